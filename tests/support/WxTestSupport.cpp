@@ -1,0 +1,68 @@
+#include "tests/support/WxTestSupport.h"
+
+#include <wx/app.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <thread>
+
+namespace fscv::test {
+
+void PumpEvents()
+{
+    if (wxTheApp == nullptr)
+        return;
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+    while (wxTheApp->Pending())
+        wxTheApp->Dispatch();
+    wxTheApp->ProcessIdle();
+}
+
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        PumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool ShowAndWait(wxTopLevelWindow* window)
+{
+    window->Show();
+    wxSize last(-1, -1);
+    int stableRounds = 0;
+    return PumpUntil([&] {
+        if (!window->IsShownOnScreen())
+            return false;
+        const wxSize size = window->GetClientSize();
+        stableRounds = (size == last) ? stableRounds + 1 : 0;
+        last = size;
+        return stableRounds >= 3;
+    });
+}
+
+wxWindow* FindChild(wxWindow* parent, const char* nameOrLabel)
+{
+    if (wxWindow* byName = wxWindow::FindWindowByName(nameOrLabel, parent))
+        return byName;
+    return wxWindow::FindWindowByLabel(nameOrLabel, parent);
+}
+
+void DestroyAllTopLevelWindows()
+{
+    while (!wxTopLevelWindows.empty()) {
+        wxWindow* window = wxTopLevelWindows.GetFirst()->GetData();
+        window->Destroy();
+        PumpEvents();
+        if (!wxTopLevelWindows.empty() && wxTopLevelWindows.GetFirst()->GetData() == window)
+            delete window;
+    }
+}
+
+} // namespace fscv::test

@@ -1,0 +1,28 @@
+#pragma once
+// Helpers for tests that use real windows on the (virtual) X display.
+
+#include <chrono>
+#include <functional>
+
+class wxWindow;
+class wxTopLevelWindow;
+
+namespace fscv::test {
+
+// Runs pending events and idle handlers once.
+void PumpEvents();
+
+// Pumps events until the condition holds or the time is up; returns the condition.
+bool PumpUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+// Shows the window and waits until it is mapped with its final size.
+bool ShowAndWait(wxTopLevelWindow* window);
+
+// Finds a descendant by window name (the name given at creation) or, failing that, by label.
+wxWindow* FindChild(wxWindow* parent, const char* nameOrLabel);
+
+// Destroys every remaining top-level window and lets wx delete them.
+void DestroyAllTopLevelWindows();
+
+} // namespace fscv::test

@@ -1,5 +1,6 @@
 #include "core/DataStore.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -98,11 +99,24 @@ DataStoreResult Grow(DataStore_base* record, uint32_t n)
     if (newCapacity > std::numeric_limits<uint32_t>::max() ||
         newCapacity > std::numeric_limits<size_t>::max() / record->elementSize)
         return DS_NO_MEMORY;
-    const size_t bytes = size_t(newCapacity) * record->elementSize;
+    const size_t size = record->elementSize;
 
+    if (newCapacity <= record->allocated) {
+        // Room is already there: make the ring linear and open the new slots zeroed.
+        Linearize(record);
+        std::memset(SlotAddress(record, record->capacity), 0,
+                    size_t(newCapacity - record->capacity) * size);
+        record->capacity = uint32_t(newCapacity);
+        return DS_OK;
+    }
+
+    uint64_t slots = std::max<uint64_t>(newCapacity, uint64_t(record->allocated) * 2);
+    slots = std::min<uint64_t>(slots, std::numeric_limits<uint32_t>::max());
+    if (slots > std::numeric_limits<size_t>::max() / size)
+        slots = newCapacity;
     // Allocate both arrays before touching the store, so a failure keeps it whole.
-    auto* data = static_cast<uint8_t*>(std::calloc(1, bytes));
-    auto* scratch = static_cast<uint8_t*>(std::malloc(bytes));
+    auto* data = static_cast<uint8_t*>(std::calloc(size_t(slots), size));
+    auto* scratch = static_cast<uint8_t*>(std::malloc(size_t(slots) * size));
     if (data == nullptr || scratch == nullptr) {
         std::free(data);
         std::free(scratch);
@@ -113,7 +127,6 @@ DataStoreResult Grow(DataStore_base* record, uint32_t n)
         const uint32_t firstRun =
             record->head + record->count <= record->capacity ? record->count
                                                              : record->capacity - record->head;
-        const size_t size = record->elementSize;
         std::memcpy(data, SlotAddress(record, record->head), size_t(firstRun) * size);
         std::memcpy(data + size_t(firstRun) * size, record->data,
                     size_t(record->count - firstRun) * size);
@@ -127,6 +140,7 @@ DataStoreResult Grow(DataStore_base* record, uint32_t n)
     std::free(record->scratch);
     record->data = data;
     record->scratch = scratch;
+    record->allocated = uint32_t(slots);
     record->capacity = uint32_t(newCapacity);
     record->head = 0;
     record->tail = record->count;

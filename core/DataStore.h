@@ -72,6 +72,10 @@ struct DataStore_base {
     std::recursive_mutex* mutex = nullptr;
     DataStoreOperations ops{};
     uint32_t elementSize = 0;
+    // Slots actually allocated (at least capacity). The capacity follows the fixed
+    // 128-slot growth callers see, while memory grows geometrically underneath, so
+    // a long run of appends does not copy the whole store every 128 elements.
+    uint32_t allocated = 0;
 };
 
 // Growth is by this many slots past the requested count, never by doubling.

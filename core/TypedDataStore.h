@@ -36,9 +36,9 @@ public:
     // Out-of-range indices and empty pops give a value-initialised element.
     virtual T Get(uint32_t index) const
     {
-        T element{};
-        DataStoreOps::Get(record, index, &element);
-        return element;
+        if (record == nullptr || index >= record->count)
+            return T{};
+        return Slots()[SlotOf(index)];
     }
     virtual int32_t Find(const T& element)
     {
@@ -56,18 +56,23 @@ public:
     {
         DataStoreOps::Insert(record, &element, index);
     }
-    virtual void Append(const T& element) { DataStoreOps::Append(record, &element); }
+    virtual void Append(const T& element) { AppendElement(element); }
     virtual T PopBack()
     {
-        T element{};
-        DataStoreOps::PopBack(record, &element);
-        return element;
+        if (record == nullptr || record->count == 0)
+            return T{};
+        record->tail = record->tail == 0 ? record->capacity - 1 : record->tail - 1;
+        --record->count;
+        return Slots()[record->tail];
     }
-    virtual void Push(const T& element) { DataStoreOps::Append(record, &element); }
+    virtual void Push(const T& element) { AppendElement(element); }
     virtual T PopFront()
     {
-        T element{};
-        DataStoreOps::PopFront(record, &element);
+        if (record == nullptr || record->count == 0)
+            return T{};
+        const T element = Slots()[record->head];
+        record->head = record->head + 1 == record->capacity ? 0 : record->head + 1;
+        --record->count;
         return element;
     }
     virtual void Linearize() { DataStoreOps::Linearize(record); }
@@ -107,4 +112,25 @@ public:
 
 protected:
     DataStore_base* record;
+
+private:
+    T* Slots() const { return reinterpret_cast<T*>(record->data); }
+    uint32_t SlotOf(uint32_t index) const
+    {
+        const uint32_t room = record->capacity - record->head;
+        return index < room ? record->head + index : index - room;
+    }
+    // The record's Append, with the common no-growth case inline.
+    void AppendElement(const T& element)
+    {
+        if (record == nullptr)
+            return;
+        if (uint64_t(record->count) + 2 >= record->capacity) {
+            DataStoreOps::Append(record, &element);
+            return;
+        }
+        Slots()[record->tail] = element;
+        record->tail = record->tail + 1 == record->capacity ? 0 : record->tail + 1;
+        ++record->count;
+    }
 };

@@ -1,0 +1,171 @@
+// The sweep smoothing filters on 1000-sample sweeps: the running median of
+// width 15 against a naive median that sorts every window, and the centred
+// moving average of width 5. Prints sweeps per second and, at the end, the
+// running median's speed-up over the naive one (measured in this binary).
+#include "core/ComplexArray.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSamplesPerSweep = 1000;
+constexpr int kMedianWidth = 15;
+constexpr int kAverageWidth = 5;
+
+// A voltammogram-like sweep: a smooth hump plus noise.
+ComplexArray MakeSweep()
+{
+    std::mt19937 generator(42);
+    std::normal_distribution<double> noise(0.0, 2.0);
+    ComplexArray sweep;
+    for (uint32_t i = 0; i < kSamplesPerSweep; ++i)
+        sweep.AppendReal(100.0 * std::exp(-std::pow((i - 400.0) / 80.0, 2)) + noise(generator));
+    return sweep;
+}
+
+// The baseline: every output sample sorts its own copy of the window. Same
+// alignment and edge handling as the running median.
+void NaiveSortMedian(const Complex* x, std::size_t n, std::size_t w, Complex* y,
+                     std::vector<double>& window)
+{
+    for (std::size_t i = 0; i < (w + 1) / 2; ++i)
+        y[i] = x[i];
+    window.resize(w);
+    for (std::size_t i = w; i < n; ++i) {
+        for (std::size_t j = 0; j < w; ++j)
+            window[j] = x[i - w + j].re;
+        std::sort(window.begin(), window.end());
+        const double m = (w % 2 == 1) ? window[w / 2] : (window[w / 2 - 1] + window[w / 2]) / 2.0;
+        y[i - w / 2] = Complex{m, 0.0};
+    }
+    for (std::size_t i = n - w / 2; i < n; ++i)
+        y[i] = x[i];
+}
+
+void CountSweeps(benchmark::State& state)
+{
+    state.counters["sweeps_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_RunningMedian15(benchmark::State& state)
+{
+    const ComplexArray sweep = MakeSweep();
+    ComplexArray out;
+    RunningMedian scratch;
+    for (auto _ : state) {
+        sweep.MedianFilterInto(out, kMedianWidth, scratch);
+        benchmark::DoNotOptimize(out.Data());
+        benchmark::ClobberMemory();
+    }
+    CountSweeps(state);
+}
+BENCHMARK(BM_RunningMedian15);
+
+void BM_NaiveSortMedian15(benchmark::State& state)
+{
+    const ComplexArray sweep = MakeSweep();
+    ComplexArray out;
+    out.Resize(kSamplesPerSweep);
+    std::vector<double> window;
+    for (auto _ : state) {
+        NaiveSortMedian(sweep.Data(), kSamplesPerSweep, kMedianWidth, out.Data(), window);
+        benchmark::DoNotOptimize(out.Data());
+        benchmark::ClobberMemory();
+    }
+    CountSweeps(state);
+}
+BENCHMARK(BM_NaiveSortMedian15);
+
+void BM_MovingAverage5(benchmark::State& state)
+{
+    const ComplexArray sweep = MakeSweep();
+    ComplexArray out;
+    for (auto _ : state) {
+        sweep.MovingAverageInto(out, kAverageWidth);
+        benchmark::DoNotOptimize(out.Data());
+        benchmark::ClobberMemory();
+    }
+    CountSweeps(state);
+}
+BENCHMARK(BM_MovingAverage5);
+
+// The processing's smoothing step: median, then moving average of the result.
+void BM_Median15ThenAverage5(benchmark::State& state)
+{
+    const ComplexArray sweep = MakeSweep();
+    ComplexArray median, smoothed;
+    RunningMedian scratch;
+    for (auto _ : state) {
+        sweep.MedianFilterInto(median, kMedianWidth, scratch);
+        median.MovingAverageInto(smoothed, kAverageWidth);
+        benchmark::DoNotOptimize(smoothed.Data());
+        benchmark::ClobberMemory();
+    }
+    CountSweeps(state);
+}
+BENCHMARK(BM_Median15ThenAverage5);
+
+// Keeps each benchmark's time per sweep (all in the default unit) so main can print the ratio.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                timePerSweep[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> timePerSweep; // in each run's time unit (ns)
+};
+
+bool ResultsAgree()
+{
+    const ComplexArray sweep = MakeSweep();
+    const ComplexArray running = sweep.MedianFilter(kMedianWidth);
+    ComplexArray naive;
+    naive.Resize(kSamplesPerSweep);
+    std::vector<double> window;
+    NaiveSortMedian(sweep.Data(), kSamplesPerSweep, kMedianWidth, naive.Data(), window);
+    for (uint32_t i = 0; i < kSamplesPerSweep; ++i) {
+        if (running[i] != naive[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!ResultsAgree()) {
+        std::fprintf(stderr, "running median and naive median disagree\n");
+        return EXIT_FAILURE;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return EXIT_FAILURE;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto running = reporter.timePerSweep.find("BM_RunningMedian15");
+    const auto naive = reporter.timePerSweep.find("BM_NaiveSortMedian15");
+    if (running != reporter.timePerSweep.end() && naive != reporter.timePerSweep.end() &&
+        running->second > 0.0) {
+        std::printf("running median (width %d) is %.2fx the speed of the naive sorting median\n",
+                    kMedianWidth, naive->second / running->second);
+    }
+    return EXIT_SUCCESS;
+}

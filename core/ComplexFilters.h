@@ -1,0 +1,58 @@
+#pragma once
+// The two smoothing filters of the sweep processing, on plain sample arrays.
+//
+// Output alignment (kept as the processing has always had it, because stored
+// results and the combined median-then-average pipeline depend on it):
+//  - the running median of width w writes the median of x[k - w + w/2 .. k - 1 + w/2]
+//    at y[k]: for odd w that window is centred one sample early, so the output
+//    lags the input by one sample;
+//  - the moving average of width a writes the mean of x[k + (a+1)/2 - a + 1 ..
+//    k + (a+1)/2] at y[k]: for odd a the output leads the input by one sample.
+// Run one after the other with the same odd width, the two shifts cancel.
+// Neither filter alone may be "corrected" without the other.
+//
+// Widths outside the supported limits leave the samples unchanged (y = x):
+// the widths come from user settings and an unsupported one must not read
+// outside the array.
+
+#include "core/Complex.h"
+
+#include <cstddef>
+#include <vector>
+
+// 1 <= width and width + 2 <= count.
+bool MovingAverageWidthSupported(std::size_t count, int width);
+// 1 <= width <= count.
+bool MedianWidthSupported(std::size_t count, int width);
+
+// Centred moving average of both parts of x[0..count-1] into y[0..count-1]:
+//  leading edge  y[k] = mean of x[0 .. 2k+1]               for k = 0 .. (a-1)/2
+//  middle        y[i - (a+1)/2] = mean of x[i-a+1 .. i]    for i = a .. count-1
+//  trailing edge y[count-2-k] = mean of x[count-2k-2 .. count-1] for k = 0 .. (a+2)/2-1
+//  last          y[count-1] = x[count-1]
+// Later steps overwrite earlier ones. The middle uses one running sum (two
+// operations per sample whatever the width). x and y must not overlap.
+void CentredMovingAverage(const Complex* x, std::size_t count, int width, Complex* y);
+
+// Running median of the real parts. Keeps its window as a sorted table beside a
+// ring of the samples in arrival order, so each step costs a binary search and
+// the moves inside the window; reuse one object to avoid reallocating them.
+//  y[i] = x[i]                                  for i < (w+1)/2
+//  y[i - w/2] = (median of x[i-w .. i-1], 0)    for i = w .. count-1
+//  y[i] = x[i]                                  for the last w/2 samples
+// The median of an even window is the mean of its two middle values. NaN
+// samples sort above every number. x and y may be the same array.
+class RunningMedian
+{
+public:
+    void Filter(const Complex* x, std::size_t count, int width, Complex* y);
+
+private:
+    void Start(const Complex* x, std::size_t width);
+    void Replace(double oldest, double newest);
+    double Median() const;
+
+    std::vector<double> sorted_; // the window, ascending
+    std::vector<double> ring_;   // the window in arrival order
+    std::size_t oldest_ = 0;     // ring slot of the oldest sample
+};

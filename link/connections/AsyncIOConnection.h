@@ -1,0 +1,145 @@
+#pragma once
+// AsyncIOConnection: turns a polled byte connection into an event source.
+//
+// It wraps one inner IOConnection, polls it on a worker thread of its own every
+// millisecond, and hands received bytes, errors and open, close and reconnect notices
+// to its listeners, synchronously, on the worker thread. It is itself an IOConnection:
+// writes go through it to the inner connection; reads through it return nothing,
+// because every received byte leaves as a Data event.
+//
+// Worker loop, once per poll period (1 ms):
+//   1. sleep one poll period; the silence counter grows by the period;
+//   2. take the connection lock;
+//   3. with an inner connection, exactly one of:
+//      a. its IsOpen differs from the last state seen: deliver Opened or Closed;
+//      b. its error flag is set: deliver Error, then clear the flag;
+//      c. it is open: read what is available (at most 65,535 bytes per event and per
+//         loop) and deliver each chunk as Data, resetting the silence counter;
+//         it is closed and reconnect-on-close is on: Reconnect (at most once per
+//         reconnect interval) and deliver Reconnected;
+//   4. with reconnect-on-silence on and the silence counter past the silence time-out
+//      (10,000 ms of poll periods, so after 10,001 quiet loops): Reconnect, deliver
+//      Reconnected, reset the counter;
+//   5. release the connection lock.
+// Every delivery releases the connection lock around the listener calls, so a listener
+// may call Open, Close, Write, AddListener, RemoveListener or DeleteConnection on the
+// wrapper; the worker looks at the inner connection afresh after each delivery.
+//
+// Thread safety: every public operation may be called from any thread.
+//   - Lock order: connection lock, then the inner connection's own lock. The listener
+//     lock is never held while a listener runs, nor together with the connection lock.
+//   - Listeners are called from a snapshot of the list; one removed meanwhile is skipped.
+//   - RemoveListener called from a thread other than the one delivering waits until a
+//     delivery in progress has ended, so a listener may be destroyed once it returns.
+//     Do not call it while holding a lock that a listener takes in OnIOEvent.
+//   - Writes do not take the connection lock: they run beside the worker's reads,
+//     serialised by the inner connection's own lock. The inner connection stays alive
+//     while a write through the wrapper uses it, even if another thread deletes it
+//     from the wrapper (DeleteConnection, Close of an owned connection).
+//   - The wrapper must not be destroyed from inside one of its own listeners.
+
+#include "core/rzMutex.h"
+#include "core/rzThread.h"
+#include "link/connections/AsyncIOEvent.h"
+#include "link/connections/AsyncIOListener.h"
+#include "link/connections/IOConnection.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class AsyncIOConnection : public rzThread, public IOConnection {
+public:
+    // Wraps `connection` (borrowed, may be null) and starts the worker thread.
+    explicit AsyncIOConnection(IOConnection* connection = nullptr);
+    // Stops and joins the worker; deletes the inner connection only when the wrapper
+    // made it itself (through Open); a borrowed one is left to its owner.
+    ~AsyncIOConnection() override;
+
+    // Drops the current inner connection (deleting it when the wrapper made it, else
+    // only detaching and closing it) and, with settings, builds and attaches a new one
+    // with CreateIOConnection. Null settings: true (only detaches). Otherwise the result
+    // is whether the new connection is open.
+    bool Open(const IOConnectionSettings* settings) override;
+    bool IsOpen() override;                          // the inner's; false without one
+    uint32_t BytesAvailable() override { return 0; }  // data leaves as events only
+    int16_t ReadByte() override { return -1; }
+    uint32_t Read(uint8_t*, uint32_t) override { return 0; }
+    bool IsValid() override;                         // forwarded; false without inner
+    bool WriteByte(uint8_t byte) override;           // forwarded; false without inner
+    uint32_t Write(const void* data, uint32_t count) override;  // forwarded; 0 without
+    // Detaches the inner connection and closes it; one the wrapper made is also
+    // deleted. True without an inner connection.
+    bool Close() override;
+    bool Reconnect() override;                       // forwarded; false without inner
+    std::string GetErrorText() override;             // "NULL IO Connection" without inner
+
+    void AddListener(AsyncIOListener* listener);     // appended; may be added twice
+    void RemoveListener(AsyncIOListener* listener);  // removes the first equal entry
+    // Calls OnIOEvent of every listener in list order.
+    void DispatchEvent(AsyncIOEvent* event);
+
+    // The inner connection (null when none). The pointer is valid only while the
+    // connection stays attached; the device link writes its frames straight to it.
+    IOConnection* GetConnection() const { return m_innerRaw.load(); }
+    // Attaches a borrowed connection (null detaches); its IsOpen becomes the last
+    // open state, so attaching an open connection delivers no Opened event.
+    void AttachConnection(IOConnection* connection);
+    // Detaches the inner connection and deletes it (its destructor closes it).
+    void DeleteConnection();
+
+    void SetReconnectOnSilence(bool on);
+    void DisableReconnectOnClose();
+    void EnableReconnectOnClose();
+
+    // Milliseconds of poll periods without Data before a silence reconnect (10,000).
+    void SetSilenceTimeout(int32_t milliseconds);
+    int32_t GetSilenceTimeout();
+    // Milliseconds of poll periods between two reconnect-on-close attempts (1,000).
+    void SetReconnectInterval(int32_t milliseconds);
+
+    static constexpr uint32_t kReadCapacity = 65535;
+    static constexpr int32_t kDefaultSilenceTimeout = 10000;
+    static constexpr int32_t kDefaultReconnectInterval = 1000;
+
+protected:
+    int Entry() override;
+    // The worker body: loops while running is set.
+    void Run();
+
+private:
+    struct Inner;  // the attached connection and whether it is deleted on release
+    using InnerPtr = std::shared_ptr<Inner>;
+
+    InnerPtr SnapshotInner();
+    // Swaps in a new inner connection under the connection lock; returns the old one.
+    InnerPtr ReplaceInner(InnerPtr replacement);
+    void AllocateBuffer();
+    // Releases the connection lock (held once by the worker), dispatches, re-takes it.
+    void Deliver(AsyncIOEventType type, uint32_t length);
+    // Step 3c for an open connection: reads and delivers up to one read capacity.
+    void ReadAvailable(const InnerPtr& inner);
+    void PollOnce();
+
+    rzMutex m_connectionLock;
+    std::mutex m_listenerLock;
+    std::recursive_mutex m_deliveryLock;  // held while listeners run; RemoveListener waits on it
+    std::mutex m_innerMutex;  // guards m_inner only; never held while calling out
+    InnerPtr m_inner;
+    std::atomic<IOConnection*> m_innerRaw{nullptr};
+    int32_t m_pollPeriod = 1;
+    uint32_t m_readCapacity = kReadCapacity;
+    std::unique_ptr<uint8_t[]> m_readBuffer;
+    AsyncIOEvent m_event;
+    std::vector<AsyncIOListener*> m_listeners;
+    bool m_reconnectOnClose = false;
+    bool m_lastOpenState = false;
+    std::atomic<bool> m_running{true};
+    bool m_reconnectOnSilence = false;
+    int32_t m_silenceTimeout = kDefaultSilenceTimeout;
+    int32_t m_silenceCounter = 0;
+    int32_t m_reconnectInterval = kDefaultReconnectInterval;
+    int32_t m_sinceReconnectAttempt = kDefaultReconnectInterval;
+};

@@ -1,0 +1,310 @@
+#include "link/connections/UDPIOConnection.h"
+
+#include "platform/Sockets.h"
+#include "platform/SystemError.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr intptr_t kNoHandle = -1;
+constexpr size_t kLargestDatagram = 65536;
+// Empty datagrams skipped by one BytesAvailable before it gives up for this poll.
+constexpr int kEmptyDatagramsPerPoll = 64;
+
+} // namespace
+
+UDPIOConnection::UDPIOConnection(const IOConnectionSettings* settings) : IOConnection(kNoHandle)
+{
+    Open(settings);
+}
+
+UDPIOConnection::~UDPIOConnection()
+{
+    rzMutexLocker lock(m_lock);
+    CloseSocket();
+}
+
+void UDPIOConnection::RecordError(int errorNumber)
+{
+    SetError(errorNumber == EAGAIN || errorNumber == EWOULDBLOCK || errorNumber == ETIMEDOUT ? kWouldBlock
+                                                                                              : errorNumber);
+}
+
+void UDPIOConnection::RecordTransferError(int errorNumber)
+{
+    RecordError(errorNumber);
+    if (m_lastError.load() == kWouldBlock)
+        ClearError();
+}
+
+bool UDPIOConnection::HasSocket()
+{
+    if (m_socket >= 0)
+        return true;
+    SetError(-1);
+    return false;
+}
+
+void UDPIOConnection::CloseSocket()
+{
+    if (m_socket >= 0) {
+        int ignored = 0;
+        SocketClose(m_socket, ignored);
+    }
+    m_socket = -1;
+    m_handle.store(kNoHandle);
+    m_open.store(false);
+    m_pending.clear();
+    m_pendingOffset = 0;
+}
+
+bool UDPIOConnection::Open(const IOConnectionSettings* settings)
+{
+    if (!settings || settings->GetType() != IOConnectionType_UDP)
+        return false;
+    const auto* udp = static_cast<const UDPIOConnectionSettings*>(settings);
+
+    rzMutexLocker lock(m_lock);
+    StoreSettingsClone(settings);
+    if (udp != &m_settings)
+        m_settings = *udp;
+    CloseSocket();  // a second Open must not leak the first socket
+    ClearError();
+
+    int error = 0;
+    int fd = UdpSocket(error);
+    if (fd < 0) {
+        SetError(-1);
+        return false;
+    }
+    m_socket = fd;
+    m_handle.store(fd);
+    m_bind = m_settings.GetBind();
+    m_destination = sockaddr_in{};
+
+    bool opened = false;
+    switch (m_settings.GetMode()) {
+    case UDPMode_Unicast: opened = OpenUnicast(); break;
+    case UDPMode_Broadcast: opened = OpenBroadcast(); break;
+    case UDPMode_Multicast: opened = OpenMulticast(); break;
+    default: RecordError(EINVAL); break;
+    }
+    if (!opened) {
+        CloseSocket();  // keeps the error code of the failed step for GetErrorText
+        return false;
+    }
+    m_open.store(true);
+    return true;
+}
+
+bool UDPIOConnection::OpenUnicast()
+{
+    int error = 0;
+    SocketSetIntOption(m_socket, SOL_SOCKET, SO_REUSEADDR, 1, error);
+    in_addr host{};
+    if (!SocketResolveIPv4(m_settings.GetHost(), host, error)) {
+        RecordError(error);
+        return false;
+    }
+    if (m_bind && !SocketBind(m_socket, SocketAddress(static_cast<uint32_t>(INADDR_ANY), m_settings.GetPort()), error)) {
+        RecordError(error);
+        return false;
+    }
+    m_destination = SocketAddress(host, m_settings.GetPort());
+    return true;
+}
+
+bool UDPIOConnection::OpenBroadcast()
+{
+    int error = 0;
+    if (m_bind && !SocketBind(m_socket, SocketAddress(static_cast<uint32_t>(INADDR_ANY), m_settings.GetPort()), error)) {
+        RecordError(error);
+        return false;
+    }
+    uint32_t target = m_settings.GetAddress() != 0 ? m_settings.GetAddress() : INADDR_BROADCAST;
+    m_destination = SocketAddress(target, m_settings.GetPort());
+    if (!SocketSetIntOption(m_socket, SOL_SOCKET, SO_BROADCAST, 1, error)) {
+        RecordError(error);
+        return false;
+    }
+    return true;
+}
+
+bool UDPIOConnection::OpenMulticast()
+{
+    int error = 0;
+    if (!SocketSetIntOption(m_socket, SOL_SOCKET, SO_REUSEADDR, 1, error)
+        || !SocketBind(m_socket, SocketAddress(static_cast<uint32_t>(INADDR_ANY), m_settings.GetPort()), error)) {
+        RecordError(error);
+        return false;
+    }
+    ip_mreq membership{};
+    if (!SocketParseIPv4(m_settings.GetHost(), membership.imr_multiaddr)) {
+        RecordError(EINVAL);
+        return false;
+    }
+    membership.imr_interface.s_addr = htonl(m_settings.GetAddress());
+    if (setsockopt(m_socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) {
+        RecordError(errno);
+        return false;
+    }
+    // Writes go to the group, through the membership's interface.
+    if (m_settings.GetAddress() != 0
+        && setsockopt(m_socket, IPPROTO_IP, IP_MULTICAST_IF, &membership.imr_interface,
+                      sizeof membership.imr_interface) != 0) {
+        RecordError(errno);
+        return false;
+    }
+    m_destination = SocketAddress(membership.imr_multiaddr, m_settings.GetPort());
+    return true;
+}
+
+uint32_t UDPIOConnection::BytesAvailable()
+{
+    rzMutexLocker lock(m_lock);
+    if (!HasSocket())
+        return 0;
+    if (m_pendingOffset < m_pending.size())
+        return static_cast<uint32_t>(m_pending.size() - m_pendingOffset);
+    for (int skipped = 0; skipped < kEmptyDatagramsPerPoll; ++skipped) {
+        int error = 0;
+        long size = UdpPeekSize(m_socket, error);
+        if (size > 0)
+            return static_cast<uint32_t>(size);
+        if (size < 0) {
+            RecordTransferError(error);
+            return 0;
+        }
+        // An empty datagram would hide every datagram behind it: take it away.
+        uint8_t ignored;
+        UdpReceive(m_socket, &ignored, 0, m_sender, error);
+    }
+    return 0;
+}
+
+bool UDPIOConnection::FetchDatagram()
+{
+    if (m_datagram.size() < kLargestDatagram)
+        m_datagram.resize(kLargestDatagram);
+    int error = 0;
+    long size = UdpReceive(m_socket, m_datagram.data(), m_datagram.size(), m_sender, error);
+    if (size < 0) {
+        RecordTransferError(error);
+        return false;
+    }
+    m_pending.assign(m_datagram.begin(), m_datagram.begin() + size);
+    m_pendingOffset = 0;
+    return true;
+}
+
+int16_t UDPIOConnection::ReadByte()
+{
+    rzMutexLocker lock(m_lock);
+    if (!HasSocket())
+        return -1;
+    if (m_pendingOffset >= m_pending.size() && !FetchDatagram())
+        return -1;
+    if (m_pendingOffset >= m_pending.size())
+        return -1;  // an empty datagram
+    return static_cast<int16_t>(m_pending[m_pendingOffset++]);
+}
+
+uint32_t UDPIOConnection::Read(uint8_t* buffer, uint32_t max)
+{
+    rzMutexLocker lock(m_lock);
+    if (!HasSocket() || !buffer || max == 0)
+        return 0;
+    if (m_pendingOffset < m_pending.size()) {
+        size_t count = std::min<size_t>(max, m_pending.size() - m_pendingOffset);
+        std::memcpy(buffer, m_pending.data() + m_pendingOffset, count);
+        m_pendingOffset += count;
+        return static_cast<uint32_t>(count);
+    }
+    int error = 0;
+    long size = UdpReceive(m_socket, buffer, max, m_sender, error);
+    if (size < 0) {
+        RecordTransferError(error);
+        return 0;
+    }
+    return static_cast<uint32_t>(size);
+}
+
+bool UDPIOConnection::IsValid()
+{
+    rzMutexLocker lock(m_lock);
+    return m_socket >= 0 && m_open.load();
+}
+
+uint32_t UDPIOConnection::Write(const void* data, uint32_t count)
+{
+    rzMutexLocker lock(m_lock);
+    if (!HasSocket() || !data)
+        return 0;
+    int error = 0;
+    long sent = UdpSend(m_socket, data, count, m_destination, error);
+    if (sent < 0) {
+        RecordTransferError(error);
+        return 0;
+    }
+    return static_cast<uint32_t>(sent);
+}
+
+bool UDPIOConnection::WriteByte(uint8_t byte)
+{
+    return Write(&byte, 1) == 1;
+}
+
+bool UDPIOConnection::Close()
+{
+    rzMutexLocker lock(m_lock);
+    if (m_socket < 0) {
+        SetError(-1);
+        return false;
+    }
+    int error = 0;
+    bool closed = SocketClose(m_socket, error);
+    m_socket = -1;
+    CloseSocket();
+    if (!closed) {
+        SetError(-1);
+        return false;
+    }
+    return true;
+}
+
+bool UDPIOConnection::Reconnect()
+{
+    rzMutexLocker lock(m_lock);
+    bool closed = Close();
+    bool opened = Open(&m_settings);
+    return closed && opened;
+}
+
+std::string UDPIOConnection::GetErrorText()
+{
+    rzMutexLocker lock(m_lock);
+    int code = m_lastError.load();
+    char head[160];
+    std::snprintf(head, sizeof head, ", port = %d, type = %s: Error #%d: ", m_settings.GetPort(),
+                  UDPModeText(m_settings.GetMode()).c_str(), code);
+    std::string reason = (m_socket < 0 && code == -1) ? "Invalid Socket" : SystemErrorText(code);
+    return "Socket: Address = " + m_settings.GetHost() + head + reason;
+}
+
+sockaddr_in UDPIOConnection::GetDestination()
+{
+    rzMutexLocker lock(m_lock);
+    return m_destination;
+}
+
+sockaddr_in UDPIOConnection::GetSender()
+{
+    rzMutexLocker lock(m_lock);
+    return m_sender;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// wxSocketIOConnection: the byte connection over a TCP stream to host:port (a client),
+// or, for an adopted listening socket, a server. BSD sockets underneath; the error codes
+// keep the toolkit's socket error numbers 0..9 of the settings' name ("wxSocket").
+//
+// Open resolves the host, connects with a time-out (3000 ms unless set otherwise) and
+// keeps host and port for Reconnect. A peer that closes its side turns IsOpen false
+// once every byte it sent before has been read, so nothing it sent is lost.
+// BytesAvailable looks ahead at most 1024 bytes.
+//
+// Error codes: 0 no socket, 1 invalid operation, 2 I/O error, 3 invalid address,
+// 4 invalid socket, 5 no such host, 6 invalid port, 7 would block (stored, but not an
+// error: the flag is cleared again), 8 timed out, 9 out of memory.
+//
+// Thread safety: every operation runs under the connection's lock.
+
+#include "link/connections/IOConnection.h"
+
+#include <string>
+
+class wxSocketIOConnection : public IOConnection {
+public:
+    explicit wxSocketIOConnection(const IOConnectionSettings* settings);
+    ~wxSocketIOConnection() override;
+
+    bool Open(const IOConnectionSettings* settings) override;
+    bool IsOpen() override;
+    uint32_t BytesAvailable() override;
+    int16_t ReadByte() override;
+    uint32_t Read(uint8_t* buffer, uint32_t max) override;
+    bool IsValid() override { return IsOpen(); }
+    bool WriteByte(uint8_t byte) override;
+    uint32_t Write(const void* data, uint32_t count) override;
+    bool Close() override;  // false without a socket
+    bool Reconnect() override;
+    std::string GetErrorText() override;
+
+    // Adopts a connected (or, with server, listening) socket made elsewhere; its
+    // peer's address becomes the settings. False for a negative descriptor.
+    virtual bool Attach(int socket, bool server);
+
+    // Milliseconds a connect may take before it fails with code 8.
+    void SetConnectTimeout(int milliseconds);
+
+    static constexpr uint32_t kPeekCapacity = 1024;
+
+    enum SocketError {
+        NoSocket = 0, InvalidOperation = 1, IOError = 2, InvalidAddress = 3, InvalidSocket = 4,
+        NoHost = 5, InvalidPort = 6, WouldBlock = 7, TimedOut = 8, MemoryExhausted = 9,
+    };
+
+private:
+    bool HasSocket();
+    // Stores the toolkit-style code for an errno value; "would block" keeps the flag clear.
+    void RecordSocketError(int errorNumber);
+    void LoseConnection(int errorNumber);
+
+    wxSocketIOConnectionSettings m_settings;
+    int m_socket = -1;
+    bool m_server = false;
+    bool m_ownsSocket = true;
+    bool m_connected = false;
+    int m_connectTimeout = 3000;
+    int m_writeTimeout = 2000;
+    uint8_t m_peekBuffer[kPeekCapacity];
+};

@@ -1,0 +1,285 @@
+#include "storage/database/ExperimentDatabase.h"
+
+#include "storage/database/DatabaseSupport.h"
+
+#include <wx/filefn.h>
+
+namespace {
+
+struct TableSchema {
+    const char* name;
+    wxString (*createStatement)();
+};
+
+// The five tables of every experiment file, in the order they are made.
+const TableSchema kExperimentTables[] = {
+    {ExperimentInformationTable::kTableName, &ExperimentInformationTable::CreateStatement},
+    {ExperimentExtraParametersTable::kTableName, &ExperimentExtraParametersTable::CreateStatement},
+    {ExperimentChannelInformationTable::kTableName, &ExperimentChannelInformationTable::CreateStatement},
+    {ExperimentChannelParametersTable::kTableName, &ExperimentChannelParametersTable::CreateStatement},
+    {ExperimentAnnotationTable::kTableName, &ExperimentAnnotationTable::CreateStatement},
+};
+
+bool CreateExperimentTables(wxSQLite3Database& database, wxString* error)
+{
+    for (const TableSchema& table : kExperimentTables)
+        if (!CreateTableIfMissing(&database, table.name, table.createStatement(), error))
+            return false;
+    return true;
+}
+
+void CloseQuietly(wxSQLite3Database& database)
+{
+    try {
+        if (database.IsOpen())
+            database.Close();
+    } catch (const wxSQLite3Exception& error) {
+        ReportDatabaseError("experiment database close", error);
+    }
+}
+
+} // namespace
+
+bool CanCreateDatabaseFile(const wxString& path)
+{
+    if (path.empty())
+        return false;
+    return RemoveDatabaseFile(path);
+}
+
+bool CreateExperimentDatabaseFile(const wxString& path, int busyTimeoutMs)
+{
+    if (!CanCreateDatabaseFile(path)) {
+        ReportDatabaseError("experiment database create " + path, "the old file cannot be removed");
+        return false;
+    }
+    wxSQLite3Database database;
+    try {
+        OpenDatabaseConnection(database, path, busyTimeoutMs);
+        bool made = false;
+        {
+            DatabaseWriteScope scope(database);
+            made = CreateExperimentTables(database, nullptr);
+            if (made)
+                scope.Commit();
+        } // a table that cannot be made rolls the others back
+        database.Close();
+        return made;
+    } catch (const wxSQLite3Exception& error) {
+        ReportDatabaseError("experiment database create " + path, error);
+        CloseQuietly(database);
+        return false;
+    }
+}
+
+ExperimentDatabase::ExperimentDatabase(const wxString& path, int busyTimeoutMs)
+    : ParametersTable(ExperimentExtraParametersTable::kTableName), m_BusyTimeoutMs(busyTimeoutMs)
+{
+    SetLock(&m_DatabaseLock);
+    m_AnnotationTable.SetLock(&m_DatabaseLock);
+    m_ChannelInformationTable.SetLock(&m_DatabaseLock);
+    m_ChannelParametersTable.SetLock(&m_DatabaseLock);
+    m_InformationTable.SetLock(&m_DatabaseLock);
+    m_ExtraParametersTable.SetLock(&m_DatabaseLock);
+    m_DevicePreferencesTable.SetLock(&m_DatabaseLock);
+    if (!path.empty())
+        Open(path);
+}
+
+ExperimentDatabase::~ExperimentDatabase()
+{
+    Close();
+}
+
+void ExperimentDatabase::NoteError(const wxString& where, const wxSQLite3Exception& error)
+{
+    m_LastError = ReportDatabaseError(where, error);
+}
+
+void ExperimentDatabase::NoteError(const wxString& where, const wxString& message)
+{
+    m_LastError = ReportDatabaseError(where, message);
+}
+
+bool ExperimentDatabase::SetDatabase(wxSQLite3Database*)
+{
+    return false;
+}
+
+CoreVariable ExperimentDatabase::Read(const wxString& name)
+{
+    rzMutexLocker lock(m_DatabaseLock);
+    if (m_CurrentChannel == -1)
+        return m_ExtraParametersTable.Read(name);
+    return m_ChannelParametersTable.Read(name);
+}
+
+bool ExperimentDatabase::Write(const CoreVariable& variable)
+{
+    rzMutexLocker lock(m_DatabaseLock);
+    if (m_CurrentChannel == -1)
+        return m_ExtraParametersTable.Write(variable);
+    return m_ChannelParametersTable.Write(variable);
+}
+
+bool ExperimentDatabase::IsOpen() const
+{
+    rzMutexLocker lock(m_DatabaseLock);
+    return m_Database.IsOpen();
+}
+
+void ExperimentDatabase::BindTables()
+{
+    // Each table made when the file lacks it; a file that cannot be written still binds
+    // the tables it has, so that reviewing it works.
+    struct Binding {
+        bool bound;
+        const wxString* error;
+    };
+    wxSQLite3Database* database = &m_Database;
+    const Binding bindings[] = {
+        {m_AnnotationTable.SetDatabase(database), &m_AnnotationTable.GetLastError()},
+        {m_ChannelInformationTable.SetDatabase(database), &m_ChannelInformationTable.GetLastError()},
+        {m_ChannelParametersTable.SetDatabase(database), &m_ChannelParametersTable.GetLastError()},
+        {m_InformationTable.SetDatabase(database), &m_InformationTable.GetLastError()},
+        {m_ExtraParametersTable.SetDatabase(database), &m_ExtraParametersTable.GetLastError()},
+        {m_DevicePreferencesTable.SetDatabase(database), &m_DevicePreferencesTable.GetLastError()},
+    };
+    for (const Binding& binding : bindings)
+        if (!binding.bound)
+            m_LastError = *binding.error;
+}
+
+void ExperimentDatabase::UnbindTables()
+{
+    m_AnnotationTable.SetDatabase(nullptr);
+    m_ChannelInformationTable.SetDatabase(nullptr);
+    m_ChannelParametersTable.SetDatabase(nullptr);
+    m_InformationTable.SetDatabase(nullptr);
+    m_ExtraParametersTable.SetDatabase(nullptr);
+    m_DevicePreferencesTable.SetDatabase(nullptr);
+}
+
+bool ExperimentDatabase::CreateAllTables()
+{
+    return CreateExperimentTables(m_Database, &m_LastError) &&
+           CreateTableIfMissing(&m_Database, DevicePreferencesTable::kTableName,
+                                DevicePreferencesTable::CreateStatement(), &m_LastError);
+}
+
+bool ExperimentDatabase::Open(const wxString& path)
+{
+    rzMutexLocker lock(m_DatabaseLock);
+    Close();
+    if (path.empty())
+        return false;
+    if (!wxFileExists(path) && !CreateExperimentDatabaseFile(path, m_BusyTimeoutMs)) {
+        NoteError("experiment database open " + path, "the file cannot be made");
+        return false;
+    }
+    try {
+        OpenDatabaseConnection(m_Database, path, m_BusyTimeoutMs);
+        ReadDatabaseSchema(m_Database);
+    } catch (const wxSQLite3Exception& error) {
+        NoteError("experiment database open " + path, error);
+        if (!IsBusyDatabaseError(error) || !m_Database.IsOpen()) {
+            CloseQuietly(m_Database);
+            return false;
+        }
+        // Held by another program: open anyway, later statements wait for it again.
+    }
+    m_Path = path;
+    BindTables();
+    // Ids already stored in the file are not handed out again in this run.
+    ExperimentAnnotationRecord::ReserveUniqueIdsThrough(m_AnnotationTable.GetLargestUniqueId());
+    return true;
+}
+
+bool ExperimentDatabase::Create(const wxString& path)
+{
+    rzMutexLocker lock(m_DatabaseLock);
+    Close();
+    if (!CanCreateDatabaseFile(path)) {
+        NoteError("experiment database create " + path,
+                  path.empty() ? wxString("no file name") : wxString("the old file cannot be removed"));
+        return false;
+    }
+    try {
+        OpenDatabaseConnection(m_Database, path, m_BusyTimeoutMs);
+        bool made = false;
+        {
+            DatabaseWriteScope scope(m_Database);
+            made = CreateAllTables();
+            if (made)
+                scope.Commit();
+        } // a table that cannot be made rolls the others back
+        if (!made) {
+            CloseQuietly(m_Database);
+            return false;
+        }
+    } catch (const wxSQLite3Exception& error) {
+        NoteError("experiment database create " + path, error);
+        CloseQuietly(m_Database);
+        return false;
+    }
+    m_Path = path;
+    BindTables();
+    return true;
+}
+
+bool ExperimentDatabase::Close()
+{
+    rzMutexLocker lock(m_DatabaseLock);
+    UnbindTables();
+    try {
+        if (m_Database.IsOpen())
+            m_Database.Close();
+        return true;
+    } catch (const wxSQLite3Exception& error) {
+        NoteError("experiment database close", error);
+        return false;
+    }
+}
+
+bool ExperimentDatabase::SetExperimentInformation(const ExperimentInformationRecord& record)
+{
+    rzMutexLocker lock(m_DatabaseLock);
+    if (!m_Database.IsOpen() || m_InformationTable.GetDatabase() == nullptr)
+        return false;
+    try {
+        // One unit: the old row is never gone without the new one in its place.
+        DatabaseWriteScope scope(m_Database);
+        const ExperimentInformationRecord current = m_InformationTable.Select(wxString());
+        if (!m_InformationTable.Delete(current.GetExperimentId()) || !m_InformationTable.Insert(record)) {
+            m_LastError = m_InformationTable.GetLastError();
+            return false;
+        }
+        scope.Commit();
+        return true;
+    } catch (const wxSQLite3Exception& error) {
+        NoteError("experiment information", error);
+        return false;
+    }
+}
+
+ExperimentInformationRecord ExperimentDatabase::GetExperimentInformation()
+{
+    rzMutexLocker lock(m_DatabaseLock);
+    return m_InformationTable.Select(wxString());
+}
+
+bool ExperimentDatabase::AddAnnotation(const wxString& comment)
+{
+    const rzHighTime now = rzHighTime::Now();
+    rzMutexLocker lock(m_DatabaseLock);
+    const ExperimentAnnotationRecord record(comment, -1, ExperimentAnnotationRecord::kAssignNextId,
+                                            now, now);
+    return m_AnnotationTable.Insert(record);
+}
+
+ExperimentAnnotationRecordArray ExperimentDatabase::GetAnnotations(const rzHighTime& start,
+                                                                   const rzHighTime& end)
+{
+    rzMutexLocker lock(m_DatabaseLock);
+    return m_AnnotationTable.SelectByTime(start, end);
+}

@@ -1,0 +1,151 @@
+#include "storage/database/PreferencesDatabase.h"
+
+#include <wx/datetime.h>
+#include <wx/filefn.h>
+#include <wx/wxsqlite3.h>
+
+namespace {
+
+wxString& LastError()
+{
+    static wxString error;
+    return error;
+}
+
+void NoteError(const wxString& where, const wxSQLite3Exception& error)
+{
+    LastError() = ReportDatabaseError(where, error);
+}
+
+void NoteError(const wxString& where, const wxString& message)
+{
+    LastError() = ReportDatabaseError(where, message);
+}
+
+// A name beside the file that no other file has: "<path>.bad-<date>_<time>[-n]".
+wxString UnusedAsideName(const wxString& path)
+{
+    const wxString base = path + ".bad-" + wxDateTime::Now().Format("%Y%m%d_%H%M%S");
+    wxString candidate = base;
+    for (int n = 2; wxFileExists(candidate) || wxFileExists(candidate + "-journal"); ++n)
+        candidate = wxString::Format("%s-%d", base, n);
+    return candidate;
+}
+
+// Moves the file (and a journal beside it, which belongs to it) out of the way.
+bool MoveAside(const wxString& path, wxString* newPath)
+{
+    const wxString aside = UnusedAsideName(path);
+    if (!wxRenameFile(path, aside, false)) {
+        NoteError("preferences " + path, "the old file cannot be moved aside to " + aside);
+        return false;
+    }
+    if (wxFileExists(path + "-journal"))
+        wxRenameFile(path + "-journal", aside + "-journal", false);
+    NoteError("preferences " + path, "the old file was moved aside to " + aside);
+    if (newPath != nullptr)
+        *newPath = aside;
+    return true;
+}
+
+void CloseQuietly(wxSQLite3Database& database)
+{
+    try {
+        if (database.IsOpen())
+            database.Close();
+    } catch (const wxSQLite3Exception& error) {
+        NoteError("preferences close", error);
+    }
+}
+
+} // namespace
+
+wxSQLite3Database& ThePreferencesDatabase()
+{
+    static wxSQLite3Database database;
+    return database;
+}
+
+UserPreferencesTable& TheUserPreferences()
+{
+    static UserPreferencesTable table{wxString()};
+    return table;
+}
+
+DevicePreferencesTable& TheDevicePreferences()
+{
+    static DevicePreferencesTable table{wxString()};
+    return table;
+}
+
+wxString GetPreferencesDatabaseError()
+{
+    return LastError();
+}
+
+bool CreatePreferencesDatabase(const wxString& path, wxString* movedAsidePath)
+{
+    if (path.empty())
+        return false;
+    if (wxFileExists(path) && !MoveAside(path, movedAsidePath))
+        return false;
+    wxSQLite3Database database;
+    try {
+        OpenDatabaseConnection(database, path);
+        wxString error;
+        const bool made =
+            CreateTableIfMissing(&database, UserPreferencesTable::kTableName,
+                                 UserPreferencesTable::CreateStatement(), &error) &&
+            CreateTableIfMissing(&database, DevicePreferencesTable::kTableName,
+                                 DevicePreferencesTable::CreateStatement(), &error);
+        if (!made)
+            LastError() = error;
+        database.Close();
+        return made;
+    } catch (const wxSQLite3Exception& error) {
+        NoteError("preferences create " + path, error);
+        CloseQuietly(database);
+        return false;
+    }
+}
+
+bool OpenPreferencesDatabase(const wxString& path, int busyTimeoutMs)
+{
+    if (path.empty() || !wxFileExists(path))
+        return false;
+    wxSQLite3Database& database = ThePreferencesDatabase();
+    CloseQuietly(database);
+    try {
+        OpenDatabaseConnection(database, path, busyTimeoutMs);
+        ReadDatabaseSchema(database);
+        return true;
+    } catch (const wxSQLite3Exception& error) {
+        NoteError("preferences open " + path, error);
+        if (IsBusyDatabaseError(error) && database.IsOpen())
+            return true; // a database another program holds: later statements wait again
+        CloseQuietly(database);
+        return false;
+    }
+}
+
+bool BindUserPreferences(const wxString& userName)
+{
+    UserPreferencesTable& table = TheUserPreferences();
+    const bool bound = table.SetUser(userName, &ThePreferencesDatabase());
+    if (!bound)
+        LastError() = table.GetLastError();
+    return bound;
+}
+
+bool ClosePreferencesDatabase()
+{
+    wxSQLite3Database& database = ThePreferencesDatabase();
+    try {
+        if (database.IsOpen())
+            database.Close();
+        return true;
+    } catch (const wxSQLite3Exception& error) {
+        NoteError("preferences close", error);
+        return false;
+    }
+}

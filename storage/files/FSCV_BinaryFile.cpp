@@ -1,0 +1,596 @@
+#include "storage/files/FSCV_BinaryFile.h"
+
+#include "storage/files/ByteOrder.h"
+#include "storage/files/SweepArrays.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace fscv::files;
+
+namespace {
+
+constexpr char kMagic[4] = {'F', 'S', 'C', 'V'};
+constexpr mode_t kFileMode = 0600;
+// Records start right after the reference sweep in every file this program
+// writes; a record offset beyond this is a damaged header, not a layout.
+constexpr int64_t kMaxRecordOffset = int64_t(1) << 40;
+
+// Field offsets in the header.
+enum HeaderOffset : size_t {
+    kMagicAt = 0,
+    kVersionAt = 4,
+    kReserved8At = 5,
+    kReserved16At = 6,
+    kStartSecondsAt = 8,
+    kStartFractionAt = 16,
+    kEndSecondsAt = 24,
+    kEndFractionAt = 32,
+    kIdentifierAt = 40,
+    kScanRateAt = 54,
+    kLowPotentialAt = 58,
+    kHighPotentialAt = 62,
+    kSweepFrequencyAt = 66,
+    kSamplesPerSweepAt = 70,
+    kRecordCountAt = 74,
+    kWaveformOffsetAt = 78,
+    kRecordOffsetAt = 86,
+};
+
+int64_t FirstRecordOffset(uint32_t samplesPerSweep)
+{
+    return int64_t(FSCV_BinaryFile::kHeaderSize) + 4 * int64_t(samplesPerSweep);
+}
+
+// A record time that a recording can have written: seconds not negative and
+// the fraction within [0, 1].
+bool IsPlausibleRecordTime(int64_t seconds, double fraction)
+{
+    return seconds >= 0 && fraction >= 0.0 && fraction <= 1.0;
+}
+
+bool IsZeroTime(const rzHighTime& time) { return time.seconds == 0 && time.fraction == 0.0; }
+
+} // namespace
+
+FSCV_BinaryFile::FSCV_BinaryFile(const std::string& path)
+{
+    if (!path.empty())
+        Open(path);
+}
+
+FSCV_BinaryFile::~FSCV_BinaryFile() { m_file.Close(); }
+
+bool FSCV_BinaryFile::Fail(const std::string& message)
+{
+    m_lastError = message;
+    return false;
+}
+
+bool FSCV_BinaryFile::FailIo(const std::string& action)
+{
+    const int error = m_file.LastError();
+    if (error == 0)
+        return Fail(action + ": unexpected end of file");
+    return Fail(action + ": " + m_file.LastErrorText());
+}
+
+bool FSCV_BinaryFile::CheckOpen()
+{
+    if (!m_file.IsOpen())
+        return Fail("no file is open");
+    return true;
+}
+
+void FSCV_BinaryFile::ResetHeaderValues()
+{
+    m_version = kVersion;
+    m_reserved8 = 0;
+    m_reserved16 = 0;
+    m_startTime = rzHighTime::Now();
+    m_endTime = rzHighTime::Now();
+    // The identifier is the object's own: a caller may set it before Create.
+    m_scanRate = 400.0f;
+    m_lowPotential = -0.4f;
+    m_highPotential = 1.2f;
+    m_sweepFrequency = 10.0f;
+    m_samplesPerSweep = kDefaultSamplesPerSweep;
+    m_recordCount = 0;
+    m_waveformOffset = kHeaderSize;
+    m_recordOffset = FirstRecordOffset(kDefaultSamplesPerSweep);
+}
+
+bool FSCV_BinaryFile::Open(const std::string& path)
+{
+    m_file.Close();
+    m_path = path;
+    m_openReport = OpenReport();
+    m_trimBeforeAppend = false;
+    m_currentIndex = 0;
+    m_currentTime = rzHighTime();
+    if (path.empty())
+        return Fail("no file name given");
+    if (!m_file.OpenReadWrite(path, true))
+        return Fail("cannot open \"" + path + "\": " + m_file.LastErrorText());
+    if (!ReadHeader()) {
+        m_file.Close();
+        return false;
+    }
+    return true;
+}
+
+bool FSCV_BinaryFile::Create(const std::string& path)
+{
+    m_file.Close();
+    m_path = path;
+    m_openReport = OpenReport();
+    m_trimBeforeAppend = false;
+    m_currentIndex = 0;
+    m_currentTime = rzHighTime();
+    if (path.empty())
+        return Fail("no file name given");
+    if (!m_file.Create(path, kFileMode))
+        return Fail("cannot create \"" + path + "\": " + m_file.LastErrorText());
+    ResetHeaderValues();
+    return WriteHeader();
+}
+
+bool FSCV_BinaryFile::Close()
+{
+    if (!m_file.Close())
+        return FailIo("cannot close the file");
+    return true;
+}
+
+bool FSCV_BinaryFile::Sync()
+{
+    if (!CheckOpen())
+        return false;
+    if (!m_file.Sync())
+        return FailIo("cannot flush the file to disk");
+    return true;
+}
+
+void FSCV_BinaryFile::EncodeHeader(uint8_t* bytes) const
+{
+    std::memset(bytes, 0, kHeaderSize);
+    std::memcpy(bytes + kMagicAt, kMagic, 4);
+    bytes[kVersionAt] = m_version;
+    bytes[kReserved8At] = m_reserved8;
+    PutU16LE(bytes + kReserved16At, m_reserved16);
+    PutI64LE(bytes + kStartSecondsAt, m_startTime.seconds);
+    PutF64LE(bytes + kStartFractionAt, m_startTime.fraction);
+    PutI64LE(bytes + kEndSecondsAt, m_endTime.seconds);
+    PutF64LE(bytes + kEndFractionAt, m_endTime.fraction);
+    std::memcpy(bytes + kIdentifierAt, m_identifier, kIdentifierSize);
+    PutF32LE(bytes + kScanRateAt, m_scanRate);
+    PutF32LE(bytes + kLowPotentialAt, m_lowPotential);
+    PutF32LE(bytes + kHighPotentialAt, m_highPotential);
+    PutF32LE(bytes + kSweepFrequencyAt, m_sweepFrequency);
+    PutU32LE(bytes + kSamplesPerSweepAt, m_samplesPerSweep);
+    PutU32LE(bytes + kRecordCountAt, m_recordCount);
+    PutI64LE(bytes + kWaveformOffsetAt, m_waveformOffset);
+    PutI64LE(bytes + kRecordOffsetAt, m_recordOffset);
+}
+
+bool FSCV_BinaryFile::WriteHeader()
+{
+    if (!CheckOpen())
+        return false;
+    uint8_t bytes[kHeaderSize];
+    EncodeHeader(bytes);
+    // One write of the whole header: the fields and the padding land together.
+    if (!m_file.WriteAt(0, bytes, kHeaderSize))
+        return FailIo("cannot write the header");
+    return true;
+}
+
+bool FSCV_BinaryFile::ReadHeader()
+{
+    if (!CheckOpen())
+        return false;
+    uint64_t fileSize = 0;
+    if (!m_file.Size(&fileSize))
+        return FailIo("cannot read the file size");
+    uint8_t bytes[kHeaderSize] = {};
+    const long long got = m_file.ReadSomeAt(0, bytes, kHeaderSize);
+    if (got < 0)
+        return FailIo("cannot read the header");
+    if (got < 4 || std::memcmp(bytes + kMagicAt, kMagic, 4) != 0)
+        return Fail("not an .fscv file (no \"FSCV\" signature)");
+    if (got < static_cast<long long>(kHeaderSize))
+        return Fail("truncated .fscv header: " + std::to_string(got) + " of " +
+                    std::to_string(kHeaderSize) + " bytes");
+
+    const uint8_t version = bytes[kVersionAt];
+    const uint32_t samplesPerSweep = GetU32LE(bytes + kSamplesPerSweepAt);
+    const int64_t recordOffset = GetI64LE(bytes + kRecordOffsetAt);
+    if (version != kVersion)
+        return Fail("unsupported .fscv version " + std::to_string(version));
+    if (samplesPerSweep == 0 || samplesPerSweep > kMaxSamplesPerSweep)
+        return Fail("invalid samples per sweep in the header: " + std::to_string(samplesPerSweep));
+    if (recordOffset < FirstRecordOffset(samplesPerSweep) || recordOffset > kMaxRecordOffset)
+        return Fail("invalid record offset in the header: " + std::to_string(recordOffset));
+
+    m_version = version;
+    m_reserved8 = bytes[kReserved8At];
+    m_reserved16 = GetU16LE(bytes + kReserved16At);
+    m_startTime = rzHighTime(GetI64LE(bytes + kStartSecondsAt), GetF64LE(bytes + kStartFractionAt));
+    m_endTime = rzHighTime(GetI64LE(bytes + kEndSecondsAt), GetF64LE(bytes + kEndFractionAt));
+    std::memcpy(m_identifier, bytes + kIdentifierAt, kIdentifierSize);
+    m_identifier[kIdentifierSize] = m_identifier[kIdentifierSize + 1] = 0;
+    m_scanRate = GetF32LE(bytes + kScanRateAt);
+    m_lowPotential = GetF32LE(bytes + kLowPotentialAt);
+    m_highPotential = GetF32LE(bytes + kHighPotentialAt);
+    m_sweepFrequency = GetF32LE(bytes + kSweepFrequencyAt);
+    m_samplesPerSweep = samplesPerSweep;
+    m_recordCount = GetU32LE(bytes + kRecordCountAt);
+    m_waveformOffset = GetI64LE(bytes + kWaveformOffsetAt);
+    m_recordOffset = recordOffset;
+    return ValidateAndRecover(fileSize);
+}
+
+bool FSCV_BinaryFile::ValidateAndRecover(uint64_t fileSize)
+{
+    const uint32_t headerCount = m_recordCount;
+    const uint64_t recordSize = GetRecordSize();
+    const uint64_t firstRecord = uint64_t(m_recordOffset);
+    if (fileSize < firstRecord && headerCount > 0)
+        return Fail("the file ends before its first record (" + std::to_string(fileSize) +
+                    " bytes): it was cut off");
+
+    uint64_t onDisk = fileSize > firstRecord ? (fileSize - firstRecord) / recordSize : 0;
+    if (onDisk > std::numeric_limits<uint32_t>::max())
+        onDisk = std::numeric_limits<uint32_t>::max();
+    const uint32_t completeOnDisk = uint32_t(onDisk);
+
+    // Records past the header's count were written just before a crash that
+    // left the header one step behind; keep those that carry a real time.
+    uint32_t count = headerCount < completeOnDisk ? headerCount : completeOnDisk;
+    m_recordCount = count;
+    if (completeOnDisk > headerCount)
+        count += CountValidRecordsAfter(headerCount, completeOnDisk);
+    m_recordCount = count;
+
+    const uint64_t usedEnd = firstRecord + uint64_t(count) * recordSize;
+    m_openReport.headerRecordCount = headerCount;
+    m_openReport.recordCount = count;
+    m_openReport.trailingBytes = fileSize > usedEnd ? fileSize - usedEnd : 0;
+    m_trimBeforeAppend = m_openReport.trailingBytes != 0;
+
+    // A repaired file ends with its last kept record.
+    if (m_openReport.Repaired() && count > 0) {
+        if (headerCount == 0)
+            m_startTime = GetRecordTime(0);
+        m_endTime = GetRecordTime(count - 1);
+    }
+    // An end time that was never brought up to date (less than a second after
+    // the start) is taken from the last record.
+    if (count != 0 && (m_endTime - m_startTime).ToSeconds() < 1.0) {
+        const rzHighTime last = GetRecordTime(count - 1);
+        if (!IsZeroTime(last))
+            m_endTime = last;
+    }
+    return true;
+}
+
+uint32_t FSCV_BinaryFile::CountValidRecordsAfter(uint32_t first, uint32_t limit)
+{
+    // m_recordCount is `first` here, so GetRecordTime cannot read past it:
+    // read the candidates directly.
+    rzHighTime previous = first > 0 ? GetRecordTime(first - 1) : rzHighTime();
+    uint32_t accepted = 0;
+    for (uint32_t index = first; index < limit; ++index) {
+        uint8_t bytes[kRecordTimeSize];
+        if (!m_file.ReadAt(RecordPosition(index), bytes, sizeof bytes))
+            break;
+        const rzHighTime time(GetI64LE(bytes), GetF64LE(bytes + 8));
+        if (!IsPlausibleRecordTime(time.seconds, time.fraction) || IsZeroTime(time) || time < previous)
+            break;
+        previous = time;
+        ++accepted;
+    }
+    return accepted;
+}
+
+bool FSCV_BinaryFile::SetStartTime(const rzHighTime& time)
+{
+    m_startTime = time;
+    return WriteHeader();
+}
+
+bool FSCV_BinaryFile::SetEndTime(const rzHighTime& time)
+{
+    m_endTime = time;
+    return WriteHeader();
+}
+
+bool FSCV_BinaryFile::SetScanRate(float voltsPerSecond)
+{
+    m_scanRate = voltsPerSecond;
+    return WriteHeader();
+}
+
+bool FSCV_BinaryFile::SetLowPotential(float volts)
+{
+    m_lowPotential = volts;
+    return WriteHeader();
+}
+
+bool FSCV_BinaryFile::SetHighPotential(float volts)
+{
+    m_highPotential = volts;
+    return WriteHeader();
+}
+
+bool FSCV_BinaryFile::SetSweepFrequency(float hertz)
+{
+    m_sweepFrequency = hertz;
+    return WriteHeader();
+}
+
+double FSCV_BinaryFile::GetSweepPeriod()
+{
+    if (std::isfinite(m_sweepFrequency) && m_sweepFrequency > 0.0f)
+        return 1.0 / double(m_sweepFrequency);
+    if (IsOpen() && m_recordCount >= 2) {
+        const double span = (GetRecordTime(m_recordCount - 1) - GetRecordTime(0)).ToSeconds();
+        if (span > 0.0)
+            return span / double(m_recordCount - 1);
+    }
+    return 1.0 / 10.0;
+}
+
+std::string FSCV_BinaryFile::GetIdentifier() const
+{
+    return std::string(m_identifier, strnlen(m_identifier, kIdentifierSize));
+}
+
+bool FSCV_BinaryFile::SetIdentifier(const std::string& text)
+{
+    if (text.size() < kIdentifierSize)
+        return Fail("an identifier needs at least 14 characters");
+    std::memcpy(m_identifier, text.data(), kIdentifierSize);
+    return WriteHeader();
+}
+
+bool FSCV_BinaryFile::ReadWaveformSamples(std::vector<float>& samples)
+{
+    if (!CheckOpen())
+        return false;
+    m_recordBytes.resize(4ull * m_samplesPerSweep);
+    if (!m_file.ReadAt(kHeaderSize, m_recordBytes.data(), m_recordBytes.size()))
+        return FailIo("cannot read the reference sweep");
+    samples.resize(m_samplesPerSweep);
+    DecodeF32LEArray(m_recordBytes.data(), samples.data(), m_samplesPerSweep);
+    return true;
+}
+
+bool FSCV_BinaryFile::ReadWaveform(ComplexArray& target)
+{
+    if (!ReadWaveformSamples(m_samples))
+        return false;
+    if (!AssignRealParts(target, m_samples.data(), m_samples.size()))
+        return Fail("out of memory for the reference sweep");
+    return true;
+}
+
+bool FSCV_BinaryFile::WriteWaveformSamples(const float* samples, size_t count)
+{
+    if (!CheckOpen())
+        return false;
+    if (count == 0 || samples == nullptr)
+        return Fail("an empty reference sweep cannot be written");
+    if (count > kMaxSamplesPerSweep)
+        return Fail("a reference sweep of " + std::to_string(count) + " samples is too long");
+    if (count != m_samplesPerSweep) {
+        if (m_recordCount > 0)
+            return Fail("the samples per sweep cannot change once records exist");
+        const uint32_t oldCount = m_samplesPerSweep;
+        const int64_t oldOffset = m_recordOffset;
+        m_samplesPerSweep = uint32_t(count);
+        m_recordOffset = FirstRecordOffset(m_samplesPerSweep);
+        if (!WriteHeader()) {
+            m_samplesPerSweep = oldCount;
+            m_recordOffset = oldOffset;
+            return false;
+        }
+    }
+    m_recordBytes.resize(4 * count);
+    EncodeF32LEArray(samples, m_recordBytes.data(), count);
+    if (!m_file.WriteAt(kHeaderSize, m_recordBytes.data(), m_recordBytes.size()))
+        return FailIo("cannot write the reference sweep");
+    return true;
+}
+
+bool FSCV_BinaryFile::WriteWaveform(const ComplexArray& waveform)
+{
+    m_samples.resize(waveform.GetCount());
+    CopyRealParts(waveform, m_samples.data(), m_samples.size());
+    return WriteWaveformSamples(m_samples.data(), m_samples.size());
+}
+
+bool FSCV_BinaryFile::ReadRecordBytes(uint32_t index)
+{
+    if (!CheckOpen())
+        return false;
+    if (index >= m_recordCount)
+        return Fail("record " + std::to_string(index) + " is past the last record (" +
+                    std::to_string(m_recordCount) + " records)");
+    m_recordBytes.resize(GetRecordSize());
+    if (!m_file.ReadAt(RecordPosition(index), m_recordBytes.data(), m_recordBytes.size()))
+        return FailIo("cannot read record " + std::to_string(index));
+    return true;
+}
+
+bool FSCV_BinaryFile::ReadRecordSamples(uint32_t index, float* samples, rzHighTime* time)
+{
+    if (!ReadRecordBytes(index))
+        return false;
+    const uint8_t* bytes = m_recordBytes.data();
+    m_currentIndex = index;
+    m_currentTime = rzHighTime(GetI64LE(bytes), GetF64LE(bytes + 8));
+    if (time != nullptr)
+        *time = m_currentTime;
+    DecodeF32LEArray(bytes + kRecordTimeSize, samples, m_samplesPerSweep);
+    return true;
+}
+
+bool FSCV_BinaryFile::ReadRecord(uint32_t index, ComplexArray& target, rzHighTime* time)
+{
+    m_samples.resize(m_samplesPerSweep);
+    if (!ReadRecordSamples(index, m_samples.data(), time))
+        return false;
+    if (!AssignRealParts(target, m_samples.data(), m_samples.size()))
+        return Fail("out of memory for record " + std::to_string(index));
+    return true;
+}
+
+bool FSCV_BinaryFile::ReadNextRecordSamples(float* samples, rzHighTime* time)
+{
+    if (m_currentIndex == std::numeric_limits<uint32_t>::max())
+        return Fail("no record follows the last one");
+    return ReadRecordSamples(m_currentIndex + 1, samples, time);
+}
+
+bool FSCV_BinaryFile::ReadNextRecord(ComplexArray& target, rzHighTime* time)
+{
+    if (m_currentIndex == std::numeric_limits<uint32_t>::max())
+        return Fail("no record follows the last one");
+    return ReadRecord(m_currentIndex + 1, target, time);
+}
+
+rzHighTime FSCV_BinaryFile::GetRecordTime(uint32_t index)
+{
+    if (!m_file.IsOpen() || index >= m_recordCount)
+        return rzHighTime();
+    uint8_t bytes[kRecordTimeSize];
+    if (!m_file.ReadAt(RecordPosition(index), bytes, sizeof bytes))
+        return rzHighTime();
+    const int64_t seconds = GetI64LE(bytes);
+    const double fraction = GetF64LE(bytes + 8);
+    if (!IsPlausibleRecordTime(seconds, fraction))
+        return rzHighTime();
+    return rzHighTime(seconds, fraction);
+}
+
+bool FSCV_BinaryFile::FindRecordAtTime(const rzHighTime& time, uint32_t* index)
+{
+    if (!CheckOpen())
+        return false;
+    if (m_recordCount == 0)
+        return Fail("the file holds no records");
+    if (time < m_startTime || time > m_endTime)
+        return Fail("the time lies outside the recording");
+
+    const uint32_t count = m_recordCount;
+    const uint32_t last = count - 1;
+    if (time < GetRecordTime(0)) {
+        *index = 0;
+        return true;
+    }
+    // Records are close to evenly spaced: try the interpolated index first.
+    const double span = (m_endTime - m_startTime).ToSeconds();
+    if (count > 1 && span > 0.0) {
+        double estimate = (time - m_startTime).ToSeconds() / (span / double(count));
+        if (!(estimate >= 0.0))
+            estimate = 0.0;
+        if (estimate > double(last))
+            estimate = double(last);
+        const uint32_t guess = uint32_t(estimate);
+        if (GetRecordTime(guess) <= time && (guess == last || time < GetRecordTime(guess + 1))) {
+            *index = guess;
+            return true;
+        }
+    }
+    // Otherwise the last record whose time is not after the requested one.
+    uint32_t low = 0;       // t(low) <= time
+    uint32_t high = count;  // t(high) > time, or the end
+    while (high - low > 1) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (GetRecordTime(middle) <= time)
+            low = middle;
+        else
+            high = middle;
+    }
+    *index = low;
+    return true;
+}
+
+bool FSCV_BinaryFile::SeekTime(const rzHighTime& time, ComplexArray& target)
+{
+    uint32_t index = 0;
+    if (!FindRecordAtTime(time, &index))
+        return false;
+    return ReadRecord(index, target);
+}
+
+bool FSCV_BinaryFile::AppendSamples(const float* samples, size_t count, const rzHighTime& time)
+{
+    const uint32_t n = m_samplesPerSweep;
+    m_samples.resize(n);
+    const size_t copied = samples == nullptr ? 0 : (count < n ? count : n);
+    if (copied > 0)
+        std::memcpy(m_samples.data(), samples, copied * sizeof(float));
+    std::fill(m_samples.begin() + copied, m_samples.end(), 0.0f);
+    return AppendPrepared(time);
+}
+
+bool FSCV_BinaryFile::AppendRecord(const ComplexArray& sweep, const rzHighTime& time)
+{
+    m_samples.resize(m_samplesPerSweep);
+    CopyRealParts(sweep, m_samples.data(), m_samples.size());
+    return AppendPrepared(time);
+}
+
+bool FSCV_BinaryFile::AppendPrepared(const rzHighTime& givenTime)
+{
+    if (!CheckOpen())
+        return false;
+    if (m_file.IsReadOnly())
+        return Fail("the file is open for reading only");
+    if (m_recordCount == std::numeric_limits<uint32_t>::max())
+        return Fail("the file holds the largest number of records");
+
+    const rzHighTime time = givenTime.Normalized();
+    const uint64_t position = RecordPosition(m_recordCount);
+    m_recordBytes.resize(GetRecordSize());
+    uint8_t* bytes = m_recordBytes.data();
+    PutI64LE(bytes, time.seconds);
+    PutF64LE(bytes + 8, time.fraction);
+    EncodeF32LEArray(m_samples.data(), bytes + kRecordTimeSize, m_samplesPerSweep);
+
+    // Whatever a crash left after the known records goes first, so that it
+    // cannot be taken for records later.
+    if (m_trimBeforeAppend) {
+        if (!m_file.Truncate(position))
+            return FailIo("cannot remove the partial record at the end");
+        m_trimBeforeAppend = false;
+    }
+    if (!m_file.WriteAt(position, bytes, m_recordBytes.size())) {
+        FailIo("cannot write record " + std::to_string(m_recordCount));
+        m_file.Truncate(position);
+        return false;
+    }
+
+    const rzHighTime oldStart = m_startTime;
+    const rzHighTime oldEnd = m_endTime;
+    if (m_recordCount == 0)
+        m_startTime = time;
+    m_endTime = time;
+    ++m_recordCount;
+    if (!WriteHeader()) {
+        // Take the record back so that the header on disk and the records agree.
+        const std::string error = m_lastError;
+        --m_recordCount;
+        m_startTime = oldStart;
+        m_endTime = oldEnd;
+        m_file.Truncate(position);
+        WriteHeader();
+        m_lastError = error;
+        return false;
+    }
+    return true;
+}

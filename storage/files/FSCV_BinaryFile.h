@@ -1,0 +1,207 @@
+#pragma once
+// FSCV_BinaryFile: the ".fscv" recording. A 1024-byte header, the reference
+// sweep (N float32 potentials at offset 1024) and then one record per sweep:
+// int64 seconds, float64 fraction and N float32 samples. Every number is
+// little-endian on every host.
+//
+// Header (zero-padded to 1024 bytes):
+//   0 "FSCV" | 4 u8 version (1) | 5 u8, 6 u16 reserved | 8 i64 + 16 f64 start
+//   24 i64 + 32 f64 end | 40 identifier, 14 bytes | 54 f32 scan rate
+//   58 f32 low potential | 62 f32 high potential | 66 f32 sweep frequency
+//   70 u32 samples per sweep N | 74 u32 record count | 78 i64 waveform offset
+//   86 i64 record offset (1024 + 4N)
+//
+// Crash safety: each append writes its record at the end of the known records
+// and then rewrites the header, so the header always describes the records
+// before it. A file cut off by a crash or a power loss opens with every
+// complete record (the count is taken from the records on disk, not trusted
+// from the header) and GetOpenReport() tells what was repaired; the next
+// append overwrites a partial last record. A failed append removes what it
+// wrote and leaves header and records as they were.
+//
+// Thread safety: NOT thread safe. The recording appends on the connection's
+// worker thread and the review reads on the GUI thread; the owner serialises
+// every use of one object.
+
+#include "storage/files/DataFileInterface.h"
+#include "storage/files/PosixFile.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ComplexArray;
+
+class FSCV_BinaryFile : public MapDataFileInterface {
+public:
+    static constexpr uint32_t kHeaderSize = 1024;
+    static constexpr uint32_t kHeaderFieldBytes = 94;
+    static constexpr uint32_t kIdentifierSize = 14;
+    static constexpr uint32_t kRecordTimeSize = 16;
+    static constexpr uint8_t kVersion = 1;
+    static constexpr uint32_t kDefaultSamplesPerSweep = 1000;
+    // Far beyond any instrument (1000 samples); keeps damaged headers from
+    // asking for huge buffers.
+    static constexpr uint32_t kMaxSamplesPerSweep = 65536;
+
+    // What Open found beside the header's own account of the file.
+    struct OpenReport {
+        uint32_t headerRecordCount = 0;  // the count the header claimed
+        uint32_t recordCount = 0;        // complete records found and kept
+        uint64_t trailingBytes = 0;      // bytes after the last kept record (a partial record)
+        bool Repaired() const { return headerRecordCount != recordCount || trailingBytes != 0; }
+    };
+
+    // Opens the path unless it is empty.
+    explicit FSCV_BinaryFile(const std::string& path = std::string());
+    ~FSCV_BinaryFile() override;
+    FSCV_BinaryFile(const FSCV_BinaryFile&) = delete;
+    FSCV_BinaryFile& operator=(const FSCV_BinaryFile&) = delete;
+
+    // Closes any open file, then opens the path for reading and writing (for
+    // reading only when writing is refused, e.g. read-only media) and reads the
+    // header. False with GetLastError() for a missing, damaged or foreign file.
+    bool Open(const std::string& path);
+    // Closes any open file, creates or truncates the path (permission 0600) and
+    // writes a fresh header: version 1, start = end = now, N = 1000, no records.
+    bool Create(const std::string& path);
+    // Closes the file; the header on disk is already current.
+    bool Close();
+    // Forces the written records and header to the disk (fdatasync).
+    bool Sync();
+
+    bool IsOpen() const { return m_file.IsOpen(); }
+    bool IsReadOnly() const { return m_file.IsReadOnly(); }
+    // The descriptor, -1 when no file is open. Close through Close(), never directly.
+    int GetFileDescriptor() const { return m_file.Descriptor(); }
+    const std::string& GetPath() const { return m_path; }
+    const std::string& GetLastError() const { return m_lastError; }
+    const OpenReport& GetOpenReport() const { return m_openReport; }
+
+    bool ReadHeader();
+    bool WriteHeader();
+
+    // Header values. Every setter stores the value and rewrites the header; the
+    // result is that of the rewrite (false on a closed or read-only file).
+    rzHighTime GetStartTime() override { return m_startTime; }
+    rzHighTime GetEndTime() override { return m_endTime; }
+    bool SetStartTime(const rzHighTime& time);
+    bool SetEndTime(const rzHighTime& time);
+    float GetScanRate() const { return m_scanRate; }
+    bool SetScanRate(float voltsPerSecond);
+    float GetLowPotential() const { return m_lowPotential; }
+    bool SetLowPotential(float volts);
+    float GetHighPotential() const { return m_highPotential; }
+    bool SetHighPotential(float volts);
+    float GetSweepFrequency() const { return m_sweepFrequency; }
+    bool SetSweepFrequency(float hertz);
+    // Seconds per sweep for review: 1 / the stored frequency, or, when that is
+    // 0 or not a number, the mean spacing of the records (0.1 s without two).
+    double GetSweepPeriod();
+    // The identifier up to its first zero byte (at most 14 characters).
+    std::string GetIdentifier() const;
+    // Needs at least 14 characters and stores the first 14; a shorter text
+    // changes nothing and gives false.
+    bool SetIdentifier(const std::string& text);
+    uint8_t GetVersion() const { return m_version; }
+    uint32_t GetSamplesPerSweep() const { return m_samplesPerSweep; }
+    uint32_t GetRecordCount() const { return m_recordCount; }
+    int64_t GetWaveformOffset() const { return m_waveformOffset; }
+    int64_t GetRecordOffset() const { return m_recordOffset; }
+    uint64_t GetRecordSize() const { return RecordSize(m_samplesPerSweep); }
+    static uint64_t RecordSize(uint32_t samplesPerSweep) { return kRecordTimeSize + 4ull * samplesPerSweep; }
+
+    // The reference sweep, N values. False on a closed file or a short file.
+    bool ReadWaveform(ComplexArray& target);
+    bool ReadWaveformSamples(std::vector<float>& samples);
+    // Writes the reference sweep; its length becomes N. Changing N is refused
+    // once records exist (they would be misread).
+    bool WriteWaveform(const ComplexArray& waveform);
+    bool WriteWaveformSamples(const float* samples, size_t count);
+
+    // Record index: its N samples and optionally its time. An index at or past
+    // the record count gives false and leaves the target untouched.
+    bool ReadRecord(uint32_t index, ComplexArray& target, rzHighTime* time = nullptr);
+    // The same into samples[0..N-1].
+    bool ReadRecordSamples(uint32_t index, float* samples, rzHighTime* time = nullptr);
+    // The record after the one read last.
+    bool ReadNextRecord(ComplexArray& target, rzHighTime* time = nullptr);
+    bool ReadNextRecordSamples(float* samples, rzHighTime* time = nullptr);
+    // The time of a record without reading its samples; the zero time when the
+    // record cannot be read or holds an impossible time.
+    rzHighTime GetRecordTime(uint32_t index);
+    uint32_t GetCurrentRecordIndex() const { return m_currentIndex; }
+    rzHighTime GetCurrentRecordTime() const { return m_currentTime; }
+
+    // The record recorded at the time, or the last one before it. False before
+    // the start, after the end, or without records.
+    bool SeekTime(const rzHighTime& time, ComplexArray& target);
+    bool FindRecordAtTime(const rzHighTime& time, uint32_t* index);
+
+    // Appends one record: the real parts of the sweep (0 past its end, the
+    // elements past N ignored) stamped with the time; then rewrites the header.
+    bool AppendRecord(const ComplexArray& sweep, const rzHighTime& time);
+    // The same with count plain samples.
+    bool AppendSamples(const float* samples, size_t count, const rzHighTime& time);
+
+    // MapDataFileInterface: 0 for success, 1 for failure.
+    int GetInterfaceType(int = 0) override { return kMapInterface; }
+    DataFileInterface* GetDataFile(int = 0) override { return this; }
+    int GetChannelCount() override { return SingleChannelSweepFile::ChannelCount(); }
+    int GetFileType(int = 0) override { return SingleChannelSweepFile::FileType(); }
+    std::string GetChannelName(int) override { return SingleChannelSweepFile::ChannelName(); }
+    int FindChannel(std::string) override { return SingleChannelSweepFile::FindChannel(); }
+    int GetWaveform(ComplexArray& target) override { return ReadWaveform(target) ? 0 : 1; }
+    int GetRecordAtTime(const rzHighTime& time, ComplexArray& target) override
+    {
+        return SeekTime(time, target) ? 0 : 1;
+    }
+    int AppendRecord(const rzHighTime& time, const ComplexArray& sweep) override
+    {
+        return AppendRecord(sweep, time) ? 0 : 1;
+    }
+
+private:
+    void ResetHeaderValues();
+    void EncodeHeader(uint8_t* bytes) const;
+    bool Fail(const std::string& message);
+    bool FailIo(const std::string& action);
+    bool CheckOpen();
+    bool ValidateAndRecover(uint64_t fileSize);
+    uint32_t CountValidRecordsAfter(uint32_t first, uint32_t limit);
+    bool ReadRecordBytes(uint32_t index);
+    bool AppendPrepared(const rzHighTime& time);
+    uint64_t RecordPosition(uint32_t index) const
+    {
+        return uint64_t(m_recordOffset) + uint64_t(index) * GetRecordSize();
+    }
+
+    fscv::files::PosixFile m_file;
+    std::string m_path;
+    std::string m_lastError;
+    OpenReport m_openReport;
+    // Set when Open found bytes after the last complete record.
+    bool m_trimBeforeAppend = false;
+
+    rzHighTime m_currentTime;
+    uint32_t m_currentIndex = 0;
+
+    uint8_t m_version = 0;
+    uint8_t m_reserved8 = 0;
+    uint16_t m_reserved16 = 0;
+    rzHighTime m_startTime;
+    rzHighTime m_endTime;
+    char m_identifier[kIdentifierSize + 2] = {};
+    float m_scanRate = 0;
+    float m_lowPotential = 0;
+    float m_highPotential = 0;
+    float m_sweepFrequency = 0;
+    uint32_t m_samplesPerSweep = 0;
+    uint32_t m_recordCount = 0;
+    int64_t m_waveformOffset = 0;
+    int64_t m_recordOffset = 0;
+
+    // Reused buffers: one record's bytes and its decoded samples.
+    std::vector<uint8_t> m_recordBytes;
+    std::vector<float> m_samples;
+};

@@ -1,0 +1,178 @@
+#include "storage/files/PosixFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fscv::files {
+
+PosixFile::~PosixFile() { Close(); }
+
+bool PosixFile::OpenWith(const std::string& path, int flags, mode_t mode)
+{
+    Close();
+    if (path.empty()) {
+        m_lastError = ENOENT;
+        return false;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        m_lastError = errno;
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        m_lastError = errno;
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        // Directories and devices are not data files.
+        m_lastError = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_readOnly = (flags & O_ACCMODE) == O_RDONLY;
+    m_lastError = 0;
+    return true;
+}
+
+bool PosixFile::OpenReadWrite(const std::string& path, bool readOnlyFallback)
+{
+    if (OpenWith(path, O_RDWR, 0))
+        return true;
+    const int error = m_lastError;
+    if (readOnlyFallback && (error == EACCES || error == EROFS || error == EPERM))
+        return OpenReadOnly(path);
+    return false;
+}
+
+bool PosixFile::OpenReadOnly(const std::string& path) { return OpenWith(path, O_RDONLY, 0); }
+
+bool PosixFile::Create(const std::string& path, mode_t mode)
+{
+    return OpenWith(path, O_RDWR | O_CREAT | O_TRUNC, mode);
+}
+
+bool PosixFile::CreateExclusive(const std::string& path, mode_t mode)
+{
+    return OpenWith(path, O_RDWR | O_CREAT | O_EXCL, mode);
+}
+
+bool PosixFile::Close()
+{
+    if (m_fd < 0)
+        return true;
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    m_readOnly = false;
+    if (result != 0) {
+        m_lastError = errno;
+        return false;
+    }
+    return true;
+}
+
+std::string PosixFile::LastErrorText() const
+{
+    if (m_lastError == 0)
+        return "no error";
+    return std::strerror(m_lastError);
+}
+
+long long PosixFile::ReadSomeAt(uint64_t offset, void* buffer, size_t n)
+{
+    if (m_fd < 0) {
+        m_lastError = EBADF;
+        return -1;
+    }
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(m_fd, out + done, n - done, off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            m_lastError = errno;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += size_t(got);
+    }
+    return (long long)done;
+}
+
+bool PosixFile::ReadAt(uint64_t offset, void* buffer, size_t n)
+{
+    const long long got = ReadSomeAt(offset, buffer, n);
+    if (got < 0)
+        return false;
+    if (size_t(got) != n) {
+        m_lastError = 0;
+        return false;
+    }
+    return true;
+}
+
+bool PosixFile::WriteAt(uint64_t offset, const void* buffer, size_t n)
+{
+    if (m_fd < 0) {
+        m_lastError = EBADF;
+        return false;
+    }
+    const uint8_t* in = static_cast<const uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t put = ::pwrite(m_fd, in + done, n - done, off_t(offset + done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            m_lastError = errno;
+            return false;
+        }
+        if (put == 0) {
+            m_lastError = ENOSPC;
+            return false;
+        }
+        done += size_t(put);
+    }
+    return true;
+}
+
+bool PosixFile::Size(uint64_t* size)
+{
+    struct stat info;
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
+        m_lastError = m_fd < 0 ? EBADF : errno;
+        return false;
+    }
+    *size = uint64_t(info.st_size);
+    return true;
+}
+
+bool PosixFile::Truncate(uint64_t size)
+{
+    if (m_fd < 0 || ::ftruncate(m_fd, off_t(size)) != 0) {
+        m_lastError = m_fd < 0 ? EBADF : errno;
+        return false;
+    }
+    return true;
+}
+
+bool PosixFile::Sync()
+{
+    if (m_fd < 0 || ::fdatasync(m_fd) != 0) {
+        m_lastError = m_fd < 0 ? EBADF : errno;
+        return false;
+    }
+    return true;
+}
+
+} // namespace fscv::files

@@ -1,0 +1,56 @@
+#pragma once
+// A file descriptor owned by one object, with whole-buffer positional reads and
+// writes. Short transfers and interrupted calls are retried; a transfer that
+// cannot complete reports false and keeps errno in LastError().
+//
+// Thread safety: NOT thread safe; one owner uses it at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace fscv::files {
+
+class PosixFile {
+public:
+    PosixFile() = default;
+    ~PosixFile();
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+
+    // Opens for reading and writing; when that is refused and readOnlyFallback is
+    // set, opens for reading only (review of files on read-only media).
+    bool OpenReadWrite(const std::string& path, bool readOnlyFallback);
+    bool OpenReadOnly(const std::string& path);
+    // Creates or truncates, then keeps the file open for reading and writing.
+    bool Create(const std::string& path, mode_t mode);
+    // Creates a file that must not exist yet.
+    bool CreateExclusive(const std::string& path, mode_t mode);
+    bool Close();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    bool IsReadOnly() const { return m_readOnly; }
+    int Descriptor() const { return m_fd; }
+    int LastError() const { return m_lastError; }
+    std::string LastErrorText() const;
+
+    // Reads exactly n bytes at offset; false on an error or the end of the file.
+    bool ReadAt(uint64_t offset, void* buffer, size_t n);
+    // Reads up to n bytes at offset; the count read, or -1 on an error.
+    long long ReadSomeAt(uint64_t offset, void* buffer, size_t n);
+    // Writes exactly n bytes at offset; false when any byte could not be written.
+    bool WriteAt(uint64_t offset, const void* buffer, size_t n);
+    bool Size(uint64_t* size);
+    bool Truncate(uint64_t size);
+    bool Sync();
+
+private:
+    bool OpenWith(const std::string& path, int flags, mode_t mode);
+
+    int m_fd = -1;
+    bool m_readOnly = false;
+    int m_lastError = 0;
+};
+
+} // namespace fscv::files

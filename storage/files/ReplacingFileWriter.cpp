@@ -1,0 +1,162 @@
+#include "storage/files/ReplacingFileWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fscv::files {
+namespace {
+
+constexpr size_t kBufferLimit = 1 << 20;
+
+// The process umask, read without changing it (umask() would race with other
+// threads creating files).
+mode_t CurrentUmask()
+{
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = mode_t(std::strtoul(line + 6, nullptr, 8) & 0777);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return mask;
+}
+
+// A replaced file keeps its permissions; a new one gets what fopen would give.
+mode_t ModeFor(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        return info.st_mode & 07777;
+    return 0666 & ~CurrentUmask();
+}
+
+} // namespace
+
+ReplacingFileWriter::~ReplacingFileWriter() { Abandon(); }
+
+bool ReplacingFileWriter::FailWith(const std::string& action)
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_error = action + ": " + (m_file.LastError() ? m_file.LastErrorText() : std::string("failed"));
+    }
+    return false;
+}
+
+bool ReplacingFileWriter::Begin(const std::string& path)
+{
+    Abandon();
+    m_path = path;
+    m_failed = false;
+    m_error.clear();
+    m_buffer.clear();
+    m_appendOffset = 0;
+    if (path.empty()) {
+        m_failed = true;
+        m_error = "no file name given";
+        return false;
+    }
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        m_failed = true;
+        m_error = "\"" + path + "\" is a folder";
+        return false;
+    }
+    std::string pattern = path + ".partial-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        m_failed = true;
+        m_error = "cannot create \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    ::fchmod(fd, ModeFor(path));
+    ::close(fd);
+    m_temporaryPath = name.data();
+    if (!m_file.OpenReadWrite(m_temporaryPath, false)) {
+        ::unlink(m_temporaryPath.c_str());
+        m_temporaryPath.clear();
+        return FailWith("cannot create \"" + path + "\"");
+    }
+    return true;
+}
+
+bool ReplacingFileWriter::Flush()
+{
+    if (m_buffer.empty())
+        return true;
+    if (!m_file.WriteAt(m_appendOffset, m_buffer.data(), m_buffer.size()))
+        return FailWith("cannot write \"" + m_path + "\"");
+    m_appendOffset += m_buffer.size();
+    m_buffer.clear();
+    return true;
+}
+
+bool ReplacingFileWriter::Append(const void* data, size_t n)
+{
+    if (m_failed || !m_file.IsOpen())
+        return false;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    m_buffer.insert(m_buffer.end(), bytes, bytes + n);
+    if (m_buffer.size() >= kBufferLimit)
+        return Flush();
+    return true;
+}
+
+bool ReplacingFileWriter::WriteAt(uint64_t offset, const void* data, size_t n)
+{
+    if (m_failed || !m_file.IsOpen() || !Flush())
+        return false;
+    if (!m_file.WriteAt(offset, data, n))
+        return FailWith("cannot write \"" + m_path + "\"");
+    if (offset + n > m_appendOffset)
+        m_appendOffset = offset + n;
+    return true;
+}
+
+bool ReplacingFileWriter::Commit()
+{
+    if (!m_file.IsOpen()) {
+        Abandon();
+        return false;
+    }
+    if (!m_failed && Flush() && !m_file.Sync())
+        FailWith("cannot flush \"" + m_path + "\" to disk");
+    if (!m_failed && !m_file.Close())
+        FailWith("cannot close \"" + m_path + "\"");
+    if (m_failed) {
+        Abandon();
+        return false;
+    }
+    if (::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
+        m_failed = true;
+        m_error = "cannot put \"" + m_path + "\" in place: " + std::strerror(errno);
+        Abandon();
+        return false;
+    }
+    m_temporaryPath.clear();
+    return true;
+}
+
+void ReplacingFileWriter::Abandon()
+{
+    m_file.Close();
+    m_buffer.clear();
+    if (!m_temporaryPath.empty()) {
+        ::unlink(m_temporaryPath.c_str());
+        m_temporaryPath.clear();
+    }
+}
+
+} // namespace fscv::files

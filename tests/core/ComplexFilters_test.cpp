@@ -1,0 +1,227 @@
+// The smoothing filters against references written straight from their
+// definitions (one sort or one sum per output sample), edges included.
+#include "core/ComplexFilters.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Samples = std::vector<Complex>;
+
+Samples Reals(std::initializer_list<double> values)
+{
+    Samples out;
+    for (double v : values)
+        out.push_back(Complex{v, 0.0});
+    return out;
+}
+
+Samples Noisy(std::size_t n, unsigned seed, bool withImaginary = true)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<double> noise(-5.0, 5.0);
+    Samples out(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = Complex{std::sin(0.05 * i) * 20.0 + noise(generator),
+                         withImaginary ? noise(generator) : 0.0};
+    return out;
+}
+
+Complex MeanOfRange(const Samples& x, std::size_t first, std::size_t last)
+{
+    Complex sum{0.0, 0.0};
+    for (std::size_t i = first; i <= last; ++i)
+        sum += x[i];
+    const double n = static_cast<double>(last - first + 1);
+    return Complex{sum.re / n, sum.im / n};
+}
+
+// The moving average exactly as its steps read, each mean summed afresh.
+Samples ReferenceMovingAverage(const Samples& x, int width)
+{
+    const std::size_t n = x.size();
+    if (width < 1 || static_cast<std::size_t>(width) + 2 > n)
+        return x;
+    const std::size_t a = static_cast<std::size_t>(width);
+    Samples y(n, Complex{0.0, 0.0});
+    for (std::size_t k = 0; k <= (a - 1) / 2; ++k)
+        y[k] = MeanOfRange(x, 0, 2 * k + 1);
+    for (std::size_t i = a; i < n; ++i)
+        y[i - (a + 1) / 2] = MeanOfRange(x, i - a + 1, i);
+    for (std::size_t k = 0; k < (a + 2) / 2; ++k)
+        y[n - 2 - k] = MeanOfRange(x, n - 2 * k - 2, n - 1);
+    y[n - 1] = x[n - 1];
+    return y;
+}
+
+// The running median by sorting every window.
+Samples ReferenceMedian(const Samples& x, int width)
+{
+    const std::size_t n = x.size();
+    if (width < 1 || static_cast<std::size_t>(width) > n)
+        return x;
+    const std::size_t w = static_cast<std::size_t>(width);
+    Samples y = x;
+    std::vector<double> window(w);
+    for (std::size_t i = w; i < n; ++i) {
+        for (std::size_t j = 0; j < w; ++j)
+            window[j] = x[i - w + j].re;
+        std::sort(window.begin(), window.end());
+        const double m = (w % 2 == 1) ? window[w / 2] : (window[w / 2 - 1] + window[w / 2]) / 2.0;
+        y[i - w / 2] = Complex{m, 0.0};
+    }
+    return y;
+}
+
+Samples MovingAverageOf(const Samples& x, int width)
+{
+    Samples y(x.size(), Complex{-999.0, -999.0});
+    CentredMovingAverage(x.data(), x.size(), width, y.data());
+    return y;
+}
+
+Samples MedianOf(const Samples& x, int width)
+{
+    Samples y(x.size(), Complex{-999.0, -999.0});
+    RunningMedian median;
+    median.Filter(x.data(), x.size(), width, y.data());
+    return y;
+}
+
+void ExpectNear(const Samples& expected, const Samples& actual)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(expected[i].re, actual[i].re, 1e-9) << "at " << i;
+        EXPECT_NEAR(expected[i].im, actual[i].im, 1e-9) << "at " << i;
+    }
+}
+
+void ExpectReals(std::initializer_list<double> expected, const Samples& actual)
+{
+    ExpectNear(Reals(expected), actual);
+}
+
+} // namespace
+
+TEST(CentredMovingAverage, WidthThreeOfOneToSixKeepsItsEdgeWindows)
+{
+    ExpectReals({1.5, 3, 4, 4.5, 5.5, 6}, MovingAverageOf(Reals({1, 2, 3, 4, 5, 6}), 3));
+}
+
+TEST(CentredMovingAverage, MatchesTheStepByStepDefinitionForEveryWidthAndLength)
+{
+    for (std::size_t n : {3u, 4u, 5u, 6u, 7u, 10u, 17u, 64u}) {
+        const Samples x = Noisy(n, static_cast<unsigned>(n));
+        for (int width = 1; width + 2 <= static_cast<int>(n); ++width) {
+            SCOPED_TRACE(testing::Message() << "n=" << n << " width=" << width);
+            ExpectNear(ReferenceMovingAverage(x, width), MovingAverageOf(x, width));
+        }
+    }
+}
+
+TEST(CentredMovingAverage, UnsupportedWidthsLeaveTheSamplesUnchanged)
+{
+    const Samples x = Reals({4, 8, 15, 16, 23});
+    for (int width : {-3, 0, 4, 5, 6, 1000})
+        ExpectNear(x, MovingAverageOf(x, width));
+    Samples empty;
+    CentredMovingAverage(empty.data(), 0, 3, empty.data());
+}
+
+TEST(RunningMedian, WidthThreeOfFiveSamples)
+{
+    ExpectReals({5, 1, 4, 2, 3}, MedianOf(Reals({5, 1, 4, 2, 3}), 3));
+}
+
+TEST(RunningMedian, SmallCasesAtTheLimits)
+{
+    struct Case {
+        std::initializer_list<double> in;
+        int width;
+        std::initializer_list<double> out;
+    };
+    const Case cases[] = {
+        // width 1: every sample moves one place later
+        {{5, 1, 4, 2, 3}, 1, {5, 5, 1, 4, 2}},
+        // even width: the mean of the two middle values of x[k-1], x[k]
+        {{5, 1, 4, 2, 3}, 2, {5, 3, 2.5, 3, 3}},
+        {{1, 9, 2, 8, 3, 7}, 4, {1, 9, 5, 5.5, 3, 7}},
+        // width = count: no window completes, the samples are copied
+        {{5, 1, 4}, 3, {5, 1, 4}},
+        // width beyond the count and width 0: unchanged
+        {{5, 1, 4}, 4, {5, 1, 4}},
+        {{5, 1, 4}, 0, {5, 1, 4}},
+        {{7}, 1, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width=" << c.width);
+        ExpectReals(c.out, MedianOf(Reals(c.in), c.width));
+    }
+}
+
+TEST(RunningMedian, EqualsSortingEveryWindowExactly)
+{
+    // Exact equality: the same values are selected and averaged the same way.
+    RunningMedian median; // reused across calls, as the processing does
+    for (std::size_t n : {1u, 2u, 15u, 16u, 31u, 1000u}) {
+        Samples x = Noisy(n, 7u + static_cast<unsigned>(n));
+        for (std::size_t i = 0; i < n; i += 3)
+            x[i].re = std::round(x[i].re); // repeated values in the window
+        for (int width : {1, 2, 3, 4, 5, 14, 15, 16, 31}) {
+            SCOPED_TRACE(testing::Message() << "n=" << n << " width=" << width);
+            const Samples expected = ReferenceMedian(x, width);
+            Samples y(n);
+            median.Filter(x.data(), n, width, y.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(expected[i].re, y[i].re) << "at " << i;
+                ASSERT_EQ(expected[i].im, y[i].im) << "at " << i;
+            }
+        }
+    }
+}
+
+TEST(RunningMedian, FiltersInPlace)
+{
+    const Samples x = Noisy(200, 3);
+    for (int width : {1, 2, 5, 15}) {
+        Samples inPlace = x;
+        RunningMedian().Filter(inPlace.data(), inPlace.size(), width, inPlace.data());
+        const Samples expected = ReferenceMedian(x, width);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(expected[i].re, inPlace[i].re) << "width " << width << " at " << i;
+    }
+}
+
+TEST(RunningMedian, NaNSamplesDoNotCorruptTheWindow)
+{
+    Samples x = Reals({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    x[4].re = std::nan("");
+    const Samples y = MedianOf(x, 3);
+    // y[k] is the median of x[k-2..k]. Windows holding the NaN rank it above
+    // every number; once it has left, the medians are the plain ones again.
+    EXPECT_EQ(4.0, y[4].re); // 3, 4, NaN
+    EXPECT_EQ(6.0, y[5].re); // 4, NaN, 6
+    EXPECT_EQ(7.0, y[6].re); // NaN, 6, 7
+    for (std::size_t k = 7; k + 1 < x.size(); ++k)
+        EXPECT_EQ(static_cast<double>(k), y[k].re) << "at " << k;
+}
+
+TEST(SmoothingPipeline, MedianThenAverageOfOddWidthIsAlignedWithTheInput)
+{
+    // A single step at sample 50: the median lags one sample, the average leads
+    // one, so the smoothed step stays centred on sample 50.
+    Samples x(100, Complex{0.0, 0.0});
+    for (std::size_t i = 50; i < x.size(); ++i)
+        x[i].re = 10.0;
+    const Samples smoothed = MovingAverageOf(MedianOf(x, 5), 5);
+    EXPECT_DOUBLE_EQ(0.0, smoothed[47].re);
+    EXPECT_DOUBLE_EQ(4.0, smoothed[49].re);
+    EXPECT_DOUBLE_EQ(6.0, smoothed[50].re);
+    EXPECT_DOUBLE_EQ(10.0, smoothed[52].re);
+}

@@ -1,0 +1,512 @@
+// The asynchronous worker: its event rules against a scripted connection, and its
+// behaviour with real peers (a pty pair, a loopback TCP server).
+
+#include "link/connections/AsyncIOConnection.h"
+#include "link/connections/SerialIOConnection.h"
+#include "link/connections/wxSocketIOConnection.h"
+#include "tests/support/AsyncIOEventRecorder.h"
+#include "tests/support/LoopbackTcpServer.h"
+#include "tests/support/PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <future>
+#include <thread>
+#include <vector>
+
+using fscv::test::AsyncIOEventRecorder;
+using fscv::test::LoopbackTcpServer;
+using fscv::test::PtyPair;
+
+namespace {
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A connection whose bytes, state and errors the test scripts; it counts the worker's
+// polls (one BytesAvailable per quiet loop while open).
+class ScriptedConnection : public IOConnection {
+public:
+    ScriptedConnection() : IOConnection(-1) { m_open.store(true); }
+
+    void Feed(const std::string& bytes)
+    {
+        rzMutexLocker lock(m_lock);
+        m_queue.insert(m_queue.end(), bytes.begin(), bytes.end());
+    }
+    void SetOpenState(bool open) { m_open.store(open); }
+    void RaiseError(int32_t code) { SetError(code); }
+    int Polls() const { return m_polls.load(); }
+    int Reconnects() const { return m_reconnects.load(); }
+    std::vector<int> PollsAtReconnect()
+    {
+        rzMutexLocker lock(m_lock);
+        return m_pollsAtReconnect;
+    }
+    std::string Written()
+    {
+        rzMutexLocker lock(m_lock);
+        return m_written;
+    }
+
+    std::atomic<bool> readGivesNothing{false};
+
+    bool Open(const IOConnectionSettings*) override { return true; }
+    bool IsOpen() override { return m_open.load(); }
+    uint32_t BytesAvailable() override
+    {
+        rzMutexLocker lock(m_lock);
+        ++m_polls;
+        return static_cast<uint32_t>(m_queue.size());
+    }
+    int16_t ReadByte() override { return -1; }
+    uint32_t Read(uint8_t* buffer, uint32_t max) override
+    {
+        rzMutexLocker lock(m_lock);
+        if (readGivesNothing.load())
+            return 0;
+        uint32_t count = std::min<uint32_t>(max, static_cast<uint32_t>(m_queue.size()));
+        std::copy(m_queue.begin(), m_queue.begin() + count, buffer);
+        m_queue.erase(m_queue.begin(), m_queue.begin() + count);
+        return count;
+    }
+    bool IsValid() override { return true; }
+    bool WriteByte(uint8_t byte) override { return Write(&byte, 1) == 1; }
+    uint32_t Write(const void* data, uint32_t count) override
+    {
+        rzMutexLocker lock(m_lock);
+        m_written.append(static_cast<const char*>(data), count);
+        return count;
+    }
+    bool Close() override
+    {
+        m_open.store(false);
+        return true;
+    }
+    bool Reconnect() override
+    {
+        rzMutexLocker lock(m_lock);
+        ++m_reconnects;
+        m_pollsAtReconnect.push_back(m_polls.load());
+        m_open.store(true);
+        return true;
+    }
+    std::string GetErrorText() override { return "scripted error #" + std::to_string(GetLastErrorCode()); }
+
+private:
+    std::deque<uint8_t> m_queue;
+    std::atomic<int> m_polls{0};
+    std::atomic<int> m_reconnects{0};
+    std::vector<int> m_pollsAtReconnect;
+    std::string m_written;
+};
+
+std::vector<AsyncIOEventType> TypesOf(const AsyncIOEventRecorder& recorder)
+{
+    std::vector<AsyncIOEventType> types;
+    for (const auto& event : recorder.Events())
+        types.push_back(event.type);
+    return types;
+}
+
+} // namespace
+
+TEST(AsyncIOConnection, WithoutConnectionDeliversNothing)
+{
+    AsyncIOConnection wrapper(nullptr);
+    AsyncIOEventRecorder recorder;
+    wrapper.AddListener(&recorder);
+    SleepMs(30);
+    EXPECT_TRUE(recorder.Events().empty());
+    EXPECT_FALSE(wrapper.IsOpen());
+    EXPECT_FALSE(wrapper.IsValid());
+    EXPECT_EQ(wrapper.GetErrorText(), "NULL IO Connection");
+    EXPECT_EQ(wrapper.Write("x", 1), 0u);
+    EXPECT_FALSE(wrapper.WriteByte('x'));
+    EXPECT_FALSE(wrapper.Reconnect());
+    EXPECT_TRUE(wrapper.Close());
+    EXPECT_EQ(wrapper.GetConnection(), nullptr);
+}
+
+TEST(AsyncIOConnection, ReceivedBytesLeaveAsEventsOnlyInChunksOfAtMost65535)
+{
+    ScriptedConnection inner;
+    AsyncIOConnection wrapper(&inner);
+    AsyncIOEventRecorder recorder;
+    std::atomic<bool> terminated{true};
+    recorder.onEvent = [&](AsyncIOEvent* event) {
+        if (event->GetIOType() == AsyncIOEvent_Data && event->GetData()[event->GetLength()] != 0)
+            terminated = false;
+    };
+    wrapper.AddListener(&recorder);
+
+    std::string payload(70000, '\0');
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>(i * 7 + 1);
+    inner.Feed(payload);
+    ASSERT_TRUE(recorder.WaitForBytes(payload.size()));
+
+    EXPECT_EQ(wrapper.BytesAvailable(), 0u);
+    EXPECT_EQ(wrapper.ReadByte(), -1);
+    uint8_t buffer[8];
+    EXPECT_EQ(wrapper.Read(buffer, sizeof buffer), 0u);
+
+    auto events = recorder.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].data.size(), 65535u);
+    EXPECT_EQ(events[1].data.size(), 70000u - 65535u);
+    EXPECT_EQ(recorder.ReceivedBytes(), payload);
+    EXPECT_TRUE(terminated);  // the wrapper's own event carries a NUL after the bytes
+
+    EXPECT_EQ(wrapper.Write("cmd", 3), 3u);
+    EXPECT_TRUE(wrapper.WriteByte('!'));
+    EXPECT_EQ(inner.Written(), "cmd!");
+}
+
+TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
+{
+    ScriptedConnection inner;
+    AsyncIOConnection wrapper(&inner);  // attached open: no Opened event
+    AsyncIOEventRecorder recorder;
+    wrapper.AddListener(&recorder);
+    SleepMs(20);
+    EXPECT_TRUE(recorder.Events().empty());
+
+    inner.SetOpenState(false);
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Closed, 1));
+    inner.RaiseError(42);
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Error, 1));
+    EXPECT_FALSE(inner.HasError());  // cleared once reported
+    int pollsWhileClosed = inner.Polls();
+    SleepMs(30);
+    EXPECT_EQ(inner.Polls(), pollsWhileClosed);  // a closed connection is not read
+    inner.SetOpenState(true);
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1));
+
+    EXPECT_EQ(TypesOf(recorder),
+              (std::vector<AsyncIOEventType>{AsyncIOEvent_Closed, AsyncIOEvent_Error, AsyncIOEvent_Opened}));
+}
+
+TEST(AsyncIOConnection, SilenceReconnectComesAfterTheTimeOutPlusOneLoop)
+{
+    ScriptedConnection inner;
+    AsyncIOConnection wrapper(&inner);
+    AsyncIOEventRecorder recorder;
+    wrapper.AddListener(&recorder);
+    wrapper.SetSilenceTimeout(50);
+    SleepMs(5);  // let the counter start from a Data event, as after real traffic
+    inner.Feed("x");
+    ASSERT_TRUE(recorder.WaitForBytes(1));
+    int pollsAtData = inner.Polls();
+    wrapper.SetReconnectOnSilence(true);
+
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 2));
+    auto at = inner.PollsAtReconnect();
+    ASSERT_GE(at.size(), 2u);
+    // The Data loop's own read checks count too; the loops after it are quiet.
+    EXPECT_NEAR(at[0] - pollsAtData, 51, 2);
+    EXPECT_EQ(at[1] - at[0], 51);
+
+    // Data in between restarts the count.
+    inner.Feed("y");
+    ASSERT_TRUE(recorder.WaitForBytes(2));
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 3));
+    EXPECT_GT(inner.PollsAtReconnect()[2] - at[1], 51);
+}
+
+TEST(AsyncIOConnection, SwitchingSilenceOnAfterALongQuietReconnectsAtOnce)
+{
+    ScriptedConnection inner;
+    AsyncIOConnection wrapper(&inner);
+    AsyncIOEventRecorder recorder;
+    wrapper.AddListener(&recorder);
+    wrapper.SetSilenceTimeout(20);
+    SleepMs(60);  // the counter runs while the switch is off
+    EXPECT_EQ(inner.Reconnects(), 0);
+    int polls = inner.Polls();
+    wrapper.SetReconnectOnSilence(true);
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 1));
+    EXPECT_LE(inner.PollsAtReconnect()[0] - polls, 2);
+    wrapper.SetReconnectOnSilence(false);
+}
+
+TEST(AsyncIOConnection, AReadOfNothingIsNoDataAndKeepsTheSilenceCount)
+{
+    ScriptedConnection inner;
+    inner.readGivesNothing = true;
+    inner.Feed("zz");
+    AsyncIOConnection wrapper(&inner);
+    AsyncIOEventRecorder recorder;
+    wrapper.AddListener(&recorder);
+    wrapper.SetSilenceTimeout(30);
+    wrapper.SetReconnectOnSilence(true);
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 1));
+    EXPECT_EQ(recorder.Count(AsyncIOEvent_Data), 0u);
+}
+
+TEST(AsyncIOConnection, ReconnectOnCloseRetriesOncePerInterval)
+{
+    ScriptedConnection inner;
+    AsyncIOConnection wrapper(&inner);
+    AsyncIOEventRecorder recorder;
+    wrapper.AddListener(&recorder);
+    wrapper.SetReconnectInterval(40);
+    wrapper.EnableReconnectOnClose();
+    inner.SetOpenState(false);
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 1));
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1));  // the scripted reconnect succeeds
+    wrapper.DisableReconnectOnClose();
+    inner.SetOpenState(false);
+    SleepMs(100);
+    EXPECT_EQ(inner.Reconnects(), 1);
+}
+
+TEST(AsyncIOConnection, ListenerMayCloseTheWrapperDuringDelivery)
+{
+    ScriptedConnection inner;
+    AsyncIOConnection wrapper(&inner);
+    AsyncIOEventRecorder recorder;
+    recorder.onEvent = [&](AsyncIOEvent*) { wrapper.Close(); };
+    wrapper.AddListener(&recorder);
+    inner.Feed("first");
+    ASSERT_TRUE(recorder.WaitForBytes(5));
+    inner.Feed("second");
+    SleepMs(30);
+    EXPECT_EQ(recorder.Events().size(), 1u);
+    EXPECT_EQ(wrapper.GetConnection(), nullptr);
+    EXPECT_FALSE(inner.IsOpen());  // Close closed the detached connection ...
+    // ... and left it to its owner (it is still usable here).
+    EXPECT_TRUE(inner.Reconnect());
+}
+
+TEST(AsyncIOConnection, ListenerListChanges)
+{
+    ScriptedConnection inner;
+    AsyncIOConnection wrapper(&inner);
+    AsyncIOEventRecorder twice, removedDuringDelivery, last;
+    AsyncIOEventRecorder remover;
+    remover.onEvent = [&](AsyncIOEvent*) { wrapper.RemoveListener(&removedDuringDelivery); };
+    wrapper.AddListener(&twice);
+    wrapper.AddListener(&twice);
+    wrapper.AddListener(&remover);
+    wrapper.AddListener(&removedDuringDelivery);
+    wrapper.AddListener(&last);
+    wrapper.AddListener(nullptr);  // ignored
+
+    inner.Feed("a");
+    ASSERT_TRUE(last.WaitForBytes(1));
+    EXPECT_EQ(twice.ReceivedBytes(), "aa");
+    EXPECT_TRUE(removedDuringDelivery.Events().empty());  // removed before its turn
+    EXPECT_EQ(last.ReceivedBytes(), "a");                 // the one after it is not skipped
+
+    wrapper.RemoveListener(&twice);  // one of the two entries
+    wrapper.RemoveListener(&removedDuringDelivery);  // absent: nothing happens
+    inner.Feed("b");
+    ASSERT_TRUE(last.WaitForBytes(2));
+    EXPECT_EQ(twice.ReceivedBytes(), "aab");
+}
+
+TEST(AsyncIOConnection, ListenersAndOwnersOnOtherThreadsDoNotDeadlock)
+{
+    auto run = std::async(std::launch::async, [] {
+        ScriptedConnection first, second;
+        AsyncIOConnection wrapper(&first);
+        AsyncIOEventRecorder extra;
+        AsyncIOEventRecorder busy;
+        busy.onEvent = [&](AsyncIOEvent* event) {
+            // Everything a listener may do from the worker thread.
+            wrapper.Write("w", 1);
+            wrapper.AddListener(&extra);
+            wrapper.RemoveListener(&extra);
+            if (event->GetLength() % 2)
+                wrapper.AttachConnection(&second);
+            else
+                wrapper.AttachConnection(&first);
+        };
+        wrapper.AddListener(&busy);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        int round = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            first.Feed(std::string(1 + round % 3, 'f'));
+            second.Feed(std::string(1 + round % 2, 's'));
+            AsyncIOEventRecorder passing;
+            wrapper.AddListener(&passing);
+            wrapper.Write("g", 1);
+            wrapper.RemoveListener(&passing);  // waits for a delivery that may call it
+            if (round % 50 == 0) {
+                wrapper.Close();
+                wrapper.AttachConnection(&first);
+            }
+            ++round;
+            std::this_thread::yield();
+        }
+        wrapper.RemoveListener(&busy);
+        return round;
+    });
+    if (run.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the wrapper deadlocked";
+        std::abort();  // a blocked worker cannot be joined: do not hang the suite
+    }
+    EXPECT_GT(run.get(), 0);
+}
+
+TEST(AsyncIOConnection, OpenBuildsOwnsAndReportsItsConnection)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.IsValid());
+    AsyncIOConnection wrapper(nullptr);
+    AsyncIOEventRecorder recorder;
+    wrapper.AddListener(&recorder);
+
+    SerialIOConnectionSettings settings(pty.PortName(), 115200);
+    EXPECT_TRUE(wrapper.Open(&settings));
+    EXPECT_TRUE(wrapper.IsOpen());
+    ASSERT_NE(wrapper.GetConnection(), nullptr);
+    ASSERT_TRUE(pty.Write("ping"));
+    ASSERT_TRUE(recorder.WaitForBytes(4));
+    EXPECT_EQ(recorder.ReceivedBytes(), "ping");
+    EXPECT_EQ(recorder.Count(AsyncIOEvent_Opened), 0u);  // open when attached
+    EXPECT_EQ(wrapper.Write("pong", 4), 4u);
+    EXPECT_EQ(pty.Read(4), (std::vector<uint8_t>{'p', 'o', 'n', 'g'}));
+
+    // Opening again replaces (and deletes) the connection it made; the port is free at once.
+    EXPECT_TRUE(wrapper.Open(&settings));
+    EXPECT_TRUE(wrapper.IsOpen()) << wrapper.GetErrorText();
+
+    SerialIOConnectionSettings missing("/dev/ttyUSB-none");
+    EXPECT_FALSE(wrapper.Open(&missing));  // a failed open is reported as such
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Error, 1));
+    EXPECT_EQ(wrapper.GetErrorText(), "Serial Port /dev/ttyUSB-none has Error #2: No such file or directory");
+    SleepMs(20);
+    EXPECT_EQ(recorder.Count(AsyncIOEvent_Error), 1u);  // reported once, not on every loop
+
+    wxSocketIOConnectionSettings unknownKind("", 0);
+    EXPECT_FALSE(wrapper.Open(&unknownKind));
+    EXPECT_TRUE(wrapper.Open(nullptr));  // only detaches
+    EXPECT_EQ(wrapper.GetErrorText(), "NULL IO Connection");
+    wrapper.DeleteConnection();  // nothing attached: nothing happens
+}
+
+TEST(AsyncIOConnection, UnpluggedPortGivesClosedAndErrorOnceThenRecoversBySilenceReconnect)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.IsValid());
+    SerialIOConnectionSettings settings(pty.PortName(), 115200);
+    SerialIOConnection port(&settings);
+    ASSERT_TRUE(port.IsOpen());
+    AsyncIOConnection wrapper(&port);
+    AsyncIOEventRecorder recorder;
+    std::atomic<bool> errorTextSeen{false};
+    recorder.onEvent = [&](AsyncIOEvent* event) {
+        if (event->GetIOType() == AsyncIOEvent_Error)
+            errorTextSeen = wrapper.GetErrorText()
+                            == "Serial Port " + pty.PortName() + " has Error #5: Input/output error";
+    };
+    wrapper.AddListener(&recorder);
+
+    ASSERT_TRUE(pty.Write("before"));
+    ASSERT_TRUE(recorder.WaitForBytes(6));
+    pty.CloseMaster();
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Error, 1));
+    SleepMs(100);
+    // One Closed and one Error, then quiet: no stream of errors on a dead descriptor.
+    EXPECT_EQ(TypesOf(recorder), (std::vector<AsyncIOEventType>{AsyncIOEvent_Data, AsyncIOEvent_Closed,
+                                                                 AsyncIOEvent_Error}));
+    EXPECT_TRUE(errorTextSeen);
+
+    // Plugged in again; the silence reconnect reopens the same port name.
+    ASSERT_TRUE(pty.Reopen());
+    wrapper.SetSilenceTimeout(50);
+    wrapper.SetReconnectOnSilence(true);
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 1));
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1));
+    wrapper.SetReconnectOnSilence(false);
+    std::string after(3000, 'k');
+    for (size_t i = 0; i < after.size(); ++i)
+        after[i] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(pty.Write(after));
+    ASSERT_TRUE(recorder.WaitForBytes(6 + after.size()));
+    EXPECT_EQ(recorder.ReceivedBytes(), "before" + after);
+}
+
+TEST(AsyncIOConnection, DroppedTcpPeerLosesNoByteAndComesBackOnReconnect)
+{
+    LoopbackTcpServer server;
+    ASSERT_TRUE(server.IsListening());
+    wxSocketIOConnectionSettings settings("127.0.0.1", server.Port());
+    wxSocketIOConnection client(&settings);
+    ASSERT_TRUE(client.IsOpen()) << client.GetErrorText();
+    ASSERT_TRUE(server.Accept());
+    AsyncIOConnection wrapper(&client);
+    AsyncIOEventRecorder recorder;
+    wrapper.AddListener(&recorder);
+
+    std::string burst(5000, '\0');
+    for (size_t i = 0; i < burst.size(); ++i)
+        burst[i] = static_cast<char>(i);
+    ASSERT_TRUE(server.Send(burst));
+    server.DropClient();  // the last bytes and the close arrive together
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Closed, 1));
+    EXPECT_EQ(recorder.ReceivedBytes(), burst);
+    EXPECT_EQ(recorder.Count(AsyncIOEvent_Error), 0u);  // an orderly close is no error
+
+    wrapper.SetSilenceTimeout(30);
+    wrapper.SetReconnectOnSilence(true);
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 1));
+    wrapper.SetReconnectOnSilence(false);
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1));
+    ASSERT_TRUE(server.Send("again"));
+    ASSERT_TRUE(recorder.WaitForBytes(burst.size() + 5));
+    EXPECT_EQ(recorder.ReceivedBytes(), burst + "again");
+    EXPECT_EQ(wrapper.Write("ack", 3), 3u);
+    EXPECT_EQ(server.Receive(3), (std::vector<uint8_t>{'a', 'c', 'k'}));
+}
+
+TEST(AsyncIOConnection, ReconnectOnCloseWaitsForTheServerToReturn)
+{
+    LoopbackTcpServer server;
+    ASSERT_TRUE(server.IsListening());
+    AsyncIOConnection wrapper(nullptr);
+    AsyncIOEventRecorder recorder;
+    wrapper.AddListener(&recorder);
+    wxSocketIOConnectionSettings settings("127.0.0.1", server.Port());
+    ASSERT_TRUE(wrapper.Open(&settings));
+    ASSERT_TRUE(server.Accept());
+    wrapper.SetReconnectInterval(20);
+    wrapper.EnableReconnectOnClose();
+
+    server.StopListening();
+    server.DropClient();
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 2));  // refused, tried again
+    EXPECT_FALSE(wrapper.IsOpen());
+    ASSERT_TRUE(server.Listen());
+    ASSERT_TRUE(server.Accept(3000));
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1));
+    ASSERT_TRUE(server.Send("back"));
+    ASSERT_TRUE(recorder.WaitForBytes(4));
+    EXPECT_EQ(recorder.ReceivedBytes(), "back");
+}
+
+TEST(AsyncIOEvent, CloneOwnsAPrivateCopyOfTheBytes)
+{
+    uint8_t bytes[] = {1, 2, 3, 0};
+    AsyncIOEvent event(bytes, 3, AsyncIOEvent_Data, false);
+    std::unique_ptr<wxEvent> copy(event.Clone());
+    auto* clone = static_cast<AsyncIOEvent*>(copy.get());
+    bytes[0] = 9;
+    EXPECT_TRUE(clone->OwnsData());
+    EXPECT_NE(clone->GetData(), bytes);
+    EXPECT_EQ(clone->GetLength(), 3u);
+    EXPECT_EQ(clone->GetIOType(), AsyncIOEvent_Data);
+    EXPECT_EQ(clone->GetData()[0], 1);
+    EXPECT_EQ(clone->GetData()[2], 3);
+    EXPECT_EQ(clone->GetEventType(), wxEVT_NULL);
+}

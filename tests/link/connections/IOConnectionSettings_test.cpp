@@ -1,0 +1,138 @@
+// The settings family and the factory.
+
+#include "link/connections/IOConnection.h"
+#include "link/connections/IOConnectionSettings.h"
+#include "tests/support/PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Expected {
+    IOConnectionType type;
+    const char* name;
+    const char* description;
+};
+
+void ExpectSameKind(const IOConnectionSettings& original, const Expected& expected)
+{
+    std::unique_ptr<IOConnectionSettings> copy(original.Clone());
+    ASSERT_NE(copy.get(), &original);
+    EXPECT_EQ(original.GetType(), expected.type);
+    EXPECT_EQ(original.GetName(), expected.name);
+    EXPECT_EQ(original.GetDescription(), expected.description);
+    EXPECT_EQ(copy->GetType(), original.GetType());
+    EXPECT_EQ(copy->GetName(), original.GetName());
+    EXPECT_EQ(copy->GetDescription(), original.GetDescription());
+}
+
+} // namespace
+
+TEST(IOConnectionSettings, EachKindClonesEveryMember)
+{
+    FTDI_ConnectionSettings ftdi("Stim*", "A1?", 115200, FTDIFlowControl_RtsCts);
+    ExpectSameKind(ftdi, {IOConnectionType_FTDI, "FTDI USB Device", "Stim* - A1?"});
+    std::unique_ptr<FTDI_ConnectionSettings> ftdiCopy(static_cast<FTDI_ConnectionSettings*>(ftdi.Clone()));
+    EXPECT_EQ(ftdiCopy->GetDescriptionPattern(), "Stim*");
+    EXPECT_EQ(ftdiCopy->GetSerialNumber(), "A1?");
+    EXPECT_EQ(ftdiCopy->GetBaudRate(), 115200);
+    EXPECT_EQ(ftdiCopy->GetFlowControl(), FTDIFlowControl_RtsCts);
+
+    // Constructor order: data bits before stop bits.
+    SerialIOConnectionSettings serial("/dev/rfcomm0", 57600, 7, SerialStopBits_Two, SerialParity_Even,
+                                      SerialFlowControl_Hardware, 250);
+    ExpectSameKind(serial, {IOConnectionType_Serial, "Serial Port", "/dev/rfcomm0"});
+    std::unique_ptr<SerialIOConnectionSettings> serialCopy(static_cast<SerialIOConnectionSettings*>(serial.Clone()));
+    EXPECT_EQ(serialCopy->GetPortName(), "/dev/rfcomm0");
+    EXPECT_EQ(serialCopy->GetBaudRate(), 57600);
+    EXPECT_EQ(serialCopy->GetDataBits(), 7);
+    EXPECT_EQ(serialCopy->GetStopBits(), SerialStopBits_Two);
+    EXPECT_EQ(serialCopy->GetParity(), SerialParity_Even);
+    EXPECT_EQ(serialCopy->GetFlowControl(), SerialFlowControl_Hardware);
+    EXPECT_EQ(serialCopy->GetReadTimeout(), 250);
+
+    wxSocketIOConnectionSettings tcp("127.0.0.1", 5025);
+    ExpectSameKind(tcp, {IOConnectionType_TCP, "wxSocket", "TCP/IP 127.0.0.1 5025"});
+
+    UDPIOConnectionSettings udp("239.1.2.3", 7000, UDPMode_Multicast, 0x7F000001, false);
+    ExpectSameKind(udp, {IOConnectionType_UDP, "UDP Connection", "UDP/IP 239.1.2.3 7000"});
+    std::unique_ptr<UDPIOConnectionSettings> udpCopy(static_cast<UDPIOConnectionSettings*>(udp.Clone()));
+    EXPECT_EQ(udpCopy->GetHost(), "239.1.2.3");
+    EXPECT_EQ(udpCopy->GetPort(), 7000);
+    EXPECT_EQ(udpCopy->GetMode(), UDPMode_Multicast);
+    EXPECT_EQ(udpCopy->GetAddress(), 0x7F000001u);
+    EXPECT_FALSE(udpCopy->GetBind());
+}
+
+TEST(IOConnectionSettings, SerialDefaults)
+{
+    SerialIOConnectionSettings defaults;
+    EXPECT_EQ(defaults.GetPortName(), "");
+    EXPECT_EQ(defaults.GetBaudRate(), 9600);
+    EXPECT_EQ(defaults.GetDataBits(), 8);
+    EXPECT_EQ(defaults.GetStopBits(), SerialStopBits_One);
+    EXPECT_EQ(defaults.GetParity(), SerialParity_None);
+    EXPECT_EQ(defaults.GetFlowControl(), SerialFlowControl_None);
+    EXPECT_EQ(defaults.GetReadTimeout(), 0);
+}
+
+TEST(IOConnectionSettings, UdpModeTexts)
+{
+    EXPECT_EQ(UDPModeText(UDPMode_Unicast), "Unicast");
+    EXPECT_EQ(UDPModeText(UDPMode_Broadcast), "Broadcast");
+    EXPECT_EQ(UDPModeText(UDPMode_Multicast), "Multicast");
+    EXPECT_EQ(UDPModeText(7), "Invalid Type #7");
+    EXPECT_EQ(UDPModeText(-1), "Invalid Type #-1");
+}
+
+namespace {
+
+// A settings object of a type no connection has.
+class UnknownSettings : public IOConnectionSettings {
+public:
+    explicit UnknownSettings(int32_t type) : IOConnectionSettings(static_cast<IOConnectionType>(type), "x") {}
+    IOConnectionSettings* Clone() const override { return new UnknownSettings(*this); }
+    std::string GetDescription() const override { return "x"; }
+};
+
+} // namespace
+
+TEST(CreateIOConnection, UnknownOrNullSettingsGiveNoConnection)
+{
+    EXPECT_EQ(CreateIOConnection(nullptr), nullptr);
+    UnknownSettings zero(0), five(5);
+    EXPECT_EQ(CreateIOConnection(&zero), nullptr);
+    EXPECT_EQ(CreateIOConnection(&five), nullptr);
+}
+
+TEST(CreateIOConnection, BuildsTheKindAndReturnsItOpenOrNot)
+{
+    fscv::test::PtyPair pty;
+    ASSERT_TRUE(pty.IsValid());
+    SerialIOConnectionSettings serial(pty.PortName(), 115200);
+    std::unique_ptr<IOConnection> port(CreateIOConnection(&serial));
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(port->IsOpen());
+    std::unique_ptr<IOConnectionSettings> kept(port->CopySettings());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetDescription(), pty.PortName());
+
+    // A failed open still yields the connection; it reports why.
+    SerialIOConnectionSettings missing("/dev/ttyACM-none");
+    std::unique_ptr<IOConnection> failed(CreateIOConnection(&missing));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_FALSE(failed->IsOpen());
+    EXPECT_EQ(failed->GetErrorText(), "Serial Port /dev/ttyACM-none has Error #2: No such file or directory");
+
+    UDPIOConnectionSettings udp("", 0);
+    std::unique_ptr<IOConnection> noHost(CreateIOConnection(&udp));
+    ASSERT_NE(noHost, nullptr);
+    EXPECT_FALSE(noHost->IsOpen());
+
+    wxSocketIOConnectionSettings tcp("", 0);
+    std::unique_ptr<IOConnection> noPeer(CreateIOConnection(&tcp));
+    ASSERT_NE(noPeer, nullptr);
+    EXPECT_FALSE(noPeer->IsOpen());
+}

@@ -1,0 +1,493 @@
+#include "storage/files/FSCV_BinaryFile.h"
+
+#include "tests/storage/files/FileTestHelpers.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <sys/resource.h>
+
+using namespace fscv::test;
+using namespace fscv::files;
+
+namespace {
+
+// A recording of `records` sweeps of n samples at 10 Hz from t0.
+const rzHighTime kT0(1700000000, 0.25);
+
+rzHighTime RecordTime(uint32_t index) { return rzHighTime::AddSeconds(kT0, 0.1 * index); }
+
+void WriteRecording(const std::string& path, uint32_t n, uint32_t records)
+{
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Create(path)) << file.GetLastError();
+    const std::vector<float> waveform = SweepSamples(999, n);
+    ASSERT_TRUE(file.WriteWaveformSamples(waveform.data(), n));
+    for (uint32_t k = 0; k < records; ++k) {
+        const std::vector<float> samples = SweepSamples(k, n);
+        ASSERT_TRUE(file.AppendSamples(samples.data(), n, RecordTime(k))) << file.GetLastError();
+    }
+}
+
+class BinaryFileTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.File("run.fscv");
+};
+
+TEST_F(BinaryFileTest, CreateWaveformAndFirstAppendGiveTheExactLayout)
+{
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Create(path));
+    EXPECT_EQ(FileSize(path), 1024u);
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    std::string image = ReadFileBytes(path);
+    EXPECT_EQ(image.substr(0, 4), "FSCV");
+    EXPECT_EQ(image[4], 1);
+    EXPECT_EQ(GetF32LE(BytesAt(image, 54)), 400.0f);
+    EXPECT_EQ(GetF32LE(BytesAt(image, 58)), -0.4f);
+    EXPECT_EQ(GetF32LE(BytesAt(image, 62)), 1.2f);
+    EXPECT_EQ(GetF32LE(BytesAt(image, 66)), 10.0f);
+    EXPECT_EQ(GetU32LE(BytesAt(image, 70)), 1000u);
+    EXPECT_EQ(GetU32LE(BytesAt(image, 74)), 0u);
+    EXPECT_EQ(GetI64LE(BytesAt(image, 78)), 1024);
+    EXPECT_EQ(GetI64LE(BytesAt(image, 86)), 5024);
+    EXPECT_EQ(image.find_first_not_of('\0', 94), std::string::npos) << "padding must be zeros";
+
+    ComplexArray waveform;
+    for (int i = 0; i < 1000; ++i)
+        waveform.AppendReal(-0.4 + i * 0.0016);
+    ASSERT_TRUE(file.WriteWaveform(waveform));
+    EXPECT_EQ(FileSize(path), 5024u);
+    EXPECT_EQ(file.GetSamplesPerSweep(), 1000u);
+
+    const rzHighTime stamp(1700000123, 0.5);
+    const std::vector<float> samples = SweepSamples(3, 1000);
+    ASSERT_TRUE(file.AppendSamples(samples.data(), samples.size(), stamp));
+    EXPECT_EQ(FileSize(path), 9040u);
+
+    image = ReadFileBytes(path);
+    EXPECT_EQ(GetU32LE(BytesAt(image, 74)), 1u);
+    EXPECT_EQ(GetI64LE(BytesAt(image, 8)), stamp.seconds) << "start = the record's time";
+    EXPECT_EQ(GetF64LE(BytesAt(image, 16)), 0.5);
+    EXPECT_EQ(GetI64LE(BytesAt(image, 24)), stamp.seconds) << "end = the record's time";
+    EXPECT_EQ(GetF64LE(BytesAt(image, 32)), 0.5);
+    EXPECT_EQ(GetF32LE(BytesAt(image, 1024 + 4)), float(-0.4 + 0.0016));
+    EXPECT_EQ(GetI64LE(BytesAt(image, 5024)), stamp.seconds);
+    EXPECT_EQ(GetF64LE(BytesAt(image, 5032)), 0.5);
+    EXPECT_EQ(GetF32LE(BytesAt(image, 5040)), samples[0]);
+    EXPECT_EQ(GetF32LE(BytesAt(image, 5040 + 4 * 999)), samples[999]);
+}
+
+TEST_F(BinaryFileTest, WaveformLengthSetsSamplesPerSweepOnlyWhileNoRecordsExist)
+{
+    FSCV_BinaryFile file(std::string{});
+    ASSERT_TRUE(file.Create(path));
+    const std::vector<float> five = SweepSamples(1, 500);
+    ASSERT_TRUE(file.WriteWaveformSamples(five.data(), 500));
+    EXPECT_EQ(file.GetSamplesPerSweep(), 500u);
+    EXPECT_EQ(file.GetRecordOffset(), 3024);
+    EXPECT_EQ(FileSize(path), 3024u);
+
+    ASSERT_TRUE(file.AppendSamples(five.data(), 500, kT0));
+    const std::vector<float> other = SweepSamples(2, 600);
+    EXPECT_FALSE(file.WriteWaveformSamples(other.data(), 600)) << "records would be misread";
+    EXPECT_EQ(file.GetSamplesPerSweep(), 500u);
+    EXPECT_TRUE(file.WriteWaveformSamples(other.data(), 500)) << "same length rewrites in place";
+    EXPECT_FALSE(file.WriteWaveformSamples(other.data(), 0));
+}
+
+TEST_F(BinaryFileTest, RoundTripKeepsHeaderWaveformAndEveryRecord)
+{
+    const uint32_t n = 64, records = 25;
+    {
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.SetIdentifier("rat-07-left-striatum") == false) << "closed: stored, not written";
+        ASSERT_TRUE(file.Create(path));
+        EXPECT_EQ(file.GetIdentifier(), "rat-07-left-st");
+        ASSERT_TRUE(file.SetScanRate(399.5f));
+        ASSERT_TRUE(file.SetLowPotential(-0.45f));
+        ASSERT_TRUE(file.SetHighPotential(1.35f));
+        ASSERT_TRUE(file.SetSweepFrequency(8.0f));
+        const std::vector<float> waveform = SweepSamples(999, n);
+        ASSERT_TRUE(file.WriteWaveformSamples(waveform.data(), n));
+        for (uint32_t k = 0; k < records; ++k) {
+            const std::vector<float> s = SweepSamples(k, n);
+            ComplexArray sweep;
+            for (float v : s)
+                sweep.Append(Complex{v, 123.0});  // imaginary parts are not stored
+            ASSERT_TRUE(file.AppendRecord(sweep, RecordTime(k)));
+        }
+    }
+    FSCV_BinaryFile file(path);
+    ASSERT_TRUE(file.IsOpen()) << file.GetLastError();
+    EXPECT_FALSE(file.GetOpenReport().Repaired());
+    EXPECT_EQ(file.GetIdentifier(), "rat-07-left-st");
+    EXPECT_EQ(file.GetScanRate(), 399.5f);
+    EXPECT_EQ(file.GetLowPotential(), -0.45f);
+    EXPECT_EQ(file.GetHighPotential(), 1.35f);
+    EXPECT_EQ(file.GetSweepFrequency(), 8.0f);
+    EXPECT_DOUBLE_EQ(file.GetSweepPeriod(), 0.125);
+    EXPECT_EQ(file.GetRecordCount(), records);
+    EXPECT_EQ(file.GetStartTime(), RecordTime(0));
+    EXPECT_EQ(file.GetEndTime(), RecordTime(records - 1));
+
+    ComplexArray waveform;
+    ASSERT_TRUE(file.ReadWaveform(waveform));
+    const std::vector<float> expectedWaveform = SweepSamples(999, n);
+    EXPECT_EQ(RealParts(waveform), std::vector<double>(expectedWaveform.begin(), expectedWaveform.end()));
+
+    for (uint32_t k = 0; k < records; ++k) {
+        ComplexArray sweep;
+        rzHighTime time;
+        ASSERT_TRUE(file.ReadRecord(k, sweep, &time));
+        const std::vector<float> expected = SweepSamples(k, n);
+        EXPECT_EQ(RealParts(sweep), std::vector<double>(expected.begin(), expected.end())) << "record " << k;
+        EXPECT_TRUE(AllImaginaryZero(sweep));
+        EXPECT_EQ(time, RecordTime(k));
+        EXPECT_EQ(file.GetRecordTime(k), RecordTime(k));
+    }
+
+    // Sequential reading continues after the record read last.
+    ComplexArray sweep;
+    ASSERT_TRUE(file.ReadRecord(10, sweep));
+    rzHighTime time;
+    ASSERT_TRUE(file.ReadNextRecord(sweep, &time));
+    EXPECT_EQ(time, RecordTime(11));
+    EXPECT_EQ(file.GetCurrentRecordIndex(), 11u);
+}
+
+TEST_F(BinaryFileTest, RecordPastTheEndFailsAndLeavesTheTargetAlone)
+{
+    WriteRecording(path, 8, 3);
+    FSCV_BinaryFile file(path);
+    ComplexArray target = ArrayOf({1, 2, 3});
+    rzHighTime time(42, 0.5);
+    EXPECT_FALSE(file.ReadRecord(3, target, &time));
+    EXPECT_FALSE(file.ReadRecord(0xFFFFFFFFu, target, &time));
+    EXPECT_EQ(RealParts(target), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(time, rzHighTime(42, 0.5));
+    ASSERT_TRUE(file.ReadRecord(2, target));
+    EXPECT_FALSE(file.ReadNextRecord(target)) << "no record after the last";
+    EXPECT_EQ(file.GetRecordTime(3), rzHighTime());
+}
+
+TEST_F(BinaryFileTest, IdentifierNeedsFourteenCharacters)
+{
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Create(path));
+    EXPECT_FALSE(file.SetIdentifier("thirteen-char"));
+    EXPECT_EQ(file.GetIdentifier(), "");
+    EXPECT_TRUE(file.SetIdentifier("abcdefghijklmnopqrst"));
+    EXPECT_EQ(file.GetIdentifier(), "abcdefghijklmn");
+    const std::string image = ReadFileBytes(path);
+    EXPECT_EQ(image.substr(40, 14), "abcdefghijklmn");
+    EXPECT_EQ(image[54 - 1], 'n');
+}
+
+TEST_F(BinaryFileTest, StaleEndTimeIsTakenFromTheLastRecord)
+{
+    WriteRecording(path, 8, 4);
+    std::string image = ReadFileBytes(path);
+    // End = start, as a recorder that never updated the end would leave it.
+    std::memcpy(MutableBytesAt(image, 24), BytesAt(image, 8), 16);
+    WriteFileBytes(path, image);
+    FSCV_BinaryFile file(path);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.GetEndTime(), RecordTime(3));
+}
+
+TEST_F(BinaryFileTest, SweepFrequencyIsStoredAndAZeroOneFallsBackToTheRecordSpacing)
+{
+    WriteRecording(path, 8, 11);
+    {
+        FSCV_BinaryFile file(path);
+        EXPECT_EQ(file.GetSweepFrequency(), 10.0f);
+        ASSERT_TRUE(file.SetSweepFrequency(0.0f));
+    }
+    FSCV_BinaryFile file(path);
+    EXPECT_EQ(file.GetSweepFrequency(), 0.0f);
+    EXPECT_NEAR(file.GetSweepPeriod(), 0.1, 1e-9);
+    ASSERT_TRUE(file.SetSweepFrequency(std::nanf("")));
+    EXPECT_NEAR(file.GetSweepPeriod(), 0.1, 1e-9);
+}
+
+TEST_F(BinaryFileTest, AppendZeroFillsShortSweepsAndIgnoresSamplesPastN)
+{
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Create(path));
+    const std::vector<float> waveform = SweepSamples(0, 4);
+    ASSERT_TRUE(file.WriteWaveformSamples(waveform.data(), 4));
+    const float two[] = {1.5f, 2.5f};
+    ASSERT_TRUE(file.AppendSamples(two, 2, RecordTime(0)));
+    ASSERT_TRUE(file.AppendRecord(ArrayOf({1, 2, 3, 4, 5, 6, 7}), RecordTime(1)));
+    ASSERT_TRUE(file.AppendRecord(ComplexArray(), RecordTime(2)));
+    EXPECT_EQ(FileSize(path), 1024u + 16 + 3 * (16 + 16));
+
+    ComplexArray sweep;
+    ASSERT_TRUE(file.ReadRecord(0, sweep));
+    EXPECT_EQ(RealParts(sweep), (std::vector<double>{1.5, 2.5, 0, 0}));
+    ASSERT_TRUE(file.ReadRecord(1, sweep));
+    EXPECT_EQ(RealParts(sweep), (std::vector<double>{1, 2, 3, 4}));
+    ASSERT_TRUE(file.ReadRecord(2, sweep));
+    EXPECT_EQ(RealParts(sweep), (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST_F(BinaryFileTest, SeekTimeFindsTheRecordAtOrBeforeEveryTime)
+{
+    // Uneven spacing (a 3 s pause after record 40) defeats the interpolated
+    // guess, so both search paths run.
+    const uint32_t n = 4, records = 120;
+    std::vector<rzHighTime> times;
+    {
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.Create(path));
+        const std::vector<float> waveform = SweepSamples(0, n);
+        ASSERT_TRUE(file.WriteWaveformSamples(waveform.data(), n));
+        for (uint32_t k = 0; k < records; ++k) {
+            const double seconds = 0.1 * k + (k > 40 ? 3.0 : 0.0) + 0.013 * (k % 3);
+            times.push_back(rzHighTime::AddSeconds(kT0, seconds));
+            const std::vector<float> s = SweepSamples(k, n);
+            ASSERT_TRUE(file.AppendSamples(s.data(), n, times.back()));
+        }
+    }
+    FSCV_BinaryFile file(path);
+    ComplexArray sweep;
+    for (uint32_t k = 0; k < records; ++k) {
+        uint32_t index = 0;
+        ASSERT_TRUE(file.FindRecordAtTime(times[k], &index));
+        EXPECT_EQ(index, k) << "at record " << k;
+        if (k + 1 < records) {
+            const rzHighTime between = rzHighTime::AddSeconds(times[k], (times[k + 1] - times[k]).ToSeconds() / 2);
+            ASSERT_TRUE(file.FindRecordAtTime(between, &index));
+            EXPECT_EQ(index, k) << "between " << k << " and " << k + 1;
+        }
+    }
+    ASSERT_TRUE(file.SeekTime(times.back(), sweep)) << "exactly the end time";
+    EXPECT_EQ(sweep.Get(0).re, SampleValue(records - 1, 0));
+    EXPECT_FALSE(file.SeekTime(rzHighTime::AddSeconds(times.front(), -0.001), sweep));
+    EXPECT_FALSE(file.SeekTime(rzHighTime::AddSeconds(times.back(), 0.001), sweep));
+    EXPECT_EQ(file.GetRecordAtTime(times[7], sweep), 0);
+    EXPECT_EQ(sweep.Get(1).re, SampleValue(7, 1));
+    EXPECT_EQ(file.GetRecordAtTime(rzHighTime(1, 0.0), sweep), 1);
+}
+
+TEST_F(BinaryFileTest, SeekTimeOnOneRecordAndOnNoRecords)
+{
+    WriteRecording(path, 4, 1);
+    FSCV_BinaryFile one(path);
+    ComplexArray sweep;
+    ASSERT_TRUE(one.SeekTime(RecordTime(0), sweep)) << "start = end: no division by the zero span";
+    EXPECT_EQ(sweep.Get(0).re, SampleValue(0, 0));
+
+    const std::string emptyPath = dir.File("empty.fscv");
+    WriteRecording(emptyPath, 4, 0);
+    FSCV_BinaryFile empty(emptyPath);
+    EXPECT_FALSE(empty.SeekTime(empty.GetStartTime(), sweep));
+}
+
+TEST_F(BinaryFileTest, ClosedObjectFailsEveryOperation)
+{
+    FSCV_BinaryFile file;
+    ComplexArray sweep;
+    const float one = 1.0f;
+    EXPECT_EQ(file.GetFileDescriptor(), -1);
+    EXPECT_FALSE(file.ReadHeader());
+    EXPECT_FALSE(file.WriteHeader());
+    EXPECT_FALSE(file.ReadWaveform(sweep));
+    EXPECT_FALSE(file.ReadRecord(0, sweep));
+    EXPECT_FALSE(file.AppendSamples(&one, 1, kT0));
+    EXPECT_FALSE(file.SeekTime(kT0, sweep));
+    EXPECT_EQ(file.GetWaveform(sweep), 1);
+    EXPECT_EQ(file.AppendRecord(kT0, sweep), 1);
+    EXPECT_FALSE(file.Open(""));
+    EXPECT_FALSE(file.Create(""));
+    EXPECT_FALSE(file.Open(dir.File("missing.fscv")));
+    EXPECT_FALSE(file.Open(dir.Path())) << "a folder is not a data file";
+
+    WriteRecording(path, 4, 2);
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_GE(file.GetFileDescriptor(), 0);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(file.GetFileDescriptor(), -1);
+    EXPECT_FALSE(file.ReadRecord(0, sweep));
+}
+
+// A damaged file: what Open must say about it.
+struct DamageCase {
+    const char* name;
+    std::function<void(std::string& image)> damage;
+    const char* errorPart;  // null: opens
+    uint32_t records;       // kept records when it opens
+    uint64_t trailing;      // bytes after them
+};
+
+TEST_F(BinaryFileTest, DamagedFilesGiveAClearErrorOrEveryCompleteRecord)
+{
+    const uint32_t n = 16, recordSize = 16 + 4 * n, first = 1024 + 4 * n;
+    const auto cut = [](size_t size) { return [size](std::string& image) { image.resize(size); }; };
+    const auto putU32 = [](size_t at, uint32_t v) { return [=](std::string& image) { PutU32LE(MutableBytesAt(image, at), v); }; };
+    const auto putI64 = [](size_t at, int64_t v) { return [=](std::string& image) { PutI64LE(MutableBytesAt(image, at), v); }; };
+    const std::vector<DamageCase> cases = {
+        {"empty file", cut(0), "not an .fscv file", 0, 0},
+        {"three bytes", cut(3), "not an .fscv file", 0, 0},
+        {"magic only", cut(4), "truncated .fscv header", 0, 0},
+        {"inside header fields", cut(60), "truncated .fscv header", 0, 0},
+        {"inside header padding", cut(1023), "truncated .fscv header", 0, 0},
+        {"inside the waveform", cut(1024 + 10), "ends before its first record", 0, 0},
+        {"before the first record", cut(first), nullptr, 0, 0},
+        {"inside record 0", cut(first + 20), nullptr, 0, 20},
+        {"inside record 2", cut(first + 2 * recordSize + 7), nullptr, 2, 7},
+        {"one byte short", cut(first + 5 * recordSize - 1), nullptr, 4, recordSize - 1},
+        {"wrong magic", [](std::string& image) { image[3] = 'X'; }, "not an .fscv file", 0, 0},
+        {"version 2", [](std::string& image) { image[4] = 2; }, "unsupported .fscv version", 0, 0},
+        {"zero samples per sweep", putU32(70, 0), "invalid samples per sweep", 0, 0},
+        {"absurd samples per sweep", putU32(70, 0x40000000), "invalid samples per sweep", 0, 0},
+        {"record offset inside the waveform", putI64(86, 1024), "invalid record offset", 0, 0},
+        {"negative record offset", putI64(86, -5), "invalid record offset", 0, 0},
+        {"record offset far past the end", putI64(86, int64_t(1) << 50), "invalid record offset", 0, 0},
+        {"record offset past the end", putI64(86, 1 << 20), "ends before its first record", 0, 0},
+        {"count far beyond the records", putU32(74, 0xFFFFFFFFu), nullptr, 5, 0},
+        {"count behind the records (crash before the header write)", putU32(74, 3), nullptr, 5, 0},
+        {"count zero with records", putU32(74, 0), nullptr, 5, 0},
+        {"stray bytes after the records",
+         [=](std::string& image) { image.append(recordSize + 3, '\0'); }, nullptr, 5, recordSize + 3},
+        {"zeroed record after the count",
+         [=](std::string& image) {
+             PutU32LE(MutableBytesAt(image, 74), 3);
+             std::memset(MutableBytesAt(image, first + 3 * recordSize), 0, 2 * recordSize);
+         },
+         nullptr, 3, 2 * recordSize},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRecording(path, n, 5);
+        std::string image = ReadFileBytes(path);
+        c.damage(image);
+        WriteFileBytes(path, image);
+
+        FSCV_BinaryFile file;
+        const bool opened = file.Open(path);
+        if (c.errorPart != nullptr) {
+            EXPECT_FALSE(opened);
+            EXPECT_NE(file.GetLastError().find(c.errorPart), std::string::npos) << file.GetLastError();
+            EXPECT_FALSE(file.IsOpen());
+            continue;
+        }
+        ASSERT_TRUE(opened) << file.GetLastError();
+        EXPECT_EQ(file.GetRecordCount(), c.records);
+        EXPECT_EQ(file.GetOpenReport().trailingBytes, c.trailing);
+        ComplexArray sweep;
+        for (uint32_t k = 0; k < c.records; ++k) {
+            ASSERT_TRUE(file.ReadRecord(k, sweep));
+            EXPECT_EQ(sweep.Get(n - 1).re, SampleValue(k, n - 1));
+        }
+        EXPECT_FALSE(file.ReadRecord(c.records, sweep));
+        if (c.records > 0) {
+            EXPECT_EQ(file.GetEndTime(), RecordTime(c.records - 1));
+        }
+    }
+}
+
+TEST_F(BinaryFileTest, AppendAfterACrashContinuesAfterTheLastCompleteRecord)
+{
+    const uint32_t n = 16, recordSize = 16 + 4 * n;
+    WriteRecording(path, n, 4);
+    std::string image = ReadFileBytes(path);
+    image.resize(image.size() - recordSize / 2);  // record 3 half written
+    PutU32LE(MutableBytesAt(image, 74), 2);       // header one append behind
+    WriteFileBytes(path, image);
+    {
+        FSCV_BinaryFile file(path);
+        ASSERT_TRUE(file.IsOpen());
+        EXPECT_TRUE(file.GetOpenReport().Repaired());
+        EXPECT_EQ(file.GetOpenReport().headerRecordCount, 2u);
+        EXPECT_EQ(file.GetRecordCount(), 3u);
+        const std::vector<float> s = SweepSamples(3, n);
+        ASSERT_TRUE(file.AppendSamples(s.data(), n, RecordTime(3)));
+    }
+    FSCV_BinaryFile file(path);
+    EXPECT_FALSE(file.GetOpenReport().Repaired());
+    EXPECT_EQ(file.GetRecordCount(), 4u);
+    EXPECT_EQ(FileSize(path), 1024u + 4 * n + 4 * recordSize);
+    ComplexArray sweep;
+    ASSERT_TRUE(file.ReadRecord(3, sweep));
+    EXPECT_EQ(sweep.Get(5).re, SampleValue(3, 5));
+}
+
+// Writes that fail because the file may not grow (RLIMIT_FSIZE, as a full
+// disk would refuse them) must leave header and records as they were.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        struct rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    struct rlimit m_saved;
+};
+
+TEST_F(BinaryFileTest, FailedAppendReportsFailureAndKeepsTheFileConsistent)
+{
+    const uint32_t n = 256;
+    WriteRecording(path, n, 3);
+    const uint64_t sizeBefore = FileSize(path);
+    FSCV_BinaryFile file(path);
+    ASSERT_TRUE(file.IsOpen());
+    const std::vector<float> s = SweepSamples(3, n);
+    {
+        FileSizeLimit limit(sizeBefore + 100);  // room for part of a record only
+        EXPECT_FALSE(file.AppendSamples(s.data(), n, RecordTime(3)));
+        EXPECT_FALSE(file.GetLastError().empty());
+    }
+    EXPECT_EQ(file.GetRecordCount(), 3u);
+    EXPECT_EQ(FileSize(path), sizeBefore) << "the partial record is removed";
+    {
+        FSCV_BinaryFile reader(path);
+        EXPECT_FALSE(reader.GetOpenReport().Repaired());
+        EXPECT_EQ(reader.GetRecordCount(), 3u);
+        EXPECT_EQ(reader.GetEndTime(), RecordTime(2));
+    }
+    ASSERT_TRUE(file.AppendSamples(s.data(), n, RecordTime(3))) << "works again once there is room";
+    FSCV_BinaryFile reader(path);
+    EXPECT_EQ(reader.GetRecordCount(), 4u);
+}
+
+TEST_F(BinaryFileTest, InterfaceAnswersAreFixed)
+{
+    WriteRecording(path, 4, 2);
+    FSCV_BinaryFile file(path);
+    MapDataFileInterface& map = file;
+    EXPECT_EQ(map.GetInterfaceType(), 3);
+    EXPECT_EQ(map.GetDataFile(), &file);
+    EXPECT_EQ(map.GetChannelCount(), 1);
+    EXPECT_EQ(map.GetFileType(), 10);
+    EXPECT_EQ(map.GetChannelName(0), "FSCV");
+    EXPECT_EQ(map.GetChannelName(-7), "FSCV");
+    EXPECT_EQ(map.FindChannel("anything*"), 0);
+    EXPECT_EQ(map.GetStartTime(), RecordTime(0));
+    EXPECT_EQ(map.GetEndTime(), RecordTime(1));
+    EXPECT_FALSE(map.ReservedFlag());
+    EXPECT_EQ(map.ReservedRequest(1, 2, 3, 4), -1);
+    EXPECT_FALSE(map.ReservedCheck(0));
+    ComplexArray waveform;
+    EXPECT_EQ(map.GetWaveform(waveform), 0);
+    EXPECT_EQ(waveform.GetCount(), 4u);
+    EXPECT_EQ(map.AppendRecord(RecordTime(2), waveform), 0);
+    EXPECT_EQ(file.GetRecordCount(), 3u);
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+#include "widgets/wxFloatSpinCtrl.h"
+
+#include "tests/support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include <limits>
+
+using fscv::test::PumpEvents;
+using fscv::test::PumpUntil;
+using fscv::test::ShowAndWait;
+
+namespace {
+
+const int kControlId = 4711;
+
+class FloatSpinTest : public ::testing::Test
+{
+protected:
+    void Build(double min, double max, double increment, const char* format = "%0.02f")
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "float spin");
+        control = new wxFloatSpinCtrl(frame, kControlId, format, wxDefaultPosition,
+                                      wxDefaultSize, 0, "FloatSpinButton", min, max, increment);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(control, 0, wxALL, 5);
+        frame->SetSizer(sizer);
+        // Update events travel up to the frame as command events.
+        frame->Bind(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, [this](wxCommandEvent& e) {
+            ++updates;
+            lastId = e.GetId();
+            lastObject = e.GetEventObject();
+        });
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->Destroy();
+        PumpEvents();
+    }
+
+    wxString Text() const { return control->GetTextCtrl()->GetValue(); }
+    void Type(const wxString& text) { control->GetTextCtrl()->ChangeValue(text); }
+    void PressEnter()
+    {
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, wxFloatSpinCtrl::ID_TEXT);
+        enter.SetEventObject(control->GetTextCtrl());
+        control->GetTextCtrl()->ProcessWindowEvent(enter);
+    }
+    void LoseFocus()
+    {
+        wxFocusEvent lost(wxEVT_KILL_FOCUS, wxFloatSpinCtrl::ID_TEXT);
+        lost.SetEventObject(control->GetTextCtrl());
+        control->GetTextCtrl()->ProcessWindowEvent(lost);
+    }
+    void Spin(wxEventType type)
+    {
+        wxSpinEvent spin(type, wxFloatSpinCtrl::ID_SPIN);
+        spin.SetEventObject(control->GetSpinButton());
+        control->GetSpinButton()->ProcessWindowEvent(spin);
+    }
+
+    wxFrame* frame = nullptr;
+    wxFloatSpinCtrl* control = nullptr;
+    int updates = 0;
+    int lastId = 0;
+    wxObject* lastObject = nullptr;
+};
+
+} // namespace
+
+TEST_F(FloatSpinTest, InitialValueIsZeroBroughtIntoTheRange)
+{
+    struct Case { double min, max; const char* shown; double value; };
+    const Case cases[] = {
+        {-5, 5, "0.00", 0.0}, {1, 10, "1.00", 1.0}, {-10, -2, "-2.00", -2.0}, {-3, 0, "0.00", 0.0},
+    };
+    for (const Case& c : cases) {
+        Build(c.min, c.max, 0.01);
+        EXPECT_EQ(Text(), c.shown) << c.min << ".." << c.max;
+        EXPECT_DOUBLE_EQ(control->GetValue(), c.value);
+        EXPECT_EQ(control->GetTextCtrl()->GetName(), "text");
+        EXPECT_EQ(control->GetSpinButton()->GetName(), "wxSpinButton");
+        frame->Destroy();
+        frame = nullptr;
+    }
+    EXPECT_EQ(updates, 0);
+}
+
+TEST_F(FloatSpinTest, EnterClampsShowsTheBoundAndAnnouncesOnce)
+{
+    Build(-5, 5, 0.01);
+    Type("7");
+    PressEnter();
+    EXPECT_EQ(Text(), "5.00");
+    EXPECT_DOUBLE_EQ(control->GetValue(), 5.0);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(lastId, kControlId);
+    EXPECT_EQ(lastObject, control);
+
+    // Pressing Enter or leaving the field again changes nothing: no repeat.
+    PressEnter();
+    LoseFocus();
+    EXPECT_EQ(updates, 1);
+
+    Type(" -1.25");
+    LoseFocus();
+    EXPECT_EQ(Text(), "-1.25");
+    EXPECT_EQ(updates, 2);
+}
+
+TEST_F(FloatSpinTest, UnparsableTextRevertsToTheStoredValue)
+{
+    Build(-5, 5, 0.01);
+    ASSERT_TRUE(control->SetValue(2.5));
+    const char* bad[] = {"abc", "", "2.5x", "1e999", "nan", "inf", "1,5"};
+    for (const char* text : bad) {
+        Type(text);
+        EXPECT_DOUBLE_EQ(control->GetValue(), 2.5) << text;
+        LoseFocus();
+        EXPECT_EQ(Text(), "2.50") << text;
+    }
+    EXPECT_EQ(updates, 0);  // the value never changed
+}
+
+TEST_F(FloatSpinTest, GetValueClampsWithoutRewritingTheText)
+{
+    Build(-5, 5, 0.01);
+    Type("7");
+    EXPECT_DOUBLE_EQ(control->GetValue(), 5.0);
+    EXPECT_EQ(Text(), "7");
+    Type("-9");
+    EXPECT_DOUBLE_EQ(control->GetValue(), -5.0);
+    EXPECT_EQ(Text(), "-9");
+    EXPECT_EQ(updates, 0);
+}
+
+TEST_F(FloatSpinTest, SetValueReportsWhetherTheValueWasKept)
+{
+    Build(-5, 5, 0.01);
+    struct Case { double in; bool kept; double stored; const char* shown; };
+    const Case cases[] = {
+        {1.5, true, 1.5, "1.50"},   {5.0, true, 5.0, "5.00"},    {-5.0, true, -5.0, "-5.00"},
+        {5.01, false, 5.0, "5.00"}, {-8.0, false, -5.0, "-5.00"},
+        {std::numeric_limits<double>::quiet_NaN(), false, -5.0, "-5.00"},  // keeps the last
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(control->SetValue(c.in), c.kept) << c.in;
+        EXPECT_DOUBLE_EQ(control->GetValue(), c.stored) << c.in;
+        EXPECT_EQ(Text(), c.shown) << c.in;
+    }
+    EXPECT_EQ(updates, 0);
+}
+
+TEST_F(FloatSpinTest, SetRangeLeavesTheTextUntilTheNextRead)
+{
+    Build(-5, 5, 0.01);
+    control->SetValue(4.0);
+    control->SetRange(-1, 2);
+    EXPECT_EQ(Text(), "4.00");
+    EXPECT_DOUBLE_EQ(control->GetValue(), 2.0);
+    control->SetFormat("%0.3f");
+    EXPECT_EQ(Text(), "2.000");
+    EXPECT_EQ(updates, 0);
+}
+
+TEST_F(FloatSpinTest, EscapeRestoresTheShownValueAndIsConsumed)
+{
+    Build(-5, 5, 0.01);
+    control->SetValue(1.0);
+    Type("3.3");
+    control->GetValue();  // a read while typing stores 3.3
+    wxKeyEvent escape(wxEVT_CHAR);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(control->GetTextCtrl());
+    const bool handled = control->GetTextCtrl()->ProcessWindowEvent(escape);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(Text(), "1.00");
+    EXPECT_DOUBLE_EQ(control->GetValue(), 1.0);
+
+    wxKeyEvent digit(wxEVT_CHAR);
+    digit.m_keyCode = '4';
+    digit.SetEventObject(control->GetTextCtrl());
+    control->GetTextCtrl()->ProcessWindowEvent(digit);
+    EXPECT_TRUE(digit.GetSkipped());  // other keys reach the field
+    EXPECT_EQ(updates, 0);
+}
+
+TEST_F(FloatSpinTest, OneSpinClickStepsOnceAndAnnouncesOnce)
+{
+    Build(-0.02, 0.02, 0.01);
+    Spin(wxEVT_SCROLL_LINEUP);
+    EXPECT_EQ(Text(), "0.01");
+    EXPECT_EQ(updates, 1);
+    Spin(wxEVT_SCROLL_LINEUP);
+    Spin(wxEVT_SCROLL_LINEUP);  // stops at the bound
+    EXPECT_EQ(Text(), "0.02");
+    EXPECT_EQ(updates, 2);      // the click at the bound changed nothing
+    for (int i = 0; i < 6; ++i)
+        Spin(wxEVT_SCROLL_LINEDOWN);
+    EXPECT_EQ(Text(), "-0.02");
+    EXPECT_DOUBLE_EQ(control->GetValue(), -0.02);
+    EXPECT_EQ(updates, 6);
+
+    // A click commits typed text first, then steps from it.
+    Type("0.004");
+    Spin(wxEVT_SCROLL_LINEUP);
+    EXPECT_EQ(Text(), "0.01");
+    EXPECT_EQ(lastObject, control);
+}
+
+TEST_F(FloatSpinTest, RealClicksOnTheSpinButtonStepBothWays)
+{
+    // The native spin button reports a click only when its own position
+    // changes; at its default range a first "down" at position 0 is lost.
+    Build(-10, 10, 1, "%0.0f");
+    ASSERT_TRUE(ShowAndWait(frame));
+    wxSpinButton* spin = control->GetSpinButton();
+    const wxRect rect = spin->GetScreenRect();
+    wxUIActionSimulator sim;
+    // GTK3 lays the two arrows side by side ("-" left, "+" right) even for a
+    // vertical spin button; other themes stack them ("+" on top).
+    const bool sideBySide = rect.width >= rect.height;
+    const wxPoint down = sideBySide ? wxPoint(rect.x + rect.width / 4, rect.y + rect.height / 2)
+                                    : wxPoint(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4);
+    const wxPoint up = sideBySide ? wxPoint(rect.x + rect.width * 3 / 4, rect.y + rect.height / 2)
+                                  : wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 4);
+    sim.MouseMove(down);
+    PumpEvents();
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return updates == 1; })) << "no event from a real click";
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return updates == 2; }));
+    EXPECT_DOUBLE_EQ(control->GetValue(), -2.0);
+    sim.MouseMove(up);
+    PumpEvents();
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return updates == 3; }));
+    EXPECT_DOUBLE_EQ(control->GetValue(), -1.0);
+}
+
+TEST(FloatSpinParse, WholeTextNumbersOnly)
+{
+    struct Case { const char* text; bool ok; double value; };
+    const Case cases[] = {
+        {"1.5", true, 1.5},   {"  -2", true, -2.0}, {"1e3", true, 1000.0}, {"1.5 ", false, 0},
+        {"", false, 0},       {"x1", false, 0},     {"1e400", false, 0},   {"-inf", false, 0},
+        {"NaN", false, 0},    {"2,5", false, 0},
+    };
+    for (const Case& c : cases) {
+        double d = 0;
+        EXPECT_EQ(wxFloatSpinCtrl::ParseNumber(c.text, &d), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(d, c.value) << c.text;
+        }
+    }
+}
+
+TEST(FloatSpinParse, ClampTestsTheMaximumFirst)
+{
+    EXPECT_EQ(wxFloatSpinCtrl::Clamp(3, 0, 5), 3);
+    EXPECT_EQ(wxFloatSpinCtrl::Clamp(9, 0, 5), 5);
+    EXPECT_EQ(wxFloatSpinCtrl::Clamp(-1, 0, 5), 0);
+    // min > max is not rejected: at or above max gives max, below gives min.
+    EXPECT_EQ(wxFloatSpinCtrl::Clamp(4, 5, 2), 2);
+    EXPECT_EQ(wxFloatSpinCtrl::Clamp(1, 5, 2), 5);
+}
+
+TEST(RightClickMenuHandler, PopsOnlyForAnArmedRelease)
+{
+    wxRightClickMenuHandler handler;
+    wxMouseEvent down(wxEVT_RIGHT_DOWN), up(wxEVT_RIGHT_UP), left(wxEVT_LEFT_UP);
+    up.m_x = 12;
+    up.m_y = 34;
+    EXPECT_FALSE(handler.TakeRightClick(up));  // no preceding down
+    EXPECT_FALSE(handler.TakeRightClick(down));
+    EXPECT_TRUE(handler.IsRightClickArmed());
+    EXPECT_FALSE(handler.TakeRightClick(left));
+    EXPECT_TRUE(handler.TakeRightClick(up));
+    EXPECT_EQ(handler.GetClickX(), 12);
+    EXPECT_EQ(handler.GetClickY(), 34);
+    EXPECT_FALSE(handler.IsRightClickArmed());
+    EXPECT_FALSE(handler.TakeRightClick(up));
+
+    // Without a menu the protocol runs and nothing pops up.
+    handler.TakeRightClick(down);
+    handler.HandleRightClickMouse(nullptr, up);
+    EXPECT_FALSE(handler.IsRightClickArmed());
+    handler.SetRightClickMenu(new wxMenu);  // owned and deleted with the handler
+    EXPECT_NE(handler.GetRightClickMenu(), nullptr);
+}

@@ -1,0 +1,182 @@
+#include "voltammetry/SweepArithmetic.h"
+
+#include <cmath>
+#include <limits>
+
+namespace SweepArithmetic
+{
+
+namespace
+{
+
+// 2^n by repeated squaring in single precision, as the instrument's own
+// constants were derived (exact for the powers used here).
+double PowerOfTwo(int n)
+{
+    float result = 1.0f;
+    float base = 2.0f;
+    while (n > 0) {
+        if (n & 1)
+            result *= base;
+        base *= base;
+        n >>= 1;
+    }
+    return result;
+}
+
+} // namespace
+
+const double kDacStep = 2.5 / PowerOfTwo(12);
+const double kAdcRange = PowerOfTwo(18);
+
+double GainTableEntry(int index)
+{
+    if (index < 0 || index >= kGainTableSize)
+        return 0.0;
+    return 1000.0 + 6250.0 * index;
+}
+
+const char* SweepCodeResultText(SweepCodeResult result)
+{
+    switch (result) {
+    case SweepCodeResult::Ok: return "Ok";
+    case SweepCodeResult::NotFinite: return "Sweep settings are not finite numbers";
+    case SweepCodeResult::HighBelowLow: return "High voltage is below the low voltage";
+    case SweepCodeResult::SpanTooSmall: return "Sweep span is too small";
+    case SweepCodeResult::LowOutOfRange: return "Low voltage is outside the DAC range";
+    case SweepCodeResult::HighOutOfRange: return "High voltage is outside the DAC range";
+    case SweepCodeResult::SlopeTooLow: return "Slope is too low for one DAC step";
+    case SweepCodeResult::SlopeTooHigh: return "Slope is too high for the DAC step";
+    }
+    return "Unknown";
+}
+
+SweepCodeResult ComputeSweepCodes(double slope, double low, double high, SweepCodes& out)
+{
+    if (!std::isfinite(slope) || !std::isfinite(low) || !std::isfinite(high))
+        return SweepCodeResult::NotFinite;
+
+    const double k = 1.0 / kDacStep;
+    const double start = std::trunc((kElectrodeOrigin - low) * k);
+    const double end = std::trunc((kElectrodeOrigin - high) * k);
+    const double span = high - low;
+    if (span < 0.0)
+        return SweepCodeResult::HighBelowLow;
+    // Codes outside the 12-bit DAC would wrap in their 16-bit fields and
+    // sweep a quite different potential.
+    if (start < 0.0 || start > kDacMaxCode)
+        return SweepCodeResult::LowOutOfRange;
+    if (end < 0.0 || end > kDacMaxCode)
+        return SweepCodeResult::HighOutOfRange;
+
+    const double steps = std::floor(4096.0 * (span * 0.4));
+    if (steps < 1.0)
+        return SweepCodeResult::SpanTooSmall;
+
+    const double dacStep = std::floor(slope * kDacUpdateTime * k + 0.5);
+    if (dacStep < 1.0)
+        return SweepCodeResult::SlopeTooLow;
+    if (dacStep > 255.0)
+        return SweepCodeResult::SlopeTooHigh;
+
+    const double adStep = std::ceil((steps * 2.0) / (dacStep * kAdcSampleBudget));
+    if (adStep > 255.0)
+        return SweepCodeResult::SlopeTooHigh;
+
+    const double sampleValue = std::trunc((steps * 2.0) / (adStep * dacStep) - 1.0);
+    if (sampleValue < 1.0)
+        return SweepCodeResult::SpanTooSmall;
+
+    out.dac_start = static_cast<uint16_t>(start);
+    out.dac_end = static_cast<uint16_t>(end);
+    out.span = span;
+    out.steps = static_cast<uint16_t>(steps);
+    out.dac_step = static_cast<uint8_t>(dacStep);
+    out.ad_step = static_cast<uint8_t>(adStep);
+    out.sample_value = static_cast<uint16_t>(sampleValue);
+    out.actual_slope = dacStep * kDacStep * kSlopeFactor;
+    return SweepCodeResult::Ok;
+}
+
+bool SplitPeriodMs(double t_ms, PeriodCode& out, uint8_t max_whole_ms)
+{
+    if (!std::isfinite(t_ms) || t_ms < 0.0)
+        return false;
+    double whole = std::floor(t_ms);
+    double part = 10.0 * std::floor((t_ms - whole) * 10.0 + 0.5);
+    if (part >= 100.0) {
+        whole += 1.0;
+        part = 0.0;
+    }
+    if (whole > max_whole_ms)
+        return false;
+    out.whole_ms = static_cast<uint8_t>(whole);
+    out.part_10us = static_cast<uint8_t>(part);
+    return true;
+}
+
+double JoinPeriodMs(uint8_t whole_ms, uint8_t part_10us)
+{
+    return whole_ms + part_10us * 0.01;
+}
+
+uint8_t ToPackedBcd(uint8_t value)
+{
+    return static_cast<uint8_t>((value % 10) + 16 * ((value / 10) % 10));
+}
+
+bool ComputeStimWidth(double width_s, StimWidthCode& out)
+{
+    if (!std::isfinite(width_s) || width_s <= 0.0)
+        return false;
+
+    double bestError = std::numeric_limits<double>::max();
+    int bestMultiplier = 0;
+    double bestCount = 0.0;
+    double bestCandidate = 0.0;
+    for (int m = 1; m <= kStimMaxMultiplier; ++m) {
+        const double count = std::floor(width_s / kStimTick / m);
+        if (count >= 65535.0)
+            continue;
+        if (count < 1.0)
+            break; // larger multipliers give no tick either
+        const double candidate = (count * m) * kStimTick;
+        const double error = std::fabs(candidate - width_s);
+        if (error < bestError) {
+            bestError = error;
+            bestMultiplier = m;
+            bestCount = count;
+            bestCandidate = candidate;
+            if (error == 0.0)
+                break;
+        }
+    }
+    if (bestMultiplier == 0)
+        return false;
+    out.width_mult = static_cast<uint8_t>(bestMultiplier);
+    out.width_count = static_cast<uint16_t>(65535 - static_cast<int>(bestCount));
+    out.achieved_width = bestCandidate;
+    return true;
+}
+
+bool StimulusDacCode(const DataConverter& dac, double multiplier, uint16_t& code, bool* clamped)
+{
+    if (!std::isfinite(multiplier))
+        return false;
+    const int32_t raw = dac.ToCode((multiplier + 2.4) / 1.2);
+    bool outside = false;
+    int32_t result = raw;
+    if (raw < 0) {
+        result = 0;
+        outside = true;
+    } else if (raw > kDacMaxCode) {
+        result = kDacMaxCode;
+        outside = raw > kDacMaxCode + 1;
+    }
+    code = static_cast<uint16_t>(result);
+    if (clamped)
+        *clamped = outside;
+    return true;
+}
+
+} // namespace SweepArithmetic

@@ -1,0 +1,520 @@
+#include "voltammetry/k6230.h"
+
+#include "core/CoreVariable.h"
+#include "link/connections/AsyncIOConnection.h"
+#include "link/connections/AsyncIOEvent.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace SweepArithmetic;
+
+const char* const k6230::kSweepStreamName = "Voltamagrams";
+
+namespace {
+
+struct CommandSpec
+{
+    const char* name;
+    uint16_t code;
+    const char* arguments;
+};
+
+const CommandSpec kCommandTable[k6230::CommandCount] = {
+    {"Ack", 0, ""},
+    {"Nack", 1, ""},
+    {"Ping", 2, ""},
+    {"Reset", 3, ""},
+    {"Status", 5, ""},
+    {"DevType", 8, ""},
+    {"Setup", 100,
+     "uint16 dac_start;uint16 dac_end;uint8 dac_step;uint8 ad_step;uint8 sweep_trigger;"
+     "uint8 sweep_trigger_10us;uint8 sweep_width_cf;uint8 sweep_width_cf_10us"},
+    {"Stim", 101,
+     "uint8 trigger;uint8 trigger_10us;uint16 width_count;uint8 width_mult;uint8 interval;"
+     "uint8 interval_10us;uint16 dac"},
+    {"Cycle", 102, "uint8 count"},
+    {"Begin", 103, ""},
+    {"Condition", 104, ""},
+    {"Idle", 105, ""},
+    {"Continuous", 106, ""},
+    {"SetGain", 107, "uint8 gain"},
+    {"DoStim", 108, "uint8 sweep1;uint8 stim;uint8 sweep2"},
+};
+
+// A 10-us part of 100 or more is whole milliseconds: carry it rather than let BCD drop
+// the hundreds. False when the whole part then exceeds its byte.
+bool NormalisePeriod(uint8_t& whole, uint8_t& part10us, unsigned maxWhole)
+{
+    const unsigned total = whole + part10us / 100u;
+    if (total > maxWhole)
+        return false;
+    whole = static_cast<uint8_t>(total);
+    part10us = static_cast<uint8_t>(part10us % 100u);
+    return true;
+}
+
+} // namespace
+
+k6230::k6230()
+    : m_Assembler(),
+      m_SweepStream(kSweepStreamName, "nA", CORE_TYPE_STRUCT, true, 0, 1.0)
+{
+    Initialise();
+}
+
+k6230::~k6230()
+{
+    if (AsyncIOConnection* connection = m_Connection.exchange(nullptr))
+        connection->RemoveListener(this);
+}
+
+void k6230::Initialise()
+{
+    m_Continuous = false;
+    m_Assembler.SetSink([this](const DecodedSweep& sweep) { PublishSweep(sweep); });
+
+    // The header variable "FSCV" holds the address of the currents array.
+    m_HeaderVariable = new CoreVariable("FSCV", "void *");
+    const void* currents = m_Assembler.Currents();
+    m_HeaderVariable->SetData(&currents);
+    m_SweepStream.GetHeader().Add(m_HeaderVariable);
+    AddStream(&m_SweepStream);
+    m_Event.type = DSE_DATA;
+    m_Event.data = m_HeaderVariable;
+    m_Event.source = this;
+    m_Event.index = 0;
+
+    DataConverter adc;
+    adc.Configure(18, 4.42e-5, 3.3, 0.0);
+    m_Assembler.SetConverter(adc);
+    m_StimulusDac.Configure(12, 1.0, 0.0, 10.0);
+    m_SpareConverter.Configure(16, 1.0, 5.0, 0.0);
+    m_PollLimit = kDefaultPollLimit;
+
+    BuildCommandTable();
+    SetDefaults();
+}
+
+void k6230::BuildCommandTable()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_SendLock);
+    m_Commands.clear();
+    m_Commands.reserve(CommandCount);
+    for (const CommandSpec& spec : kCommandTable)
+        m_Commands.emplace_back(spec.name, spec.code, spec.arguments, "");
+}
+
+void k6230::SetDefaults()
+{
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    m_Sweep = k6230SweepSettings();
+    m_Stim = k6230StimSettings();
+    StimWidthCode width;
+    if (ComputeStimWidth(0.002, width)) {
+        m_Stim.width_mult = width.width_mult;
+        m_Stim.width_count = width.width_count;
+        m_Stim.achieved_width = width.achieved_width;
+    }
+    m_CycleCount = 200;
+    m_GainValue = 44200.0;
+    m_GainIndex = 7;
+    SweepCodes codes;
+    m_LastSweepResult = ComputeSweepCodes(m_Sweep.desired_slope, m_Sweep.low_voltage, m_Sweep.high_voltage, codes);
+    if (m_LastSweepResult == SweepCodeResult::Ok) {
+        m_Sweep.dac_start = codes.dac_start;
+        m_Sweep.dac_end = codes.dac_end;
+        m_Sweep.dac_step = codes.dac_step;
+        m_Sweep.ad_step = codes.ad_step;
+        m_Sweep.span = codes.span;
+        m_Sweep.steps = codes.steps;
+        m_Sweep.sample_value = codes.sample_value;
+        m_Sweep.actual_slope = codes.actual_slope;
+    }
+}
+
+// --- Connection ------------------------------------------------------------------------
+
+bool k6230::SetConnection(AsyncIOConnection* connection)
+{
+    if (AsyncIOConnection* previous = m_Connection.exchange(nullptr))
+        previous->RemoveListener(this);
+    if (!connection)
+        return false;
+    connection->AddListener(this);
+    m_Connection = connection;
+    return SendCondition();
+}
+
+// --- Sending ---------------------------------------------------------------------------
+
+bool k6230::SendCommand(Command command)
+{
+    if (command < 0 || command >= CommandCount)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(m_SendLock);
+    return SendCommand(m_Commands[command]);
+}
+
+VornCommand* k6230::FindCommand(const wxString& name)
+{
+    for (VornCommand& command : m_Commands)
+        if (command.GetName() == name)
+            return &command;
+    return nullptr;
+}
+
+bool k6230::SendCommand(VornCommand& command)
+{
+    AsyncIOConnection* connection = m_Connection.load();
+    if (!connection)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(m_SendLock);
+    m_Replies.Arm();
+    if (command.EncodeRequest(m_Packet) != VornCodec_Ok)
+        return false;
+    const int length = std::snprintf(m_Frame, sizeof m_Frame, "%c%04X%s%02X%c", 0x02,
+                                     static_cast<unsigned>(m_Packet.command), m_Packet.data,
+                                     static_cast<unsigned>(m_Packet.checksum), 0x03);
+    if (length != m_Packet.length + 8)
+        return false;
+    m_FrameLength = static_cast<uint32_t>(length);
+    if (connection->Write(m_Frame, m_FrameLength) != m_FrameLength)
+        return false; // nothing (or not all) went out: there is no answer to wait for
+    return WaitForAnswer();
+}
+
+bool k6230::WaitForAnswer()
+{
+    using Verdict = InstrumentReplyMonitor::Verdict;
+    auto answered = [this]() {
+        if (!m_Replies.SawReplyPacket())
+            ++m_AnswersBySweepData;
+        return true;
+    };
+    const int32_t limit = m_PollLimit.load();
+    for (int32_t polls = 0;;) {
+        const Verdict verdict = m_Replies.GetVerdict();
+        if (verdict == Verdict::Refused)
+            return false;
+        if (verdict == Verdict::Answered)
+            return answered();
+        if (polls >= limit) // a reply still arriving at the time-out counts as an answer
+            return m_Replies.SawBytes() && answered();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++polls;
+    }
+}
+
+bool k6230::SetU8(Command command, const char* field, uint8_t value)
+{
+    return m_Commands[command].SetArgument(field, &value);
+}
+
+bool k6230::SetU16(Command command, const char* field, uint16_t value)
+{
+    return m_Commands[command].SetArgument(field, &value);
+}
+
+bool k6230::SendSetup()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_SendLock);
+    const k6230SweepSettings s = GetSweepSettings();
+    const bool set = SetU16(CmdSetup, "dac_start", s.dac_start) && SetU16(CmdSetup, "dac_end", s.dac_end)
+                     && SetU8(CmdSetup, "dac_step", s.dac_step) && SetU8(CmdSetup, "ad_step", s.ad_step)
+                     && SetU8(CmdSetup, "sweep_trigger", s.sweep_trigger)
+                     && SetU8(CmdSetup, "sweep_trigger_10us", ToPackedBcd(s.sweep_trigger_10us))
+                     && SetU8(CmdSetup, "sweep_width_cf", s.sweep_width_cf)
+                     && SetU8(CmdSetup, "sweep_width_cf_10us", ToPackedBcd(s.sweep_width_cf_10us));
+    return set && SendCommand(CmdSetup);
+}
+
+bool k6230::SendCycle()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_SendLock);
+    return SetU8(CmdCycle, "count", GetCycleCount()) && SendCommand(CmdCycle);
+}
+
+bool k6230::SendStim()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_SendLock);
+    const k6230StimSettings s = GetStimSettings();
+    const bool set = SetU8(CmdStim, "trigger", s.trigger)
+                     && SetU8(CmdStim, "trigger_10us", ToPackedBcd(s.trigger_10us))
+                     && SetU16(CmdStim, "width_count", s.width_count)
+                     && SetU8(CmdStim, "width_mult", s.width_mult) && SetU8(CmdStim, "interval", s.interval)
+                     && SetU8(CmdStim, "interval_10us", ToPackedBcd(s.interval_10us))
+                     && SetU16(CmdStim, "dac", s.dac);
+    return set && SendCommand(CmdStim);
+}
+
+bool k6230::SendDoStim(int sweep1, int stim, int sweep2)
+{
+    for (int count : {sweep1, stim, sweep2})
+        if (count < 0 || count > 255)
+            return false;
+    std::lock_guard<std::recursive_mutex> lock(m_SendLock);
+    return SetU8(CmdDoStim, "sweep1", static_cast<uint8_t>(sweep1))
+           && SetU8(CmdDoStim, "stim", static_cast<uint8_t>(stim))
+           && SetU8(CmdDoStim, "sweep2", static_cast<uint8_t>(sweep2)) && SendCommand(CmdDoStim);
+}
+
+bool k6230::SendGain()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_SendLock);
+    const uint8_t index = GetGainIndex();
+    if (index >= kGainTableSize)
+        return false;
+    if (!SetU8(CmdSetGain, "gain", index) || !SendCommand(CmdSetGain))
+        return false;
+    // Only a gain the instrument took rescales the currents.
+    const double entry = GainTableEntry(index);
+    {
+        std::lock_guard<std::mutex> settings(m_SettingsLock);
+        m_GainValue = entry;
+    }
+    m_Assembler.SetConverterGain(entry * 1e-9);
+    return true;
+}
+
+bool k6230::SendMode(Command command, bool continuousMode, bool changesFlag)
+{
+    AsyncIOConnection* connection = m_Connection.load();
+    if (!connection)
+        return false;
+    connection->SetReconnectOnSilence(continuousMode);
+    if (changesFlag)
+        m_Continuous = continuousMode;
+    return SendCommand(command);
+}
+
+bool k6230::SendBegin() { return SendMode(CmdBegin, false, true); }
+bool k6230::SendIdle() { return SendMode(CmdIdle, false, false); }
+bool k6230::SendCondition() { return SendMode(CmdCondition, false, true); }
+bool k6230::SendContinuous() { return SendMode(CmdContinuous, true, true); }
+
+// --- Sweep settings --------------------------------------------------------------------
+
+bool k6230::CalculateSweep(double slope, double low, double high)
+{
+    SweepCodes codes;
+    const SweepCodeResult result = ComputeSweepCodes(slope, low, high, codes);
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    m_LastSweepResult = result;
+    if (result != SweepCodeResult::Ok)
+        return false;
+    m_Sweep.desired_slope = slope;
+    m_Sweep.low_voltage = low;
+    m_Sweep.high_voltage = high;
+    m_Sweep.dac_start = codes.dac_start;
+    m_Sweep.dac_end = codes.dac_end;
+    m_Sweep.dac_step = codes.dac_step;
+    m_Sweep.ad_step = codes.ad_step;
+    m_Sweep.span = codes.span;
+    m_Sweep.steps = codes.steps;
+    m_Sweep.sample_value = codes.sample_value;
+    m_Sweep.actual_slope = codes.actual_slope;
+    return true;
+}
+
+bool k6230::ConfigureSweep(uint8_t sweep_trigger, uint8_t sweep_trigger_10us, double low, double high,
+                           double slope)
+{
+    if (!NormalisePeriod(sweep_trigger, sweep_trigger_10us, 255))
+        return false;
+    if (!CalculateSweep(slope, low, high))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_SettingsLock);
+        m_Sweep.sweep_trigger = sweep_trigger;
+        m_Sweep.sweep_trigger_10us = sweep_trigger_10us;
+    }
+    m_Assembler.ClearRawSamples();
+    return SendSetup();
+}
+
+bool k6230::SetSweepCodes(uint8_t dac_step, uint8_t ad_step, uint16_t dac_start, uint16_t dac_end,
+                          uint8_t sweep_trigger, uint8_t sweep_trigger_10us)
+{
+    if (dac_start > kDacMaxCode || dac_end > kDacMaxCode || dac_step == 0 || ad_step == 0)
+        return false;
+    if (!NormalisePeriod(sweep_trigger, sweep_trigger_10us, 255))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_SettingsLock);
+        m_Sweep.dac_step = dac_step;
+        m_Sweep.ad_step = ad_step;
+        m_Sweep.dac_start = dac_start;
+        m_Sweep.dac_end = dac_end;
+        m_Sweep.sweep_trigger = sweep_trigger;
+        m_Sweep.sweep_trigger_10us = sweep_trigger_10us;
+    }
+    m_Assembler.ClearRawSamples();
+    return SendSetup();
+}
+
+SweepCodeResult k6230::GetLastSweepResult() const
+{
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    return m_LastSweepResult;
+}
+
+// --- Stimulation -----------------------------------------------------------------------
+
+bool k6230::SetStimWidth(double width_s)
+{
+    StimWidthCode width;
+    if (!ComputeStimWidth(width_s, width))
+        return false;
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    m_Stim.width_mult = width.width_mult;
+    m_Stim.width_count = width.width_count;
+    m_Stim.achieved_width = width.achieved_width;
+    return true;
+}
+
+bool k6230::CalculateStim(double multiplier, double start_delay_ms, double width_s, double period_ms)
+{
+    PeriodCode delay, period;
+    StimWidthCode width;
+    uint16_t dac = 0;
+    // A delay of 255 ms would read as "no stimulus".
+    if (!SplitPeriodMs(start_delay_ms, delay, kNoStimulusTrigger - 1) || !SplitPeriodMs(period_ms, period)
+        || !ComputeStimWidth(width_s, width) || !StimulusDacCode(m_StimulusDac, multiplier, dac))
+        return false;
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    m_Stim.trigger = delay.whole_ms;
+    m_Stim.trigger_10us = delay.part_10us;
+    m_Stim.interval = period.whole_ms;
+    m_Stim.interval_10us = period.part_10us;
+    m_Stim.width_mult = width.width_mult;
+    m_Stim.width_count = width.width_count;
+    m_Stim.achieved_width = width.achieved_width;
+    m_Stim.dac = dac;
+    return true;
+}
+
+bool k6230::ConfigureStim(double multiplier, double start_delay_ms, double width_s, double period_ms)
+{
+    return CalculateStim(multiplier, start_delay_ms, width_s, period_ms) && SendStim();
+}
+
+bool k6230::SetStimSettings(const k6230StimSettings& settings)
+{
+    k6230StimSettings s = settings;
+    if (s.dac > kDacMaxCode || s.width_mult == 0 || !NormalisePeriod(s.trigger, s.trigger_10us, 255)
+        || !NormalisePeriod(s.interval, s.interval_10us, 255))
+        return false;
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    m_Stim = s;
+    return true;
+}
+
+// --- Settings access -------------------------------------------------------------------
+
+k6230SweepSettings k6230::GetSweepSettings() const
+{
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    return m_Sweep;
+}
+
+k6230StimSettings k6230::GetStimSettings() const
+{
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    return m_Stim;
+}
+
+uint8_t k6230::GetCycleCount() const
+{
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    return m_CycleCount;
+}
+
+void k6230::SetCycleCount(uint8_t count)
+{
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    m_CycleCount = count;
+}
+
+double k6230::GetGainValue() const
+{
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    return m_GainValue;
+}
+
+uint8_t k6230::GetGainIndex() const
+{
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    return m_GainIndex;
+}
+
+bool k6230::SetGainIndex(uint8_t index)
+{
+    if (index >= kGainTableSize)
+        return false;
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    m_GainIndex = index;
+    return true;
+}
+
+bool k6230::SetGainValue(double gain)
+{
+    if (!m_Assembler.SetConverterGain(gain * 1e-9))
+        return false;
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    m_GainValue = gain;
+    return true;
+}
+
+uint16_t k6230::GetSamplesPerSweep() const
+{
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    return m_Sweep.sample_value;
+}
+
+void k6230::SetPollLimit(int32_t polls)
+{
+    m_PollLimit = polls < 0 ? 0 : polls;
+}
+
+// --- Receive path ----------------------------------------------------------------------
+
+void k6230::OnIOEvent(AsyncIOEvent* event)
+{
+    if (!event)
+        return;
+    switch (event->GetIOType()) {
+    case AsyncIOEvent_Data:
+        if (event->GetLength() > 0) {
+            m_Replies.Feed(event->GetData(), event->GetLength());
+            AppendReceivedBytes(event->GetData(), event->GetLength());
+        }
+        break;
+    case AsyncIOEvent_Reconnected:
+        if (m_Continuous) {
+            SendStim();
+            SendSetup();
+            SendContinuous();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void k6230::AppendReceivedBytes(const uint8_t* data, uint32_t count)
+{
+    m_Assembler.Append(data, count);
+}
+
+void k6230::PublishSweep(const DecodedSweep& sweep)
+{
+    m_Event.type = DSE_DATA;
+    m_Event.stamped = 0;
+    m_Event.data = m_HeaderVariable;
+    m_Event.context = nullptr;
+    m_Event.source = this;
+    m_Event.index = sweep.cycleId;
+    m_SweepStream.Notify(&m_Event);
+}

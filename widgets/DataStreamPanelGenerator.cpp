@@ -1,0 +1,32 @@
+#include "widgets/DataStreamPanelGenerator.h"
+
+#include "core/DataStream.h"
+#include "widgets/CoreParametersGrid.h"
+
+wxWindow* DataStreamPanelGenerator::CreatePanel(wxWindow* parent)
+{
+    if (parent == nullptr)
+        return nullptr;
+    if (panel_ == nullptr) {
+        panel_ = new CoreParametersGrid(parent, &stream_.GetHeader(), wxID_ANY, wxDefaultPosition,
+                                        wxDefaultSize, 0, "CoreVariableGrid");
+        panel_->SetLock(&stream_.GetLock());
+        panel_->Bind(wxEVT_DESTROY, &DataStreamPanelGenerator::OnPanelDestroyed, this);
+    } else if (panel_->GetParent() != parent) {
+        panel_->Reparent(parent);
+    }
+    return panel_;
+}
+
+DataStreamPanelGenerator::~DataStreamPanelGenerator()
+{
+    if (panel_ != nullptr)
+        panel_->Unbind(wxEVT_DESTROY, &DataStreamPanelGenerator::OnPanelDestroyed, this);
+}
+
+void DataStreamPanelGenerator::OnPanelDestroyed(wxWindowDestroyEvent& event)
+{
+    if (event.GetEventObject() == panel_)
+        panel_ = nullptr;
+    event.Skip();
+}

@@ -1,0 +1,108 @@
+#include "widgets/WindowUtilities.h"
+
+#include <wx/dc.h>
+#include <wx/display.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/printdlg.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <memory>
+
+wxBitmap BitmapFromMemory(const void* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return wxBitmap();
+    wxMemoryInputStream stream(data, static_cast<size_t>(size));
+    wxImage image;
+    {
+        // Undecodable bytes give an invalid bitmap, not a message box.
+        wxLogNull quiet;
+        if (!image.LoadFile(stream, wxBITMAP_TYPE_ANY, -1) || !image.IsOk())
+            return wxBitmap();
+    }
+    return wxBitmap(image);
+}
+
+wxPoint CentredPosition(const wxSize& window, const wxRect& reference)
+{
+    return wxPoint(reference.x + (reference.width - window.x) / 2,
+                   reference.y + (reference.height - window.y) / 2);
+}
+
+void CentreWindowOn(wxWindow* window, wxWindow* reference)
+{
+    if (window == nullptr)
+        return;
+    wxRect area;
+    if (reference != nullptr) {
+        area = wxRect(reference->GetScreenPosition(), reference->GetSize());
+    } else {
+        const int index = wxDisplay::GetFromWindow(window);
+        const wxDisplay display(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index));
+        area = wxRect(wxPoint(0, 0), display.GetGeometry().GetSize());
+    }
+    window->Move(CentredPosition(window->GetSize(), area));
+}
+
+wxSize ComputePrintImageSize(int mode, int heightMm, int widthMm, const PrintPageGeometry& page,
+                             const wxSize& imageSize)
+{
+    const int iw = imageSize.x;
+    const int ih = imageSize.y;
+    if (iw <= 0 || ih <= 0)
+        return wxSize(0, 0);
+    const float pw = static_cast<float>(page.widthPixels);
+    const float ph = static_cast<float>(page.heightPixels);
+
+    if (mode == PRINT_IMAGE_NATURAL)
+        return wxSize(iw, ih);
+    if (mode == PRINT_IMAGE_PAGE_WIDTH) {
+        if (page.widthPixels <= 0)
+            return wxSize(0, 0);
+        return wxSize(page.widthPixels, static_cast<int>(ih * (pw / iw)));
+    }
+    if (mode == PRINT_IMAGE_MILLIMETRES && (heightMm != -1 || widthMm != -1)) {
+        if (page.widthPixels <= 0 || page.widthMillimetres <= 0)
+            return wxSize(0, 0);
+        const float pixelsPerMm = pw / static_cast<float>(page.widthMillimetres);
+        if (heightMm != -1 && widthMm != -1)
+            return wxSize(static_cast<int>(widthMm * pixelsPerMm),
+                          static_cast<int>(heightMm * pixelsPerMm));
+        const float scale = widthMm != -1 ? widthMm * pixelsPerMm / iw : heightMm * pixelsPerMm / ih;
+        return wxSize(static_cast<int>(iw * scale), static_cast<int>(ih * scale));
+    }
+    // No usable sizes: the largest copy that fits on the page.
+    if (page.widthPixels <= 0 || page.heightPixels <= 0)
+        return wxSize(0, 0);
+    const float scale = std::min(pw / iw, ph / ih);
+    return wxSize(static_cast<int>(iw * scale), static_cast<int>(ih * scale));
+}
+
+void PrintImage(wxWindow* parent, const wxImage& image, int mode, int height, int width)
+{
+    if (!image.IsOk())
+        return;
+    wxPrintDialog dialog(parent);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    // The print dialog hands the device context over to its caller.
+    std::unique_ptr<wxDC> dc(dialog.GetPrintDC());
+    if (!dc || !dc->IsOk())
+        return;
+    if (!dc->StartDoc("FSCV Plot"))
+        return;
+    dc->StartPage();
+    PrintPageGeometry page;
+    dc->GetSize(&page.widthPixels, &page.heightPixels);
+    int heightMm = 0;
+    dc->GetSizeMM(&page.widthMillimetres, &heightMm);
+    const wxSize target = ComputePrintImageSize(mode, height, width, page, image.GetSize());
+    if (target.x > 0 && target.y > 0) {
+        const wxImage scaled = image.Scale(target.x, target.y, wxIMAGE_QUALITY_NORMAL);
+        dc->DrawBitmap(wxBitmap(scaled), 0, 0, false);
+    }
+    dc->EndPage();
+    dc->EndDoc();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Window helpers shared by the windows of the program: icons decoded from bytes held in
+// memory, centring a window and printing an image on one page. GUI thread only.
+
+#include <wx/bitmap.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+
+class wxWindow;
+
+// The image file bytes (PNG, JPEG, ... with automatic format detection) as a bitmap of the
+// screen's depth; an invalid bitmap when no registered image handler reads them.
+// The image handlers must be registered first (wxInitAllImageHandlers at start-up).
+wxBitmap BitmapFromMemory(const void* data, int size);
+
+// Where a window of the given size sits centred on the reference rectangle
+// (halves truncate toward zero).
+wxPoint CentredPosition(const wxSize& window, const wxRect& reference);
+
+// Moves the window to the centre of the reference window, or of the display without one.
+// Nothing happens for a null window; its size is not changed.
+void CentreWindowOn(wxWindow* window, wxWindow* reference);
+
+// How PrintImage sizes the image on the page.
+enum PrintImageMode {
+    PRINT_IMAGE_NATURAL = 0,    // one image pixel per device pixel
+    PRINT_IMAGE_PAGE_WIDTH = 1, // as wide as the page, height scaled by the same factor
+    PRINT_IMAGE_MILLIMETRES = 2 // the given height and width in mm; -1 for one keeps the aspect
+};
+
+// The page as the printer device context reports it.
+struct PrintPageGeometry {
+    int widthPixels = 0;
+    int heightPixels = 0;
+    int widthMillimetres = 0;
+};
+
+// The printed size of an image of imageSize pixels, or an empty size when it cannot be
+// printed (an empty image, a page without size). Mode 2 with both sizes -1, and unknown
+// modes, fit the image inside the page keeping its aspect ratio.
+wxSize ComputePrintImageSize(int mode, int heightMm, int widthMm, const PrintPageGeometry& page,
+                             const wxSize& imageSize);
+
+// Shows the print dialog and, on OK, prints the image on one page of a document named
+// "FSCV Plot", scaled as ComputePrintImageSize says. The caller's image is left unchanged.
+void PrintImage(wxWindow* parent, const wxImage& image, int mode, int height, int width);

@@ -91,8 +91,9 @@ void Deque_PushPopFront(benchmark::State& state)
     for (auto _ : state) {
         for (uint32_t i = 0; i < kElements; ++i) {
             container.push_back(COMPLEX{double(i), 0.0});
-            benchmark::DoNotOptimize(container.front());
+            COMPLEX front = container.front();  // a pop hands the element back, as the store's does
             container.pop_front();
+            benchmark::DoNotOptimize(front);
         }
     }
     state.SetItemsProcessed(state.iterations() * kElements);
@@ -117,8 +118,9 @@ void Deque_PushPopBack(benchmark::State& state)
     for (auto _ : state) {
         for (uint32_t i = 0; i < kElements; ++i) {
             container.push_back(COMPLEX{double(i), 0.0});
-            benchmark::DoNotOptimize(container.back());
+            COMPLEX back = container.back();
             container.pop_back();
+            benchmark::DoNotOptimize(back);
         }
     }
     state.SetItemsProcessed(state.iterations() * kElements);

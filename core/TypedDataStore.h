@@ -120,13 +120,19 @@ private:
         const uint32_t room = record->capacity - record->head;
         return index < room ? record->head + index : index - room;
     }
+    // Out of line, so the element's address does not escape the inline fast path
+    // (which lets the compiler keep it in registers).
+    __attribute__((noinline)) void AppendGrowing(T element)
+    {
+        DataStoreOps::Append(record, &element);
+    }
     // The record's Append, with the common no-growth case inline.
-    void AppendElement(const T& element)
+    void AppendElement(T element)
     {
         if (record == nullptr)
             return;
         if (uint64_t(record->count) + 2 >= record->capacity) {
-            DataStoreOps::Append(record, &element);
+            AppendGrowing(element);
             return;
         }
         Slots()[record->tail] = element;

@@ -1,0 +1,89 @@
+// Runs the simulated instrument by hand: on a pseudo-terminal (the default; the port
+// name to open in the program is printed) or on a loopback TCP port (--tcp). It answers
+// commands and streams frames until interrupted.
+#include "tests/support/InstrumentSimulator.h"
+#include "tests/support/PtyPair.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int)
+{
+    g_stop = true;
+}
+
+void Usage()
+{
+    std::puts("usage: instrument_simulator [--tcp] [--period MS] [--chunks MAX]\n"
+              "  --tcp         listen on 127.0.0.1 instead of a pseudo-terminal\n"
+              "  --period MS   frame period in milliseconds (default: the instrument's)\n"
+              "  --chunks MAX  write the byte stream in random pieces of up to MAX bytes");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool tcp = false;
+    double periodMs = 0;
+    size_t chunks = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tcp") == 0) {
+            tcp = true;
+        } else if (std::strcmp(argv[i], "--period") == 0 && i + 1 < argc) {
+            periodMs = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--chunks") == 0 && i + 1 < argc) {
+            chunks = size_t(std::atol(argv[++i]));
+        } else {
+            Usage();
+            return 2;
+        }
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    std::unique_ptr<fscv::test::PtyPair> pty;
+    std::unique_ptr<fscv::test::InstrumentSimulator> simulator;
+    if (tcp) {
+        simulator = fscv::test::InstrumentSimulator::ListenOnLoopback();
+        if (!simulator) {
+            std::fputs("cannot listen on 127.0.0.1\n", stderr);
+            return 1;
+        }
+        std::printf("Simulated 6230 listening on 127.0.0.1:%u\n", unsigned(simulator->Port()));
+    } else {
+        pty = std::make_unique<fscv::test::PtyPair>();
+        if (!pty->IsValid()) {
+            std::fputs("cannot open a pseudo-terminal\n", stderr);
+            return 1;
+        }
+        simulator = std::make_unique<fscv::test::InstrumentSimulator>(*pty);
+        std::printf("Simulated 6230 on serial port %s\n", pty->PortName().c_str());
+    }
+    if (periodMs > 0)
+        simulator->SetFramePeriodMs(periodMs);
+    if (chunks > 0)
+        simulator->SetRandomChunks(chunks);
+    std::fflush(stdout);
+
+    size_t reported = 0;
+    while (!g_stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto commands = simulator->Commands();
+        for (; reported < commands.size(); ++reported)
+            std::printf("command %04X %s %s\n", unsigned(commands[reported].id),
+                        commands[reported].name.c_str(), commands[reported].payload.c_str());
+        std::fflush(stdout);
+    }
+    std::printf("%llu frames sent\n", static_cast<unsigned long long>(simulator->FramesSent()));
+    return 0;
+}

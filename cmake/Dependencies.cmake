@@ -29,7 +29,7 @@ target_link_libraries(deps_all INTERFACE
   OpenGL::GL OpenGL::GLU Threads::Threads ${CMAKE_DL_LIBS})
 add_library(deps::all ALIAS deps_all)
 
-if(FSCV_BUILD_TESTS)
+if(FSCV_BUILD_TESTS OR FSCV_BUILD_BENCHMARKS)
   find_package(GTest REQUIRED)
 endif()
 if(FSCV_BUILD_BENCHMARKS)

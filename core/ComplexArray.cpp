@@ -56,7 +56,7 @@ ComplexArray::~ComplexArray()
     DataStoreOps::Free(record_);
 }
 
-Complex& ComplexArray::Fallback() const
+Complex& ComplexArray::Fallback()
 {
     fallback_ = kZero;
     return fallback_;
@@ -94,8 +94,9 @@ Complex& ComplexArray::operator[](uint32_t index)
 
 const Complex& ComplexArray::operator[](uint32_t index) const
 {
+    // A shared constant, not the fallback: readers on several threads write nothing.
     if (record_ == nullptr || index >= record_->count)
-        return Fallback();
+        return kZero;
     return *static_cast<const Complex*>(DataStore_ElementAddress(record_, index));
 }
 
@@ -415,7 +416,9 @@ Complex* ComplexArray::Data()
 {
     if (record_ == nullptr || record_->data == nullptr)
         return nullptr;
-    DataStoreOps::Linearize(record_);
+    // Only a wrapped ring is moved, so readers of a linear array write nothing.
+    if (record_->head != 0)
+        DataStoreOps::Linearize(record_);
     return Elements(record_);
 }
 

@@ -10,6 +10,8 @@
 //
 // Thread safety: NOT thread safe. An array is used by one thread at a time;
 // owners that share one lock around it (the record's own mutex is not taken).
+// Const operations write nothing to an array whose elements lie in order
+// (every array that was never popped from the front).
 
 #include "core/Complex.h"
 #include "core/ComplexFilters.h"
@@ -103,10 +105,10 @@ public:
 
 private:
     explicit ComplexArray(DataStore_base* record);
-    Complex& Fallback() const;
+    Complex& Fallback();
 
     DataStore_base* record_;
-    mutable Complex fallback_{0.0, 0.0};
+    Complex fallback_{0.0, 0.0};
 };
 
 // Element-wise function(a[i], b[i]) into out. When the counts differ, the

@@ -87,9 +87,14 @@ CoreParameters& CoreParameters::operator=(const CoreParameters& other) {
 }
 
 void CoreParameters::CopyFrom(const CoreParameters& other) {
-    for (uint32_t i = 0; i < other.GetCount(); ++i) {
-        const CoreVariable* variable = other.At(i);
-        if (variable) Add(new CoreVariable(*variable));
+    try {
+        for (uint32_t i = 0; i < other.GetCount(); ++i) {
+            const CoreVariable* variable = other.At(i);
+            if (variable) Add(new CoreVariable(*variable));
+        }
+    } catch (...) {
+        Clear();  // a half-made copy: the copy constructor's caller never destroys it
+        throw;
     }
 }
 

@@ -20,6 +20,9 @@
 //
 // Life: a stream notifies DSE_DESTROYED from its destructor, then drops its
 // listeners and leaves every DataStreamController that holds it.
+//
+// The stream's settings panel (a grid of its header) is made in the widget
+// layer, by widgets/DataStreamPanelGenerator.h; this class stays free of windows.
 
 #include "core/CoreParameters.h"
 #include "core/DataStreamEvent.h"

@@ -7,6 +7,9 @@
 // that is destroyed leaves every controller holding it, and a controller that
 // is destroyed first is forgotten by its streams.
 //
+// The notebook panel of a controller's streams is made in the widget layer,
+// by widgets/DataStreamControllerPanel.h.
+//
 // Thread safety: AddStream, RemoveStream and destruction belong to the owner
 // and must not run concurrently with the other operations (the device adds its
 // streams while it is built). AddListener and RemoveListener may run on any

@@ -33,15 +33,35 @@ int64_t WholeSeconds(double x) {
     return static_cast<int64_t>(whole);
 }
 
+// Whole-second arithmetic that saturates: times read from a damaged file may
+// hold any 64-bit value, and an overflow would be undefined behaviour.
+int64_t AddSaturating(int64_t a, int64_t b) {
+    int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
+int64_t SubtractSaturating(int64_t a, int64_t b) {
+    int64_t difference;
+    if (__builtin_sub_overflow(a, b, &difference)) return b < 0 ? INT64_MAX : INT64_MIN;
+    return difference;
+}
+
+int64_t MultiplySaturating(int64_t a, int64_t b) {
+    int64_t product;
+    if (__builtin_mul_overflow(a, b, &product)) return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
+    return product;
+}
+
 // seconds + f with the fraction brought into [0, 1).
 rzHighTime Carry(int64_t seconds, double f) {
     if (!std::isfinite(f)) return rzHighTime(seconds, f);
     const double whole = std::floor(f);
-    seconds += WholeSeconds(whole);
+    seconds = AddSaturating(seconds, WholeSeconds(whole));
     f -= whole;
     // A tiny negative f gives f - floor(f) == 1.0 in double arithmetic.
     if (f >= 1.0) {
-        seconds += 1;
+        seconds = AddSaturating(seconds, 1);
         f = 0.0;
     }
     return rzHighTime(seconds, f);
@@ -128,7 +148,8 @@ void rzHighTime::FromOleDate(double dayNumber) {
     const double days = std::floor(sinceEpoch);
     const double secondOfDay = (sinceEpoch - days) * static_cast<double>(kSecondsPerDay);
     const double wholeSecondOfDay = std::floor(secondOfDay);
-    *this = Carry(WholeSeconds(days) * kSecondsPerDay + static_cast<int64_t>(wholeSecondOfDay),
+    const int64_t daySeconds = MultiplySaturating(WholeSeconds(days), kSecondsPerDay);
+    *this = Carry(AddSaturating(daySeconds, static_cast<int64_t>(wholeSecondOfDay)),
                   secondOfDay - wholeSecondOfDay);
 }
 
@@ -143,8 +164,10 @@ double rzHighTime::ToSeconds() const {
 
 int64_t rzHighTime::ToMilliseconds() const {
     // ceil, but 0.007 * 1000 = 7.000000000000001 must stay 7.
+    if (!std::isfinite(fraction)) return MultiplySaturating(seconds, 1000);
     const double milliseconds = std::ceil(fraction * 1000.0 - 1e-6);
-    return seconds * 1000 + static_cast<int64_t>(milliseconds);
+    if (std::fabs(milliseconds) >= 9.2e18) return milliseconds > 0 ? INT64_MAX : INT64_MIN;
+    return AddSaturating(MultiplySaturating(seconds, 1000), static_cast<int64_t>(milliseconds));
 }
 
 double rzHighTime::ToOleDate() const {
@@ -172,7 +195,8 @@ int rzHighTime::FormatUTC(char* buffer, size_t size, const char* format) const {
 
 int rzHighTime::FormatWithOffset(char* buffer, size_t size, int hours, bool daylight,
                                  const char* format) const {
-    const int64_t shifted = seconds + int64_t(hours) * 3600 + (daylight ? 3600 : 0);
+    const int64_t shift = int64_t(hours) * 3600 + (daylight ? 3600 : 0);
+    const int64_t shifted = AddSaturating(seconds, shift);
     return FormatOrError(shifted, true, buffer, size, format);
 }
 
@@ -183,8 +207,12 @@ int rzHighTime::ToText(char* buffer, size_t size) const {
                                ? static_cast<int64_t>(std::llround(normal.fraction * 1000.0))
                                : 0;
     if (milliseconds >= 1000) {  // 0.9996 rounds up into the next second
-        whole += 1;
-        milliseconds -= 1000;
+        if (whole == INT64_MAX) {
+            milliseconds = 999;  // no next second to carry into
+        } else {
+            whole += 1;
+            milliseconds -= 1000;
+        }
     }
     const char* sign = "";
     uint64_t magnitude = static_cast<uint64_t>(whole);
@@ -214,11 +242,11 @@ rzHighTime rzHighTime::Normalized() const {
 rzHighTime rzHighTime::AddSeconds(const rzHighTime& time, double x) {
     if (!std::isfinite(x)) return time;
     const double whole = std::floor(x);
-    return Carry(time.seconds + WholeSeconds(whole), time.fraction + (x - whole));
+    return Carry(AddSaturating(time.seconds, WholeSeconds(whole)), time.fraction + (x - whole));
 }
 
 rzHighTime rzHighTime::Subtract(const rzHighTime& a, const rzHighTime& b) {
-    return Carry(a.seconds - b.seconds, a.fraction - b.fraction);
+    return Carry(SubtractSaturating(a.seconds, b.seconds), a.fraction - b.fraction);
 }
 
 rzHighTime rzHighTime::Subtract(const rzHighTime* a, const rzHighTime* b) {
@@ -262,5 +290,5 @@ bool rzHighTime::operator<(const rzHighTime& other) const {
 
 rzHighTime operator+(const rzHighTime& a, const rzHighTime& b) {
     const double f = a.fraction + b.fraction;
-    return Carry(a.seconds + b.seconds, f);
+    return Carry(AddSaturating(a.seconds, b.seconds), f);
 }

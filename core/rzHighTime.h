@@ -6,7 +6,9 @@
 // keep the fraction in [0, 1); a time before 1970 therefore has negative seconds
 // and a positive fraction (-1.5 s is (-2 s, 0.5)). Values built from parts are
 // stored as given; comparisons and text forms normalise them first, so
-// (-1 s, -0.5) and (-2 s, 0.5) compare and print alike.
+// (-1 s, -0.5) and (-2 s, 0.5) compare and print alike. Whole seconds
+// saturate at the 64-bit limits instead of overflowing (values read from a
+// damaged file may hold anything).
 //
 // Thread safety: plain value type, copy freely between threads. Now() has no
 // shared state apart from the clock override used by tests.

@@ -1,6 +1,7 @@
 #include "core/rzThread.h"
 
 #include <chrono>
+#include <new>
 #include <system_error>
 
 rzThread::~rzThread() {
@@ -17,15 +18,17 @@ bool rzThread::Start() {
     std::lock_guard<std::mutex> lock(state_->startMutex);
     if (started_.load(std::memory_order_acquire)) return true;
     try {
-        thread_ = std::thread(&rzThread::Run, this, state_);
-    } catch (const std::system_error&) {
+        thread_ = std::thread(&rzThread::rzThreadStartRoutine, this, state_);
+    } catch (const std::system_error&) {  // no thread resources
+        return false;
+    } catch (const std::bad_alloc&) {  // no memory for the thread's start record
         return false;
     }
     started_.store(true, std::memory_order_release);
     return true;
 }
 
-void rzThread::Run(rzThread* self, std::shared_ptr<State> state) {
+int rzThread::rzThreadStartRoutine(rzThread* self, std::shared_ptr<State> state) {
     state->threadId.store(std::this_thread::get_id(), std::memory_order_release);
     {
         // Start holds this lock until the thread object and the flag are recorded.
@@ -33,6 +36,7 @@ void rzThread::Run(rzThread* self, std::shared_ptr<State> state) {
     }
     const int result = self->Entry();
     state->exitCode.store(result, std::memory_order_release);
+    return result;
 }
 
 void rzThread::Join() {

@@ -59,7 +59,9 @@ private:
         std::atomic<std::thread::id> threadId{};
         std::atomic<int> exitCode{0};
     };
-    static void Run(rzThread* self, std::shared_ptr<State> state);
+    // The new thread's start routine: waits until Start has recorded the
+    // thread, runs Entry once and returns (and keeps) its result.
+    static int rzThreadStartRoutine(rzThread* self, std::shared_ptr<State> state);
 
     std::shared_ptr<State> state_ = std::make_shared<State>();
     std::mutex joinMutex_;  // one Join at a time, so every caller waits for the end

@@ -19,6 +19,9 @@ bool SerialPortGetCustomBaud(int fd, uint32_t& baud, int& error);
 
 namespace {
 
+// How long closing a port waits for its unsent output to leave.
+constexpr int kCloseDrainMs = 500;
+
 struct BaudConstant {
     uint32_t rate;
     speed_t constant;
@@ -128,8 +131,18 @@ int SerialPortOpen(const std::string& path, int& error)
 
 void SerialPortClose(int fd)
 {
-    if (fd >= 0)
-        close(fd);  // the flock goes with the descriptor
+    if (fd < 0)
+        return;
+    // close() waits for unsent output for the driver's closing time (30 s on most serial
+    // drivers), and a line stalled by flow control never drains: give the output a
+    // moment, then discard the rest, so that closing never holds its caller for long.
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(kCloseDrainMs);
+    int pending = 0;
+    while (ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0 && Clock::now() < deadline)
+        usleep(2000);
+    tcflush(fd, TCOFLUSH);
+    close(fd);  // the flock goes with the descriptor
 }
 
 bool SerialPortGetState(int fd, SerialPortState& state, int& error)
@@ -285,6 +298,27 @@ bool SerialPortWrite(int fd, const void* data, size_t count, int timeoutMs, size
 bool SerialPortSetModemLine(int fd, int line, bool on, int& error)
 {
     if (ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) != 0) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
+bool SerialPortEscape(int fd, int code, int& error)
+{
+    int result = 0;
+    switch (code) {
+    case SerialEscape_SetXoff: result = tcflow(fd, TCOOFF); break;
+    case SerialEscape_SetXon: result = tcflow(fd, TCOON); break;
+    case SerialEscape_SetRts: return SerialPortSetModemLine(fd, TIOCM_RTS, true, error);
+    case SerialEscape_ClearRts: return SerialPortSetModemLine(fd, TIOCM_RTS, false, error);
+    case SerialEscape_SetDtr: return SerialPortSetModemLine(fd, TIOCM_DTR, true, error);
+    case SerialEscape_ClearDtr: return SerialPortSetModemLine(fd, TIOCM_DTR, false, error);
+    case SerialEscape_SetBreak: result = ioctl(fd, TIOCSBRK); break;
+    case SerialEscape_ClearBreak: result = ioctl(fd, TIOCCBRK); break;
+    default: error = EINVAL; return false;
+    }
+    if (result != 0) {
         error = errno;
         return false;
     }

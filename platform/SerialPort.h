@@ -36,6 +36,8 @@ void SerialPortApplyState(const SerialPortState& state, struct termios& attribut
 
 // Opens the device; the descriptor, or -1. Busy ports give EBUSY, missing ones ENOENT.
 int SerialPortOpen(const std::string& path, int& error);
+// Closes the port after letting unsent output drain for at most half a second (the
+// rest is discarded), so a port stalled by flow control closes at once.
 void SerialPortClose(int fd);
 
 bool SerialPortGetState(int fd, SerialPortState& state, int& error);
@@ -54,6 +56,20 @@ bool SerialPortWrite(int fd, const void* data, size_t count, int timeoutMs, size
 
 // Raises or drops a modem-control line (TIOCM_RTS, TIOCM_DTR, ...).
 bool SerialPortSetModemLine(int fd, int line, bool on, int& error);
+
+// The serial escape functions by their Windows codes.
+enum SerialEscapeCode : int {
+    SerialEscape_SetXoff = 1,   // act as if XOFF was received (suspend output)
+    SerialEscape_SetXon = 2,    // act as if XON was received (resume output)
+    SerialEscape_SetRts = 3,
+    SerialEscape_ClearRts = 4,
+    SerialEscape_SetDtr = 5,
+    SerialEscape_ClearDtr = 6,
+    SerialEscape_SetBreak = 8,
+    SerialEscape_ClearBreak = 9,
+};
+// Performs one escape function; an unknown code gives EINVAL.
+bool SerialPortEscape(int fd, int code, int& error);
 
 // Device paths of the serial ports in `folder` (ttyS*, ttyUSB*, ttyACM*, rfcomm*)
 // that exist and can be opened as a terminal; unused legacy UART slots are left out.

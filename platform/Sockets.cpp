@@ -28,6 +28,18 @@ int NewSocket(int type, int protocol, int& error)
     return fd;
 }
 
+int ResolverErrorCode(int status)
+{
+    switch (status) {
+    case EAI_AGAIN: return kSocketHostTryAgain;
+    case EAI_FAIL: return kSocketHostNoRecovery;
+#ifdef EAI_NODATA
+    case EAI_NODATA: return kSocketHostNoAddress;
+#endif
+    default: return kSocketHostNotFound;
+    }
+}
+
 } // namespace
 
 bool SocketParseIPv4(const std::string& text, in_addr& address)
@@ -46,8 +58,9 @@ bool SocketResolveIPv4(const std::string& host, in_addr& address, int& error)
     addrinfo hints{};
     hints.ai_family = AF_INET;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
-        error = kSocketHostNotFound;
+    int status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (status != 0 || !found) {
+        error = ResolverErrorCode(status);
         return false;
     }
     address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;

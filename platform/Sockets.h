@@ -10,11 +10,15 @@
 #include <netinet/in.h>
 #include <string>
 
-// Error code of a host name that does not resolve (outside the errno range).
+// Error codes of a host name that does not resolve (outside the errno range): no such
+// host, a temporary resolver failure, a permanent one, a name without an address.
 constexpr int kSocketHostNotFound = 11001;
+constexpr int kSocketHostTryAgain = 11002;
+constexpr int kSocketHostNoRecovery = 11003;
+constexpr int kSocketHostNoAddress = 11004;
 
 // Resolves a host name or a dotted IPv4 address to an address in network byte order.
-// False with kSocketHostNotFound (or EINVAL for an empty name).
+// False with one of the host codes above (or EINVAL for an empty name).
 bool SocketResolveIPv4(const std::string& host, in_addr& address, int& error);
 // Parses a dotted IPv4 address only (no lookup).
 bool SocketParseIPv4(const std::string& text, in_addr& address);

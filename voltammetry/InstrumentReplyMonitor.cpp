@@ -1,26 +1,18 @@
 #include "voltammetry/InstrumentReplyMonitor.h"
 
 #include "link/protocol/VornPacket.h"
+#include "link/protocol/VornPayloadCodec.h"
 #include "voltammetry/SweepFrame.h"
 
 #include <cstring>
 
 namespace {
 
-int HexValue(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool ParseHex(const uint8_t* text, size_t digits, unsigned& value)
 {
     value = 0;
     for (size_t i = 0; i < digits; ++i) {
-        const int digit = HexValue(text[i]);
+        const int digit = VornHexDigitValue(text[i]);
         if (digit < 0)
             return false;
         value = value * 16 + static_cast<unsigned>(digit);
@@ -75,6 +67,14 @@ void InstrumentReplyMonitor::Feed(const uint8_t* data, size_t count)
     if (m_ReplySeen)
         m_ReplyPacket.store(true, std::memory_order_relaxed);
     m_Bytes.store(true, std::memory_order_release);
+}
+
+void InstrumentReplyMonitor::Restart()
+{
+    m_Collecting = false;
+    m_Length = 0;
+    m_Skip = 0;
+    m_MidPacket.store(false, std::memory_order_relaxed);
 }
 
 void InstrumentReplyMonitor::Classify()

@@ -24,6 +24,9 @@ public:
     void Arm();
     // Receiving thread: the next received bytes.
     void Feed(const uint8_t* data, size_t count);
+    // Receiving thread: the stream starts afresh (after a reconnect), so a packet or
+    // sweep frame cut off by it is forgotten rather than skipped over.
+    void Restart();
     // Sending thread.
     Verdict GetVerdict() const;
     // True when any byte came since Arm.

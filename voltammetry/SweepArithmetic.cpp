@@ -47,6 +47,7 @@ const char* SweepCodeResultText(SweepCodeResult result)
     case SweepCodeResult::HighOutOfRange: return "High voltage is outside the DAC range";
     case SweepCodeResult::SlopeTooLow: return "Slope is too low for one DAC step";
     case SweepCodeResult::SlopeTooHigh: return "Slope is too high for the DAC step";
+    case SweepCodeResult::TooManySamples: return "Sweep has more samples than a frame carries";
     }
     return "Unknown";
 }
@@ -95,6 +96,41 @@ SweepCodeResult ComputeSweepCodes(double slope, double low, double high, SweepCo
     out.ad_step = static_cast<uint8_t>(adStep);
     out.sample_value = static_cast<uint16_t>(sampleValue);
     out.actual_slope = dacStep * kDacStep * kSlopeFactor;
+    return SweepCodeResult::Ok;
+}
+
+SweepCodeResult DeriveSweepFromCodes(uint8_t dac_step, uint8_t ad_step, uint16_t dac_start,
+                                     uint16_t dac_end, SweepCodes& out)
+{
+    if (dac_start > kDacMaxCode)
+        return SweepCodeResult::LowOutOfRange;
+    if (dac_end > kDacMaxCode)
+        return SweepCodeResult::HighOutOfRange;
+    // Higher potentials have lower codes: the start (low voltage) lies above the end.
+    if (dac_start < dac_end)
+        return SweepCodeResult::HighBelowLow;
+    if (dac_start == dac_end)
+        return SweepCodeResult::SpanTooSmall;
+    if (dac_step == 0)
+        return SweepCodeResult::SlopeTooLow;
+    if (ad_step == 0)
+        return SweepCodeResult::TooManySamples;
+
+    const int steps = dac_start - dac_end;
+    const double sampleValue = std::trunc((steps * 2.0) / (ad_step * dac_step) - 1.0);
+    if (sampleValue < 1.0)
+        return SweepCodeResult::SpanTooSmall;
+    if (sampleValue > kAdcSampleBudget - 1.0)
+        return SweepCodeResult::TooManySamples;
+
+    out.dac_start = dac_start;
+    out.dac_end = dac_end;
+    out.dac_step = dac_step;
+    out.ad_step = ad_step;
+    out.span = steps * kDacStep;
+    out.steps = static_cast<uint16_t>(steps);
+    out.sample_value = static_cast<uint16_t>(sampleValue);
+    out.actual_slope = dac_step * kDacStep * kSlopeFactor;
     return SweepCodeResult::Ok;
 }
 

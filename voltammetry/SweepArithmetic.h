@@ -55,6 +55,7 @@ enum class SweepCodeResult
     HighOutOfRange,     // high voltage beyond the DAC range
     SlopeTooLow,        // the slope rounds to a DAC step of 0
     SlopeTooHigh,       // the DAC step does not fit 8 bits
+    TooManySamples,     // more samples per sweep than a frame carries (999)
 };
 
 const char* SweepCodeResultText(SweepCodeResult result);
@@ -64,6 +65,15 @@ const char* SweepCodeResultText(SweepCodeResult result);
 // limits the voltages to about -1.185 V .. 1.314 V. `out` is written only on
 // Ok.
 SweepCodeResult ComputeSweepCodes(double slope, double low, double high, SweepCodes& out);
+
+// The values that follow from sweep codes given directly (edited rather than
+// computed): span = (dac_start - dac_end) DAC steps, steps = dac_start -
+// dac_end, the sample value and the actual slope as ComputeSweepCodes derives
+// them. Refuses codes beyond the 12-bit DAC, a start not above the end, a
+// DAC or AD step of 0, and codes that leave no sample or more than a frame
+// carries. `out` (codes included) is written only on Ok.
+SweepCodeResult DeriveSweepFromCodes(uint8_t dac_step, uint8_t ad_step, uint16_t dac_start,
+                                     uint16_t dac_end, SweepCodes& out);
 
 // --- Periods ---------------------------------------------------------------
 

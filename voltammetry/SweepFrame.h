@@ -17,6 +17,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// The per-sample loops of decoding are built twice on x86-64, for AVX2 and for the
+// baseline, and the loader picks the one the processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) \
+    && !defined(__SANITIZE_THREAD__)
+#define FSCV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FSCV_VECTOR_CLONES
+#endif
+
 namespace SweepFrame
 {
 
@@ -39,6 +48,9 @@ extern const uint8_t kHeader[kHeaderSize];
 // command packets applied to the frame's binary payload.
 uint8_t ComputeChecksum(const uint8_t* frame);
 
+// Copies the 2000 bytes of the sample area.
+void CopySampleArea(const uint8_t* frame, uint8_t* out);
+
 // Reads the two trailer checksum characters; false when they are not
 // uppercase hex digits.
 bool ReadChecksum(const uint8_t* frame, uint8_t& value);
@@ -54,3 +66,8 @@ bool CheckSweepFrameHeader(const uint8_t* frame);
 // word, padding, word 999) are set to 0. Returns -1 when words 0 .. 998 are
 // all padding; then every code is set to 0.
 int DecodeSweepSamples(const uint8_t* samples, int32_t* codes);
+
+// currents[k] = (codes[k] + 0.5) * stepPerGain + zeroPerGain as float for k < count,
+// 0 for count <= k < 1000: DataConverter::ToValue over a sweep.
+void ConvertSweepCodes(const int32_t* codes, int count, double stepPerGain, double zeroPerGain,
+                       float* currents);

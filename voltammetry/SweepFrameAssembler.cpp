@@ -98,10 +98,10 @@ bool SweepFrameAssembler::IsAcceptable(const uint8_t* frame, size_t& innerHeader
     }
     if (frame[kTrailerOffset] != kEtx)
         return false;
+    // The trailer's checksum rule is not confirmed on the instrument, so a checksum
+    // that is not even hex text is only a mismatch, like a wrong one.
     uint8_t received = 0;
-    if (!ReadChecksum(frame, received))
-        return false;
-    checksumMatches = received == ComputeChecksum(frame);
+    checksumMatches = ReadChecksum(frame, received) && received == ComputeChecksum(frame);
     if (!checksumMatches) {
         std::lock_guard<std::mutex> lock(m_Mutex);
         ++m_Statistics.checksumMismatches;
@@ -120,7 +120,7 @@ void SweepFrameAssembler::Publish(const uint8_t* frame, bool checksumMatches)
     DataConverter converter;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        std::memcpy(m_RawSamples, frame + kSamplesOffset, kSampleBytes);
+        CopySampleArea(frame, m_RawSamples);
         converter = m_Converter;
         if (lost > 0) {
             ++m_Statistics.cycleGaps;
@@ -135,11 +135,7 @@ void SweepFrameAssembler::Publish(const uint8_t* frame, bool checksumMatches)
         return;
     }
 
-    const double stepPerGain = converter.StepPerGain();
-    const double zeroPerGain = converter.ZeroPerGain();
-    for (int k = 0; k < sampleCount; ++k)
-        m_Currents[k] = static_cast<float>((m_Codes[k] + 0.5) * stepPerGain + zeroPerGain);
-    std::fill(m_Currents + sampleCount, m_Currents + kWordCount, 0.0f);
+    ConvertSweepCodes(m_Codes, sampleCount, converter.StepPerGain(), converter.ZeroPerGain(), m_Currents);
 
     {
         std::lock_guard<std::mutex> lock(m_Mutex);

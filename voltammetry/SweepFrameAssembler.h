@@ -9,16 +9,15 @@
 //
 // Resynchronisation: bytes before a frame header are dropped. A candidate
 // frame is refused (and the search goes on one byte further) when its last
-// byte is not ETX, when its checksum field is not two hex digits, or when a
-// complete header starts inside it, which means the frame was cut short and
-// the next one began early; the search then restarts at that inner header.
-// So neither garbage nor a short frame is ever published, and the frame after
-// a short one is not lost.
+// byte is not ETX, or when a complete header starts inside it, which means
+// the frame was cut short and the next one began early; the search then
+// restarts at that inner header. So neither garbage nor a short frame is ever
+// published, and the frame after a short one is not lost.
 //
 // The checksum in the trailer is compared with SweepFrame::ComputeChecksum
-// and mismatches are counted; a mismatching frame is refused only when
-// SetRejectBadChecksum(true) was called, since the instrument's checksum rule
-// is not known for certain.
+// and mismatches (a checksum that is not two hex digits among them) are
+// counted; a mismatching frame is refused only when SetRejectBadChecksum(true)
+// was called, since the instrument's checksum rule is not known for certain.
 
 #include "voltammetry/DataConverter.h"
 #include "voltammetry/SweepFrame.h"

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 using namespace SweepArithmetic;
@@ -14,33 +15,33 @@ const char* const k6230::kSweepStreamName = "Voltamagrams";
 
 namespace {
 
-struct CommandSpec
+struct CommandEntry
 {
     const char* name;
-    uint16_t code;
+    k6230_Command code;
     const char* arguments;
 };
 
-const CommandSpec kCommandTable[k6230::CommandCount] = {
-    {"Ack", 0, ""},
-    {"Nack", 1, ""},
-    {"Ping", 2, ""},
-    {"Reset", 3, ""},
-    {"Status", 5, ""},
-    {"DevType", 8, ""},
-    {"Setup", 100,
+const CommandEntry kCommandTable[k6230::CommandCount] = {
+    {"Ack", k6230_Ack, ""},
+    {"Nack", k6230_Nack, ""},
+    {"Ping", k6230_Ping, ""},
+    {"Reset", k6230_Reset, ""},
+    {"Status", k6230_Status, ""},
+    {"DevType", k6230_DevType, ""},
+    {"Setup", k6230_Setup,
      "uint16 dac_start;uint16 dac_end;uint8 dac_step;uint8 ad_step;uint8 sweep_trigger;"
      "uint8 sweep_trigger_10us;uint8 sweep_width_cf;uint8 sweep_width_cf_10us"},
-    {"Stim", 101,
+    {"Stim", k6230_Stim,
      "uint8 trigger;uint8 trigger_10us;uint16 width_count;uint8 width_mult;uint8 interval;"
      "uint8 interval_10us;uint16 dac"},
-    {"Cycle", 102, "uint8 count"},
-    {"Begin", 103, ""},
-    {"Condition", 104, ""},
-    {"Idle", 105, ""},
-    {"Continuous", 106, ""},
-    {"SetGain", 107, "uint8 gain"},
-    {"DoStim", 108, "uint8 sweep1;uint8 stim;uint8 sweep2"},
+    {"Cycle", k6230_Cycle, "uint8 count"},
+    {"Begin", k6230_Begin, ""},
+    {"Condition", k6230_Condition, ""},
+    {"Idle", k6230_Idle, ""},
+    {"Continuous", k6230_Continuous, ""},
+    {"SetGain", k6230_SetGain, "uint8 gain"},
+    {"DoStim", k6230_DoStim, "uint8 sweep1;uint8 stim;uint8 sweep2"},
 };
 
 // A 10-us part of 100 or more is whole milliseconds: carry it rather than let BCD drop
@@ -53,6 +54,63 @@ bool NormalisePeriod(uint8_t& whole, uint8_t& part10us, unsigned maxWhole)
     whole = static_cast<uint8_t>(total);
     part10us = static_cast<uint8_t>(part10us % 100u);
     return true;
+}
+
+void StoreCodes(k6230SweepSettings& sweep, const SweepCodes& codes)
+{
+    sweep.dac_start = codes.dac_start;
+    sweep.dac_end = codes.dac_end;
+    sweep.dac_step = codes.dac_step;
+    sweep.ad_step = codes.ad_step;
+    sweep.span = codes.span;
+    sweep.steps = codes.steps;
+    sweep.sample_value = codes.sample_value;
+    sweep.actual_slope = codes.actual_slope;
+}
+
+bool SetU8(VornCommand& command, const char* field, uint8_t value)
+{
+    return command.SetArgument(field, &value);
+}
+
+bool SetU16(VornCommand& command, const char* field, uint16_t value)
+{
+    return command.SetArgument(field, &value);
+}
+
+// The arguments of "Setup" in wire order; the 10-us parts go as packed BCD.
+bool FillSetup(VornCommand& setup, const SweepParameters& s)
+{
+    return SetU16(setup, "dac_start", s.dac_start) && SetU16(setup, "dac_end", s.dac_end)
+           && SetU8(setup, "dac_step", s.dac_step) && SetU8(setup, "ad_step", s.ad_step)
+           && SetU8(setup, "sweep_trigger", s.sweep_trigger)
+           && SetU8(setup, "sweep_trigger_10us", ToPackedBcd(s.sweep_trigger_10us))
+           && SetU8(setup, "sweep_width_cf", s.sweep_width_cf)
+           && SetU8(setup, "sweep_width_cf_10us", ToPackedBcd(s.sweep_width_cf_10us));
+}
+
+// The arguments of "Stim" in wire order.
+bool FillStim(VornCommand& stim, const StimParameters& s)
+{
+    return SetU8(stim, "trigger", s.trigger) && SetU8(stim, "trigger_10us", ToPackedBcd(s.trigger_10us))
+           && SetU16(stim, "width_count", s.width_count) && SetU8(stim, "width_mult", s.width_mult)
+           && SetU8(stim, "interval", s.interval)
+           && SetU8(stim, "interval_10us", ToPackedBcd(s.interval_10us)) && SetU16(stim, "dac", s.dac);
+}
+
+bool FillCycle(VornCommand& cycle, const CycleParameters& p)
+{
+    return SetU8(cycle, "count", p.count);
+}
+
+bool FillGain(VornCommand& setGain, const GainParameters& p)
+{
+    return SetU8(setGain, "gain", p.gain);
+}
+
+bool FillDoStim(VornCommand& doStim, const DoStimParameters& p)
+{
+    return SetU8(doStim, "sweep1", p.sweep1) && SetU8(doStim, "stim", p.stim) && SetU8(doStim, "sweep2", p.sweep2);
 }
 
 } // namespace
@@ -102,8 +160,11 @@ void k6230::BuildCommandTable()
     std::lock_guard<std::recursive_mutex> lock(m_SendLock);
     m_Commands.clear();
     m_Commands.reserve(CommandCount);
-    for (const CommandSpec& spec : kCommandTable)
-        m_Commands.emplace_back(spec.name, spec.code, spec.arguments, "");
+    for (const CommandEntry& entry : kCommandTable)
+        m_Commands.emplace_back(entry.name, entry.code, entry.arguments, "");
+    m_ResendStim = std::make_unique<VornCommand>(m_Commands[CmdStim]);
+    m_ResendSetup = std::make_unique<VornCommand>(m_Commands[CmdSetup]);
+    m_ResendContinuous = std::make_unique<VornCommand>(m_Commands[CmdContinuous]);
 }
 
 void k6230::SetDefaults()
@@ -123,14 +184,7 @@ void k6230::SetDefaults()
     SweepCodes codes;
     m_LastSweepResult = ComputeSweepCodes(m_Sweep.desired_slope, m_Sweep.low_voltage, m_Sweep.high_voltage, codes);
     if (m_LastSweepResult == SweepCodeResult::Ok) {
-        m_Sweep.dac_start = codes.dac_start;
-        m_Sweep.dac_end = codes.dac_end;
-        m_Sweep.dac_step = codes.dac_step;
-        m_Sweep.ad_step = codes.ad_step;
-        m_Sweep.span = codes.span;
-        m_Sweep.steps = codes.steps;
-        m_Sweep.sample_value = codes.sample_value;
-        m_Sweep.actual_slope = codes.actual_slope;
+        StoreCodes(m_Sweep, codes);
     }
 }
 
@@ -145,6 +199,12 @@ bool k6230::SetConnection(AsyncIOConnection* connection)
     connection->AddListener(this);
     m_Connection = connection;
     return SendCondition();
+}
+
+bool k6230::IsConnectionOpen() const
+{
+    AsyncIOConnection* connection = m_Connection.load();
+    return connection && connection->IsOpen();
 }
 
 // --- Sending ---------------------------------------------------------------------------
@@ -165,6 +225,17 @@ VornCommand* k6230::FindCommand(const wxString& name)
     return nullptr;
 }
 
+uint32_t k6230::FormatFrame(const VornCommand& command, VornPacket& packet, char* frame, size_t room)
+{
+    if (command.EncodeRequest(packet) != VornCodec_Ok)
+        return 0;
+    const int length = std::snprintf(frame, room, "%c%04X%s%02X%c", 0x02, static_cast<unsigned>(packet.command),
+                                     packet.data, static_cast<unsigned>(packet.checksum), 0x03);
+    if (length != packet.length + 8)
+        return 0;
+    return static_cast<uint32_t>(length);
+}
+
 bool k6230::SendCommand(VornCommand& command)
 {
     AsyncIOConnection* connection = m_Connection.load();
@@ -172,14 +243,9 @@ bool k6230::SendCommand(VornCommand& command)
         return false;
     std::lock_guard<std::recursive_mutex> lock(m_SendLock);
     m_Replies.Arm();
-    if (command.EncodeRequest(m_Packet) != VornCodec_Ok)
+    m_FrameLength = FormatFrame(command, m_Packet, m_Frame, sizeof m_Frame);
+    if (m_FrameLength == 0)
         return false;
-    const int length = std::snprintf(m_Frame, sizeof m_Frame, "%c%04X%s%02X%c", 0x02,
-                                     static_cast<unsigned>(m_Packet.command), m_Packet.data,
-                                     static_cast<unsigned>(m_Packet.checksum), 0x03);
-    if (length != m_Packet.length + 8)
-        return false;
-    m_FrameLength = static_cast<uint32_t>(length);
     if (connection->Write(m_Frame, m_FrameLength) != m_FrameLength)
         return false; // nothing (or not all) went out: there is no answer to wait for
     return WaitForAnswer();
@@ -207,46 +273,24 @@ bool k6230::WaitForAnswer()
     }
 }
 
-bool k6230::SetU8(Command command, const char* field, uint8_t value)
-{
-    return m_Commands[command].SetArgument(field, &value);
-}
-
-bool k6230::SetU16(Command command, const char* field, uint16_t value)
-{
-    return m_Commands[command].SetArgument(field, &value);
-}
-
 bool k6230::SendSetup()
 {
     std::lock_guard<std::recursive_mutex> lock(m_SendLock);
-    const k6230SweepSettings s = GetSweepSettings();
-    const bool set = SetU16(CmdSetup, "dac_start", s.dac_start) && SetU16(CmdSetup, "dac_end", s.dac_end)
-                     && SetU8(CmdSetup, "dac_step", s.dac_step) && SetU8(CmdSetup, "ad_step", s.ad_step)
-                     && SetU8(CmdSetup, "sweep_trigger", s.sweep_trigger)
-                     && SetU8(CmdSetup, "sweep_trigger_10us", ToPackedBcd(s.sweep_trigger_10us))
-                     && SetU8(CmdSetup, "sweep_width_cf", s.sweep_width_cf)
-                     && SetU8(CmdSetup, "sweep_width_cf_10us", ToPackedBcd(s.sweep_width_cf_10us));
-    return set && SendCommand(CmdSetup);
+    return FillSetup(m_Commands[CmdSetup], GetSweepSettings()) && SendCommand(CmdSetup);
 }
 
 bool k6230::SendCycle()
 {
     std::lock_guard<std::recursive_mutex> lock(m_SendLock);
-    return SetU8(CmdCycle, "count", GetCycleCount()) && SendCommand(CmdCycle);
+    CycleParameters cycle;
+    cycle.count = GetCycleCount();
+    return FillCycle(m_Commands[CmdCycle], cycle) && SendCommand(CmdCycle);
 }
 
 bool k6230::SendStim()
 {
     std::lock_guard<std::recursive_mutex> lock(m_SendLock);
-    const k6230StimSettings s = GetStimSettings();
-    const bool set = SetU8(CmdStim, "trigger", s.trigger)
-                     && SetU8(CmdStim, "trigger_10us", ToPackedBcd(s.trigger_10us))
-                     && SetU16(CmdStim, "width_count", s.width_count)
-                     && SetU8(CmdStim, "width_mult", s.width_mult) && SetU8(CmdStim, "interval", s.interval)
-                     && SetU8(CmdStim, "interval_10us", ToPackedBcd(s.interval_10us))
-                     && SetU16(CmdStim, "dac", s.dac);
-    return set && SendCommand(CmdStim);
+    return FillStim(m_Commands[CmdStim], GetStimSettings()) && SendCommand(CmdStim);
 }
 
 bool k6230::SendDoStim(int sweep1, int stim, int sweep2)
@@ -255,9 +299,11 @@ bool k6230::SendDoStim(int sweep1, int stim, int sweep2)
         if (count < 0 || count > 255)
             return false;
     std::lock_guard<std::recursive_mutex> lock(m_SendLock);
-    return SetU8(CmdDoStim, "sweep1", static_cast<uint8_t>(sweep1))
-           && SetU8(CmdDoStim, "stim", static_cast<uint8_t>(stim))
-           && SetU8(CmdDoStim, "sweep2", static_cast<uint8_t>(sweep2)) && SendCommand(CmdDoStim);
+    DoStimParameters counts;
+    counts.sweep1 = static_cast<uint8_t>(sweep1);
+    counts.stim = static_cast<uint8_t>(stim);
+    counts.sweep2 = static_cast<uint8_t>(sweep2);
+    return FillDoStim(m_Commands[CmdDoStim], counts) && SendCommand(CmdDoStim);
 }
 
 bool k6230::SendGain()
@@ -266,7 +312,9 @@ bool k6230::SendGain()
     const uint8_t index = GetGainIndex();
     if (index >= kGainTableSize)
         return false;
-    if (!SetU8(CmdSetGain, "gain", index) || !SendCommand(CmdSetGain))
+    GainParameters gain;
+    gain.gain = index;
+    if (!FillGain(m_Commands[CmdSetGain], gain) || !SendCommand(CmdSetGain))
         return false;
     // Only a gain the instrument took rescales the currents.
     const double entry = GainTableEntry(index);
@@ -307,14 +355,7 @@ bool k6230::CalculateSweep(double slope, double low, double high)
     m_Sweep.desired_slope = slope;
     m_Sweep.low_voltage = low;
     m_Sweep.high_voltage = high;
-    m_Sweep.dac_start = codes.dac_start;
-    m_Sweep.dac_end = codes.dac_end;
-    m_Sweep.dac_step = codes.dac_step;
-    m_Sweep.ad_step = codes.ad_step;
-    m_Sweep.span = codes.span;
-    m_Sweep.steps = codes.steps;
-    m_Sweep.sample_value = codes.sample_value;
-    m_Sweep.actual_slope = codes.actual_slope;
+    StoreCodes(m_Sweep, codes);
     return true;
 }
 
@@ -325,11 +366,7 @@ bool k6230::ConfigureSweep(uint8_t sweep_trigger, uint8_t sweep_trigger_10us, do
         return false;
     if (!CalculateSweep(slope, low, high))
         return false;
-    {
-        std::lock_guard<std::mutex> lock(m_SettingsLock);
-        m_Sweep.sweep_trigger = sweep_trigger;
-        m_Sweep.sweep_trigger_10us = sweep_trigger_10us;
-    }
+    SetSweepPeriod(sweep_trigger, sweep_trigger_10us);
     m_Assembler.ClearRawSamples();
     return SendSetup();
 }
@@ -337,21 +374,36 @@ bool k6230::ConfigureSweep(uint8_t sweep_trigger, uint8_t sweep_trigger_10us, do
 bool k6230::SetSweepCodes(uint8_t dac_step, uint8_t ad_step, uint16_t dac_start, uint16_t dac_end,
                           uint8_t sweep_trigger, uint8_t sweep_trigger_10us)
 {
-    if (dac_start > kDacMaxCode || dac_end > kDacMaxCode || dac_step == 0 || ad_step == 0)
-        return false;
     if (!NormalisePeriod(sweep_trigger, sweep_trigger_10us, 255))
         return false;
+    SweepCodes derived;
+    const SweepCodeResult result = DeriveSweepFromCodes(dac_step, ad_step, dac_start, dac_end, derived);
     {
         std::lock_guard<std::mutex> lock(m_SettingsLock);
-        m_Sweep.dac_step = dac_step;
-        m_Sweep.ad_step = ad_step;
-        m_Sweep.dac_start = dac_start;
-        m_Sweep.dac_end = dac_end;
+        m_LastSweepResult = result;
+        if (result != SweepCodeResult::Ok)
+            return false;
+        // Codes edited by hand change the samples per sweep that the intake relies on;
+        // the codes just computed from the voltages keep the values derived from those.
+        const bool edited = dac_step != m_Sweep.dac_step || ad_step != m_Sweep.ad_step
+                            || dac_start != m_Sweep.dac_start || dac_end != m_Sweep.dac_end;
+        if (edited)
+            StoreCodes(m_Sweep, derived);
         m_Sweep.sweep_trigger = sweep_trigger;
         m_Sweep.sweep_trigger_10us = sweep_trigger_10us;
     }
     m_Assembler.ClearRawSamples();
     return SendSetup();
+}
+
+bool k6230::SetSweepPeriod(uint8_t sweep_trigger, uint8_t sweep_trigger_10us)
+{
+    if (!NormalisePeriod(sweep_trigger, sweep_trigger_10us, 255))
+        return false;
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    m_Sweep.sweep_trigger = sweep_trigger;
+    m_Sweep.sweep_trigger_10us = sweep_trigger_10us;
+    return true;
 }
 
 SweepCodeResult k6230::GetLastSweepResult() const
@@ -492,14 +544,33 @@ void k6230::OnIOEvent(AsyncIOEvent* event)
         }
         break;
     case AsyncIOEvent_Reconnected:
-        if (m_Continuous) {
-            SendStim();
-            SendSetup();
-            SendContinuous();
-        }
+        // A frame or reply cut by the reconnect will not complete.
+        m_Assembler.Reset();
+        m_Replies.Restart();
+        if (m_Continuous)
+            ResendAfterReconnect();
         break;
     default:
         break;
+    }
+}
+
+void k6230::ResendAfterReconnect()
+{
+    AsyncIOConnection* connection = m_Connection.load();
+    if (!connection)
+        return;
+    // Only this thread delivers the answers, so waiting for them here would hold the
+    // worker for the whole poll limit per command and always fail; the frames are
+    // written without waiting. The worker's own copies of the commands and its own
+    // packet buffer keep it clear of the send lock a GUI thread send may hold.
+    if (!FillStim(*m_ResendStim, GetStimSettings()) || !FillSetup(*m_ResendSetup, GetSweepSettings()))
+        return;
+    connection->SetReconnectOnSilence(true);
+    for (const VornCommand* command : {m_ResendStim.get(), m_ResendSetup.get(), m_ResendContinuous.get()}) {
+        const uint32_t length = FormatFrame(*command, m_ResendPacket, m_ResendFrame, sizeof m_ResendFrame);
+        if (length == 0 || connection->Write(m_ResendFrame, length) != length)
+            return;
     }
 }
 

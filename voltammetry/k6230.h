@@ -16,9 +16,9 @@
 //   - Connection worker thread: OnIOEvent. Data events feed the answer monitor and the
 //     frame assembly and publish sweeps on "Voltamagrams" (the stream's listeners run
 //     there, synchronously). A Reconnected event in continuous mode re-sends Stim,
-//     Setup and Continuous from the worker; as the worker itself delivers the answers,
-//     each of those waits out its poll limit, so the worker is held about 6 s while the
-//     three packets go out, paced 2 s apart.
+//     Setup and Continuous from the stored settings. The worker itself delivers the
+//     answers, so it writes the three packets without waiting for them, with copies
+//     of those commands of its own (it never takes the send lock).
 //   - The ADC converter is read by the worker per sweep and changed by the GUI thread
 //     (gain); the frame assembler guards it.
 //
@@ -41,18 +41,37 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class AsyncIOConnection;
 class CoreVariable;
 
-// The sweep settings and the codes derived from them.
-struct k6230SweepSettings
+// The instrument's command ids on the wire.
+enum k6230_Command : uint16_t
 {
-    double desired_slope = 400.0; // V/s
-    double high_voltage = 1.1;    // V
-    double low_voltage = -0.4;    // V
+    k6230_Ack = 0,
+    k6230_Nack = 1,
+    k6230_Ping = 2,
+    k6230_Reset = 3,
+    k6230_Status = 5,
+    k6230_DevType = 8,
+    k6230_Setup = 100,
+    k6230_Stim = 101,
+    k6230_Cycle = 102,
+    k6230_Begin = 103,
+    k6230_Condition = 104,
+    k6230_Idle = 105,
+    k6230_Continuous = 106,
+    k6230_SetGain = 107,
+    k6230_DoStim = 108,
+};
+
+// The payload records of the commands with arguments. On the wire the fields follow
+// the order of the command's argument layout, not the order in memory.
+struct SweepParameters // "Setup"
+{
     uint8_t dac_step = 0;
     uint8_t ad_step = 0;
     uint16_t dac_start = 0;
@@ -61,23 +80,53 @@ struct k6230SweepSettings
     uint8_t sweep_trigger_10us = 0;   // rest of the period in 10 us (0, 10 .. 90)
     uint8_t sweep_width_cf = 8;
     uint8_t sweep_width_cf_10us = 40;
-    double span = 0.0;                // V
-    uint16_t steps = 0;
-    uint16_t sample_value = 0;        // samples per sweep
-    double actual_slope = 0.0;        // V/s
 };
 
-// The stimulation settings.
-struct k6230StimSettings
+struct StimParameters // "Stim"
 {
     uint8_t trigger = 16;         // start delay, whole ms; 255: no stimulus
     uint8_t trigger_10us = 7;
     uint8_t interval = 16;        // stimulation period, whole ms
     uint8_t interval_10us = 7;
     uint16_t dac = 375;           // amplitude code (multiplier 8.5)
-    double achieved_width = 0.002; // s
-    uint16_t width_count = 0;
+    uint16_t width_count = 0;     // 65535 - ticks per multiplier step
     uint8_t width_mult = 0;
+};
+
+struct CycleParameters // "Cycle"
+{
+    uint8_t count = 200;
+};
+
+struct GainParameters // "SetGain"
+{
+    uint8_t gain = 7;
+};
+
+struct DoStimParameters // "DoStim"
+{
+    uint8_t sweep1 = 0;
+    uint8_t stim = 0;
+    uint8_t sweep2 = 0;
+};
+
+// The sweep settings: the Setup record with the slope and voltages it comes from and
+// the values derived with it.
+struct k6230SweepSettings : SweepParameters
+{
+    double desired_slope = 400.0; // V/s
+    double high_voltage = 1.1;    // V
+    double low_voltage = -0.4;    // V
+    double span = 0.0;            // V
+    uint16_t steps = 0;
+    uint16_t sample_value = 0;    // samples per sweep
+    double actual_slope = 0.0;    // V/s
+};
+
+// The stimulation settings: the Stim record and the width it achieves.
+struct k6230StimSettings : StimParameters
+{
+    double achieved_width = 0.002; // s
 };
 
 class k6230 : public AsyncIOListener, public DataStreamController
@@ -102,17 +151,25 @@ public:
     // instrument into the condition state; without a connection only detaches (false).
     bool SetConnection(AsyncIOConnection* connection);
     AsyncIOConnection* GetConnection() const { return m_Connection.load(); }
+    // True when a connection is attached and reports open.
+    bool IsConnectionOpen() const;
 
     // --- Sweep -----------------------------------------------------------------------
     // Stores the period and the sweep, computes the codes, clears the raw sample bytes
     // and sends Setup. Refused settings change nothing and send nothing.
     bool ConfigureSweep(uint8_t sweep_trigger, uint8_t sweep_trigger_10us, double low,
                         double high, double slope);
-    // Stores the six codes as given (nothing derived changes) and sends Setup.
+    // Stores the six codes and sends Setup. Codes that differ from the stored ones
+    // (edited by hand) also renew the span, steps, samples per sweep and actual slope;
+    // the slope and voltages stay as they were. Codes the instrument cannot take (see
+    // SweepArithmetic::DeriveSweepFromCodes) are refused: nothing stored or sent.
     bool SetSweepCodes(uint8_t dac_step, uint8_t ad_step, uint16_t dac_start, uint16_t dac_end,
                        uint8_t sweep_trigger, uint8_t sweep_trigger_10us);
     // Stores the slope and voltages and computes the codes, without sending.
     bool CalculateSweep(double slope, double low, double high);
+    // Stores the sweep period (whole ms and the rest in 10 us) without sending; a rest
+    // of 100 or more carries into the milliseconds. False when it does not fit a byte.
+    bool SetSweepPeriod(uint8_t sweep_trigger, uint8_t sweep_trigger_10us);
     SweepArithmetic::SweepCodeResult GetLastSweepResult() const;
     bool SendSetup();
 
@@ -194,8 +251,10 @@ private:
     bool SendMode(Command command, bool continuousMode, bool changesFlag);
     bool WaitForAnswer();
     void PublishSweep(const DecodedSweep& sweep);
-    bool SetU8(Command command, const char* field, uint8_t value);
-    bool SetU16(Command command, const char* field, uint16_t value);
+    void ResendAfterReconnect();
+    // Encodes the command into `packet` and frames it into `frame`; its length, 0 when
+    // it cannot be encoded or does not fit.
+    static uint32_t FormatFrame(const VornCommand& command, VornPacket& packet, char* frame, size_t room);
 
     // Sending (guarded by m_SendLock).
     std::recursive_mutex m_SendLock;
@@ -203,6 +262,13 @@ private:
     std::vector<VornCommand> m_Commands;
     char m_Frame[VornPacket::kMaxPayload + 9] = {};
     uint32_t m_FrameLength = 0;
+
+    // The reconnect re-send's own commands and buffers (connection worker only).
+    std::unique_ptr<VornCommand> m_ResendStim;
+    std::unique_ptr<VornCommand> m_ResendSetup;
+    std::unique_ptr<VornCommand> m_ResendContinuous;
+    VornPacket m_ResendPacket;
+    char m_ResendFrame[VornPacket::kMaxPayload + 9] = {};
 
     std::atomic<AsyncIOConnection*> m_Connection{nullptr};
     const bool m_OwnsConnection = false; // the instrument never closes its connection

@@ -1,15 +1,18 @@
 #include "widgets/CoreParametersGrid.h"
 
 #include "core/CoreParameters.h"
+#include "core/CoreValueText.h"
 #include "core/CoreVariable.h"
 #include "core/rzMutex.h"
 
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 wxBEGIN_EVENT_TABLE(CoreParametersGrid, wxScrolledWindow)
     EVT_BUTTON(CoreParametersGrid::ID_COMMIT, CoreParametersGrid::OnCommit)
@@ -18,25 +21,35 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// Holds the optional lock of the set for one operation.
-class OptionalLock
+// The editor of float and double values. The toolkit's float editor parses
+// with the user's locale (so "2.5" fails where the decimal mark is a comma)
+// and rewrites the cell in fixed point when it opens (1.5e-09 becomes 0).
+// This one keeps the cell's text as it is and accepts only the C-locale reals
+// that the variable's text conversion reads.
+class RealCellEditor : public wxGridCellTextEditor
 {
 public:
-    explicit OptionalLock(rzMutex* lock) : lock_(lock)
+    bool IsAcceptedKey(wxKeyEvent& event) override
     {
-        if (lock_ != nullptr)
-            lock_->Lock();
+        if (!wxGridCellTextEditor::IsAcceptedKey(event))
+            return false;
+        const wxChar key = event.GetUnicodeKey();
+        if (key == WXK_NONE)
+            return true;
+        return (key >= '0' && key <= '9') || key == '+' || key == '-' || key == '.' ||
+               key == 'e' || key == 'E';
     }
-    ~OptionalLock()
-    {
-        if (lock_ != nullptr)
-            lock_->Unlock();
-    }
-    OptionalLock(const OptionalLock&) = delete;
-    OptionalLock& operator=(const OptionalLock&) = delete;
 
-private:
-    rzMutex* lock_;
+    bool EndEdit(int row, int column, const wxGrid* grid, const wxString& oldValue,
+                 wxString* newValue) override
+    {
+        const wxString text = Text()->GetValue();
+        if (text != oldValue && !CoreValueText::ParseReal(std::string(text.utf8_str()), nullptr))
+            return false; // the cell keeps its text
+        return wxGridCellTextEditor::EndEdit(row, column, grid, oldValue, newValue);
+    }
+
+    wxGridCellEditor* Clone() const override { return new RealCellEditor(*this); }
 };
 
 } // namespace
@@ -58,10 +71,24 @@ CoreParametersGrid::CoreParametersGrid(wxWindow* parent, CoreParameters* paramet
 
 CoreParametersGrid::~CoreParametersGrid()
 {
+    // The set and its lock may already be gone (a device deleted before the
+    // windows): emptying the rows needs neither.
     grid_->BeginBatch();
     parameters_ = nullptr;
+    lock_ = nullptr;
     Populate();
     grid_->EndBatch();
+}
+
+void CoreParametersGrid::SetParameters(CoreParameters* parameters, rzMutex* lock)
+{
+    // Emptying the rows reads nothing of the old set, which may be gone.
+    parameters_ = nullptr;
+    lock_ = nullptr;
+    PopulateLocked();
+    lock_ = lock;
+    parameters_ = parameters;
+    Populate();
 }
 
 void CoreParametersGrid::BuildControls()
@@ -110,13 +137,14 @@ wxGridCellEditor* CoreParametersGrid::EditorFor(const CoreVariable& variable)
     case CORE_TYPE_SINT16:
         return new wxGridCellNumberEditor(-32768, 32767);
     case CORE_TYPE_UINT32:
-        // The integer editor holds an int; the text form of a uint32 is signed too.
-        return new wxGridCellNumberEditor(0, INT_MAX);
+        // The integer editor holds an int and the text form of a uint32 is
+        // signed ("-1" for 4294967295): a range from 0 would clamp every value
+        // above 2147483647 to 0 as soon as the editor is opened.
     case CORE_TYPE_SINT32:
         return new wxGridCellNumberEditor(INT_MIN, INT_MAX);
     case CORE_TYPE_FLOAT:
     case CORE_TYPE_DOUBLE:
-        return new wxGridCellFloatEditor();
+        return new RealCellEditor();
     default:
         return nullptr; // the grid's text editor
     }
@@ -131,7 +159,7 @@ void CoreParametersGrid::SetNewValue(int row, const wxString& text)
 
 void CoreParametersGrid::Populate()
 {
-    OptionalLock lock(lock_);
+    rzMutexLocker lock(lock_);
     PopulateLocked();
 }
 
@@ -196,7 +224,7 @@ void CoreParametersGrid::Commit()
     if (grid_->IsCellEditControlEnabled())
         grid_->DisableCellEditControl();
 
-    OptionalLock lock(lock_);
+    rzMutexLocker lock(lock_);
     if (!RowsMatchVariables()) {
         PopulateLocked(); // the set changed under the grid: its edits no longer apply
         return;
@@ -220,7 +248,7 @@ void CoreParametersGrid::Revert()
     if (grid_->IsCellEditControlEnabled())
         grid_->DisableCellEditControl();
 
-    OptionalLock lock(lock_);
+    rzMutexLocker lock(lock_);
     if (!RowsMatchVariables()) {
         PopulateLocked();
         return;
@@ -235,7 +263,7 @@ void CoreParametersGrid::RefreshCurrentValues()
 {
     if (parameters_ == nullptr)
         return;
-    OptionalLock lock(lock_);
+    rzMutexLocker lock(lock_);
     if (!RowsMatchVariables()) {
         PopulateLocked();
         return;

@@ -3,7 +3,8 @@
 // variable, with the current value beside an editable new value. "Commit"
 // writes the edited new values into the variables, "Revert" throws the edits
 // away. The new-value editor matches the variable's type, so integers stay in
-// the range of their type.
+// the range of their type (a "uint32" takes the signed range of its text
+// form); floats and doubles are edited as C-locale text, as they are shown.
 //
 // Commit writes only the rows whose new value was edited: rewriting an
 // unedited row from its text form would round float and double values to the
@@ -55,6 +56,9 @@ public:
 
     // The lock that guards the set against other threads, or null.
     void SetLock(rzMutex* lock) { lock_ = lock; }
+    // Shows another set (null: none) guarded by its lock (or null); the old
+    // set is not touched again (it may already be gone).
+    void SetParameters(CoreParameters* parameters, rzMutex* lock = nullptr);
     CoreParameters* GetParameters() const { return parameters_; }
     wxGrid* GetGrid() const { return grid_; }
 

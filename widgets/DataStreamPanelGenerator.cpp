@@ -20,8 +20,12 @@ wxWindow* DataStreamPanelGenerator::CreatePanel(wxWindow* parent)
 
 DataStreamPanelGenerator::~DataStreamPanelGenerator()
 {
-    if (panel_ != nullptr)
-        panel_->Unbind(wxEVT_DESTROY, &DataStreamPanelGenerator::OnPanelDestroyed, this);
+    if (panel_ == nullptr)
+        return;
+    panel_->Unbind(wxEVT_DESTROY, &DataStreamPanelGenerator::OnPanelDestroyed, this);
+    // The panel may outlive the generator in its parent: it must not keep
+    // pointers into the stream.
+    panel_->SetParameters(nullptr);
 }
 
 void DataStreamPanelGenerator::OnPanelDestroyed(wxWindowDestroyEvent& event)

@@ -8,6 +8,9 @@
 // The grid takes the stream's lock around its access to the header, since the
 // producer may configure the header on its own thread.
 //
+// A panel that outlives its generator (it belongs to its parent window) is
+// emptied when the generator goes and refers to the stream no more.
+//
 // Thread safety: GUI thread only. The stream must outlive the generator.
 
 #include "widgets/wxAbstractPanelGenerator.h"

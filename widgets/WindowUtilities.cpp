@@ -46,6 +46,23 @@ void CentreWindowOn(wxWindow* window, wxWindow* reference)
     window->Move(CentredPosition(window->GetSize(), area));
 }
 
+namespace {
+
+// Truncated toward zero; 0 for what no pixel count holds (negative, NaN, beyond int).
+int PixelCount(float value)
+{
+    if (!(value >= 0.0f && value < 2147483648.0f))
+        return 0;
+    return static_cast<int>(value);
+}
+
+wxSize PixelSize(float width, float height)
+{
+    return wxSize(PixelCount(width), PixelCount(height));
+}
+
+} // namespace
+
 wxSize ComputePrintImageSize(int mode, int heightMm, int widthMm, const PrintPageGeometry& page,
                              const wxSize& imageSize)
 {
@@ -61,23 +78,46 @@ wxSize ComputePrintImageSize(int mode, int heightMm, int widthMm, const PrintPag
     if (mode == PRINT_IMAGE_PAGE_WIDTH) {
         if (page.widthPixels <= 0)
             return wxSize(0, 0);
-        return wxSize(page.widthPixels, static_cast<int>(ih * (pw / iw)));
+        return PixelSize(pw, ih * (pw / iw));
     }
     if (mode == PRINT_IMAGE_MILLIMETRES && (heightMm != -1 || widthMm != -1)) {
         if (page.widthPixels <= 0 || page.widthMillimetres <= 0)
             return wxSize(0, 0);
         const float pixelsPerMm = pw / static_cast<float>(page.widthMillimetres);
         if (heightMm != -1 && widthMm != -1)
-            return wxSize(static_cast<int>(widthMm * pixelsPerMm),
-                          static_cast<int>(heightMm * pixelsPerMm));
+            return PixelSize(widthMm * pixelsPerMm, heightMm * pixelsPerMm);
         const float scale = widthMm != -1 ? widthMm * pixelsPerMm / iw : heightMm * pixelsPerMm / ih;
-        return wxSize(static_cast<int>(iw * scale), static_cast<int>(ih * scale));
+        return PixelSize(iw * scale, ih * scale);
     }
     // No usable sizes: the largest copy that fits on the page.
     if (page.widthPixels <= 0 || page.heightPixels <= 0)
         return wxSize(0, 0);
     const float scale = std::min(pw / iw, ph / ih);
-    return wxSize(static_cast<int>(iw * scale), static_cast<int>(ih * scale));
+    return PixelSize(iw * scale, ih * scale);
+}
+
+bool PrintImageOnDC(wxDC& dc, const wxImage& image, int mode, int height, int width)
+{
+    if (!image.IsOk() || !dc.IsOk() || !dc.StartDoc("FSCV Plot"))
+        return false;
+    dc.StartPage();
+    PrintPageGeometry page;
+    dc.GetSize(&page.widthPixels, &page.heightPixels);
+    int heightMm = 0;
+    dc.GetSizeMM(&page.widthMillimetres, &heightMm);
+    const wxSize target = ComputePrintImageSize(mode, height, width, page, image.GetSize());
+    bool drawn = false;
+    if (target.x > 0 && target.y > 0) {
+        // Scaling fails (an invalid image) when the copy would not fit in memory.
+        const wxImage scaled = image.Scale(target.x, target.y, wxIMAGE_QUALITY_NORMAL);
+        if (scaled.IsOk()) {
+            dc.DrawBitmap(wxBitmap(scaled), 0, 0, false);
+            drawn = true;
+        }
+    }
+    dc.EndPage();
+    dc.EndDoc();
+    return drawn;
 }
 
 void PrintImage(wxWindow* parent, const wxImage& image, int mode, int height, int width)
@@ -89,20 +129,6 @@ void PrintImage(wxWindow* parent, const wxImage& image, int mode, int height, in
         return;
     // The print dialog hands the device context over to its caller.
     std::unique_ptr<wxDC> dc(dialog.GetPrintDC());
-    if (!dc || !dc->IsOk())
-        return;
-    if (!dc->StartDoc("FSCV Plot"))
-        return;
-    dc->StartPage();
-    PrintPageGeometry page;
-    dc->GetSize(&page.widthPixels, &page.heightPixels);
-    int heightMm = 0;
-    dc->GetSizeMM(&page.widthMillimetres, &heightMm);
-    const wxSize target = ComputePrintImageSize(mode, height, width, page, image.GetSize());
-    if (target.x > 0 && target.y > 0) {
-        const wxImage scaled = image.Scale(target.x, target.y, wxIMAGE_QUALITY_NORMAL);
-        dc->DrawBitmap(wxBitmap(scaled), 0, 0, false);
-    }
-    dc->EndPage();
-    dc->EndDoc();
+    if (dc)
+        PrintImageOnDC(*dc, image, mode, height, width);
 }

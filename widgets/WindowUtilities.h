@@ -6,6 +6,7 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
+class wxDC;
 class wxWindow;
 
 // The image file bytes (PNG, JPEG, ... with automatic format detection) as a bitmap of the
@@ -41,6 +42,10 @@ struct PrintPageGeometry {
 wxSize ComputePrintImageSize(int mode, int heightMm, int widthMm, const PrintPageGeometry& page,
                              const wxSize& imageSize);
 
-// Shows the print dialog and, on OK, prints the image on one page of a document named
-// "FSCV Plot", scaled as ComputePrintImageSize says. The caller's image is left unchanged.
+// Prints the image on one page of a document named "FSCV Plot" on the device context, at
+// the page origin and scaled as ComputePrintImageSize says. False when nothing was drawn.
+bool PrintImageOnDC(wxDC& dc, const wxImage& image, int mode, int height, int width);
+
+// Shows the print dialog and, on OK, prints the image with PrintImageOnDC on the printer
+// the user chose. The caller's image is left unchanged.
 void PrintImage(wxWindow* parent, const wxImage& image, int mode, int height, int width);

@@ -75,12 +75,17 @@ void awxLed::ToggleBlinkPhase()
     RepaintNow();
 }
 
-void awxLed::RepaintNow()
+void awxLed::Refresh(bool eraseBackground, const wxRect* rect)
 {
     Redraw();
+    wxControl::Refresh(eraseBackground, rect);
+}
+
+void awxLed::RepaintNow()
+{
     // Painting through a client DC outside a paint event does not last on
     // GTK3: invalidate and have the paint handler copy the bitmap now.
-    wxWindow::Refresh(false);
+    Refresh(false);
     Update();
 }
 
@@ -93,6 +98,9 @@ const wxIcon& awxLed::CurrentImage() const
 
 void awxLed::Redraw()
 {
+    // The toolkit may refresh or size the control while it is still being created.
+    if (!m_backing || !m_off_image || !m_on_image)
+        return;
     const wxSize client = GetClientSize();
     // A collapsed control has nothing to draw, and a 0 x 0 bitmap is invalid.
     if (client.x <= 0 || client.y <= 0)

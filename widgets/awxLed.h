@@ -44,7 +44,10 @@ public:
     int GetBlinkPhase() const { return m_blink_phase; }
     wxPoint GetImageOffset() const { return wxPoint(m_image_x, m_image_y); }
 
-    // Redraw, then repaint the window now.
+    // Redraws the backing bitmap and invalidates the window, so that every repaint
+    // (also one the toolkit asks for) shows the current state.
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    // Refresh, then repaint the window now (after every state change).
     void RepaintNow();
     // Draws the lamp into the backing bitmap only.
     void Redraw();

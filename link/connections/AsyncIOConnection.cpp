@@ -109,7 +109,7 @@ void AsyncIOConnection::PollOnce()
                 connection->ClearError();
         } else if (open) {
             ReadAvailable(inner);
-        } else if (m_reconnectOnClose && m_sinceReconnectAttempt >= m_reconnectInterval) {
+        } else if (m_reconnectOnClose.load() && m_sinceReconnectAttempt >= m_reconnectInterval.load()) {
             // A closed connection is not read (every read would only fail again);
             // with reconnect-on-close it is tried again once per reconnect interval.
             m_sinceReconnectAttempt = 0;
@@ -118,7 +118,7 @@ void AsyncIOConnection::PollOnce()
         }
     }
 
-    if (m_reconnectOnSilence && m_silenceCounter > m_silenceTimeout) {
+    if (m_reconnectOnSilence.load() && m_silenceCounter > m_silenceTimeout.load()) {
         if (InnerPtr current = SnapshotInner()) {
             current->connection->Reconnect();  // Reconnected is reported whatever it returned
             Deliver(AsyncIOEvent_Reconnected, 0);
@@ -136,6 +136,11 @@ void AsyncIOConnection::ReadAvailable(const InnerPtr& inner)
     while (budget > 0 && m_running.load()) {
         uint32_t waiting = connection->BytesAvailable();
         if (waiting == 0)
+            break;
+        // Only the first read of a loop is cut to the read capacity; a later piece that
+        // does not fit waits for the next loop, since a shorter read would truncate a
+        // datagram (whose rest the socket then drops).
+        if (waiting > budget && budget < m_readCapacity)
             break;
         uint32_t wanted = std::min(waiting, budget);
         uint32_t received = connection->Read(m_readBuffer.get(), wanted);
@@ -307,36 +312,30 @@ void AsyncIOConnection::DeleteConnection()
 
 void AsyncIOConnection::SetReconnectOnSilence(bool on)
 {
-    rzMutexLocker lock(m_connectionLock);
-    m_reconnectOnSilence = on;
+    m_reconnectOnSilence.store(on);
 }
 
 void AsyncIOConnection::DisableReconnectOnClose()
 {
-    rzMutexLocker lock(m_connectionLock);
-    m_reconnectOnClose = false;
+    m_reconnectOnClose.store(false);
 }
 
 void AsyncIOConnection::EnableReconnectOnClose()
 {
-    rzMutexLocker lock(m_connectionLock);
-    m_reconnectOnClose = true;
+    m_reconnectOnClose.store(true);
 }
 
 void AsyncIOConnection::SetSilenceTimeout(int32_t milliseconds)
 {
-    rzMutexLocker lock(m_connectionLock);
-    m_silenceTimeout = std::max<int32_t>(0, milliseconds);
+    m_silenceTimeout.store(std::max<int32_t>(0, milliseconds));
 }
 
 int32_t AsyncIOConnection::GetSilenceTimeout()
 {
-    rzMutexLocker lock(m_connectionLock);
-    return m_silenceTimeout;
+    return m_silenceTimeout.load();
 }
 
 void AsyncIOConnection::SetReconnectInterval(int32_t milliseconds)
 {
-    rzMutexLocker lock(m_connectionLock);
-    m_reconnectInterval = std::max<int32_t>(1, milliseconds);
+    m_reconnectInterval.store(std::max<int32_t>(1, milliseconds));
 }

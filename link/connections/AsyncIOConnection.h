@@ -14,7 +14,8 @@
 //      a. its IsOpen differs from the last state seen: deliver Opened or Closed;
 //      b. its error flag is set: deliver Error, then clear the flag;
 //      c. it is open: read what is available (at most 65,535 bytes per event and per
-//         loop) and deliver each chunk as Data, resetting the silence counter;
+//         loop; a piece offered whole, a datagram, is never cut) and deliver each chunk
+//         as Data, resetting the silence counter;
 //         it is closed and reconnect-on-close is on: Reconnect (at most once per
 //         reconnect interval) and deliver Reconnected;
 //   4. with reconnect-on-silence on and the silence counter past the silence time-out
@@ -36,6 +37,10 @@
 //     serialised by the inner connection's own lock. The inner connection stays alive
 //     while a write through the wrapper uses it, even if another thread deletes it
 //     from the wrapper (DeleteConnection, Close of an owned connection).
+//   - Open, Close, AttachConnection and DeleteConnection wait while the worker is inside
+//     a call into the inner connection (a Reconnect may take a TCP connect time-out),
+//     so that a borrowed connection is no longer in use once they return. The switch
+//     and time-out setters never wait.
 //   - The wrapper must not be destroyed from inside one of its own listeners.
 
 #include "core/rzMutex.h"
@@ -90,6 +95,7 @@ public:
     // Detaches the inner connection and deletes it (its destructor closes it).
     void DeleteConnection();
 
+    // The switches take effect at the worker's next loop; setting them never waits.
     void SetReconnectOnSilence(bool on);
     void DisableReconnectOnClose();
     void EnableReconnectOnClose();
@@ -119,7 +125,8 @@ private:
     void AllocateBuffer();
     // Releases the connection lock (held once by the worker), dispatches, re-takes it.
     void Deliver(AsyncIOEventType type, uint32_t length);
-    // Step 3c for an open connection: reads and delivers up to one read capacity.
+    // Step 3c for an open connection: reads and delivers up to one read capacity,
+    // never cutting what the connection offers as one piece (a datagram).
     void ReadAvailable(const InnerPtr& inner);
     void PollOnce();
 
@@ -134,12 +141,15 @@ private:
     std::unique_ptr<uint8_t[]> m_readBuffer;
     AsyncIOEvent m_event;
     std::vector<AsyncIOListener*> m_listeners;
-    bool m_reconnectOnClose = false;
+    // The switches and time-outs are atomic so that setting them never waits for the
+    // worker, which holds the connection lock through a Reconnect (a TCP connect may
+    // take seconds). The counters belong to the worker alone.
+    std::atomic<bool> m_reconnectOnClose{false};
     bool m_lastOpenState = false;
     std::atomic<bool> m_running{true};
-    bool m_reconnectOnSilence = false;
-    int32_t m_silenceTimeout = kDefaultSilenceTimeout;
+    std::atomic<bool> m_reconnectOnSilence{false};
+    std::atomic<int32_t> m_silenceTimeout{kDefaultSilenceTimeout};
     int32_t m_silenceCounter = 0;
-    int32_t m_reconnectInterval = kDefaultReconnectInterval;
+    std::atomic<int32_t> m_reconnectInterval{kDefaultReconnectInterval};
     int32_t m_sinceReconnectAttempt = kDefaultReconnectInterval;
 };

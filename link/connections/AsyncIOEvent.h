@@ -21,6 +21,13 @@ enum AsyncIOEventType : int32_t {
 
 class AsyncIOEvent : public wxEvent {
 public:
+    // The event kinds by their short names: AsyncIOEvent::Data, AsyncIOEvent::Error ...
+    static constexpr AsyncIOEventType Data = AsyncIOEvent_Data;
+    static constexpr AsyncIOEventType Error = AsyncIOEvent_Error;
+    static constexpr AsyncIOEventType Opened = AsyncIOEvent_Opened;
+    static constexpr AsyncIOEventType Closed = AsyncIOEvent_Closed;
+    static constexpr AsyncIOEventType Reconnected = AsyncIOEvent_Reconnected;
+
     AsyncIOEvent();
     // An event over `length` bytes at `data`; with ownsData it frees them (delete[]).
     AsyncIOEvent(uint8_t* data, uint32_t length, AsyncIOEventType type, bool ownsData);

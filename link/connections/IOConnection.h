@@ -75,7 +75,6 @@ protected:
 };
 
 // Builds a connection for the settings by their type: 1 FTDI, 2 serial, 3 TCP, 4 UDP;
-// each opens at once. Null for null settings or an unknown type (and for FTDI while that
-// kind is not part of the build). The connection is returned whether or not it opened:
-// the caller owns it and checks IsOpen.
+// each opens at once. Null for null settings or an unknown type. The connection is
+// returned whether or not it opened: the caller owns it and checks IsOpen.
 IOConnection* CreateIOConnection(const IOConnectionSettings* settings);

@@ -2,7 +2,9 @@
 
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <tuple>
@@ -224,7 +226,8 @@ uint32_t SerialIOConnection::Write(const void* data, uint32_t count)
         return 0;
     size_t written = 0;
     int error = 0;
-    int timeoutMs = m_writeTimeoutConstant + static_cast<int>(count);
+    // 1000 ms plus 1 ms per byte, kept within an int for a huge count.
+    int timeoutMs = static_cast<int>(std::min<int64_t>(int64_t{m_writeTimeoutConstant} + count, INT32_MAX));
     if (!SerialPortWrite(static_cast<int>(m_handle.load()), data, count, timeoutMs, written, error)) {
         if (error == ETIMEDOUT)
             SetError(error);  // the line is stalled (flow control), not gone
@@ -330,13 +333,13 @@ bool SerialIOConnection::SetReadTimeout(int32_t milliseconds)
     return WriteState(m_state);
 }
 
-bool SerialIOConnection::EscapeFunction(int modemLine, bool on)
+bool SerialIOConnection::EscapeFunction(int escapeCode)
 {
     rzMutexLocker lock(m_lock);
     if (!CheckHandle())
         return false;
     int error = 0;
-    if (!SerialPortSetModemLine(static_cast<int>(m_handle.load()), modemLine, on, error)) {
+    if (!SerialPortEscape(static_cast<int>(m_handle.load()), escapeCode, error)) {
         FailPort(error);
         return false;
     }
@@ -345,12 +348,12 @@ bool SerialIOConnection::EscapeFunction(int modemLine, bool on)
 
 bool SerialIOConnection::SetRTS(bool on)
 {
-    return EscapeFunction(TIOCM_RTS, on);
+    return EscapeFunction(on ? SerialEscape_SetRts : SerialEscape_ClearRts);
 }
 
 bool SerialIOConnection::SetDTR(bool on)
 {
-    return EscapeFunction(TIOCM_DTR, on);
+    return EscapeFunction(on ? SerialEscape_SetDtr : SerialEscape_ClearDtr);
 }
 
 int32_t SerialIOConnection::GetBaudRate()

@@ -58,9 +58,9 @@ public:
     virtual uint8_t GetParity();
     virtual uint8_t GetFlowControl();
 
-    // Sets or clears one modem-control line (TIOCM_RTS, TIOCM_DTR ...), the
-    // counterpart of the serial escape functions; failures close the port.
-    bool EscapeFunction(int modemLine, bool on);
+    // Passes an escape function (SerialEscapeCode: RTS, DTR, XON/XOFF, break) to the
+    // port; a failure, an unknown code included, takes the port-failure path.
+    bool EscapeFunction(int escapeCode);
 
     // Puts the stop-bit, parity and flow codes into a port state the way Open does;
     // unknown codes leave their part of the state as it was.

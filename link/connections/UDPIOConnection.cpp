@@ -1,7 +1,6 @@
 #include "link/connections/UDPIOConnection.h"
 
 #include "platform/Sockets.h"
-#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -16,6 +15,7 @@ constexpr intptr_t kNoHandle = -1;
 constexpr size_t kLargestDatagram = 65536;
 // Empty datagrams skipped by one BytesAvailable before it gives up for this poll.
 constexpr int kEmptyDatagramsPerPoll = 64;
+constexpr int kWouldBlockCode = UDPIOConnection::kWouldBlock;
 
 } // namespace
 
@@ -293,8 +293,125 @@ std::string UDPIOConnection::GetErrorText()
     char head[160];
     std::snprintf(head, sizeof head, ", port = %d, type = %s: Error #%d: ", m_settings.GetPort(),
                   UDPModeText(m_settings.GetMode()).c_str(), code);
-    std::string reason = (m_socket < 0 && code == -1) ? "Invalid Socket" : SystemErrorText(code);
+    std::string reason = (m_socket < 0 && code == -1) ? "Invalid Socket" : UDPErrorText(code);
     return "Socket: Address = " + m_settings.GetHost() + head + reason;
+}
+
+namespace {
+
+// The socket error texts by their Winsock numbers.
+const char* WinsockErrorText(int winsockCode)
+{
+    switch (winsockCode) {
+    case 6: return "Specified event object handle is invalid";
+    case 8: return "Insufficient memory available";
+    case 87: return "One or more parameters are invalid";
+    case 995: return "Overlapped operation aborted";
+    case 996: return "Overlapped I/O event object not in signaled state";
+    case 997: return "Overlapped operations will complete later";
+    case 10004: return "Interrupted Function Call";
+    case 10013: return "Permission Denied";
+    case 10014: return "Bad Address";
+    case 10022: return "Invalid Argument";
+    case 10024: return "Too many open files";
+    case 10035: return "Resource temporarily unavailable";
+    case 10036: return "Operation now in progress";
+    case 10037: return "Operation already in progress";
+    case 10038: return "Socket operation on nonsocket";
+    case 10039: return "Destination address required";
+    case 10040: return "Message too long";
+    case 10041: return "Protocol wrong type for socket";
+    case 10042: return "Bad protocol Option";
+    case 10043: return "Protocol not supported";
+    case 10044: return "Socket type not supported";
+    case 10045: return "Operation not supported";
+    case 10046: return "Protocol family not supported";
+    case 10047: return "Address family not supported by protocol family";
+    case 10048: return "Address already in use";
+    case 10049: return "Address not available";
+    case 10050: return "Network is down";
+    case 10051: return "Network is unreachable";
+    case 10052: return "Network dropped connection on reset";
+    case 10053: return "Software caused connection abort";
+    case 10054: return "Connection reset by peer";
+    case 10055: return "No buffer space available";
+    case 10056: return "Socket is already connected";
+    case 10057: return "Socket is not connected";
+    case 10058: return "Cannot send afater socket shutdown";
+    case 10060: return "Connection timed out";
+    case 10061: return "Connection refused";
+    case 10064: return "Host down";
+    case 10065: return "Host unreachable";
+    case 10067: return "Too many processes";
+    case 10091: return "Network subsystem is unavailable";
+    case 10092: return "Winsock.dll version out of range";
+    case 10093: return "Need to call WSAStartup";
+    case 10101: return "Graceful shutdown in progress";
+    case 10107: return "System call failure";
+    case 10109: return "Class type not found";
+    case 11001: return "Host not found";
+    case 11002: return "Nonauthoritative host not found";
+    case 11003: return "Non recoverable Error";
+    case 11004: return "Valid name, no data record of requested type";
+    default: return "Undocumented Socket Error";
+    }
+}
+
+// The Winsock number of an errno value (the codes the connection stores); the
+// resolver's codes already are Winsock numbers. 0 for a value Winsock has no number for.
+int WinsockCodeOf(int code)
+{
+    switch (code) {
+    case kWouldBlockCode: return 10035;
+    case ENOMEM: return 8;
+    case EINTR: return 10004;
+    case EACCES:
+    case EPERM: return 10013;
+    case EFAULT: return 10014;
+    case EINVAL: return 10022;
+    case EMFILE:
+    case ENFILE: return 10024;
+    case EINPROGRESS: return 10036;
+    case EALREADY: return 10037;
+    case ENOTSOCK: return 10038;
+    case EDESTADDRREQ: return 10039;
+    case EMSGSIZE: return 10040;
+    case EPROTOTYPE: return 10041;
+    case ENOPROTOOPT: return 10042;
+    case EPROTONOSUPPORT: return 10043;
+    case ESOCKTNOSUPPORT: return 10044;
+    case EOPNOTSUPP: return 10045;
+    case EPFNOSUPPORT: return 10046;
+    case EAFNOSUPPORT: return 10047;
+    case EADDRINUSE: return 10048;
+    case EADDRNOTAVAIL: return 10049;
+    case ENETDOWN: return 10050;
+    case ENETUNREACH: return 10051;
+    case ENETRESET: return 10052;
+    case ECONNABORTED: return 10053;
+    case ECONNRESET: return 10054;
+    case ENOBUFS: return 10055;
+    case EISCONN: return 10056;
+    case ENOTCONN: return 10057;
+    case ESHUTDOWN:
+    case EPIPE: return 10058;
+    case ETIMEDOUT: return 10060;
+    case ECONNREFUSED: return 10061;
+    case EHOSTDOWN: return 10064;
+    case EHOSTUNREACH: return 10065;
+    case kSocketHostNotFound:
+    case kSocketHostTryAgain:
+    case kSocketHostNoRecovery:
+    case kSocketHostNoAddress: return code;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::string UDPErrorText(int32_t code)
+{
+    return WinsockErrorText(WinsockCodeOf(code));
 }
 
 sockaddr_in UDPIOConnection::GetDestination()

@@ -9,7 +9,7 @@
 // "timed out"; in reads and writes code 11 leaves the error flag clear, so an empty
 // socket is not an error.
 // GetErrorText: "Socket: Address = <host>, port = <port>, type = <mode>: Error #<code>: "
-// followed by "Invalid Socket" without a socket, else by the system's text for the code.
+// followed by "Invalid Socket" without a socket (code -1), else by UDPErrorText(code).
 //
 // Thread safety: every operation runs under the connection's lock.
 
@@ -18,6 +18,12 @@
 #include <netinet/in.h>
 #include <string>
 #include <vector>
+
+// The text GetErrorText gives for an error code (an errno value, 11 for "would block",
+// or a host code of platform/Sockets.h): the socket error text of the code's Winsock
+// counterpart ("Connection refused", "Host not found" ...), "Undocumented Socket Error"
+// for a code without one.
+std::string UDPErrorText(int32_t code);
 
 class UDPIOConnection : public IOConnection {
 public:

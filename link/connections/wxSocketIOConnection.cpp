@@ -25,7 +25,10 @@ int ToolkitSocketError(int errorNumber)
     case ENOTCONN: return wxSocketIOConnection::InvalidOperation;
     case EADDRNOTAVAIL:
     case EAFNOSUPPORT: return wxSocketIOConnection::InvalidAddress;
-    case kSocketHostNotFound: return wxSocketIOConnection::NoHost;
+    case kSocketHostNotFound:
+    case kSocketHostTryAgain:
+    case kSocketHostNoRecovery:
+    case kSocketHostNoAddress: return wxSocketIOConnection::NoHost;
     default: return wxSocketIOConnection::IOError;
     }
 }
@@ -146,19 +149,13 @@ bool wxSocketIOConnection::Attach(int socket, bool server)
     return true;
 }
 
-bool wxSocketIOConnection::IsOpen()
+uint32_t wxSocketIOConnection::Receive(uint8_t* buffer, uint32_t max, bool peek)
 {
     rzMutexLocker lock(m_lock);
-    return m_socket >= 0 && m_connected;
-}
-
-uint32_t wxSocketIOConnection::BytesAvailable()
-{
-    rzMutexLocker lock(m_lock);
-    if (!HasSocket() || m_server || !m_connected)
+    if (!HasSocket() || m_server || !m_connected || !buffer || max == 0)
         return 0;
     int error = 0;
-    long n = SocketReceive(m_socket, m_peekBuffer, kPeekCapacity, true, error);
+    long n = SocketReceive(m_socket, buffer, max, peek, error);
     if (n > 0)
         return static_cast<uint32_t>(n);
     if (n == 0)
@@ -170,22 +167,14 @@ uint32_t wxSocketIOConnection::BytesAvailable()
     return 0;
 }
 
+uint32_t wxSocketIOConnection::BytesAvailable()
+{
+    return Receive(m_peekBuffer, kPeekCapacity, true);
+}
+
 uint32_t wxSocketIOConnection::Read(uint8_t* buffer, uint32_t max)
 {
-    rzMutexLocker lock(m_lock);
-    if (!HasSocket() || m_server || !m_connected || !buffer || max == 0)
-        return 0;
-    int error = 0;
-    long n = SocketReceive(m_socket, buffer, max, false, error);
-    if (n > 0)
-        return static_cast<uint32_t>(n);
-    if (n == 0)
-        LoseConnection(0);
-    else if (error == EAGAIN)
-        RecordSocketError(error);
-    else
-        LoseConnection(error);
-    return 0;
+    return Receive(buffer, max, false);
 }
 
 int16_t wxSocketIOConnection::ReadByte()

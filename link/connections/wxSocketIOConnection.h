@@ -12,7 +12,8 @@
 // 4 invalid socket, 5 no such host, 6 invalid port, 7 would block (stored, but not an
 // error: the flag is cleared again), 8 timed out, 9 out of memory.
 //
-// Thread safety: every operation runs under the connection's lock.
+// Thread safety: every operation but IsOpen runs under the connection's lock; the open
+// flag is set exactly while there is a connected (or listening) socket.
 
 #include "link/connections/IOConnection.h"
 
@@ -24,7 +25,8 @@ public:
     ~wxSocketIOConnection() override;
 
     bool Open(const IOConnectionSettings* settings) override;
-    bool IsOpen() override;
+    // Reads the open flag only (no lock), so it never waits for a connect in progress.
+    bool IsOpen() override { return m_open.load(); }
     uint32_t BytesAvailable() override;
     int16_t ReadByte() override;
     uint32_t Read(uint8_t* buffer, uint32_t max) override;
@@ -54,6 +56,8 @@ private:
     // Stores the toolkit-style code for an errno value; "would block" keeps the flag clear.
     void RecordSocketError(int errorNumber);
     void LoseConnection(int errorNumber);
+    // Receives (or with peek, looks ahead) up to max bytes; the count, 0 when none.
+    uint32_t Receive(uint8_t* buffer, uint32_t max, bool peek);
 
     wxSocketIOConnectionSettings m_settings;
     int m_socket = -1;

@@ -11,15 +11,6 @@ namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Bytes of a numeric type on the wire; -1 for strings and untyped variables.
 int WireBytes(CoreTypeCode code)
 {
@@ -116,8 +107,8 @@ void PutByte(char* out, unsigned byte)
 
 bool GetByte(const char* in, unsigned& byte)
 {
-    const int high = HexValue(in[0]);
-    const int low = HexValue(in[1]);
+    const int high = VornHexDigitValue(in[0]);
+    const int low = VornHexDigitValue(in[1]);
     if (high < 0 || low < 0)
         return false;
     byte = static_cast<unsigned>(high * 16 + low);
@@ -130,6 +121,15 @@ const CoreString* StringValue(const CoreVariable& variable)
 }
 
 } // namespace
+
+int VornHexDigitValue(int c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 int VornEncodedSize(const CoreVariable& variable)
 {

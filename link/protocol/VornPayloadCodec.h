@@ -16,6 +16,9 @@
 
 class CoreVariable;
 
+// The value of an uppercase hex digit "0"-"9", "A"-"F"; -1 for any other character.
+int VornHexDigitValue(int c);
+
 // Characters the value takes on the wire; -1 for a variable that cannot be encoded
 // (no type, or a string longer than 255 characters).
 int VornEncodedSize(const CoreVariable& variable);

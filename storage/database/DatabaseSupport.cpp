@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <wx/filefn.h>
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -104,14 +105,34 @@ bool CreateTableIfMissing(wxSQLite3Database* database, const wxString& table,
 
 bool RemoveDatabaseFile(const wxString& path)
 {
+    // The file first: while it stays, its hot journal is what can still repair it.
+    if (wxFileExists(path) && (!wxRemoveFile(path) || wxFileExists(path)))
+        return false;
+    bool removed = true;
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         const wxString companion = path + suffix;
-        if (wxFileExists(companion))
-            wxRemoveFile(companion);
+        if (wxFileExists(companion) && !wxRemoveFile(companion))
+            removed = false;
     }
-    if (!wxFileExists(path))
-        return true;
-    return wxRemoveFile(path) && !wxFileExists(path);
+    return removed;
+}
+
+void CloseDatabaseQuietly(wxSQLite3Database& database, const wxString& where)
+{
+    try {
+        if (database.IsOpen())
+            database.Close();
+    } catch (const wxSQLite3Exception& error) {
+        ReportDatabaseError(where, error);
+    }
+}
+
+rzHighTime ReadStoredTime(wxSQLite3ResultSet& row, int secondsColumn, int fractionColumn)
+{
+    rzHighTime time(row.GetInt64(secondsColumn).GetValue(), 0.0);
+    const double fraction = row.GetDouble(fractionColumn);
+    time.SetFraction(std::isfinite(fraction) ? fraction : 0.0);
+    return time;
 }
 
 DatabaseWriteScope::DatabaseWriteScope(wxSQLite3Database& database)

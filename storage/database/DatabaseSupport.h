@@ -1,11 +1,13 @@
 #pragma once
-// Shared pieces of the SQLite tables: opening a connection with the program's busy
+// Shared helpers of the SQLite tables: opening a connection with the program's busy
 // time-out, one place where database errors are reported, and a write scope that makes a
 // group of statements one transaction (or one savepoint inside a running transaction).
 //
 // Thread safety: ReportDatabaseError and SetDatabaseErrorSink may be called from any
 // thread. A DatabaseWriteScope belongs to the thread that made it; the caller holds the
 // lock of the connection (if it has one) for the scope's whole life.
+
+#include "core/rzHighTime.h"
 
 #include <wx/string.h>
 #include <wx/wxsqlite3.h>
@@ -16,7 +18,8 @@
 constexpr int kDatabaseBusyTimeoutMs = 60000;
 
 // Receives one line per database error ("where: message"). Without a sink the lines go
-// to standard error. The application points it at its log file.
+// to standard error. The application points it at its log file. The sink runs under a
+// lock and on the thread that met the error: it must not call back into the databases.
 using DatabaseErrorSink = std::function<void(const wxString& line)>;
 void SetDatabaseErrorSink(DatabaseErrorSink sink);
 
@@ -47,8 +50,17 @@ bool CreateTableIfMissing(wxSQLite3Database* database, const wxString& table,
                           const wxString& createStatement, wxString* error = nullptr);
 
 // Removes a database file together with its journal files, so that a stale journal can
-// never be replayed into a new file of the same name. False when the file stays.
+// never be replayed into a new file of the same name. False when the file or one of its
+// journals stays (a file that cannot be removed keeps its journals).
 bool RemoveDatabaseFile(const wxString& path);
+
+// Closes the connection when it is open; an error is reported under where, not thrown.
+void CloseDatabaseQuietly(wxSQLite3Database& database, const wxString& where);
+
+// A time kept as a whole-seconds column and a fraction column of the row: the fraction is
+// brought into [0, 1) by the time value's own rule; NULL, or a value that is no finite
+// number (a damaged file), reads as 0.
+rzHighTime ReadStoredTime(wxSQLite3ResultSet& row, int secondsColumn, int fractionColumn);
 
 // Statements between construction and Commit run as one unit: a transaction that takes
 // the write lock at once when the connection has none running, else a savepoint inside

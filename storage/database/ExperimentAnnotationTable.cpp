@@ -91,12 +91,8 @@ ExperimentAnnotationRecordArray ExperimentAnnotationTable::SelectByTime(const rz
         select.Bind(4, to.fraction);
         wxSQLite3ResultSet rows = select.ExecuteQuery();
         while (rows.NextRow()) {
-            rzHighTime startTime(rows.GetInt64(2).GetValue(), 0.0);
-            startTime.SetFraction(rows.GetDouble(3));
-            rzHighTime endTime(rows.GetInt64(4).GetValue(), 0.0);
-            endTime.SetFraction(rows.GetDouble(5));
-            ExperimentAnnotationRecord record(rows.GetString(6), rows.GetInt(1), 0, startTime,
-                                              endTime);
+            ExperimentAnnotationRecord record(rows.GetString(6), rows.GetInt(1), 0,
+                                              ReadStoredTime(rows, 2, 3), ReadStoredTime(rows, 4, 5));
             record.m_UniqueId = rows.GetInt(0); // any stored value, never a fresh id
             records.Add(record);
         }

@@ -28,15 +28,6 @@ bool CreateExperimentTables(wxSQLite3Database& database, wxString* error)
     return true;
 }
 
-void CloseQuietly(wxSQLite3Database& database)
-{
-    try {
-        if (database.IsOpen())
-            database.Close();
-    } catch (const wxSQLite3Exception& error) {
-        ReportDatabaseError("experiment database close", error);
-    }
-}
 
 } // namespace
 
@@ -67,7 +58,7 @@ bool CreateExperimentDatabaseFile(const wxString& path, int busyTimeoutMs)
         return made;
     } catch (const wxSQLite3Exception& error) {
         ReportDatabaseError("experiment database create " + path, error);
-        CloseQuietly(database);
+        CloseDatabaseQuietly(database, "experiment database close");
         return false;
     }
 }
@@ -130,6 +121,7 @@ bool ExperimentDatabase::IsOpen() const
 
 void ExperimentDatabase::BindTables()
 {
+    rzMutexLocker lock(m_DatabaseLock);
     // Each table made when the file lacks it; a file that cannot be written still binds
     // the tables it has, so that reviewing it works.
     struct Binding {
@@ -183,7 +175,7 @@ bool ExperimentDatabase::Open(const wxString& path)
     } catch (const wxSQLite3Exception& error) {
         NoteError("experiment database open " + path, error);
         if (!IsBusyDatabaseError(error) || !m_Database.IsOpen()) {
-            CloseQuietly(m_Database);
+            CloseDatabaseQuietly(m_Database, "experiment database close");
             return false;
         }
         // Held by another program: open anyway, later statements wait for it again.
@@ -214,12 +206,12 @@ bool ExperimentDatabase::Create(const wxString& path)
                 scope.Commit();
         } // a table that cannot be made rolls the others back
         if (!made) {
-            CloseQuietly(m_Database);
+            CloseDatabaseQuietly(m_Database, "experiment database close");
             return false;
         }
     } catch (const wxSQLite3Exception& error) {
         NoteError("experiment database create " + path, error);
-        CloseQuietly(m_Database);
+        CloseDatabaseQuietly(m_Database, "experiment database close");
         return false;
     }
     m_Path = path;

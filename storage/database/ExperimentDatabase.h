@@ -76,8 +76,11 @@ public:
     // The lock every operation holds (for callers that group several table calls).
     rzMutex& GetLock() { return m_DatabaseLock; }
 
-private:
+    // Binds every member table to the connection, making the tables the file lacks and
+    // adding missing channel-information columns (Open and Create do it themselves).
     void BindTables();
+
+private:
     void UnbindTables();
     bool CreateAllTables();
     void NoteError(const wxString& where, const wxSQLite3Exception& error);

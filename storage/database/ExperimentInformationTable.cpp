@@ -106,10 +106,8 @@ ExperimentInformationRecord ExperimentInformationTable::Select(const wxString& e
         record.SetExperimentId(row.GetString(0));
         record.SetAnimalId(row.GetString(1));
         record.SetResearcher(row.GetString(2));
-        record.m_StartTime = rzHighTime(row.GetInt64(3).GetValue(), 0.0);
-        record.m_StartTime.SetFraction(row.GetDouble(4));
-        record.m_EndTime = rzHighTime(row.GetInt64(5).GetValue(), 0.0);
-        record.m_EndTime.SetFraction(row.GetDouble(6));
+        record.m_StartTime = ReadStoredTime(row, 3, 4);
+        record.m_EndTime = ReadStoredTime(row, 5, 6);
         record.m_TimeZone = static_cast<int8_t>(row.GetInt(7));
         record.m_IsDst = row.GetInt(8) != 0 ? 1 : 0;
         record.SetComments(row.GetString(9));

@@ -24,16 +24,26 @@ const char* TypeNameOf(CoreTypeCode code)
     }
 }
 
-// "a = ? AND b = ? AND " for the key columns.
-wxString KeyCondition(const std::vector<wxString>& columns)
+} // namespace
+
+wxString ParametersTable::KeyCondition(const KeyColumns& keys)
 {
     wxString condition;
-    for (const wxString& column : columns)
-        condition += column + " = ? AND ";
+    for (const KeyColumn& key : keys)
+        condition += key.column + " = ? AND ";
     return condition;
 }
 
-} // namespace
+int ParametersTable::BindKeys(wxSQLite3Statement& statement, const KeyColumns& keys, int first)
+{
+    for (const KeyColumn& key : keys) {
+        if (key.isInteger)
+            statement.Bind(first++, wxLongLong(key.number));
+        else
+            statement.Bind(first++, key.text);
+    }
+    return first;
+}
 
 ParametersTable::ParametersTable(const wxString& tableName) : m_TableName(tableName) {}
 
@@ -91,20 +101,31 @@ bool ParametersTable::GetValueAs(const wxString& name, CoreTypeCode code, void* 
         return false;
     if (destination == nullptr)
         return true;
-    if (stored.GetTypeCode() == code && stored.GetSize() == size && stored.GetData() != nullptr) {
-        std::memcpy(destination, stored.GetData(), size);
-        return true;
+    const void* bytes = nullptr;
+    CoreVariable converted;
+    if (stored.GetTypeCode() == code && stored.GetSize() == size) {
+        bytes = stored.GetData();
+    } else {
+        // Another stored type: the value's text must make sense in the destination's type.
+        converted = CoreVariable(name, TypeNameOf(code));
+        if (!converted.HasRecord() || converted.GetSize() != size)
+            return false;
+        wxString text = stored.ToString();
+        if (stored.GetTypeCode() == CORE_TYPE_BOOL)
+            text = text == "true" ? "1" : "0";
+        if (!converted.FromString(text))
+            return false;
+        bytes = converted.GetData();
     }
-    // Another stored type: the value's text must make sense in the destination's type.
-    CoreVariable converted(name, TypeNameOf(code));
-    if (!converted.HasRecord() || converted.GetSize() != size)
+    if (bytes == nullptr)
         return false;
-    wxString text = stored.ToString();
-    if (stored.GetTypeCode() == CORE_TYPE_BOOL)
-        text = text == "true" ? "1" : "0";
-    if (!converted.FromString(text) || converted.GetData() == nullptr)
-        return false;
-    std::memcpy(destination, converted.GetData(), size);
+    if (code == CORE_TYPE_BOOL) {
+        // A C++ bool may hold only 0 or 1; the byte counts as true when it prints "true".
+        const uint8_t flag = *static_cast<const uint8_t*>(bytes) == 1 ? 1 : 0;
+        std::memcpy(destination, &flag, 1);
+    } else {
+        std::memcpy(destination, bytes, size);
+    }
     return true;
 }
 
@@ -177,21 +198,11 @@ CoreVariable ParametersTable::ReadRow(const KeyColumns& keys, const wxString& na
     rzMutexLocker lock(m_Lock);
     if (m_Database == nullptr)
         return CoreVariable();
-    std::vector<wxString> columns;
-    for (const KeyColumn& key : keys)
-        columns.push_back(key.column);
     try {
         wxSQLite3Statement select = m_Database->PrepareStatement(
-            "SELECT type, value FROM " + m_TableName + " WHERE " + KeyCondition(columns) +
+            "SELECT type, value FROM " + m_TableName + " WHERE " + KeyCondition(keys) +
             "name = ? ORDER BY rowid LIMIT 1;");
-        int index = 1;
-        for (const KeyColumn& key : keys) {
-            if (key.isInteger)
-                select.Bind(index++, wxLongLong(key.number));
-            else
-                select.Bind(index++, key.text);
-        }
-        select.Bind(index, name);
+        select.Bind(BindKeys(select, keys, 1), name);
         wxSQLite3ResultSet row = select.ExecuteQuery();
         if (!row.NextRow())
             return CoreVariable();
@@ -216,37 +227,26 @@ bool ParametersTable::WriteRow(const KeyColumns& keys, const CoreVariable& varia
     const wxString name = variable.GetName();
     const wxString type = variable.GetTypeName();
     const wxString value = variable.ToString();
-    std::vector<wxString> columns;
     wxString columnList;
     wxString placeholders;
     for (const KeyColumn& key : keys) {
-        columns.push_back(key.column);
         columnList += key.column + ", ";
         placeholders += "?, ";
     }
-    auto bindKeys = [&keys](wxSQLite3Statement& statement, int first) {
-        for (const KeyColumn& key : keys) {
-            if (key.isInteger)
-                statement.Bind(first++, wxLongLong(key.number));
-            else
-                statement.Bind(first++, key.text);
-        }
-        return first;
-    };
     try {
         // Update and insert in one unit, so two writers cannot both insert the name.
         DatabaseWriteScope scope(*m_Database);
         wxSQLite3Statement update = m_Database->PrepareStatement(
-            "UPDATE " + m_TableName + " SET type = ?, value = ? WHERE " + KeyCondition(columns) +
+            "UPDATE " + m_TableName + " SET type = ?, value = ? WHERE " + KeyCondition(keys) +
             "name = ?;");
         update.Bind(1, type);
         update.Bind(2, value);
-        update.Bind(bindKeys(update, 3), name);
+        update.Bind(BindKeys(update, keys, 3), name);
         if (update.ExecuteUpdate() == 0) {
             wxSQLite3Statement insert = m_Database->PrepareStatement(
                 "INSERT INTO " + m_TableName + " (" + columnList + "name, type, value) VALUES (" +
                 placeholders + "?, ?, ?);");
-            const int next = bindKeys(insert, 1);
+            const int next = BindKeys(insert, keys, 1);
             insert.Bind(next, name);
             insert.Bind(next + 1, type);
             insert.Bind(next + 2, value);

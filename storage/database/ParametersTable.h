@@ -21,6 +21,7 @@
 
 class wxSQLite3Database;
 class wxSQLite3Exception;
+class wxSQLite3Statement;
 
 class ParametersTable {
 public:
@@ -87,6 +88,11 @@ protected:
     using KeyColumns = std::vector<KeyColumn>;
     static KeyColumn TextKey(const wxString& column, const wxString& text);
     static KeyColumn IntegerKey(const wxString& column, int64_t number);
+
+    // "a = ? AND b = ? AND " for the key columns, and their values bound from parameter
+    // number first on; gives the number of the next parameter.
+    static wxString KeyCondition(const KeyColumns& keys);
+    static int BindKeys(wxSQLite3Statement& statement, const KeyColumns& keys, int first);
 
     // The row sequences shared by the subclasses; the caller has checked its guards.
     CoreVariable ReadRow(const KeyColumns& keys, const wxString& name);

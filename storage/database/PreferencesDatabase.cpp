@@ -40,22 +40,14 @@ bool MoveAside(const wxString& path, wxString* newPath)
         NoteError("preferences " + path, "the old file cannot be moved aside to " + aside);
         return false;
     }
-    if (wxFileExists(path + "-journal"))
-        wxRenameFile(path + "-journal", aside + "-journal", false);
+    // The journal belongs to the old file; left behind it would be replayed into the new one.
+    const wxString journal = path + "-journal";
+    if (wxFileExists(journal) && !wxRenameFile(journal, aside + "-journal", false))
+        wxRemoveFile(journal);
     NoteError("preferences " + path, "the old file was moved aside to " + aside);
     if (newPath != nullptr)
         *newPath = aside;
     return true;
-}
-
-void CloseQuietly(wxSQLite3Database& database)
-{
-    try {
-        if (database.IsOpen())
-            database.Close();
-    } catch (const wxSQLite3Exception& error) {
-        NoteError("preferences close", error);
-    }
 }
 
 } // namespace
@@ -104,7 +96,7 @@ bool CreatePreferencesDatabase(const wxString& path, wxString* movedAsidePath)
         return made;
     } catch (const wxSQLite3Exception& error) {
         NoteError("preferences create " + path, error);
-        CloseQuietly(database);
+        CloseDatabaseQuietly(database, "preferences close");
         return false;
     }
 }
@@ -114,7 +106,7 @@ bool OpenPreferencesDatabase(const wxString& path, int busyTimeoutMs)
     if (path.empty() || !wxFileExists(path))
         return false;
     wxSQLite3Database& database = ThePreferencesDatabase();
-    CloseQuietly(database);
+    CloseDatabaseQuietly(database, "preferences close");
     try {
         OpenDatabaseConnection(database, path, busyTimeoutMs);
         ReadDatabaseSchema(database);
@@ -123,7 +115,7 @@ bool OpenPreferencesDatabase(const wxString& path, int busyTimeoutMs)
         NoteError("preferences open " + path, error);
         if (IsBusyDatabaseError(error) && database.IsOpen())
             return true; // a database another program holds: later statements wait again
-        CloseQuietly(database);
+        CloseDatabaseQuietly(database, "preferences close");
         return false;
     }
 }

@@ -17,6 +17,11 @@
 
 class wxSQLite3Database;
 
+// The file's plain name, opened in the home folder (the current directory at start-up).
+constexpr const char* kPreferencesFileName = "preferences.db3";
+// The user preference that keeps the last working directory between runs.
+constexpr const char* kLastWorkingDirectoryKey = "LastWorkingDiretory";
+
 // The one connection to the preference file (closed until OpenPreferencesDatabase).
 wxSQLite3Database& ThePreferencesDatabase();
 // The user-preference table; unbound with an empty user name until BindUserPreferences.

@@ -27,7 +27,13 @@ ExperimentAnnotationRecord::ExperimentAnnotationRecord(const wxString& comment, 
 
 int32_t ExperimentAnnotationRecord::NextUniqueId()
 {
-    return g_LastAnnotationId.fetch_add(1, std::memory_order_relaxed) + 1;
+    // After the largest id (a file may hold it) the count starts again at 1.
+    int32_t last = g_LastAnnotationId.load(std::memory_order_relaxed);
+    int32_t next = 0;
+    do {
+        next = last == INT32_MAX ? 1 : last + 1;
+    } while (!g_LastAnnotationId.compare_exchange_weak(last, next, std::memory_order_relaxed));
+    return next;
 }
 
 void ExperimentAnnotationRecord::ReserveUniqueIdsThrough(int32_t usedId)

@@ -44,12 +44,17 @@ int64_t FirstRecordOffset(uint32_t samplesPerSweep)
     return int64_t(FSCV_BinaryFile::kHeaderSize) + 4 * int64_t(samplesPerSweep);
 }
 
-// A record time that a recording can have written: seconds not negative and
-// the fraction within [0, 1].
+// Seconds beyond this (the year 36812) come from damaged bytes, not a clock;
+// keeping times below it also keeps their arithmetic far from overflow.
+constexpr int64_t kMaxPlausibleSeconds = int64_t(1) << 40;
+
+// A time that a recording can have written: seconds not negative and the
+// fraction within [0, 1].
 bool IsPlausibleRecordTime(int64_t seconds, double fraction)
 {
-    return seconds >= 0 && fraction >= 0.0 && fraction <= 1.0;
+    return seconds >= 0 && seconds < kMaxPlausibleSeconds && fraction >= 0.0 && fraction <= 1.0;
 }
+bool IsPlausibleTime(const rzHighTime& time) { return IsPlausibleRecordTime(time.seconds, time.fraction); }
 
 bool IsZeroTime(const rzHighTime& time) { return time.seconds == 0 && time.fraction == 0.0; }
 
@@ -84,6 +89,15 @@ bool FSCV_BinaryFile::CheckOpen()
     return true;
 }
 
+bool FSCV_BinaryFile::CheckWritable()
+{
+    if (!CheckOpen())
+        return false;
+    if (m_file.IsReadOnly())
+        return Fail("the file is open for reading only");
+    return true;
+}
+
 void FSCV_BinaryFile::ResetHeaderValues()
 {
     m_version = kVersion;
@@ -102,7 +116,7 @@ void FSCV_BinaryFile::ResetHeaderValues()
     m_recordOffset = FirstRecordOffset(kDefaultSamplesPerSweep);
 }
 
-bool FSCV_BinaryFile::Open(const std::string& path)
+void FSCV_BinaryFile::StartOver(const std::string& path)
 {
     m_file.Close();
     m_path = path;
@@ -110,6 +124,11 @@ bool FSCV_BinaryFile::Open(const std::string& path)
     m_trimBeforeAppend = false;
     m_currentIndex = 0;
     m_currentTime = rzHighTime();
+}
+
+bool FSCV_BinaryFile::Open(const std::string& path)
+{
+    StartOver(path);
     if (path.empty())
         return Fail("no file name given");
     if (!m_file.OpenReadWrite(path, true))
@@ -123,18 +142,17 @@ bool FSCV_BinaryFile::Open(const std::string& path)
 
 bool FSCV_BinaryFile::Create(const std::string& path)
 {
-    m_file.Close();
-    m_path = path;
-    m_openReport = OpenReport();
-    m_trimBeforeAppend = false;
-    m_currentIndex = 0;
-    m_currentTime = rzHighTime();
+    StartOver(path);
     if (path.empty())
         return Fail("no file name given");
     if (!m_file.Create(path, kFileMode))
         return Fail("cannot create \"" + path + "\": " + m_file.LastErrorText());
     ResetHeaderValues();
-    return WriteHeader();
+    if (!WriteHeader())
+        return false;
+    // The recording's name must survive a power loss as well as its records.
+    SyncParentFolder(path);
+    return true;
 }
 
 bool FSCV_BinaryFile::Close()
@@ -177,7 +195,7 @@ void FSCV_BinaryFile::EncodeHeader(uint8_t* bytes) const
 
 bool FSCV_BinaryFile::WriteHeader()
 {
-    if (!CheckOpen())
+    if (!CheckWritable())
         return false;
     uint8_t bytes[kHeaderSize];
     EncodeHeader(bytes);
@@ -229,6 +247,10 @@ bool FSCV_BinaryFile::ReadHeader()
     m_recordCount = GetU32LE(bytes + kRecordCountAt);
     m_waveformOffset = GetI64LE(bytes + kWaveformOffsetAt);
     m_recordOffset = recordOffset;
+    // Impossible start or end times are taken from the records instead.
+    m_openReport.timesRepaired = !IsPlausibleTime(m_startTime) || !IsPlausibleTime(m_endTime);
+    if (m_openReport.timesRepaired)
+        m_startTime = m_endTime = rzHighTime();
     return ValidateAndRecover(fileSize);
 }
 
@@ -260,11 +282,15 @@ bool FSCV_BinaryFile::ValidateAndRecover(uint64_t fileSize)
     m_openReport.trailingBytes = fileSize > usedEnd ? fileSize - usedEnd : 0;
     m_trimBeforeAppend = m_openReport.trailingBytes != 0;
 
-    // A repaired file ends with its last kept record.
+    // A repaired file ends with its last kept record, unless that record's
+    // own time is damaged too.
     if (m_openReport.Repaired() && count > 0) {
-        if (headerCount == 0)
-            m_startTime = GetRecordTime(0);
-        m_endTime = GetRecordTime(count - 1);
+        const rzHighTime first = GetRecordTime(0);
+        const rzHighTime last = GetRecordTime(count - 1);
+        if ((headerCount == 0 || m_openReport.timesRepaired) && !IsZeroTime(first))
+            m_startTime = first;
+        if (!IsZeroTime(last))
+            m_endTime = last;
     }
     // An end time that was never brought up to date (less than a second after
     // the start) is taken from the last record.
@@ -331,6 +357,16 @@ bool FSCV_BinaryFile::SetSweepFrequency(float hertz)
     return WriteHeader();
 }
 
+bool FSCV_BinaryFile::SetSweepPeriod(double seconds)
+{
+    if (!(seconds > 0.0))
+        return Fail("the sweep period must be a positive number of seconds");
+    const float hertz = NarrowToFloat(1.0 / seconds);
+    if (!std::isfinite(hertz) || hertz <= 0.0f)
+        return Fail("the sweep period is out of range");
+    return SetSweepFrequency(hertz);
+}
+
 double FSCV_BinaryFile::GetSweepPeriod()
 {
     if (std::isfinite(m_sweepFrequency) && m_sweepFrequency > 0.0f)
@@ -379,7 +415,7 @@ bool FSCV_BinaryFile::ReadWaveform(ComplexArray& target)
 
 bool FSCV_BinaryFile::WriteWaveformSamples(const float* samples, size_t count)
 {
-    if (!CheckOpen())
+    if (!CheckWritable())
         return false;
     if (count == 0 || samples == nullptr)
         return Fail("an empty reference sweep cannot be written");
@@ -547,10 +583,8 @@ bool FSCV_BinaryFile::AppendRecord(const ComplexArray& sweep, const rzHighTime& 
 
 bool FSCV_BinaryFile::AppendPrepared(const rzHighTime& givenTime)
 {
-    if (!CheckOpen())
+    if (!CheckWritable())
         return false;
-    if (m_file.IsReadOnly())
-        return Fail("the file is open for reading only");
     if (m_recordCount == std::numeric_limits<uint32_t>::max())
         return Fail("the file holds the largest number of records");
 
@@ -591,6 +625,16 @@ bool FSCV_BinaryFile::AppendPrepared(const rzHighTime& givenTime)
         WriteHeader();
         m_lastError = error;
         return false;
+    }
+    if (m_syncIntervalSeconds > 0.0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (std::chrono::duration<double>(now - m_lastSync).count() >= m_syncIntervalSeconds) {
+            m_lastSync = now;
+            // The record is in the file either way; a failed flush is reported.
+            if (!m_file.Sync())
+                return FailIo("record " + std::to_string(m_recordCount - 1) +
+                              " was written, but flushing it to the disk failed");
+        }
     }
     return true;
 }

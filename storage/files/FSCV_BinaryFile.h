@@ -26,6 +26,7 @@
 #include "storage/files/DataFileInterface.h"
 #include "storage/files/PosixFile.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,7 +50,11 @@ public:
         uint32_t headerRecordCount = 0;  // the count the header claimed
         uint32_t recordCount = 0;        // complete records found and kept
         uint64_t trailingBytes = 0;      // bytes after the last kept record (a partial record)
-        bool Repaired() const { return headerRecordCount != recordCount || trailingBytes != 0; }
+        bool timesRepaired = false;      // the header's start or end time was impossible
+        bool Repaired() const
+        {
+            return headerRecordCount != recordCount || trailingBytes != 0 || timesRepaired;
+        }
     };
 
     // Opens the path unless it is empty.
@@ -69,6 +74,10 @@ public:
     bool Close();
     // Forces the written records and header to the disk (fdatasync).
     bool Sync();
+    // When above 0, an append also forces the file to the disk once this many
+    // seconds have passed since the last time, so that a power loss costs at
+    // most that much of a recording. 0 (the default) leaves it to the system.
+    void SetSyncInterval(double seconds) { m_syncIntervalSeconds = seconds; }
 
     bool IsOpen() const { return m_file.IsOpen(); }
     bool IsReadOnly() const { return m_file.IsReadOnly(); }
@@ -95,6 +104,10 @@ public:
     bool SetHighPotential(float volts);
     float GetSweepFrequency() const { return m_sweepFrequency; }
     bool SetSweepFrequency(float hertz);
+    // The recorder's form: stores the true frequency, 1 / the instrument's
+    // sweep period. A period that is not a positive number changes nothing
+    // and gives false.
+    bool SetSweepPeriod(double seconds);
     // Seconds per sweep for review: 1 / the stored frequency, or, when that is
     // 0 or not a number, the mean spacing of the records (0.1 s without two).
     double GetSweepPeriod();
@@ -163,10 +176,13 @@ public:
 
 private:
     void ResetHeaderValues();
+    // Forgets the file open before and what was read from it.
+    void StartOver(const std::string& path);
     void EncodeHeader(uint8_t* bytes) const;
     bool Fail(const std::string& message);
     bool FailIo(const std::string& action);
     bool CheckOpen();
+    bool CheckWritable();
     bool ValidateAndRecover(uint64_t fileSize);
     uint32_t CountValidRecordsAfter(uint32_t first, uint32_t limit);
     bool ReadRecordBytes(uint32_t index);
@@ -200,6 +216,9 @@ private:
     uint32_t m_recordCount = 0;
     int64_t m_waveformOffset = 0;
     int64_t m_recordOffset = 0;
+
+    double m_syncIntervalSeconds = 0.0;
+    std::chrono::steady_clock::time_point m_lastSync{};
 
     // Reused buffers: one record's bytes and its decoded samples.
     std::vector<uint8_t> m_recordBytes;

@@ -117,8 +117,8 @@ FSCV_TarheelFile::FSCV_TarheelFile(const std::string& path)
 
 FSCV_TarheelFile::~FSCV_TarheelFile()
 {
-    // An export nobody closed still lands, as long as every write succeeded.
-    if (m_writer.IsActive())
+    // An export nobody closed still lands, as long as every step succeeded.
+    if (m_writer.IsActive() && !m_writeFailed)
         m_writer.Commit();
 }
 
@@ -126,6 +126,12 @@ bool FSCV_TarheelFile::Fail(const std::string& message)
 {
     m_lastError = message;
     return false;
+}
+
+bool FSCV_TarheelFile::FailWriting(const std::string& message)
+{
+    m_writeFailed = true;
+    return Fail(message);
 }
 
 float FSCV_TarheelFile::ChooseSampleScale(double smallest, double largest)
@@ -251,6 +257,7 @@ bool FSCV_TarheelFile::Read(const std::string& path)
 bool FSCV_TarheelFile::Create(const std::string& path, int dataOffset, int samplesPerSweep, int thirdCount)
 {
     m_writer.Abandon();
+    m_writeFailed = false;
     m_lastError.clear();
     if (path.empty())
         return Fail("no file name given");
@@ -263,14 +270,18 @@ bool FSCV_TarheelFile::Create(const std::string& path, int dataOffset, int sampl
     if (!m_writer.Begin(path))
         return Fail(m_writer.GetError());
 
-    const std::vector<uint8_t> zeros(size_t(offset), 0);
-    m_writer.Append(zeros.data(), zeros.size());
+    // Zeros up to the data offset, in pieces: the writer flushes as it goes.
+    const std::vector<uint8_t> zeros(64 * 1024, 0);
+    for (int64_t left = offset; left > 0; left -= int64_t(zeros.size()))
+        m_writer.Append(zeros.data(), size_t(std::min<int64_t>(left, int64_t(zeros.size()))));
     uint8_t header[kHeaderBytes];
     PutI32BE(header, int32_t(offset - 1));
     PutI32BE(header + 4, samplesPerSweep);
     PutI32BE(header + 8, thirdCount);
-    if (!m_writer.WriteAt(0, header, sizeof header))
+    if (!m_writer.WriteAt(0, header, sizeof header)) {
+        m_writer.Abandon();
         return Fail(m_writer.GetError());
+    }
     m_dataOffset = int(offset);
     m_samplesPerSweep = samplesPerSweep;
     m_sweepsWritten = 0;
@@ -281,8 +292,8 @@ bool FSCV_TarheelFile::CheckWriting()
 {
     if (!m_writer.IsActive())
         return Fail("no Tarheel file is being written");
-    if (m_writer.Failed())
-        return Fail(m_writer.GetError());
+    if (m_writeFailed || m_writer.Failed())
+        return FailWriting(m_writer.Failed() ? m_writer.GetError() : m_lastError);
     return true;
 }
 
@@ -323,7 +334,7 @@ bool FSCV_TarheelFile::WriteWaveform(const ComplexArray& potentials)
     // The last potential slot is the block's first field, which WriteParameters
     // writes next: the format keeps N - 1 potentials.
     if (!m_writer.WriteAt(kPotentialsAt, bytes.data(), bytes.size()))
-        return Fail(m_writer.GetError());
+        return FailWriting(m_writer.GetError());
     return true;
 }
 
@@ -336,7 +347,7 @@ bool FSCV_TarheelFile::WriteParameters()
     const uint64_t blockAt = uint64_t(ParameterBlockOffset(m_samplesPerSweep));
     for (const BlockRun& run : kFieldRuns) {
         if (!m_writer.WriteAt(blockAt + run.begin, block + run.begin, run.end - run.begin))
-            return Fail(m_writer.GetError());
+            return FailWriting(m_writer.GetError());
     }
     return true;
 }
@@ -347,7 +358,7 @@ bool FSCV_TarheelFile::AppendSweep(const ComplexArray& sweep)
         return false;
     const float scale = m_parameters.sampleScale;
     if (!std::isfinite(scale) || scale <= 0.0f)
-        return Fail("the sample scale must be a positive number");
+        return FailWriting("the sample scale must be a positive number");
     const std::vector<double> values = FitToSamplesPerSweep(sweep);
     std::vector<uint8_t> bytes(2 * values.size());
     for (size_t i = 0; i < values.size(); ++i)
@@ -355,7 +366,7 @@ bool FSCV_TarheelFile::AppendSweep(const ComplexArray& sweep)
     // Sweeps follow one another from the data offset, which is where the
     // appended zeros of Create ended.
     if (!m_writer.Append(bytes.data(), bytes.size()))
-        return Fail(m_writer.GetError());
+        return FailWriting(m_writer.GetError());
     ++m_sweepsWritten;
     return true;
 }
@@ -364,6 +375,10 @@ bool FSCV_TarheelFile::Close()
 {
     if (!m_writer.IsActive())
         return true;
+    if (m_writeFailed) {
+        m_writer.Abandon();
+        return Fail("the export failed and was not saved: " + m_lastError);
+    }
     if (!m_writer.Commit())
         return Fail(m_writer.GetError());
     return true;

@@ -67,7 +67,7 @@ public:
     bool WriteParameters();
     bool AppendSweep(const ComplexArray& sweep);
     // Puts the written file in place; false (and the old file kept) when any
-    // write failed.
+    // step of the export failed.
     bool Close();
     bool IsWriting() const { return m_writer.IsActive(); }
 
@@ -121,6 +121,8 @@ public:
 
 private:
     bool Fail(const std::string& message);
+    // A failed step of an export: the export is not put in place.
+    bool FailWriting(const std::string& message);
     bool CheckWriting();
     // The N values written for an array of any length: a shorter one is centred
     // between copies of its first and last values, a longer one cut.
@@ -135,6 +137,7 @@ private:
     TarheelParameters m_parameters;
 
     int m_sweepsWritten = 0;
+    bool m_writeFailed = false;
     int64_t m_fileTime = 0;
     uint64_t m_partialBytes = 0;
     std::string m_lastError;

@@ -53,4 +53,8 @@ private:
     int m_lastError = 0;
 };
 
+// Flushes the folder entry of a file that was just created or renamed, so that
+// the name survives a power loss too. False when the folder cannot be flushed.
+bool SyncParentFolder(const std::string& path);
+
 } // namespace fscv::files

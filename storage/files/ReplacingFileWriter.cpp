@@ -146,6 +146,7 @@ bool ReplacingFileWriter::Commit()
         return false;
     }
     m_temporaryPath.clear();
+    SyncParentFolder(m_path);
     return true;
 }
 

@@ -33,9 +33,8 @@ bool AssignRealParts(ComplexArray& target, const T* samples, size_t count)
         return true;
     if (count > std::numeric_limits<uint32_t>::max())
         return false;
-    target[uint32_t(count - 1)];  // grows the count to `count` with zero elements
-    Complex* out = target.Data();
-    if (out == nullptr || target.GetCount() != count) {
+    Complex* out = target.Resize(uint32_t(count)) ? target.Data() : nullptr;
+    if (out == nullptr) {
         target.Clear();
         return false;
     }

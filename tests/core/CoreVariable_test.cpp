@@ -5,6 +5,7 @@
 #include <wx/module.h>
 
 #include <cinttypes>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -362,3 +363,18 @@ TEST(CoreVariableRecordOps, MissingArgumentsAreRefused) {
 }
 
 } // namespace
+
+// The GUI toolkit may set a user locale with a decimal comma; stored texts and
+// their parsing must not follow it.
+TEST(CoreVariableText, TextFormsIgnoreADecimalCommaLocale) {
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    CoreVariable gain("gain", "double");
+    const bool parsed = gain.FromString("1.5");
+    const std::string printed = Text(gain.ToString());
+    const bool commaRejected = !gain.FromString("2,5");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ("1.500000e+000", printed);
+    EXPECT_TRUE(commaRejected);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -181,3 +182,33 @@ TEST(rzHighTimeNow, UsesTheWallClockWithMilliseconds) {
 }
 
 } // namespace
+
+// Times read from a damaged file can hold any 64-bit seconds: the arithmetic
+// must saturate instead of overflowing (UBSan aborts on signed overflow).
+TEST(rzHighTimeRange, ExtremeSecondsSaturateInsteadOfOverflowing) {
+    const int64_t top = INT64_MAX;
+    const int64_t bottom = INT64_MIN;
+    EXPECT_EQ(top, (rzHighTime(top, 0.5) + rzHighTime(1, 0.6)).seconds);
+    EXPECT_EQ(bottom, rzHighTime::Subtract(rzHighTime(bottom, 0.0), rzHighTime(1, 0.0)).seconds);
+    EXPECT_EQ(top, rzHighTime::Subtract(rzHighTime(top, 0.0), rzHighTime(bottom, 0.0)).seconds);
+    EXPECT_EQ(top, rzHighTime::AddSeconds(rzHighTime(top, 0.5), 10.0).seconds);
+    EXPECT_EQ(bottom, rzHighTime::AddSeconds(rzHighTime(bottom, 0.5), -1e30).seconds);
+    EXPECT_EQ(top, rzHighTime::Multiply(rzHighTime(top, 0.0), 4.0).seconds);
+    EXPECT_EQ(top, rzHighTime(top, 0.9).ToMilliseconds());
+    EXPECT_EQ(bottom, rzHighTime(bottom, 0.0).ToMilliseconds());
+    EXPECT_LT(rzHighTime(bottom, 0.5), rzHighTime(top, 0.5));
+    EXPECT_EQ(5000, rzHighTime(5, std::nan("")).ToMilliseconds());
+    EXPECT_EQ(top, rzHighTime(5, 1e300).ToMilliseconds());
+
+    char text[64];
+    EXPECT_EQ(0, rzHighTime(top, 0.0).FormatWithOffset(text, sizeof text, 12, true, "%Y"));
+    EXPECT_STREQ("Error", text);
+    EXPECT_EQ("9223372036854775807.999", rzHighTime(top, 0.9999).ToText());
+    EXPECT_EQ("-9223372036854775808.000", rzHighTime(bottom, 0.0).ToText());
+
+    rzHighTime fromOle;
+    fromOle.FromOleDate(1e300);
+    EXPECT_EQ(top, fromOle.seconds);
+    fromOle.FromOleDate(-1e300);
+    EXPECT_EQ(bottom, fromOle.seconds);
+}

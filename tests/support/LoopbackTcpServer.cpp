@@ -14,13 +14,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int MillisecondsLeft(Clock::time_point deadline)
+int ServerMillisecondsLeft(Clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-sockaddr_in Loopback(uint16_t port)
+sockaddr_in LoopbackAddress(uint16_t port)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -51,7 +51,7 @@ bool LoopbackTcpServer::Listen()
         return false;
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = Loopback(m_port);
+    sockaddr_in address = LoopbackAddress(m_port);
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
         close(fd);
         return false;
@@ -90,7 +90,7 @@ bool LoopbackTcpServer::Send(const void* data, size_t count, int timeoutMs)
     size_t done = 0;
     while (m_client >= 0 && done < count) {
         pollfd room{m_client, POLLOUT, 0};
-        if (poll(&room, 1, MillisecondsLeft(deadline)) <= 0)
+        if (poll(&room, 1, ServerMillisecondsLeft(deadline)) <= 0)
             return false;
         ssize_t n = send(m_client, bytes + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0)
@@ -107,7 +107,7 @@ std::vector<uint8_t> LoopbackTcpServer::Receive(size_t count, int timeoutMs)
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (m_client >= 0 && received.size() < count) {
         pollfd waiting{m_client, POLLIN, 0};
-        if (poll(&waiting, 1, MillisecondsLeft(deadline)) <= 0)
+        if (poll(&waiting, 1, ServerMillisecondsLeft(deadline)) <= 0)
             break;
         uint8_t buffer[4096];
         size_t want = count - received.size();
@@ -132,7 +132,7 @@ uint16_t UnusedLoopbackPort()
 {
     // Bind a port, then let it go: nothing listens there afterwards.
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
+    sockaddr_in address = LoopbackAddress(0);
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);

@@ -15,7 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int MillisecondsLeft(Clock::time_point deadline)
+int PtyMillisecondsLeft(Clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
@@ -95,7 +95,7 @@ bool PtyPair::Write(const void* data, size_t count, int timeoutMs)
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        int left = MillisecondsLeft(deadline);
+        int left = PtyMillisecondsLeft(deadline);
         if (left == 0)
             return false;
         pollfd waitFor{m_master, POLLOUT, 0};
@@ -119,7 +119,7 @@ std::vector<uint8_t> PtyPair::Read(size_t count, int timeoutMs)
         // EIO while the program has the slave closed: keep waiting, it may open it.
         if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO)
             break;
-        int left = MillisecondsLeft(deadline);
+        int left = PtyMillisecondsLeft(deadline);
         if (left == 0)
             break;
         pollfd waitFor{m_master, POLLIN, 0};

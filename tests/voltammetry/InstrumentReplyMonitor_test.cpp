@@ -76,4 +76,17 @@ TEST(InstrumentReplyMonitor, ArmForgetsEarlierAnswers)
     EXPECT_EQ(monitor.GetVerdict(), Verdict::Answered);
 }
 
+// A sweep frame cut off by a reconnect: its missing body is not skipped over, so the
+// refusal that arrives first on the new link is seen.
+TEST(InstrumentReplyMonitor, RestartForgetsACutFrame)
+{
+    const std::vector<uint8_t> frame = InstrumentSimulator::BuildFrame(1, 818);
+    InstrumentReplyMonitor monitor;
+    monitor.Feed(frame.data(), 100);
+    monitor.Restart();
+    monitor.Arm();
+    Feed(monitor, InstrumentSimulator::BuildPacket(1, ""));
+    EXPECT_EQ(monitor.GetVerdict(), Verdict::Refused);
+}
+
 } // namespace

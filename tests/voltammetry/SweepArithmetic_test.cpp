@@ -89,6 +89,42 @@ TEST(SweepArithmetic, SweepCodesAtTheEdgesOfTheDacRange)
     EXPECT_LE(codes.sample_value, 999);
 }
 
+// Codes given by hand: the samples per sweep follow from them (the DAC runs from start
+// down to end), and codes the instrument cannot sweep or a frame cannot carry are refused.
+TEST(SweepArithmetic, ValuesDerivedFromEditedCodes)
+{
+    SweepCodes codes;
+    ASSERT_EQ(DeriveSweepFromCodes(5, 2, 4095, 22, codes), SweepCodeResult::Ok);
+    EXPECT_EQ(codes.steps, 4073);
+    EXPECT_EQ(codes.sample_value, 813); // trunc(2 * 4073 / 10 - 1)
+    EXPECT_DOUBLE_EQ(codes.span, 4073 * kDacStep);
+    EXPECT_NEAR(codes.actual_slope, 1003.3165, 1e-4);
+    EXPECT_EQ(codes.dac_start, 4095);
+
+    struct Refused
+    {
+        uint8_t dacStep, adStep;
+        uint16_t dacStart, dacEnd;
+        SweepCodeResult expected;
+    } cases[] = {
+        {2, 3, 4096, 350, SweepCodeResult::LowOutOfRange},
+        {2, 3, 2808, 65396, SweepCodeResult::HighOutOfRange},
+        {2, 3, 350, 2808, SweepCodeResult::HighBelowLow},
+        {2, 3, 350, 350, SweepCodeResult::SpanTooSmall},
+        {2, 3, 351, 350, SweepCodeResult::SpanTooSmall},     // no whole sample
+        {0, 3, 2808, 350, SweepCodeResult::SlopeTooLow},
+        {2, 0, 2808, 350, SweepCodeResult::TooManySamples},
+        {2, 1, 2808, 350, SweepCodeResult::TooManySamples},  // 2457 samples
+    };
+    for (const Refused& c : cases) {
+        SweepCodes untouched;
+        untouched.sample_value = 77;
+        EXPECT_EQ(DeriveSweepFromCodes(c.dacStep, c.adStep, c.dacStart, c.dacEnd, untouched), c.expected)
+            << c.dacStart << " " << c.dacEnd;
+        EXPECT_EQ(untouched.sample_value, 77);
+    }
+}
+
 TEST(SweepArithmetic, PeriodSplit)
 {
     struct Case

@@ -101,6 +101,50 @@ TEST(SweepFrame, TopBitsSeedAndQuarterCrossings)
     }
 }
 
+// The decoder, word by word as the instrument's rule reads: the fast decoder must agree
+// with it for every reference position and for words that cross often.
+int ReferenceDecode(const uint8_t* samples, int32_t* codes)
+{
+    static const int32_t seed[4] = {0, 65536, -131072, -65536};
+    int32_t s = seed[samples[1999] & 3];
+    int m = 998;
+    while (m >= 0 && samples[2 * m] == 0x30 && samples[2 * m + 1] == 0x30)
+        --m;
+    if (m < 0)
+        return -1;
+    int32_t prev = samples[2 * m] * 256 + samples[2 * m + 1];
+    for (int j = m - 1; j >= 0; --j) {
+        const int32_t w = samples[2 * j] * 256 + samples[2 * j + 1];
+        if (prev >= 0xC000 && w < 0x4000)
+            s += 65536;
+        if (w >= 0xC000 && prev < 0x4000)
+            s -= 65536;
+        codes[j] = w + s;
+        prev = w;
+    }
+    return m;
+}
+
+TEST(SweepFrame, FastDecoderAgreesWithTheWordByWordRule)
+{
+    std::mt19937 random(7);
+    int32_t fast[1000], reference[1000];
+    for (int words = 1; words <= 999; ++words) {
+        std::vector<uint16_t> values(words);
+        uint16_t w = static_cast<uint16_t>(random());
+        for (uint16_t& value : values) {
+            w = static_cast<uint16_t>(w + static_cast<int>(random() % 12001) - 6000);
+            value = w == 0x3030 ? 0x3031 : w;
+        }
+        std::vector<uint8_t> frame = FrameOfWords(values, static_cast<uint8_t>(random() & 3));
+        const uint8_t* samples = frame.data() + SweepFrame::kSamplesOffset;
+        const int m = ReferenceDecode(samples, reference);
+        ASSERT_EQ(DecodeSweepSamples(samples, fast), m) << words;
+        for (int k = 0; k < m; ++k)
+            ASSERT_EQ(fast[k], reference[k]) << "words " << words << " sample " << k;
+    }
+}
+
 TEST(SweepFrame, AllPaddingDecodesNothing)
 {
     int32_t codes[1000];
@@ -215,14 +259,12 @@ TEST_F(AssemblerTest, DamagedFramesAreNotPublished)
     wrongTrailer[2015] = 0x04;
     std::vector<uint8_t> badHeader = Frame(3);
     badHeader[7] = 'E';
-    std::vector<uint8_t> badChecksumText = Frame(4);
-    badChecksumText[2013] = 'x';
-    Feed(Concat({Frame(1), wrongTrailer, badHeader, badChecksumText, Frame(5)}));
-    EXPECT_EQ(ids, (std::vector<int>{1, 5}));
-    EXPECT_EQ(lost.back(), 3);
+    Feed(Concat({Frame(1), wrongTrailer, badHeader, Frame(4)}));
+    EXPECT_EQ(ids, (std::vector<int>{1, 4}));
+    EXPECT_EQ(lost.back(), 2);
     const SweepFrameStatistics stats = assembler.GetStatistics();
-    EXPECT_EQ(stats.framesRejected, 2u); // the bad header never became a candidate
-    EXPECT_EQ(stats.lostCycles, 3u);
+    EXPECT_EQ(stats.framesRejected, 1u); // the bad header never became a candidate
+    EXPECT_EQ(stats.lostCycles, 2u);
 }
 
 TEST_F(AssemblerTest, ChecksumMismatchIsCountedAndOptionallyRefused)
@@ -233,11 +275,18 @@ TEST_F(AssemblerTest, ChecksumMismatchIsCountedAndOptionallyRefused)
     EXPECT_EQ(ids, (std::vector<int>{1, 2}));
     EXPECT_EQ(assembler.GetStatistics().checksumMismatches, 1u);
 
+    // Checksum text that is not hex is a mismatch too, not a damaged frame.
+    std::vector<uint8_t> notHex = Frame(3);
+    notHex[SweepFrame::kChecksumOffset] = 'x';
+    Feed(notHex);
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(assembler.GetStatistics().checksumMismatches, 2u);
+
     assembler.SetRejectBadChecksum(true);
     ids.clear();
-    Feed(Concat({corrupt, Frame(3)}));
-    EXPECT_EQ(ids, (std::vector<int>{3}));
-    EXPECT_EQ(assembler.GetStatistics().checksumMismatches, 2u);
+    Feed(Concat({corrupt, notHex, Frame(4)}));
+    EXPECT_EQ(ids, (std::vector<int>{4}));
+    EXPECT_EQ(assembler.GetStatistics().checksumMismatches, 4u);
 }
 
 TEST_F(AssemblerTest, CycleIdGapsAreReported)

@@ -7,6 +7,7 @@
 #include "core/DataStreamListener.h"
 #include "link/connections/AsyncIOConnection.h"
 #include "link/connections/SerialIOConnection.h"
+#include "link/connections/wxSocketIOConnection.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/PtyPair.h"
 
@@ -96,6 +97,7 @@ protected:
         ASSERT_TRUE(serial.IsOpen()) << serial.GetErrorText();
         instrument.AddListener(&recorder, "ALL");
     }
+    void TearDown() override { instrument.RemoveListener(&recorder); }
 
     // Connects and checks that the first command, Condition, went out and was answered.
     void Connect()
@@ -195,7 +197,7 @@ TEST(InstrumentPackets, PingAndCycleOnTheWire)
     k6230 instrument;
     instrument.SetPollLimit(20);
     EXPECT_FALSE(instrument.SetConnection(&async)); // nobody answers Condition
-    EXPECT_EQ(pty.Read(8), (std::vector<uint8_t>{0x02, '0', '0', '6', '8', 'C', '6', 0x03}));
+    EXPECT_EQ(pty.Read(8), (std::vector<uint8_t>{0x02, '0', '0', '6', '8', '3', '1', 0x03}));
 
     instrument.SetPollLimit(2000);
     auto ping = std::async(std::launch::async, [&] { return instrument.SendCommand(k6230::CmdPing); });
@@ -314,7 +316,7 @@ TEST_F(InstrumentOverPty, OutOfRangeSettingsAreNeverSent)
 
     // A 10-us part of 100 carries into the milliseconds instead of losing a digit.
     ASSERT_TRUE(instrument.ConfigureStim(12.0, 16.96, 0.002, 16.96));
-    const auto stim = LastCommand();
+    auto stim = LastCommand();
     EXPECT_EQ(stim.fields["interval"], 17u);
     EXPECT_EQ(stim.fields["interval_10us"], 0u);
     EXPECT_EQ(stim.fields["dac"], 0u); // level above the DAC: clamped to its top, not wrapped
@@ -371,14 +373,15 @@ TEST_F(InstrumentOverPty, ReconnectAfterThePortWasClosedAndReopened)
 {
     Connect();
     async.SetSilenceTimeout(300);
-    instrument.SetPollLimit(100); // keeps the worker's hold short in this test
     simulator.SetFramePeriodMs(5);
     ASSERT_TRUE(instrument.SendContinuous());
     ASSERT_TRUE(recorder.WaitForSweeps(5, 5000));
     simulator.ClearCommands();
 
     simulator.DropLink();
-    ASSERT_TRUE(simulator.WaitForCommands(3, 5000));
+    // The worker writes the three without waiting for answers only it could deliver:
+    // waiting would space them a whole poll limit (2 s) apart.
+    ASSERT_TRUE(simulator.WaitForCommands(3, 3000));
     const auto commands = simulator.Commands();
     EXPECT_EQ(commands[0].name, "Stim");
     EXPECT_EQ(commands[1].name, "Setup");
@@ -402,6 +405,38 @@ TEST_F(InstrumentOverPty, NoResendOutsideContinuousMode)
     simulator.ClearCommands();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_TRUE(simulator.Commands().empty());
+}
+
+// The same protocol over a loopback TCP socket, including a dropped and re-made link.
+TEST(InstrumentOverLoopback, SweepsAndReconnect)
+{
+    auto simulator = InstrumentSimulator::ListenOnLoopback();
+    ASSERT_NE(simulator->Port(), 0);
+    wxSocketIOConnectionSettings settings("127.0.0.1", simulator->Port());
+    wxSocketIOConnection socket(&settings);
+    ASSERT_TRUE(socket.IsOpen()) << socket.GetErrorText();
+    AsyncIOConnection async(&socket);
+    async.SetSilenceTimeout(300);
+    k6230 instrument;
+    instrument.SetPollLimit(200);
+    SweepRecorder recorder(instrument);
+    instrument.AddListener(&recorder, "ALL");
+
+    ASSERT_TRUE(instrument.SetConnection(&async));
+    simulator->SetFramePeriodMs(5);
+    ASSERT_TRUE(instrument.SendContinuous());
+    ASSERT_TRUE(recorder.WaitForSweeps(5, 5000));
+    simulator->ClearCommands();
+
+    simulator->DropLink();
+    ASSERT_TRUE(simulator->WaitForCommands(3, 5000));
+    EXPECT_EQ(simulator->Commands()[2].name, "Continuous");
+    recorder.Clear();
+    ASSERT_TRUE(recorder.WaitForSweeps(5, 5000));
+    EXPECT_TRUE(recorder.AllIntact());
+    instrument.SendCondition();
+    instrument.RemoveListener(&recorder);
+    instrument.SetConnection(nullptr);
 }
 
 } // namespace

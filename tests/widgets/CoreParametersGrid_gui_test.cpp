@@ -4,6 +4,7 @@
 #include "core/CoreVariable.h"
 #include "core/DataStream.h"
 #include "core/DataStreamController.h"
+#include "core/rzMutex.h"
 #include "tests/support/WxTestSupport.h"
 #include "widgets/CoreParametersGrid.h"
 #include "widgets/DataStreamControllerPanel.h"
@@ -17,9 +18,12 @@
 #include <wx/grid.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 
+#include <clocale>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -262,5 +266,76 @@ TEST_F(GridWindowTest, StreamPanelsShowHeaderGridsInNotebookTabs)
     EXPECT_EQ("Stimulations", notebook->GetPageText(1));
     EXPECT_EQ("CoreVariableGrid", notebook->GetPage(0)->GetName());
     frame->DestroyChildren(); // the panels go before the streams
+    fscv::test::PumpEvents();
+}
+
+TEST_F(GridWindowTest, OpeningTheRealEditorWithoutTypingKeepsTheValue)
+{
+    // The real editors must not turn a value into a text that means another
+    // number when the user merely passes through the cell.
+    CoreParameters set;
+    ASSERT_TRUE(set.ParseLayout("double tiny;uint32 big"));
+    const double tiny = 1.5e-9;
+    const uint32_t big = 3000000000u;
+    ASSERT_TRUE(Variable(set, "tiny").SetData(&tiny));
+    ASSERT_TRUE(Variable(set, "big").SetData(&big));
+    CoreParametersGrid* grid = Show(&set);
+
+    EditCell<wxTextCtrl>(grid->GetGrid(), 0, [](wxTextCtrl*) {});
+    EditCell<wxSpinCtrl>(grid->GetGrid(), 1, [](wxSpinCtrl*) {});
+    Press(grid, CoreParametersGrid::ID_COMMIT);
+    EXPECT_DOUBLE_EQ(1.5e-9, *static_cast<const double*>(Variable(set, "tiny").GetData()));
+    EXPECT_EQ(big, *static_cast<const uint32_t*>(Variable(set, "big").GetData()));
+}
+
+TEST_F(GridWindowTest, RealValuesAreEditedAsCLocaleTextWhateverTheUserLocale)
+{
+    CoreParameters set;
+    ASSERT_TRUE(set.ParseLayout("double gain;float scale"));
+    CoreParametersGrid* grid = Show(&set);
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+
+    EditCell<wxTextCtrl>(grid->GetGrid(), 0, [](wxTextCtrl* text) { text->ChangeValue("2.5e-3"); });
+    // A comma is no decimal mark here: the edit is refused and the cell kept.
+    EditCell<wxTextCtrl>(grid->GetGrid(), 1, [](wxTextCtrl* text) { text->ChangeValue("1,5"); });
+    const wxString refused = Cell(grid, 1, CoreParametersGrid::kNewValue);
+    Press(grid, CoreParametersGrid::ID_COMMIT);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+
+    EXPECT_DOUBLE_EQ(2.5e-3, *static_cast<const double*>(Variable(set, "gain").GetData()));
+    EXPECT_EQ("0.000000e+000", refused);
+    EXPECT_EQ(0.0f, *static_cast<const float*>(Variable(set, "scale").GetData()));
+}
+
+TEST_F(GridWindowTest, PanelsDestroyedAfterTheirStreamsTouchNothingOfThem)
+{
+    // The usual shut-down order: the device (and its streams) goes before the
+    // windows that show them. Run under ASan this catches any late access.
+    auto controller = std::make_unique<DataStreamController>();
+    auto stream = std::make_unique<DataStream>("Voltamagrams", "nA", 10, true, 0, 1.0);
+    ASSERT_TRUE(stream->GetHeader().ParseLayout("uint16 samples;double gain"));
+    controller->AddStream(stream.get());
+    auto generator = std::make_unique<DataStreamControllerPanelGenerator>(*controller);
+    wxWindow* panel = generator->CreatePanel(frame);
+    auto* notebookGrid =
+        wxDynamicCast(generator->GetPanel()->GetNotebook()->GetPage(0), CoreParametersGrid);
+    ASSERT_NE(nullptr, notebookGrid);
+    EXPECT_EQ(2, notebookGrid->GetGrid()->GetNumberRows());
+
+    auto* lone = new CoreParameters;
+    auto* loneLock = new rzMutex;
+    ASSERT_TRUE(lone->ParseLayout("uint8 a"));
+    auto* loneGrid = new CoreParametersGrid(frame, lone);
+    loneGrid->SetLock(loneLock);
+
+    generator.reset();
+    stream.reset();
+    controller.reset();
+    delete lone;
+    delete loneLock;
+    panel->Destroy();
+    loneGrid->Destroy();
     fscv::test::PumpEvents();
 }

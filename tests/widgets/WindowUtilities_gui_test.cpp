@@ -3,6 +3,7 @@
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/mstream.h>
 #include <wx/printdlg.h>
@@ -129,6 +130,46 @@ TEST(PrintImageSize, NothingToPrintWithoutImageOrPageSize)
               wxSize(0, 0));
     EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_PAGE_WIDTH, -1, -1, noPage, wxSize(800, 600)), wxSize(0, 0));
     EXPECT_EQ(ComputePrintImageSize(9, -1, -1, noPage, wxSize(800, 600)), wxSize(0, 0));
+    // Sizes no pixel count can hold give no size instead of an undefined conversion.
+    EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_MILLIMETRES, -1, 200000000, a4, wxSize(800, 600)),
+              wxSize(0, 0));
+    EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_MILLIMETRES, 50, 200000000, a4, wxSize(800, 600)),
+              wxSize(0, 1180));
+    EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_MILLIMETRES, -1, -5, a4, wxSize(800, 600)), wxSize(0, 0));
+}
+
+TEST(PrintImageOnDC, DrawsTheScaledImageAtThePageOrigin)
+{
+    const wxImage image = TwoColourImage(80, 60); // red left half, blue right half
+    struct Case {
+        int mode;
+        wxPoint red, blue, blank;
+    };
+    const Case cases[] = {
+        {PRINT_IMAGE_NATURAL, wxPoint(10, 10), wxPoint(70, 50), wxPoint(100, 20)},
+        // As wide as the 200-pixel page: 200 x 150, cut off at the page's bottom.
+        {PRINT_IMAGE_PAGE_WIDTH, wxPoint(90, 90), wxPoint(110, 90), wxPoint(-1, -1)},
+    };
+    for (const Case& c : cases) {
+        wxBitmap page(200, 100, 24);
+        wxMemoryDC dc(page);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        EXPECT_TRUE(PrintImageOnDC(dc, image, c.mode, -1, -1)) << c.mode;
+        dc.SelectObject(wxNullBitmap);
+        const wxImage printed = page.ConvertToImage();
+        EXPECT_EQ(printed.GetRed(c.red.x, c.red.y), 255) << c.mode;
+        EXPECT_EQ(printed.GetBlue(c.red.x, c.red.y), 0) << c.mode;
+        EXPECT_EQ(printed.GetBlue(c.blue.x, c.blue.y), 255) << c.mode;
+        EXPECT_EQ(printed.GetRed(c.blue.x, c.blue.y), 0) << c.mode;
+        if (c.blank.x >= 0) {
+            EXPECT_EQ(printed.GetGreen(c.blank.x, c.blank.y), 255) << c.mode;
+        }
+    }
+    EXPECT_EQ(image.GetSize(), wxSize(80, 60));
+    wxBitmap page(200, 100, 24);
+    wxMemoryDC dc(page);
+    EXPECT_FALSE(PrintImageOnDC(dc, wxImage(), PRINT_IMAGE_NATURAL, -1, -1));
 }
 
 TEST(PrintImageDialog, CancelPrintsNothingAndLeavesTheImage)

@@ -94,6 +94,10 @@ TEST_F(LedTest, ColourShowsOnlyFromTheNextRedraw)
         EXPECT_EQ(Centre(), c.lamp) << c.code;
         before = c.lamp;
     }
+    // A plain refresh is a redraw too, as the main window's colour switches rely on.
+    led->SetColour(2);
+    led->Refresh();
+    EXPECT_EQ(Centre(), Lamp::Green);
 }
 
 TEST_F(LedTest, OtherStatesShowOnWhenOddAndOffWhenEven)

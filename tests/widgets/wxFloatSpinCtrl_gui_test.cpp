@@ -7,7 +7,9 @@
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include <clocale>
 #include <limits>
+#include <string>
 
 using fscv::test::PumpEvents;
 using fscv::test::PumpUntil;
@@ -240,6 +242,21 @@ TEST_F(FloatSpinTest, RealClicksOnTheSpinButtonStepBothWays)
     sim.MouseClick();
     ASSERT_TRUE(PumpUntil([&] { return updates == 3; }));
     EXPECT_DOUBLE_EQ(control->GetValue(), -1.0);
+}
+
+TEST_F(FloatSpinTest, NumbersStayInTheCLocaleUnderADecimalCommaLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE locale here";
+    Build(-5, 5, 0.01);
+    control->SetValue(1.5);
+    const wxString shown = Text();
+    Type("2.25");
+    const double typed = control->GetValue();
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(shown, "1.50");
+    EXPECT_DOUBLE_EQ(typed, 2.25);
 }
 
 TEST(FloatSpinParse, WholeTextNumbersOnly)

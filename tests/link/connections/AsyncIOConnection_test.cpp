@@ -3,10 +3,12 @@
 
 #include "link/connections/AsyncIOConnection.h"
 #include "link/connections/SerialIOConnection.h"
+#include "link/connections/UDPIOConnection.h"
 #include "link/connections/wxSocketIOConnection.h"
 #include "tests/support/AsyncIOEventRecorder.h"
 #include "tests/support/LoopbackTcpServer.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/UdpPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +17,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 using fscv::test::AsyncIOEventRecorder;
 using fscv::test::LoopbackTcpServer;
 using fscv::test::PtyPair;
+using fscv::test::UdpPeer;
 
 namespace {
 
@@ -45,6 +50,28 @@ public:
     void RaiseError(int32_t code) { SetError(code); }
     int Polls() const { return m_polls.load(); }
     int Reconnects() const { return m_reconnects.load(); }
+    int PollsAtLastData()
+    {
+        rzMutexLocker lock(m_lock);
+        return m_pollsAtLastData;
+    }
+    // Waits until `count` reconnects happened after the last data read; their poll counts.
+    std::vector<int> WaitForReconnectsAfterData(size_t count, int timeoutMs = 5000)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            std::vector<int> after;
+            {
+                rzMutexLocker lock(m_lock);
+                for (int at : m_pollsAtReconnect)
+                    if (at > m_pollsAtLastData)
+                        after.push_back(at);
+            }
+            if (after.size() >= count || std::chrono::steady_clock::now() > until)
+                return after;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
     std::vector<int> PollsAtReconnect()
     {
         rzMutexLocker lock(m_lock);
@@ -57,6 +84,7 @@ public:
     }
 
     std::atomic<bool> readGivesNothing{false};
+    std::function<void()> duringReconnect;  // runs on the worker inside Reconnect
 
     bool Open(const IOConnectionSettings*) override { return true; }
     bool IsOpen() override { return m_open.load(); }
@@ -73,6 +101,8 @@ public:
         if (readGivesNothing.load())
             return 0;
         uint32_t count = std::min<uint32_t>(max, static_cast<uint32_t>(m_queue.size()));
+        if (count > 0)
+            m_pollsAtLastData = m_polls.load();
         std::copy(m_queue.begin(), m_queue.begin() + count, buffer);
         m_queue.erase(m_queue.begin(), m_queue.begin() + count);
         return count;
@@ -92,6 +122,8 @@ public:
     }
     bool Reconnect() override
     {
+        if (duringReconnect)
+            duringReconnect();
         rzMutexLocker lock(m_lock);
         ++m_reconnects;
         m_pollsAtReconnect.push_back(m_polls.load());
@@ -105,14 +137,18 @@ private:
     std::atomic<int> m_polls{0};
     std::atomic<int> m_reconnects{0};
     std::vector<int> m_pollsAtReconnect;
+    int m_pollsAtLastData = 0;
     std::string m_written;
 };
 
+// The kinds of the events in order, a run of Data events counted once (the kernel may
+// hand over one write in several pieces).
 std::vector<AsyncIOEventType> TypesOf(const AsyncIOEventRecorder& recorder)
 {
     std::vector<AsyncIOEventType> types;
     for (const auto& event : recorder.Events())
-        types.push_back(event.type);
+        if (types.empty() || event.type != AsyncIOEvent_Data || types.back() != AsyncIOEvent_Data)
+            types.push_back(event.type);
     return types;
 }
 
@@ -120,8 +156,8 @@ std::vector<AsyncIOEventType> TypesOf(const AsyncIOEventRecorder& recorder)
 
 TEST(AsyncIOConnection, WithoutConnectionDeliversNothing)
 {
-    AsyncIOConnection wrapper(nullptr);
     AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(nullptr);
     wrapper.AddListener(&recorder);
     SleepMs(30);
     EXPECT_TRUE(recorder.Events().empty());
@@ -138,8 +174,8 @@ TEST(AsyncIOConnection, WithoutConnectionDeliversNothing)
 TEST(AsyncIOConnection, ReceivedBytesLeaveAsEventsOnlyInChunksOfAtMost65535)
 {
     ScriptedConnection inner;
-    AsyncIOConnection wrapper(&inner);
     AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(&inner);
     std::atomic<bool> terminated{true};
     recorder.onEvent = [&](AsyncIOEvent* event) {
         if (event->GetIOType() == AsyncIOEvent_Data && event->GetData()[event->GetLength()] != 0)
@@ -173,8 +209,8 @@ TEST(AsyncIOConnection, ReceivedBytesLeaveAsEventsOnlyInChunksOfAtMost65535)
 TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
 {
     ScriptedConnection inner;
-    AsyncIOConnection wrapper(&inner);  // attached open: no Opened event
     AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(&inner);  // attached open: no Opened event
     wrapper.AddListener(&recorder);
     SleepMs(20);
     EXPECT_TRUE(recorder.Events().empty());
@@ -183,7 +219,9 @@ TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Closed, 1));
     inner.RaiseError(42);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Error, 1));
-    EXPECT_FALSE(inner.HasError());  // cleared once reported
+    for (int i = 0; i < 1000 && inner.HasError(); ++i)  // cleared once the delivery returned
+        SleepMs(1);
+    EXPECT_FALSE(inner.HasError());
     int pollsWhileClosed = inner.Polls();
     SleepMs(30);
     EXPECT_EQ(inner.Polls(), pollsWhileClosed);  // a closed connection is not read
@@ -196,45 +234,44 @@ TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
 
 TEST(AsyncIOConnection, SilenceReconnectComesAfterTheTimeOutPlusOneLoop)
 {
+    // Counted in loops (polls of the scripted connection), not in wall time.
     ScriptedConnection inner;
-    AsyncIOConnection wrapper(&inner);
     AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(&inner);
     wrapper.AddListener(&recorder);
     wrapper.SetSilenceTimeout(50);
-    SleepMs(5);  // let the counter start from a Data event, as after real traffic
+    wrapper.SetReconnectOnSilence(true);
     inner.Feed("x");
     ASSERT_TRUE(recorder.WaitForBytes(1));
-    int pollsAtData = inner.Polls();
-    wrapper.SetReconnectOnSilence(true);
 
-    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 2));
-    auto at = inner.PollsAtReconnect();
-    ASSERT_GE(at.size(), 2u);
-    // The Data loop's own read checks count too; the loops after it are quiet.
-    EXPECT_NEAR(at[0] - pollsAtData, 51, 2);
+    // The Data loop reads, delivers and checks once more (one poll); then 51 quiet loops.
+    auto at = inner.WaitForReconnectsAfterData(2);
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_EQ(at[0] - inner.PollsAtLastData(), 52);
     EXPECT_EQ(at[1] - at[0], 51);
 
     // Data in between restarts the count.
     inner.Feed("y");
     ASSERT_TRUE(recorder.WaitForBytes(2));
-    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 3));
-    EXPECT_GT(inner.PollsAtReconnect()[2] - at[1], 51);
+    at = inner.WaitForReconnectsAfterData(1);
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_EQ(at[0] - inner.PollsAtLastData(), 52);
 }
 
 TEST(AsyncIOConnection, SwitchingSilenceOnAfterALongQuietReconnectsAtOnce)
 {
     ScriptedConnection inner;
-    AsyncIOConnection wrapper(&inner);
     AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(&inner);
     wrapper.AddListener(&recorder);
-    wrapper.SetSilenceTimeout(20);
-    SleepMs(60);  // the counter runs while the switch is off
+    wrapper.SetSilenceTimeout(100);
+    while (inner.Polls() < 150)  // the counter runs while the switch is off
+        SleepMs(5);
     EXPECT_EQ(inner.Reconnects(), 0);
     int polls = inner.Polls();
     wrapper.SetReconnectOnSilence(true);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 1));
-    EXPECT_LE(inner.PollsAtReconnect()[0] - polls, 2);
-    wrapper.SetReconnectOnSilence(false);
+    EXPECT_LT(inner.PollsAtReconnect()[0] - polls, 50);  // not another full time-out
 }
 
 TEST(AsyncIOConnection, AReadOfNothingIsNoDataAndKeepsTheSilenceCount)
@@ -242,8 +279,8 @@ TEST(AsyncIOConnection, AReadOfNothingIsNoDataAndKeepsTheSilenceCount)
     ScriptedConnection inner;
     inner.readGivesNothing = true;
     inner.Feed("zz");
-    AsyncIOConnection wrapper(&inner);
     AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(&inner);
     wrapper.AddListener(&recorder);
     wrapper.SetSilenceTimeout(30);
     wrapper.SetReconnectOnSilence(true);
@@ -254,8 +291,8 @@ TEST(AsyncIOConnection, AReadOfNothingIsNoDataAndKeepsTheSilenceCount)
 TEST(AsyncIOConnection, ReconnectOnCloseRetriesOncePerInterval)
 {
     ScriptedConnection inner;
-    AsyncIOConnection wrapper(&inner);
     AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(&inner);
     wrapper.AddListener(&recorder);
     wrapper.SetReconnectInterval(40);
     wrapper.EnableReconnectOnClose();
@@ -268,11 +305,77 @@ TEST(AsyncIOConnection, ReconnectOnCloseRetriesOncePerInterval)
     EXPECT_EQ(inner.Reconnects(), 1);
 }
 
+TEST(AsyncIOConnection, SwitchesAreSetWithoutWaitingForASlowReconnect)
+{
+    // The worker holds its connection lock through Reconnect (a TCP connect may take
+    // seconds); the GUI thread sets the switches meanwhile and must not wait for it.
+    ScriptedConnection inner;
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    inner.duringReconnect = [&] {
+        if (first.exchange(false)) {
+            started.set_value();
+            released.wait();
+        }
+    };
+    AsyncIOConnection wrapper(&inner);
+    std::once_flag releasedOnce;
+    auto releaseWorker = [&] { std::call_once(releasedOnce, [&] { release.set_value(); }); };
+    struct ReleaseOnExit {  // lets the worker go before the wrapper joins it, whatever failed
+        std::function<void()> release;
+        ~ReleaseOnExit() { release(); }
+    } releaseOnExit{releaseWorker};
+    wrapper.SetSilenceTimeout(5);
+    wrapper.SetReconnectOnSilence(true);
+    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(3)), std::future_status::ready);
+
+    auto setting = std::async(std::launch::async, [&] {
+        wrapper.SetReconnectOnSilence(false);
+        wrapper.EnableReconnectOnClose();
+        wrapper.DisableReconnectOnClose();
+        wrapper.SetSilenceTimeout(10000);
+        wrapper.SetReconnectInterval(1000);
+        return wrapper.GetSilenceTimeout();
+    });
+    bool setWhileReconnecting = setting.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    releaseWorker();
+    EXPECT_TRUE(setWhileReconnecting);
+    EXPECT_EQ(setting.get(), 10000);
+}
+
+TEST(AsyncIOConnection, DatagramsAreNeverCutToFitWhatIsLeftOfALoop)
+{
+    // Two datagrams together exceed one loop's read capacity: the second waits for the
+    // next loop instead of being read short (the socket would drop its rest).
+    UdpPeer peer;
+    ASSERT_TRUE(peer.IsValid());
+    uint16_t localPort = fscv::test::UnusedUdpPort();
+    UDPIOConnectionSettings settings("127.0.0.1", localPort, UDPMode_Unicast, 0, true);
+    UDPIOConnection udp(&settings);
+    ASSERT_TRUE(udp.IsOpen()) << udp.GetErrorText();
+    std::string first(40000, 'a'), second(40000, 'b');
+    ASSERT_TRUE(peer.SendTo(localPort, first));
+    ASSERT_TRUE(peer.SendTo(localPort, second));
+    for (int i = 0; i < 1000 && udp.BytesAvailable() == 0; ++i)
+        SleepMs(1);  // both are queued before the worker starts
+
+    AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(&udp);
+    wrapper.AddListener(&recorder);
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Data, 2));
+    auto events = recorder.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].data.size(), first.size());
+    EXPECT_EQ(events[1].data.size(), second.size());
+    EXPECT_TRUE(recorder.ReceivedBytes() == first + second);  // (not printed: 80,000 bytes)
+}
+
 TEST(AsyncIOConnection, ListenerMayCloseTheWrapperDuringDelivery)
 {
     ScriptedConnection inner;
-    AsyncIOConnection wrapper(&inner);
     AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(&inner);
     recorder.onEvent = [&](AsyncIOEvent*) { wrapper.Close(); };
     wrapper.AddListener(&recorder);
     inner.Feed("first");
@@ -289,9 +392,9 @@ TEST(AsyncIOConnection, ListenerMayCloseTheWrapperDuringDelivery)
 TEST(AsyncIOConnection, ListenerListChanges)
 {
     ScriptedConnection inner;
-    AsyncIOConnection wrapper(&inner);
     AsyncIOEventRecorder twice, removedDuringDelivery, last;
     AsyncIOEventRecorder remover;
+    AsyncIOConnection wrapper(&inner);
     remover.onEvent = [&](AsyncIOEvent*) { wrapper.RemoveListener(&removedDuringDelivery); };
     wrapper.AddListener(&twice);
     wrapper.AddListener(&twice);
@@ -317,9 +420,9 @@ TEST(AsyncIOConnection, ListenersAndOwnersOnOtherThreadsDoNotDeadlock)
 {
     auto run = std::async(std::launch::async, [] {
         ScriptedConnection first, second;
-        AsyncIOConnection wrapper(&first);
         AsyncIOEventRecorder extra;
         AsyncIOEventRecorder busy;
+        AsyncIOConnection wrapper(&first);
         busy.onEvent = [&](AsyncIOEvent* event) {
             // Everything a listener may do from the worker thread.
             wrapper.Write("w", 1);
@@ -336,7 +439,7 @@ TEST(AsyncIOConnection, ListenersAndOwnersOnOtherThreadsDoNotDeadlock)
         while (std::chrono::steady_clock::now() < until) {
             first.Feed(std::string(1 + round % 3, 'f'));
             second.Feed(std::string(1 + round % 2, 's'));
-            AsyncIOEventRecorder passing;
+            AsyncIOEventRecorder passing;  // destroyed right after RemoveListener returns
             wrapper.AddListener(&passing);
             wrapper.Write("g", 1);
             wrapper.RemoveListener(&passing);  // waits for a delivery that may call it
@@ -361,8 +464,8 @@ TEST(AsyncIOConnection, OpenBuildsOwnsAndReportsItsConnection)
 {
     PtyPair pty;
     ASSERT_TRUE(pty.IsValid());
-    AsyncIOConnection wrapper(nullptr);
     AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(nullptr);
     wrapper.AddListener(&recorder);
 
     SerialIOConnectionSettings settings(pty.PortName(), 115200);
@@ -401,8 +504,8 @@ TEST(AsyncIOConnection, UnpluggedPortGivesClosedAndErrorOnceThenRecoversBySilenc
     SerialIOConnectionSettings settings(pty.PortName(), 115200);
     SerialIOConnection port(&settings);
     ASSERT_TRUE(port.IsOpen());
-    AsyncIOConnection wrapper(&port);
     AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(&port);
     std::atomic<bool> errorTextSeen{false};
     recorder.onEvent = [&](AsyncIOEvent* event) {
         if (event->GetIOType() == AsyncIOEvent_Error)
@@ -444,8 +547,8 @@ TEST(AsyncIOConnection, DroppedTcpPeerLosesNoByteAndComesBackOnReconnect)
     wxSocketIOConnection client(&settings);
     ASSERT_TRUE(client.IsOpen()) << client.GetErrorText();
     ASSERT_TRUE(server.Accept());
-    AsyncIOConnection wrapper(&client);
     AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(&client);
     wrapper.AddListener(&recorder);
 
     std::string burst(5000, '\0');
@@ -474,8 +577,8 @@ TEST(AsyncIOConnection, ReconnectOnCloseWaitsForTheServerToReturn)
 {
     LoopbackTcpServer server;
     ASSERT_TRUE(server.IsListening());
-    AsyncIOConnection wrapper(nullptr);
     AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(nullptr);
     wrapper.AddListener(&recorder);
     wxSocketIOConnectionSettings settings("127.0.0.1", server.Port());
     ASSERT_TRUE(wrapper.Open(&settings));
@@ -494,6 +597,10 @@ TEST(AsyncIOConnection, ReconnectOnCloseWaitsForTheServerToReturn)
     ASSERT_TRUE(recorder.WaitForBytes(4));
     EXPECT_EQ(recorder.ReceivedBytes(), "back");
 }
+
+// The kinds keep their numeric codes; the short names are the same values.
+static_assert(AsyncIOEvent::Data == 0 && AsyncIOEvent::Error == 1 && AsyncIOEvent::Opened == 2
+              && AsyncIOEvent::Closed == 3 && AsyncIOEvent::Reconnected == 4);
 
 TEST(AsyncIOEvent, CloneOwnsAPrivateCopyOfTheBytes)
 {

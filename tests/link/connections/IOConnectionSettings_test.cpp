@@ -2,11 +2,15 @@
 
 #include "link/connections/IOConnection.h"
 #include "link/connections/IOConnectionSettings.h"
+#include "tests/support/LoopbackTcpServer.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/UdpPeer.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -135,4 +139,75 @@ TEST(CreateIOConnection, BuildsTheKindAndReturnsItOpenOrNot)
     std::unique_ptr<IOConnection> noPeer(CreateIOConnection(&tcp));
     ASSERT_NE(noPeer, nullptr);
     EXPECT_FALSE(noPeer->IsOpen());
+
+    FTDI_ConnectionSettings ftdi("no such device", "*");  // no USB here: nothing matches
+    std::unique_ptr<IOConnection> noDevice(CreateIOConnection(&ftdi));
+    ASSERT_NE(noDevice, nullptr);
+    EXPECT_FALSE(noDevice->IsOpen());
+}
+
+namespace {
+
+size_t OpenDescriptors()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(CreateIOConnection, NoDescriptorOutlivesItsConnection)
+{
+    // Failures after the descriptor was made (not a terminal, busy, refused settings,
+    // refused peer, bad UDP mode or group) and repeated opens must all give it back.
+    fscv::test::PtyPair pty;
+    ASSERT_TRUE(pty.IsValid());
+    fscv::test::LoopbackTcpServer server;
+    ASSERT_TRUE(server.IsListening());
+    fscv::test::UdpPeer peer;
+    ASSERT_TRUE(peer.IsValid());
+    SerialIOConnectionSettings holder(pty.PortName(), 115200);
+    std::unique_ptr<IOConnection> busyHolder(CreateIOConnection(&holder));
+    ASSERT_TRUE(busyHolder->IsOpen());
+    fscv::test::PtyPair spare("ttyACM0");
+    ASSERT_TRUE(spare.IsValid());
+    const size_t before = OpenDescriptors();
+
+    SerialIOConnectionSettings missing("/dev/ttyUSB-none"), notATerminal("/dev/null");
+    SerialIOConnectionSettings busy(pty.PortName()), nineBits(spare.PortName(), 9600, 9);
+    SerialIOConnectionSettings good(spare.PortName(), 115200);
+    wxSocketIOConnectionSettings refused("127.0.0.1", fscv::test::UnusedLoopbackPort());
+    wxSocketIOConnectionSettings tcp("127.0.0.1", server.Port());
+    UDPIOConnectionSettings noHost("", 7000), badMode("127.0.0.1", 7000, 7, 0, false);
+    UDPIOConnectionSettings badGroup("not-a-group", fscv::test::UnusedUdpPort(), UDPMode_Multicast, 0x7F000001);
+    UDPIOConnectionSettings udp("127.0.0.1", peer.Port(), UDPMode_Unicast, 0, false);
+    const std::vector<const IOConnectionSettings*> failing = {&missing, &notATerminal, &busy, &nineBits,
+                                                              &refused, &noHost, &badMode, &badGroup};
+    for (int round = 0; round < 3; ++round) {
+        for (const IOConnectionSettings* settings : failing) {
+            std::unique_ptr<IOConnection> connection(CreateIOConnection(settings));
+            ASSERT_NE(connection, nullptr);
+            EXPECT_FALSE(connection->IsOpen()) << settings->GetDescription();
+            connection->Reconnect();
+        }
+        for (const IOConnectionSettings* settings : std::vector<const IOConnectionSettings*>{&good, &tcp, &udp}) {
+            auto acceptWaiting = [&] {
+                while (server.Accept(0)) {
+                }
+            };
+            std::unique_ptr<IOConnection> connection(CreateIOConnection(settings));
+            EXPECT_TRUE(connection->IsOpen()) << settings->GetDescription() << ": " << connection->GetErrorText();
+            acceptWaiting();
+            EXPECT_TRUE(connection->Open(settings));  // over an open one
+            acceptWaiting();
+            EXPECT_TRUE(connection->Reconnect());
+            acceptWaiting();
+        }
+    }
+    server.DropClient();
+    EXPECT_EQ(OpenDescriptors(), before);
 }

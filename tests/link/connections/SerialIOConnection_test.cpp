@@ -226,6 +226,32 @@ TEST_F(SerialOverPty, ModemLineFailureClosesThePort)
     EXPECT_EQ(port.GetLastErrorCode(), -1);  // now the handle itself is gone
 }
 
+TEST_F(SerialOverPty, EscapeFunctionsByCode)
+{
+    auto settings = PortSettings(pty.PortName());
+    SerialIOConnection port(&settings);
+    ASSERT_TRUE(port.IsOpen());
+    EXPECT_TRUE(port.EscapeFunction(SerialEscape_SetBreak));
+    EXPECT_TRUE(port.EscapeFunction(SerialEscape_ClearBreak));
+    EXPECT_TRUE(port.EscapeFunction(SerialEscape_SetXoff));
+    EXPECT_TRUE(port.EscapeFunction(SerialEscape_SetXon));
+    EXPECT_EQ(port.Write("go", 2), 2u);  // output runs again after XON
+    EXPECT_EQ(pty.Read(2), (std::vector<uint8_t>{'g', 'o'}));
+
+    // Output held (as by an XOFF from the device): a write that cannot finish within the
+    // write time-out is reported, not passed off as complete; the port stays open.
+    ASSERT_TRUE(port.EscapeFunction(SerialEscape_SetXoff));
+    EXPECT_LT(port.Write("held", 4), 4u);
+    EXPECT_TRUE(port.HasError());
+    EXPECT_EQ(port.GetLastErrorCode(), ETIMEDOUT);
+    EXPECT_TRUE(port.IsOpen());
+    ASSERT_TRUE(port.EscapeFunction(SerialEscape_SetXon));
+
+    EXPECT_FALSE(port.EscapeFunction(77));
+    EXPECT_EQ(port.GetLastErrorCode(), EINVAL);
+    EXPECT_FALSE(port.IsOpen());
+}
+
 TEST_F(SerialOverPty, UnpluggedPortFailsAndClosesThenReportsInvalidHandle)
 {
     auto settings = PortSettings(pty.PortName());

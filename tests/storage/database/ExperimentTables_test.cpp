@@ -136,8 +136,14 @@ TEST_F(ExperimentTablesTest, StoredFractionsAreBroughtIntoASecondAndNullsReadAsZ
                              "(1, -1, 50, 1.25, 60, '0.500000', 'old');");
     m_Database.ExecuteUpdate("INSERT INTO experiment_annotation_table (start_time_seconds, "
                              "end_time_seconds) VALUES (55, 56);");
+    // A damaged row: fractions that are no finite number read as 0.
+    m_Database.ExecuteUpdate("INSERT INTO experiment_annotation_table VALUES "
+                             "(2, -1, 57, 1e999, 58, -1e999, 'infinite');");
     const ExperimentAnnotationRecordArray back = table.SelectByTime(rzHighTime(0, 0), rzHighTime(100, 0));
-    ASSERT_EQ(back.GetCount(), 2u);
+    ASSERT_EQ(back.GetCount(), 3u);
+    EXPECT_EQ(back[2].GetComment(), "infinite");
+    EXPECT_EQ(back[2].GetStartTime(), rzHighTime(57, 0.0));
+    EXPECT_EQ(back[2].GetEndTime(), rzHighTime(58, 0.0));
     EXPECT_EQ(back[0].GetStartTime().fraction, 0.25);
     EXPECT_EQ(back[0].GetEndTime().fraction, 0.5);
     EXPECT_EQ(back[0].GetComment(), "old");

@@ -181,6 +181,21 @@ TEST_F(ParametersTableTest, ReadingIntoAnotherTypeConvertsOrRefusesWithoutOverru
     EXPECT_FALSE(m_Table.GetValue("big", &narrow)); // 70000 does not fit 16 bits
     EXPECT_EQ(narrow, 1);
 
+    // A bool row holding "2" (a byte that prints "false") gives a valid false.
+    m_Database.ExecuteUpdate("INSERT INTO experiment_extra_parameters_table VALUES ('two', 'bool', '2');");
+    bool flag = true;
+    EXPECT_TRUE(m_Table.GetValue("two", &flag));
+    EXPECT_FALSE(flag);
+    // So does a "uint8" row of 2 read into a bool (the undefined-behaviour check sees
+    // any other byte when the flag is read).
+    const uint8_t two = 2;
+    ASSERT_TRUE(m_Table.SetUint8("byteTwo", two));
+    flag = true;
+    EXPECT_TRUE(m_Table.GetValue("byteTwo", &flag));
+    EXPECT_FALSE(flag);
+    EXPECT_TRUE(m_Table.GetValue("small", &flag)); // 5 is not the byte of "true" either
+    EXPECT_FALSE(flag);
+
     double widened = 0;
     EXPECT_TRUE(m_Table.GetValue("small", &widened));
     EXPECT_EQ(widened, 5.0);

@@ -181,10 +181,14 @@ TEST_F(PreferencesDatabaseTest, ADamagedFileIsMovedAsideAndNeverLost)
     EXPECT_FALSE(GetPreferencesDatabaseError().empty());
     EXPECT_EQ(fscv::test::ReadFileBytes(PathUtf8()), garbage); // opening changed nothing
 
+    // A journal beside it belongs to the old file: it goes along, never into the new one.
+    fscv::test::WriteFileBytes(PathUtf8() + "-journal", "old journal");
     wxString aside;
     ASSERT_TRUE(CreatePreferencesDatabase(m_Path, &aside));
     ASSERT_FALSE(aside.empty());
     EXPECT_EQ(fscv::test::ReadFileBytes(aside.utf8_string()), garbage);
+    EXPECT_EQ(fscv::test::ReadFileBytes(aside.utf8_string() + "-journal"), "old journal");
+    EXPECT_FALSE(wxFileExists(m_Path + "-journal"));
     EXPECT_TRUE(m_Errors.Contains(aside.utf8_string()));
 
     ASSERT_TRUE(OpenPreferencesDatabase(m_Path));

@@ -101,6 +101,10 @@ TEST_F(AnnotationIdTest, RecordsWithoutAnIdTakeTheNextCounterValue)
     EXPECT_EQ(ExperimentAnnotationRecord::NextUniqueId(), 41);
     ExperimentAnnotationRecord::ReserveUniqueIdsThrough(10); // lower: no effect
     EXPECT_EQ(ExperimentAnnotationRecord::NextUniqueId(), 42);
+
+    // A file holding the largest id: the count starts again at 1 instead of overflowing.
+    ExperimentAnnotationRecord::ReserveUniqueIdsThrough(INT32_MAX);
+    EXPECT_EQ(ExperimentAnnotationRecord("after the largest", -1).m_UniqueId, 1);
 }
 
 TEST_F(AnnotationIdTest, TwoThreadsNeverGetTheSameId)

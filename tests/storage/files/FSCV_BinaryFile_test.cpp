@@ -118,6 +118,7 @@ TEST_F(BinaryFileTest, RoundTripKeepsHeaderWaveformAndEveryRecord)
         ASSERT_TRUE(file.SetSweepFrequency(8.0f));
         const std::vector<float> waveform = SweepSamples(999, n);
         ASSERT_TRUE(file.WriteWaveformSamples(waveform.data(), n));
+        file.SetSyncInterval(1e-9);  // flush after every append
         for (uint32_t k = 0; k < records; ++k) {
             const std::vector<float> s = SweepSamples(k, n);
             ComplexArray sweep;
@@ -217,6 +218,30 @@ TEST_F(BinaryFileTest, SweepFrequencyIsStoredAndAZeroOneFallsBackToTheRecordSpac
     EXPECT_NEAR(file.GetSweepPeriod(), 0.1, 1e-9);
     ASSERT_TRUE(file.SetSweepFrequency(std::nanf("")));
     EXPECT_NEAR(file.GetSweepPeriod(), 0.1, 1e-9);
+}
+
+TEST_F(BinaryFileTest, RecorderStoresTheTrueSweepFrequencyAndOldFilesKeepTheirs)
+{
+    {
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.Create(path));
+        ASSERT_TRUE(file.SetSweepPeriod(0.0125)) << "an 80 Hz instrument";
+        for (double bad : {0.0, -0.1, std::nan(""), 1e-300})
+            EXPECT_FALSE(file.SetSweepPeriod(bad)) << bad;
+        EXPECT_EQ(file.GetSweepFrequency(), 80.0f) << "a refused period changes nothing";
+    }
+    std::string image = ReadFileBytes(path);
+    EXPECT_EQ(GetF32LE(BytesAt(image, 66)), 80.0f);
+    {
+        FSCV_BinaryFile file(path);
+        EXPECT_DOUBLE_EQ(file.GetSweepPeriod(), 0.0125);
+    }
+    // Recordings made with the fixed 5 Hz header still open and review at 0.2 s.
+    PutF32LE(MutableBytesAt(image, 66), 5.0f);
+    WriteFileBytes(path, image);
+    FSCV_BinaryFile old(path);
+    ASSERT_TRUE(old.IsOpen()) << old.GetLastError();
+    EXPECT_DOUBLE_EQ(old.GetSweepPeriod(), 0.2);
 }
 
 TEST_F(BinaryFileTest, AppendZeroFillsShortSweepsAndIgnoresSamplesPastN)
@@ -357,8 +382,16 @@ TEST_F(BinaryFileTest, DamagedFilesGiveAClearErrorOrEveryCompleteRecord)
         {"count far beyond the records", putU32(74, 0xFFFFFFFFu), nullptr, 5, 0},
         {"count behind the records (crash before the header write)", putU32(74, 3), nullptr, 5, 0},
         {"count zero with records", putU32(74, 0), nullptr, 5, 0},
+        {"impossible start time", putI64(8, -5), nullptr, 5, 0},
+        {"end time not a number", putI64(32, int64_t(0x7FF8000000000000)), nullptr, 5, 0},
         {"stray bytes after the records",
          [=](std::string& image) { image.append(recordSize + 3, '\0'); }, nullptr, 5, recordSize + 3},
+        {"stray bytes and a garbled last record time",
+         [=](std::string& image) {
+             PutI64LE(MutableBytesAt(image, first + 4 * recordSize), -1);
+             image.append(7, '\0');
+         },
+         nullptr, 5, 7},
         {"zeroed record after the count",
          [=](std::string& image) {
              PutU32LE(MutableBytesAt(image, 74), 3);
@@ -391,6 +424,7 @@ TEST_F(BinaryFileTest, DamagedFilesGiveAClearErrorOrEveryCompleteRecord)
         }
         EXPECT_FALSE(file.ReadRecord(c.records, sweep));
         if (c.records > 0) {
+            EXPECT_EQ(file.GetStartTime(), RecordTime(0));
             EXPECT_EQ(file.GetEndTime(), RecordTime(c.records - 1));
         }
     }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 
 using namespace fscv::test;
@@ -101,18 +100,17 @@ TEST_F(TsvFileTest, ValuesReadAtSinglePrecision)
 TEST_F(TsvFileTest, NumbersIgnoreTheUserLocale)
 {
     // GTK applies the user's locale at start-up; a decimal comma must not
-    // leak into the files.
-    const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    if (german == nullptr)
-        german = std::setlocale(LC_NUMERIC, "de_DE");
+    // leak into the files, nor stop them from reading back.
+    ScopedUserLocale german(LC_NUMERIC, kDecimalCommaLocale);
+    ASSERT_TRUE(german.Active()) << kDecimalCommaLocale << " is not installed (package locales-all)";
+    ASSERT_EQ(ScopedUserLocale::PrintedHalf(), "0,5") << "the locale must really use a decimal comma";
     FSCV_TSV_File file;
     ASSERT_TRUE(file.Write(path, ArrayOf({0.5}), std::vector<ComplexArray>{ArrayOf({-1.25})}));
     EXPECT_EQ(ReadFileBytes(path), "1\t1\n0.500000\t-1.250000\n");
     FSCV_TSV_File reader(path);
+    ASSERT_EQ(reader.GetColumnCount(), 1) << reader.GetLastError();
+    EXPECT_EQ(reader.GetXValues().Get(0).re, 0.5);
     EXPECT_EQ(reader.GetColumn(0).Get(0).re, -1.25);
-    std::setlocale(LC_NUMERIC, "C");
-    if (german == nullptr)
-        GTEST_SKIP() << "no German locale installed: only the C locale was exercised";
 }
 
 TEST_F(TsvFileTest, EmptyPathGivesAnEmptyTableAndMissingFileFails)

@@ -6,7 +6,9 @@
 #include "core/rzHighTime.h"
 #include "storage/files/ByteOrder.h"
 
+#include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -63,5 +65,36 @@ inline uint64_t FileSize(const std::string& path)
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
 }
+
+// Switches the process to a user locale for one test, as GTK does at start-up,
+// and restores the previous locale whatever the test's outcome.
+class ScopedUserLocale {
+public:
+    ScopedUserLocale(int category, const char* name)
+    {
+        const char* previous = std::setlocale(LC_ALL, nullptr);
+        m_previous = previous != nullptr ? previous : "C";
+        m_active = std::setlocale(category, name) != nullptr;
+    }
+    ~ScopedUserLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
+    ScopedUserLocale(const ScopedUserLocale&) = delete;
+    ScopedUserLocale& operator=(const ScopedUserLocale&) = delete;
+
+    bool Active() const { return m_active; }
+    // What the C library itself now prints for 0.5 ("0,5" under a decimal comma).
+    static std::string PrintedHalf()
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f", 0.5);
+        return text;
+    }
+
+private:
+    std::string m_previous;
+    bool m_active = false;
+};
+
+// The German locale the locale tests run under (scripts/setup installs it).
+constexpr const char* kDecimalCommaLocale = "de_DE.UTF-8";
 
 } // namespace fscv::test

@@ -1,0 +1,74 @@
+#include "link/connections/IOConnectionSettingsDialog.h"
+
+#include "link/connections/SerialIOConnectionSettingsPanel.h"
+
+#include <wx/sizer.h>
+
+wxBEGIN_EVENT_TABLE(IOConnectionSettingsDialog, wxDialog)
+    EVT_BUTTON(IOConnectionSettingsDialog::kOkId, IOConnectionSettingsDialog::OnButton)
+    EVT_BUTTON(IOConnectionSettingsDialog::kCancelId, IOConnectionSettingsDialog::OnButton)
+wxEND_EVENT_TABLE()
+
+IOConnectionSettingsDialog::IOConnectionSettingsDialog(wxWindow* parent, wxWindowID, const wxString& title,
+                                                       const wxPoint&, const wxSize& size, long,
+                                                       const wxString& name)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, size, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, name)
+{
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    m_notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "notebook");
+    column->Add(m_notebook, 1, wxEXPAND);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_okButton = new wxButton(this, kOkId, "OK");
+    m_cancelButton = new wxButton(this, kCancelId, "CANCEL");
+    buttons->Add(m_okButton, 0, wxALL, 5);
+    buttons->Add(m_cancelButton, 0, wxALL, 5);
+    column->Add(buttons, 0, wxALL, 5);
+    SetSizer(column);
+    // Escape and the close box press CANCEL, so callers only ever see 5100 or 5101.
+    SetAffirmativeId(kOkId);
+    SetEscapeId(kCancelId);
+}
+
+void IOConnectionSettingsDialog::OnButton(wxCommandEvent& event)
+{
+    if (IsModal()) {
+        EndModal(event.GetId());
+    } else {
+        SetReturnCode(event.GetId());
+        Hide();
+    }
+}
+
+void IOConnectionSettingsDialog::AddPanel(IOConnectionSettingsPanel* panel, const wxString& caption)
+{
+    if (!panel)
+        return;
+    panel->Reparent(m_notebook);
+    m_notebook->AddPage(panel, caption, false);
+}
+
+IOConnectionSettings* IOConnectionSettingsDialog::GetSelectedSettings()
+{
+    int selected = m_notebook->GetSelection();
+    // A notebook shows its first page before any is chosen (GTK reports none until the
+    // dialog has been shown): that page is the one the user sees.
+    if (selected == wxNOT_FOUND && m_notebook->GetPageCount() > 0)
+        selected = 0;
+    if (selected == wxNOT_FOUND)
+        return nullptr;
+    auto* panel = dynamic_cast<IOConnectionSettingsPanel*>(m_notebook->GetPage(static_cast<size_t>(selected)));
+    return panel ? panel->GetSettings() : nullptr;
+}
+
+IOConnectionSettingsDialog* CreateInstrumentConnectionDialog(wxWindow* parent,
+                                                             SerialIOConnectionSettingsPanel** page)
+{
+    auto* dialog = new IOConnectionSettingsDialog(parent, wxID_ANY, "New IO Connection", wxDefaultPosition,
+                                                  wxSize(280, 350), wxDEFAULT_DIALOG_STYLE,
+                                                  "IOConnectionSettingsDialog");
+    auto* serial = new SerialIOConnectionSettingsPanel(dialog, "SerialIOConnectionSettingsPanel");
+    dialog->AddPanel(serial, "Blue Tooth");
+    if (page)
+        *page = serial;
+    return dialog;
+}

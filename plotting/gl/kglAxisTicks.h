@@ -1,0 +1,17 @@
+#pragma once
+// Where an axis strip draws its ticks: the NiceTicks multiples from the
+// rounded lower end up to (not including) the rounded upper end, each with its
+// pixel position along the strip. Pure function, callable from any thread.
+
+#include <vector>
+
+struct kglAxisTick {
+    double value;
+    int pixel;  // x from the left of a horizontal strip, y from the top of a vertical one
+};
+
+// length: the client width of a horizontal strip, or the client height of a
+// vertical one (whose ticks use length - 4 pixels, the upper end at 0).
+// Empty when the ends are equal, infinite or reversed. Pixel positions are
+// clamped to +-1e6 before truncation, so an extreme zoom cannot overflow.
+std::vector<kglAxisTick> kglAxisTickMarks(double lower, double upper, int length, bool horizontal);

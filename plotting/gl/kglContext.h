@@ -1,0 +1,40 @@
+#pragma once
+// The one GL context that every canvas of the process draws with. Display lists
+// belong to a context, so sharing one keeps a renderable's list valid in every
+// canvas, and deleting a list can never hit another context's list of the same
+// name. The context is created with the first canvas that asks for it and freed
+// when the toolkit shuts down.
+//
+// GUI thread only.
+
+#include <GL/gl.h>
+
+#include <cstddef>
+
+class wxGLAttributes;
+class wxGLCanvas;
+
+namespace kglContext {
+
+// Pixel format of every canvas: RGBA, double-buffered, with a depth buffer.
+const wxGLAttributes& CanvasAttributes();
+
+// Makes the shared context current on the canvas. False (and nothing done) when
+// the canvas is not shown on screen: GTK cannot bind an unrealised window.
+bool MakeCurrent(wxGLCanvas* canvas);
+
+// True while the context is current on a canvas that still exists.
+bool HasCurrentCanvas();
+
+// Called by a canvas that is being destroyed: GL calls made afterwards must not
+// go to its drawable.
+void ForgetCanvas(wxGLCanvas* canvas);
+
+// Deletes a display list now when the context is current, otherwise at the next
+// MakeCurrent. List 0 is ignored.
+void ReleaseList(GLuint list);
+
+// Lists waiting for deletion (for tests).
+size_t PendingListReleases();
+
+} // namespace kglContext

@@ -1,0 +1,67 @@
+#pragma once
+// kglGradientLine: a polyline (and optionally points) whose vertices are
+// coloured by value through a gradient: voltammograms, current-versus-time
+// traces and the edges of the gradient bar. The geometry is compiled into a
+// display list that is rebuilt only after the points change.
+//
+// Thread safety: AddPoint, Clear, the locked getters and EmitVertices take the
+// point store's (recursive) lock, so a line may be filled on a worker thread
+// while the GUI thread draws it. Drawing and SetPoints are GUI-thread only.
+// bounds, valueMin and valueMax are written under that lock; readers on another
+// thread than the filling one use GetBoundsLocked / GetValueRange.
+
+#include "core/DataStores.h"
+#include "plotting/gl/kglDisplayListObject.h"
+
+class ComplexArray;
+class kglGradientColor;
+
+class kglGradientLine : public kglDisplayListObject {
+public:
+    static constexpr unsigned int kDefaultPointLimit = 5000;
+
+    kglGradientLine();
+    ~kglGradientLine() override;
+
+    // Appends {value, x, y, z, 1} (as floats), widens the bounds and the value
+    // range by it and, with the point limit on, drops the oldest point once the
+    // count exceeds the limit. Bounds and value range are never narrowed.
+    void AddPoint(double x, double y, double z, double value);
+    // Rebuilds the line from the real parts (the first double of each element)
+    // of two parallel stores: min(count) points with z = 1 and value 1. A null
+    // store or one whose elements are smaller than a double counts as empty.
+    void SetPoints(const DataStore_base* xs, const DataStore_base* ys);
+    void SetPoints(const ComplexArray& xs, const ComplexArray& ys);
+    // Empties the line: no points, the zero box, the value range reset to
+    // (DBL_MAX, lowest double), list marked for rebuild.
+    void Clear();
+
+    uint32_t GetPointCount();
+    // Point i in stored order (oldest first); a zero point when out of range.
+    kgl_gradient_point_t GetPoint(uint32_t index);
+    kglBox GetBoundsLocked();
+    void GetValueRange(double* minimum, double* maximum);
+
+    void BuildList(const kglBox& view) override;
+    // Under the point store's lock: per point, its gradient colour (when the
+    // line has a gradient) and the vertex. The caller brackets with glBegin/glEnd.
+    void EmitVertices();
+
+    // The colour of a value: the gradient's, or the line colour without one.
+    kglColor ColorForValue(float value) const;
+
+    kglGradientPointDataStore points;
+    kglGradientColor* gradient = nullptr;  // not owned; null: vertices take the line colour
+    bool drawLine = true;
+    double lineWidth = 1.0;
+    bool drawPoints = false;
+    double pointSize = 2.0;
+    double valueMin;
+    double valueMax;
+    bool pointLimitOn = false;
+    unsigned int pointLimit = kDefaultPointLimit;
+    kglPoint lastPoint{0.0f, 0.0f, 0.0f, 0.0f};
+
+private:
+    void ResetUnlocked();
+};

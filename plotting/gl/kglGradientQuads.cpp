@@ -1,0 +1,102 @@
+#include "plotting/gl/kglGradientQuads.h"
+
+#include "plotting/gl/kglGradientLine.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsShown(const kglGradientLine* line)
+{
+    return line != nullptr && line->IsVisible();
+}
+
+} // namespace
+
+kglGradientQuads::kglGradientQuads(kglGradientLine* first, kglGradientLine* second)
+    : kglDisplayListObject("kglDisplayListObject")
+{
+    useTransform = false;
+    autoscale = true;
+    firstLine = first;
+    UpdateBounds();
+    secondLine = second;
+    UpdateBounds();
+    Invalidate();
+}
+
+kglGradientQuads::~kglGradientQuads() = default;
+
+bool kglGradientQuads::UpdateBounds()
+{
+    if (IsShown(secondLine)) {
+        bounds = secondLine->GetBoundsLocked();
+        return true;
+    }
+    if (IsShown(firstLine))
+        bounds = firstLine->GetBoundsLocked();
+    else if (firstLine == nullptr && secondLine == nullptr)
+        bounds = kglBox();
+    return false;
+}
+
+uint32_t kglGradientQuads::QuadCount() const
+{
+    if (!IsShown(firstLine) || !IsShown(secondLine))
+        return 0;
+    const uint32_t n = std::min(firstLine->GetPointCount(), secondLine->GetPointCount());
+    return n < 2 ? 0 : n - 1;
+}
+
+void kglGradientQuads::BuildList(const kglBox& /*view*/)
+{
+    if (!IsShown(firstLine) || !IsShown(secondLine))
+        return;
+    kglGradientLine& a = *firstLine;
+    kglGradientLine& b = *secondLine;
+    // Both locks for the whole read: a worker appending to either line could
+    // otherwise move the point array under us. Always first, then second.
+    a.points.Lock();
+    b.points.Lock();
+    a.points.Linearize();
+    b.points.Linearize();
+    const uint32_t n = std::min(a.points.GetCount(), b.points.GetCount());
+    if (n >= 2) {
+        const auto* pa = reinterpret_cast<const kgl_gradient_point_t*>(a.points.Record()->data);
+        const auto* pb = reinterpret_cast<const kgl_gradient_point_t*>(b.points.Record()->data);
+        auto emit = [](const kglGradientLine& line, const kgl_gradient_point_t& p) {
+            glColor4fv(line.ColorForValue(p.value).Data());
+            glVertex4fv(&p.x);
+        };
+        glLineWidth(lineWidth);
+        glPointSize(pointSize);
+        glBegin(primitive);
+        for (uint32_t i = 0; i + 1 < n; ++i) {
+            emit(a, pa[i]);
+            emit(a, pa[i + 1]);
+            emit(b, pb[i + 1]);
+            emit(b, pb[i]);
+        }
+        glEnd();
+    }
+    b.points.Unlock();
+    a.points.Unlock();
+}
+
+void kglGradientQuads::SetPrimitive(GLenum newPrimitive)
+{
+    primitive = newPrimitive;
+    Invalidate();
+}
+
+void kglGradientQuads::SetLineWidth(float width)
+{
+    lineWidth = width;
+    Invalidate();
+}
+
+void kglGradientQuads::SetPointSize(float size)
+{
+    pointSize = size;
+    Invalidate();
+}

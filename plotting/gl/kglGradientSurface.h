@@ -1,0 +1,47 @@
+#pragma once
+// kglGradientSurface: the colour plot of current over time and sweep voltage.
+// Each appended sweep line is joined to the previous one by a strip
+// (kglGradientQuads); the surface owns the strips, the caller owns the lines
+// and must clear the surface before it discards them.
+//
+// GUI thread only (the lines themselves may be filled on a worker thread).
+
+#include "core/DataStores.h"
+#include "plotting/gl/kglRenderableGroup.h"
+
+class kglGradientLine;
+class kglGradientQuads;
+
+class kglGradientSurface : public kglRenderableObject {
+public:
+    kglGradientSurface();
+    ~kglGradientSurface() override;
+
+    // Joins line to the last appended line by a new strip (when both exist),
+    // widening the bounds and value range by the line's; line then becomes the
+    // last line (null forgets it).
+    void AppendLine(kglGradientLine* line);
+    // Draws the strips.
+    void Draw(const kglBox& view, int mode) override;
+    // The union of the bounds of every strip whose second line is shown; the
+    // zero box when there is none. The value range is kept.
+    void UpdateBounds();
+    // Marks every strip for recompiling (after the gradient changed).
+    void InvalidateStrips();
+    // Gives the primitive (GL_QUADS, GL_POINTS, GL_LINES ...) to every strip.
+    void SetPrimitive(int newPrimitive);
+    // Deletes every strip and forgets the last line; the value range is kept.
+    void Clear();
+
+    uint32_t GetStripCount() const { return strips.GetCount(); }
+    kglGradientQuads* GetStrip(uint32_t index) const { return strips.Get(index); }
+
+    kglGradientLine* lastLine = nullptr;  // not owned
+    kglGradientQuadsPtrDataStore strips;  // owned
+    kglRenderableGroup group{"kglRenderableGroup"};
+    double valueMin;
+    double valueMax;
+    int stripPrimitive = 7;  // GL_QUADS
+    float stripLineWidth = 1.0f;
+    float stripPointSize = 1.0f;
+};

@@ -1,0 +1,61 @@
+#include "plotting/gl/kglRenderableObject.h"
+
+#include "widgets/WidgetEvents.h"
+
+#include <atomic>
+
+namespace {
+
+// Renderable ids count down from far below the toolkit's automatic window ids,
+// so a change event can never be taken for a window's or a fixed command id.
+std::atomic<int> nextRenderableId{-100000};
+
+} // namespace
+
+kglRenderableObject::kglRenderableObject(const char* name)
+    : kglType(name), id(nextRenderableId.fetch_sub(1)), changeEvent(wxEVT_COMMAND_VALUE_UPDATED)
+{
+}
+
+kglRenderableObject::~kglRenderableObject() = default;
+
+void kglRenderableObject::SetColor(const kglColor& c)
+{
+    color.red = c.red;
+    color.green = c.green;
+    color.blue = c.blue;
+    color.alpha = c.alpha;
+}
+
+void kglRenderableObject::RenderIn(const kglBox& view, int mode)
+{
+    viewBox.min = view.min;
+    viewBox.max = view.max;
+    if (!visible)
+        return;
+    glPushMatrix();
+    if (useTransform)
+        transform.Apply();
+    color.Apply();
+    Draw(viewBox, mode);
+    glPopMatrix();
+}
+
+void kglRenderableObject::NotifyChanged()
+{
+    if (notifyHandler == nullptr)
+        return;
+    // A fresh copy each time: the prepared event is never written, so callers on
+    // different threads do not race on it.
+    auto* event = static_cast<wxCommandEvent*>(changeEvent.Clone());
+    event->SetId(id);
+    event->SetClientData(this);
+    notifyHandler->QueueEvent(event);
+}
+
+kglRenderableObject* kglRenderableObject::FromChangeEvent(const wxCommandEvent& event)
+{
+    if (event.GetEventType() != wxEVT_COMMAND_VALUE_UPDATED)
+        return nullptr;
+    return static_cast<kglRenderableObject*>(event.GetClientData());
+}

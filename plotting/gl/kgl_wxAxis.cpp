@@ -1,0 +1,229 @@
+#include "plotting/gl/kgl_wxAxis.h"
+
+#include "plotting/gl/kglAxisTicks.h"
+#include "plotting/gl/kglTickLabelFormat.h"
+
+#include <wx/dcbuffer.h>
+
+#include <cfloat>
+
+wxDEFINE_EVENT(wxEVT_COMMAND_AXIS_UPDATED, wxCommandEvent);
+
+wxBEGIN_EVENT_TABLE(kgl_wxAxis, wxScrolledWindow)
+    EVT_FLOAT_SPIN_UPDATED(kgl_wxAxis::kUpperSpinId, kgl_wxAxis::OnSpinUpdated)
+    EVT_FLOAT_SPIN_UPDATED(kgl_wxAxis::kLowerSpinId, kgl_wxAxis::OnSpinUpdated)
+    EVT_SIZE(kgl_wxAxis::OnSize)
+    EVT_ERASE_BACKGROUND(kgl_wxAxis::OnEraseBackground)
+wxEND_EVENT_TABLE()
+
+kgl_wxAxis::kgl_wxAxis(wxWindow* parent, wxWindowID id, const wxString& name)
+    : wxScrolledWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, name)
+{
+    InitDefaults();
+    CreateControls();
+    UpdateLabelFormat();
+}
+
+void kgl_wxAxis::InitDefaults()
+{
+    if (wxWindow* parent = GetParent()) {
+        SetBackgroundColour(parent->GetBackgroundColour());
+        SetForegroundColour(parent->GetForegroundColour());
+    }
+    axisFont = wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_LIGHT, false);
+    orientation = wxVERTICAL;
+    upper = 100.0;
+    lower = 0.0;
+    showTitle = true;
+    title = "Label";
+    showUnits = true;
+    units = " pixels";
+    labelFormat = "%0.3f";
+    autoFormat = true;
+    endMarkLength = 15;
+}
+
+void kgl_wxAxis::CreateControls()
+{
+    auto makeSpin = [this](wxWindowID id, double value) {
+        auto* spin = new wxFloatSpinCtrl(this, id, "%0.3f", wxDefaultPosition, wxDefaultSize,
+                                         wxSUNKEN_BORDER, "FloatSpinButton", -DBL_MAX, DBL_MAX, 1.0);
+        spin->SetValue(value);
+        spin->GetTextCtrl()->SetBackgroundColour(GetBackgroundColour());
+        return spin;
+    };
+    upperSpin = makeSpin(kUpperSpinId, 1.0);
+    lowerSpin = makeSpin(kLowerSpinId, -1.0);
+    // The stretch spacer pushes the lower end to the bottom.
+    sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(upperSpin, 0, wxALIGN_RIGHT);
+    sizer->AddStretchSpacer(1);
+    sizer->Add(lowerSpin, 0, wxALIGN_RIGHT);
+    SetSizer(sizer, true);
+}
+
+void kgl_wxAxis::SetHorizontal()
+{
+    if (orientation == wxHORIZONTAL)
+        return;
+    orientation = wxHORIZONTAL;
+    sizer->Detach(upperSpin);
+    sizer->Detach(lowerSpin);
+    sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(lowerSpin, 0);
+    sizer->AddStretchSpacer(1);
+    sizer->Add(upperSpin, 0);
+    SetSizer(sizer, true);
+    Layout();
+}
+
+void kgl_wxAxis::SetRange(double lowerEnd, double upperEnd)
+{
+    lower = lowerEnd;
+    lowerSpin->SetValue(lower);
+    UpdateLabelFormat();
+    upper = upperEnd;
+    upperSpin->SetValue(upper);
+    UpdateLabelFormat();
+}
+
+void kgl_wxAxis::UpdateLabelFormat()
+{
+    if (!autoFormat)
+        return;
+    const wxString format = TickLabelFormat(upper, lower);
+    Refresh(true);
+    if (format != labelFormat)
+        SetLabelFormat(format);
+}
+
+void kgl_wxAxis::SetLabelFormat(const wxString& format)
+{
+    labelFormat = format;
+    for (wxFloatSpinCtrl* spin : {upperSpin, lowerSpin}) {
+        spin->SetFormat(format);
+        spin->UpdateText();
+    }
+    Refresh(true);
+}
+
+void kgl_wxAxis::OnSpinUpdated(wxCommandEvent& event)
+{
+    if (event.GetId() == kUpperSpinId) {
+        upper = upperSpin->GetValue();
+        upperSpin->SetValue(upper);
+    } else if (event.GetId() == kLowerSpinId) {
+        lower = lowerSpin->GetValue();
+        lowerSpin->SetValue(lower);
+    } else {
+        return;
+    }
+    UpdateLabelFormat();
+    SendAxisUpdated();
+}
+
+void kgl_wxAxis::SendAxisUpdated()
+{
+    wxCommandEvent event(wxEVT_COMMAND_AXIS_UPDATED, GetId());
+    event.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(event);
+}
+
+void kgl_wxAxis::OnSize(wxSizeEvent& event)
+{
+    Refresh(true);
+    // The sizer still places the spin controls.
+    event.Skip();
+}
+
+int kgl_wxAxis::StripLength() const
+{
+    const wxSize client = GetClientSize();
+    return orientation == wxHORIZONTAL ? client.GetWidth() : client.GetHeight();
+}
+
+std::vector<double> kgl_wxAxis::TickValues() const
+{
+    std::vector<double> values;
+    if (orientation != wxHORIZONTAL && orientation != wxVERTICAL)
+        return values;
+    for (const kglAxisTick& tick :
+         kglAxisTickMarks(lower, upper, StripLength(), orientation == wxHORIZONTAL))
+        values.push_back(tick.value);
+    return values;
+}
+
+std::vector<wxString> kgl_wxAxis::TickLabels() const
+{
+    std::vector<wxString> labels;
+    for (double value : TickValues())
+        labels.push_back(wxFloatSpinCtrl::FormatNumber(labelFormat, value));
+    return labels;
+}
+
+wxString kgl_wxAxis::TitleText() const
+{
+    if (!showTitle)
+        return wxString();
+    return showUnits ? title + " " + units : title;
+}
+
+void kgl_wxAxis::OnDraw(wxDC& dc)
+{
+    // Drawn off screen first: the strip is cleared and redrawn whole.
+    wxBufferedDC buffered(&dc, GetClientSize());
+    Draw(buffered);
+}
+
+void kgl_wxAxis::Draw(wxDC& dc)
+{
+    const wxSize client = GetClientSize();
+    const wxColour background = GetBackgroundColour();
+    dc.SetPen(wxPen(background, 1, wxPENSTYLE_SOLID));
+    dc.SetBrush(wxBrush(background, wxBRUSHSTYLE_SOLID));
+    dc.SetBackground(wxBrush(background, wxBRUSHSTYLE_SOLID));
+    dc.Clear();
+    dc.DrawRectangle(0, 0, client.GetWidth(), client.GetHeight());
+    dc.SetFont(axisFont);
+    if (orientation != wxHORIZONTAL && orientation != wxVERTICAL)
+        return;
+    dc.SetPen(wxPen(GetForegroundColour(), 3, wxPENSTYLE_SOLID));
+    dc.SetTextForeground(GetForegroundColour());
+    if (orientation == wxHORIZONTAL)
+        DrawHorizontal(dc, client.GetWidth());
+    else
+        DrawVertical(dc, client.GetWidth(), client.GetHeight());
+}
+
+void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w)
+{
+    for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, w, true)) {
+        dc.DrawLine(tick.pixel - 1, 0, tick.pixel - 1, 5);
+        dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value), tick.pixel + 3, 0);
+    }
+    dc.DrawLine(0, 0, 0, endMarkLength);
+    dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue()), 3, 0);
+    const wxString upperText = wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue());
+    dc.DrawText(upperText, w - dc.GetTextExtent(upperText).GetWidth() - 3, 0);
+    if (showTitle) {
+        const wxString text = TitleText();
+        dc.DrawText(text, (w - dc.GetTextExtent(text).GetWidth()) / 2, 15);
+    }
+}
+
+void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h)
+{
+    const int zeroHeight = dc.GetTextExtent("0").GetHeight();
+    for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, h, false)) {
+        dc.DrawLine(w, tick.pixel, w - 15, tick.pixel);
+        dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value), 15,
+                    tick.pixel - zeroHeight);
+    }
+    const wxString lowerText = wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue());
+    dc.DrawText(lowerText, 15, h - dc.GetTextExtent(lowerText).GetHeight());
+    dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue()), 15, 0);
+    if (showTitle) {
+        const wxString text = TitleText();
+        dc.DrawRotatedText(text, 0, (h + dc.GetTextExtent(text).GetHeight()) / 2, 90.0);
+    }
+}

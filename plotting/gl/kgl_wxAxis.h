@@ -1,0 +1,81 @@
+#pragma once
+// kgl_wxAxis: the numeric axis strip beside a GL canvas. It draws tick marks
+// and labels for a range, shows the two ends in editable spin controls and
+// draws a title with units. When the user edits an end it picks a new label
+// format and sends wxEVT_COMMAND_AXIS_UPDATED (processed at once, climbing to
+// the parent); owners setting the ends in code send nothing.
+//
+// The ends are not kept ordered. GUI thread only.
+
+#include "widgets/wxFloatSpinCtrl.h"
+
+#include <wx/font.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+
+#include <vector>
+
+// An axis end was edited: id = the axis's window id, event object = the axis.
+wxDECLARE_EVENT(wxEVT_COMMAND_AXIS_UPDATED, wxCommandEvent);
+
+#define EVT_AXIS_UPDATED(id, fn) EVT_COMMAND(id, wxEVT_COMMAND_AXIS_UPDATED, fn)
+
+class kgl_wxAxis : public wxScrolledWindow, public wxRightClickMenuHandler {
+public:
+    static constexpr wxWindowID kUpperSpinId = 12;
+    static constexpr wxWindowID kLowerSpinId = 13;
+
+    kgl_wxAxis(wxWindow* parent, wxWindowID id, const wxString& name);
+
+    void InitDefaults();
+    void CreateControls();
+    // Lays the strip out horizontally (lower end on the left); once only.
+    void SetHorizontal();
+    // Each end in turn: stored, shown in its spin control, label format updated.
+    // No event.
+    void SetRange(double lowerEnd, double upperEnd);
+    // With auto-format on: the tick-label format rule for the range, then a
+    // refresh; SetLabelFormat when the format changes. Otherwise nothing.
+    void UpdateLabelFormat();
+    // The format of the tick labels and of both spin controls (texts rewritten).
+    void SetLabelFormat(const wxString& format);
+    // Draws the whole strip (background, ticks, end values, title); the paint
+    // handler and the plots' screenshots use it.
+    void Draw(wxDC& dc);
+    void OnDraw(wxDC& dc) override;
+    void SendAxisUpdated();
+
+    // The ticks as Draw places them for the current client size, and their labels.
+    std::vector<double> TickValues() const;
+    std::vector<wxString> TickLabels() const;
+    // The title text as drawn ("" when the title is hidden).
+    wxString TitleText() const;
+
+    wxFloatSpinCtrl* GetUpperSpin() const { return upperSpin; }
+    wxFloatSpinCtrl* GetLowerSpin() const { return lowerSpin; }
+
+    int orientation = wxVERTICAL;
+    double upper = 100.0;
+    double lower = 0.0;
+    wxFloatSpinCtrl* upperSpin = nullptr;
+    wxFloatSpinCtrl* lowerSpin = nullptr;
+    bool showTitle = true;
+    wxString title = "Label";
+    bool showUnits = true;
+    wxString units = " pixels";
+    wxString labelFormat = "%0.3f";
+    wxFont axisFont;
+    wxBoxSizer* sizer = nullptr;  // owned by the window
+    bool autoFormat = true;
+    int endMarkLength = 15;
+
+private:
+    void OnSpinUpdated(wxCommandEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnEraseBackground(wxEraseEvent&) {}
+    int StripLength() const;
+    void DrawHorizontal(wxDC& dc, int w);
+    void DrawVertical(wxDC& dc, int w, int h);
+
+    wxDECLARE_EVENT_TABLE();
+};

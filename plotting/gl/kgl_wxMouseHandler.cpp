@@ -1,0 +1,20 @@
+#include "plotting/gl/kgl_wxMouseHandler.h"
+
+#include "plotting/gl/kgl_wxGLCanvas.h"
+
+wxBEGIN_EVENT_TABLE(kgl_wxMouseHandler, wxEvtHandler)
+    EVT_MOUSE_EVENTS(kgl_wxMouseHandler::OnMouseEvent)
+wxEND_EVENT_TABLE()
+
+kgl_wxMouseHandler::kgl_wxMouseHandler(const char* name) : kglRenderableObject(name) {}
+
+kgl_wxMouseHandler::~kgl_wxMouseHandler()
+{
+    // A tool that goes before its canvas takes itself off it, so the canvas
+    // never feeds or draws a dead tool.
+    if (viewport == nullptr)
+        return;
+    auto* canvas = dynamic_cast<kgl_wxGLCanvas*>(viewport->canvas);
+    if (canvas != nullptr && canvas->GetMouseHandler() == this)
+        canvas->SetMouseHandler(nullptr);
+}

@@ -1,0 +1,230 @@
+#include "plotting/gl/kgl_wxPlotBase.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/filedlg.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/printdlg.h>
+#include <wx/sizer.h>
+
+wxBEGIN_EVENT_TABLE(kgl_wxPlotBase, wxPanel)
+    EVT_MENU_RANGE(0, kgl_wxPlotBase::kPrintId, kgl_wxPlotBase::OnCommand)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+// A 16 x 16 button face with a short caption.
+wxBitmap ButtonIcon(const wxString& caption)
+{
+    wxBitmap bitmap(16, 16);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(0, 0, 16, 16);
+    dc.SetFont(wxFont(6, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    wxCoord w = 0, h = 0;
+    dc.GetTextExtent(caption, &w, &h);
+    dc.DrawText(caption, (16 - w) / 2, (16 - h) / 2);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+} // namespace
+
+kgl_wxPlotBase::kgl_wxPlotBase(wxWindow* parent, wxWindowID id, const wxString& name)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER | wxTAB_TRAVERSAL, name)
+{
+    canvas = new kgl_wxGLCanvas(this, "kgl_wxGLCanvas");
+    CreateToolBar();
+}
+
+kgl_wxPlotBase::~kgl_wxPlotBase()
+{
+    // The children go after the members: the canvas must not keep pointers to
+    // the menus and grid lines of this plot.
+    canvas->SetMouseHandler(nullptr);
+    canvas->SetContextMenu(nullptr);
+    canvas->RemoveRenderable(&gridLines);
+    rightClickMenu.RemoveSubMenu(&toolMenu);
+    rightClickMenu.RemoveSubMenu(&autoScaleMenu);
+    delete printDialog;
+}
+
+void kgl_wxPlotBase::CreateToolBar()
+{
+    toolbar = new kgl_wxMouseToolBar(this, "kgl_wxMouseToolbar");
+    toolbar->Remove3DTools();
+    SetAutoScaleTools(true);
+    toolbar->AddTool(kSaveId, "Save", ButtonIcon("S"), "Save to JPEG");
+    toolbar->AddTool(kPrintId, "Print", ButtonIcon("P"), "Print");
+    toolbar->Realize();
+}
+
+void kgl_wxPlotBase::SetAutoScaleTools(bool show)
+{
+    toolbar->DeleteTool(kAutoScaleWidthId);
+    toolbar->DeleteTool(kAutoScaleHeightId);
+    toolbar->DeleteTool(kAutoScaleId);
+    if (show) {
+        toolbar->AddTool(kAutoScaleId, "Autoscale", ButtonIcon("A"), "Autoscale the plot");
+        toolbar->AddTool(kAutoScaleWidthId, "Autoscale Width", ButtonIcon("X"),
+                         "Autoscale on the X-Axis");
+        toolbar->AddTool(kAutoScaleHeightId, "Autoscale Height", ButtonIcon("Y"),
+                         "Autoscale on the Y-Axis");
+    }
+    toolbar->Realize();
+}
+
+void kgl_wxPlotBase::LayoutPlot(wxWindow* bottom)
+{
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    grid->AddGrowableRow(0);
+    grid->AddGrowableCol(1);
+    grid->Add(valueAxis, 0, wxEXPAND);
+    grid->Add(canvas, 1, wxEXPAND);
+    grid->AddStretchSpacer();
+    grid->Add(bottom, 0, wxEXPAND);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(toolbar, 0, wxEXPAND);
+    column->Add(grid, 1, wxEXPAND);
+    SetSizer(column, true);
+
+    canvas->SetMouseHandler(toolbar->GetHandler(kgl_wxMouseToolBar::kPickerIndex));
+    canvas->AddRenderable(&gridLines);
+    gridLines.viewport = &canvas->viewport;
+}
+
+void kgl_wxPlotBase::CreateMenus()
+{
+    toolMenu.canvas = canvas;
+    toolMenu.toolbar = toolbar;
+    toolMenu.mouseToolbar = toolbar;
+    autoScaleMenu.canvas = canvas;
+    rightClickMenu.AddSubMenu(&toolMenu, "Zoom");
+    rightClickMenu.AddSubMenu(&autoScaleMenu, "AutoScale");
+    rightClickMenu.AppendSeparator();
+    rightClickMenu.Append(kSaveId, "Save JPG", wxString());
+    canvas->SetContextMenu(&rightClickMenu);
+    printDialog = new wxPrintDialog(this);
+}
+
+void kgl_wxPlotBase::OnCommand(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    switch (id) {
+    case kAutoScaleHeightId:
+        canvas->AutoScaleY();
+        break;
+    case kAutoScaleWidthId:
+        canvas->AutoScaleX();
+        break;
+    case kAutoScaleId:
+        canvas->AutoScale();
+        break;
+    case kSaveId:
+        SaveScreen();
+        return;
+    case kPrintId:
+        Print();
+        return;
+    default:
+        canvas->SetMouseHandler(toolbar->GetHandler(id));
+        break;
+    }
+    AfterChange();
+}
+
+void kgl_wxPlotBase::ApplyAxisToView(kgl_wxAxis* axis, int viewAxis)
+{
+    kglBox box = canvas->viewport.viewBox;
+    box.min[viewAxis] = float(axis->lower);
+    box.max[viewAxis] = float(axis->upper);
+    canvas->SetViewBox(box);
+    canvas->Render();
+}
+
+void kgl_wxPlotBase::DrawAxisAt(wxDC& dc, kgl_wxAxis* axis, int x, int y)
+{
+    // Each axis on a bitmap of its own: its drawing clears the whole DC.
+    const wxSize size = axis->GetClientSize();
+    if (size.GetWidth() <= 0 || size.GetHeight() <= 0)
+        return;
+    wxBitmap strip(size.GetWidth(), size.GetHeight());
+    {
+        wxMemoryDC stripDc(strip);
+        axis->Draw(stripDc);
+    }
+    dc.DrawBitmap(strip, x, y);
+}
+
+bool kgl_wxPlotBase::SaveScreen()
+{
+    const wxString path =
+        wxFileSelector("Save Screen", wxString(), "*.jpg", "*.jpg", "*.jpg",
+                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR, this);
+    if (path.empty())
+        return false;
+    if (!SaveScreenshot(path)) {
+        wxMessageBox("Unable to save screenshot", "Error", wxOK | wxCENTRE, this);
+        return false;
+    }
+    return true;
+}
+
+bool kgl_wxPlotBase::SaveScreenshot(const wxString& path)
+{
+    if (path.empty())
+        return false;
+    const wxImage image = GetScreenshot();
+    if (!image.IsOk())
+        return false;
+    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+        wxImage::AddHandler(new wxJPEGHandler);
+    // The caller reports a failure in its own words.
+    wxLogNull quiet;
+    return image.SaveFile(path, wxBITMAP_TYPE_JPEG);
+}
+
+bool kgl_wxPlotBase::DrawImageAcrossPage(wxDC& dc, const wxImage& image)
+{
+    const int pageWidth = dc.GetSize().GetWidth();
+    if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0 || pageWidth <= 0)
+        return false;
+    const float factor = float(pageWidth) / float(image.GetWidth());
+    const int height = int(image.GetHeight() * factor);
+    if (height <= 0)
+        return false;
+    dc.DrawBitmap(wxBitmap(image.Scale(pageWidth, height)), 0, 0);
+    return true;
+}
+
+void kgl_wxPlotBase::Print()
+{
+    if (printDialog == nullptr || printDialog->ShowModal() != wxID_OK)
+        return;
+    // A plot without a picture (a hidden page) prints nothing.
+    const wxImage image = GetScreenshot();
+    if (!image.IsOk())
+        return;
+    wxDC* dc = printDialog->GetPrintDC();
+    if (dc == nullptr)
+        return;
+    if (dc->StartDoc("Plot")) {
+        dc->StartPage();
+        DrawImageAcrossPage(*dc, image);
+        dc->EndPage();
+        dc->EndDoc();
+    }
+    delete dc;
+}
+
+void kgl_wxPlotBase::SetPlotValueAxisTitle(const wxString& text) { valueAxis->title = text; }
+
+void kgl_wxPlotBase::SetPlotValueAxisUnits(const wxString& text)
+{
+    valueAxis->units = text;
+    valueAxis->Refresh(true);
+}

@@ -1,0 +1,87 @@
+#include "plotting/gl/kgl_wxXYPlot.h"
+
+#include "widgets/WidgetEvents.h"
+
+#include <wx/dcmemory.h>
+
+wxBEGIN_EVENT_TABLE(kgl_wxXYPlot, kgl_wxPlotBase)
+    EVT_VALUE_UPDATED(kgl_wxGLCanvas::kPlotCanvasId, kgl_wxXYPlot::OnCanvasChanged)
+    EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxXYPlot::OnAxisUpdated)
+    EVT_AXIS_UPDATED(kgl_wxXYPlot::kXAxisId, kgl_wxXYPlot::OnAxisUpdated)
+wxEND_EVENT_TABLE()
+
+kgl_wxXYPlot::kgl_wxXYPlot(wxWindow* parent, wxWindowID id, const wxString& name)
+    : kgl_wxPlotBase(parent, id, name)
+{
+    CreateAxes();
+    CreateMenus();
+}
+
+void kgl_wxXYPlot::CreateAxes()
+{
+    valueAxis = new kgl_wxAxis(this, kLeftAxisId, "kgl_wxAxis");
+    xAxis = new kgl_wxAxis(this, kXAxisId, "kgl_wxAxis");
+    xAxis->SetHorizontal();
+    LayoutPlot(xAxis);
+}
+
+void kgl_wxXYPlot::UpdateAxes()
+{
+    const kglBox& box = canvas->viewport.viewBox;
+    for (auto [axis, viewAxis] : {std::pair{valueAxis, 1}, std::pair{xAxis, 0}}) {
+        axis->upper = box.max[viewAxis];
+        axis->upperSpin->SetValue(axis->upper);
+        axis->UpdateLabelFormat();
+        axis->lower = box.min[viewAxis];
+        axis->lowerSpin->SetValue(axis->lower);
+        axis->UpdateLabelFormat();
+    }
+}
+
+void kgl_wxXYPlot::OnCanvasChanged(wxCommandEvent& event)
+{
+    if (event.GetEventObject() != canvas) {
+        event.Skip();
+        return;
+    }
+    UpdateAxes();
+}
+
+void kgl_wxXYPlot::OnAxisUpdated(wxCommandEvent& event)
+{
+    if (event.GetEventObject() == valueAxis)
+        ApplyAxisToView(valueAxis, 1);
+    else if (event.GetEventObject() == xAxis)
+        ApplyAxisToView(xAxis, 0);
+    else
+        event.Skip();
+}
+
+void kgl_wxXYPlot::SetPlotAxisTitle(const wxString& text) { xAxis->title = text; }
+
+void kgl_wxXYPlot::SetPlotAxisUnits(const wxString& text)
+{
+    xAxis->units = text;
+    xAxis->Refresh(true);
+}
+
+wxImage kgl_wxXYPlot::GetScreenshot()
+{
+    const wxImage picture = canvas->GetScreenshot();
+    if (!picture.IsOk())
+        return wxImage();
+    const int a = valueAxis->IsShown() ? valueAxis->GetClientSize().GetWidth() : 0;
+    const int b = xAxis->IsShown() ? xAxis->GetClientSize().GetHeight() : 0;
+    wxBitmap bitmap(picture.GetWidth() + a, picture.GetHeight() + b);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(GetBackgroundColour()));
+        dc.Clear();
+        if (valueAxis->IsShown())
+            DrawAxisAt(dc, valueAxis, 0, 0);
+        if (xAxis->IsShown())
+            DrawAxisAt(dc, xAxis, a, picture.GetHeight());
+        dc.DrawBitmap(wxBitmap(picture), a, 0);
+    }
+    return bitmap.ConvertToImage();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// kgl_wxXYPlot: a GL canvas with a Y axis on the left and an X axis below.
+// Both axes follow the canvas's view; editing either moves the view. The plot
+// tells its parent nothing: the owner reads its state when it needs it.
+//
+// GUI thread only.
+
+#include "plotting/gl/kgl_wxPlotBase.h"
+
+class kgl_wxXYPlot : public kgl_wxPlotBase {
+public:
+    static constexpr wxWindowID kXAxisId = 27;
+
+    kgl_wxXYPlot(wxWindow* parent, wxWindowID id, const wxString& name);
+
+    // Each axis from the view, as kgl_wxAxis::SetRange does it; no axis event.
+    void UpdateAxes();
+    wxImage GetScreenshot() override;
+    void SetPlotAxisTitle(const wxString& text);
+    void SetPlotAxisUnits(const wxString& text);
+
+    kgl_wxAxis* xAxis = nullptr;
+
+private:
+    void CreateAxes();
+    void OnCanvasChanged(wxCommandEvent& event);
+    void OnAxisUpdated(wxCommandEvent& event);
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,69 @@
+#pragma once
+// ComplexPlottableLine: a polyline through points whose x and y are the real
+// parts of two complex arrays, with a legend submenu that saves the points as
+// CSV. PlottableGrid: dotted grid lines at the axis labels' tick positions.
+//
+// Thread safety: SetData may run on the acquisition worker thread while the
+// GUI thread draws; SetData, Draw, GetBounds, WriteCsv and the data getters
+// hold the line's data mutex while they touch the arrays. Everything else
+// (display flags, menu, file selector) is GUI thread only.
+
+#include "core/ComplexArray.h"
+#include "core/rzMutex.h"
+#include "plotting/plot2d/PlottableObject.h"
+
+#include <wx/menu.h>
+
+#include <vector>
+
+class ComplexPlottableLine : public PlottableObject
+{
+public:
+    enum MenuId { ID_SAVE_CSV = 4, ID_TOGGLE_POINTS = 5, ID_TOGGLE_LINES = 6 };
+
+    ComplexPlottableLine();
+    ~ComplexPlottableLine() override;
+    ComplexPlottableLine(const ComplexPlottableLine&) = delete;
+    ComplexPlottableLine& operator=(const ComplexPlottableLine&) = delete;
+
+    // Copies both arrays; an x array longer than the y array keeps only its
+    // last (y count) values.
+    void SetData(const ComplexArray& x, const ComplexArray& y);
+
+    void ShowLines(bool show);
+    void ShowPoints(bool show);
+    bool AreLinesShown() const { return m_showLines; }
+    bool ArePointsShown() const { return m_showPoints; }
+
+    void Draw(wxDC& dc, const PlotViewport& viewport) override;
+    // Smallest and largest finite real parts of x (left, right) and y
+    // (bottom, top); zero for an array without any.
+    PlotBounds GetBounds() override;
+    void OnLegendMenu(wxCommandEvent& event) override;
+
+    // Asks for a file name ("data.csv") and saves the points there.
+    void SaveCsv();
+    // Writes the points to path; tells the user when the file cannot be opened.
+    bool SaveCsvTo(const wxString& path);
+    // One "%e, %e\n" line per x value (real parts of x and y, C locale);
+    // false when the file cannot be opened or written.
+    bool WriteCsv(const wxString& path);
+
+    // Copies of the real parts, taken under the data mutex.
+    std::vector<double> GetXValues();
+    std::vector<double> GetYValues();
+
+private:
+    rzMutex m_dataMutex;
+    ComplexArray m_x;
+    ComplexArray m_y;
+    bool m_showLines = true;
+    bool m_showPoints = false;
+};
+
+class PlottableGrid : public PlottableObject
+{
+public:
+    PlottableGrid();
+    void Draw(wxDC& dc, const PlotViewport& viewport) override;
+};

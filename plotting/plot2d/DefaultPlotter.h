@@ -1,0 +1,110 @@
+#pragma once
+// DefaultPlotter: the ready-made two-dimensional plot panel: a plotter window
+// with a vertical axis label on its left and a horizontal one below, a grid,
+// a mouse zoom controller and a legend that docks on any side through a
+// splitter. A right-click opens one menu for the zoom tools, autoscaling,
+// legend placement, showing or hiding the labels and the grid, the viewport
+// dialog, saving the plot as JPEG and printing it.
+//
+// GUI thread only.
+
+#include "plotting/plot2d/ComplexPlottableLine.h"
+#include "plotting/plot2d/MouseZoomController.h"
+#include "plotting/plot2d/PlotAxisLabel.h"
+#include "plotting/plot2d/PlotLegend.h"
+#include "plotting/plot2d/PlotterWindow.h"
+#include "plotting/plot2d/ViewportDialog.h"
+#include "widgets/wxFloatSpinCtrl.h" // wxRightClickMenuHandler
+
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/splitter.h>
+
+class wxPrintDialog;
+
+class DefaultPlotter : public wxScrolledWindow, public wxRightClickMenuHandler
+{
+public:
+    enum CommandId {
+        ID_LEGEND_LEFT = 20000,
+        ID_LEGEND_RIGHT = 20001,
+        ID_LEGEND_TOP = 20002,
+        ID_LEGEND_BOTTOM = 20003,
+        ID_LEGEND_HIDE = 20004,
+        ID_TOGGLE_X_AXIS = 20005,
+        ID_TOGGLE_Y_AXIS = 20006,
+        ID_TOGGLE_GRID = 20007,
+        ID_PRINT = 20008,
+        ID_SAVE_JPG = 20009,
+        ID_VIEWPORT = 20011,
+        ID_SPLITTER = 20015,
+        ID_AUTOSCALE_MENU = 20016,
+        ID_ZOOM_MENU = 5850,
+    };
+
+    DefaultPlotter(wxWindow* parent, const wxString& name = wxT("DefaultPlotter"));
+    ~DefaultPlotter() override;
+
+    void SetViewport(const PlotViewport& v) { plotter->SetViewport(v); }
+    PlotViewport GetViewport() const { return plotter->GetViewport(); }
+    void AddLegendEntry(PlottableObject* object, const wxString& name);
+    void SetXAxisLabel(const wxString& title);
+    void SetYAxisLabel(const wxString& title);
+
+    // Docks the legend on side (wxLEFT, wxRIGHT, wxTOP, wxBOTTOM), or hides it.
+    void ShowLegend(bool show, int side);
+    bool IsLegendShown() const { return m_legendShown; }
+    int GetLegendSide() const { return m_legendSide; }
+    void ShowXAxisLabel(bool show);
+    void ShowYAxisLabel(bool show);
+
+    // Draws the plot with its axis labels (not the legend) into a dc of w x h.
+    void Render(wxDC& dc, int w, int h);
+    // The plot as it looks now, w x h of the client area; invalid when the
+    // area is empty.
+    wxBitmap RenderBitmap();
+    // Writes RenderBitmap as JPEG; false after telling the user why.
+    bool SaveJpeg(const wxString& path);
+    // Asks for a file name ("plot.jpg") and saves there.
+    void SaveJpegAs();
+    void Print();
+
+    // Runs a command of the popup menu.
+    void RunCommand(int id);
+
+    PlotterWindow* plotter = nullptr;
+    PlotLegend* legend = nullptr;
+    PlotAxisLabel* xLabel = nullptr;
+    PlotAxisLabel* yLabel = nullptr;
+    MouseZoomController* controller = nullptr;
+    bool menuEnabled = true;
+
+    wxSplitterWindow* GetSplitter() const { return m_splitter; }
+    wxPanel* GetPlotPanel() const { return m_plotPanel; }
+    wxPanel* GetCornerPanel() const { return m_corner; }
+    PlottableGrid& GetGrid() { return m_grid; }
+    ViewportDialog* GetViewportDialog() const { return m_viewportDialog; }
+
+protected:
+    // Pops the menu up; tests replace it (a real popup runs its own loop).
+    virtual void ShowPopupMenu(wxMenu* menu);
+
+private:
+    void BuildMenu();
+    void OnMouse(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnCommand(wxCommandEvent& event);
+    void OnUnsplit(wxSplitterEvent& event);
+    void EditViewport();
+
+    wxSplitterWindow* m_splitter = nullptr;
+    wxPanel* m_plotPanel = nullptr;
+    wxPanel* m_corner = nullptr;
+    PlottableGrid m_grid;
+    bool m_legendShown = false;
+    int m_legendSide = wxRIGHT;
+    wxPrintDialog* m_printDialog = nullptr;
+    ViewportDialog* m_viewportDialog = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};

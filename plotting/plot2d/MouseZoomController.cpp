@@ -1,0 +1,199 @@
+#include "plotting/plot2d/MouseZoomController.h"
+
+#include "plotting/plot2d/PlotterWindow.h"
+
+#include <wx/bitmap.h>
+#include <wx/dc.h>
+#include <wx/dcmemory.h>
+#include <wx/toolbar.h>
+
+#include <cstdlib>
+
+wxBEGIN_EVENT_TABLE(MouseZoomController, wxEvtHandler)
+    EVT_LEFT_DOWN(MouseZoomController::OnLeftDown)
+    EVT_LEFT_UP(MouseZoomController::OnLeftUp)
+    EVT_MOTION(MouseZoomController::OnMotion)
+    EVT_MOUSE_CAPTURE_LOST(MouseZoomController::OnCaptureLost)
+wxEND_EVENT_TABLE()
+
+MouseZoomController::MouseZoomController(int tool) : m_tool(tool)
+{
+    Disable(); // drawn only while the left button is held
+}
+
+void MouseZoomController::SetTool(int tool)
+{
+    switch (tool) {
+    case PlotZoomTool::AutoScaleX:
+        if (m_owner) m_owner->AutoScaleX();
+        return;
+    case PlotZoomTool::AutoScaleY:
+        if (m_owner) m_owner->AutoScaleY();
+        return;
+    case PlotZoomTool::AutoScale:
+        if (m_owner) m_owner->AutoScale();
+        return;
+    default:
+        m_tool = tool;
+    }
+}
+
+void MouseZoomController::OnLeftDown(wxMouseEvent& event)
+{
+    SetEnabled(true);
+    m_press = {event.GetX(), event.GetY()};
+    m_current = m_press;
+    // A double click delivers a second down without an up in between: one capture only.
+    if (m_owner && !m_owner->HasCapture()) m_owner->CaptureMouse();
+}
+
+void MouseZoomController::OnMotion(wxMouseEvent& event)
+{
+    m_current = {event.GetX(), event.GetY()};
+    if (!m_owner) return;
+    if (m_tool == PlotZoomTool::Pan && m_owner->HasCapture()) {
+        m_owner->SetViewport(PanViewport(m_owner->GetViewport(), m_press, m_current));
+        m_press = m_current;
+        m_owner->Refresh();
+        m_owner->Update();
+    }
+    m_owner->Refresh();
+}
+
+void MouseZoomController::ReleaseOwnerCapture()
+{
+    if (m_owner && m_owner->HasCapture()) m_owner->ReleaseMouse();
+}
+
+void MouseZoomController::OnLeftUp(wxMouseEvent& event)
+{
+    if (!m_owner) return;
+    m_current = {event.GetX(), event.GetY()};
+    bool cancelled = false;
+    const PlotViewport v =
+        ApplyZoomGesture(m_tool, m_owner->GetViewport(), m_press, m_current, &cancelled);
+    if (cancelled) {
+        ReleaseOwnerCapture();
+        SetEnabled(false);
+        return;
+    }
+    SetEnabled(false);
+    m_owner->SetViewport(v);
+    ReleaseOwnerCapture();
+    m_owner->Refresh();
+    m_owner->Update();
+}
+
+void MouseZoomController::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    // The gesture ends without being applied.
+    SetEnabled(false);
+}
+
+void MouseZoomController::Draw(wxDC& dc, const PlotViewport& v)
+{
+    dc.SetPen(wxPen(wxColour(255, 0, 0), 1, wxPENSTYLE_DOT));
+    dc.SetBrush(wxBrush(wxColour(255, 0, 0, 155), wxBRUSHSTYLE_SOLID));
+    wxRect band;
+    switch (m_tool) {
+    case PlotZoomTool::Box:
+        band = wxRect(m_press.x, m_press.y, m_current.x - m_press.x, m_current.y - m_press.y);
+        break;
+    case PlotZoomTool::BandX:
+        band = wxRect(m_press.x, v.pixTop, m_current.x - m_press.x, v.pixHeight);
+        break;
+    case PlotZoomTool::BandY:
+        band = wxRect(v.pixLeft, m_press.y, v.pixWidth, m_current.y - m_press.y);
+        break;
+    default:
+        return;
+    }
+    // The same rectangle with a positive size, whichever way it was dragged.
+    if (band.width < 0) {
+        band.x += band.width;
+        band.width = -band.width;
+    }
+    if (band.height < 0) {
+        band.y += band.height;
+        band.height = -band.height;
+    }
+    dc.DrawRectangle(band);
+    if (m_owner) m_owner->InvalidateAll();
+}
+
+namespace {
+
+enum class Glyph { BandX, BandY, Box, OutX, OutY, Pan, Fit, FitX, FitY };
+
+// 16 x 16 tool icons drawn in code: a band or box for the zoom-ins, a bar
+// with outward arrows for the zoom-outs, a cross for panning, a frame for
+// autoscaling.
+wxBitmap ToolIcon(Glyph glyph)
+{
+    wxBitmap bitmap(16, 16);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetPen(wxPen(*wxBLACK, 1));
+    dc.SetBrush(wxBrush(wxColour(255, 120, 120)));
+    switch (glyph) {
+    case Glyph::BandX: dc.DrawRectangle(5, 1, 6, 14); break;
+    case Glyph::BandY: dc.DrawRectangle(1, 5, 14, 6); break;
+    case Glyph::Box: dc.DrawRectangle(3, 3, 10, 10); break;
+    case Glyph::OutX:
+        dc.DrawLine(1, 8, 15, 8);
+        dc.DrawLine(1, 8, 4, 5);
+        dc.DrawLine(1, 8, 4, 11);
+        dc.DrawLine(14, 8, 11, 5);
+        dc.DrawLine(14, 8, 11, 11);
+        break;
+    case Glyph::OutY:
+        dc.DrawLine(8, 1, 8, 15);
+        dc.DrawLine(8, 1, 5, 4);
+        dc.DrawLine(8, 1, 11, 4);
+        dc.DrawLine(8, 14, 5, 11);
+        dc.DrawLine(8, 14, 11, 11);
+        break;
+    case Glyph::Pan:
+        dc.DrawLine(1, 8, 15, 8);
+        dc.DrawLine(8, 1, 8, 15);
+        break;
+    case Glyph::Fit: dc.DrawRectangle(1, 1, 14, 14); break;
+    case Glyph::FitX: dc.DrawRectangle(1, 5, 14, 6); break;
+    case Glyph::FitY: dc.DrawRectangle(5, 1, 6, 14); break;
+    }
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+} // namespace
+
+void MouseZoomController::PopulateToolBar(wxToolBar* toolbar)
+{
+    if (!toolbar) return;
+    struct Entry {
+        int id;
+        const char* label;
+        const char* help;
+        Glyph glyph;
+        wxItemKind kind;
+    };
+    const Entry radios[] = {
+        {31518, "Zoom In X", "Zoom in on the X-Axis", Glyph::BandX, wxITEM_RADIO},
+        {31519, "Zoom In Y", "Zoom in on the Y-Axis", Glyph::BandY, wxITEM_RADIO},
+        {31513, "Zoom Box", "Zoom in on a zoom box", Glyph::Box, wxITEM_RADIO},
+        {31516, "Zoom Out X", "Zoom out on the X-Axis", Glyph::OutX, wxITEM_RADIO},
+        {31517, "Zoom Out Y", "Zoom out on the Y-Axis", Glyph::OutY, wxITEM_RADIO},
+        {31523, "Pan Tool", "Grab and move.", Glyph::Pan, wxITEM_RADIO},
+    };
+    const Entry normals[] = {
+        {31522, "Autoscale", "Autoscale the plot", Glyph::Fit, wxITEM_NORMAL},
+        {31520, "Autoscale Width", "Autoscale on the X-Axis", Glyph::FitX, wxITEM_NORMAL},
+        {31521, "AUtoscale Height", "Autoscale on the Y-Axis", Glyph::FitY, wxITEM_NORMAL},
+    };
+    for (const Entry& e : radios)
+        toolbar->AddTool(e.id, e.label, ToolIcon(e.glyph), e.help, e.kind);
+    toolbar->AddSeparator();
+    for (const Entry& e : normals)
+        toolbar->AddTool(e.id, e.label, ToolIcon(e.glyph), e.help, e.kind);
+}

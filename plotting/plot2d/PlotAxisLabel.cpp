@@ -1,0 +1,208 @@
+#include "plotting/plot2d/PlotAxisLabel.h"
+
+#include "plotting/gl/kglTickLabelFormat.h"
+#include "plotting/plot2d/PlotNumberText.h"
+#include "plotting/plot2d/PlotScaling.h"
+#include "plotting/plot2d/PlotterWindow.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/msgdlg.h>
+
+#include <cmath>
+
+wxBEGIN_EVENT_TABLE(PlotAxisLabel, wxScrolledWindow)
+    EVT_TEXT_ENTER(PlotAxisLabel::ID_LOWER, PlotAxisLabel::OnBoundEntered)
+    EVT_TEXT_ENTER(PlotAxisLabel::ID_UPPER, PlotAxisLabel::OnBoundEntered)
+    EVT_TEXT(PlotAxisLabel::ID_LOWER, PlotAxisLabel::OnBoundText)
+    EVT_TEXT(PlotAxisLabel::ID_UPPER, PlotAxisLabel::OnBoundText)
+    EVT_ERASE_BACKGROUND(PlotAxisLabel::OnEraseBackground)
+    EVT_SIZE(PlotAxisLabel::OnSize)
+    EVT_PAINT(PlotAxisLabel::OnPaint)
+wxEND_EVENT_TABLE()
+
+PlotAxisLabel::PlotAxisLabel(wxWindow* parent, const wxString& name)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL,
+                       name),
+      m_font(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_LIGHT, false, wxEmptyString)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    const long fieldStyle = wxTE_PROCESS_ENTER | wxBORDER_NONE;
+    m_lower = new wxTextCtrl(this, ID_LOWER, wxEmptyString, wxDefaultPosition, wxSize(65, 20),
+                             fieldStyle, wxDefaultValidator, "text");
+    m_upper = new wxTextCtrl(this, ID_UPPER, wxEmptyString, wxDefaultPosition, wxSize(65, 20),
+                             fieldStyle, wxDefaultValidator, "text");
+    SetMinSize(wxSize(kStripWidth, kStripHeight));
+    if (parent) {
+        SetOwnBackgroundColour(parent->GetBackgroundColour());
+        SetOwnForegroundColour(parent->GetForegroundColour());
+    }
+    SetFont(m_font);
+}
+
+void PlotAxisLabel::ChooseFormat(const PlotViewport& v)
+{
+    const std::string format = m_orientation == wxVERTICAL ? TickLabelFormat(v.top, v.bottom)
+                                                           : TickLabelFormat(v.right, v.left);
+    m_labelFormat = wxString::FromUTF8(format.c_str());
+}
+
+void PlotAxisLabel::Draw(wxDC&, const PlotViewport& v)
+{
+    m_current = v;
+    if (m_rendered && v.SameView(m_previous)) return;
+    ChooseFormat(v);
+    Refresh(true);
+}
+
+void PlotAxisLabel::ShowInField(wxTextCtrl* field, const wxString& text)
+{
+    // What the user is typing is left alone.
+    if (field->HasFocus()) return;
+    if (field->GetValue() != text) field->ChangeValue(text);
+}
+
+void PlotAxisLabel::Render(wxDC& dc, int x, int y)
+{
+    for (wxTextCtrl* field : {m_lower, m_upper}) {
+        field->SetBackgroundColour(GetBackgroundColour());
+        field->SetForegroundColour(GetForegroundColour());
+    }
+    if (!m_owner) return;
+    m_current = m_owner->GetViewport();
+    dc.SetFont(m_font);
+    const bool changed = !m_rendered || !m_current.SameView(m_previous);
+    if (m_orientation == wxVERTICAL)
+        RenderVertical(dc, x, y, changed);
+    else
+        RenderHorizontal(dc, x, y, changed);
+    m_previous = m_current;
+    m_rendered = true;
+}
+
+void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
+{
+    const PlotViewport& v = m_current;
+    dc.SetBrush(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
+    dc.DrawRectangle(x, y, v.pixWidth, kStripHeight);
+    dc.SetPen(wxPen(GetForegroundColour(), 3, wxPENSTYLE_SOLID));
+    dc.SetTextForeground(GetForegroundColour());
+
+    for (double t : PlotTickValues(v.right, v.left)) {
+        const int px = v.XToPixel(t);
+        dc.DrawLine(px - 1, y, px - 1, y + 5);
+        dc.DrawText(FormatPlotNumber(m_labelFormat, t), px + 3, y);
+    }
+
+    const wxString lowerText = FormatPlotNumber(m_labelFormat, v.left);
+    dc.DrawLine(x, y, x, y + 5);
+    ShowInField(m_lower, lowerText);
+    dc.DrawText(lowerText, v.pixLeft + 3, y);
+
+    const wxString upperText =
+        FormatPlotNumber(m_labelFormat, (v.pixRight - v.pixLeft) * v.xPerPixel + v.left);
+    const int upperWidth = dc.GetTextExtent(upperText).x;
+    if (changed) {
+        ShowInField(m_upper, upperText);
+        m_lower->Move(0, 0);
+        m_upper->Move(v.pixWidth - upperWidth - 5, 0);
+    }
+    dc.DrawText(upperText, v.pixRight - upperWidth - 3, y);
+
+    if (m_titleShown) {
+        const int titleWidth = dc.GetTextExtent(m_title).x;
+        dc.DrawText(m_title, (v.pixWidth - titleWidth) / 2, y + 15);
+    }
+}
+
+void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
+{
+    const PlotViewport& v = m_current;
+    dc.SetBrush(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
+    dc.DrawRectangle(x, y, kStripWidth, v.pixHeight);
+    dc.SetPen(wxPen(GetForegroundColour(), 3, wxPENSTYLE_SOLID));
+    dc.SetTextForeground(GetForegroundColour());
+
+    const int digitHeight = dc.GetTextExtent("0").y;
+    for (double t : PlotTickValues(v.top, v.bottom)) {
+        const int py = v.YToPixel(t);
+        dc.DrawText(FormatPlotNumber(m_labelFormat, t), 15, py - digitHeight);
+        dc.DrawLine(50, py - 1, 65, py - 1);
+    }
+
+    const wxString upperText = FormatPlotNumber(m_labelFormat, v.top);
+    ShowInField(m_upper, upperText);
+    dc.DrawText(upperText, 15, v.pixTop);
+
+    // The value at the bottom row of the area: pixHeight rows below the top.
+    const wxString lowerFieldText =
+        FormatPlotNumber(m_labelFormat, v.pixHeight * v.yPerPixel + v.top);
+    if (changed) {
+        ShowInField(m_lower, lowerFieldText);
+        const int h = dc.GetTextExtent(lowerFieldText).y;
+        m_upper->Move(15, 0);
+        m_lower->Move(15, v.pixHeight - h - 5);
+    }
+    const wxString lowerText = FormatPlotNumber(m_labelFormat, v.bottom);
+    const int lowerHeight = dc.GetTextExtent(lowerText).y;
+    dc.DrawText(lowerText, 15, v.pixBottom - lowerHeight - 3);
+
+    if (m_titleShown) {
+        const int titleWidth = dc.GetTextExtent(m_title).x;
+        dc.DrawRotatedText(m_title, x, (v.pixHeight + titleWidth) / 2 + y, 90);
+    }
+}
+
+void PlotAxisLabel::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    Render(dc, 0, 0);
+}
+
+void PlotAxisLabel::OnEraseBackground(wxEraseEvent&) {}
+
+void PlotAxisLabel::OnSize(wxSizeEvent& event)
+{
+    Refresh(true);
+    event.Skip();
+}
+
+void PlotAxisLabel::OnBoundText(wxCommandEvent& event)
+{
+    wxTextCtrl* field = event.GetId() == ID_UPPER ? m_upper : m_lower;
+    if (!field) return;
+    const wxString text = field->GetValue();
+    const wxString filtered = FilterNumberText(text);
+    if (filtered != text) {
+        field->ChangeValue(filtered);
+        field->SetInsertionPointEnd();
+    }
+}
+
+void PlotAxisLabel::OnBoundEntered(wxCommandEvent&) { ApplyBounds(); }
+
+bool PlotAxisLabel::ApplyBounds()
+{
+    if (!m_owner) return false;
+    double lower = 0.0, upper = 0.0;
+    // A text that is no number (the filter lets "1e5e3" or "-" through) is
+    // refused like reversed bounds instead of counting as 0.
+    const bool parsed = ParsePlotNumber(m_lower->GetValue(), &lower) &&
+                        ParsePlotNumber(m_upper->GetValue(), &upper);
+    if (!parsed || !(upper > lower) || !std::isfinite(upper - lower)) {
+        wxMessageBox("Error:  Upper bound is lower than the lower bound!", "Bound Check Error",
+                     wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    PlotViewport v = m_owner->GetViewport();
+    if (m_orientation == wxVERTICAL) {
+        v.SetTop(upper);
+        v.SetHeight(upper - lower);
+    } else {
+        v.SetLeft(lower);
+        v.SetWidth(upper - lower);
+    }
+    m_owner->SetFocus();
+    m_owner->SetViewport(v);
+    Refresh(true);
+    return true;
+}

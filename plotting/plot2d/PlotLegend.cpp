@@ -1,0 +1,249 @@
+#include "plotting/plot2d/PlotLegend.h"
+
+#include "plotting/plot2d/PlotterWindow.h"
+#include "widgets/wxPenBrushDialog.h"
+
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+
+#include <algorithm>
+
+wxBEGIN_EVENT_TABLE(PlotLegend, wxScrolledWindow)
+    EVT_ERASE_BACKGROUND(PlotLegend::OnEraseBackground)
+    EVT_SIZE(PlotLegend::OnSize)
+    EVT_MOUSE_EVENTS(PlotLegend::OnMouse)
+    EVT_MENU(wxID_ANY, PlotLegend::OnMenu)
+    EVT_PAINT(PlotLegend::OnPaint)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+const wxColour kDisabledGrey(100, 100, 100);
+
+int BufferHeight(size_t items) { return 16 * static_cast<int>(items) + 9; }
+
+} // namespace
+
+PlotLegend::PlotLegend(wxWindow* parent, const wxString& name)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxHSCROLL | wxVSCROLL | wxSUNKEN_BORDER, name)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetScrollbars(kRowHeight, kRowHeight, 50, 50);
+    auto* menu = new wxMenu();
+    menu->Append(ID_TOGGLE, "Disable", "No longer view this item in the plot");
+    menu->Append(ID_DISABLE_OTHERS, "Disable Others", "No longer view all others in the plot");
+    menu->Append(ID_SHOW_ALL, "Show ALL", "Show all items in the plot");
+    menu->Append(ID_EDIT_STYLE, "Edit Style",
+                 "Change the color, width, or other parameter of this item on the plot.");
+    SetRightClickMenu(menu);
+    m_styleDialog = new wxPenBrushDialog(this, wxID_ANY);
+    SetMinSize(wxSize(22, 22));
+    m_dirty = true;
+}
+
+PlotLegend::~PlotLegend()
+{
+    // The submenu belongs to its object: take it out before the menu goes.
+    DetachOptionsEntry();
+    m_memoryDC.SelectObject(wxNullBitmap);
+}
+
+void PlotLegend::DetachOptionsEntry()
+{
+    if (!m_optionsEntry || !m_menu) return;
+    wxMenuItem* entry = m_menu->Remove(m_optionsEntry);
+    if (entry) {
+        entry->SetSubMenu(nullptr);
+        delete entry;
+    }
+    m_optionsEntry = nullptr;
+}
+
+void PlotLegend::AddItem(PlottableObject* object, const wxString& name)
+{
+    if (!object) return;
+    object->SetName(name);
+    m_items.push_back(object);
+    const wxSize virtualSize(22, kRowHeight * static_cast<int>(m_items.size()) + 9);
+    SetVirtualSize(virtualSize);
+    ResizeBackBuffer();
+    m_dirty = true;
+    Refresh();
+}
+
+void PlotLegend::RemoveItem(PlottableObject* object)
+{
+    m_items.erase(std::remove(m_items.begin(), m_items.end(), object), m_items.end());
+    if (object && object == m_current) {
+        DetachOptionsEntry();
+        m_current = nullptr;
+    }
+    ResizeBackBuffer();
+    m_dirty = true;
+    Refresh();
+}
+
+void PlotLegend::Draw(wxDC&, const PlotViewport&) { Refresh(); }
+
+void PlotLegend::ResizeBackBuffer()
+{
+    m_memoryDC.SelectObject(wxNullBitmap);
+    m_backBuffer = wxBitmap();
+    const int width = GetClientSize().x;
+    // A hidden or collapsed legend has no width: no buffer until it gets one.
+    if (width <= 0) return;
+    m_backBuffer.Create(width, BufferHeight(m_items.size()), wxBITMAP_SCREEN_DEPTH);
+    if (m_backBuffer.IsOk()) m_memoryDC.SelectObject(m_backBuffer);
+}
+
+void PlotLegend::OnEraseBackground(wxEraseEvent&) {}
+
+void PlotLegend::OnSize(wxSizeEvent& event)
+{
+    ResizeBackBuffer();
+    m_dirty = true;
+    Refresh();
+    event.Skip(); // the scrolled window adjusts its bars
+}
+
+void PlotLegend::DrawRow(wxDC& dc, PlottableObject* item, int row)
+{
+    const int y = 3 + kRowHeight * row;
+    wxColour text = GetForegroundColour();
+    if (item->HasPenSwatch()) {
+        dc.SetPen(item->GetPen());
+        text = item->GetPen().GetColour();
+    }
+    if (item->HasBrushSwatch()) {
+        dc.SetBrush(item->GetBrush());
+        text = item->GetBrush().GetColour();
+        if (!item->HasPenSwatch()) dc.SetPen(wxPen(item->GetBrush().GetColour(), 1));
+    } else {
+        dc.SetBrush(wxBrush(item->GetPen().GetColour(), wxBRUSHSTYLE_SOLID));
+    }
+    if (!item->IsEnabled()) {
+        dc.SetPen(wxPen(kDisabledGrey, 1, wxPENSTYLE_SOLID));
+        dc.SetBrush(wxBrush(kDisabledGrey, wxBRUSHSTYLE_SOLID));
+        text = kDisabledGrey;
+    }
+    dc.SetTextForeground(text);
+    dc.DrawRectangle(3, y, 10, 10);
+    dc.DrawText(item->GetName(), 20, y - 3);
+    if (!item->IsEnabled()) {
+        dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID));
+        dc.DrawLine(3, y, 13, y + 10);
+        dc.DrawLine(3, y + 9, 13, y - 1);
+    }
+}
+
+void PlotLegend::RebuildIfDirty()
+{
+    if (!m_dirty || !m_memoryDC.IsOk() || !m_backBuffer.IsOk()) return;
+    m_memoryDC.SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
+    m_memoryDC.Clear();
+    m_memoryDC.SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i]) DrawRow(m_memoryDC, m_items[i], static_cast<int>(i));
+    m_dirty = false;
+}
+
+void PlotLegend::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    DoPrepareDC(dc);
+    RebuildIfDirty();
+    if (m_memoryDC.IsOk() && m_backBuffer.IsOk())
+        dc.Blit(0, 0, GetClientSize().x, m_backBuffer.GetHeight(), &m_memoryDC, 0, 0);
+}
+
+int PlotLegend::RowAt(int y) const
+{
+    const int row = (y - 3) / kRowHeight; // truncates toward zero
+    if (y - 3 < -(kRowHeight - 1) || row < 0 || row >= static_cast<int>(m_items.size())) return -1;
+    return row;
+}
+
+void PlotLegend::RefreshOwner()
+{
+    if (m_owner) m_owner->Refresh();
+}
+
+bool PlotLegend::PrepareMenuFor(int row)
+{
+    if (row < 0 || row >= static_cast<int>(m_items.size()) || !m_menu) return false;
+    m_current = m_items[row];
+    m_menu->SetLabel(ID_TOGGLE, m_current->IsEnabled() ? "Disable" : "Enable");
+    DetachOptionsEntry();
+    if (wxMenu* options = m_current->GetLegendMenu())
+        m_optionsEntry = m_menu->Append(wxID_ANY, "Options", options, wxEmptyString);
+    return true;
+}
+
+void PlotLegend::ShowPopupMenu(wxMenu* menu, const wxPoint& at) { PopupMenu(menu, at); }
+
+void PlotLegend::OnMouse(wxMouseEvent& event)
+{
+    int viewX = 0, viewY = 0;
+    GetViewStart(&viewX, &viewY);
+    const wxPoint at(event.GetX() + kRowHeight * viewX, event.GetY() + kRowHeight * viewY);
+    const int row = RowAt(at.y);
+    m_last = at;
+
+    if (event.LeftDown()) {
+        m_press = at;
+    } else if (event.LeftUp()) {
+        const int pressRow = RowAt(m_press.y);
+        if (InSwatchColumn(m_press.x) && InSwatchColumn(at.x) && pressRow >= 0 && pressRow == row) {
+            PlottableObject* item = m_items[row];
+            item->SetEnabled(!item->IsEnabled());
+            m_dirty = true;
+            if (m_owner) {
+                m_owner->InvalidateAll();
+                m_owner->Refresh();
+            }
+        }
+    } else if (event.RightDown() || event.RightUp() || event.RightDClick()) {
+        if (event.RightDown() && InSwatchColumn(at.x) && PrepareMenuFor(row))
+            ShowPopupMenu(m_menu, event.GetPosition());
+        Refresh();
+    }
+}
+
+void PlotLegend::OnMenu(wxCommandEvent& event)
+{
+    if (!m_current) return;
+    switch (event.GetId()) {
+    case ID_TOGGLE:
+        m_current->SetEnabled(!m_current->IsEnabled());
+        RefreshOwner();
+        break;
+    case ID_DISABLE_OTHERS:
+        for (PlottableObject* item : m_items)
+            if (item) item->SetEnabled(false);
+        m_current->SetEnabled(true);
+        RefreshOwner();
+        break;
+    case ID_SHOW_ALL:
+        for (PlottableObject* item : m_items)
+            if (item) item->SetEnabled(true);
+        RefreshOwner();
+        break;
+    case ID_EDIT_STYLE:
+        m_styleDialog->SetBrush(m_current->GetBrush());
+        m_styleDialog->SetPen(m_current->GetPen());
+        m_styleDialog->ShowBrushSettings(m_current->HasBrushSwatch());
+        if (m_styleDialog->ShowModal() == wxID_OK) {
+            m_current->SetBrush(m_styleDialog->GetBrush());
+            m_current->SetPen(m_styleDialog->GetPen());
+            m_current->SetColour(m_styleDialog->GetPen().GetColour());
+            RefreshOwner();
+        }
+        break;
+    default:
+        m_current->OnLegendMenu(event);
+        break;
+    }
+    m_dirty = true;
+    Refresh();
+}

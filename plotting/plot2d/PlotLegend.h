@@ -1,0 +1,82 @@
+#pragma once
+// PlotLegend: lists the objects of a plotter window as rows of a colour swatch
+// and a name. A click on a swatch shows or hides the object; a right-click on
+// a swatch opens a menu that hides it, hides all others, shows all, edits its
+// pen and brush and, when the object has a submenu of its own, offers it as
+// "Options". The picture is kept in a bitmap rebuilt only when dirty.
+//
+// Objects are not owned. An object must be removed with RemoveItem before it
+// is destroyed (its submenu may be attached to the legend's menu).
+//
+// GUI thread only.
+
+#include "plotting/plot2d/PlottableObject.h"
+#include "widgets/wxFloatSpinCtrl.h" // wxRightClickMenuHandler
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/scrolwin.h>
+
+#include <vector>
+
+class wxMenuItem;
+class wxPenBrushDialog;
+
+class PlotLegend : public wxScrolledWindow, public PlottableObject, public wxRightClickMenuHandler
+{
+public:
+    enum MenuId { ID_TOGGLE = 0, ID_DISABLE_OTHERS = 1, ID_SHOW_ALL = 2, ID_EDIT_STYLE = 3 };
+    static constexpr int kRowHeight = 13;
+
+    PlotLegend(wxWindow* parent, const wxString& name = wxT("PlotLegend"));
+    ~PlotLegend() override;
+
+    // The object's legend name becomes name; it is listed last.
+    void AddItem(PlottableObject* object, const wxString& name);
+    void RemoveItem(PlottableObject* object);
+    const std::vector<PlottableObject*>& GetItems() const { return m_items; }
+
+    // Repaints the legend (every plot repaint repaints it).
+    void Draw(wxDC& dc, const PlotViewport& viewport) override;
+
+    // The row under a point in bitmap coordinates, -1 for none.
+    int RowAt(int y) const;
+    static bool InSwatchColumn(int x) { return x >= 4 && x <= 12; }
+
+    // Makes the object of row the current item and prepares the menu for it
+    // (entry 0's label, the "Options" entry); false for a row without item.
+    bool PrepareMenuFor(int row);
+    PlottableObject* GetCurrentItem() const { return m_current; }
+    wxMenuItem* GetOptionsEntry() const { return m_optionsEntry; }
+    wxPenBrushDialog* GetStyleDialog() const { return m_styleDialog; }
+
+    // Rebuilds the back buffer now if it is dirty (what a paint does first).
+    void RebuildIfDirty();
+    const wxBitmap& GetBackBuffer() const { return m_backBuffer; }
+
+protected:
+    // Pops the menu up; tests replace it (a real popup runs its own loop).
+    virtual void ShowPopupMenu(wxMenu* menu, const wxPoint& at);
+
+private:
+    void OnEraseBackground(wxEraseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnMenu(wxCommandEvent& event);
+    void ResizeBackBuffer();
+    void DetachOptionsEntry();
+    void RefreshOwner();
+    void DrawRow(wxDC& dc, PlottableObject* item, int row);
+
+    std::vector<PlottableObject*> m_items;
+    wxBitmap m_backBuffer;
+    wxMemoryDC m_memoryDC;
+    wxPoint m_press;
+    wxPoint m_last;
+    PlottableObject* m_current = nullptr;
+    wxMenuItem* m_optionsEntry = nullptr;
+    wxPenBrushDialog* m_styleDialog = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};

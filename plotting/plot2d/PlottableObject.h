@@ -1,0 +1,104 @@
+#pragma once
+// The base classes of everything the two-dimensional plotter draws:
+// EnablableObject (an enabled flag), LegendableObject (what the legend shows
+// for an object: swatch pen and brush, colour, name, an optional submenu of
+// its own) and PlottableObject (drawn by a PlotterWindow for a viewport).
+//
+// EnablableObject is a plain base, not a wxObject: the window classes that
+// derive from PlottableObject already are wxObjects through their toolkit base.
+//
+// GUI thread only.
+
+#include "plotting/plot2d/PlotViewport.h"
+
+#include <wx/brush.h>
+#include <wx/colour.h>
+#include <wx/pen.h>
+#include <wx/string.h>
+
+class PlotterWindow;
+class wxCommandEvent;
+class wxDC;
+class wxMenu;
+
+class EnablableObject
+{
+public:
+    EnablableObject() = default;
+    virtual ~EnablableObject() = default;
+
+    virtual bool IsEnabled() const { return m_enabled; }
+    virtual void SetEnabled(bool enabled) { m_enabled = enabled; }
+    // Store the flag directly, never through SetEnabled (so they repaint nothing).
+    virtual void Enable() { m_enabled = true; }
+    virtual void Disable() { m_enabled = false; }
+
+protected:
+    bool m_enabled = true;
+};
+
+class LegendableObject : public EnablableObject
+{
+public:
+    LegendableObject(const wxColour& colour, bool penSwatch, const wxPen& pen, bool brushSwatch,
+                     const wxBrush& brush);
+
+    // Commands of the object's own legend submenu; nothing by default.
+    virtual void OnLegendMenu(wxCommandEvent& event);
+
+    void SetPen(const wxPen& pen) { m_pen = pen; }
+    wxPen GetPen() const { return m_pen; }
+    void SetBrush(const wxBrush& brush) { m_brush = brush; }
+    wxBrush GetBrush() const { return m_brush; }
+    void SetColour(const wxColour& colour) { m_colour = colour; }
+    wxColour GetColour() const { return m_colour; }
+    void SetName(const wxString& name) { m_name = name; }
+    wxString GetName() const { return m_name; }
+    bool HasPenSwatch() const { return m_penSwatch; }
+    bool HasBrushSwatch() const { return m_brushSwatch; }
+    // The object's own submenu for the legend's "Options" entry, or null; owned
+    // by the concrete class.
+    wxMenu* GetLegendMenu() const { return m_legendMenu; }
+
+protected:
+    bool m_penSwatch;
+    bool m_brushSwatch;
+    wxPen m_pen;
+    wxBrush m_brush;
+    wxColour m_colour;
+    wxString m_name;
+    wxMenu* m_legendMenu = nullptr;
+};
+
+class PlottableObject : public LegendableObject
+{
+public:
+    PlottableObject();
+    ~PlottableObject() override;
+
+    // A change of the flag invalidates and repaints the owner window (if any).
+    void SetEnabled(bool enabled) override;
+    // Draws the object into dc for the viewport; called by the owner for
+    // enabled objects only.
+    virtual void Draw(wxDC& dc, const PlotViewport& viewport) = 0;
+    // The data extent used by autoscaling; the stored bounds by default.
+    virtual PlotBounds GetBounds();
+
+    bool IsAutoscaled() const { return m_autoscale; }
+    void SetAutoscale(bool autoscale) { m_autoscale = autoscale; }
+    const PlotViewport& GetCachedViewport() const { return m_cachedViewport; }
+    void SetCachedViewport(const PlotViewport& v) { m_cachedViewport = v; }
+    bool IsDirty() const { return m_dirty; }
+    void SetDirty(bool dirty) { m_dirty = dirty; }
+    PlotterWindow* GetOwner() const { return m_owner; }
+    // Set by PlotterWindow::AddObject, cleared by RemoveObject and when the
+    // window is destroyed.
+    void SetOwner(PlotterWindow* owner) { m_owner = owner; }
+
+protected:
+    bool m_autoscale = false;
+    PlotBounds m_bounds;
+    PlotViewport m_cachedViewport;
+    bool m_dirty = false;
+    PlotterWindow* m_owner = nullptr;
+};

@@ -1,0 +1,87 @@
+#pragma once
+// PlotterWindow: the drawing surface of the two-dimensional plotter. It keeps
+// one PlotViewport and an ordered list of PlottableObjects (not owned), draws
+// every enabled one into an off-screen bitmap on each paint and copies that to
+// the screen in one piece, autoscales from the objects' bounds, shows the data
+// coordinates under the mouse as a tooltip and hands every mouse event on to
+// one event target (the DefaultPlotter that contains it).
+//
+// GUI thread only.
+
+#include "plotting/plot2d/PlotScaling.h"
+#include "plotting/plot2d/PlotViewport.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/scrolwin.h>
+
+#include <vector>
+
+class PlottableObject;
+
+class PlotterWindow : public wxScrolledWindow
+{
+public:
+    PlotterWindow(wxWindow* parent, const wxString& name = wxT("PlotterWindow"));
+    ~PlotterWindow() override;
+
+    // Appends the object (drawn after those already listed) and becomes its owner.
+    void AddObject(PlottableObject* object);
+    // Removes the first entry holding the object and clears its owner; an
+    // object not in the list is left alone.
+    void RemoveObject(PlottableObject* object);
+    // Drops every entry of an object that is being destroyed (no repaint request).
+    void ForgetObject(PlottableObject* object);
+    const std::vector<PlottableObject*>& GetObjects() const { return m_objects; }
+
+    // Stores v, invalidates and repaints unless v shows the same view as now
+    // (PlotViewport::SameView: a change of the pins alone is not stored).
+    void SetViewport(const PlotViewport& v);
+    PlotViewport GetViewport() const { return m_viewport; }
+
+    // Requests a full redraw of the buffer and every object's picture at the next paint.
+    void InvalidateAll();
+    bool IsInvalidated() const { return m_invalid; }
+
+    // Bounds of the enabled, autoscaled objects with the window's margins and
+    // rounding; false when none qualifies.
+    bool ComputeBounds(PlotBounds& bounds);
+    void AutoScale();
+    void AutoScaleX();
+    void AutoScaleY();
+
+    // Draws every enabled object in list order into dc with the window's viewport.
+    void DrawObjects(wxDC& dc);
+
+    // The tooltip text for a mouse position in window pixels ("" for none).
+    wxString ReadoutText(int x, int y) const;
+
+    // Owners write these directly.
+    wxEvtHandler* eventTarget = nullptr;
+    double xMargin = 0.0;
+    double yMargin = 0.0;
+    bool niceX = false;
+    bool niceY = true;
+    bool showX = true;
+    bool showY = true;
+
+    // The off-screen picture of the last paint (for tests and exports).
+    const wxBitmap& GetBackBuffer() const { return m_backBuffer; }
+
+private:
+    void OnEraseBackground(wxEraseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void AutoScaleAxes(bool fitX, bool fitY);
+    void ResizeBackBuffer(int w, int h);
+
+    PlotViewport m_viewport;
+    std::vector<PlottableObject*> m_objects;
+    wxBitmap m_backBuffer;
+    wxMemoryDC m_memoryDC;
+    bool m_invalid = true;
+
+    wxDECLARE_EVENT_TABLE();
+};

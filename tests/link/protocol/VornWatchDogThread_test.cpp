@@ -1,0 +1,271 @@
+#include "link/protocol/GenericVornDevice.h"
+#include "link/protocol/VornWatchDogThread.h"
+
+#include "tests/support/DeadlockGuard.h"
+#include "tests/support/SocketPairConnection.h"
+#include "tests/support/VornDeviceSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+using fscv::test::MakeSocketPair;
+using fscv::test::RunWithDeadlockGuard;
+using fscv::test::SocketPairConnection;
+using fscv::test::VornDeviceSimulator;
+
+namespace {
+
+class CountingDevice : public GenericVornDevice {
+public:
+    CountingDevice() : GenericVornDevice("Pinged", VornProtocol_Generic) {}
+    ~CountingDevice() override { Shutdown(); }
+    void OnReset() override { ++resets; }
+    std::atomic<int> resets{0};
+};
+
+// Log lines the watchdog writes.
+struct LogCapture {
+    LogCapture()
+    {
+        VornWatchDogThread::SetLogFunction([this](const wxString& text, const rzHighTime&) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(text.utf8_string());
+            return true;
+        });
+    }
+    ~LogCapture() { VornWatchDogThread::SetLogFunction(nullptr); }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lines;
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+// A device over a socket pair, its watchdog ticked by hand. Reconnects hand the
+// simulator the far end of a fresh pair, or fail while `reachable` is false.
+struct WatchRig {
+    WatchRig(bool openAtStart = true)
+    {
+        device.GetWatchDog()->SetManualTicks(true);
+        int nearEnd = -1;
+        if (openAtStart)
+            NewPair(&nearEnd);
+        connection = new SocketPairConnection(nearEnd, "pair");
+        connection->reopen = [this] {
+            int fresh = -1;
+            if (!reachable.load() || !NewPair(&fresh))
+                return -1;
+            return fresh;
+        };
+        device.Connect(connection);
+    }
+    ~WatchRig()
+    {
+        device.Disconnect();
+        simulator.Detach();
+        for (int fd : farEnds)
+            ::close(fd);
+    }
+    bool NewPair(int* nearEnd)
+    {
+        int farEnd = -1;
+        if (!MakeSocketPair(nearEnd, &farEnd))
+            return false;
+        farEnds.push_back(farEnd);
+        simulator.Attach(farEnd);
+        return true;
+    }
+    VornWatchDogThread& Watchdog() { return *device.GetWatchDog(); }
+    // Ticks once; true when the tick wrote something (a Ping).
+    bool TickWrote()
+    {
+        const int before = connection->writeCount.load();
+        Watchdog().Tick();
+        return connection->writeCount.load() != before;
+    }
+    // Waits until the link has delivered a Ping answer to the watchdog.
+    bool WaitAnswered()
+    {
+        for (int k = 0; k < 1000; ++k) {
+            if (Watchdog().GetMissedPings() == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    LogCapture log;
+    VornDeviceSimulator simulator;
+    CountingDevice device;
+    SocketPairConnection* connection = nullptr;  // owned by the device
+    std::vector<int> farEnds;
+    std::atomic<bool> reachable{true};
+};
+
+} // namespace
+
+TEST(VornWatchDogThread, SilentDeviceGetsBackedOffPingsThenAReconnect)
+{
+    WatchRig rig;
+    rig.simulator.SetMode(VornDeviceSimulator::Mode::Silent);
+    std::vector<int> pingTicks;
+    for (int tick = 1; tick <= 125; ++tick) {
+        if (rig.TickWrote())
+            pingTicks.push_back(tick);
+        if (tick == 123) {
+            EXPECT_EQ(rig.connection->reconnectCount.load(), 0);
+        }
+    }
+    // 0.1 s, 2.2 s, 6.3 s, 12.4 s after enabling, then again from 12.5 s.
+    EXPECT_EQ(pingTicks, (std::vector<int>{1, 22, 63, 124, 125}));
+    EXPECT_EQ(rig.connection->reconnectCount.load(), 1);
+    EXPECT_EQ(rig.device.resets.load(), 1) << "a successful reconnect resets the device";
+    EXPECT_EQ(rig.log.Lines(), std::vector<std::string>{"WatchDog of Pinged - pair: Ping: Reconnecting, OK"});
+    EXPECT_EQ(rig.Watchdog().GetMissedPings(), 1u);
+}
+
+TEST(VornWatchDogThread, FailedReconnectIsLoggedAndTriedAgain)
+{
+    WatchRig rig(false);  // attached closed, as after a failed open
+    rig.reachable.store(false);
+    for (int tick = 1; tick <= 124; ++tick)
+        rig.Watchdog().Tick();
+    EXPECT_EQ(rig.connection->reconnectCount.load(), 1);
+    EXPECT_EQ(rig.device.resets.load(), 0);
+    rig.reachable.store(true);
+    for (int tick = 1; tick <= 124; ++tick)
+        rig.Watchdog().Tick();
+    EXPECT_EQ(rig.log.Lines(), (std::vector<std::string>{"WatchDog of Pinged - pair: Ping: Reconnecting, Fail",
+                                                          "WatchDog of Pinged - pair: Ping: Reconnecting, OK"}));
+    EXPECT_TRUE(rig.connection->IsOpen());
+    // Now reachable: the device answers and is pinged at every tick.
+    ASSERT_TRUE(rig.TickWrote());
+    ASSERT_TRUE(rig.WaitAnswered());
+}
+
+TEST(VornWatchDogThread, AnsweringDeviceIsPingedEveryTick)
+{
+    WatchRig rig;
+    for (int tick = 1; tick <= 10; ++tick) {
+        ASSERT_TRUE(rig.TickWrote()) << tick;
+        ASSERT_TRUE(rig.WaitAnswered()) << tick;
+    }
+    EXPECT_TRUE(rig.simulator.WaitForFrames(2, 10));
+    EXPECT_EQ(rig.Watchdog().GetLastPacket().command, 2);
+
+    // A Ping answer in the middle of the back-off brings the next Ping at the next tick.
+    rig.simulator.SetMode(VornDeviceSimulator::Mode::Silent);
+    ASSERT_TRUE(rig.TickWrote());
+    ASSERT_FALSE(rig.TickWrote());
+    rig.simulator.SendFrame(2, "");
+    ASSERT_TRUE(rig.WaitAnswered());
+    EXPECT_TRUE(rig.TickWrote());
+}
+
+TEST(VornWatchDogThread, ResetOrLinkLostThenPingAnswerCallsTheResetHookOnce)
+{
+    WatchRig rig;
+    auto waitFor = [](const std::function<bool()>& condition) {
+        for (int k = 0; k < 2000 && !condition(); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return condition();
+    };
+    auto& watchdog = rig.Watchdog();
+    rig.simulator.SendFrame(3, "");  // the device says it was reset
+    ASSERT_TRUE(waitFor([&] { return watchdog.GetLastPacket().command == 3; }));
+    watchdog.Tick();  // sends a Ping, which the device answers
+    EXPECT_EQ(rig.device.resets.load(), 0) << "no Ping answer yet";
+    ASSERT_TRUE(waitFor([&] { return watchdog.IsResetPending(); }));
+    watchdog.Tick();
+    EXPECT_EQ(rig.device.resets.load(), 1);
+
+    // The connection's worker re-establishes the link: LinkLost, then a Ping answer.
+    AsyncIOConnection& async = rig.device.GetAsyncConnection();
+    async.SetSilenceTimeout(20);
+    async.SetReconnectOnSilence(true);
+    const bool lost = waitFor([&] { return watchdog.GetLastPacket().command == 3; });
+    async.SetReconnectOnSilence(false);
+    ASSERT_TRUE(lost);
+    EXPECT_FALSE(watchdog.IsResetPending());
+    rig.simulator.SendFrame(2, "");  // a Ping answer
+    ASSERT_TRUE(waitFor([&] { return watchdog.IsResetPending(); }));
+    watchdog.Tick();
+    watchdog.Tick();
+    EXPECT_EQ(rig.device.resets.load(), 2);
+
+    // A Reset without a later Ping answer calls nothing.
+    rig.simulator.SetMode(VornDeviceSimulator::Mode::Silent);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // answers in flight land first
+    rig.simulator.SendFrame(3, "");
+    ASSERT_TRUE(waitFor([&] { return watchdog.GetLastPacket().command == 3; }));
+    for (int tick = 0; tick < 5; ++tick)
+        watchdog.Tick();
+    EXPECT_EQ(rig.device.resets.load(), 2);
+}
+
+TEST(VornWatchDogThread, DisablingPingKeepsTheCounters)
+{
+    WatchRig rig;
+    rig.simulator.SetMode(VornDeviceSimulator::Mode::Silent);
+    for (int tick = 1; tick <= 30; ++tick)
+        rig.Watchdog().Tick();  // Pings at 1 and 22
+    const uint32_t missed = rig.Watchdog().GetMissedPings();
+    const uint32_t elapsed = rig.Watchdog().GetPingElapsed();
+    EXPECT_EQ(missed, 2u);
+    EXPECT_EQ(elapsed, 800u);
+    rig.Watchdog().SetPingEnabled(false);
+    for (int tick = 0; tick < 100; ++tick)
+        ASSERT_FALSE(rig.TickWrote());
+    EXPECT_EQ(rig.Watchdog().GetMissedPings(), missed);
+    EXPECT_EQ(rig.Watchdog().GetPingElapsed(), elapsed);
+}
+
+TEST(VornWatchDogThread, DisconnectDuringTicksNeverUsesADeletedConnection)
+{
+    RunWithDeadlockGuard("ticks against connect and disconnect", [] {
+        LogCapture log;
+        VornDeviceSimulator simulator;
+        CountingDevice device;
+        device.GetWatchDog()->SetManualTicks(true);
+        device.GetLink()->SetTimeout(20);
+        std::vector<int> farEnds;
+        std::atomic<bool> stop{false};
+        // A silent device makes every fourth Ping of a tick a reconnect.
+        simulator.SetMode(VornDeviceSimulator::Mode::Silent);
+        std::thread ticker([&] {
+            while (!stop.load())
+                device.GetWatchDog()->Tick();
+        });
+        for (int round = 0; round < 15; ++round) {
+            int nearEnd = -1, farEnd = -1;
+            ASSERT_TRUE(MakeSocketPair(&nearEnd, &farEnd));
+            farEnds.push_back(farEnd);
+            simulator.Attach(farEnd);
+            auto* connection = new SocketPairConnection(nearEnd);
+            connection->reopen = [] { return -1; };
+            device.Connect(connection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // Silent: TimedOut, or NotConnected once a failed reconnect has closed it.
+            const VornStatus status = device.SendAndWait("Ping");
+            EXPECT_TRUE(status == VornStatus_TimedOut || status == VornStatus_NotConnected) << status;
+        }
+        device.Disconnect();
+        stop.store(true);
+        ticker.join();
+        simulator.Detach();
+        for (int fd : farEnds)
+            ::close(fd);
+        EXPECT_FALSE(log.Lines().empty());
+    });
+}

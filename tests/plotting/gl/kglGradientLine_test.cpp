@@ -1,0 +1,254 @@
+// Points, bounds and value ranges of gradient lines, strips and the colour surface.
+#include "core/ComplexArray.h"
+#include "plotting/gl/kglGradientLine.h"
+#include "plotting/gl/kglGradientQuads.h"
+#include "plotting/gl/kglGradientSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void ExpectBox(const kglBox& box, float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    EXPECT_FLOAT_EQ(box.min.x, x0);
+    EXPECT_FLOAT_EQ(box.min.y, y0);
+    EXPECT_FLOAT_EQ(box.min.z, z0);
+    EXPECT_FLOAT_EQ(box.max.x, x1);
+    EXPECT_FLOAT_EQ(box.max.y, y1);
+    EXPECT_FLOAT_EQ(box.max.z, z1);
+}
+
+// A line of n points (i, base + i, 0) with values base + i.
+std::unique_ptr<kglGradientLine> LineOf(int n, float base = 0.0f)
+{
+    auto line = std::make_unique<kglGradientLine>();
+    for (int i = 0; i < n; ++i)
+        line->AddPoint(i, base + i, 0.0, base + i);
+    return line;
+}
+
+TEST(kglGradientLine, DefaultsOfAFreshLine)
+{
+    kglGradientLine line;
+    EXPECT_STREQ(line.GetName(), "kglGradientLine");
+    EXPECT_FALSE(line.useTransform);
+    EXPECT_TRUE(line.autoscale);
+    EXPECT_TRUE(line.pickable);
+    EXPECT_EQ(line.GetColor(), kglColor(0, 0, 0, 1));
+    EXPECT_EQ(line.valueMin, DBL_MAX);
+    EXPECT_EQ(line.valueMax, std::numeric_limits<double>::lowest());
+    EXPECT_FALSE(line.pointLimitOn);
+    EXPECT_EQ(line.pointLimit, 5000u);
+    EXPECT_TRUE(line.drawLine);
+    EXPECT_FALSE(line.drawPoints);
+    EXPECT_EQ(line.gradient, nullptr);
+    ExpectBox(line.bounds, 0, 0, 0, 0, 0, 0);
+}
+
+TEST(kglGradientLine, AddPointWidensBoundsFromTheFirstPointNotTheOrigin)
+{
+    kglGradientLine line;
+    line.AddPoint(5.0, 7.0, -2.0, -3.5);
+    // The first point is the whole box (the zero box must not pull it to 0).
+    ExpectBox(line.bounds, 5, 7, -2, 5, 7, -2);
+    line.AddPoint(8.0, 6.0, -1.0, -9.0);
+    ExpectBox(line.bounds, 5, 6, -2, 8, 7, -1);
+    // Negative values must widen the range: a DBL_MIN reset would keep max > 0.
+    EXPECT_DOUBLE_EQ(line.valueMin, -9.0);
+    EXPECT_DOUBLE_EQ(line.valueMax, -3.5);
+    const kgl_gradient_point_t p = line.GetPoint(1);
+    EXPECT_EQ(p.value, -9.0f);
+    EXPECT_EQ(p.x, 8.0f);
+    EXPECT_EQ(p.y, 6.0f);
+    EXPECT_EQ(p.z, -1.0f);
+    EXPECT_EQ(p.w, 1.0f);
+    EXPECT_EQ(line.lastPoint.x, 8.0f);
+    EXPECT_EQ(line.lastPoint.w, 1.0f);
+    EXPECT_FALSE(line.IsListValid());
+}
+
+TEST(kglGradientLine, PointLimitDropsTheOldestButKeepsItsBounds)
+{
+    kglGradientLine line;
+    line.pointLimitOn = true;
+    for (int i = 0; i < 5000; ++i)
+        line.AddPoint(i, 0.0, 0.0, i);
+    ASSERT_EQ(line.GetPointCount(), 5000u);
+    line.AddPoint(5000.0, 1.0, 0.0, 5000.0);
+    ASSERT_EQ(line.GetPointCount(), 5000u);
+    EXPECT_EQ(line.GetPoint(0).x, 1.0f);
+    EXPECT_EQ(line.GetPoint(4999).x, 5000.0f);
+    EXPECT_FLOAT_EQ(line.bounds.min.x, 0.0f);  // never narrowed
+    EXPECT_DOUBLE_EQ(line.valueMin, 0.0);
+
+    kglGradientLine unlimited;
+    for (int i = 0; i < 5001; ++i)
+        unlimited.AddPoint(i, 0.0, 0.0, i);
+    EXPECT_EQ(unlimited.GetPointCount(), 5001u);
+}
+
+TEST(kglGradientLine, SetPointsTakesTheShorterStoreAndResets)
+{
+    ComplexArray xs, ys;
+    for (int i = 0; i < 10; ++i)
+        xs.AppendReal(i * 0.5);
+    for (int i = 0; i < 7; ++i)
+        ys.Append(Complex{double(-i), 99.0});  // imaginary parts are ignored
+    kglGradientLine line;
+    line.AddPoint(-100.0, -100.0, -100.0, -100.0);
+    line.SetPoints(xs, ys);
+    ASSERT_EQ(line.GetPointCount(), 7u);
+    for (uint32_t i = 0; i < 7; ++i) {
+        const kgl_gradient_point_t p = line.GetPoint(i);
+        EXPECT_EQ(p.x, float(i * 0.5));
+        EXPECT_EQ(p.y, -float(i));
+        EXPECT_EQ(p.z, 1.0f);
+        EXPECT_EQ(p.value, 1.0f);
+    }
+    ExpectBox(line.bounds, 0, -6, 1, 3, 0, 1);
+    EXPECT_DOUBLE_EQ(line.valueMin, 1.0);
+    EXPECT_DOUBLE_EQ(line.valueMax, 1.0);
+
+    // A missing store or one of too small elements gives an empty line.
+    line.SetPoints(nullptr, ys.Record());
+    EXPECT_EQ(line.GetPointCount(), 0u);
+    ExpectBox(line.bounds, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(line.valueMin, DBL_MAX);
+    Uint8_DataStore bytes;
+    bytes.Append(7);
+    line.SetPoints(bytes.Record(), ys.Record());
+    EXPECT_EQ(line.GetPointCount(), 0u);
+}
+
+TEST(kglGradientLine, ClearEmptiesPointsBoundsAndRange)
+{
+    auto line = LineOf(4, -2.0f);
+    line->Clear();
+    EXPECT_EQ(line->GetPointCount(), 0u);
+    ExpectBox(line->bounds, 0, 0, 0, 0, 0, 0);
+    double lo = 0, hi = 0;
+    line->GetValueRange(&lo, &hi);
+    EXPECT_EQ(lo, DBL_MAX);
+    EXPECT_EQ(hi, std::numeric_limits<double>::lowest());
+}
+
+TEST(kglGradientLine, FillingOnAnotherThreadWhileReadingIsConsistent)
+{
+    kglGradientLine line;
+    line.pointLimitOn = true;
+    line.pointLimit = 500;
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i)
+            line.AddPoint(i, i, 0.0, i);
+    });
+    // Reads under the same lock: never a torn box or a count beyond the limit.
+    for (int k = 0; k < 2000; ++k) {
+        const kglBox box = line.GetBoundsLocked();
+        EXPECT_LE(box.min.x, box.max.x);
+        EXPECT_LE(line.GetPointCount(), 500u);
+    }
+    writer.join();
+    EXPECT_EQ(line.GetPointCount(), 500u);
+    EXPECT_EQ(line.GetPoint(0).x, 19500.0f);
+}
+
+TEST(kglGradientQuads, BoundsFollowTheSecondShownLine)
+{
+    auto first = LineOf(3, 0.0f);
+    auto second = LineOf(5, 10.0f);
+    kglGradientQuads strip(first.get(), second.get());
+    EXPECT_STREQ(strip.GetName(), "kglDisplayListObject");
+    EXPECT_EQ(strip.primitive, GLenum(GL_QUADS));
+    EXPECT_FALSE(strip.useTransform);
+    EXPECT_TRUE(strip.autoscale);
+    EXPECT_TRUE(strip.UpdateBounds());
+    ExpectBox(strip.bounds, 0, 10, 0, 4, 14, 0);
+    EXPECT_EQ(strip.QuadCount(), 2u);  // 3 and 5 points: 2 quads
+
+    second->Hide();
+    EXPECT_FALSE(strip.UpdateBounds());
+    ExpectBox(strip.bounds, 0, 0, 0, 2, 2, 0);  // the first line's
+    EXPECT_EQ(strip.QuadCount(), 0u);
+    first->Hide();
+    EXPECT_FALSE(strip.UpdateBounds());
+    ExpectBox(strip.bounds, 0, 0, 0, 2, 2, 0);  // unchanged
+
+    kglGradientQuads none(nullptr, nullptr);
+    none.bounds = kglBox(1, 1, 1, 2, 2, 2);
+    EXPECT_FALSE(none.UpdateBounds());
+    ExpectBox(none.bounds, 0, 0, 0, 0, 0, 0);
+
+    auto single = LineOf(1);
+    auto other = LineOf(1, 3.0f);
+    kglGradientQuads tiny(single.get(), other.get());
+    EXPECT_EQ(tiny.QuadCount(), 0u);
+}
+
+TEST(kglGradientSurface, StripsJoinConsecutiveLines)
+{
+    std::vector<std::unique_ptr<kglGradientLine>> lines;
+    for (int i = 0; i < 4; ++i)
+        lines.push_back(LineOf(3, 10.0f * i));
+    kglGradientSurface surface;
+    EXPECT_STREQ(surface.GetName(), "kglGradientSurface");
+    EXPECT_STREQ(surface.group.GetName(), "kglRenderableGroup");
+    surface.stripLineWidth = 2.5f;
+
+    surface.AppendLine(lines[0].get());
+    EXPECT_EQ(surface.GetStripCount(), 0u);  // the first line makes no strip
+    ExpectBox(surface.bounds, 0, 0, 0, 0, 0, 0);
+    surface.AppendLine(lines[1].get());
+    ASSERT_EQ(surface.GetStripCount(), 1u);
+    EXPECT_EQ(surface.GetStrip(0)->firstLine, lines[0].get());
+    EXPECT_EQ(surface.GetStrip(0)->secondLine, lines[1].get());
+    EXPECT_EQ(surface.GetStrip(0)->lineWidth, 2.5f);
+    EXPECT_EQ(surface.group.GetChildCount(), 1u);
+    // The first strip's extent, not widened towards the origin.
+    ExpectBox(surface.bounds, 0, 10, 0, 2, 12, 0);
+    surface.AppendLine(lines[2].get());
+    surface.AppendLine(lines[3].get());
+    EXPECT_EQ(surface.GetStripCount(), 3u);
+    ExpectBox(surface.bounds, 0, 10, 0, 2, 32, 0);
+    EXPECT_DOUBLE_EQ(surface.valueMin, 10.0);
+    EXPECT_DOUBLE_EQ(surface.valueMax, 32.0);
+
+    surface.SetPrimitive(GL_LINES);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(surface.GetStrip(i)->primitive, GLenum(GL_LINES));
+        EXPECT_FALSE(surface.GetStrip(i)->IsListValid());
+    }
+
+    // Bounds recomputed from the strips whose second line is shown.
+    lines[3]->Hide();
+    surface.UpdateBounds();
+    ExpectBox(surface.bounds, 0, 10, 0, 2, 22, 0);
+
+    // A null line makes no strip and is forgotten.
+    surface.AppendLine(nullptr);
+    EXPECT_EQ(surface.lastLine, nullptr);
+    surface.AppendLine(lines[0].get());
+    EXPECT_EQ(surface.GetStripCount(), 3u);
+
+    surface.Clear();
+    EXPECT_EQ(surface.GetStripCount(), 0u);
+    EXPECT_EQ(surface.group.GetChildCount(), 0u);
+    ExpectBox(surface.bounds, 0, 0, 0, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(surface.valueMax, 32.0);  // the range is kept
+    surface.AppendLine(lines[1].get());
+    EXPECT_EQ(surface.GetStripCount(), 0u);  // again no strip after Clear
+    surface.AppendLine(lines[2].get());
+    EXPECT_EQ(surface.GetStripCount(), 1u);
+    surface.UpdateBounds();
+    ExpectBox(surface.bounds, 0, 20, 0, 2, 22, 0);
+    lines[2]->Hide();
+    surface.UpdateBounds();
+    ExpectBox(surface.bounds, 0, 0, 0, 0, 0, 0);
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+// Text in a real GL canvas: the plot font, strings and edge-anchored labels.
+#include "GLSceneFixture.h"
+
+#include "plotting/gl/kglPlotFont.h"
+#include "plotting/gl/kglScreenString.h"
+#include "tests/support/TempDir.h"
+
+using namespace glscene;
+
+namespace {
+
+class TextTest : public CanvasTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(CreatePlotFont()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(CreatePlotFont());
+        Build(200, 100);
+        canvas->SetViewBox(kglBox(0, 0, -1, 10, 5, 1));
+    }
+    // A label as the plots make them (scale 0.1: one pixel per text cell).
+    kglScreenString& Label(const wxString& text, int anchor, float x, float y)
+    {
+        label = std::make_unique<kglScreenString>(text, kglScreenString::kHorizontal, 0.1f, anchor);
+        label->viewport = &canvas->viewport;
+        label->SetColor(kglColors::DarkRed);
+        label->transform.translation = kglTranslation(x, y, 0);
+        label->transform.Update();
+        canvas->AddRenderable(label.get());
+        return *label;
+    }
+    void TearDown() override
+    {
+        CanvasTest::TearDown();
+        label.reset();
+    }
+    std::unique_ptr<kglScreenString> label;
+};
+
+TEST_F(TextTest, BottomAnchoredLabelSitsOnTheBottomEdgeAtItsX)
+{
+    Label("Hello", kglScreenString::kBottom, 2, 0);
+    const wxImage shot = canvas->GetScreenshot();
+    const int x = Column(2);
+    EXPECT_GT(InkIn(shot, x, 88, x + 40, 100), 30);
+    EXPECT_EQ(InkIn(shot, 0, 0, 200, 80), 0);
+    EXPECT_EQ(InkIn(shot, 0, 0, x, 100), 0);
+    EXPECT_DOUBLE_EQ(label->rasterY, 0.0);  // the view's min y in the label's frame
+    EXPECT_DOUBLE_EQ(label->rasterX, 0.0);
+
+    // The text takes the label's colour.
+    int reddish = 0;
+    for (int row = 88; row < 100; ++row)
+        for (int col = x; col < x + 40; ++col)
+            if (shot.GetRed(col, row) > shot.GetGreen(col, row) + 40)
+                ++reddish;
+    EXPECT_GT(reddish, 10);
+
+    // Panning keeps it on the edge.
+    canvas->viewport.Pan(0, 2);
+    const wxImage panned = canvas->GetScreenshot();
+    EXPECT_GT(InkIn(panned, x, 88, x + 40, 100), 30);
+}
+
+TEST_F(TextTest, LabelsFollowTheOtherEdges)
+{
+    Label("Top", kglScreenString::kTop, 5, 0);
+    wxImage shot = canvas->GetScreenshot();
+    EXPECT_GT(InkIn(shot, Column(5), 0, Column(5) + 40, 12), 20);
+    EXPECT_EQ(InkIn(shot, 0, 20, 200, 100), 0);
+    canvas->RemoveRenderable(label.get());
+
+    Label("Left", kglScreenString::kLeft, 0, 2.5f);
+    shot = canvas->GetScreenshot();
+    EXPECT_GT(InkIn(shot, 0, Row(2.5) - 12, 40, Row(2.5) + 3), 20);
+    EXPECT_EQ(InkIn(shot, 60, 0, 200, 100), 0);
+    canvas->RemoveRenderable(label.get());
+
+    Label("Hi", kglScreenString::kRight, 0, 2.5f);
+    shot = canvas->GetScreenshot();
+    EXPECT_GT(InkIn(shot, 180, Row(2.5) - 12, 200, Row(2.5) + 3), 10);
+    EXPECT_EQ(InkIn(shot, 0, 0, 170, 100), 0);
+}
+
+TEST_F(TextTest, NothingWithoutAViewportOrText)
+{
+    kglScreenString& l = Label("Hidden", kglScreenString::kBottom, 2, 0);
+    l.viewport = nullptr;
+    wxImage shot = canvas->GetScreenshot();
+    EXPECT_EQ(InkIn(shot, 0, 0, 200, 100), 0);
+
+    // An empty text compiles a list that draws nothing.
+    l.viewport = &canvas->viewport;
+    l.SetText("");
+    EXPECT_EQ(l.textLength, 0);
+    shot = canvas->GetScreenshot();
+    EXPECT_EQ(InkIn(shot, 0, 0, 200, 100), 0);
+    EXPECT_NE(l.textObject.GetListId(), 0u);
+    EXPECT_TRUE(l.textObject.IsListValid());
+
+    // Non-ASCII text is drawn, not dropped.
+    l.SetText(wxString::FromUTF8("\xC2\xB5" "A"));
+    EXPECT_EQ(l.textLength, 2);
+    shot = canvas->GetScreenshot();
+    EXPECT_GT(InkIn(shot, Column(2), 88, Column(2) + 30, 100), 10);
+}
+
+TEST_F(TextTest, MissingFontDrawsNothingAndCanBeCreatedAgain)
+{
+    FTFont* font = GetPlotFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(CreatePlotFont());  // a second call changes nothing
+    EXPECT_EQ(GetPlotFont(), font);
+
+    DeletePlotFont();
+    EXPECT_EQ(GetPlotFont(), nullptr);
+    EXPECT_FALSE(CreatePlotFontFromFile("/nonexistent/font.ttf"));
+    fscv::test::TempDir dir;
+    fscv::test::WriteFileBytes(dir.File("bad.ttf"), "this is not a font");
+    EXPECT_FALSE(CreatePlotFontFromFile(dir.File("bad.ttf").c_str()));
+    EXPECT_EQ(GetPlotFont(), nullptr);
+
+    Label("No font", kglScreenString::kBottom, 2, 0);
+    const wxImage shot = canvas->GetScreenshot();
+    EXPECT_EQ(InkIn(shot, 0, 0, 200, 100), 0);
+
+    EXPECT_TRUE(CreatePlotFont());
+    label->SetText("Font");
+    EXPECT_GT(InkIn(canvas->GetScreenshot(), 0, 80, 200, 100), 20);
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// The GL axis strip: ticks, labels, formats, drawing and the axis event.
+#include "plotting/gl/kgl_wxAxis.h"
+#include "tests/support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+
+using fscv::test::PumpEvents;
+
+namespace {
+
+class AxisTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "axis", wxDefaultPosition, wxSize(400, 300));
+        panel = new wxPanel(frame);
+        panel->SetBackgroundColour(*wxWHITE);
+        panel->SetForegroundColour(*wxBLACK);
+        axis = new kgl_wxAxis(panel, 26, "kgl_wxAxis");
+        axis->SetSize(0, 0, 90, 204);
+        panel->Bind(wxEVT_COMMAND_AXIS_UPDATED, [this](wxCommandEvent& event) {
+            ++axisEvents;
+            lastId = event.GetId();
+            lastObject = event.GetEventObject();
+        });
+        ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+        axis->SetSize(0, 0, 90, 204);
+        ASSERT_TRUE(fscv::test::PumpUntil([&] { return axis->GetClientSize().GetHeight() == 204; }));
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        PumpEvents();
+    }
+    void Type(wxFloatSpinCtrl* spin, const wxString& text)
+    {
+        spin->GetTextCtrl()->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, wxFloatSpinCtrl::ID_TEXT);
+        enter.SetEventObject(spin->GetTextCtrl());
+        spin->GetTextCtrl()->ProcessWindowEvent(enter);
+    }
+    wxImage Drawn()
+    {
+        const wxSize size = axis->GetClientSize();
+        wxBitmap bitmap(size.GetWidth(), size.GetHeight());
+        {
+            wxMemoryDC dc(bitmap);
+            axis->Draw(dc);
+        }
+        return bitmap.ConvertToImage();
+    }
+
+    wxFrame* frame = nullptr;
+    wxPanel* panel = nullptr;
+    kgl_wxAxis* axis = nullptr;
+    int axisEvents = 0;
+    int lastId = 0;
+    wxObject* lastObject = nullptr;
+};
+
+TEST_F(AxisTest, NewVerticalAxis)
+{
+    EXPECT_EQ(axis->orientation, wxVERTICAL);
+    EXPECT_EQ(axis->upper, 100.0);
+    EXPECT_EQ(axis->lower, 0.0);
+    EXPECT_EQ(axis->labelFormat, "%0.1f");
+    EXPECT_EQ(axis->GetUpperSpin()->GetId(), 12);
+    EXPECT_EQ(axis->GetLowerSpin()->GetId(), 13);
+    // The spin controls start at 1 and -1 until the owner sets the range.
+    EXPECT_EQ(axis->GetUpperSpin()->GetTextCtrl()->GetValue(), "1.0");
+    EXPECT_EQ(axis->GetLowerSpin()->GetTextCtrl()->GetValue(), "-1.0");
+    EXPECT_EQ(axis->TickLabels(), (std::vector<wxString>{"0.0", "50.0"}));
+    EXPECT_EQ(axis->TitleText(), "Label  pixels");  // the units begin with a blank
+
+    // Tick lines run from the right edge 15 pixels in, at y = 200 and 100.
+    const wxImage image = Drawn();
+    const int w = image.GetWidth();
+    EXPECT_LT(image.GetRed(w - 5, 100), 64);
+    EXPECT_LT(image.GetRed(w - 5, 200), 64);
+    EXPECT_GT(image.GetRed(w - 5, 150), 192);
+    EXPECT_GT(image.GetRed(w - 25, 100), 192);
+}
+
+TEST_F(AxisTest, SetRangeChoosesTheFormatAndSendsNothing)
+{
+    axis->SetRange(-0.4, 1.1);
+    EXPECT_EQ(axis->labelFormat, "%0.3f");
+    EXPECT_EQ(axis->TickLabels(), (std::vector<wxString>{"-0.500", "0.000", "0.500", "1.000"}));
+    EXPECT_EQ(axis->GetLowerSpin()->GetTextCtrl()->GetValue(), "-0.400");
+    EXPECT_EQ(axis->GetUpperSpin()->GetTextCtrl()->GetValue(), "1.100");
+    axis->SetRange(0, 5000);
+    EXPECT_EQ(axis->labelFormat, "%0.1f");
+    PumpEvents();
+    EXPECT_EQ(axisEvents, 0);
+
+    axis->autoFormat = false;
+    axis->SetRange(0, 2e7);
+    EXPECT_EQ(axis->labelFormat, "%0.1f");
+    axis->UpdateLabelFormat();
+    EXPECT_EQ(axis->labelFormat, "%0.1f");
+}
+
+TEST_F(AxisTest, EditingAnEndSendsTheAxisEvent)
+{
+    axis->SetRange(0, 10);
+    Type(axis->GetUpperSpin(), "5");
+    EXPECT_EQ(axis->upper, 5.0);
+    EXPECT_EQ(axis->labelFormat, "%0.3f");
+    EXPECT_EQ(axisEvents, 1);  // processed at once
+    EXPECT_EQ(lastId, 26);
+    EXPECT_EQ(lastObject, axis);
+    EXPECT_EQ(axis->GetUpperSpin()->GetTextCtrl()->GetValue(), "5.000");
+
+    // A lower end above the upper end: exponent format, no ticks, still an event.
+    Type(axis->GetLowerSpin(), "7");
+    EXPECT_EQ(axis->lower, 7.0);
+    EXPECT_EQ(axis->labelFormat, "%0.3e");
+    EXPECT_TRUE(axis->TickValues().empty());
+    EXPECT_EQ(axisEvents, 2);
+    const wxImage image = Drawn();
+    EXPECT_GT(image.GetRed(image.GetWidth() - 5, 100), 192);  // no tick line
+}
+
+TEST_F(AxisTest, TitleAndHorizontalLayout)
+{
+    axis->units = "V";
+    EXPECT_EQ(axis->TitleText(), "Label V");
+    axis->showUnits = false;
+    EXPECT_EQ(axis->TitleText(), "Label");
+    axis->showTitle = false;
+    EXPECT_EQ(axis->TitleText(), "");
+
+    axis->SetHorizontal();
+    axis->SetHorizontal();  // once only
+    EXPECT_EQ(axis->orientation, wxHORIZONTAL);
+    axis->SetSize(0, 0, 300, 40);
+    ASSERT_TRUE(fscv::test::PumpUntil([&] { return axis->GetClientSize().GetWidth() == 300; }));
+    axis->Layout();
+    // Lower end on the left, upper end on the right.
+    EXPECT_LT(axis->GetLowerSpin()->GetPosition().x, axis->GetUpperSpin()->GetPosition().x);
+    axis->SetRange(-0.4, 1.1);
+    EXPECT_EQ(axis->TickValues().size(), 4u);
+    // Tick at value 0: x = 0.4 * 300 / 1.5 = 80, line at x - 1 from y 0 to 5.
+    const wxImage image = Drawn();
+    EXPECT_LT(image.GetRed(79, 3), 64);
+    EXPECT_GT(image.GetRed(79, 12), 192);
+}
+
+} // namespace

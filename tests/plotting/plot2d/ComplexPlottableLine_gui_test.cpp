@@ -1,0 +1,189 @@
+#include "plotting/plot2d/ComplexPlottableLine.h"
+
+#include "tests/plotting/plot2d/Plot2dTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <wx/filedlg.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace plot2d_test;
+using fscv::test::ReadFileBytes;
+using fscv::test::TempDir;
+
+namespace {
+
+ComplexArray Reals(std::initializer_list<double> values)
+{
+    ComplexArray a;
+    for (double v : values) a.AppendReal(v);
+    return a;
+}
+
+ComplexArray Ramp(uint32_t n, double first)
+{
+    ComplexArray a;
+    for (uint32_t i = 0; i < n; ++i) a.AppendReal(first + i);
+    return a;
+}
+
+} // namespace
+
+TEST(ComplexPlottableLine, StartsBlackAutoscaledWithItsLegendMenu)
+{
+    ComplexPlottableLine line;
+    EXPECT_TRUE(line.IsAutoscaled());
+    EXPECT_TRUE(line.HasPenSwatch());
+    EXPECT_TRUE(line.HasBrushSwatch());
+    EXPECT_EQ(line.GetPen().GetColour(), *wxBLACK);
+    EXPECT_EQ(line.GetColour(), *wxBLACK);
+    wxMenu* menu = line.GetLegendMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetMenuItemCount(), 3u);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), ComplexPlottableLine::ID_SAVE_CSV);
+    EXPECT_EQ(menu->FindItemByPosition(1)->GetItemLabelText(), "Hide Lines");
+    EXPECT_EQ(menu->FindItemByPosition(2)->GetItemLabelText(), "Show Points");
+    line.ShowLines(false);
+    line.ShowPoints(true);
+    EXPECT_EQ(menu->GetLabelText(ComplexPlottableLine::ID_TOGGLE_LINES), "Show Lines");
+    EXPECT_EQ(menu->GetLabelText(ComplexPlottableLine::ID_TOGGLE_POINTS), "Hide Points");
+}
+
+TEST(ComplexPlottableLine, LongerXDataKeepsItsLastValues)
+{
+    ComplexPlottableLine line;
+    line.SetData(Ramp(1000, 0), Ramp(900, 5000));
+    const std::vector<double> xs = line.GetXValues();
+    ASSERT_EQ(xs.size(), 900u);
+    EXPECT_EQ(xs.front(), 100);
+    EXPECT_EQ(xs.back(), 999);
+    EXPECT_EQ(line.GetYValues().size(), 900u);
+
+    line.SetData(Ramp(3, 0), Ramp(5, 0)); // shorter x: both kept whole
+    EXPECT_EQ(line.GetXValues().size(), 3u);
+    EXPECT_EQ(line.GetYValues().size(), 5u);
+}
+
+TEST(ComplexPlottableLine, BoundsCoverTheFiniteValues)
+{
+    ComplexPlottableLine line;
+    PlotBounds b = line.GetBounds(); // empty: all zero
+    EXPECT_EQ(b.top, 0);
+    EXPECT_EQ(b.left, 0);
+    EXPECT_EQ(b.bottom, 0);
+    EXPECT_EQ(b.right, 0);
+
+    const double nan = std::nan(""), inf = INFINITY;
+    line.SetData(Reals({3, -1, nan, 7}), Reals({2, inf, -4, nan}));
+    b = line.GetBounds();
+    EXPECT_EQ(b.left, -1);
+    EXPECT_EQ(b.right, 7);
+    EXPECT_EQ(b.bottom, -4);
+    EXPECT_EQ(b.top, 2);
+}
+
+TEST(ComplexPlottableLine, CsvHoldsOneLinePerPointInPrintfForm)
+{
+    TempDir dir;
+    ComplexPlottableLine line;
+    line.SetData(Reals({1, 3, std::nan("")}), Reals({2, 4, 0.5}));
+    ASSERT_TRUE(line.WriteCsv(dir.File("data.csv")));
+    EXPECT_EQ(ReadFileBytes(dir.File("data.csv")),
+              "1.000000e+00, 2.000000e+00\n3.000000e+00, 4.000000e+00\nnan, 5.000000e-01\n");
+    EXPECT_FALSE(line.WriteCsv(dir.File("missing/data.csv")));
+}
+
+TEST(ComplexPlottableLine, SavingReportsAFileThatCannotBeOpened)
+{
+    TempDir dir;
+    ComplexPlottableLine line;
+    line.SetData(Reals({1}), Reals({2}));
+    EXPECT_TRUE(line.SaveCsvTo(dir.File("chosen.csv")));
+    EXPECT_EQ(ReadFileBytes(dir.File("chosen.csv")), "1.000000e+00, 2.000000e+00\n");
+
+    wxString message;
+    wxTEST_DIALOG(EXPECT_FALSE(line.SaveCsvTo(dir.File("no/such.csv"))), ExpectMessage(&message));
+    EXPECT_EQ(message, "Error opening file");
+
+    // Cancelling the file selector (also from the legend's "Save CSV") writes
+    // nothing and shows nothing.
+    wxTEST_DIALOG(line.SaveCsv(), wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+    wxCommandEvent save(wxEVT_MENU, ComplexPlottableLine::ID_SAVE_CSV);
+    wxTEST_DIALOG(line.OnLegendMenu(save), wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+}
+
+TEST(ComplexPlottableLine, DrawsLinesInItsPenAndCirclesAtGaps)
+{
+    ComplexPlottableLine line;
+    line.SetPen(wxPen(*wxBLUE, 1));
+    line.SetBrush(wxBrush(*wxBLUE));
+    // Default viewport: 0 .. 1 on 100 x 100 pixels.
+    line.SetData(Reals({0.1, 0.9, 0.5}), Reals({0.5, 0.5, std::nan("")}));
+    const wxBitmap picture =
+        DrawToBitmap(100, 100, [&](wxDC& dc) { line.Draw(dc, PlotViewport()); });
+    EXPECT_EQ(PixelAt(picture, 50, 50), *wxBLUE);
+    EXPECT_TRUE(IsWhite(PixelAt(picture, 50, 40)));
+    // The circle at (0.9, 0.5): the 4 x 4 square around pixel (90, 50).
+    bool circled = false;
+    for (int x = 88; x <= 92; ++x)
+        for (int y = 48; y <= 52; ++y) {
+            const wxColour c = PixelAt(picture, x, y);
+            circled |= c.Blue() > 200 && c.Red() < 100;
+        }
+    EXPECT_TRUE(circled);
+
+    ComplexPlottableLine empty;
+    const wxBitmap blank =
+        DrawToBitmap(100, 100, [&](wxDC& dc) { empty.Draw(dc, PlotViewport()); });
+    EXPECT_TRUE(IsWhite(PixelAt(blank, 50, 50)));
+}
+
+TEST(ComplexPlottableLine, DataCanBeReplacedFromAnotherThreadWhileDrawing)
+{
+    ComplexPlottableLine line;
+    std::atomic<bool> stop{false};
+    std::thread producer([&] {
+        uint32_t n = 10;
+        while (!stop) {
+            line.SetData(Ramp(n, 0), Ramp(n, 1));
+            n = n % 2000 + 37;
+        }
+    });
+    wxBitmap bitmap(100, 100);
+    wxMemoryDC dc(bitmap);
+    for (int i = 0; i < 200; ++i) {
+        line.Draw(dc, PlotViewport());
+        const PlotBounds b = line.GetBounds();
+        EXPECT_LE(b.left, b.right);
+    }
+    stop = true;
+    producer.join();
+}
+
+TEST(PlottableGrid, LinesSitAtTheTickPositions)
+{
+    PlottableGrid grid;
+    EXPECT_FALSE(grid.IsAutoscaled());
+    EXPECT_EQ(grid.GetPen().GetStyle(), wxPENSTYLE_SHORT_DASH);
+    grid.SetPen(wxPen(*wxBLACK, 1));
+    const wxBitmap picture =
+        DrawToBitmap(101, 101, [&](wxDC& dc) { grid.Draw(dc, PlotViewport()); });
+    // Default viewport: vertical lines at columns 0 and 50, horizontal at rows 100 and 50.
+    for (int y : {10, 80}) {
+        EXPECT_TRUE(IsDark(PixelAt(picture, 0, y)));
+        EXPECT_TRUE(IsDark(PixelAt(picture, 50, y)));
+        EXPECT_TRUE(IsWhite(PixelAt(picture, 75, y)));
+        EXPECT_TRUE(IsWhite(PixelAt(picture, 100, y)));
+    }
+    for (int x : {10, 80}) {
+        EXPECT_TRUE(IsDark(PixelAt(picture, x, 100)));
+        EXPECT_TRUE(IsDark(PixelAt(picture, x, 50)));
+        EXPECT_TRUE(IsWhite(PixelAt(picture, x, 0)));
+    }
+    PlotViewport flat;
+    flat.SetHeight(0); // equal ends: no horizontal lines, no endless loop
+    DrawToBitmap(101, 101, [&](wxDC& dc) { grid.Draw(dc, flat); });
+}

@@ -1,0 +1,291 @@
+#include "plotting/plot2d/DefaultPlotter.h"
+
+#include "tests/plotting/plot2d/Plot2dTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WxTestSupport.h"
+#include "widgets/wxFloatSpinCtrl.h"
+
+#include <gtest/gtest.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+using namespace plot2d_test;
+using fscv::test::PumpEvents;
+using fscv::test::PumpUntil;
+using fscv::test::ShowAndWait;
+
+namespace {
+
+// A plotter whose popup menu is counted instead of shown.
+class RecordingPlotter : public DefaultPlotter
+{
+public:
+    using DefaultPlotter::DefaultPlotter;
+    int popups = 0;
+
+protected:
+    void ShowPopupMenu(wxMenu*) override { ++popups; }
+};
+
+class DefaultPlotterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "default plotter");
+        plot = new RecordingPlotter(frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(plot, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->SetClientSize(400, 300);
+        ASSERT_TRUE(ShowAndWait(frame));
+        ASSERT_TRUE(PumpUntil([&] { return plot->GetClientSize() == wxSize(400, 300); }));
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        PumpEvents();
+    }
+    void RightClick()
+    {
+        SendMouse(plot->plotter, wxEVT_RIGHT_DOWN, 50, 50);
+        SendMouse(plot->plotter, wxEVT_RIGHT_UP, 50, 50);
+    }
+    wxFrame* frame = nullptr;
+    RecordingPlotter* plot = nullptr;
+};
+
+void SetField(wxFloatSpinCtrl* field, const char* text) { field->GetTextCtrl()->ChangeValue(text); }
+
+} // namespace
+
+TEST_F(DefaultPlotterTest, StartsWithItsObjectsViewAndStrips)
+{
+    const auto& objects = plot->plotter->GetObjects();
+    ASSERT_EQ(objects.size(), 5u);
+    EXPECT_EQ(objects[0], plot->legend);
+    EXPECT_EQ(objects[1], plot->xLabel);
+    EXPECT_EQ(objects[2], plot->yLabel);
+    EXPECT_EQ(objects[3], &plot->GetGrid());
+    EXPECT_EQ(objects[4], plot->controller);
+    EXPECT_EQ(plot->plotter->eventTarget, plot);
+    EXPECT_EQ(plot->plotter->yMargin, 0.2);
+    const PlotViewport v = plot->GetViewport();
+    EXPECT_EQ(v.left, -1);
+    EXPECT_EQ(v.right, 1);
+    EXPECT_EQ(v.bottom, -1);
+    EXPECT_EQ(v.top, 1);
+    EXPECT_EQ(plot->yLabel->GetSize().x, 65);
+    EXPECT_EQ(plot->xLabel->GetSize().y, 35);
+    EXPECT_EQ(plot->plotter->GetSize(), wxSize(335, 265));
+    EXPECT_FALSE(plot->legend->IsShown());
+    EXPECT_EQ(plot->GetGrid().GetPen().GetStyle(), wxPENSTYLE_DOT);
+}
+
+TEST_F(DefaultPlotterTest, RightClickOpensTheMenuUnlessItIsSwitchedOff)
+{
+    RightClick();
+    EXPECT_EQ(plot->popups, 1);
+    SendMouse(plot->plotter, wxEVT_RIGHT_UP, 50, 50); // an up without a down
+    EXPECT_EQ(plot->popups, 1);
+
+    plot->menuEnabled = false;
+    plot->controller->SetTool(PlotZoomTool::ZoomIn);
+    RightClick();
+    EXPECT_EQ(plot->popups, 1);
+    EXPECT_TRUE(plot->GetViewport().SameView(plot->plotter->GetViewport()));
+    EXPECT_EQ(plot->GetViewport().width, 2); // the zoom tool saw nothing
+}
+
+TEST_F(DefaultPlotterTest, LeftGesturesReachTheZoomTools)
+{
+    plot->RunCommand(PlotZoomTool::ZoomOut);
+    EXPECT_EQ(plot->controller->GetTool(), PlotZoomTool::ZoomOut);
+    const PlotViewport v = plot->GetViewport();
+    SendMouse(plot->plotter, wxEVT_LEFT_DOWN, v.pixWidth / 2, v.pixHeight / 2);
+    SendMouse(plot->plotter, wxEVT_LEFT_UP, v.pixWidth / 2, v.pixHeight / 2);
+    EXPECT_NEAR(plot->GetViewport().width, 4, 1e-9);
+}
+
+TEST_F(DefaultPlotterTest, AutoScaleEntryAlsoEndsZooming)
+{
+    FilledBox data(2, 0, 3, 10, *wxRED);
+    plot->plotter->AddObject(&data);
+    plot->RunCommand(PlotZoomTool::Box);
+    plot->RunCommand(PlotZoomTool::AutoScaleX);
+    EXPECT_EQ(plot->controller->GetTool(), PlotZoomTool::Box);
+    EXPECT_EQ(plot->GetViewport().left, 2);
+    plot->RunCommand(PlotZoomTool::AutoScaleY);
+    EXPECT_EQ(plot->controller->GetTool(), PlotZoomTool::Box);
+    EXPECT_DOUBLE_EQ(plot->GetViewport().top, 15);
+    plot->RunCommand(PlotZoomTool::AutoScale);
+    EXPECT_EQ(plot->controller->GetTool(), PlotZoomTool::None);
+    plot->plotter->RemoveObject(&data);
+}
+
+TEST_F(DefaultPlotterTest, ExportPutsTheStripsBesideThePlotArea)
+{
+    plot->xLabel->SetBackgroundColour(*wxBLUE);
+    plot->yLabel->SetBackgroundColour(*wxGREEN);
+    plot->GetGrid().Disable();
+    FilledBox data(-1, -1, 1, 1, *wxRED); // fills the whole plot area
+    plot->plotter->AddObject(&data);
+    const wxBitmap picture = plot->RenderBitmap();
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_EQ(picture.GetWidth(), 400);
+    EXPECT_EQ(picture.GetHeight(), 300);
+    EXPECT_EQ(PixelAt(picture, 30, 150), *wxGREEN); // y strip: columns 0 .. 64 (its outline in the last)
+    EXPECT_EQ(PixelAt(picture, 60, 150), *wxGREEN);
+    EXPECT_EQ(PixelAt(picture, 66, 150), *wxRED);   // plot area from column 65
+    EXPECT_EQ(PixelAt(picture, 398, 263), *wxRED);  // ... down to row 264
+    EXPECT_EQ(PixelAt(picture, 200, 280), *wxBLUE); // x strip: rows 265 .. 299
+    EXPECT_EQ(PixelAt(picture, 200, 292), *wxBLUE);
+    EXPECT_TRUE(plot->GetViewport().SameView(plot->plotter->GetViewport()));
+    EXPECT_EQ(plot->GetViewport().pixWidth, 335); // restored after the export
+
+    // Without both strips the plot fills the picture, and the corner goes.
+    plot->RunCommand(DefaultPlotter::ID_TOGGLE_X_AXIS);
+    EXPECT_FALSE(plot->GetCornerPanel()->IsShown());
+    plot->RunCommand(DefaultPlotter::ID_TOGGLE_Y_AXIS);
+    EXPECT_FALSE(plot->xLabel->IsShown());
+    EXPECT_FALSE(plot->yLabel->IsShown());
+    const wxBitmap bare = plot->RenderBitmap();
+    EXPECT_EQ(PixelAt(bare, 2, 150), *wxRED);
+    EXPECT_EQ(PixelAt(bare, 200, 297), *wxRED);
+    plot->RunCommand(DefaultPlotter::ID_TOGGLE_Y_AXIS);
+    EXPECT_FALSE(plot->GetCornerPanel()->IsShown());
+    plot->RunCommand(DefaultPlotter::ID_TOGGLE_X_AXIS);
+    EXPECT_TRUE(plot->GetCornerPanel()->IsShown());
+    plot->plotter->RemoveObject(&data);
+}
+
+TEST_F(DefaultPlotterTest, TinyExportKeepsAPlotAreaOfOnePixel)
+{
+    wxBitmap small(40, 20);
+    wxMemoryDC dc(small);
+    plot->Render(dc, 40, 20);
+    EXPECT_EQ(plot->GetViewport().pixWidth, 335);
+}
+
+TEST_F(DefaultPlotterTest, SavedJpegHasTheWindowsSize)
+{
+    fscv::test::TempDir dir;
+    ASSERT_TRUE(plot->SaveJpeg(dir.File("plot.jpg")));
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(dir.File("plot.jpg"), wxBITMAP_TYPE_JPEG));
+    EXPECT_EQ(image.GetSize(), wxSize(400, 300));
+
+    wxString message;
+    wxTEST_DIALOG(EXPECT_FALSE(plot->SaveJpeg(dir.File("no/plot.jpg"))), ExpectMessage(&message));
+    EXPECT_EQ(message, "Unable to save as " + dir.File("no/plot.jpg"));
+    // Cancelling the file selector saves nothing.
+    wxTEST_DIALOG(plot->RunCommand(DefaultPlotter::ID_SAVE_JPG),
+                  wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+}
+
+TEST_F(DefaultPlotterTest, LegendDocksOnTheChosenSideAndComesBackAfterAnUnsplit)
+{
+    wxSplitterWindow* splitter = plot->GetSplitter();
+    plot->RunCommand(DefaultPlotter::ID_LEGEND_LEFT);
+    ASSERT_TRUE(splitter->IsSplit());
+    EXPECT_EQ(splitter->GetSplitMode(), wxSPLIT_VERTICAL);
+    EXPECT_EQ(splitter->GetWindow1(), plot->legend);
+    EXPECT_TRUE(plot->legend->IsShown());
+
+    plot->RunCommand(DefaultPlotter::ID_LEGEND_RIGHT); // moved, not doubled
+    EXPECT_EQ(splitter->GetWindow1(), plot->GetPlotPanel());
+    EXPECT_EQ(splitter->GetWindow2(), plot->legend);
+    plot->RunCommand(DefaultPlotter::ID_LEGEND_BOTTOM);
+    EXPECT_EQ(splitter->GetSplitMode(), wxSPLIT_HORIZONTAL);
+    EXPECT_EQ(splitter->GetWindow2(), plot->legend);
+    plot->RunCommand(DefaultPlotter::ID_LEGEND_TOP);
+    EXPECT_EQ(splitter->GetWindow1(), plot->legend);
+
+    // The user drags the sash to the edge: the legend comes back on its side.
+    splitter->Unsplit(plot->legend);
+    wxSplitterEvent unsplit(wxEVT_SPLITTER_UNSPLIT, splitter);
+    unsplit.SetEventObject(splitter);
+    splitter->GetEventHandler()->ProcessEvent(unsplit);
+    ASSERT_TRUE(PumpUntil([&] { return splitter->IsSplit(); }));
+    EXPECT_EQ(splitter->GetWindow1(), plot->legend);
+
+    plot->RunCommand(DefaultPlotter::ID_LEGEND_HIDE);
+    EXPECT_FALSE(splitter->IsSplit());
+    EXPECT_FALSE(plot->IsLegendShown());
+    splitter->GetEventHandler()->ProcessEvent(unsplit);
+    PumpEvents();
+    EXPECT_FALSE(splitter->IsSplit());
+}
+
+TEST_F(DefaultPlotterTest, GridEntryTogglesTheGrid)
+{
+    plot->RunCommand(DefaultPlotter::ID_TOGGLE_GRID);
+    EXPECT_FALSE(plot->GetGrid().IsEnabled());
+    plot->RunCommand(DefaultPlotter::ID_TOGGLE_GRID);
+    EXPECT_TRUE(plot->GetGrid().IsEnabled());
+}
+
+TEST_F(DefaultPlotterTest, ViewportDialogSetsTheEdgesAndPinsThem)
+{
+    wxTEST_DIALOG(plot->RunCommand(DefaultPlotter::ID_VIEWPORT),
+                  ActOnModal<ViewportDialog>([](ViewportDialog* dialog) {
+                      SetField(dialog->panel->GetTopField(), "2");
+                      SetField(dialog->panel->GetBottomField(), "-2");
+                      SetField(dialog->panel->GetLeftField(), "0");
+                      SetField(dialog->panel->GetRightField(), "10");
+                      return wxID_OK;
+                  }));
+    const PlotViewport v = plot->GetViewport();
+    EXPECT_EQ(v.height, 4);
+    EXPECT_EQ(v.width, 10);
+    EXPECT_EQ(v.bottom, -2);
+    EXPECT_TRUE(v.keepBottom);
+    EXPECT_TRUE(v.keepRight);
+}
+
+TEST_F(DefaultPlotterTest, ViewportDialogCancelAndUneditedOkChangeNothing)
+{
+    PlotViewport precise = plot->GetViewport();
+    precise.SetTop(1.23456);
+    plot->SetViewport(precise);
+
+    wxTEST_DIALOG(plot->RunCommand(DefaultPlotter::ID_VIEWPORT),
+                  ActOnModal<ViewportDialog>([](ViewportDialog* dialog) {
+                      EXPECT_EQ(dialog->panel->GetTopField()->GetTextCtrl()->GetValue(), "1.235");
+                      SetField(dialog->panel->GetTopField(), "7");
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_EQ(plot->GetViewport().top, 1.23456);
+    EXPECT_EQ(plot->GetViewportDialog()->panel->GetTopField()->GetTextCtrl()->GetValue(), "1.235");
+
+    // OK without an edit keeps the exact edges (not their three-decimal text).
+    wxTEST_DIALOG(plot->RunCommand(DefaultPlotter::ID_VIEWPORT),
+                  ActOnModal<ViewportDialog>([](ViewportDialog*) { return wxID_OK; }));
+    EXPECT_DOUBLE_EQ(plot->GetViewport().top, 1.23456);
+    EXPECT_DOUBLE_EQ(plot->GetViewport().bottom, precise.bottom);
+}
+
+TEST_F(DefaultPlotterTest, ViewportDialogRefusesEdgesWithoutExtent)
+{
+    const PlotViewport before = plot->GetViewport();
+    wxString message;
+    wxTEST_DIALOG(plot->RunCommand(DefaultPlotter::ID_VIEWPORT),
+                  ActOnModal<ViewportDialog>([](ViewportDialog* dialog) {
+                      SetField(dialog->panel->GetTopField(), "3");
+                      SetField(dialog->panel->GetBottomField(), "3");
+                      return wxID_OK;
+                  }),
+                  ExpectMessage(&message));
+    EXPECT_FALSE(message.empty());
+    EXPECT_TRUE(plot->GetViewport().SameView(before));
+
+    // A bottom above the top is taken: the plot turns upside down.
+    wxTEST_DIALOG(plot->RunCommand(DefaultPlotter::ID_VIEWPORT),
+                  ActOnModal<ViewportDialog>([](ViewportDialog* dialog) {
+                      SetField(dialog->panel->GetTopField(), "-1");
+                      SetField(dialog->panel->GetBottomField(), "1");
+                      return wxID_OK;
+                  }));
+    EXPECT_EQ(plot->GetViewport().height, -2);
+}

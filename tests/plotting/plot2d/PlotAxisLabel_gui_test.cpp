@@ -1,0 +1,195 @@
+#include "plotting/plot2d/PlotAxisLabel.h"
+
+#include "tests/plotting/plot2d/Plot2dTestSupport.h"
+#include "tests/support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+using namespace plot2d_test;
+using fscv::test::PumpEvents;
+using fscv::test::ShowAndWait;
+
+namespace {
+
+class AxisLabelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "labels");
+        frame->SetBackgroundColour(*wxWHITE);
+        frame->SetForegroundColour(*wxBLACK);
+        plotter = new PlotterWindow(frame);
+        xLabel = new PlotAxisLabel(frame);
+        yLabel = new PlotAxisLabel(frame);
+        yLabel->SetOrientation(wxVERTICAL);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(plotter, 1, wxEXPAND);
+        sizer->Add(xLabel, 0, wxEXPAND);
+        sizer->Add(yLabel, 0);
+        frame->SetSizer(sizer);
+        plotter->AddObject(xLabel);
+        plotter->AddObject(yLabel);
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        PumpEvents();
+    }
+    // The default viewport: x and y from 0 to 1 on 100 x 100 pixels.
+    void UseDefaultViewport()
+    {
+        PlotViewport v;
+        v.SetTop(2); // differ first, so the default is a change
+        plotter->SetViewport(v);
+        plotter->SetViewport(PlotViewport());
+    }
+    void EnterBounds(PlotAxisLabel* label, const char* lower, const char* upper)
+    {
+        label->GetLowerField()->ChangeValue(lower);
+        label->GetUpperField()->ChangeValue(upper);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, PlotAxisLabel::ID_UPPER);
+        enter.SetEventObject(label->GetUpperField());
+        label->GetUpperField()->GetEventHandler()->ProcessEvent(enter);
+    }
+    wxFrame* frame = nullptr;
+    PlotterWindow* plotter = nullptr;
+    PlotAxisLabel* xLabel = nullptr;
+    PlotAxisLabel* yLabel = nullptr;
+};
+
+bool AnyDark(const wxBitmap& b, int x0, int x1, int y0, int y1)
+{
+    const wxImage image = b.ConvertToImage();
+    for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y)
+            if (IsDark(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y))))
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(AxisLabelTest, HorizontalStripOfTheDefaultViewportHasTicksAtZeroAndAHalf)
+{
+    UseDefaultViewport();
+    wxMemoryDC unused;
+    xLabel->Draw(unused, plotter->GetViewport());
+    EXPECT_EQ(xLabel->GetLabelFormat(), "%0.3f");
+
+    const wxBitmap strip = DrawToBitmap(100, 35, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
+    // Tick 0.5 at column 49 (3 pixels wide), tick 0 at column -1 (only its edge shows).
+    EXPECT_TRUE(AnyDark(strip, 49, 49, 1, 4));
+    EXPECT_FALSE(AnyDark(strip, 37, 46, 1, 4));
+    // Its value printed from column 53, the lower end's from column 3.
+    EXPECT_TRUE(AnyDark(strip, 53, 60, 0, 12));
+    EXPECT_FALSE(AnyDark(strip, 51, 52, 6, 12));
+    EXPECT_EQ(xLabel->GetLowerField()->GetValue(), "0.000");
+    EXPECT_EQ(xLabel->GetUpperField()->GetValue(), "1.000");
+}
+
+TEST_F(AxisLabelTest, VerticalStripTicksAndFieldsFollowTheViewport)
+{
+    UseDefaultViewport();
+    wxMemoryDC unused;
+    yLabel->Draw(unused, plotter->GetViewport());
+    const wxBitmap strip = DrawToBitmap(65, 101, [&](wxDC& dc) { yLabel->Render(dc, 0, 0); });
+    // Ticks 0 and 0.5 at rows 100 and 50: lines from column 50 to 65 one row above.
+    EXPECT_TRUE(AnyDark(strip, 52, 62, 49, 49));
+    EXPECT_TRUE(AnyDark(strip, 52, 62, 99, 99));
+    EXPECT_FALSE(AnyDark(strip, 52, 62, 70, 80));
+    EXPECT_EQ(yLabel->GetUpperField()->GetValue(), "1.000");
+    EXPECT_EQ(yLabel->GetLowerField()->GetValue(), "0.000");
+
+    // The lower field shows the value at the area's bottom row also when the
+    // area does not start at row 0.
+    PlotViewport shifted = plotter->GetViewport();
+    shifted.pixTop = 20;
+    shifted.UpdatePerPixel();
+    plotter->SetViewport(shifted);
+    DrawToBitmap(65, 130, [&](wxDC& dc) { yLabel->Render(dc, 0, 0); });
+    EXPECT_EQ(yLabel->GetLowerField()->GetValue(), "0.000");
+}
+
+TEST_F(AxisLabelTest, FormatFollowsTheRangeAndEqualEndsStillRender)
+{
+    PlotViewport v = plotter->GetViewport();
+    v.SetLeft(0);
+    v.SetWidth(100);
+    plotter->SetViewport(v);
+    wxMemoryDC unused;
+    xLabel->Draw(unused, plotter->GetViewport());
+    EXPECT_EQ(xLabel->GetLabelFormat(), "%0.1f");
+
+    v.SetWidth(0);
+    plotter->SetViewport(v);
+    xLabel->Draw(unused, plotter->GetViewport());
+    EXPECT_EQ(xLabel->GetLabelFormat(), "%0.3e");
+    // Equal ends: no ticks (and no endless tick loop).
+    DrawToBitmap(100, 35, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
+}
+
+TEST_F(AxisLabelTest, TypingKeepsOnlyWhatCanFormANumber)
+{
+    wxTextCtrl* field = xLabel->GetLowerField();
+    field->ChangeValue("1-2.5.0e-3-x");
+    wxCommandEvent typed(wxEVT_TEXT, PlotAxisLabel::ID_LOWER);
+    typed.SetEventObject(field);
+    field->GetEventHandler()->ProcessEvent(typed);
+    EXPECT_EQ(field->GetValue(), "12.50e-3");
+    EXPECT_EQ(field->GetInsertionPoint(), 8);
+}
+
+TEST_F(AxisLabelTest, EnterSetsTheAxisOfTheOwnersViewport)
+{
+    EnterBounds(xLabel, "2", "5");
+    PlotViewport v = plotter->GetViewport();
+    EXPECT_EQ(v.left, 2);
+    EXPECT_EQ(v.width, 3);
+    EXPECT_EQ(v.right, 5);
+    EXPECT_EQ(v.top, 1); // y untouched
+
+    EnterBounds(yLabel, "-4", "-1");
+    v = plotter->GetViewport();
+    EXPECT_EQ(v.top, -1);
+    EXPECT_EQ(v.height, 3);
+    EXPECT_EQ(v.bottom, -4);
+}
+
+TEST_F(AxisLabelTest, EqualReversedOrUnparsableBoundsAreRefused)
+{
+    const PlotViewport before = plotter->GetViewport();
+    for (const auto& pair : {std::make_pair("5", "5"), std::make_pair("6", "5"),
+                             std::make_pair("1e5e3", "9"), std::make_pair("-", "9")}) {
+        wxString message;
+        wxTEST_DIALOG(EnterBounds(xLabel, pair.first, pair.second), ExpectMessage(&message));
+        EXPECT_EQ(message, "Error:  Upper bound is lower than the lower bound!") << pair.first;
+        EXPECT_TRUE(plotter->GetViewport().SameView(before));
+    }
+}
+
+TEST_F(AxisLabelTest, ALabelWithoutOwnerDrawsNothingAndIgnoresEnter)
+{
+    plotter->RemoveObject(xLabel);
+    EXPECT_FALSE(xLabel->ApplyBounds());
+    const wxBitmap strip = DrawToBitmap(100, 35, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
+    EXPECT_FALSE(AnyDark(strip, 0, 99, 0, 34));
+}
+
+TEST_F(AxisLabelTest, FieldWithFocusKeepsWhatIsBeingTyped)
+{
+    ASSERT_TRUE(ShowAndWait(frame));
+    wxTextCtrl* field = xLabel->GetLowerField();
+    field->SetFocus();
+    if (!fscv::test::PumpUntil([&] { return field->HasFocus(); }))
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    field->ChangeValue("0.12");
+    PlotViewport v = plotter->GetViewport();
+    v.SetLeft(7);
+    plotter->SetViewport(v);
+    DrawToBitmap(100, 35, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
+    EXPECT_EQ(field->GetValue(), "0.12");
+    EXPECT_NE(xLabel->GetUpperField()->GetValue(), "0.12");
+}

@@ -1,0 +1,240 @@
+#include "plotting/plot2d/PlotLegend.h"
+
+#include "plotting/plot2d/ComplexPlottableLine.h"
+#include "tests/plotting/plot2d/Plot2dTestSupport.h"
+#include "tests/support/WxTestSupport.h"
+#include "widgets/wxPenBrushDialog.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+using namespace plot2d_test;
+using fscv::test::PumpEvents;
+using fscv::test::PumpUntil;
+using fscv::test::ShowAndWait;
+
+namespace {
+
+// A legend whose popup is recorded instead of shown (a real popup runs its own loop).
+class RecordingLegend : public PlotLegend
+{
+public:
+    using PlotLegend::PlotLegend;
+    int popups = 0;
+
+protected:
+    void ShowPopupMenu(wxMenu*, const wxPoint&) override { ++popups; }
+};
+
+class LegendTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "legend");
+        plotter = new PlotterWindow(frame);
+        legend = new RecordingLegend(frame);
+        legend->SetBackgroundColour(*wxWHITE);
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        sizer->Add(plotter, 1, wxEXPAND);
+        // Shorter than its rows, so the scrollable height shows in GetVirtualSize.
+        legend->SetMinSize(wxSize(120, 60));
+        sizer->Add(legend, 0, wxALIGN_TOP);
+        frame->SetSizer(sizer);
+        frame->SetClientSize(300, 150);
+        plotter->AddObject(legend);
+        plotter->AddObject(&red);
+        plotter->AddObject(&line);
+        plotter->AddObject(&blue);
+        legend->AddItem(&red, "red box");
+        legend->AddItem(&line, "line");
+        legend->AddItem(&blue, "blue box");
+        ASSERT_TRUE(ShowAndWait(frame));
+    }
+    void TearDown() override
+    {
+        if (legend) legend->RemoveItem(&line);
+        frame->Destroy();
+        PumpEvents();
+    }
+    void Click(int x, int y, int releaseX, int releaseY)
+    {
+        SendMouse(legend, wxEVT_LEFT_DOWN, x, y);
+        SendMouse(legend, wxEVT_LEFT_UP, releaseX, releaseY);
+    }
+    void RightClick(int x, int y)
+    {
+        SendMouse(legend, wxEVT_RIGHT_DOWN, x, y);
+        SendMouse(legend, wxEVT_RIGHT_UP, x, y);
+    }
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        legend->GetEventHandler()->ProcessEvent(event);
+    }
+    wxString EntryZeroLabel() { return legend->GetRightClickMenu()->GetLabelText(0); }
+
+    FilledBox red{0, 0, 1, 1, *wxRED};
+    ComplexPlottableLine line;
+    FilledBox blue{0, 0, 1, 1, *wxBLUE};
+    wxFrame* frame = nullptr;
+    PlotterWindow* plotter = nullptr;
+    RecordingLegend* legend = nullptr;
+};
+
+} // namespace
+
+TEST_F(LegendTest, ClickOnASwatchTogglesItsObject)
+{
+    Click(8, 8, 8, 8);
+    EXPECT_FALSE(red.IsEnabled());
+    EXPECT_TRUE(plotter->IsInvalidated());
+    Click(8, 1, 9, 2); // just above the first row counts for it
+    EXPECT_TRUE(red.IsEnabled());
+    Click(8, 21, 8, 21); // row 1
+    EXPECT_FALSE(line.IsEnabled());
+}
+
+TEST_F(LegendTest, ClicksOffTheSwatchOrAcrossRowsToggleNothing)
+{
+    Click(8, 8, 8, 21);   // press on row 0, release on row 1
+    Click(30, 8, 30, 8);  // on the name
+    Click(8, 8, 30, 8);   // released on the name
+    Click(8, 60, 8, 60);  // below the last row
+    EXPECT_TRUE(red.IsEnabled());
+    EXPECT_TRUE(line.IsEnabled());
+    EXPECT_TRUE(blue.IsEnabled());
+}
+
+TEST_F(LegendTest, RightClickOnASwatchOpensTheMenuForItsObject)
+{
+    RightClick(30, 8); // on the name: no menu
+    EXPECT_EQ(legend->popups, 0);
+    EXPECT_EQ(legend->GetCurrentItem(), nullptr);
+
+    red.Disable();
+    RightClick(8, 8);
+    EXPECT_EQ(legend->popups, 1);
+    EXPECT_EQ(legend->GetCurrentItem(), &red);
+    EXPECT_EQ(EntryZeroLabel(), "Enable");
+    EXPECT_EQ(legend->GetOptionsEntry(), nullptr);
+
+    RightClick(8, 21); // the line brings its own submenu
+    EXPECT_EQ(EntryZeroLabel(), "Disable");
+    ASSERT_NE(legend->GetOptionsEntry(), nullptr);
+    EXPECT_EQ(legend->GetOptionsEntry()->GetSubMenu(), line.GetLegendMenu());
+    EXPECT_EQ(legend->GetRightClickMenu()->GetMenuItemCount(), 5u);
+
+    RightClick(8, 34); // and then one without: no "Options" left
+    EXPECT_EQ(legend->GetOptionsEntry(), nullptr);
+    EXPECT_EQ(legend->GetRightClickMenu()->GetMenuItemCount(), 4u);
+    EXPECT_NE(line.GetLegendMenu()->GetMenuItemCount(), 0u); // kept by the line
+}
+
+TEST_F(LegendTest, MenuCommandsShowAndHideObjects)
+{
+    Command(PlotLegend::ID_TOGGLE); // no current item: nothing
+    EXPECT_TRUE(red.IsEnabled());
+
+    red.Disable();
+    RightClick(8, 8);
+    Command(PlotLegend::ID_DISABLE_OTHERS); // on a hidden object: shows it, hides the rest
+    EXPECT_TRUE(red.IsEnabled());
+    EXPECT_FALSE(line.IsEnabled());
+    EXPECT_FALSE(blue.IsEnabled());
+    Command(PlotLegend::ID_TOGGLE);
+    EXPECT_FALSE(red.IsEnabled());
+    Command(PlotLegend::ID_SHOW_ALL);
+    EXPECT_TRUE(red.IsEnabled() && line.IsEnabled() && blue.IsEnabled());
+}
+
+TEST_F(LegendTest, SubmenuCommandsReachTheCurrentObject)
+{
+    RightClick(8, 21);
+    Command(ComplexPlottableLine::ID_TOGGLE_LINES);
+    EXPECT_FALSE(line.AreLinesShown());
+    EXPECT_EQ(line.GetLegendMenu()->GetLabelText(ComplexPlottableLine::ID_TOGGLE_LINES),
+              "Show Lines");
+    Command(ComplexPlottableLine::ID_TOGGLE_POINTS);
+    EXPECT_TRUE(line.ArePointsShown());
+    EXPECT_EQ(line.GetLegendMenu()->GetLabelText(ComplexPlottableLine::ID_TOGGLE_POINTS),
+              "Hide Points");
+}
+
+TEST_F(LegendTest, EditStyleTakesThePenAndBrushOnOkOnly)
+{
+    RightClick(8, 8);
+    bool brushShown = true;
+    wxTEST_DIALOG(Command(PlotLegend::ID_EDIT_STYLE),
+                  ActOnModal<wxPenBrushDialog>([&](wxPenBrushDialog* dialog) {
+                      brushShown = dialog->GetBrushLabel()->IsShown();
+                      dialog->SetPen(wxPen(*wxGREEN, 3));
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_FALSE(brushShown); // the box shows a pen swatch only
+    EXPECT_EQ(red.GetPen().GetColour(), *wxRED);
+
+    wxTEST_DIALOG(Command(PlotLegend::ID_EDIT_STYLE),
+                  ActOnModal<wxPenBrushDialog>([&](wxPenBrushDialog* dialog) {
+                      EXPECT_EQ(dialog->GetPen().GetColour(), *wxRED);
+                      dialog->SetPen(wxPen(*wxGREEN, 3));
+                      return wxID_OK;
+                  }));
+    EXPECT_EQ(red.GetPen().GetColour(), *wxGREEN);
+    EXPECT_EQ(red.GetPen().GetWidth(), 3);
+    EXPECT_EQ(red.GetColour(), *wxGREEN);
+}
+
+TEST_F(LegendTest, PictureShowsSwatchesAndGreysHiddenObjects)
+{
+    blue.Disable();
+    legend->SetDirty(true);
+    legend->RebuildIfDirty();
+    const wxBitmap& picture = legend->GetBackBuffer();
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_EQ(picture.GetHeight(), 16 * 3 + 9);
+    EXPECT_EQ(PixelAt(picture, 8, 7), *wxRED);  // inside row 0's swatch (pen and fill)
+    EXPECT_EQ(PixelAt(picture, 8, 20), *wxBLACK); // the line: black pen, black brush
+    EXPECT_EQ(PixelAt(picture, 5, 33), wxColour(100, 100, 100)); // hidden: grey
+    // The black cross over the hidden swatch: its first stroke passes (8, 34).
+    bool crossed = false;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) crossed |= PixelAt(picture, 8 + dx, 34 + dy).Red() < 60;
+    EXPECT_TRUE(crossed);
+    EXPECT_FALSE(legend->IsDirty());
+}
+
+TEST_F(LegendTest, RemovingItemsKeepsTheScrollableHeightAndTheCurrentItemGoes)
+{
+    FilledBox more[2] = {{0, 0, 1, 1, *wxGREEN}, {0, 0, 1, 1, *wxCYAN}};
+    legend->AddItem(&more[0], "green");
+    legend->AddItem(&more[1], "cyan");
+    const int height = legend->GetVirtualSize().y;
+    EXPECT_EQ(height, 13 * 5 + 9);
+    legend->RemoveItem(&more[0]);
+    legend->RemoveItem(&more[1]);
+    RightClick(8, 21);
+    ASSERT_NE(legend->GetOptionsEntry(), nullptr);
+    legend->RemoveItem(&line);
+    EXPECT_EQ(legend->GetCurrentItem(), nullptr);
+    EXPECT_EQ(legend->GetOptionsEntry(), nullptr);
+    EXPECT_EQ(legend->GetItems().size(), 2u);
+    EXPECT_EQ(legend->GetVirtualSize().y, height);
+    EXPECT_EQ(legend->GetBackBuffer().GetHeight(), 16 * 2 + 9);
+    Click(8, 21, 8, 21); // row 1 is now the blue box
+    EXPECT_FALSE(blue.IsEnabled());
+}
+
+TEST_F(LegendTest, DestroyingTheLegendWithAnOptionsEntryKeepsTheSubmenu)
+{
+    RightClick(8, 21);
+    ASSERT_NE(legend->GetOptionsEntry(), nullptr);
+    plotter->RemoveObject(legend);
+    legend->Destroy();
+    legend = nullptr;
+    PumpEvents();
+    EXPECT_EQ(line.GetLegendMenu()->GetMenuItemCount(), 3u);
+}

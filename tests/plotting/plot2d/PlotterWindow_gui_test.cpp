@@ -1,0 +1,234 @@
+#include "plotting/plot2d/PlotterWindow.h"
+
+#include "tests/plotting/plot2d/Plot2dTestSupport.h"
+#include "tests/support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <memory>
+#include <vector>
+
+using namespace plot2d_test;
+using fscv::test::PumpEvents;
+using fscv::test::PumpUntil;
+using fscv::test::ShowAndWait;
+
+namespace {
+
+// Records the mouse events handed on by the window.
+class EventRecorder : public wxEvtHandler
+{
+public:
+    bool ProcessEvent(wxEvent& event) override
+    {
+        types.push_back(event.GetEventType());
+        objects.push_back(event.GetEventObject());
+        return true;
+    }
+    std::vector<wxEventType> types;
+    std::vector<wxObject*> objects;
+};
+
+class PlotterWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "plotter");
+        plotter = new PlotterWindow(frame);
+        plotter->SetBackgroundColour(*wxWHITE);
+        frame->SetClientSize(200, 100);
+        ASSERT_TRUE(ShowAndWait(frame));
+        ASSERT_TRUE(PumpUntil([&] { return plotter->GetViewport().pixWidth == 200; }));
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        PumpEvents();
+    }
+    wxFrame* frame = nullptr;
+    PlotterWindow* plotter = nullptr;
+};
+
+PlotViewport ViewOf(double left, double right, double bottom, double top, const PlotViewport& area)
+{
+    PlotViewport v = area;
+    v.SetLeft(left);
+    v.SetWidth(right - left);
+    v.SetTop(top);
+    v.SetHeight(top - bottom);
+    return v;
+}
+
+} // namespace
+
+TEST_F(PlotterWindowTest, ResizeKeepsTheDataRangeAndClearsThePins)
+{
+    PlotViewport v = ViewOf(-2, 2, -1, 1, plotter->GetViewport());
+    v.SetRight(2); // pinned
+    v.SetBottom(-1);
+    plotter->SetViewport(v);
+    frame->SetClientSize(300, 150);
+    ASSERT_TRUE(PumpUntil([&] { return plotter->GetViewport().pixWidth == 300; }));
+    const PlotViewport after = plotter->GetViewport();
+    EXPECT_EQ(after.pixHeight, 150);
+    EXPECT_EQ(after.pixRight, 300);
+    EXPECT_EQ(after.pixBottom, 150);
+    EXPECT_EQ(after.left, -2);
+    EXPECT_EQ(after.right, 2);
+    EXPECT_EQ(after.top, 1);
+    EXPECT_EQ(after.bottom, -1);
+    EXPECT_FALSE(after.keepRight);
+    EXPECT_FALSE(after.keepBottom);
+    EXPECT_DOUBLE_EQ(after.xPerPixel, 4.0 / 300);
+    EXPECT_TRUE(plotter->GetBackBuffer().IsOk());
+    EXPECT_EQ(plotter->GetBackBuffer().GetWidth(), 300);
+}
+
+TEST_F(PlotterWindowTest, SetViewportIgnoresAChangeOfThePinsAlone)
+{
+    PlotViewport v = plotter->GetViewport();
+    v.keepRight = true;
+    v.keepBottom = true;
+    plotter->SetViewport(v);
+    EXPECT_FALSE(plotter->GetViewport().keepRight);
+    EXPECT_FALSE(plotter->GetViewport().keepBottom);
+    v.SetTop(3);
+    plotter->SetViewport(v);
+    EXPECT_EQ(plotter->GetViewport().top, 3);
+}
+
+TEST_F(PlotterWindowTest, AutoScaleFitsTheEnabledAutoscaledObjects)
+{
+    FilledBox data(0, 0, 4, 10, *wxRED);
+    FilledBox ignored(-100, -100, 100, 100, *wxBLUE);
+    ignored.SetAutoscale(false);
+    FilledBox hidden(-50, -50, 50, 50, *wxGREEN);
+    hidden.Disable();
+    plotter->AddObject(&data);
+    plotter->AddObject(&ignored);
+    plotter->AddObject(&hidden);
+    plotter->yMargin = 0.2;
+
+    plotter->AutoScaleY();
+    PlotViewport v = plotter->GetViewport();
+    EXPECT_DOUBLE_EQ(v.top, 15); // 0 .. 10 with margins -2 .. 12, rounded to steps of 5
+    EXPECT_DOUBLE_EQ(v.bottom, -5);
+    EXPECT_EQ(v.left, 0); // x untouched
+    EXPECT_EQ(v.width, 1);
+
+    plotter->AutoScale();
+    v = plotter->GetViewport();
+    EXPECT_EQ(v.left, 0);
+    EXPECT_EQ(v.right, 4);
+    EXPECT_EQ(v.pixRight, 200);
+
+    plotter->RemoveObject(&data);
+    plotter->AutoScale(); // nothing qualifies: unchanged
+    EXPECT_EQ(plotter->GetViewport().right, 4);
+    plotter->RemoveObject(&ignored);
+    plotter->RemoveObject(&hidden);
+}
+
+TEST_F(PlotterWindowTest, PaintDrawsEnabledObjectsInListOrderIntoTheBackBuffer)
+{
+    plotter->SetViewport(ViewOf(0, 2, 0, 1, plotter->GetViewport()));
+    FilledBox under(0, 0, 1, 1, *wxRED);
+    FilledBox over(0.5, 0, 2, 1, *wxBLUE);
+    FilledBox hidden(0, 0, 2, 1, *wxGREEN);
+    hidden.Disable();
+    hidden.SetDirty(true);
+    plotter->AddObject(&under);
+    plotter->AddObject(&over);
+    plotter->AddObject(&hidden);
+    plotter->Refresh();
+    plotter->Update();
+    ASSERT_TRUE(PumpUntil([&] { return over.draws > 0; }));
+
+    const wxBitmap& picture = plotter->GetBackBuffer();
+    EXPECT_EQ(PixelAt(picture, 20, 50), wxColour(255, 0, 0));
+    EXPECT_EQ(PixelAt(picture, 150, 50), wxColour(0, 0, 255)); // later draws over earlier
+    EXPECT_EQ(PixelAt(picture, 60, 50), wxColour(0, 0, 255));
+    EXPECT_EQ(hidden.draws, 0);
+    EXPECT_FALSE(hidden.IsDirty());
+    EXPECT_TRUE(under.dirtyWhenDrawn); // first draw with a new viewport
+    EXPECT_TRUE(under.GetCachedViewport().SameView(plotter->GetViewport()));
+
+    // The same viewport again does not mark the object dirty.
+    wxBitmap scratch(200, 100);
+    wxMemoryDC dc(scratch);
+    plotter->DrawObjects(dc);
+    EXPECT_FALSE(under.dirtyWhenDrawn);
+    plotter->RemoveObject(&under);
+    plotter->RemoveObject(&over);
+    plotter->RemoveObject(&hidden);
+}
+
+TEST_F(PlotterWindowTest, SetEnabledInvalidatesTheOwnerButDisableDoesNot)
+{
+    FilledBox box(0, 0, 1, 1, *wxRED);
+    plotter->AddObject(&box);
+    plotter->Refresh();
+    plotter->Update();
+    ASSERT_TRUE(PumpUntil([&] { return !plotter->IsInvalidated(); }));
+
+    box.Disable();
+    EXPECT_FALSE(box.IsEnabled());
+    EXPECT_FALSE(plotter->IsInvalidated());
+    box.SetEnabled(false); // no change: nothing happens
+    EXPECT_FALSE(plotter->IsInvalidated());
+    box.SetEnabled(true);
+    EXPECT_TRUE(plotter->IsInvalidated());
+    plotter->RemoveObject(&box);
+}
+
+TEST_F(PlotterWindowTest, RemovedOrDestroyedObjectsLeaveTheWindow)
+{
+    FilledBox kept(0, 0, 1, 1, *wxRED);
+    plotter->AddObject(&kept);
+    EXPECT_EQ(kept.GetOwner(), plotter);
+    plotter->RemoveObject(&kept);
+    EXPECT_EQ(kept.GetOwner(), nullptr);
+    kept.SetEnabled(false); // must not touch the window any more
+    plotter->RemoveObject(&kept); // not listed: nothing happens
+
+    auto gone = std::make_unique<FilledBox>(0, 0, 1, 1, *wxBLUE);
+    plotter->AddObject(gone.get());
+    gone.reset();
+    EXPECT_TRUE(plotter->GetObjects().empty());
+    wxBitmap scratch(200, 100);
+    wxMemoryDC dc(scratch);
+    plotter->DrawObjects(dc);
+}
+
+TEST_F(PlotterWindowTest, ReadoutShowsTheDataUnderTheMouse)
+{
+    const PlotViewport v = plotter->GetViewport();
+    EXPECT_EQ(plotter->ReadoutText(v.pixLeft, v.pixTop), "( 0.000000, 1.000000 )");
+    EXPECT_EQ(plotter->ReadoutText(100, 50), "( 0.500000, 0.500000 )");
+    plotter->showY = false;
+    EXPECT_EQ(plotter->ReadoutText(100, 50), "( 0.500000 )");
+    plotter->showX = false;
+    plotter->showY = true;
+    EXPECT_EQ(plotter->ReadoutText(0, 100), "( 0.000000 )");
+    plotter->showY = false;
+    EXPECT_EQ(plotter->ReadoutText(0, 100), "");
+}
+
+TEST_F(PlotterWindowTest, MouseEventsReachTheTargetFromTheWindow)
+{
+    SendMouse(plotter, wxEVT_MOTION, 100, 50); // no target: goes no further
+    EXPECT_EQ(plotter->GetToolTipText(), "( 0.500000, 0.500000 )");
+
+    EventRecorder target;
+    plotter->eventTarget = &target;
+    SendMouse(plotter, wxEVT_LEFT_DOWN, 10, 10);
+    SendMouse(plotter, wxEVT_MOUSEWHEEL, 10, 10);
+    plotter->eventTarget = nullptr;
+    ASSERT_EQ(target.types.size(), 2u);
+    EXPECT_EQ(target.types[0], wxEVT_LEFT_DOWN);
+    EXPECT_EQ(target.types[1], wxEVT_MOUSEWHEEL);
+    EXPECT_EQ(target.objects[0], plotter);
+    EXPECT_EQ(plotter->GetToolTipText(), "( 0.050000, 0.900000 )");
+}

@@ -1,0 +1,488 @@
+#include "video/KVFS_Store.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using fscv::test::ReadFileBytes;
+using fscv::test::TempDir;
+using fscv::test::WriteFileBytes;
+
+namespace {
+
+constexpr int64_t kStride = KVFS_BLOCK_HEADER_SIZE + KVFS_DEFAULT_BLOCK_SIZE;
+constexpr int64_t kPayload = KVFS_DEFAULT_BLOCK_SIZE - 8;  // data bytes per block
+
+struct StoreCloser {
+    void operator()(KVFS_Store* store) const { KVFS_Close(store); }
+};
+struct FileCloser {
+    void operator()(KVFS_File* file) const
+    {
+        KVFS_FlushFile(file);
+        KVFS_FreeFile(file);
+    }
+};
+using StorePtr = std::unique_ptr<KVFS_Store, StoreCloser>;
+using FilePtr = std::unique_ptr<KVFS_File, FileCloser>;
+
+std::string Pattern(size_t n, uint32_t seed)
+{
+    std::string bytes(n, '\0');
+    std::mt19937 random(seed);
+    for (char& c : bytes) c = char(random());
+    return bytes;
+}
+
+bool WriteString(KVFS_File* file, const std::string& bytes)
+{
+    return KVFS_Write(file, bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
+}
+
+std::string ReadString(KVFS_File* file, int64_t n)
+{
+    std::string bytes(size_t(n), '\0');
+    int64_t count = KVFS_Read(file, bytes.data(), n);
+    bytes.resize(count > 0 ? size_t(count) : 0);
+    return bytes;
+}
+
+int64_t FileLength(const std::string& path) { return int64_t(ReadFileBytes(path).size()); }
+
+int64_t GetI64At(const std::string& bytes, int64_t offset)
+{
+    int64_t value;
+    std::memcpy(&value, bytes.data() + offset, 8);
+    return value;
+}
+
+void PutAt(std::string& bytes, int64_t offset, const void* value, size_t n)
+{
+    std::memcpy(bytes.data() + offset, value, n);
+}
+void PutI64At(std::string& bytes, int64_t offset, int64_t value) { PutAt(bytes, offset, &value, 8); }
+void PutI32At(std::string& bytes, int64_t offset, int32_t value) { PutAt(bytes, offset, &value, 4); }
+void PutU32At(std::string& bytes, int64_t offset, uint32_t value) { PutAt(bytes, offset, &value, 4); }
+
+} // namespace
+
+TEST(KVFS_Store, NewStoreHoldsOneRootDirectoryBlockAndTheEndMarker)
+{
+    TempDir dir;
+    const std::string path = dir.File("new.kvfs");
+    StorePtr store(KVFS_Create(path.c_str()));
+    ASSERT_TRUE(store);
+    const std::string bytes = ReadFileBytes(path);
+    ASSERT_EQ(int64_t(bytes.size()), 1024 + kStride + 1);
+    EXPECT_EQ(bytes.substr(0, 4), "KVFS");
+    EXPECT_EQ(uint8_t(bytes.back()), 0xFF);
+    EXPECT_EQ(bytes[1024], char(KVFS_BLOCK_DIRECTORY));
+    EXPECT_EQ(GetI64At(bytes, 12), 1024);
+    EXPECT_EQ(store->directoryCapacity, 3855);
+    EXPECT_EQ(store->indexCapacity, 65535);
+}
+
+TEST(KVFS_Store, TwoNewFilesGiveFiveBlocksWithEachIndexBeforeItsData)
+{
+    TempDir dir;
+    const std::string path = dir.File("video.kvfs");
+    StorePtr store(KVFS_Create(path.c_str()));
+    FilePtr frames(KVFS_CreateFile(store.get(), "video_frames"));
+    FilePtr index(KVFS_CreateFile(store.get(), "video_index"));
+    ASSERT_TRUE(frames && index);
+    EXPECT_EQ(FileLength(path), 1024 + 5 * kStride + 1);
+    EXPECT_EQ(frames->entry.rootIndexOffset, 1024 + kStride);
+    EXPECT_EQ(frames->data.header.offset, frames->entry.rootIndexOffset + kStride);
+    EXPECT_EQ(index->data.header.offset, index->entry.rootIndexOffset + kStride);
+}
+
+TEST(KVFS_Store, WriteSeekReadRoundTripAndSeekBounds)
+{
+    TempDir dir;
+    const std::string path = dir.File("rt.kvfs");
+    const std::string data = Pattern(3 * kPayload + 1234, 1);
+    {
+        StorePtr store(KVFS_Create(path.c_str()));
+        FilePtr file(KVFS_CreateFile(store.get(), "f"));
+        ASSERT_TRUE(WriteString(file.get(), data));
+        EXPECT_EQ(KVFS_Tell(file.get()), int64_t(data.size()));
+    }
+    StorePtr store(KVFS_Open(path.c_str()));
+    ASSERT_TRUE(store);
+    FilePtr file(KVFS_OpenFile(store.get(), "f"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(KVFS_FileSize(file.get()), int64_t(data.size()));
+    EXPECT_EQ(ReadString(file.get(), int64_t(data.size()) + 10), data);
+    EXPECT_EQ(KVFS_ReadByte(file.get()), 0);
+    EXPECT_EQ(file->lastError, KVFS_EOF);
+
+    for (int64_t position : {int64_t(0), kPayload - 1, kPayload, 2 * kPayload + 7, int64_t(data.size()) - 1}) {
+        ASSERT_EQ(KVFS_Seek(file.get(), position), KVFS_OK) << position;
+        EXPECT_EQ(KVFS_ReadByte(file.get()), uint8_t(data[size_t(position)])) << position;
+    }
+    EXPECT_EQ(KVFS_Seek(file.get(), int64_t(data.size())), KVFS_OK);
+    EXPECT_EQ(KVFS_Seek(file.get(), int64_t(data.size()) + 1), KVFS_EINVAL);
+    EXPECT_EQ(KVFS_Tell(file.get()), int64_t(data.size()));  // unchanged by the failed seek
+}
+
+TEST(KVFS_Store, RewritingInPlaceKeepsTheSizeAndTheRest)
+{
+    TempDir dir;
+    const std::string path = dir.File("rw.kvfs");
+    std::string data = Pattern(2 * kPayload + 100, 2);
+    StorePtr store(KVFS_Create(path.c_str()));
+    FilePtr file(KVFS_CreateFile(store.get(), "f"));
+    ASSERT_TRUE(WriteString(file.get(), data));
+    // Across a block boundary, so the rewrite follows the chain.
+    const std::string patch = Pattern(5000, 3);
+    ASSERT_EQ(KVFS_Seek(file.get(), kPayload - 2500), KVFS_OK);
+    ASSERT_TRUE(WriteString(file.get(), patch));
+    data.replace(size_t(kPayload - 2500), patch.size(), patch);
+    EXPECT_EQ(KVFS_FileSize(file.get()), int64_t(data.size()));
+    ASSERT_EQ(KVFS_Seek(file.get(), 0), KVFS_OK);
+    EXPECT_EQ(ReadString(file.get(), int64_t(data.size())), data);
+}
+
+TEST(KVFS_Store, FillingOneBlockChainsASecondOneIndexedAtItsPosition)
+{
+    TempDir dir;
+    const std::string path = dir.File("fill.kvfs");
+    StorePtr store(KVFS_Create(path.c_str()));
+    FilePtr file(KVFS_CreateFile(store.get(), "f"));
+    ASSERT_TRUE(WriteString(file.get(), Pattern(size_t(kPayload), 4)));
+    ASSERT_EQ(KVFS_FlushFile(file.get()), KVFS_OK);
+    KVFS_IndexBlock index;
+    ASSERT_EQ(KVFS_ReadIndexBlock(store.get(), file->entry.rootIndexOffset, &index), KVFS_OK);
+    ASSERT_EQ(index.entries.size(), 2u);
+    EXPECT_EQ(index.entries[1].position, kPayload);
+    KVFS_DataBlock first;
+    ASSERT_EQ(KVFS_ReadDataBlock(store.get(), index.entries[0].blockOffset, &first), KVFS_OK);
+    EXPECT_EQ(first.header.next, index.entries[1].blockOffset);
+    EXPECT_EQ(first.header.used, kPayload);
+    EXPECT_EQ(KVFS_Seek(file.get(), kPayload), KVFS_OK);
+    EXPECT_EQ(KVFS_Seek(file.get(), 0), KVFS_OK);
+    EXPECT_EQ(KVFS_Seek(file.get(), kPayload), KVFS_OK);
+}
+
+TEST(KVFS_Store, TheDirectoryHoldsTheSizeOfTheLastFlush)
+{
+    TempDir dir;
+    const std::string path = dir.File("flush.kvfs");
+    StorePtr store(KVFS_Create(path.c_str()));
+    FilePtr file(KVFS_CreateFile(store.get(), "f"));
+    ASSERT_TRUE(WriteString(file.get(), Pattern(100, 5)));
+    ASSERT_EQ(KVFS_FlushFile(file.get()), KVFS_OK);
+    ASSERT_TRUE(WriteString(file.get(), Pattern(50, 6)));
+    {
+        StorePtr other(KVFS_Open(path.c_str()));
+        FilePtr seen(KVFS_OpenFile(other.get(), "f"));
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(KVFS_FileSize(seen.get()), 100);
+    }
+    ASSERT_EQ(KVFS_FlushFile(file.get()), KVFS_OK);
+    StorePtr other(KVFS_Open(path.c_str()));
+    FilePtr seen(KVFS_OpenFile(other.get(), "f"));
+    EXPECT_EQ(KVFS_FileSize(seen.get()), 150);
+}
+
+TEST(KVFS_Store, OpenFileFindsTheFirstOfTwinNamesAndNothingForUnknownOrEmptyNames)
+{
+    TempDir dir;
+    const std::string path = dir.File("names.kvfs");
+    StorePtr store(KVFS_Create(path.c_str()));
+    FilePtr first(KVFS_CreateFile(store.get(), "twin"));
+    ASSERT_TRUE(WriteString(first.get(), "first"));
+    FilePtr second(KVFS_CreateFile(store.get(), "twin"));
+    ASSERT_TRUE(WriteString(second.get(), "second!"));
+    first.reset();
+    second.reset();
+    FilePtr found(KVFS_OpenFile(store.get(), "twin"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(ReadString(found.get(), 100), "first");
+    EXPECT_FALSE(KVFS_OpenFile(store.get(), "Twin"));
+    EXPECT_FALSE(KVFS_OpenFile(store.get(), "missing"));
+    EXPECT_FALSE(KVFS_OpenFile(store.get(), ""));
+    EXPECT_FALSE(KVFS_CreateFile(store.get(), ""));
+    EXPECT_FALSE(KVFS_CreateFile(store.get(), std::string(256, 'n').c_str()));
+    FilePtr longest(KVFS_CreateFile(store.get(), std::string(255, 'n').c_str()));
+    EXPECT_TRUE(longest);
+}
+
+TEST(KVFS_Store, MissingArgumentsGiveCodesNotCrashes)
+{
+    char buffer[4];
+    EXPECT_EQ(KVFS_Read(nullptr, buffer, 4), KVFS_EMISSING);
+    EXPECT_EQ(KVFS_Write(nullptr, buffer, 4), KVFS_EMISSING);
+    EXPECT_EQ(KVFS_Seek(nullptr, 0), KVFS_EMISSING);
+    EXPECT_EQ(KVFS_FlushFile(nullptr), KVFS_EMISSING);
+    EXPECT_FALSE(KVFS_CreateFile(nullptr, "x"));
+    EXPECT_FALSE(KVFS_OpenFile(nullptr, "x"));
+    EXPECT_FALSE(KVFS_Open("/nonexistent/folder/store.kvfs"));
+    EXPECT_FALSE(KVFS_Create("/nonexistent/folder/store.kvfs"));
+    KVFS_Close(nullptr);
+    KVFS_FreeFile(nullptr);
+}
+
+// Small blocks: three directory entries and 63 index entries per block, so
+// directory chains and index splits up to three levels stay small.
+TEST(KVFS_Store, ManyFilesAndDeepIndexTreesSurviveReopening)
+{
+    TempDir dir;
+    const std::string path = dir.File("small.kvfs");
+    const uint32_t blockSize = 1024;
+    const int64_t payload = blockSize - 8;
+    const int files = 10;
+    const size_t bigSize = size_t(payload) * 63 * 63 + 12345;  // a root split twice over
+    const std::string big = Pattern(bigSize, 7);
+    {
+        StorePtr store(KVFS_CreateWithBlockSize(path.c_str(), blockSize));
+        ASSERT_TRUE(store);
+        ASSERT_EQ(store->directoryCapacity, 3);
+        ASSERT_EQ(store->indexCapacity, 63);
+        for (int i = 0; i < files; ++i) {
+            FilePtr file(KVFS_CreateFile(store.get(), ("file" + std::to_string(i)).c_str()));
+            ASSERT_TRUE(file) << i;
+            ASSERT_TRUE(WriteString(file.get(), Pattern(size_t(500 * i), uint32_t(i))));
+        }
+        FilePtr file(KVFS_CreateFile(store.get(), "big"));
+        for (size_t done = 0; done < bigSize; done += 777)
+            ASSERT_TRUE(WriteString(file.get(), big.substr(done, 777)));
+    }
+    StorePtr store(KVFS_Open(path.c_str()));
+    ASSERT_TRUE(store) << KVFS_GetErrorText(store.get());
+    for (int i = 0; i < files; ++i) {
+        FilePtr file(KVFS_OpenFile(store.get(), ("file" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(file) << i;
+        EXPECT_EQ(ReadString(file.get(), 100000), Pattern(size_t(500 * i), uint32_t(i))) << i;
+    }
+    FilePtr file(KVFS_OpenFile(store.get(), "big"));
+    ASSERT_TRUE(file);
+    KVFS_IndexBlock root;
+    ASSERT_EQ(KVFS_ReadIndexBlock(store.get(), file->entry.rootIndexOffset, &root), KVFS_OK);
+    EXPECT_EQ(root.parent, -1);
+    EXPECT_EQ(root.entries.size(), 2u);  // the third level's root
+    std::mt19937 random(11);
+    for (int probe = 0; probe < 200; ++probe) {
+        int64_t position = int64_t(random() % bigSize);
+        ASSERT_EQ(KVFS_Seek(file.get(), position), KVFS_OK) << position;
+        ASSERT_EQ(ReadString(file.get(), 40), big.substr(size_t(position), 40)) << position;
+    }
+    ASSERT_EQ(KVFS_Seek(file.get(), 0), KVFS_OK);
+    EXPECT_TRUE(ReadString(file.get(), int64_t(bigSize)) == big);
+}
+
+TEST(KVFS_Store, ReadOnlyStoresReadButRefuseEveryWrite)
+{
+    TempDir dir;
+    const std::string path = dir.File("ro.kvfs");
+    {
+        StorePtr store(KVFS_Create(path.c_str()));
+        FilePtr file(KVFS_CreateFile(store.get(), "f"));
+        ASSERT_TRUE(WriteString(file.get(), "kept"));
+    }
+    const std::string before = ReadFileBytes(path);
+    StorePtr store(KVFS_OpenReadOnly(path.c_str()));
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(KVFS_CreateFile(store.get(), "g"));
+    FilePtr file(KVFS_OpenFile(store.get(), "f"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(ReadString(file.get(), 10), "kept");
+    EXPECT_EQ(KVFS_Write(file.get(), "x", 1), KVFS_EREADONLY);
+    file.reset();
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+// ---------------------------------------------------------------------------
+// Damaged and foreign store files
+
+namespace {
+
+constexpr uint32_t kSmallBlock = 1024;
+constexpr int64_t kSmallStride = KVFS_BLOCK_HEADER_SIZE + kSmallBlock;
+constexpr int64_t kRoot = 1024;
+constexpr int64_t kIndexA = kRoot + kSmallStride;      // file "a": index block
+constexpr int64_t kDataA = kIndexA + kSmallStride;     // file "a": first data block
+constexpr int64_t kEntry0 = kRoot + KVFS_BLOCK_HEADER_SIZE;  // directory entry 0
+
+// A store with "a" (3000 bytes, three data blocks) and "b" (500 bytes).
+std::string MakeSmallStore(const std::string& path)
+{
+    StorePtr store(KVFS_CreateWithBlockSize(path.c_str(), kSmallBlock));
+    FilePtr a(KVFS_CreateFile(store.get(), "a"));
+    WriteString(a.get(), Pattern(3000, 21));
+    FilePtr b(KVFS_CreateFile(store.get(), "b"));
+    WriteString(b.get(), Pattern(500, 22));
+    a.reset();
+    b.reset();
+    store.reset();
+    return ReadFileBytes(path);
+}
+
+enum class FailsAt { Open, OpenFile, Read };
+
+struct DamageCase {
+    const char* name;
+    void (*damage)(std::string& bytes);
+    FailsAt stage;
+    const char* fileName;    // file opened after the store
+    const char* errorText;   // part of the error message
+};
+
+const DamageCase kDamageCases[] = {
+    {"truncated header", [](std::string& b) { b.resize(10); }, FailsAt::Open, "a", "too short"},
+    {"foreign magic", [](std::string& b) { b[3] = 'X'; }, FailsAt::Open, "a", "no \"KVFS\" mark"},
+    {"unknown version", [](std::string& b) { b[5] = 1; }, FailsAt::Open, "a", "unsupported store version"},
+    {"block size 0", [](std::string& b) { PutU32At(b, 8, 0); }, FailsAt::Open, "a", "block size"},
+    {"block size 15", [](std::string& b) { PutU32At(b, 8, 15); }, FailsAt::Open, "a", "block size"},
+    {"block size 2^32-1", [](std::string& b) { PutU32At(b, 8, 0xFFFFFFFFu); }, FailsAt::Open, "a", "block size"},
+    {"block size of another store", [](std::string& b) { PutU32At(b, 8, 2048); }, FailsAt::Open, "a", "truncated"},
+    {"truncated in the root block", [](std::string& b) { b.resize(1024 + 500); }, FailsAt::Open, "a", "truncated"},
+    {"truncated in a data block", [](std::string& b) { b.resize(size_t(kDataA + 100)); }, FailsAt::Open, "a", "truncated"},
+    {"end marker cut off", [](std::string& b) { b.pop_back(); }, FailsAt::Open, "a", "truncated"},
+    {"root offset 0", [](std::string& b) { PutI64At(b, 12, 0); }, FailsAt::Open, "a", "root directory offset"},
+    {"root offset unaligned", [](std::string& b) { PutI64At(b, 12, 1025); }, FailsAt::Open, "a", "root directory offset"},
+    {"root of wrong type", [](std::string& b) { b[kRoot] = KVFS_BLOCK_DATA; }, FailsAt::Open, "a", "not a directory block"},
+    {"root records another offset", [](std::string& b) { PutI64At(b, kRoot + 9, kIndexA); }, FailsAt::Open, "a", "records the offset"},
+    {"directory used beyond capacity", [](std::string& b) { PutI32At(b, kRoot + 25, 4); }, FailsAt::Open, "a", "counts 4 entries"},
+    {"directory used negative", [](std::string& b) { PutI32At(b, kRoot + 25, -1); }, FailsAt::Open, "a", "counts -1 entries"},
+    {"directory next outside", [](std::string& b) { PutI64At(b, kRoot + 17, 1LL << 40); }, FailsAt::Open, "a", "outside the store"},
+    {"directory chain cycle", [](std::string& b) { PutI64At(b, kRoot + 17, kRoot); }, FailsAt::OpenFile, "zzz", "loops"},
+    {"entry size beyond the store", [](std::string& b) { PutI64At(b, kEntry0 + 8, 1LL << 40); }, FailsAt::OpenFile, "a", "damaged"},
+    {"entry size negative", [](std::string& b) { PutI64At(b, kEntry0 + 8, -5); }, FailsAt::OpenFile, "a", "damaged"},
+    {"entry index offset invalid", [](std::string& b) { PutI64At(b, kEntry0, 5); }, FailsAt::OpenFile, "a", "damaged"},
+    {"index used beyond capacity", [](std::string& b) { PutI32At(b, kIndexA + 25, 64); }, FailsAt::OpenFile, "a", "counts 64 entries"},
+    {"index empty", [](std::string& b) { PutI32At(b, kIndexA + 25, 0); }, FailsAt::OpenFile, "a", "does not cover"},
+    {"index entry leads to the directory", [](std::string& b) { PutI64At(b, kIndexA + 29 + 16, kRoot); }, FailsAt::OpenFile, "a", "type 3"},
+    {"index entry points at itself", [](std::string& b) { PutI64At(b, kIndexA + 29 + 16, kIndexA); }, FailsAt::OpenFile, "a", "too deep"},
+    {"index starts after 0", [](std::string& b) { PutI64At(b, kIndexA + 29 + 8, 5); }, FailsAt::OpenFile, "a", "does not cover"},
+    {"index entry at a negative position", [](std::string& b) { PutI64At(b, kIndexA + 29 + 8 + 16, INT64_MIN); }, FailsAt::OpenFile, "a", "does not cover"},
+    {"index parent outside", [](std::string& b) { PutI64At(b, kIndexA + 29, 77); }, FailsAt::OpenFile, "a", "parent outside"},
+    {"data used beyond payload", [](std::string& b) { PutI32At(b, kDataA + 25, 2000); }, FailsAt::OpenFile, "a", "counts 2000 bytes"},
+    {"data chain cut", [](std::string& b) { PutI64At(b, kDataA + 17, -1); }, FailsAt::Read, "a", "ends before its size"},
+    {"data chain into the directory", [](std::string& b) { PutI64At(b, kDataA + 17, kRoot); }, FailsAt::Read, "a", "not a data block"},
+    {"data block of wrong type", [](std::string& b) { b[kDataA] = 9; }, FailsAt::OpenFile, "a", "type 9"},
+};
+
+} // namespace
+
+TEST(KVFS_Store, DamagedStoresGiveClearErrorsAndStayUntouched)
+{
+    TempDir dir;
+    const std::string path = dir.File("damaged.kvfs");
+    const std::string sound = MakeSmallStore(dir.File("sound.kvfs"));
+    for (const DamageCase& c : kDamageCases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = sound;
+        c.damage(bytes);
+        WriteFileBytes(path, bytes);
+
+        std::string openError;
+        StorePtr store(KVFS_Open(path.c_str(), &openError));
+        if (c.stage == FailsAt::Open) {
+            EXPECT_FALSE(store);
+            EXPECT_NE(openError.find(c.errorText), std::string::npos) << openError;
+        } else {
+            ASSERT_TRUE(store) << openError;
+            FilePtr file(KVFS_OpenFile(store.get(), c.fileName));
+            if (c.stage == FailsAt::OpenFile) {
+                EXPECT_FALSE(file);
+                // Creating a file in a store whose directory is damaged must
+                // not write either.
+                if (std::string(c.errorText) == "loops") {
+                    EXPECT_FALSE(KVFS_CreateFile(store.get(), "new"));
+                }
+            } else {
+                ASSERT_TRUE(file);
+                char buffer[4000];
+                int64_t first = KVFS_Read(file.get(), buffer, sizeof buffer);
+                EXPECT_EQ(first, kSmallBlock - 8);  // the sound part before the damage
+                EXPECT_EQ(KVFS_Read(file.get(), buffer, sizeof buffer), KVFS_EDAMAGED);
+            }
+            EXPECT_NE(KVFS_GetErrorText(store.get()).find(c.errorText), std::string::npos)
+                << KVFS_GetErrorText(store.get());
+        }
+        store.reset();
+        EXPECT_EQ(ReadFileBytes(path), bytes) << "the damaged file was changed";
+    }
+}
+
+TEST(KVFS_Store, AFullLengthNameWithoutItsNulIsCutAt255Characters)
+{
+    TempDir dir;
+    const std::string path = dir.File("nonul.kvfs");
+    std::string bytes = MakeSmallStore(dir.File("sound.kvfs"));
+    std::memset(bytes.data() + kEntry0 + 16, 'x', KVFS_NAME_SIZE);
+    WriteFileBytes(path, bytes);
+    StorePtr store(KVFS_Open(path.c_str()));
+    ASSERT_TRUE(store);
+    FilePtr file(KVFS_OpenFile(store.get(), std::string(255, 'x').c_str()));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(KVFS_FileSize(file.get()), 3000);
+}
+
+// Fixed-seed mutations of a small store: whatever the bytes, the reader ends
+// with a result (no crash, hang, huge allocation or read past a buffer; the
+// sanitizer build checks the last two).
+TEST(KVFS_Store, MutatedStoresNeverCrashTheReader)
+{
+    TempDir dir;
+    const std::string path = dir.File("fuzz.kvfs");
+    const std::string sound = MakeSmallStore(dir.File("sound.kvfs"));
+    std::mt19937_64 random(20240917);
+    const int64_t interesting[] = {-1, 0, 1, 1024, kIndexA, kDataA, 1016, 1LL << 31, INT64_MAX, INT64_MIN};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int iterations = 0;
+    for (; iterations < 4000 && std::chrono::steady_clock::now() < deadline; ++iterations) {
+        std::string bytes = sound;
+        const int mutations = 1 + int(random() % 4);
+        for (int m = 0; m < mutations; ++m) {
+            const size_t at = size_t(random() % bytes.size());
+            switch (random() % 4) {
+            case 0: bytes[at] = char(random()); break;
+            case 1:
+                if (at + 8 <= bytes.size()) PutI64At(bytes, int64_t(at), interesting[random() % 10]);
+                break;
+            case 2: bytes.resize(at); break;
+            default: {
+                // A header field of one of the first blocks.
+                const int64_t block = kRoot + kSmallStride * int64_t(random() % 6);
+                const int64_t field = block + int64_t(random() % 37);
+                if (field + 8 <= int64_t(bytes.size())) PutI64At(bytes, field, interesting[random() % 10]);
+            }
+            }
+            if (bytes.empty()) break;
+        }
+        WriteFileBytes(path, bytes);
+        StorePtr store(KVFS_Open(path.c_str()));
+        if (!store) continue;
+        std::vector<char> buffer(8192);
+        for (const char* name : {"a", "b"}) {
+            FilePtr file(KVFS_OpenFile(store.get(), name));
+            if (!file) continue;
+            int64_t total = 0;
+            for (int reads = 0; reads < 8; ++reads) {
+                int64_t count = KVFS_Read(file.get(), buffer.data(), int64_t(buffer.size()));
+                ASSERT_LE(count, int64_t(buffer.size()));
+                if (count <= 0) break;
+                total += count;
+            }
+            ASSERT_LE(total, KVFS_FileSize(file.get()));
+            const int64_t size = KVFS_FileSize(file.get());
+            if (size > 0) {
+                KVFS_Seek(file.get(), int64_t(random() % uint64_t(size)));
+                KVFS_Read(file.get(), buffer.data(), 100);
+            }
+            KVFS_Write(file.get(), "more", 4);
+        }
+        FilePtr added(KVFS_CreateFile(store.get(), "c"));
+        if (added) KVFS_Write(added.get(), buffer.data(), 2000);
+    }
+    EXPECT_GT(iterations, 100);
+}

@@ -1,0 +1,260 @@
+#include "video/FlipSwapVideoFilter.h"
+#include "video/KVFS_Store.h"
+#include "video/MJPGVideoFilter.h"
+#include "video/MJPGVideoStore.h"
+#include "video/VideoFilter.h"
+
+#include "tests/support/FakeVideoCaptureSource.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+using fscv::test::FakeVideoCaptureSource;
+using fscv::test::TempDir;
+
+namespace {
+
+struct StoreCloser {
+    void operator()(KVFS_Store* store) const { KVFS_Close(store); }
+};
+using StorePtr = std::unique_ptr<KVFS_Store, StoreCloser>;
+
+// A clock the test moves by hand, shared by the pacer and the due times.
+struct FakeClock {
+    std::atomic<double> seconds{1400000000.0};
+    FrameRatePacer::Clock AsClock()
+    {
+        return [this] { return rzHighTime::FromSeconds(seconds.load()); };
+    }
+    void Advance(double x) { seconds.store(seconds.load() + x); }
+};
+
+class MJPGVideoFilterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { static wxInitializer toolkit; }
+
+    void SetUp() override
+    {
+        store.reset(KVFS_Create(dir.File("video.vfs").c_str()));
+        ASSERT_TRUE(store);
+        filter.SetClock(clock.AsClock());
+        filter.SetKVFSStore(store.get());
+    }
+
+    // Top-down RGB frames as the recorder sees them after the first flip.
+    void Deliver(int frames, int width = 8, int height = 6, double period = 1.0 / 30.0)
+    {
+        for (int n = 0; n < frames; ++n) {
+            std::vector<uint8_t> frame =
+                FakeVideoCaptureSource::MakeSample(n, width, height, false);
+            flip.Filter(frame.data(), frame.size(), uint16_t(width), uint16_t(height), nullptr);
+            filter.Filter(frame.data(), frame.size(), uint16_t(width), uint16_t(height), nullptr);
+            clock.Advance(period);
+        }
+    }
+
+    int64_t FramesInStore(const wxString& name = wxT("video"))
+    {
+        MJPGVideoStore reader;
+        if (!reader.OpenForReading(store.get(), name))
+            return 0;
+        return reader.GetFrameCount();
+    }
+
+    TempDir dir;
+    StorePtr store;
+    FakeClock clock;
+    FlipSwapVideoFilter flip;
+    MJPGVideoFilter filter{wxT("video")};
+};
+
+TEST_F(MJPGVideoFilterTest, RecordsNothingUntilStarted)
+{
+    Deliver(5);
+    EXPECT_EQ(filter.GetFramesRecorded(), 0);
+    EXPECT_FALSE(filter.IsRecording());
+}
+
+TEST_F(MJPGVideoFilterTest, StartWithoutStoreFails)
+{
+    MJPGVideoFilter unbound;
+    EXPECT_FALSE(unbound.StartRecording());
+    EXPECT_FALSE(unbound.IsRecording());
+}
+
+struct RateCase {
+    const char* name;
+    bool setRate;
+    float rate;
+    int expectedOf30;
+};
+
+class MJPGVideoFilterRate : public MJPGVideoFilterTest,
+                            public ::testing::WithParamInterface<RateCase> {};
+
+// Frames arrive every 1/30 s; the desired rate decides how many are kept.
+TEST_P(MJPGVideoFilterRate, KeepsFramesAtTheDesiredRate)
+{
+    const RateCase& c = GetParam();
+    if (c.setRate)
+        filter.SetDesiredFrameRate(c.rate);
+    ASSERT_TRUE(filter.StartRecording());
+    Deliver(30);
+    filter.StopRecording();
+    EXPECT_NEAR(double(filter.GetFramesRecorded()), double(c.expectedOf30), 1.0);
+    EXPECT_EQ(FramesInStore(), filter.GetFramesRecorded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MJPGVideoFilterRate,
+                         ::testing::Values(RateCase{"NeverSet", false, 0.0f, 30},
+                                           RateCase{"Ten", true, 10.0f, 10},
+                                           RateCase{"Fifteen", true, 15.0f, 15},
+                                           RateCase{"Zero", true, 0.0f, 30},
+                                           RateCase{"Negative", true, -3.0f, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MJPGVideoFilterTest, QualityAboveHundredIsIgnored)
+{
+    EXPECT_EQ(filter.GetQuality(), 100u);
+    filter.SetQuality(101);
+    EXPECT_EQ(filter.GetQuality(), 100u);
+    filter.SetQuality(0);
+    EXPECT_EQ(filter.GetQuality(), 0u);
+    filter.SetQuality(80);
+    EXPECT_EQ(filter.GetQuality(), 80u);
+}
+
+TEST_F(MJPGVideoFilterTest, RecordedFramesDecodeTopDownWithEvenTimes)
+{
+    ASSERT_TRUE(filter.StartRecording());
+    Deliver(4, 16, 8);
+    filter.StopRecording();
+
+    MJPGVideoStore reader;
+    ASSERT_TRUE(reader.OpenForReading(store.get(), wxT("video")));
+    ASSERT_EQ(reader.GetFrameCount(), 4);
+    wxImage image;
+    ASSERT_TRUE(reader.ShowFrame(3, image));
+    ASSERT_EQ(image.GetWidth(), 16);
+    ASSERT_EQ(image.GetHeight(), 8);
+    for (int y : {0, 7}) {
+        for (int x : {0, 15}) {
+            uint8_t rgb[3];
+            FakeVideoCaptureSource::PixelOf(3, x, y, rgb);
+            EXPECT_NEAR(image.GetRed(x, y), rgb[0], 16) << x << "," << y;
+            EXPECT_NEAR(image.GetGreen(x, y), rgb[1], 16) << x << "," << y;
+            EXPECT_NEAR(image.GetBlue(x, y), rgb[2], 16) << x << "," << y;
+        }
+    }
+    const double spacing =
+        (reader.ReadIndexEntry(3) - reader.ReadIndexEntry(0)).ToSeconds() / 3.0;
+    EXPECT_NEAR(spacing, 1.0 / MJPGVideoFilter::kPacerRate, 1e-6);
+}
+
+// 32x16 and 16x32 frames have the same length: the image must be rebuilt.
+TEST_F(MJPGVideoFilterTest, SameLengthOtherShapeRebuildsTheImage)
+{
+    ASSERT_TRUE(filter.StartRecording());
+    Deliver(1, 32, 16);
+    Deliver(1, 16, 32);
+    filter.StopRecording();
+    MJPGVideoStore reader;
+    ASSERT_TRUE(reader.OpenForReading(store.get(), wxT("video")));
+    wxImage image;
+    ASSERT_TRUE(reader.ShowFrame(1, image));
+    EXPECT_EQ(image.GetWidth(), 16);
+    EXPECT_EQ(image.GetHeight(), 32);
+}
+
+TEST_F(MJPGVideoFilterTest, RestartContinuesTheSameVideo)
+{
+    ASSERT_TRUE(filter.StartRecording());
+    Deliver(3);
+    filter.StopRecording();
+    ASSERT_TRUE(filter.StartRecording());
+    EXPECT_EQ(filter.GetFramesRecorded(), 0);
+    Deliver(2);
+    filter.StopRecording();
+    EXPECT_EQ(FramesInStore(), 5);
+}
+
+TEST_F(MJPGVideoFilterTest, NewStoreForEachRecording)
+{
+    ASSERT_TRUE(filter.StartRecording());
+    Deliver(3);
+    filter.StopRecording();
+    StorePtr second(KVFS_Create(dir.File("second.vfs").c_str()));
+    ASSERT_TRUE(second);
+    filter.SetKVFSStore(second.get());
+    ASSERT_TRUE(filter.StartRecording());
+    Deliver(2);
+    filter.StopRecording();
+    EXPECT_EQ(FramesInStore(), 3);
+    MJPGVideoStore reader;
+    ASSERT_TRUE(reader.OpenForReading(second.get(), wxT("video")));
+    EXPECT_EQ(reader.GetFrameCount(), 2);
+}
+
+TEST_F(MJPGVideoFilterTest, ForeignFileUnderTheVideoNameRefusesToStart)
+{
+    {
+        rzMutexLocker lock(KVFS_StoreMutex(store.get()));
+        KVFS_File* file = KVFS_CreateFile(store.get(), "video_index");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(KVFS_Write(file, "not a video index", 17), 17);
+        KVFS_FreeFile(file);
+    }
+    EXPECT_FALSE(filter.StartRecording());
+    EXPECT_FALSE(filter.IsRecording());
+}
+
+// The capture chain of the program: a fake camera streams on its own thread
+// through flip, record, flip, while the GUI side starts, stops and retunes the
+// recorder. Clean under ThreadSanitizer; the video stays readable.
+TEST_F(MJPGVideoFilterTest, StartAndStopWhileTheCameraStreams)
+{
+    filter.SetClock(nullptr);
+    FakeVideoCaptureSource::Config config;
+    config.width = 16;
+    config.height = 8;
+    config.framePeriod = std::chrono::microseconds(500);
+    FakeVideoCaptureSource camera(config);
+    VideoFilterController chain;
+    FlipSwapVideoFilter before, after;
+    chain.AddVideoFilter(&before);
+    chain.AddVideoFilter(&filter);
+    chain.AddVideoFilter(&after);
+    VideoCaptureError error;
+    ASSERT_TRUE(camera.Open(0, &error));
+    std::atomic<int64_t> framesPassed{0};
+    ASSERT_TRUE(camera.Start(
+        [&](const uint8_t* data, size_t length) {
+            std::vector<uint8_t> frame(data, data + length);
+            if (chain.ApplyFilters(frame.data(), frame.size(), 16, 8) == 3 &&
+                frame == std::vector<uint8_t>(data, data + length))
+                framesPassed.fetch_add(1);
+        },
+        &error));
+    int64_t recorded = 0;
+    for (int round = 0; round < 5; ++round) {
+        filter.SetQuality(unsigned(60 + round));
+        filter.SetDesiredFrameRate(round % 2 ? 1000.0f : -1.0f);
+        ASSERT_TRUE(filter.StartRecording());
+        const int64_t start = camera.FramesSent();
+        camera.WaitForFrames(start + 5);
+        filter.StopRecording();
+        recorded += filter.GetFramesRecorded();
+    }
+    camera.Stop();
+    EXPECT_EQ(framesPassed.load(), camera.FramesSent()) << "the chain leaves the frame as it came";
+    EXPECT_GT(recorded, 0);
+    EXPECT_EQ(FramesInStore(), recorded);
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+#include "video/MJPGVideoStore.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+using fscv::test::TempDir;
+
+namespace {
+
+struct StoreCloser {
+    void operator()(KVFS_Store* store) const { KVFS_Close(store); }
+};
+using StorePtr = std::unique_ptr<KVFS_Store, StoreCloser>;
+
+const rzHighTime kStart(1400000000, 0.0);
+
+rzHighTime At(double seconds) { return rzHighTime::AddSeconds(kStart, seconds); }
+rzHighTime InTheFuture() { return rzHighTime::AddSeconds(rzHighTime::Now(), 1e6); }
+
+// Solid pictures: the decoded colour tells frames apart despite JPEG loss.
+wxImage Solid(unsigned char red, unsigned char green, unsigned char blue, int width = 16, int height = 16)
+{
+    wxImage image(width, height);
+    image.SetRGB(wxRect(0, 0, width, height), red, green, blue);
+    image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
+    return image;
+}
+
+// Frame numbers 0 to 29 coded in the red channel, in steps JPEG keeps apart.
+wxImage Numbered(int i) { return Solid((unsigned char)((i % 30) * 8), 100, 50); }
+
+int NumberOf(const wxImage& image) { return (image.GetRed(8, 8) + 4) / 8; }
+
+class MJPGVideoStoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { static wxInitializer toolkit; }
+    void SetUp() override
+    {
+        m_path = m_dir.File("video.vfs");
+        m_store.reset(KVFS_Create(m_path.c_str()));
+        ASSERT_TRUE(m_store);
+    }
+    void Record(int frames, rzHighTime (*timeOf)(int))
+    {
+        MJPGVideoStore video;
+        ASSERT_TRUE(video.OpenForWriting(m_store.get(), "video"));
+        for (int i = 0; i < frames; ++i) ASSERT_TRUE(video.AppendFrame(Numbered(i), timeOf(i))) << i;
+        ASSERT_TRUE(video.Close());
+    }
+    int64_t SizeOf(const char* name)
+    {
+        KVFS_File* file = KVFS_OpenFile(m_store.get(), name);
+        int64_t size = file ? KVFS_FileSize(file) : -1;
+        KVFS_FreeFile(file);
+        return size;
+    }
+    void Overwrite(const char* name, int64_t position, const void* bytes, int64_t n)
+    {
+        KVFS_File* file = KVFS_OpenFile(m_store.get(), name);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(KVFS_Seek(file, position), KVFS_OK);
+        ASSERT_EQ(KVFS_Write(file, bytes, n), n);
+        ASSERT_EQ(KVFS_FlushFile(file), KVFS_OK);
+        KVFS_FreeFile(file);
+    }
+
+    TempDir m_dir;
+    std::string m_path;
+    StorePtr m_store;
+};
+
+rzHighTime TenthSeconds(int i) { return At(0.1 * i); }
+
+} // namespace
+
+TEST_F(MJPGVideoStoreTest, AFreshVideoHasAHeaderOnlyIndexAndCannotBeRead)
+{
+    Record(0, TenthSeconds);
+    ASSERT_EQ(SizeOf("video_index"), 1024);
+    KVFS_File* index = KVFS_OpenFile(m_store.get(), "video_index");
+    char header[1024];
+    ASSERT_EQ(KVFS_Read(index, header, 1024), 1024);
+    KVFS_FreeFile(index);
+    EXPECT_EQ(std::memcmp(header, "KVID\0\0\1\0", 8), 0);
+    EXPECT_EQ(std::string(header + 8, 1016), std::string(1016, ' '));
+    MJPGVideoStore video;
+    EXPECT_FALSE(video.OpenForReading(m_store.get(), "video"));
+    EXPECT_EQ(video.GetFrameCount(), 0);
+}
+
+TEST_F(MJPGVideoStoreTest, FramesReadBackInOrderWithTheirTimes)
+{
+    Record(3, TenthSeconds);
+    EXPECT_EQ(SizeOf("video_index"), 1096);
+    MJPGVideoStore video;
+    ASSERT_TRUE(video.OpenForReading(m_store.get(), "video"));
+    EXPECT_EQ(video.GetFrameCount(), 3);
+    EXPECT_NEAR(video.GetMeanFramePeriod(), 0.2 / 3, 1e-9);
+    EXPECT_NEAR(video.GetMeanFrameInterval(), 0.1, 1e-9);
+    EXPECT_EQ(video.GetCurrentTime(), kStart);
+    EXPECT_EQ(video.ReadIndexEntry(3 + 5), At(0.2));
+
+    wxImage image;
+    rzHighTime time;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(video.NextFrame(image, &time)) << i;
+        EXPECT_EQ(NumberOf(image), i);
+        EXPECT_EQ(time, At(0.1 * i));  // the time belongs to the frame shown
+        EXPECT_EQ(video.GetCurrentIndex(), i);
+    }
+    EXPECT_FALSE(video.NextFrame(image));
+    EXPECT_EQ(video.GetWidth(), 16);
+    ASSERT_TRUE(video.ShowFrame(0, image));
+    ASSERT_TRUE(video.NextFrame(image));
+    EXPECT_EQ(NumberOf(image), 1);
+    EXPECT_FALSE(video.ShowFrame(3, image));
+    EXPECT_FALSE(video.ShowFrame(-1, image));
+}
+
+TEST_F(MJPGVideoStoreTest, SeekTimeShowsTheFrameOnScreenAtThatTime)
+{
+    Record(30, TenthSeconds);
+    MJPGVideoStore video;
+    ASSERT_TRUE(video.OpenForReading(m_store.get(), "video"));
+    struct Case {
+        double seconds;
+        int frame;
+        bool inside;
+    };
+    const Case cases[] = {
+        {0.0, 0, true},   {0.25, 2, true},  {0.25, 2, true},  {1.05, 10, true}, {0.1 * 29, 29, true},
+        {2.95, 29, false},
+        {2.85, 28, true}, {-1.0, 0, false}, {3.9, 29, false}, {1.55, 15, true}, {0.05, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        wxImage image;
+        EXPECT_EQ(video.SeekTime(At(c.seconds), image), c.inside);
+        EXPECT_EQ(video.GetCurrentIndex(), c.frame);
+        if (image.IsOk()) {
+            EXPECT_EQ(NumberOf(image), c.frame);
+        }
+    }
+}
+
+TEST_F(MJPGVideoStoreTest, TheScanTrimsAnInvalidTailAndKeepsEveryValidFrame)
+{
+    struct Case {
+        int entries;
+        int firstInvalid;
+        rzHighTime (*invalid)();
+        int expectedCount;
+    };
+    const Case cases[] = {
+        {100, 90, InTheFuture, 90},
+        {5, 4, InTheFuture, 4},
+        {3, 2, InTheFuture, 2},
+        {2, 1, InTheFuture, 1},
+        {6, 5, [] { return rzHighTime(1400000000, 1.5); }, 5},
+        {6, 3, [] { return rzHighTime(-3, 0.0); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.entries << " entries, invalid from " << c.firstInvalid);
+        m_store.reset(KVFS_Create(m_path.c_str()));
+        MJPGVideoStore writer;
+        ASSERT_TRUE(writer.OpenForWriting(m_store.get(), "video"));
+        for (int i = 0; i < c.entries; ++i)
+            ASSERT_TRUE(writer.AppendFrame(Numbered(i), i < c.firstInvalid ? TenthSeconds(i) : c.invalid()));
+        writer.Close();
+        MJPGVideoStore video;
+        ASSERT_TRUE(video.OpenForReading(m_store.get(), "video"));
+        EXPECT_EQ(video.GetFrameCount(), c.expectedCount);
+        EXPECT_EQ(video.GetLastFrameTime(), TenthSeconds(c.expectedCount - 1));
+    }
+}
+
+TEST_F(MJPGVideoStoreTest, AnIndexWithoutAValidStartStillSeeksByItsEntries)
+{
+    // A camera clock far ahead: every entry is "in the future".
+    static rzHighTime base;
+    base = rzHighTime::AddSeconds(rzHighTime::Now(), 1e6);
+    Record(8, [](int i) { return rzHighTime::AddSeconds(base, 0.5 * i); });
+    MJPGVideoStore video;
+    ASSERT_TRUE(video.OpenForReading(m_store.get(), "video"));
+    EXPECT_EQ(video.GetFrameCount(), 8);
+    EXPECT_EQ(video.GetMeanFramePeriod(), 0.0);
+    EXPECT_EQ(video.GetDuration(), rzHighTime());
+    wxImage image;
+    EXPECT_TRUE(video.SeekTime(rzHighTime::AddSeconds(base, 1.7), image));
+    EXPECT_EQ(video.GetCurrentIndex(), 3);
+}
+
+TEST_F(MJPGVideoStoreTest, ReopeningForWritingContinuesTheVideoPastAPartialEntry)
+{
+    Record(2, TenthSeconds);
+    const char partial[5] = {1, 2, 3, 4, 5};  // an entry cut short
+    Overwrite("video_index", SizeOf("video_index"), partial, sizeof partial);
+    {
+        MJPGVideoStore video;
+        ASSERT_TRUE(video.OpenForWriting(m_store.get(), "video"));
+        ASSERT_TRUE(video.AppendFrame(Numbered(2), TenthSeconds(2)));
+        ASSERT_TRUE(video.Close());
+    }
+    MJPGVideoStore video;
+    ASSERT_TRUE(video.OpenForReading(m_store.get(), "video"));
+    ASSERT_EQ(video.GetFrameCount(), 3);
+    wxImage image;
+    ASSERT_TRUE(video.ShowFrame(2, image));
+    EXPECT_EQ(NumberOf(image), 2);
+    EXPECT_EQ(video.GetCurrentTime(), TenthSeconds(2));
+}
+
+TEST_F(MJPGVideoStoreTest, ARecordingThatIsNeverClosedKeepsTheFramesOfTheLastFlush)
+{
+    MJPGVideoStore recorder;
+    ASSERT_TRUE(recorder.OpenForWriting(m_store.get(), "video"));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(recorder.AppendFrame(Numbered(i), TenthSeconds(i)));
+    // Another store object sees what reached the disk: the first frame.
+    StorePtr playback(KVFS_OpenReadOnly(m_path.c_str()));
+    ASSERT_TRUE(playback);
+    MJPGVideoStore video;
+    ASSERT_TRUE(video.OpenForReading(playback.get(), "video"));
+    EXPECT_EQ(video.GetFrameCount(), 1);
+    wxImage image;
+    EXPECT_TRUE(video.NextFrame(image));
+    EXPECT_EQ(NumberOf(image), 0);
+}
+
+TEST_F(MJPGVideoStoreTest, ForeignIndexFilesAreNeitherReadNorAppendedTo)
+{
+    for (const char* name : {"video_frames", "video_index"}) {
+        KVFS_File* file = KVFS_CreateFile(m_store.get(), name);
+        const std::string junk(1100, 'j');
+        ASSERT_EQ(KVFS_Write(file, junk.data(), int64_t(junk.size())), int64_t(junk.size()));
+        KVFS_FlushFile(file);
+        KVFS_FreeFile(file);
+    }
+    MJPGVideoStore video;
+    EXPECT_FALSE(video.OpenForReading(m_store.get(), "video"));
+    EXPECT_FALSE(video.OpenForWriting(m_store.get(), "video"));
+    EXPECT_FALSE(video.AppendFrame(Numbered(1), kStart));
+    EXPECT_EQ(SizeOf("video_index"), 1100);
+    EXPECT_FALSE(video.OpenForReading(nullptr, "video"));
+    EXPECT_FALSE(video.OpenForReading(m_store.get(), ""));
+    EXPECT_FALSE(video.OpenForWriting(nullptr, "video"));
+}
+
+TEST_F(MJPGVideoStoreTest, DamagedFramesFailToShowAndLeaveThePicture)
+{
+    Record(2, TenthSeconds);
+    const int64_t hugeOffset = int64_t(1) << 40;
+    Overwrite("video_index", 1024 + 24 + 16, &hugeOffset, 8);
+    const char garbage[16] = {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'};
+    Overwrite("video_frames", 0, garbage, sizeof garbage);
+    MJPGVideoStore video;
+    ASSERT_TRUE(video.OpenForReading(m_store.get(), "video"));
+    wxImage image = Solid(1, 2, 3);
+    EXPECT_FALSE(video.ShowFrame(0, image));
+    EXPECT_FALSE(video.ShowFrame(1, image));
+    EXPECT_EQ(image.GetRed(0, 0), 1);
+    EXPECT_EQ(image.GetBlue(0, 0), 3);
+}
+
+// Garbage in the index (any seconds, fractions incl. NaN, any offsets): the
+// reader's scan, time search and stepping end with a result.
+TEST_F(MJPGVideoStoreTest, GarbageIndexEntriesNeverCrashPlayback)
+{
+    std::mt19937_64 random(77);
+    const int64_t seconds[] = {0, -1, 1400000000, INT64_MAX, INT64_MIN, 1LL << 40};
+    const double fractions[] = {0.0, 0.5, 1.0, -0.25, 7.0, std::nan(""), INFINITY, 1e300};
+    for (int iteration = 0; iteration < 100; ++iteration) {
+        m_store.reset(KVFS_Create(m_path.c_str()));
+        Record(20, TenthSeconds);
+        for (int k = 0; k < 4; ++k) {
+            const int64_t entry = int64_t(random() % 20);
+            uint8_t bytes[24];
+            int64_t s = seconds[random() % 6];
+            double f = fractions[random() % 8];
+            int64_t offset = (random() % 2) ? int64_t(random() % 4000) : int64_t(random());
+            std::memcpy(bytes, &s, 8);
+            std::memcpy(bytes + 8, &f, 8);
+            std::memcpy(bytes + 16, &offset, 8);
+            Overwrite("video_index", 1024 + 24 * entry + int64_t(random() % 3) * 8, bytes + 8 * (random() % 3), 8);
+        }
+        MJPGVideoStore video;
+        if (!video.OpenForReading(m_store.get(), "video")) continue;
+        ASSERT_LE(video.GetFrameCount(), 20);
+        wxImage image;
+        for (int probe = 0; probe < 5; ++probe)
+            video.SeekTime(rzHighTime::AddSeconds(kStart, double(int64_t(random() % 40) - 10) * 0.1), image);
+        int steps = 0;
+        while (video.NextFrame(image) && steps < 100) ++steps;
+        ASSERT_LE(steps, 20);
+    }
+}

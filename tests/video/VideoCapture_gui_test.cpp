@@ -1,0 +1,268 @@
+// The capture control and the recording panel in real windows, with a fake
+// camera streaming on its own thread behind the capture source interface.
+#include "video/FlipSwapVideoFilter.h"
+#include "video/KVFS_Store.h"
+#include "video/MJPGVideoFilter.h"
+#include "video/MJPGVideoFilterControlPanel.h"
+#include "video/MJPGVideoStore.h"
+#include "video/VideoMessages.h"
+#include "video/wxDirectShowVideoCaptureCtrl.h"
+#include "platform/V4L2Capture.h"
+#include "widgets/wxFileTextCtrl.h"
+#include "widgets/wxFloatSpinCtrl.h"
+
+#include "tests/support/FakeVideoCaptureSource.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <fstream>
+
+using fscv::test::FakeVideoCaptureSource;
+using fscv::test::TempDir;
+
+namespace {
+
+struct Message {
+    wxString text;
+    wxString caption;
+    long style;
+};
+
+class VideoWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetVideoMessageHandler([this](const wxString& text, const wxString& caption, long style) {
+            messages.push_back({text, caption, style});
+            return answer;
+        });
+        frame = new wxFrame(nullptr, wxID_ANY, "video", wxPoint(20, 20), wxSize(700, 500));
+    }
+    void TearDown() override
+    {
+        SetVideoMessageHandler({});
+        frame->Destroy();
+        fscv::test::PumpEvents();
+    }
+
+    wxDirectShowVideoCaptureCtrl* MakeControl(FakeVideoCaptureSource::Config config)
+    {
+        auto source = std::make_unique<FakeVideoCaptureSource>(std::move(config));
+        camera = source.get();
+        return new wxDirectShowVideoCaptureCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                wxTAB_TRAVERSAL, wxT("DS Video Capture Control"),
+                                                std::move(source));
+    }
+
+    // Outlive the windows, as the main window's filters outlive its panels.
+    MJPGVideoFilter recorder{wxT("video")};
+    FlipSwapVideoFilter flipBefore, flipAfter;
+    wxFrame* frame = nullptr;
+    FakeVideoCaptureSource* camera = nullptr;
+    std::vector<Message> messages;
+    int answer = wxOK;
+};
+
+TEST_F(VideoWindowTest, DeviceChoiceNumbersRepeatedNamesCaseBlind)
+{
+    EXPECT_EQ(MakeDeviceChoiceNames({"Cam", "Other", "cam", "CAM"}),
+              (std::vector<wxString>{"Cam", "Other", "cam (2)", "CAM (3)"}));
+    FakeVideoCaptureSource::Config config;
+    config.deviceNames = {"USB Camera", "USB Camera"};
+    wxDirectShowVideoCaptureCtrl* control = MakeControl(config);
+    EXPECT_EQ(control->GetDeviceCount(), 2);
+    wxComboBox* choice = control->CreateDeviceChoice(frame);
+    EXPECT_EQ(choice->GetId(), wxDirectShowVideoCaptureCtrl::kDeviceChoiceId);
+    EXPECT_EQ(choice->GetName(), "comboBox");
+    ASSERT_EQ(choice->GetCount(), 2u);
+    EXPECT_EQ(choice->GetString(1), "USB Camera (2)");
+    EXPECT_EQ(choice->GetSelection(), 0);
+}
+
+TEST_F(VideoWindowTest, FailuresAreReportedAndLeaveTheControlIdle)
+{
+    FakeVideoCaptureSource::Config config;
+    wxDirectShowVideoCaptureCtrl* control = MakeControl(config);
+    EXPECT_FALSE(control->StartPreview(1));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Cannot find capture device");
+    EXPECT_EQ(messages[0].caption, "Message");
+    EXPECT_FALSE(control->IsRunning());
+
+    FakeVideoCaptureSource::Config broken;
+    broken.failEnumeration = true;
+    wxDirectShowVideoCaptureCtrl* unlisted = MakeControl(broken);
+    EXPECT_EQ(unlisted->GetDeviceCount(), 0);
+    wxComboBox* choice = unlisted->CreateDeviceChoice(frame);
+    EXPECT_EQ(choice->GetCount(), 0u);
+    EXPECT_FALSE(unlisted->StartPreview(0));
+    EXPECT_TRUE(messages.back().text.StartsWith("Error 2 Cannot create device enummerator."))
+        << messages.back().text;
+
+    FakeVideoCaptureSource::Config unstartable;
+    unstartable.failStart = true;
+    wxDirectShowVideoCaptureCtrl* stuck = MakeControl(unstartable);
+    EXPECT_FALSE(stuck->StartPreview(0));
+    EXPECT_EQ(messages.back().text, "Error 5 Cannot Add Sample Filter");
+    EXPECT_FALSE(stuck->IsRunning());
+}
+
+// Without any /dev/video* node the real V4L2 source lists nothing and a
+// preview fails with a message, not a crash.
+TEST_F(VideoWindowTest, RealSourceWithoutCameraFailsCleanly)
+{
+    auto* control = new wxDirectShowVideoCaptureCtrl(
+        frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+        wxT("DS Video Capture Control"), std::make_unique<V4L2Capture>("/nonexistent/dev"));
+    EXPECT_EQ(control->GetDeviceCount(), 0);
+    EXPECT_FALSE(control->StartPreview(0));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().text.StartsWith("Error "));
+    control->StopGraph();
+}
+
+// The chain the main window builds: flip, record, flip. Frames come in on the
+// camera thread; the recording panel drives the recorder from the GUI thread.
+TEST_F(VideoWindowTest, CameraFramesAreRecordedThroughTheFilterList)
+{
+    TempDir dir;
+    FakeVideoCaptureSource::Config config;
+    config.width = 16;
+    config.height = 8;
+    wxDirectShowVideoCaptureCtrl* control = MakeControl(config);
+    control->AddVideoFilter(&flipBefore);
+    control->AddVideoFilter(&recorder);
+    control->AddVideoFilter(&flipAfter);
+
+    auto* panel = new MJPGVideoFilterControlPanel(frame);
+    panel->SetFilter(&recorder);
+    ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+
+    ASSERT_TRUE(control->StartPreview(0));
+    EXPECT_EQ(control->GetFrameWidth(), 16);
+    EXPECT_EQ(control->GetClientSize(), wxSize(16, 8));
+    const std::string path = dir.File("capture.vfs");
+    ASSERT_TRUE(panel->StartRecording(path, wxT("video")));
+    EXPECT_EQ(panel->GetRecordButton()->GetLabel(), "Stop");
+    EXPECT_EQ(recorder.GetDesiredFrameRate(), 30.0f) << "the spin's rate reaches the filter at start";
+    EXPECT_EQ(recorder.GetQuality(), 80u);
+    ASSERT_TRUE(fscv::test::PumpUntil([&] { return recorder.GetFramesRecorded() >= 5; }));
+    ASSERT_TRUE(fscv::test::PumpUntil([&] { return control->GetPreviewImage().IsOk(); }));
+    panel->StopRecording();
+    const int64_t recorded = recorder.GetFramesRecorded();
+    control->StopGraph();
+    EXPECT_FALSE(control->IsRunning());
+    EXPECT_EQ(panel->GetRecordButton()->GetLabel(), "Record");
+
+    // The preview shows the camera's picture top-down in RGB.
+    const wxImage& preview = control->GetPreviewImage();
+    uint8_t rgb[3];
+    FakeVideoCaptureSource::PixelOf(0, 3, 0, rgb);
+    EXPECT_EQ(preview.GetGreen(3, 0), rgb[1]);
+    EXPECT_EQ(preview.GetBlue(3, 0), rgb[2]);
+
+    KVFS_Store* store = KVFS_Open(path.c_str());
+    ASSERT_NE(store, nullptr);
+    {
+        MJPGVideoStore reader;
+        ASSERT_TRUE(reader.OpenForReading(store, wxT("video")));
+        EXPECT_EQ(reader.GetFrameCount(), recorded);
+        wxImage image;
+        ASSERT_TRUE(reader.ShowFrame(0, image));
+        FakeVideoCaptureSource::PixelOf(0, 5, 7, rgb);
+        EXPECT_NEAR(image.GetGreen(5, 7), rgb[1], 16) << "recorded top-down";
+        EXPECT_NEAR(image.GetBlue(5, 7), rgb[2], 16) << "recorded as RGB";
+    }
+    KVFS_Close(store);
+}
+
+TEST_F(VideoWindowTest, Rgb565CameraFramesAreExpanded)
+{
+    FakeVideoCaptureSource::Config config;
+    config.width = 4;
+    config.height = 2;
+    config.rgb565 = true;
+    wxDirectShowVideoCaptureCtrl* control = MakeControl(config);
+    control->AddVideoFilter(&flipBefore);
+    ASSERT_TRUE(control->StartPreview(0));
+    ASSERT_TRUE(fscv::test::PumpUntil([&] { return control->GetPreviewImage().IsOk(); }));
+    control->StopGraph();
+    EXPECT_TRUE(control->IsRgb565());
+    EXPECT_GT(control->GetFramesDelivered(), 0);
+    EXPECT_EQ(control->GetPreviewImage().GetWidth(), 4);
+}
+
+TEST_F(VideoWindowTest, ExistingFileAnsweredNoCreatesNothing)
+{
+    TempDir dir;
+    const std::string path = dir.File("video.vfs");
+    std::ofstream(path) << "keep me";
+    auto* panel = new MJPGVideoFilterControlPanel(frame);
+    panel->SetFilter(&recorder);
+    panel->GetFileControl()->GetTextCtrl()->ChangeValue(wxString::FromUTF8(path));
+    answer = wxNO;
+    wxCommandEvent click(wxEVT_BUTTON, MJPGVideoFilterControlPanel::ID_RECORD_BUTTON);
+    panel->OnCommand(click);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Warning");
+    EXPECT_EQ(messages[0].text, wxString::Format("File %s exists.\nOverwrite?", path));
+    EXPECT_FALSE(panel->IsRecording());
+    EXPECT_EQ(panel->GetRecordButton()->GetLabel(), "Record");
+    std::ifstream kept(path);
+    std::string content;
+    std::getline(kept, content);
+    EXPECT_EQ(content, "keep me");
+
+    answer = wxYES;
+    panel->OnCommand(click);
+    EXPECT_TRUE(panel->IsRecording());
+    EXPECT_EQ(recorder.GetVideoName(), "video");
+    panel->OnCommand(click);  // Stop
+    EXPECT_FALSE(panel->IsRecording());
+}
+
+TEST_F(VideoWindowTest, FailedStartLeavesThePanelIdle)
+{
+    auto* panel = new MJPGVideoFilterControlPanel(frame);
+    panel->SetFilter(&recorder);
+    EXPECT_FALSE(panel->StartRecording(wxT("/nonexistent/folder/video.vfs"), wxT("video")));
+    EXPECT_FALSE(panel->IsRecording());
+    TempDir dir;
+    // An empty video name cannot be opened in the store: the filter refuses.
+    EXPECT_FALSE(panel->StartRecording(wxString::FromUTF8(dir.File("v.vfs")), wxString()));
+    EXPECT_FALSE(panel->IsRecording());
+    EXPECT_EQ(panel->GetRecordButton()->GetLabel(), "Record");
+    EXPECT_FALSE(panel->GetRateTimer().IsRunning());
+    EXPECT_EQ(recorder.GetKVFSStore(), nullptr);
+
+    wxCommandEvent click(wxEVT_BUTTON, MJPGVideoFilterControlPanel::ID_RECORD_BUTTON);
+    panel->GetFileControl()->GetTextCtrl()->ChangeValue(wxT("/nonexistent/folder/video.vfs"));
+    panel->OnCommand(click);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, "Unable to start recording");
+    EXPECT_EQ(messages.back().caption, "Message");
+}
+
+TEST_F(VideoWindowTest, QualityAndRateControlsReachTheFilter)
+{
+    auto* panel = new MJPGVideoFilterControlPanel(frame);
+    panel->SetFilter(&recorder);
+    panel->GetQualitySlider()->SetValue(55);
+    wxCommandEvent slider(wxEVT_SLIDER, MJPGVideoFilterControlPanel::ID_QUALITY_SLIDER);
+    panel->OnCommand(slider);
+    EXPECT_EQ(recorder.GetQuality(), 55u);
+    panel->GetFrameRateSpin()->SetValue(12.5);
+    wxCommandEvent spin(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, MJPGVideoFilterControlPanel::ID_FRAME_RATE_SPIN);
+    panel->OnCommand(spin);
+    EXPECT_FLOAT_EQ(recorder.GetDesiredFrameRate(), 12.5f);
+}
+
+} // namespace

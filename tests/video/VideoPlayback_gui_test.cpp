@@ -1,0 +1,217 @@
+// The playback panels in a real window, over a video recorded into a
+// temporary store file.
+#include "video/KVFS_Store.h"
+#include "video/MJPGVideoStore.h"
+#include "video/MJPGVideoViewControlPanel.h"
+#include "video/MJPGVideoViewPanel.h"
+#include "video/VideoMessages.h"
+#include "widgets/wxFileTextCtrl.h"
+#include "widgets/wx_rzHighTimeControlPanel.h"
+#include "widgets/wx_rzHighTimeScrollbar.h"
+
+#include "tests/support/TempDir.h"
+#include "tests/support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <fstream>
+
+using fscv::test::TempDir;
+
+namespace {
+
+const rzHighTime kStart(1400000000, 0.25);
+constexpr double kSpacing = 0.04;
+
+rzHighTime FrameTime(int i) { return rzHighTime::AddSeconds(kStart, i * kSpacing); }
+
+// Frame i is a solid picture whose red level codes i.
+wxImage Numbered(int i)
+{
+    wxImage image(16, 8);
+    image.SetRGB(wxRect(0, 0, 16, 8), (unsigned char)((i % 30) * 8), 100, 50);
+    image.SetOption(wxIMAGE_OPTION_QUALITY, 95);
+    return image;
+}
+int NumberOf(const wxImage& image) { return (image.GetRed(4, 4) + 4) / 8; }
+
+std::string RecordVideo(const TempDir& dir, int frames)
+{
+    const std::string path = dir.File("play.vfs");
+    KVFS_Store* store = KVFS_Create(path.c_str());
+    EXPECT_NE(store, nullptr);
+    {
+        MJPGVideoStore video;
+        EXPECT_TRUE(video.OpenForWriting(store, wxT("video")));
+        for (int i = 0; i < frames; ++i)
+            EXPECT_TRUE(video.AppendFrame(Numbered(i), FrameTime(i)));
+        video.Close();
+    }
+    KVFS_Close(store);
+    return path;
+}
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetVideoMessageHandler([this](const wxString& text, const wxString&, long) {
+            messages.push_back(text);
+            return wxOK;
+        });
+        frame = new wxFrame(nullptr, wxID_ANY, "playback", wxPoint(20, 20), wxSize(640, 520));
+        panel = new MJPGVideoViewControlPanel(frame);
+        ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+    }
+    void TearDown() override
+    {
+        SetVideoMessageHandler({});
+        frame->Destroy();
+        fscv::test::PumpEvents();
+    }
+    bool Enabled(int id) { return panel->GetButton(id)->IsEnabled(); }
+    int64_t CurrentIndex() { return panel->GetView()->GetVideo().GetCurrentIndex(); }
+
+    TempDir dir;
+    wxFrame* frame = nullptr;
+    MJPGVideoViewControlPanel* panel = nullptr;
+    std::vector<wxString> messages;
+};
+
+TEST(VideoPictureLayout, FitsAndBlackensTheRest)
+{
+    VideoPictureLayout wide = ComputeVideoPictureLayout(wxSize(200, 50), wxSize(50, 50));
+    EXPECT_DOUBLE_EQ(wide.scale, 1.0);
+    EXPECT_EQ(wide.strip, wxRect(50, 0, 150, 50)) << "picture at the left, strip at the right";
+    VideoPictureLayout tall = ComputeVideoPictureLayout(wxSize(100, 300), wxSize(50, 50));
+    EXPECT_DOUBLE_EQ(tall.scale, 2.0);
+    EXPECT_EQ(tall.strip, wxRect(0, 100, 100, 200));
+}
+
+TEST_F(PlaybackTest, StartsWithOnlyOpenEnabled)
+{
+    EXPECT_TRUE(Enabled(MJPGVideoViewControlPanel::ID_OPEN));
+    for (int id : {1, 2, 3, 6, 7})
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_FALSE(panel->GetTimePanel()->IsEnabled());
+    EXPECT_EQ(panel->GetFileControl()->GetPath(), "video.vfs");
+    EXPECT_FALSE(panel->SeekTo(kStart)) << "no video: nothing to seek";
+}
+
+TEST_F(PlaybackTest, OpenShowsFrameZeroAndSpansTheVideo)
+{
+    const std::string path = RecordVideo(dir, 10);
+    panel->OpenFile(wxString::FromUTF8(path));
+    ASSERT_TRUE(panel->GetView()->IsVideoOpen());
+    EXPECT_EQ(panel->GetFileName(), wxString::FromUTF8(path));
+    EXPECT_EQ(NumberOf(panel->GetView()->GetImage()), 0);
+    EXPECT_EQ(CurrentIndex(), 0);
+    for (int id : {1, 3, 6, 7})
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(MJPGVideoViewControlPanel::ID_PAUSE));
+    EXPECT_TRUE(panel->GetTimePanel()->IsEnabled());
+    EXPECT_NEAR((panel->GetView()->GetEntryTime(-1) - kStart).ToSeconds(), 0.0, 1e-9);
+
+    panel->CloseVideo();
+    EXPECT_FALSE(panel->GetView()->IsVideoOpen());
+    EXPECT_TRUE(panel->GetFileName().empty());
+    EXPECT_FALSE(Enabled(MJPGVideoViewControlPanel::ID_PLAY));
+}
+
+TEST_F(PlaybackTest, OpenFailuresKeepThePanelClosed)
+{
+    panel->OpenFile(wxString::FromUTF8(dir.File("missing.vfs")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Unable to open virual file system");
+    EXPECT_FALSE(Enabled(MJPGVideoViewControlPanel::ID_PLAY));
+
+    std::ofstream(dir.File("garbage.vfs")) << "not a store at all";
+    panel->OpenFile(wxString::FromUTF8(dir.File("garbage.vfs")));
+    EXPECT_EQ(messages.size(), 2u);
+
+    const std::string path = RecordVideo(dir, 3);
+    panel->GetStreamName()->ChangeValue(wxT("other"));
+    panel->OpenFile(wxString::FromUTF8(path));
+    EXPECT_EQ(messages.size(), 2u) << "an unknown video fails silently";
+    EXPECT_FALSE(Enabled(MJPGVideoViewControlPanel::ID_PLAY));
+}
+
+// One frame per timer tick, the timer armed with the gap to the next frame.
+TEST_F(PlaybackTest, PlayShowsOneFramePerTickAtTheRecordedSpacing)
+{
+    panel->OpenFile(wxString::FromUTF8(RecordVideo(dir, 5)));
+    panel->Play();
+    EXPECT_TRUE(panel->GetPlayTimer()->IsRunning());
+    EXPECT_EQ(panel->GetPlayTimer()->GetInterval(), 40);
+    EXPECT_TRUE(Enabled(MJPGVideoViewControlPanel::ID_PAUSE));
+    EXPECT_FALSE(Enabled(MJPGVideoViewControlPanel::ID_PLAY));
+    EXPECT_FALSE(Enabled(MJPGVideoViewControlPanel::ID_SAVE_AVI));
+    EXPECT_EQ(CurrentIndex(), 0) << "Play itself shows no frame";
+
+    panel->GetPlayTimer()->Stop();
+    wxTimerEvent tick(*panel->GetPlayTimer());
+    panel->OnPlayTimer(tick);
+    EXPECT_EQ(CurrentIndex(), 1);
+    EXPECT_EQ(NumberOf(panel->GetView()->GetImage()), 1);
+
+    ASSERT_TRUE(fscv::test::PumpUntil([&] { return !Enabled(MJPGVideoViewControlPanel::ID_PAUSE); }));
+    EXPECT_EQ(CurrentIndex(), 4) << "played to the last frame, then paused";
+    EXPECT_TRUE(Enabled(MJPGVideoViewControlPanel::ID_PLAY));
+    EXPECT_FALSE(panel->GetPlayTimer()->IsRunning());
+}
+
+TEST_F(PlaybackTest, SeekToAndTheScrollBarShowTheFrameAtThatTime)
+{
+    panel->OpenFile(wxString::FromUTF8(RecordVideo(dir, 10)));
+    EXPECT_TRUE(panel->SeekTo(rzHighTime::AddSeconds(FrameTime(6), 0.01)));
+    EXPECT_EQ(NumberOf(panel->GetView()->GetImage()), 6);
+    EXPECT_FALSE(panel->SeekTo(rzHighTime::AddSeconds(kStart, -5.0)));
+    EXPECT_EQ(NumberOf(panel->GetView()->GetImage()), 0) << "before the start: frame 0";
+
+    // The bar moves in steps of 0.033 s: aim inside frame 3.
+    panel->GetTimePanel()->GetScrollbar()->SetTime(rzHighTime::AddSeconds(FrameTime(3), 0.02));
+    wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, MJPGVideoViewControlPanel::ID_TIME_PANEL);
+    panel->OnTimeScroll(scroll);
+    EXPECT_EQ(NumberOf(panel->GetView()->GetImage()), 3);
+}
+
+TEST_F(PlaybackTest, ExportWritesEveryFrameAndUpdatesProgressAsBefore)
+{
+    panel->OpenFile(wxString::FromUTF8(RecordVideo(dir, 27)));
+    ASSERT_TRUE(panel->SeekTo(FrameTime(4)));
+    const std::string avi = dir.File("out.avi");
+    ASSERT_TRUE(panel->GetView()->ExportAvi(wxString::FromUTF8(avi)));
+    std::vector<int64_t> expected;
+    for (int64_t g = 1; g <= 26; ++g)
+        if (g != 13 && g != 26)
+            expected.push_back(g);
+    EXPECT_EQ(panel->GetView()->GetProgressUpdates(), expected);
+    EXPECT_EQ(CurrentIndex(), 4) << "the current frame is restored";
+    EXPECT_EQ(NumberOf(panel->GetView()->GetImage()), 4);
+    std::ifstream file(avi, std::ios::binary);
+    char riff[4] = {};
+    file.read(riff, 4);
+    EXPECT_EQ(std::string(riff, 4), "RIFF");
+
+    EXPECT_FALSE(panel->GetView()->ExportAvi(wxString::FromUTF8(dir.File("no/such/dir/out.avi"))));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().StartsWith("Unable to save AVI")) << messages.back();
+}
+
+TEST_F(PlaybackTest, HideControlsLeavesFileOpenPictureAndTime)
+{
+    panel->HideControls();
+    for (int id : {1, 2, 3, 6, 7})
+        EXPECT_FALSE(panel->GetButton(id)->IsShown()) << id;
+    EXPECT_FALSE(panel->GetStreamName()->IsShown());
+    EXPECT_FALSE(panel->GetStreamLabel()->IsShown());
+    EXPECT_TRUE(panel->GetButton(MJPGVideoViewControlPanel::ID_OPEN)->IsShown());
+    EXPECT_TRUE(panel->GetFileControl()->IsShown());
+    EXPECT_TRUE(panel->GetTimePanel()->IsShown());
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+#include "voltammetry/LiveSweepIntake.h"
+
+#include "link/connections/AsyncIOConnection.h"
+#include "link/connections/SerialIOConnection.h"
+#include "link/peripherals/MaestroServo.h"
+#include "storage/database/ExperimentDatabase.h"
+#include "storage/files/FSCV_BinaryFile.h"
+#include "tests/support/InstrumentSimulator.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/TempDir.h"
+#include "voltammetry/GapAnnotationQueue.h"
+#include "voltammetry/SweepProcessor.h"
+#include "voltammetry/k6230.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using fscv::test::InstrumentSimulator;
+using fscv::test::PtyPair;
+using fscv::test::TempDir;
+
+namespace {
+
+// Records what the intake asks of its window; gaps go through the queue the
+// window uses to reach the database on its own thread.
+class RecordingHost : public LiveSweepIntakeHost
+{
+public:
+    void OnSweepGap(const wxString& message, const rzHighTime& time) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        gaps.push_back(message.ToStdString());
+        annotations.Push(message, time);
+    }
+    void OnSweepCounted(int32_t count) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        counts.push_back(count);
+    }
+    void OnRingRestarted(const rzHighTime&) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++restarts;
+    }
+    void StopPump() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++pumpStops;
+    }
+    void OnServoTarget(uint16_t target) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        targets.push_back(target);
+    }
+    std::vector<std::string> Gaps()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return gaps;
+    }
+
+    GapAnnotationQueue annotations;
+    std::vector<std::string> gaps;
+    std::vector<int32_t> counts;
+    std::vector<uint16_t> targets;
+    int restarts = 0;
+    int pumpStops = 0;
+
+private:
+    std::mutex m_mutex;
+};
+
+SerialIOConnectionSettings PortSettings(const std::string& port)
+{
+    return SerialIOConnectionSettings(port, 115200, 8, SerialStopBits_One, SerialParity_None,
+                                      SerialFlowControl_None, 0);
+}
+
+// Sweeps fed to the instrument's receive path on the test's own thread: the
+// intake runs exactly as on the worker, one frame at a time.
+class IntakeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor.SetMedianFilter(false);
+        intake.SetHost(&host);
+        instrument.AddListener(&intake, "ALL");
+    }
+    void TearDown() override { instrument.RemoveListener(&intake); }
+
+    void Prepare(int slots)
+    {
+        instrument.SetCycleCount(uint8_t(slots));
+        ASSERT_TRUE(intake.PrepareAcquisition()) << intake.GetLastError();
+    }
+    void Feed(uint8_t cycleId)
+    {
+        const std::vector<uint8_t> frame = InstrumentSimulator::BuildFrame(cycleId, 818);
+        instrument.AppendReceivedBytes(frame.data(), uint32_t(frame.size()));
+    }
+    int WriteIndex()
+    {
+        rzMutexLocker lock(processor.GetLock());
+        return processor.GetRing().GetWriteIndex();
+    }
+
+    k6230 instrument;
+    SweepProcessor processor;
+    LiveSweepIntake intake{instrument, processor};
+    RecordingHost host;
+};
+
+TEST_F(IntakeTest, CycleIdGapsMoveTheSweepAlongTheRing)
+{
+    struct Case {
+        std::vector<int> ids;
+        std::vector<std::string> gaps;
+        int writeIndex; // the slot for the next sweep
+    };
+    const Case cases[] = {
+        {{5, 6, 8}, {"Gap In Sweep from #2-3, Cycle Id = 7-8"}, 3},
+        {{5, 9}, {"Gap In Sweep from #1-4, Cycle Id = 6-9"}, 4},
+        {{254, 255, 0, 1}, {}, 4},
+        {{77}, {}, 1}, // the first sweep of a run is never a gap
+        {{250, 2}, {"Gap In Sweep from #1-8, Cycle Id = 251-2"}, 8},
+    };
+    for (const Case& c : cases) {
+        host.gaps.clear();
+        Prepare(20);
+        for (int id : c.ids)
+            Feed(uint8_t(id));
+        EXPECT_EQ(host.Gaps(), c.gaps) << c.ids.front();
+        EXPECT_EQ(WriteIndex(), c.writeIndex) << c.ids.front();
+        EXPECT_EQ(intake.GetSweepCount(), int(c.ids.size()));
+        EXPECT_EQ(intake.GetLastCycleId(), uint8_t(c.ids.back()));
+    }
+}
+
+TEST_F(IntakeTest, SweepLandsInItsSlotAndTheNextSlotIsBlanked)
+{
+    Prepare(3);
+    intake.SetContinuous(true);
+    intake.SetPumpWithSweeps(true);
+    for (int id = 0; id < 3; ++id)
+        Feed(uint8_t(id));
+    {
+        rzMutexLocker lock(processor.GetLock());
+        SweepRing& ring = processor.GetRing();
+        const float* currents = instrument.GetCurrents();
+        ASSERT_EQ(ring.Slot(2).samples.GetCount(), 818u);
+        for (uint32_t k = 0; k < 818; ++k)
+            ASSERT_EQ(ring.Slot(2).samples.Get(k).re, double(currents[k])) << k;
+        // After the third sweep the ring wrapped: slot 0 is blank for the next one.
+        EXPECT_EQ(ring.Slot(0).secondLine.GetCount(), 0u);
+        EXPECT_EQ(ring.Slot(1).secondLine.GetCount(), 818u);
+        EXPECT_EQ(processor.GetTimeCursor(), 0.0);
+    }
+    EXPECT_EQ(host.restarts, 1);
+    EXPECT_EQ(host.pumpStops, 1);
+
+    Feed(3); // sweep N + 1 goes to slot 0 and blanks slot 1
+    rzMutexLocker lock(processor.GetLock());
+    SweepRing& ring = processor.GetRing();
+    EXPECT_EQ(ring.GetWriteIndex(), 1);
+    EXPECT_EQ(ring.Slot(0).secondLine.GetCount(), 818u);
+    EXPECT_EQ(ring.Slot(1).secondLine.GetCount(), 0u);
+    EXPECT_EQ(processor.GetCursorSlot(), 0);
+    EXPECT_EQ(host.counts, (std::vector<int32_t>{1, 2, 3, 4}));
+    // The trace skips the blank slot.
+    EXPECT_EQ(processor.GetTrace().GetPointCount(), 2u);
+}
+
+TEST_F(IntakeTest, EventsThatAreNotSweepsAreIgnored)
+{
+    Prepare(5);
+    DataStreamEvent renamed;
+    renamed.type = DSE_NAME_CHANGED;
+    renamed.source = &instrument.GetSweepStream();
+    intake.OnDataStreamEvent(&renamed);
+    intake.OnDataStreamEvent(nullptr);
+    EXPECT_EQ(intake.GetSweepCount(), 0);
+    // A counted run needs a ring: no cycles are refused.
+    instrument.SetCycleCount(0);
+    EXPECT_FALSE(intake.PrepareAcquisition());
+    EXPECT_FALSE(intake.GetLastError().empty());
+}
+
+TEST_F(IntakeTest, ServoFollowsTheInjectionWindowOverItsSerialLine)
+{
+    PtyPair servoPty;
+    ASSERT_TRUE(servoPty.IsValid());
+    SerialIOConnectionSettings settings = PortSettings(servoPty.PortName());
+    SerialIOConnection serial(&settings);
+    ASSERT_TRUE(serial.IsOpen()) << serial.GetErrorText();
+    AsyncIOConnection async(&serial);
+    MaestroServo servo;
+    servo.SetConnection(&async);
+    intake.SetServo(&servo);
+    intake.SetServoPositions(1000, 2000);
+
+    Prepare(50);
+    for (int id = 0; id < 45; ++id)
+        Feed(uint8_t(id));
+    ASSERT_EQ(host.targets.size(), 45u);
+    for (int i = 0; i < 45; ++i) {
+        const int next = i + 1; // the slot written next
+        EXPECT_EQ(host.targets[size_t(i)], next >= 30 && next <= 40 ? 2000 : 1000) << i;
+    }
+    const std::vector<uint8_t> bytes = servoPty.Read(45 * 4, 3000);
+    ASSERT_EQ(bytes.size(), 45u * 4);
+    for (int i = 0; i < 45; ++i) {
+        uint8_t expected[4];
+        MaestroServo::EncodeSetTarget(0, host.targets[size_t(i)], expected);
+        EXPECT_TRUE(std::equal(expected, expected + 4, bytes.begin() + 4 * i)) << i;
+    }
+    intake.SetServo(nullptr);
+    servo.SetConnection(nullptr);
+}
+
+TEST_F(IntakeTest, RecordingWritesTheWaveformPeriodAndEverySweep)
+{
+    TempDir dir;
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Create(dir.File("run.fscv"))) << file.GetLastError();
+    Prepare(4);
+    intake.StartRecording(&file);
+    for (int id = 10; id < 16; ++id)
+        Feed(uint8_t(id));
+    intake.StopRecording();
+    Feed(16); // after the stop nothing is written
+    EXPECT_EQ(file.GetRecordCount(), 6u);
+    EXPECT_EQ(intake.GetRecordErrors(), 0u);
+    EXPECT_EQ(file.GetSamplesPerSweep(), 818u);
+    EXPECT_NEAR(file.GetSweepFrequency(), 1.0 / 0.199, 1e-3);
+
+    ComplexArray waveform;
+    ASSERT_TRUE(file.ReadWaveform(waveform));
+    std::vector<float> record(818);
+    ASSERT_TRUE(file.ReadRecordSamples(5, record.data()));
+    rzMutexLocker lock(processor.GetLock());
+    const ComplexArray& triangle = processor.GetTriangleAxis();
+    for (uint32_t k = 0; k < 818; k += 101)
+        EXPECT_FLOAT_EQ(float(waveform.Get(k).re), float(triangle.Get(k).re)) << k;
+    // Record 5 is the sweep of cycle 15: compare with the ring's copy (slot 1).
+    for (uint32_t k = 0; k < 818; k += 97)
+        EXPECT_FLOAT_EQ(record[k], float(processor.GetRing().Slot(1).samples.Get(k).re)) << k;
+}
+
+TEST(GapAnnotations, QueuedGapsReachTheDatabaseWithTheirOwnTime)
+{
+    TempDir dir;
+    ExperimentDatabase database;
+    GapAnnotationQueue queue;
+    queue.Push("Gap In Sweep from #3-5, Cycle Id = 9-11", rzHighTime(1500000000, 0.25));
+    size_t failed = 0;
+    EXPECT_EQ(queue.WriteTo(database, &failed), 0u); // no file open: refused, not kept
+    EXPECT_EQ(failed, 1u);
+
+    ASSERT_TRUE(database.Create(dir.File("run.fscv.db3")));
+    queue.Push("Gap In Sweep from #3-5, Cycle Id = 9-11", rzHighTime(1500000000, 0.25));
+    std::thread worker([&] { queue.Push("Gap In Sweep from #7-8, Cycle Id = 20-21", rzHighTime(1500000001, 0.5)); });
+    worker.join();
+    EXPECT_EQ(queue.WriteTo(database, &failed), 2u);
+    EXPECT_EQ(failed, 0u);
+    const ExperimentAnnotationRecordArray stored =
+        database.GetAnnotations(rzHighTime(1499999999, 0.0), rzHighTime(1500000002, 0.0));
+    ASSERT_EQ(stored.GetCount(), 2u);
+    EXPECT_EQ(stored[0].GetComment(), "Gap In Sweep from #3-5, Cycle Id = 9-11");
+    EXPECT_EQ(stored[0].GetStartTime(), rzHighTime(1500000000, 0.25));
+    EXPECT_EQ(stored[1].m_ChannelId, -1);
+}
+
+// The whole road: simulated instrument on a pty, serial and worker connection,
+// instrument, intake, a temporary recording and its experiment database.
+TEST(LiveIntake, SimulatedRunIsRecordedWithItsGapAnnotated)
+{
+    TempDir dir;
+    PtyPair pty;
+    ASSERT_TRUE(pty.IsValid());
+    InstrumentSimulator simulator(pty);
+    SerialIOConnectionSettings settings = PortSettings(pty.PortName());
+    SerialIOConnection serial(&settings);
+    ASSERT_TRUE(serial.IsOpen()) << serial.GetErrorText();
+    AsyncIOConnection async(&serial);
+    k6230 instrument;
+    SweepProcessor processor;
+    LiveSweepIntake intake(instrument, processor);
+    RecordingHost host;
+    intake.SetHost(&host);
+    instrument.AddListener(&intake, "ALL");
+    ASSERT_TRUE(instrument.SetConnection(&async));
+
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Create(dir.File("live.fscv"))) << file.GetLastError();
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Create(dir.File("live.fscv.db3")));
+
+    instrument.SetCycleCount(20);
+    ASSERT_TRUE(intake.PrepareAcquisition([&] { return instrument.SendCycle() && instrument.SendSetup(); }))
+        << intake.GetLastError();
+    intake.StartRecording(&file);
+    intake.SetContinuous(true);
+    simulator.SetFramePeriodMs(4);
+
+    const auto waitForSweeps = [&](int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (intake.GetSweepCount() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return intake.GetSweepCount() >= count;
+    };
+    ASSERT_TRUE(instrument.SendContinuous());
+    ASSERT_TRUE(waitForSweeps(8));
+    simulator.SkipCycleIds(2);
+    ASSERT_TRUE(waitForSweeps(30)); // the ring of 20 wraps
+    // The GUI thread writes the queued gaps while sweeps keep arriving.
+    host.annotations.WriteTo(database);
+    ASSERT_TRUE(instrument.SendIdle());
+    instrument.RemoveListener(&intake); // waits for a delivery in progress
+    intake.StopRecording();
+    instrument.SetConnection(nullptr);
+    host.annotations.WriteTo(database);
+
+    EXPECT_EQ(file.GetRecordCount(), uint32_t(intake.GetSweepCount()));
+    EXPECT_EQ(intake.GetRecordErrors(), 0u);
+    const std::vector<std::string> gaps = host.Gaps();
+    ASSERT_EQ(gaps.size(), 1u);
+    EXPECT_EQ(gaps[0].rfind("Gap In Sweep from #", 0), 0u) << gaps[0];
+    const ExperimentAnnotationRecordArray stored =
+        database.GetAnnotations(rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
+    ASSERT_EQ(stored.GetCount(), 1u);
+    EXPECT_EQ(stored[0].GetComment().ToStdString(), gaps[0]);
+    EXPECT_GE(host.restarts, 1);
+    const SweepFrameStatistics statistics = instrument.GetFrameStatistics();
+    EXPECT_EQ(statistics.lostCycles, 2u);
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "voltammetry/OfflineReview.h"
+
+#include "storage/files/CharSeparatedValueDataFile.h"
+#include "storage/files/FSCV_BinaryFile.h"
+#include "tests/support/TempDir.h"
+#include "voltammetry/SweepProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using fscv::test::TempDir;
+
+namespace {
+
+ComplexArray Constant(uint32_t n, double value)
+{
+    ComplexArray a;
+    for (uint32_t k = 0; k < n; ++k)
+        a.AppendReal(value);
+    return a;
+}
+
+class CancelAfter : public ReviewProgress
+{
+public:
+    explicit CancelAfter(int updates) : m_left(updates) {}
+    bool Update(int, int, const wxString&) override { return m_left-- > 0; }
+
+private:
+    int m_left;
+};
+
+// A recording of `records` sweeps of 10 samples, record i holding the
+// constant 10 i, half a second apart; a ring of 4 slots over the same axis.
+class OfflineReviewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor.SetVoltages(0.0, 1.0);
+        ASSERT_TRUE(processor.SetSamplesPerSweep(10));
+        processor.SetSweepPeriod(0.5);
+        processor.SetSweepCount(4);
+        processor.SetMedianFilter(false);
+        processor.SetAverageCount(1);
+        review.SetFile(&file);
+    }
+    void Record(int records)
+    {
+        ASSERT_TRUE(file.Create(dir.File("run.fscv"))) << file.GetLastError();
+        ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
+        ASSERT_TRUE(file.SetStartTime(start));
+        for (int i = 0; i < records; ++i)
+            ASSERT_TRUE(file.AppendRecord(Constant(10, 10.0 * i), RecordTime(i)));
+    }
+    rzHighTime RecordTime(int i) const { return rzHighTime::AddSeconds(start, 0.5 * i); }
+    long long RowsOf(const std::string& path)
+    {
+        CharSeparatedValueDataFile written;
+        EXPECT_TRUE(written.Open(path)) << written.GetLastError();
+        return written.GetRowCount();
+    }
+
+    TempDir dir;
+    const rzHighTime start{1700000000, 0.0};
+    FSCV_BinaryFile file;
+    SweepProcessor processor;
+    OfflineReview review{processor};
+};
+
+TEST_F(OfflineReviewTest, LoadingFillsTheRingFromTheReviewTimeAndEmptiesTheRest)
+{
+    EXPECT_EQ(review.LoadSweepsFromFile(), 0); // no file open yet
+    Record(5);
+    review.SetReviewTime(RecordTime(2));
+    ASSERT_EQ(review.LoadSweepsFromFile(), 3); // records 2, 3, 4
+    rzMutexLocker lock(processor.GetLock());
+    const SweepRing& ring = processor.GetRing();
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(ring.Slot(s).time, RecordTime(2 + s)) << s;
+        EXPECT_EQ(ring.Slot(s).secondLine.Get(9).re, 10.0 * (2 + s)) << s;
+    }
+    EXPECT_EQ(ring.Slot(3).samples.GetCount(), 0u);
+    EXPECT_EQ(ring.Slot(3).secondLine.GetCount(), 0u);
+    EXPECT_EQ(review.GetFileStartTime(), start);
+}
+
+TEST_F(OfflineReviewTest, FileTraceAveragesBackwardAndSkipsBothEnds)
+{
+    wxString message;
+    EXPECT_FALSE(review.GenerateTimeCurrentPlot(nullptr, &message));
+    EXPECT_EQ(message, "Open a file first.");
+
+    struct Case {
+        int records, average;
+        std::vector<double> times, currents;
+    };
+    const Case cases[] = {
+        {6, 1, {0.5, 1.0, 1.5, 2.0}, {10, 20, 30, 40}},
+        {7, 2, {1.0, 1.5, 2.0}, {15, 25, 35}}, // point v: mean of records v - 1, v
+        {4, 2, {}, {}},                        // 2 x A records: no point
+        {2, 0, {}, {}},                        // A = 0 counts as 1
+    };
+    for (const Case& c : cases) {
+        Record(c.records);
+        processor.SetAverageCount(c.average);
+        ASSERT_TRUE(review.GenerateTimeCurrentPlot(nullptr, &message)) << message;
+        std::vector<double> times, currents;
+        for (uint32_t i = 0; i < review.GetTraceTimes().GetCount(); ++i) {
+            times.push_back(review.GetTraceTimes().Get(i).re);
+            currents.push_back(review.GetTraceCurrents().Get(i).re);
+        }
+        EXPECT_EQ(times, c.times) << c.records << " records, A " << c.average;
+        EXPECT_EQ(currents, c.currents) << c.records << " records, A " << c.average;
+        EXPECT_EQ(review.GetFileTrace().GetPointCount(), uint32_t(c.times.size()));
+    }
+    // A cancelled progress keeps what was computed.
+    Record(10);
+    processor.SetAverageCount(1);
+    CancelAfter cancel(3);
+    EXPECT_TRUE(review.GenerateTimeCurrentPlot(&cancel, &message));
+    EXPECT_EQ(review.GetTraceTimes().GetCount(), 3u);
+}
+
+TEST_F(OfflineReviewTest, ExportsWriteOneRowPerValue)
+{
+    Record(8);
+    ASSERT_TRUE(review.GenerateTimeCurrentPlot(nullptr, nullptr));
+    std::string error;
+    ASSERT_TRUE(review.SaveTimeCurrentToTsv(dir.File("tvsi.tsv"), nullptr, &error)) << error;
+    EXPECT_EQ(RowsOf(dir.File("tvsi.tsv")), 6);
+
+    processor.SetSweepCount(50);
+    processor.UpdateSweepTimes(start);
+    for (int s = 0; s < 50; ++s)
+        processor.ProcessSweep(s, Constant(10, s));
+    processor.SetAverageCount(5);
+    ASSERT_TRUE(review.SaveTimePlotToTsv(dir.File("timeplot.tsv"), nullptr, &error)) << error;
+    EXPECT_EQ(RowsOf(dir.File("timeplot.tsv")), 45);
+
+    processor.SetTimeCursor(2.0);
+    ASSERT_TRUE(review.SaveVoltammogramToTsv(dir.File("voltammogram.tsv"), nullptr, &error)) << error;
+    EXPECT_EQ(RowsOf(dir.File("voltammogram.tsv")), 10);
+    // A blank slot at the cursor exports nothing.
+    processor.ClearSlotLines(4);
+    EXPECT_FALSE(review.SaveVoltammogramToTsv(dir.File("none.tsv"), nullptr, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+#include "voltammetry/SweepProcessor.h"
+
+#include "plotting/gl/kglGradientQuads.h"
+#include "plotting/gl/kglGradientSurface.h"
+#include "voltammetry/SweepAveraging.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+ComplexArray RealArray(const std::vector<double>& values)
+{
+    ComplexArray a;
+    for (double v : values)
+        a.AppendReal(v);
+    return a;
+}
+
+std::vector<double> Reals(const ComplexArray& a)
+{
+    std::vector<double> values;
+    for (uint32_t k = 0; k < a.GetCount(); ++k)
+        values.push_back(a.Get(k).re);
+    return values;
+}
+
+ComplexArray Constant(uint32_t n, double value)
+{
+    return RealArray(std::vector<double>(n, value));
+}
+
+// A ring of `slots` slots of 10 samples over 0 .. 1 V (axis step 0.2 V),
+// half a second apart, smoothing off.
+class SweepProcessorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Configure(4); }
+    void Configure(int slots)
+    {
+        processor.SetVoltages(0.0, 1.0);
+        ASSERT_TRUE(processor.SetSamplesPerSweep(10));
+        processor.SetSweepPeriod(0.5);
+        processor.SetSweepCount(slots);
+        processor.UpdateSweepTimes(rzHighTime(1000, 0.0));
+        processor.SetMedianFilter(false);
+    }
+    SweepSlot& Slot(int i) { return processor.GetRing().Slot(i); }
+
+    SweepProcessor processor;
+};
+
+TEST_F(SweepProcessorTest, PotentialAxesUnfoldAndFoldTheTriangle)
+{
+    const std::vector<double> unfolded = Reals(processor.GetUnfoldedAxis());
+    const std::vector<double> triangle = Reals(processor.GetTriangleAxis());
+    ASSERT_EQ(unfolded.size(), 10u);
+    ASSERT_EQ(triangle.size(), 10u);
+    const double expectedTriangle[10] = {0, 0.2, 0.4, 0.6, 0.8, 1.0, 0.8, 0.6, 0.4, 0.2};
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_NEAR(unfolded[size_t(k)], 0.2 * k, 1e-12) << k;
+        EXPECT_NEAR(triangle[size_t(k)], expectedTriangle[k], 1e-12) << k;
+    }
+    // Fewer than two samples cannot make an axis: nothing changes.
+    EXPECT_FALSE(processor.SetSamplesPerSweep(1));
+    EXPECT_FALSE(processor.SetSamplesPerSweep(0));
+    EXPECT_EQ(processor.GetSamplesPerSweep(), 10);
+}
+
+TEST_F(SweepProcessorTest, BackgroundIsSubtractedOverTheSweepOnly)
+{
+    const ComplexArray samples = RealArray({5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+    struct Case {
+        const char* name;
+        std::vector<double> background;
+        bool remove;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {"no background", {}, true, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"equal length", {1, 1, 1, 1, 1, 2, 2, 2, 2, 2}, true, {4, 5, 6, 7, 8, 8, 9, 10, 11, 12}},
+        {"switched off", {1, 1, 1, 1, 1, 2, 2, 2, 2, 2}, false, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        // Missing background samples count as 0.
+        {"shorter", {5, 5}, true, {0, 1, 7, 8, 9, 10, 11, 12, 13, 14}},
+        // Extra background samples are ignored: the sweep keeps its n values.
+        {"longer", std::vector<double>(15, 1.0), true, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+    };
+    for (const Case& c : cases) {
+        processor.SetBackground(RealArray(c.background));
+        processor.SetRemoveBackground(c.remove);
+        processor.ProcessSweep(1, samples);
+        EXPECT_EQ(Reals(Slot(1).secondLine), c.expected) << c.name;
+        // The first line shows the samples unless "Remove Background?" is on.
+        EXPECT_EQ(Reals(Slot(1).firstLine), Reals(samples)) << c.name;
+    }
+    EXPECT_EQ(processor.GetBackgroundLengthMismatches(), 2u);
+
+    processor.SetShowProcessedInFirstLine(true);
+    processor.ProcessSweep(1, samples);
+    EXPECT_EQ(Reals(Slot(1).firstLine), Reals(Slot(1).secondLine));
+}
+
+TEST_F(SweepProcessorTest, MedianThenMovingAverageKeepsARampInPlace)
+{
+    // Each filter alone shifts by one sample for odd widths; the pipeline runs
+    // both with the same width so that a ramp comes out where it went in.
+    processor.SetVoltages(0.0, 1.0);
+    ASSERT_TRUE(processor.SetSamplesPerSweep(40));
+    std::vector<double> ramp;
+    for (int k = 0; k < 40; ++k)
+        ramp.push_back(3.0 * k);
+    for (int width : {3, 5, 7}) {
+        processor.SetMedianFilter(true);
+        processor.SetMedianWidth(width);
+        processor.ProcessSweep(0, RealArray(ramp));
+        const std::vector<double> out = Reals(Slot(0).secondLine);
+        ASSERT_EQ(out.size(), 40u);
+        for (int k = width + 1; k < 40 - width - 1; ++k)
+            EXPECT_NEAR(out[size_t(k)], ramp[size_t(k)], 1e-9) << "width " << width << " k " << k;
+    }
+    // A spike shorter than the median window disappears entirely.
+    std::vector<double> spiked(40, 2.0);
+    spiked[20] = 500.0;
+    processor.SetMedianWidth(5);
+    processor.ProcessSweep(0, RealArray(spiked));
+    for (double v : Reals(Slot(0).secondLine))
+        EXPECT_NEAR(v, 2.0, 1e-9);
+
+    // With the switch off nothing smooths, whatever the width.
+    processor.SetMedianFilter(false);
+    processor.SetMedianWidth(7);
+    processor.ProcessSweep(0, RealArray(spiked));
+    EXPECT_EQ(Reals(Slot(0).secondLine), spiked);
+}
+
+TEST_F(SweepProcessorTest, StripsHoldOneRowPerSampleAtTheSlotTime)
+{
+    const ComplexArray samples = RealArray({-3, -2, -1, 0, 1, 2, 3, 4, 5, 6});
+    processor.ProcessSweep(2, samples);
+    for (kglGradientLine* strip : {&Slot(2).intensityStrip, &Slot(2).surfaceStrip}) {
+        ASSERT_EQ(strip->GetPointCount(), 10u);
+        for (uint32_t k = 0; k < 10; ++k) {
+            const kgl_gradient_point_t p = strip->GetPoint(k);
+            EXPECT_FLOAT_EQ(p.x, 1.0f) << k; // slot 2, 0.5 s apart
+            EXPECT_FLOAT_EQ(p.y, float(0.2 * k)) << k;
+            EXPECT_FLOAT_EQ(p.z, float(samples.Get(k).re)) << k;
+            EXPECT_FLOAT_EQ(p.value, float(samples.Get(k).re)) << k;
+        }
+        double lo = 0, hi = 0;
+        strip->GetValueRange(&lo, &hi);
+        EXPECT_EQ(lo, -3.0); // negative currents widen the range downwards
+        EXPECT_EQ(hi, 6.0);
+    }
+    // Processing again replaces the rows instead of adding to them.
+    processor.ProcessSweep(2, samples);
+    EXPECT_EQ(Slot(2).intensityStrip.GetPointCount(), 10u);
+}
+
+TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndHidesTheTail)
+{
+    struct Case {
+        int count;
+        std::vector<double> shown; // the value each shown slot ends with
+    };
+    // Slot i holds the constant i + 1.
+    const Case cases[] = {
+        {1, {1, 2, 3, 4}},
+        {2, {1.5, 2.5, 3.5}},
+        {4, {2.5}},
+        {9, {2.5}}, // more than the ring: capped at the ring size
+        {0, {1, 2, 3, 4}}, // no average is the sweep itself
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 4; ++i)
+            Slot(i).samples = Constant(10, i + 1.0);
+        processor.SetAverageCount(c.count);
+        processor.ReprocessAllSweeps(false);
+        for (int i = 0; i < 4; ++i) {
+            const bool shown = size_t(i) < c.shown.size();
+            EXPECT_EQ(Slot(i).shown, shown) << "A " << c.count << " slot " << i;
+            EXPECT_EQ(Slot(i).intensityStrip.IsVisible(), shown);
+            if (shown) {
+                EXPECT_EQ(Reals(Slot(i).secondLine), std::vector<double>(10, c.shown[size_t(i)]))
+                    << "A " << c.count << " slot " << i;
+            }
+        }
+    }
+}
+
+TEST_F(SweepProcessorTest, AveragingZeroExtendsSweepsOfOtherLengths)
+{
+    ComplexArray mean;
+    ASSERT_TRUE(SweepAveraging::MeanOf({RealArray({3, 3, 3}), RealArray({1}), RealArray({2, 6})}, mean));
+    EXPECT_EQ(Reals(mean), (std::vector<double>{2, 3, 1}));
+    EXPECT_FALSE(SweepAveraging::MeanOf(std::vector<ComplexArray>{}, mean));
+}
+
+TEST_F(SweepProcessorTest, TimePlotTakesTheCurrentAtTheTracePotential)
+{
+    for (int i = 0; i < 4; ++i)
+        processor.ProcessSweep(i, RealArray({10.0 * i, 1, 2, 3, 4, 5, 6, 7, 8, 9.0 + i}));
+    processor.ClearSlotLines(3); // the slot written next is blank
+
+    processor.SetTracePotential(0.5); // first axis value above it: 0.6 at k = 3
+    EXPECT_EQ(processor.TraceIndex(), 3u);
+    processor.RefreshTimePlot();
+    kglGradientLine& trace = processor.GetTrace();
+    ASSERT_EQ(trace.GetPointCount(), 3u);
+    for (uint32_t s = 0; s < 3; ++s) {
+        EXPECT_FLOAT_EQ(trace.GetPoint(s).x, 0.5f * s);
+        EXPECT_FLOAT_EQ(trace.GetPoint(s).y, 3.0f);
+    }
+    // Above every axis value: sample 0.
+    processor.SetTracePotential(5.0);
+    EXPECT_EQ(processor.TraceIndex(), 0u);
+    processor.RefreshTimePlot();
+    ASSERT_EQ(trace.GetPointCount(), 3u);
+    EXPECT_FLOAT_EQ(trace.GetPoint(2).y, 20.0f);
+}
+
+TEST_F(SweepProcessorTest, VoltammogramAtCursorSplitsTheSweepAtTheApex)
+{
+    for (int i = 0; i < 4; ++i)
+        processor.ProcessSweep(i, RealArray({0, 1, 2, 3, 4, 5, 6, 7, 8, double(100 + i)}));
+    struct Case {
+        double cursor;
+        int slot;
+    };
+    // Slots lie at 0, 0.5, 1.0, 1.5 s; past the last one the last slot shows.
+    const Case cases[] = {{0.0, 0}, {0.49, 0}, {0.5, 1}, {1.2, 2}, {99.0, 3}, {-4.0, 0}};
+    for (const Case& c : cases) {
+        processor.SetTimeCursor(c.cursor);
+        processor.ShowVoltammogramAtCursor();
+        EXPECT_EQ(processor.GetCursorSlot(), c.slot) << c.cursor;
+        kglGradientLine& forward = processor.GetForwardLine();
+        kglGradientLine& reverse = processor.GetReverseLine();
+        ASSERT_EQ(forward.GetPointCount(), 5u);
+        ASSERT_EQ(reverse.GetPointCount(), 5u);
+        EXPECT_FLOAT_EQ(forward.GetPoint(4).x, 0.8f);
+        EXPECT_FLOAT_EQ(reverse.GetPoint(0).x, 1.0f); // the apex
+        EXPECT_FLOAT_EQ(reverse.GetPoint(4).y, float(100 + c.slot));
+    }
+    // An emptied slot draws nothing and reads nothing outside its values.
+    processor.ClearSlotLines(1);
+    processor.SetTimeCursor(0.6);
+    processor.ShowVoltammogramAtCursor();
+    EXPECT_EQ(processor.GetForwardLine().GetPointCount(), 0u);
+}
+
+TEST_F(SweepProcessorTest, RingRebuildsItsSurfacesAndKeepsAtLeastOneSlot)
+{
+    kglGradientSurface intensity;
+    kglGradientSurface surface3d;
+    processor.AttachSurfaces(&intensity, &surface3d);
+    EXPECT_EQ(intensity.GetStripCount(), 3u); // strip k joins slots k and k + 1
+    EXPECT_EQ(processor.SetSweepCount(6), 6);
+    EXPECT_EQ(surface3d.GetStripCount(), 5u);
+    EXPECT_EQ(intensity.GetStrip(0)->firstLine, &Slot(0).intensityStrip);
+    EXPECT_EQ(surface3d.GetStrip(4)->secondLine, &Slot(5).surfaceStrip);
+    EXPECT_EQ(processor.GetRing().Slot(5).samples.GetCount(), 10u);
+    // Slots are stamped a period apart.
+    EXPECT_NEAR(processor.GetRing().SecondsFromStart(5), 2.5, 1e-9);
+
+    EXPECT_EQ(processor.SetSweepCount(0), 1);
+    EXPECT_EQ(intensity.GetStripCount(), 0u);
+    processor.SetAverageCount(5);
+    processor.ReprocessAllSweeps(true); // one slot, average capped to it
+    EXPECT_TRUE(Slot(0).shown);
+    processor.AttachSurfaces(nullptr, nullptr);
+}
+
+TEST(SweepProcessorScale, FlatAxesKeepTheirScaleFactor)
+{
+    double factors[3] = {7, 7, 7};
+    const float extents[3] = {4.0f, 0.0f, std::numeric_limits<float>::infinity()};
+    SweepProcessor::ScaleFactorsForBounds(extents, factors);
+    EXPECT_DOUBLE_EQ(factors[0], 0.25);
+    EXPECT_DOUBLE_EQ(factors[1], 7.0);
+    EXPECT_DOUBLE_EQ(factors[2], 7.0);
+}
+
+} // namespace

@@ -1,0 +1,913 @@
+#include "video/KVFS_Store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(sizeof(off_t) == 8, "store files need 64-bit file offsets");
+
+namespace {
+
+// Index trees and parent chains deeper than this cannot come from a store we
+// wrote (63^32 blocks); deeper means a cycle in a damaged file.
+constexpr int kMaxIndexDepth = 32;
+
+void PutU16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+void PutU32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+void PutU64(uint8_t* p, uint64_t v) { for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i)); }
+void PutI64(uint8_t* p, int64_t v) { PutU64(p, uint64_t(v)); }
+void PutI32(uint8_t* p, int32_t v) { PutU32(p, uint32_t(v)); }
+uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t GetU32(const uint8_t* p)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+uint64_t GetU64(const uint8_t* p)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+int64_t GetI64(const uint8_t* p) { return int64_t(GetU64(p)); }
+int32_t GetI32(const uint8_t* p) { return int32_t(GetU32(p)); }
+
+int64_t Stride(const KVFS_Store* store) { return KVFS_BLOCK_HEADER_SIZE + store->blockSize; }
+int32_t DataCapacity(const KVFS_Store* store) { return int32_t(store->blockSize - 8); }
+uint8_t* Payload(KVFS_Store* store) { return store->raw.data() + KVFS_BLOCK_HEADER_SIZE; }
+
+int64_t BlockCount(const KVFS_Store* store)
+{
+    return (store->allocationEnd - KVFS_HEADER_SIZE) / Stride(store);
+}
+
+int Fail(KVFS_Store* store, int code, const char* format, ...)
+{
+    if (store) {
+        char text[512];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        store->errorText = text;
+    }
+    return code;
+}
+
+bool WriteAll(int fd, const void* data, size_t n, int64_t offset)
+{
+    auto bytes = static_cast<const uint8_t*>(data);
+    while (n > 0) {
+        ssize_t done = ::pwrite(fd, bytes, n, off_t(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        bytes += done;
+        n -= size_t(done);
+        offset += done;
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, size_t n, int64_t offset)
+{
+    auto bytes = static_cast<uint8_t*>(data);
+    while (n > 0) {
+        ssize_t done = ::pread(fd, bytes, n, off_t(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        bytes += done;
+        n -= size_t(done);
+        offset += done;
+    }
+    return true;
+}
+
+bool IsLinkOrNone(const KVFS_Store* store, int64_t offset)
+{
+    return offset == -1 || KVFS_IsBlockOffset(store, offset);
+}
+
+void EncodeHeader(KVFS_Store* store, const KVFS_BlockHeader& header, int32_t used)
+{
+    uint8_t* p = store->raw.data();
+    std::memset(p, 0, store->raw.size());
+    p[0] = header.type;
+    PutI64(p + 1, header.previous);
+    PutI64(p + 9, header.offset);
+    PutI64(p + 17, header.next);
+    PutI32(p + 25, used);
+}
+
+int CheckChainLinks(KVFS_Store* store, const KVFS_BlockHeader& header, const char* kind)
+{
+    if (!IsLinkOrNone(store, header.previous) || !IsLinkOrNone(store, header.next))
+        return Fail(store, KVFS_EDAMAGED, "%s block at %lld links to a block outside the store",
+                    kind, (long long)header.offset);
+    return KVFS_OK;
+}
+
+void CopyName(char* target, const char* source)
+{
+    std::memset(target, 0, KVFS_NAME_SIZE);
+    std::strncpy(target, source, KVFS_NAME_SIZE - 1);
+}
+
+KVFS_Store* OpenExisting(const char* path, bool readOnly, std::string* errorText);
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Raw blocks
+
+void KVFS_SetBlockSize(KVFS_Store* store, uint32_t blockSize)
+{
+    store->blockSize = blockSize;
+    store->directoryCapacity = int32_t(blockSize / KVFS_DIRECTORY_ENTRY_SIZE);
+    store->indexCapacity = int32_t((int64_t(blockSize) - 16) / KVFS_INDEX_ENTRY_SIZE);
+    store->raw.assign(size_t(KVFS_BLOCK_HEADER_SIZE) + blockSize, 0);
+}
+
+bool KVFS_IsBlockOffset(const KVFS_Store* store, int64_t offset)
+{
+    if (!store || offset < KVFS_HEADER_SIZE) return false;
+    int64_t stride = Stride(store);
+    return (offset - KVFS_HEADER_SIZE) % stride == 0 && offset <= store->allocationEnd - stride;
+}
+
+int KVFS_ReadBlock(KVFS_Store* store, int64_t offset, KVFS_BlockHeader* header)
+{
+    if (!store || !header) return KVFS_EMISSING;
+    if (store->fd < 0) return Fail(store, KVFS_EMISSING, "the store is closed");
+    if (!KVFS_IsBlockOffset(store, offset))
+        return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block", (long long)offset);
+    if (!ReadAll(store->fd, store->raw.data(), store->raw.size(), offset))
+        return Fail(store, KVFS_EIO, "cannot read the block at %lld: %s", (long long)offset,
+                    std::strerror(errno ? errno : EIO));
+    const uint8_t* p = store->raw.data();
+    header->type = p[0];
+    header->previous = GetI64(p + 1);
+    header->offset = GetI64(p + 9);
+    header->next = GetI64(p + 17);
+    header->used = GetI32(p + 25);
+    if (header->offset != offset)
+        return Fail(store, KVFS_EDAMAGED, "the block at %lld records the offset %lld",
+                    (long long)offset, (long long)header->offset);
+    return KVFS_OK;
+}
+
+int KVFS_WriteBlock(KVFS_Store* store, int64_t offset)
+{
+    if (!store) return KVFS_EMISSING;
+    if (store->fd < 0) return Fail(store, KVFS_EMISSING, "the store is closed");
+    if (store->readOnly) return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if (!KVFS_IsBlockOffset(store, offset))
+        return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block", (long long)offset);
+    if (!WriteAll(store->fd, store->raw.data(), store->raw.size(), offset))
+        return Fail(store, KVFS_EIO, "cannot write the block at %lld: %s", (long long)offset,
+                    std::strerror(errno ? errno : EIO));
+    return KVFS_OK;
+}
+
+int64_t KVFS_AppendBlock(KVFS_Store* store)
+{
+    if (!store) return KVFS_EMISSING;
+    if (store->fd < 0) return Fail(store, KVFS_EMISSING, "the store is closed");
+    if (store->readOnly) return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    int64_t offset = store->allocationEnd;
+    int64_t newEnd = offset + Stride(store);
+    const uint8_t marker = 0xFF;
+    if (!WriteAll(store->fd, &marker, 1, newEnd))
+        return Fail(store, KVFS_EIO, "cannot extend the store: %s", std::strerror(errno ? errno : EIO));
+    store->allocationEnd = newEnd;
+    return offset;
+}
+
+// ---------------------------------------------------------------------------
+// Typed blocks
+
+int KVFS_ReadDirectoryBlock(KVFS_Store* store, int64_t offset, KVFS_DirectoryBlock* block)
+{
+    if (!store || !block || offset == -1) return KVFS_EINVAL;
+    KVFS_BlockHeader header;
+    int result = KVFS_ReadBlock(store, offset, &header);
+    if (result != KVFS_OK) return result;
+    if (header.type != KVFS_BLOCK_DIRECTORY)
+        return Fail(store, KVFS_EDAMAGED, "the block at %lld has type %d, not a directory block",
+                    (long long)offset, header.type);
+    if (header.used < 0 || header.used > store->directoryCapacity)
+        return Fail(store, KVFS_EDAMAGED, "the directory block at %lld counts %d entries (at most %d)",
+                    (long long)offset, header.used, store->directoryCapacity);
+    if ((result = CheckChainLinks(store, header, "the directory")) != KVFS_OK) return result;
+    block->header = header;
+    block->entries.resize(size_t(header.used));
+    const uint8_t* p = Payload(store);
+    for (auto& entry : block->entries) {
+        entry.rootIndexOffset = GetI64(p);
+        entry.size = GetI64(p + 8);
+        std::memcpy(entry.name, p + 16, KVFS_NAME_SIZE);
+        entry.name[KVFS_NAME_SIZE - 1] = '\0';
+        p += KVFS_DIRECTORY_ENTRY_SIZE;
+    }
+    return KVFS_OK;
+}
+
+int KVFS_ReadIndexBlock(KVFS_Store* store, int64_t offset, KVFS_IndexBlock* block)
+{
+    if (!store || !block || offset == -1) return KVFS_EINVAL;
+    KVFS_BlockHeader header;
+    int result = KVFS_ReadBlock(store, offset, &header);
+    if (result != KVFS_OK) return result;
+    if (header.type != KVFS_BLOCK_INDEX)
+        return Fail(store, KVFS_EDAMAGED, "the block at %lld has type %d, not an index block",
+                    (long long)offset, header.type);
+    if (header.used < 0 || header.used > store->indexCapacity)
+        return Fail(store, KVFS_EDAMAGED, "the index block at %lld counts %d entries (at most %d)",
+                    (long long)offset, header.used, store->indexCapacity);
+    const uint8_t* p = Payload(store);
+    int64_t parent = GetI64(p);
+    if (!IsLinkOrNone(store, parent))
+        return Fail(store, KVFS_EDAMAGED, "the index block at %lld has a parent outside the store",
+                    (long long)offset);
+    block->header = header;
+    block->parent = parent;
+    block->entries.resize(size_t(header.used));
+    p += 8;
+    for (auto& entry : block->entries) {
+        entry.position = GetI64(p);
+        entry.blockOffset = GetI64(p + 8);
+        p += KVFS_INDEX_ENTRY_SIZE;
+    }
+    return KVFS_OK;
+}
+
+int KVFS_ReadDataBlock(KVFS_Store* store, int64_t offset, KVFS_DataBlock* block)
+{
+    if (!store || !block || offset == -1) return KVFS_EINVAL;
+    KVFS_BlockHeader header;
+    int result = KVFS_ReadBlock(store, offset, &header);
+    if (result != KVFS_OK) return result;
+    if (header.type != KVFS_BLOCK_DATA)
+        return Fail(store, KVFS_EDAMAGED, "the block at %lld has type %d, not a data block",
+                    (long long)offset, header.type);
+    if (header.used < 0 || header.used > DataCapacity(store))
+        return Fail(store, KVFS_EDAMAGED, "the data block at %lld counts %d bytes (at most %d)",
+                    (long long)offset, header.used, DataCapacity(store));
+    if ((result = CheckChainLinks(store, header, "the data")) != KVFS_OK) return result;
+    const uint8_t* p = Payload(store);
+    int64_t owner = GetI64(p);
+    if (!IsLinkOrNone(store, owner))
+        return Fail(store, KVFS_EDAMAGED, "the data block at %lld has an owner outside the store",
+                    (long long)offset);
+    block->header = header;
+    block->owner = owner;
+    block->data.assign(p + 8, p + store->blockSize);
+    return KVFS_OK;
+}
+
+int KVFS_WriteDirectoryBlock(KVFS_Store* store, const KVFS_DirectoryBlock* block)
+{
+    if (!store || !block || block->header.offset == -1) return KVFS_EINVAL;
+    int32_t used = int32_t(std::min<size_t>(block->entries.size(), size_t(store->directoryCapacity)));
+    EncodeHeader(store, block->header, used);
+    uint8_t* p = Payload(store);
+    for (int32_t i = 0; i < used; ++i) {
+        const KVFS_DirectoryEntry& entry = block->entries[size_t(i)];
+        PutI64(p, entry.rootIndexOffset);
+        PutI64(p + 8, entry.size);
+        std::memcpy(p + 16, entry.name, KVFS_NAME_SIZE);
+        p[16 + KVFS_NAME_SIZE - 1] = 0;
+        p += KVFS_DIRECTORY_ENTRY_SIZE;
+    }
+    return KVFS_WriteBlock(store, block->header.offset);
+}
+
+int KVFS_WriteIndexBlock(KVFS_Store* store, const KVFS_IndexBlock* block)
+{
+    if (!store || !block || block->header.offset == -1) return KVFS_EINVAL;
+    int32_t used = int32_t(std::min<size_t>(block->entries.size(), size_t(store->indexCapacity)));
+    EncodeHeader(store, block->header, used);
+    uint8_t* p = Payload(store);
+    PutI64(p, block->parent);
+    p += 8;
+    for (int32_t i = 0; i < used; ++i) {
+        PutI64(p, block->entries[size_t(i)].position);
+        PutI64(p + 8, block->entries[size_t(i)].blockOffset);
+        p += KVFS_INDEX_ENTRY_SIZE;
+    }
+    return KVFS_WriteBlock(store, block->header.offset);
+}
+
+int KVFS_WriteDataBlock(KVFS_Store* store, const KVFS_DataBlock* block)
+{
+    if (!store || !block || block->header.offset == -1) return KVFS_EINVAL;
+    if (block->data.size() != size_t(DataCapacity(store))) return KVFS_EMISSING;
+    EncodeHeader(store, block->header, block->header.used);
+    uint8_t* p = Payload(store);
+    PutI64(p, block->owner);
+    std::memcpy(p + 8, block->data.data(), block->data.size());
+    return KVFS_WriteBlock(store, block->header.offset);
+}
+
+// ---------------------------------------------------------------------------
+// Store
+
+namespace {
+
+KVFS_Store* NewStore(uint32_t blockSize)
+{
+    auto* store = new (std::nothrow) KVFS_Store;
+    if (!store) return nullptr;
+    try {
+        KVFS_SetBlockSize(store, blockSize);
+    } catch (const std::bad_alloc&) {
+        delete store;
+        return nullptr;
+    }
+    return store;
+}
+
+void DiscardStore(KVFS_Store* store, std::string* errorText, const std::string& why)
+{
+    if (errorText) *errorText = why;
+    if (store->fd >= 0) ::close(store->fd);
+    delete store;
+}
+
+std::string Printf(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+KVFS_Store* OpenExisting(const char* path, bool readOnly, std::string* errorText)
+{
+    if (!path) {
+        if (errorText) *errorText = "no path";
+        return nullptr;
+    }
+    int fd = ::open(path, (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) {
+        if (errorText) *errorText = Printf("cannot open %s: %s", path, std::strerror(errno));
+        return nullptr;
+    }
+    auto* store = new (std::nothrow) KVFS_Store;
+    if (!store) {
+        ::close(fd);
+        if (errorText) *errorText = "out of memory";
+        return nullptr;
+    }
+    store->fd = fd;
+    store->readOnly = readOnly;
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        DiscardStore(store, errorText, Printf("cannot stat %s: %s", path, std::strerror(errno)));
+        return nullptr;
+    }
+    const int64_t fileSize = info.st_size;
+    uint8_t header[20];
+    if (fileSize < int64_t(sizeof header) || !ReadAll(fd, header, sizeof header, 0)) {
+        DiscardStore(store, errorText, Printf("%s is too short for a block store header", path));
+        return nullptr;
+    }
+    if (std::memcmp(header, "KVFS", 4) != 0) {
+        DiscardStore(store, errorText, Printf("%s is not a block store (no \"KVFS\" mark)", path));
+        return nullptr;
+    }
+    store->versionMajor = header[4];
+    store->versionMinor = header[5];
+    store->versionPatch = GetU16(header + 6);
+    if (store->versionMajor != 0 || store->versionMinor != 0 || store->versionPatch != 1) {
+        DiscardStore(store, errorText, Printf("%s has the unsupported store version %u.%u.%u", path,
+                                              store->versionMajor, store->versionMinor,
+                                              store->versionPatch));
+        return nullptr;
+    }
+    const uint32_t blockSize = GetU32(header + 8);
+    const int64_t rootOffset = GetI64(header + 12);
+    if (blockSize < KVFS_MIN_BLOCK_SIZE || blockSize > KVFS_MAX_BLOCK_SIZE) {
+        DiscardStore(store, errorText, Printf("%s has the unusable block size %u", path, blockSize));
+        return nullptr;
+    }
+    const int64_t stride = KVFS_BLOCK_HEADER_SIZE + blockSize;
+    if (fileSize < KVFS_HEADER_SIZE + stride + 1 || (fileSize - 1 - KVFS_HEADER_SIZE) % stride != 0) {
+        DiscardStore(store, errorText,
+                     Printf("%s is truncated or damaged: its size %lld is not a whole number of blocks",
+                            path, (long long)fileSize));
+        return nullptr;
+    }
+    try {
+        KVFS_SetBlockSize(store, blockSize);
+    } catch (const std::bad_alloc&) {
+        DiscardStore(store, errorText, "out of memory");
+        return nullptr;
+    }
+    store->allocationEnd = fileSize - 1;
+    store->rootDirectoryOffset = rootOffset;
+    if (!KVFS_IsBlockOffset(store, rootOffset)) {
+        DiscardStore(store, errorText, Printf("%s has an invalid root directory offset %lld", path,
+                                              (long long)rootOffset));
+        return nullptr;
+    }
+    if (KVFS_ReadDirectoryBlock(store, rootOffset, &store->directory) != KVFS_OK) {
+        DiscardStore(store, errorText, path + std::string(": ") + store->errorText);
+        return nullptr;
+    }
+    return store;
+}
+
+} // namespace
+
+KVFS_Store* KVFS_CreateWithBlockSize(const char* path, uint32_t blockSize, std::string* errorText)
+{
+    if (!path) {
+        if (errorText) *errorText = "no path";
+        return nullptr;
+    }
+    if (blockSize < KVFS_MIN_BLOCK_SIZE || blockSize > KVFS_MAX_BLOCK_SIZE) {
+        if (errorText) *errorText = Printf("unusable block size %u", blockSize);
+        return nullptr;
+    }
+    KVFS_Store* store = NewStore(blockSize);
+    if (!store) {
+        if (errorText) *errorText = "out of memory";
+        return nullptr;
+    }
+    store->fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (store->fd < 0) {
+        DiscardStore(store, errorText, Printf("cannot create %s: %s", path, std::strerror(errno)));
+        return nullptr;
+    }
+    uint8_t header[KVFS_HEADER_SIZE] = {};
+    std::memcpy(header, "KVFS", 4);
+    header[4] = store->versionMajor;
+    header[5] = store->versionMinor;
+    PutU16(header + 6, store->versionPatch);
+    PutU32(header + 8, store->blockSize);
+    PutU64(header + 12, uint64_t(store->rootDirectoryOffset));
+    store->allocationEnd = KVFS_HEADER_SIZE;
+    bool ok = WriteAll(store->fd, header, sizeof header, 0);
+    int64_t root = ok ? KVFS_AppendBlock(store) : KVFS_EIO;
+    if (root == store->rootDirectoryOffset) {
+        store->directory = KVFS_DirectoryBlock{};
+        store->directory.header = {KVFS_BLOCK_DIRECTORY, -1, root, -1, 0};
+        ok = KVFS_WriteDirectoryBlock(store, &store->directory) == KVFS_OK;
+    } else {
+        ok = false;
+    }
+    if (!ok) {
+        DiscardStore(store, errorText, Printf("cannot write %s: %s", path, std::strerror(errno ? errno : EIO)));
+        return nullptr;
+    }
+    return store;
+}
+
+KVFS_Store* KVFS_Create(const char* path, std::string* errorText)
+{
+    return KVFS_CreateWithBlockSize(path, KVFS_DEFAULT_BLOCK_SIZE, errorText);
+}
+
+KVFS_Store* KVFS_Open(const char* path, std::string* errorText)
+{
+    return OpenExisting(path, false, errorText);
+}
+
+KVFS_Store* KVFS_OpenReadOnly(const char* path, std::string* errorText)
+{
+    return OpenExisting(path, true, errorText);
+}
+
+void KVFS_Close(KVFS_Store* store)
+{
+    if (!store) return;
+    if (store->fd >= 0) ::close(store->fd);
+    delete store;
+}
+
+rzMutex* KVFS_StoreMutex(KVFS_Store* store) { return store ? &store->mutex : nullptr; }
+
+const std::string& KVFS_GetErrorText(const KVFS_Store* store)
+{
+    static const std::string none;
+    return store ? store->errorText : none;
+}
+
+const char* KVFS_ErrorName(int code)
+{
+    switch (code) {
+    case KVFS_OK: return "no error";
+    case KVFS_EINVAL: return "invalid offset or position";
+    case KVFS_EMISSING: return "missing argument, block or buffer";
+    case KVFS_EOF: return "end of file";
+    case KVFS_EIO: return "read or write error";
+    case KVFS_EDAMAGED: return "damaged store";
+    case KVFS_EREADONLY: return "store is read-only";
+    default: return "unknown error";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+namespace {
+
+// Steps along the directory chain from the root, calling visit on each block;
+// visit returns true to stop. The number of steps is bounded by the number of
+// blocks, so a cycle in a damaged chain ends with KVFS_EDAMAGED.
+template <typename Visit>
+int WalkDirectory(KVFS_Store* store, Visit visit)
+{
+    int64_t offset = store->rootDirectoryOffset;
+    for (int64_t steps = 0; steps <= BlockCount(store); ++steps) {
+        int result = KVFS_ReadDirectoryBlock(store, offset, &store->directory);
+        if (result != KVFS_OK) return result;
+        if (visit(store->directory) || store->directory.header.next == -1) return KVFS_OK;
+        offset = store->directory.header.next;
+    }
+    return Fail(store, KVFS_EDAMAGED, "the directory chain loops");
+}
+
+int WriteDirectoryEntry(KVFS_File* file)
+{
+    KVFS_Store* store = file->store;
+    int result = KVFS_ReadDirectoryBlock(store, file->directoryOffset, &store->directory);
+    if (result != KVFS_OK) return result;
+    if (file->directorySlot < 0 || file->directorySlot >= store->directory.header.used)
+        return Fail(store, KVFS_EDAMAGED, "the directory entry of \"%s\" is gone", file->entry.name);
+    store->directory.entries[size_t(file->directorySlot)] = file->entry;
+    return KVFS_WriteDirectoryBlock(store, &store->directory);
+}
+
+bool IsSoundEntry(const KVFS_Store* store, const KVFS_DirectoryEntry& entry)
+{
+    return KVFS_IsBlockOffset(store, entry.rootIndexOffset) && entry.size >= 0 &&
+           entry.size <= BlockCount(store) * DataCapacity(store);
+}
+
+KVFS_File* NewHandle(KVFS_Store* store, const KVFS_DirectoryEntry& entry, int64_t directoryOffset,
+                     int32_t slot)
+{
+    auto* file = new (std::nothrow) KVFS_File;
+    if (!file) return nullptr;
+    file->store = store;
+    file->entry = entry;
+    file->directoryOffset = directoryOffset;
+    file->directorySlot = slot;
+    if (KVFS_Seek(file, 0) != KVFS_OK) {
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+// Puts an entry into the index block at blockOffset, splitting full blocks
+// upwards. Returns the offset of the index block that received the entry.
+int64_t IndexInsert(KVFS_File* file, int64_t blockOffset, const KVFS_IndexEntry& entry, int depth)
+{
+    KVFS_Store* store = file->store;
+    if (depth > kMaxIndexDepth) return Fail(store, KVFS_EDAMAGED, "the index parent chain loops");
+    KVFS_IndexBlock block;
+    int result = KVFS_ReadIndexBlock(store, blockOffset, &block);
+    if (result != KVFS_OK) return result;
+    if (block.header.used < store->indexCapacity) {
+        block.entries.push_back(entry);
+        block.header.used = int32_t(block.entries.size());
+        result = KVFS_WriteIndexBlock(store, &block);
+        return result == KVFS_OK ? blockOffset : result;
+    }
+    if (block.entries.empty()) return Fail(store, KVFS_EDAMAGED, "an index block has no room");
+
+    int64_t siblingOffset = KVFS_AppendBlock(store);
+    if (siblingOffset < 0) return siblingOffset;
+    KVFS_IndexBlock sibling;
+    sibling.header = {KVFS_BLOCK_INDEX, -1, siblingOffset, -1, 1};
+    sibling.parent = block.parent;
+    sibling.entries.push_back(entry);
+    if (block.parent != -1) {
+        if ((result = KVFS_WriteIndexBlock(store, &sibling)) != KVFS_OK) return result;
+        int64_t receiver = IndexInsert(file, block.parent, {entry.position, siblingOffset}, depth + 1);
+        if (receiver < 0) return receiver;
+        sibling.parent = receiver;
+        result = KVFS_WriteIndexBlock(store, &sibling);
+        return result == KVFS_OK ? siblingOffset : result;
+    }
+
+    // The full block was the root: a new root takes both.
+    int64_t rootOffset = KVFS_AppendBlock(store);
+    if (rootOffset < 0) return rootOffset;
+    KVFS_IndexBlock root;
+    root.header = {KVFS_BLOCK_INDEX, -1, rootOffset, -1, 2};
+    root.entries.push_back({block.entries.front().position, blockOffset});
+    root.entries.push_back({entry.position, siblingOffset});
+    block.parent = rootOffset;
+    sibling.parent = rootOffset;
+    if ((result = KVFS_WriteIndexBlock(store, &root)) != KVFS_OK) return result;
+    if ((result = KVFS_WriteIndexBlock(store, &sibling)) != KVFS_OK) return result;
+    if ((result = KVFS_WriteIndexBlock(store, &block)) != KVFS_OK) return result;
+    file->entry.rootIndexOffset = rootOffset;
+    if ((result = WriteDirectoryEntry(file)) != KVFS_OK) return result;
+    return siblingOffset;
+}
+
+// Moves a writing handle from a full data block to the next one of its chain,
+// appending and indexing a new block when the chain ends here.
+int AdvanceForWrite(KVFS_File* file)
+{
+    KVFS_Store* store = file->store;
+    KVFS_DataBlock& current = file->data;
+    int result;
+    if (current.header.next != -1) {
+        if (file->dataDirty && (result = KVFS_WriteDataBlock(store, &current)) != KVFS_OK) return result;
+        KVFS_DataBlock next;
+        if ((result = KVFS_ReadDataBlock(store, current.header.next, &next)) != KVFS_OK) return result;
+        file->data = std::move(next);
+        file->dataDirty = false;
+        file->offsetInBlock = 0;
+        return KVFS_OK;
+    }
+    int64_t newOffset = KVFS_AppendBlock(store);
+    if (newOffset < 0) return int(newOffset);
+    int64_t owner = IndexInsert(file, current.owner, {file->position, newOffset}, 0);
+    if (owner < 0) return int(owner);
+    KVFS_DataBlock next;
+    next.header = {KVFS_BLOCK_DATA, current.header.offset, newOffset, -1, 0};
+    next.owner = owner;
+    next.data.assign(size_t(DataCapacity(store)), 0);
+    if ((result = KVFS_WriteDataBlock(store, &next)) != KVFS_OK) return result;
+    current.header.next = newOffset;
+    if ((result = KVFS_WriteDataBlock(store, &current)) != KVFS_OK) return result;
+    file->data = std::move(next);
+    file->dataDirty = false;
+    file->offsetInBlock = 0;
+    file->clean = 0;
+    return KVFS_OK;
+}
+
+int CheckHandle(const KVFS_File* file)
+{
+    if (!file || !file->store) return KVFS_EMISSING;
+    if (file->store->fd < 0) return KVFS_EMISSING;
+    if (file->position < 0 || file->data.data.size() != size_t(DataCapacity(file->store)))
+        return KVFS_EMISSING;
+    return KVFS_OK;
+}
+
+} // namespace
+
+KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name)
+{
+    if (!store || store->fd < 0 || !name) return nullptr;
+    const size_t length = std::strlen(name);
+    if (length == 0 || length >= size_t(KVFS_NAME_SIZE)) {
+        Fail(store, KVFS_EINVAL, "a file name has 1 to 255 characters");
+        return nullptr;
+    }
+    if (store->readOnly) {
+        Fail(store, KVFS_EREADONLY, "the store is open read-only");
+        return nullptr;
+    }
+    if (WalkDirectory(store, [](const KVFS_DirectoryBlock&) { return false; }) != KVFS_OK) return nullptr;
+    KVFS_DirectoryBlock& last = store->directory;
+    if (last.header.used >= store->directoryCapacity) {
+        int64_t newOffset = KVFS_AppendBlock(store);
+        if (newOffset < 0) return nullptr;
+        KVFS_DirectoryBlock added;
+        added.header = {KVFS_BLOCK_DIRECTORY, last.header.offset, newOffset, -1, 0};
+        if (KVFS_WriteDirectoryBlock(store, &added) != KVFS_OK) return nullptr;
+        last.header.next = newOffset;
+        if (KVFS_WriteDirectoryBlock(store, &last) != KVFS_OK) return nullptr;
+        last = std::move(added);
+    }
+    // The index block lies first, then the data block.
+    int64_t indexOffset = KVFS_AppendBlock(store);
+    int64_t dataOffset = indexOffset < 0 ? indexOffset : KVFS_AppendBlock(store);
+    if (dataOffset < 0) return nullptr;
+    KVFS_DataBlock data;
+    data.header = {KVFS_BLOCK_DATA, -1, dataOffset, -1, 0};
+    data.owner = indexOffset;
+    data.data.assign(size_t(DataCapacity(store)), 0);
+    if (KVFS_WriteDataBlock(store, &data) != KVFS_OK) return nullptr;
+    KVFS_IndexBlock index;
+    index.header = {KVFS_BLOCK_INDEX, -1, indexOffset, -1, 1};
+    index.entries.push_back({0, dataOffset});
+    if (KVFS_WriteIndexBlock(store, &index) != KVFS_OK) return nullptr;
+
+    KVFS_DirectoryEntry entry;
+    entry.rootIndexOffset = indexOffset;
+    entry.size = 0;
+    CopyName(entry.name, name);
+    // Walking may have replaced the cached block; the last one is still cached.
+    KVFS_DirectoryBlock& directory = store->directory;
+    const int32_t slot = directory.header.used;
+    directory.entries.push_back(entry);
+    directory.header.used = int32_t(directory.entries.size());
+    if (KVFS_WriteDirectoryBlock(store, &directory) != KVFS_OK) return nullptr;
+    return NewHandle(store, entry, directory.header.offset, slot);
+}
+
+KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name)
+{
+    if (!store || store->fd < 0 || !name) return nullptr;
+    rzMutexLocker lock(store->mutex);
+    KVFS_DirectoryEntry found;
+    int64_t foundOffset = -1;
+    int32_t foundSlot = -1;
+    int result = WalkDirectory(store, [&](const KVFS_DirectoryBlock& block) {
+        for (size_t slot = 0; slot < block.entries.size(); ++slot) {
+            if (std::strcmp(block.entries[slot].name, name) == 0) {
+                found = block.entries[slot];
+                foundOffset = block.header.offset;
+                foundSlot = int32_t(slot);
+                return true;
+            }
+        }
+        return false;
+    });
+    if (result != KVFS_OK || foundOffset == -1) return nullptr;
+    if (!IsSoundEntry(store, found)) {
+        Fail(store, KVFS_EDAMAGED, "the directory entry of \"%s\" is damaged", name);
+        return nullptr;
+    }
+    return NewHandle(store, found, foundOffset, foundSlot);
+}
+
+int KVFS_Seek(KVFS_File* file, int64_t position)
+{
+    if (!file || !file->store) return KVFS_EMISSING;
+    KVFS_Store* store = file->store;
+    if (store->fd < 0) return KVFS_EMISSING;
+    if (position < 0 || position > file->entry.size) return KVFS_EINVAL;
+    if (position == file->position) return KVFS_OK;
+
+    // Within the current data block no block needs to move.
+    if (file->position >= 0 && !file->data.data.empty()) {
+        int64_t blockStart = file->position - file->offsetInBlock;
+        int64_t inBlock = position - blockStart;
+        if (inBlock >= 0 && inBlock < DataCapacity(store)) {
+            file->offsetInBlock = int32_t(inBlock);
+            file->position = position;
+            return KVFS_OK;
+        }
+    }
+
+    int result = KVFS_FlushFile(file);
+    if (result != KVFS_OK) return result;
+    int64_t offset = file->entry.rootIndexOffset;
+    int64_t entryPosition = 0;
+    KVFS_IndexBlock index;
+    bool haveIndex = false;
+    for (int depth = 0; depth <= kMaxIndexDepth; ++depth) {
+        KVFS_BlockHeader header;
+        if ((result = KVFS_ReadBlock(store, offset, &header)) != KVFS_OK) return result;
+        if (header.type == KVFS_BLOCK_DATA) {
+            KVFS_DataBlock data;
+            if ((result = KVFS_ReadDataBlock(store, offset, &data)) != KVFS_OK) return result;
+            int64_t inBlock = position - entryPosition;
+            if (!haveIndex || inBlock > DataCapacity(store))
+                return Fail(store, KVFS_EDAMAGED, "the index of \"%s\" does not cover position %lld",
+                            file->entry.name, (long long)position);
+            file->data = std::move(data);
+            file->index = std::move(index);
+            file->dataDirty = false;
+            file->offsetInBlock = int32_t(inBlock);
+            file->position = position;
+            return KVFS_OK;
+        }
+        if (header.type != KVFS_BLOCK_INDEX)
+            return Fail(store, KVFS_EDAMAGED, "the index of \"%s\" leads to a block of type %d",
+                        file->entry.name, header.type);
+        if ((result = KVFS_ReadIndexBlock(store, offset, &index)) != KVFS_OK) return result;
+        haveIndex = true;
+        if (index.entries.empty() || index.entries[0].position < 0 || index.entries[0].position > position)
+            return Fail(store, KVFS_EDAMAGED, "the index block at %lld does not cover position %lld",
+                        (long long)offset, (long long)position);
+        size_t chosen = 0;
+        while (chosen + 1 < index.entries.size() && index.entries[chosen + 1].position <= position)
+            ++chosen;
+        entryPosition = index.entries[chosen].position;
+        if (entryPosition < 0)
+            return Fail(store, KVFS_EDAMAGED, "the index block at %lld does not cover position %lld",
+                        (long long)offset, (long long)position);
+        offset = index.entries[chosen].blockOffset;
+    }
+    return Fail(store, KVFS_EDAMAGED, "the index of \"%s\" is too deep", file->entry.name);
+}
+
+int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n)
+{
+    if (!file || !buffer) return KVFS_EMISSING;
+    if (n < 1) return 0;
+    int result = CheckHandle(file);
+    if (result != KVFS_OK) return result;
+    KVFS_Store* store = file->store;
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t count = 0;
+    while (count < n && file->position < file->entry.size) {
+        if (file->offsetInBlock >= DataCapacity(store)) {
+            if (file->data.header.next == -1) {
+                result = Fail(store, KVFS_EDAMAGED, "the data chain of \"%s\" ends before its size",
+                              file->entry.name);
+                break;
+            }
+            if (file->dataDirty && (result = KVFS_WriteDataBlock(store, &file->data)) != KVFS_OK) break;
+            KVFS_DataBlock next;
+            if ((result = KVFS_ReadDataBlock(store, file->data.header.next, &next)) != KVFS_OK) break;
+            file->data = std::move(next);
+            file->dataDirty = false;
+            file->offsetInBlock = 0;
+        }
+        int64_t chunk = std::min({n - count, file->entry.size - file->position,
+                                  int64_t(DataCapacity(store) - file->offsetInBlock)});
+        std::memcpy(out + count, file->data.data.data() + file->offsetInBlock, size_t(chunk));
+        file->offsetInBlock += int32_t(chunk);
+        file->position += chunk;
+        count += chunk;
+    }
+    if (result != KVFS_OK) {
+        file->lastError = result;
+        return count > 0 ? count : result;
+    }
+    file->lastError = 0;
+    return count;
+}
+
+int KVFS_ReadByte(KVFS_File* file)
+{
+    uint8_t byte = 0;
+    int64_t count = KVFS_Read(file, &byte, 1);
+    if (count == 1) return byte;
+    if (file) file->lastError = count < 0 ? int32_t(count) : KVFS_EOF;
+    return 0;
+}
+
+int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n)
+{
+    if (!file || !data) return KVFS_EMISSING;
+    if (n < 1) return 0;
+    int result = CheckHandle(file);
+    if (result != KVFS_OK) return result;
+    KVFS_Store* store = file->store;
+    if (store->readOnly) return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    auto* in = static_cast<const uint8_t*>(data);
+    int64_t count = 0;
+    while (count < n) {
+        if (file->offsetInBlock >= DataCapacity(store) && (result = AdvanceForWrite(file)) != KVFS_OK)
+            break;
+        int64_t chunk = std::min(n - count, int64_t(DataCapacity(store) - file->offsetInBlock));
+        std::memcpy(file->data.data.data() + file->offsetInBlock, in + count, size_t(chunk));
+        file->offsetInBlock += int32_t(chunk);
+        file->position += chunk;
+        count += chunk;
+        file->entry.size = std::max(file->entry.size, file->position);
+        file->data.header.used = std::max(file->data.header.used, file->offsetInBlock);
+        file->dataDirty = true;
+        file->clean = 0;
+        // A block is chained as soon as it fills, so a seek to a size that is
+        // a multiple of the block payload finds an index entry there.
+        if (file->offsetInBlock == DataCapacity(store) && (result = AdvanceForWrite(file)) != KVFS_OK)
+            break;
+    }
+    if (result != KVFS_OK) {
+        file->lastError = result;
+        return result;
+    }
+    return count;
+}
+
+int KVFS_WriteByte(KVFS_File* file, uint8_t byte)
+{
+    int64_t result = KVFS_Write(file, &byte, 1);
+    return result == 1 ? KVFS_OK : int(result);
+}
+
+int KVFS_FlushFile(KVFS_File* file)
+{
+    if (!file || !file->store) return KVFS_EMISSING;
+    if (file->clean) return KVFS_OK;
+    KVFS_Store* store = file->store;
+    int result;
+    if (file->dataDirty) {
+        if ((result = KVFS_WriteDataBlock(store, &file->data)) != KVFS_OK) return result;
+        file->dataDirty = false;
+    }
+    if ((result = WriteDirectoryEntry(file)) != KVFS_OK) return result;
+    file->clean = 1;
+    return KVFS_OK;
+}
+
+void KVFS_FreeFile(KVFS_File* file) { delete file; }
+
+int64_t KVFS_FileSize(const KVFS_File* file) { return file ? file->entry.size : KVFS_EMISSING; }
+
+int64_t KVFS_Tell(const KVFS_File* file) { return file ? file->position : KVFS_EMISSING; }

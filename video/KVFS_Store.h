@@ -1,0 +1,172 @@
+#pragma once
+// KVFS block store: several named files inside one operating-system file.
+//
+// Layout (little-endian): a 1024-byte header ("KVFS", version 0.0.1, uint32
+// block size B, uint64 root directory offset), then blocks of 29 + B bytes
+// back to back, then one end marker byte 0xFF. Blocks are only ever appended;
+// files grow and are rewritten in place but never shrink or vanish.
+// Block header: uint8 type (1 data, 2 index, 3 directory), int64 previous,
+// int64 own offset, int64 next, int32 used count; then B payload bytes.
+//
+// The interface is a set of free functions over two plain records. Numeric
+// results: 0 success, negative KVFS_E* codes on failure. The caller owns the
+// store and every handle; free handles (flushed) before closing the store.
+//
+// Store files are untrusted input: every offset, count and size read from
+// the file is checked before use, chains and index descents are bounded, and
+// a damaged structure gives KVFS_EDAMAGED with a message (KVFS_GetErrorText)
+// instead of a crash, a hang or a huge allocation. Nothing is written while a
+// damaged structure is detected, so what the file holds is left as it was.
+//
+// Thread safety: all block traffic of a store passes through its one block
+// buffer, so operations on a store must not overlap. KVFS_OpenFile takes the
+// store mutex itself; a caller sharing a store between threads holds
+// KVFS_StoreMutex (recursive) around every other call.
+
+#include "core/rzMutex.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int KVFS_OK = 0;
+constexpr int KVFS_EINVAL = -1;     // invalid offset or position
+constexpr int KVFS_EMISSING = -2;   // missing argument, block or buffer
+constexpr int KVFS_EOF = -3;        // end of file
+constexpr int KVFS_EIO = -4;        // the operating system's read or write failed or was short
+constexpr int KVFS_EDAMAGED = -5;   // the store file's structure is inconsistent
+constexpr int KVFS_EREADONLY = -6;  // the store was opened read-only
+
+enum : uint8_t {
+    KVFS_BLOCK_DATA = 1,
+    KVFS_BLOCK_INDEX = 2,
+    KVFS_BLOCK_DIRECTORY = 3,
+};
+
+constexpr int64_t KVFS_HEADER_SIZE = 1024;
+constexpr int64_t KVFS_BLOCK_HEADER_SIZE = 29;
+constexpr uint32_t KVFS_DEFAULT_BLOCK_SIZE = 1048576;
+// Block sizes accepted from a file; outside this range the store is refused
+// (a tiny B leaves no room for entries, a huge one would allocate gigabytes).
+constexpr uint32_t KVFS_MIN_BLOCK_SIZE = 1024;
+constexpr uint32_t KVFS_MAX_BLOCK_SIZE = 64u * 1024u * 1024u;
+constexpr int KVFS_NAME_SIZE = 256;  // name field incl. its NUL: 255 characters at most
+constexpr int64_t KVFS_DIRECTORY_ENTRY_SIZE = 272;
+constexpr int64_t KVFS_INDEX_ENTRY_SIZE = 16;
+
+struct KVFS_BlockHeader {
+    uint8_t type = 0;
+    int64_t previous = -1;
+    int64_t offset = -1;
+    int64_t next = -1;
+    int32_t used = 0;
+};
+
+struct KVFS_DirectoryEntry {
+    int64_t rootIndexOffset = -1;
+    int64_t size = 0;
+    char name[KVFS_NAME_SIZE] = {};
+};
+
+struct KVFS_IndexEntry {
+    int64_t position = 0;     // file position of the first byte covered
+    int64_t blockOffset = -1; // data block (leaf) or index block (inner node)
+};
+
+struct KVFS_DirectoryBlock {
+    KVFS_BlockHeader header;
+    std::vector<KVFS_DirectoryEntry> entries;  // header.used of them
+};
+
+struct KVFS_IndexBlock {
+    KVFS_BlockHeader header;
+    int64_t parent = -1;
+    std::vector<KVFS_IndexEntry> entries;  // header.used of them
+};
+
+struct KVFS_DataBlock {
+    KVFS_BlockHeader header;
+    int64_t owner = -1;          // index block holding this block's entry
+    std::vector<uint8_t> data;   // B - 8 bytes
+};
+
+struct KVFS_Store {
+    int fd = -1;
+    bool readOnly = false;
+    uint8_t versionMajor = 0;
+    uint8_t versionMinor = 0;
+    uint16_t versionPatch = 1;
+    uint32_t blockSize = 995;
+    int32_t directoryCapacity = 3;  // entries per directory block: B / 272
+    int32_t indexCapacity = 61;     // entries per index block: (B - 16) / 16
+    int64_t rootDirectoryOffset = KVFS_HEADER_SIZE;
+    int64_t allocationEnd = KVFS_HEADER_SIZE;  // offset of the end marker
+    std::vector<uint8_t> raw;  // one block: header + payload
+    KVFS_DirectoryBlock directory;
+    std::string errorText;     // why the last operation failed
+    rzMutex mutex;
+};
+
+struct KVFS_File {
+    KVFS_Store* store = nullptr;
+    KVFS_DirectoryEntry entry;   // copy of the file's directory entry
+    KVFS_DataBlock data;         // current data block
+    int32_t offsetInBlock = 0;
+    KVFS_IndexBlock index;       // index block last reached
+    int64_t position = -1;
+    uint8_t clean = 1;           // 1 when nothing needs writing back
+    bool dataDirty = false;      // the current data block differs from the disk
+    int64_t directoryOffset = -1;
+    int32_t directorySlot = -1;
+    int32_t lastError = 0;
+};
+
+// Creates or truncates a store file (B = 1048576). Null on failure.
+KVFS_Store* KVFS_Create(const char* path, std::string* errorText = nullptr);
+// Same with another block size in [KVFS_MIN_BLOCK_SIZE, KVFS_MAX_BLOCK_SIZE].
+KVFS_Store* KVFS_CreateWithBlockSize(const char* path, uint32_t blockSize,
+                                     std::string* errorText = nullptr);
+// Opens an existing store for reading and writing; null (with the reason in
+// errorText) when the file cannot be opened or is not a sound store.
+KVFS_Store* KVFS_Open(const char* path, std::string* errorText = nullptr);
+// Opens an existing store for reading only (videos on read-only media).
+KVFS_Store* KVFS_OpenReadOnly(const char* path, std::string* errorText = nullptr);
+void KVFS_Close(KVFS_Store* store);
+
+// Adds an empty file (no check for an existing name). Null on failure.
+KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name);
+// The first file whose name equals `name` byte for byte, positioned at 0.
+KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name);
+
+int KVFS_Seek(KVFS_File* file, int64_t position);
+// The byte at the position; 0 with error KVFS_EOF at the end.
+int KVFS_ReadByte(KVFS_File* file);
+// Up to n bytes; the count read, or a negative code when nothing could be read
+// because of an error (end of file alone gives a short count, possibly 0).
+int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n);
+int KVFS_WriteByte(KVFS_File* file, uint8_t byte);
+// n bytes; the count written (n) or a negative code.
+int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n);
+int KVFS_FlushFile(KVFS_File* file);
+void KVFS_FreeFile(KVFS_File* file);
+
+int64_t KVFS_FileSize(const KVFS_File* file);
+int64_t KVFS_Tell(const KVFS_File* file);
+rzMutex* KVFS_StoreMutex(KVFS_Store* store);
+// Why the last failed operation of the store failed (empty when none).
+const std::string& KVFS_GetErrorText(const KVFS_Store* store);
+const char* KVFS_ErrorName(int code);
+
+// Helpers (exposed for tests).
+void KVFS_SetBlockSize(KVFS_Store* store, uint32_t blockSize);
+bool KVFS_IsBlockOffset(const KVFS_Store* store, int64_t offset);
+int KVFS_ReadBlock(KVFS_Store* store, int64_t offset, KVFS_BlockHeader* header);
+int KVFS_WriteBlock(KVFS_Store* store, int64_t offset);
+int KVFS_ReadDirectoryBlock(KVFS_Store* store, int64_t offset, KVFS_DirectoryBlock* block);
+int KVFS_ReadIndexBlock(KVFS_Store* store, int64_t offset, KVFS_IndexBlock* block);
+int KVFS_ReadDataBlock(KVFS_Store* store, int64_t offset, KVFS_DataBlock* block);
+int KVFS_WriteDirectoryBlock(KVFS_Store* store, const KVFS_DirectoryBlock* block);
+int KVFS_WriteIndexBlock(KVFS_Store* store, const KVFS_IndexBlock* block);
+int KVFS_WriteDataBlock(KVFS_Store* store, const KVFS_DataBlock* block);
+// Reserves a new block at the allocation end; its offset, or a negative code.
+int64_t KVFS_AppendBlock(KVFS_Store* store);

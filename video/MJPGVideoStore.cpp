@@ -1,0 +1,368 @@
+#include "video/MJPGVideoStore.h"
+
+#include <wx/log.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+const char kIndexMagic[4] = {'K', 'V', 'I', 'D'};
+
+void EnsureJpegHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+    });
+}
+
+void PutU64(uint8_t* p, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+uint64_t GetU64(const uint8_t* p)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+double GetF64(const uint8_t* p)
+{
+    uint64_t bits = GetU64(p);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void PutF64(uint8_t* p, double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    PutU64(p, bits);
+}
+
+int64_t EntryPosition(int64_t i) { return MJPGVideoStore::kIndexHeaderSize + MJPGVideoStore::kIndexEntrySize * i; }
+
+bool WriteAllTo(KVFS_wxStream& stream, const void* data, size_t n)
+{
+    wxOutputStream& out = stream;
+    out.Write(data, n);
+    return out.LastWrite() == n && out.GetLastError() == wxSTREAM_NO_ERROR;
+}
+
+bool ReadAllFrom(KVFS_wxStream& stream, void* data, size_t n)
+{
+    wxInputStream& in = stream;
+    in.Read(data, n);
+    return in.LastRead() == n;
+}
+
+bool SeekTo(KVFS_wxStream& stream, int64_t position)
+{
+    wxInputStream& in = stream;
+    return in.SeekI(position, wxFromStart) == position;
+}
+
+int64_t EntriesIn(const KVFS_wxStream& index)
+{
+    int64_t length = index.GetLength();
+    if (length < MJPGVideoStore::kIndexHeaderSize) return 0;
+    return (length - MJPGVideoStore::kIndexHeaderSize) / MJPGVideoStore::kIndexEntrySize;
+}
+
+} // namespace
+
+MJPGVideoStore::MJPGVideoStore(const wxString& name)
+{
+    (void)name;  // the name is kept only by a successful open
+    Reset();
+}
+
+MJPGVideoStore::~MJPGVideoStore()
+{
+    Close();
+}
+
+void MJPGVideoStore::Reset()
+{
+    m_currentTime = rzHighTime();
+    m_currentFrameOffset = -1;
+    m_store = nullptr;
+    m_frameCount = 0;
+    m_duration = rzHighTime();
+    m_firstFrameTime = rzHighTime();
+    m_lastFrameTime = rzHighTime();
+    m_meanFramePeriod = 1.0;
+    m_currentIndex = -1;
+    m_currentShown = false;
+}
+
+bool MJPGVideoStore::Close()
+{
+    bool flushed = true;
+    if (m_store) {
+        rzMutexLocker lock(KVFS_StoreMutex(m_store));
+        flushed = m_frames.Close();
+        flushed = m_index.Close() && flushed;
+    } else {
+        m_frames.Close();
+        m_index.Close();
+    }
+    Reset();
+    return flushed;
+}
+
+double MJPGVideoStore::GetMeanFrameInterval() const
+{
+    if (m_frameCount < 2) return 0.0;
+    double seconds = m_duration.ToSeconds();
+    return seconds > 0 ? seconds / double(m_frameCount - 1) : 0.0;
+}
+
+bool MJPGVideoStore::HasVideoIndexHeader()
+{
+    char magic[4];
+    return SeekTo(m_index, 0) && ReadAllFrom(m_index, magic, sizeof magic) &&
+           std::memcmp(magic, kIndexMagic, sizeof magic) == 0;
+}
+
+bool MJPGVideoStore::OpenForReading(KVFS_Store* store, const wxString& name)
+{
+    Close();
+    if (!store || name.empty()) return false;
+    EnsureJpegHandler();
+    bool opened;
+    {
+        rzMutexLocker lock(KVFS_StoreMutex(store));
+        opened = m_frames.OpenRead(store, name + "_frames");
+        opened = m_index.OpenRead(store, name + "_index") && opened;
+    }
+    m_store = store;
+    if (!opened || !HasVideoIndexHeader()) {
+        Close();
+        return false;
+    }
+    ScanIndex();
+    if (m_frameCount == 0) return false;  // the files stay open, as for an empty video
+
+    IndexEntry first;
+    if (!ReadEntry(0, &first)) {
+        Close();
+        return false;
+    }
+    m_currentTime = first.time;
+    m_currentFrameOffset = first.frameOffset;
+    m_currentIndex = 0;
+    m_currentShown = false;
+    m_name = name;
+    return true;
+}
+
+bool MJPGVideoStore::OpenForWriting(KVFS_Store* store, const wxString& name)
+{
+    if (!store || name.empty()) return false;
+    Close();
+    EnsureJpegHandler();
+    m_store = store;
+    bool ok = true;
+    {
+        rzMutexLocker lock(KVFS_StoreMutex(store));
+        if (!m_frames.OpenRead(store, name + "_frames")) ok = m_frames.OpenWrite(store, name + "_frames");
+        if (ok && m_index.OpenRead(store, name + "_index")) {
+            ok = HasVideoIndexHeader();  // never append to a foreign file
+        } else if (ok && m_index.OpenWrite(store, name + "_index")) {
+            uint8_t header[kIndexHeaderSize];
+            std::memset(header, ' ', sizeof header);
+            std::memcpy(header, kIndexMagic, sizeof kIndexMagic);
+            header[4] = 0;
+            header[5] = 0;
+            header[6] = 1;  // uint16 1, little-endian
+            header[7] = 0;
+            ok = WriteAllTo(m_index, header, sizeof header) && m_index.Flush();
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        Close();
+        return false;
+    }
+    m_frameCount = 0;
+    m_name = name;
+    return true;
+}
+
+bool MJPGVideoStore::AppendFrame(const wxImage& image, const rzHighTime& time)
+{
+    if (!IsOpen() || !image.IsOk()) return false;
+    rzMutexLocker lock(KVFS_StoreMutex(m_store));
+    const bool flushNow = m_frameCount % kFlushInterval == 0;
+
+    wxOutputStream& frames = m_frames;
+    const int64_t frameOffset = frames.SeekO(0, wxFromEnd);
+    if (frameOffset < 0) return false;
+    if (!image.SaveFile(frames, wxBITMAP_TYPE_JPEG) || frames.GetLastError() != wxSTREAM_NO_ERROR)
+        return false;
+    if (flushNow && !m_frames.Flush()) return false;
+    m_currentFrameOffset = frameOffset;
+    m_width = image.GetWidth();
+    m_height = image.GetHeight();
+    m_currentTime = time;
+
+    // A partial entry left by an interrupted recording is overwritten, so the
+    // entries stay aligned.
+    uint8_t entry[kIndexEntrySize];
+    PutU64(entry, uint64_t(time.seconds));
+    PutF64(entry + 8, time.fraction);
+    PutU64(entry + 16, uint64_t(frameOffset));
+    if (!SeekTo(m_index, EntryPosition(EntriesIn(m_index)))) return false;
+    if (!WriteAllTo(m_index, entry, sizeof entry)) return false;
+    if (flushNow && !m_index.Flush()) return false;
+    ++m_frameCount;
+    return true;
+}
+
+bool MJPGVideoStore::ReadEntry(int64_t i, IndexEntry* entry)
+{
+    uint8_t bytes[kIndexEntrySize];
+    if (i < 0 || !SeekTo(m_index, EntryPosition(i)) || !ReadAllFrom(m_index, bytes, sizeof bytes))
+        return false;
+    entry->time = rzHighTime(int64_t(GetU64(bytes)), GetF64(bytes + 8));
+    entry->frameOffset = int64_t(GetU64(bytes + 16));
+    return true;
+}
+
+rzHighTime MJPGVideoStore::ReadIndexEntry(int64_t i)
+{
+    if (!IsOpen() || m_frameCount < 1) return rzHighTime();
+    if (i >= m_frameCount) i = m_frameCount - 1;
+    if (i < 0) i = 0;
+    wxInputStream& index = m_index;
+    const wxFileOffset saved = index.TellI();
+    IndexEntry entry;
+    bool read = ReadEntry(i, &entry);
+    if (saved >= 0) index.SeekI(saved, wxFromStart);
+    return read ? entry.time : rzHighTime();
+}
+
+bool MJPGVideoStore::IsValidEntry(int64_t i, const rzHighTime& now)
+{
+    IndexEntry entry;
+    if (!ReadEntry(i, &entry)) return false;
+    const double fraction = entry.time.fraction;
+    return fraction >= 0.0 && fraction <= 1.0 && entry.time.seconds >= 0 && entry.time <= now;
+}
+
+rzHighTime MJPGVideoStore::ScanIndex()
+{
+    m_duration = rzHighTime();
+    if (!IsOpen()) return m_duration;
+    m_frameCount = EntriesIn(m_index);
+    if (m_frameCount == 1) m_firstFrameTime = m_lastFrameTime = ReadIndexEntry(0);
+    if (m_frameCount < 2) return m_duration;
+
+    const rzHighTime now = rzHighTime::Now();
+    if (!IsValidEntry(0, now)) {
+        // Nothing to trust: keep the frames, but give no duration or period;
+        // seeking by time then searches the entries themselves.
+        m_meanFramePeriod = 0.0;
+        m_firstFrameTime = ReadIndexEntry(0);
+        m_lastFrameTime = ReadIndexEntry(m_frameCount - 1);
+        return m_duration;
+    }
+    if (!IsValidEntry(m_frameCount - 1, now)) {
+        // The valid entries form a prefix (a recording cut short, a clock in
+        // the future): find its end by binary search, keeping every valid frame.
+        int64_t good = 0;                 // entry good is valid
+        int64_t bad = m_frameCount - 1;   // entry bad is invalid
+        while (bad - good > 1) {
+            int64_t middle = good + (bad - good) / 2;
+            if (IsValidEntry(middle, now)) good = middle;
+            else bad = middle;
+        }
+        m_frameCount = good + 1;
+    }
+    m_firstFrameTime = ReadIndexEntry(0);
+    m_lastFrameTime = ReadIndexEntry(m_frameCount - 1);
+    m_duration = m_lastFrameTime - m_firstFrameTime;
+    m_meanFramePeriod = m_duration.ToSeconds() / double(m_frameCount);
+    return m_duration;
+}
+
+bool MJPGVideoStore::DecodeAt(int64_t frameOffset, wxImage& image)
+{
+    if (frameOffset < 0 || frameOffset >= m_frames.GetLength() || !SeekTo(m_frames, frameOffset))
+        return false;
+    wxLogNull quiet;  // a damaged frame is reported by the result, not a message box
+    wxImage decoded;
+    wxInputStream& frames = m_frames;
+    if (!decoded.LoadFile(frames, wxBITMAP_TYPE_JPEG) || !decoded.IsOk()) return false;
+    image = decoded;
+    m_width = image.GetWidth();
+    m_height = image.GetHeight();
+    return true;
+}
+
+bool MJPGVideoStore::ShowFrame(int64_t i, wxImage& image)
+{
+    if (!IsOpen() || i < 0 || i >= m_frameCount) return false;
+    IndexEntry entry;
+    if (!ReadEntry(i, &entry)) return false;
+    m_currentTime = entry.time;
+    m_currentFrameOffset = entry.frameOffset;
+    m_currentIndex = i;
+    m_currentShown = true;
+    return DecodeAt(entry.frameOffset, image);
+}
+
+bool MJPGVideoStore::NextFrame(wxImage& image, rzHighTime* time)
+{
+    if (!IsOpen()) return false;
+    const int64_t next = m_currentShown ? m_currentIndex + 1 : std::max<int64_t>(m_currentIndex, 0);
+    if (next >= m_frameCount) return false;
+    const bool decoded = ShowFrame(next, image);
+    if (time) *time = m_currentTime;
+    return decoded;
+}
+
+int64_t MJPGVideoStore::FindLastFrameAtOrBefore(const rzHighTime& t)
+{
+    // First guess from the mean period, then a bounded binary search (which
+    // also copes with a period of 0 and with times out of order).
+    if (m_meanFramePeriod > 0 && std::isfinite(m_meanFramePeriod)) {
+        double guess = std::trunc((t - m_firstFrameTime).ToSeconds() / m_meanFramePeriod);
+        if (guess >= 0 && guess < double(m_frameCount)) {
+            int64_t v = int64_t(guess);
+            if (ReadIndexEntry(v) <= t && (v + 1 >= m_frameCount || t < ReadIndexEntry(v + 1))) return v;
+        }
+    }
+    int64_t low = 0;                  // entry low <= t (t is not before the first frame)
+    int64_t high = m_frameCount - 1;
+    while (low < high) {
+        int64_t middle = low + (high - low + 1) / 2;
+        if (ReadIndexEntry(middle) <= t) low = middle;
+        else high = middle - 1;
+    }
+    return low;
+}
+
+bool MJPGVideoStore::SeekTime(const rzHighTime& t, wxImage& image)
+{
+    if (!IsOpen() || m_frameCount < 1) return false;
+    if (t < m_firstFrameTime) {
+        ShowFrame(0, image);
+        return false;
+    }
+    if (t > m_lastFrameTime) {
+        ShowFrame(m_frameCount - 1, image);
+        return false;
+    }
+    if (m_currentShown && m_currentTime <= t && m_currentIndex + 1 < m_frameCount &&
+        t < ReadIndexEntry(m_currentIndex + 1))
+        return true;
+    return ShowFrame(FindLastFrameAtOrBefore(t), image);
+}

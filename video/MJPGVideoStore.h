@@ -1,0 +1,105 @@
+#pragma once
+// MJPGVideoStore: one motion-JPEG video inside a KVFS block store, kept as two
+// files: <name>"_frames" (complete JPEG images back to back) and
+// <name>"_index" (a 1024-byte header "KVID" 0 0 uint16 1 and spaces, then one
+// 24-byte little-endian entry per frame: int64 whole seconds, float64
+// fraction, int64 offset of the frame's JPEG in the frames file).
+//
+// Thread safety: AppendFrame (capture thread) and Close (GUI thread) take the
+// KVFS store mutex around all their stream work, so they never interleave
+// inside the store. Playback uses its own store object on one thread and takes
+// no lock in ShowFrame, NextFrame and SeekTime.
+
+#include "core/rzHighTime.h"
+#include "video/KVFS_wxStream.h"
+
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include <cstdint>
+
+class MJPGVideoStore {
+public:
+    static constexpr int64_t kIndexHeaderSize = 1024;
+    static constexpr int64_t kIndexEntrySize = 24;
+    // The KVFS files are flushed on the first frame and every 1800th after it
+    // (a minute at 29.97 frames per second).
+    static constexpr int64_t kFlushInterval = 1800;
+
+    explicit MJPGVideoStore(const wxString& name = wxString());
+    ~MJPGVideoStore();
+    MJPGVideoStore(const MJPGVideoStore&) = delete;
+    MJPGVideoStore& operator=(const MJPGVideoStore&) = delete;
+
+    // Opens both files and scans the index; false when a file is missing, the
+    // index is not a video index, or it holds no frame. No image is decoded.
+    bool OpenForReading(KVFS_Store* store, const wxString& name);
+    // Opens both files for appending, creating what is missing; false when a
+    // file cannot be created or an existing index is not a video index.
+    bool OpenForWriting(KVFS_Store* store, const wxString& name);
+    // Flushes and closes both files; false when a flush failed.
+    bool Close();
+    void Reset();
+
+    // Appends one JPEG frame (quality from the image's "quality" option).
+    bool AppendFrame(const wxImage& image, const rzHighTime& time);
+    // Decodes frame i into the image and makes it current; false when i is out
+    // of range or the frame does not decode (the image then keeps its content).
+    bool ShowFrame(int64_t i, wxImage& image);
+    // Decodes the frame after the current one (frame 0 right after opening);
+    // false when there is none.
+    bool NextFrame(wxImage& image, rzHighTime* time = nullptr);
+    // Shows the frame on screen at time t: the last frame whose time is <= t.
+    // Before the first frame shows frame 0, after the last shows the last
+    // frame; both return false.
+    bool SeekTime(const rzHighTime& t, wxImage& image);
+    // Counts the entries, trims an invalid tail, computes duration and period.
+    rzHighTime ScanIndex();
+    // Time of entry i (the last entry for i beyond the count), leaving the
+    // index stream where it was. Zero without open files.
+    rzHighTime ReadIndexEntry(int64_t i);
+
+    rzHighTime GetCurrentTime() const { return m_currentTime; }
+    rzHighTime GetDuration() const { return m_duration; }
+    rzHighTime GetFirstFrameTime() const { return m_firstFrameTime; }
+    rzHighTime GetLastFrameTime() const { return m_lastFrameTime; }
+    // Duration / count, as the index scan computes it (seeds the time search).
+    double GetMeanFramePeriod() const { return m_meanFramePeriod; }
+    // Duration / (count - 1): the mean spacing of the frames; 0 when unknown.
+    double GetMeanFrameInterval() const;
+    int64_t GetFrameCount() const { return m_frameCount; }
+    int64_t GetCurrentIndex() const { return m_currentIndex; }
+    int64_t GetCurrentFrameOffset() const { return m_currentFrameOffset; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    const wxString& GetName() const { return m_name; }
+    KVFS_Store* GetStore() const { return m_store; }
+    bool IsOpen() const { return m_store && m_frames.IsOpen() && m_index.IsOpen(); }
+
+private:
+    struct IndexEntry {
+        rzHighTime time;
+        int64_t frameOffset = -1;
+    };
+    bool ReadEntry(int64_t i, IndexEntry* entry);
+    bool IsValidEntry(int64_t i, const rzHighTime& now);
+    int64_t FindLastFrameAtOrBefore(const rzHighTime& t);
+    bool HasVideoIndexHeader();
+    bool DecodeAt(int64_t frameOffset, wxImage& image);
+
+    rzHighTime m_currentTime;
+    int64_t m_currentFrameOffset = -1;
+    KVFS_Store* m_store = nullptr;
+    KVFS_wxStream m_frames;
+    KVFS_wxStream m_index;
+    int64_t m_frameCount = 0;
+    rzHighTime m_duration;
+    rzHighTime m_firstFrameTime;
+    rzHighTime m_lastFrameTime;
+    double m_meanFramePeriod = 1.0;
+    int64_t m_currentIndex = -1;
+    bool m_currentShown = false;  // the current index's frame has been decoded
+    int m_width = 0;
+    int m_height = 0;
+    wxString m_name;
+};

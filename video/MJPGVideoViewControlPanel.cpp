@@ -1,0 +1,270 @@
+#include "video/MJPGVideoViewControlPanel.h"
+
+#include "video/MJPGVideoViewPanel.h"
+#include "widgets/wxFileTextCtrl.h"
+#include "widgets/wx_rzHighTimeControlPanel.h"
+#include "widgets/wx_rzHighTimeDisplay.h"
+#include "widgets/wx_rzHighTimeScrollbar.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+
+wxBEGIN_EVENT_TABLE(MJPGVideoViewControlPanel, wxPanel)
+    EVT_BUTTON(MJPGVideoViewControlPanel::ID_OPEN, MJPGVideoViewControlPanel::OnButton)
+    EVT_BUTTON(MJPGVideoViewControlPanel::ID_CLOSE, MJPGVideoViewControlPanel::OnButton)
+    EVT_BUTTON(MJPGVideoViewControlPanel::ID_PLAY, MJPGVideoViewControlPanel::OnButton)
+    EVT_BUTTON(MJPGVideoViewControlPanel::ID_PAUSE, MJPGVideoViewControlPanel::OnButton)
+    EVT_BUTTON(MJPGVideoViewControlPanel::ID_SAVE, MJPGVideoViewControlPanel::OnButton)
+    EVT_BUTTON(MJPGVideoViewControlPanel::ID_SAVE_AVI, MJPGVideoViewControlPanel::OnButton)
+    EVT_TIMER(MJPGVideoViewControlPanel::ID_PLAY_TIMER, MJPGVideoViewControlPanel::OnPlayTimer)
+    EVT_COMMAND_SCROLL(MJPGVideoViewControlPanel::ID_TIME_PANEL, MJPGVideoViewControlPanel::OnTimeScroll)
+wxEND_EVENT_TABLE()
+
+MJPGVideoViewControlPanel::MJPGVideoViewControlPanel(wxWindow* parent, wxWindowID id,
+                                                     const wxPoint& position, const wxSize& size,
+                                                     long style, const wxString& name)
+    : wxPanel(parent, id, position, size, style, name)
+{
+    CreateControls();
+}
+
+MJPGVideoViewControlPanel::~MJPGVideoViewControlPanel()
+{
+    m_view->CloseFile();
+    m_playTimer->Stop();
+    delete m_playTimer;
+    m_playTimer = nullptr;
+}
+
+void MJPGVideoViewControlPanel::CreateControls()
+{
+    m_view = new MJPGVideoViewPanel(this, wxID_ANY, wxDefaultPosition, wxSize(320, 240),
+                                    wxTAB_TRAVERSAL, wxT("MJPGVideoViewPanel"));
+    m_playButton = new wxButton(this, ID_PLAY, wxT("Play"));
+    m_pauseButton = new wxButton(this, ID_PAUSE, wxT("Pause"));
+    m_openButton = new wxButton(this, ID_OPEN, wxT("Open"));
+    m_closeButton = new wxButton(this, ID_CLOSE, wxT("Close"));
+    m_fileControl = new wxFileTextCtrl(this, wxID_ANY, wxT("Select Video File"), wxString(),
+                                       wxT("video.vfs"), wxT("*.vfs"), wxFD_OPEN);
+    m_streamName = new wxTextCtrl(this, wxID_ANY, wxT("video"));
+    m_playTimer = new wxTimer(this, ID_PLAY_TIMER);
+    m_timePanel = new wx_rzHighTimeControlPanel(this, ID_TIME_PANEL, wxDefaultPosition,
+                                                wxDefaultSize, wxTAB_TRAVERSAL,
+                                                wxT("rz_high_time_display_panel"));
+    m_timePanel->SetStepSpan(0.033);
+    m_timePanel->SetPageSpan(300.0);
+    m_saveButton = new wxButton(this, ID_SAVE, wxT("Save"));
+    m_saveAviButton = new wxButton(this, ID_SAVE_AVI, wxT("Save AVI"));
+    m_streamLabel = new wxStaticText(this, wxID_ANY, wxT("Stream:"));
+
+    auto* grid = new wxFlexGridSizer(3, 5, 5);
+    grid->AddGrowableCol(1);
+    grid->Add(new wxStaticText(this, wxID_ANY, wxT("File:")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_fileControl, 1, wxEXPAND);
+    grid->Add(m_openButton, 0);
+    grid->Add(m_streamLabel, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_streamName, 1, wxEXPAND);
+    grid->Add(m_closeButton, 0);
+    grid->Add(m_playButton, 0);
+    grid->Add(m_pauseButton, 0);
+    grid->AddStretchSpacer();
+    grid->Add(m_saveButton, 0);
+    grid->Add(m_saveAviButton, 0);
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(grid, 0, wxEXPAND | wxALL, 2);
+    column->Add(m_view, 1, wxEXPAND);
+    column->Add(m_timePanel, 0, wxEXPAND);
+    SetSizer(column);
+
+    m_closeButton->Disable();
+    m_playButton->Disable();
+    m_pauseButton->Disable();
+    m_saveButton->Disable();
+    m_saveAviButton->Disable();
+    m_timePanel->Disable();
+}
+
+wxButton* MJPGVideoViewControlPanel::GetButton(int id) const
+{
+    switch (id) {
+    case ID_OPEN: return m_openButton;
+    case ID_PLAY: return m_playButton;
+    case ID_PAUSE: return m_pauseButton;
+    case ID_CLOSE: return m_closeButton;
+    case ID_SAVE: return m_saveButton;
+    case ID_SAVE_AVI: return m_saveAviButton;
+    default: return nullptr;
+    }
+}
+
+void MJPGVideoViewControlPanel::OnButton(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case ID_OPEN: Open(); break;
+    case ID_PLAY: Play(); break;
+    case ID_PAUSE: Pause(); break;
+    case ID_CLOSE: CloseVideo(); break;
+    case ID_SAVE: SaveImage(); break;
+    case ID_SAVE_AVI: SaveAvi(); break;
+    default: break;
+    }
+}
+
+void MJPGVideoViewControlPanel::EnableForOpenVideo(bool open)
+{
+    m_closeButton->Enable(open);
+    m_playButton->Enable(open);
+    m_timePanel->Enable(open);
+    m_saveButton->Enable(open);
+    m_saveAviButton->Enable(open);
+    m_pauseButton->Disable();
+}
+
+void MJPGVideoViewControlPanel::Open()
+{
+    CloseVideo();
+    const wxString name = m_streamName->GetValue();
+    const wxString path = m_fileControl->GetPath();
+    if (!m_view->OpenFile(path, name))
+        return;
+    const rzHighTime start = m_view->GetVideo().GetCurrentTime();
+    rzHighTime end = start;
+    end += m_view->GetVideo().GetDuration();
+    m_timePanel->SetRange(start, end);
+    m_timePanel->SetReferenceTime(start);
+    m_timePanel->SetCurrentTime(start);
+    m_view->RepaintNow();
+    EnableForOpenVideo(true);
+}
+
+void MJPGVideoViewControlPanel::OpenFile(const wxString& path)
+{
+    m_fileControl->GetTextCtrl()->ChangeValue(path);
+    Open();
+}
+
+wxString MJPGVideoViewControlPanel::GetFileName() const
+{
+    return m_view->GetFileName();
+}
+
+void MJPGVideoViewControlPanel::CloseVideo()
+{
+    m_playTimer->Stop();
+    m_view->CloseFile();
+    EnableForOpenVideo(false);
+    m_openButton->Enable();
+}
+
+int MJPGVideoViewControlPanel::GapToMilliseconds(double seconds)
+{
+    if (!(seconds > 0))
+        return 1;
+    const double whole = std::floor(seconds);
+    const double milliseconds = whole * 1000.0 + std::ceil((seconds - whole) * 1000.0 - 1e-6);
+    return milliseconds < 1 ? 1 : milliseconds > 1e8 ? 100000000 : int(milliseconds);
+}
+
+void MJPGVideoViewControlPanel::Play()
+{
+    MJPGVideoStore& video = m_view->GetVideo();
+    if (!video.IsOpen())
+        return;
+    const int64_t current = video.GetCurrentIndex();
+    if (current + 1 >= video.GetFrameCount()) {
+        Pause();
+        return;
+    }
+    m_pauseButton->Enable();
+    m_playButton->Disable();
+    m_saveButton->Disable();
+    m_saveAviButton->Disable();
+    // One frame per tick, shown when the next frame's time has come.
+    const double gap = (m_view->GetEntryTime(current + 1) - m_view->GetEntryTime(-1)).ToSeconds();
+    m_playTimer->StartOnce(GapToMilliseconds(gap));
+}
+
+void MJPGVideoViewControlPanel::OnPlayTimer(wxTimerEvent& /*event*/)
+{
+    rzHighTime time;
+    if (m_view->ShowNext(&time))
+        m_timePanel->SetCurrentTime(time);
+    else {
+        Pause();
+        return;
+    }
+    Play();
+}
+
+void MJPGVideoViewControlPanel::Pause()
+{
+    m_playTimer->Stop();
+    m_view->RepaintNow();
+    m_pauseButton->Disable();
+    const bool open = m_view->IsVideoOpen();
+    m_playButton->Enable(open);
+    m_saveButton->Enable(open);
+    m_saveAviButton->Enable(open);
+}
+
+void MJPGVideoViewControlPanel::SaveImage()
+{
+    wxFileDialog dialog(this, wxT("Save Image"), wxString(), wxT("frame.jpg"),
+                        wxT("JPG files (*.jpg)|*.jpg"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxString path = dialog.GetPath();
+    if (!path.empty() && m_view->GetImage().IsOk())
+        m_view->GetImage().SaveFile(path, wxBITMAP_TYPE_JPEG);
+}
+
+void MJPGVideoViewControlPanel::SaveAvi()
+{
+    wxFileDialog dialog(this, wxT("Save AVI"), wxString(), wxT("video.avi"),
+                        wxT("AVI files (*.avi)|*.avi"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxString path = dialog.GetPath();
+    if (!path.empty())
+        m_view->ExportAvi(path);
+}
+
+bool MJPGVideoViewControlPanel::SeekTo(const rzHighTime& t)
+{
+    if (!m_view->IsVideoOpen())
+        return false;  // nothing to show: the time panel stays as it is
+    m_timePanel->GetScrollbar()->SetTime(t);
+    m_timePanel->GetCurrentTimeDisplay()->SetTime(t);
+    m_timePanel->GetCurrentTimeDisplay()->UpdateDisplay();
+    const bool inside = m_view->GetVideo().SeekTime(t, m_view->GetImage());
+    if (inside)
+        m_view->RepaintNow();
+    return inside;
+}
+
+void MJPGVideoViewControlPanel::OnTimeScroll(wxScrollEvent& event)
+{
+    if (event.GetId() == ID_TIME_PANEL && m_view->IsVideoOpen()) {
+        if (m_view->GetVideo().SeekTime(m_timePanel->GetScrollbar()->GetTime(), m_view->GetImage()))
+            m_view->RepaintNow();
+    }
+    event.Skip();
+}
+
+void MJPGVideoViewControlPanel::HideControls()
+{
+    m_playButton->Hide();
+    m_pauseButton->Hide();
+    m_closeButton->Hide();
+    m_streamName->Hide();
+    m_saveButton->Hide();
+    m_saveAviButton->Hide();
+    m_streamLabel->Hide();
+    Layout();
+}

@@ -1,0 +1,163 @@
+#include "video/MJPGVideoViewPanel.h"
+
+#include "video/KVFS_Store.h"
+#include "video/MJPGAviExport.h"
+#include "video/VideoMessages.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/progdlg.h>
+
+#include <cinttypes>
+
+wxBEGIN_EVENT_TABLE(MJPGVideoViewPanel, wxPanel)
+    EVT_ERASE_BACKGROUND(MJPGVideoViewPanel::OnEraseBackground)
+    EVT_SIZE(MJPGVideoViewPanel::OnSize)
+    EVT_PAINT(MJPGVideoViewPanel::OnPaint)
+wxEND_EVENT_TABLE()
+
+VideoPictureLayout ComputeVideoPictureLayout(const wxSize& client, const wxSize& image)
+{
+    VideoPictureLayout layout;
+    if (image.x <= 0 || image.y <= 0)
+        return layout;
+    const double sx = double(client.x) / image.x;
+    const double sy = double(client.y) / image.y;
+    layout.scale = std::min(sx, sy);
+    if (sx > sy) {
+        const int left = int(image.x * layout.scale);
+        layout.strip = wxRect(left, 0, client.x - left, client.y);
+    } else {
+        const int top = int(image.y * layout.scale);
+        layout.strip = wxRect(0, top, client.x, client.y - top);
+    }
+    return layout;
+}
+
+MJPGVideoViewPanel::MJPGVideoViewPanel(wxWindow* parent, wxWindowID id, const wxPoint& position,
+                                       const wxSize& size, long style, const wxString& name)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Create(parent, id, position, size, style, name);
+}
+
+MJPGVideoViewPanel::~MJPGVideoViewPanel()
+{
+    CloseFile();
+}
+
+bool MJPGVideoViewPanel::IsReadOnly() const
+{
+    return m_store && m_store->readOnly;
+}
+
+bool MJPGVideoViewPanel::OpenFile(const wxString& path, const wxString& videoName)
+{
+    CloseFile();
+    m_path = path;
+    const wxScopedCharBuffer file = path.utf8_str();
+    m_store = KVFS_Open(file);
+    // Videos on read-only media can still be played.
+    if (m_store == nullptr)
+        m_store = KVFS_OpenReadOnly(file);
+    if (m_store == nullptr) {
+        ShowVideoMessage(wxT("Unable to open virual file system"), wxT("Message"), wxOK | wxCENTRE,
+                         this);
+        m_path.clear();
+        return false;
+    }
+    m_ownsStore = true;
+    if (!m_video.OpenForReading(m_store, videoName))
+        return false;
+    return ShowNext();
+}
+
+bool MJPGVideoViewPanel::ShowNext(rzHighTime* time)
+{
+    if (!m_video.NextFrame(m_image, time))
+        return false;
+    RepaintNow();
+    return true;
+}
+
+void MJPGVideoViewPanel::RepaintNow()
+{
+    Refresh(false);
+    Update();
+}
+
+void MJPGVideoViewPanel::CloseFile()
+{
+    m_video.Close();
+    m_video.Reset();
+    if (m_store && m_ownsStore)
+        KVFS_Close(m_store);
+    m_store = nullptr;
+    m_ownsStore = false;
+    m_path.clear();
+}
+
+rzHighTime MJPGVideoViewPanel::GetEntryTime(int64_t i)
+{
+    if (m_store == nullptr || !m_video.IsOpen())
+        return rzHighTime();
+    if (i == -1)
+        return m_video.GetCurrentTime();
+    return m_video.ReadIndexEntry(i);
+}
+
+bool MJPGVideoViewPanel::ExportAvi(const wxString& path)
+{
+    if (!m_image.IsOk() || !m_video.IsOpen())
+        return false;
+    const int64_t count = m_video.GetFrameCount();
+    m_progressUpdates.clear();
+    wxProgressDialog progress(wxT("Save AVI"),
+                              wxString::Format(wxT("Frame 0/%" PRId64), count), int(count), this,
+                              wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH |
+                                  wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME);
+    // done frames are written; the dialog is moved on for frame g = done
+    // except every 13th, as the export always did.
+    auto onFrame = [&](int64_t done, int64_t total) {
+        const int64_t g = done;
+        if (g >= total || g % 13 == 0)
+            return true;
+        m_progressUpdates.push_back(g);
+        return progress.Update(int(g), wxString::Format(wxT("Frame %" PRId64 "/%" PRId64), g, total));
+    };
+    const MJPGAviExportResult result =
+        ExportMJPGVideoToAvi(m_video, std::string(path.utf8_str()), true, onFrame);
+    // The export put the current frame back; show it again.
+    const int64_t current = m_video.GetCurrentIndex();
+    if (current >= 0)
+        m_video.ShowFrame(current, m_image);
+    RepaintNow();
+    if (!result.ok && !result.cancelled)
+        ShowVideoMessage(wxString::Format(wxT("Unable to save AVI: %s"),
+                                          wxString::FromUTF8(result.error)),
+                         wxT("Message"), wxOK | wxCENTRE, this);
+    return result.ok;
+}
+
+void MJPGVideoViewPanel::OnSize(wxSizeEvent& event)
+{
+    Refresh(false);
+    event.Skip();
+}
+
+void MJPGVideoViewPanel::OnPaint(wxPaintEvent& /*event*/)
+{
+    wxAutoBufferedPaintDC dc(this);
+    if (!m_image.IsOk()) {
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+        return;
+    }
+    const VideoPictureLayout layout =
+        ComputeVideoPictureLayout(GetClientSize(), m_image.GetSize());
+    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID));
+    dc.SetBrush(*wxBLACK_BRUSH);
+    dc.DrawRectangle(layout.strip);
+    dc.SetUserScale(layout.scale, layout.scale);
+    dc.DrawBitmap(wxBitmap(m_image), 0, 0);
+    dc.SetUserScale(1.0, 1.0);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// MJPGVideoViewPanel: plays back one motion-JPEG video of a KVFS store file:
+// keeps the current frame as an image, draws it anchored at the top left,
+// scaled to fit, with a black strip where the picture does not reach, and
+// exports the whole video to AVI.
+//
+// Thread safety: GUI thread only. It opens its own store object, separate
+// from any store being recorded into.
+
+#include "core/rzHighTime.h"
+#include "video/MJPGVideoStore.h"
+
+#include <wx/image.h>
+#include <wx/panel.h>
+
+struct KVFS_Store;
+
+// Where the picture goes in a client area: the scale that fits it, and the
+// black strip to the right (or below) that it leaves uncovered.
+struct VideoPictureLayout {
+    double scale = 1.0;
+    wxRect strip;
+};
+VideoPictureLayout ComputeVideoPictureLayout(const wxSize& client, const wxSize& image);
+
+class MJPGVideoViewPanel : public wxPanel {
+public:
+    MJPGVideoViewPanel(wxWindow* parent, wxWindowID id = wxID_ANY,
+                       const wxPoint& position = wxDefaultPosition,
+                       const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
+                       const wxString& name = wxT("MJPGVideoViewPanel"));
+    ~MJPGVideoViewPanel() override;
+
+    // Opens the store file (read-only when it cannot be written) and the named
+    // video, and shows its first frame.
+    bool OpenFile(const wxString& path, const wxString& videoName);
+    void CloseFile();
+    // Shows the frame after the current one; false when there is none.
+    bool ShowNext(rzHighTime* time = nullptr);
+    // i = -1: the current frame's time; zero without a video.
+    rzHighTime GetEntryTime(int64_t i);
+    const wxString& GetFileName() const { return m_path; }
+    // Writes every frame into an AVI file behind a progress dialog; false (with
+    // a message) when the export failed or was cancelled.
+    bool ExportAvi(const wxString& path);
+    // Frames the progress dialog of the last export was updated for (tests).
+    const std::vector<int64_t>& GetProgressUpdates() const { return m_progressUpdates; }
+
+    MJPGVideoStore& GetVideo() { return m_video; }
+    wxImage& GetImage() { return m_image; }
+    bool IsVideoOpen() const { return m_video.IsOpen(); }
+    bool IsReadOnly() const;
+
+    void RepaintNow();
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnEraseBackground(wxEraseEvent&) {}
+
+    wxImage m_image;
+    bool m_ownsStore = false;
+    KVFS_Store* m_store = nullptr;
+    MJPGVideoStore m_video;
+    wxString m_path;
+    std::vector<int64_t> m_progressUpdates;
+
+    wxDECLARE_EVENT_TABLE();
+};

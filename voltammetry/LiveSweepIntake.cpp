@@ -1,0 +1,212 @@
+#include "voltammetry/LiveSweepIntake.h"
+
+#include "core/DataStreamEvent.h"
+#include "core/rzMutex.h"
+#include "link/peripherals/MaestroServo.h"
+#include "storage/files/FSCV_BinaryFile.h"
+#include "voltammetry/SweepProcessor.h"
+#include "voltammetry/SweepFrame.h"
+#include "voltammetry/k6230.h"
+
+#include <algorithm>
+
+LiveSweepIntake::LiveSweepIntake(k6230& instrument, SweepProcessor& processor)
+    : m_Instrument(instrument), m_Processor(processor)
+{
+}
+
+LiveSweepIntake::~LiveSweepIntake() = default;
+
+wxString LiveSweepIntake::FormatGapMessage(int w, int g, int expected, int cycleId)
+{
+    return wxString::Format("Gap In Sweep from #%d-%d, Cycle Id = %d-%d", w, w + g, expected,
+                            cycleId);
+}
+
+void LiveSweepIntake::SetServoPositions(uint16_t buffer, uint16_t injection)
+{
+    m_BufferPosition.store(buffer);
+    m_InjectionPosition.store(injection);
+}
+
+void LiveSweepIntake::SetInjectionWindow(int first, int last)
+{
+    m_InjectionFirst.store(first);
+    m_InjectionLast.store(last);
+}
+
+uint16_t LiveSweepIntake::ServoTargetForSlot(int slot) const
+{
+    const bool inside = slot >= m_InjectionFirst.load() && slot <= m_InjectionLast.load();
+    return inside ? m_InjectionPosition.load() : m_BufferPosition.load();
+}
+
+ExperimentInformationRecord LiveSweepIntake::GetRunInformation()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    return m_RunInformation;
+}
+
+rzHighTime LiveSweepIntake::GetReviewTime()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    return m_ReviewTime;
+}
+
+void LiveSweepIntake::StartRecording(FSCV_BinaryFile* file)
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    m_File = file;
+    m_FirstRecord = true;
+    m_Recording.store(file != nullptr);
+}
+
+void LiveSweepIntake::StopRecording()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    m_Recording.store(false);
+    m_File = nullptr;
+    m_FirstRecord = false;
+}
+
+bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSettings)
+{
+    m_LastError.clear();
+    // The sends wait for answers that the worker delivers; the worker needs the
+    // sweep-data lock for every sweep, so nothing is locked yet.
+    if (sendRunSettings && !sendRunSettings()) {
+        m_LastError = "The instrument did not accept the run's settings.";
+        return false;
+    }
+    const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
+    const int cycles = m_Instrument.GetCycleCount();
+    const int samples = sweep.sample_value;
+    const double period = (sweep.sweep_trigger + sweep.sweep_trigger_10us * 0.01) * 0.001;
+    if (cycles < 1) {
+        m_LastError = "A run needs at least one sweep.";
+        return false;
+    }
+    if (samples < SweepProcessor::kMinSamplesPerSweep || !(period > 0.0)) {
+        m_LastError = "The sweep settings give no samples.";
+        return false;
+    }
+
+    double lastSlotSeconds = 0.0;
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        const rzHighTime now = rzHighTime::Now();
+        m_RunInformation.SetStartTime(now);
+        m_RunInformation.SetEndTime(rzHighTime::AddSeconds(now, double(cycles + 1) * period));
+        m_Processor.SetVoltages(sweep.low_voltage, sweep.high_voltage);
+        m_Processor.SetSweepPeriod(period);
+        m_Processor.SetSamplesPerSweep(samples);
+        const int slots = m_Processor.SetSweepCount(cycles);
+        m_Processor.ClearSweeps();
+        m_SweepCount.store(0);
+        m_Processor.GetTrace().Clear();
+        m_Processor.SetTimeCursor(0.0);
+        m_Processor.UpdateSweepTimes(now);
+        m_ReviewTime = now;
+        lastSlotSeconds = m_Processor.GetRing().SecondsFromStart(slots - 1);
+    }
+    if (LiveSweepIntakeHost* host = m_Host.load())
+        host->OnAcquisitionPrepared(sweep.low_voltage, 2.0 * sweep.high_voltage - sweep.low_voltage,
+                                    lastSlotSeconds);
+    return true;
+}
+
+void LiveSweepIntake::RecordSweep(const float* currents)
+{
+    if (m_File == nullptr)
+        return;
+    if (m_FirstRecord) {
+        m_FirstRecord = false;
+        if (!m_File->WriteWaveform(m_Processor.GetTriangleAxis()))
+            m_RecordErrors.fetch_add(1);
+        m_File->SetSweepPeriod(m_Processor.GetSweepPeriod());
+    }
+    const size_t count = std::min<size_t>(m_File->GetSamplesPerSweep(), SweepFrame::kWordCount);
+    if (!m_File->AppendSamples(currents, count, rzHighTime::Now()))
+        m_RecordErrors.fetch_add(1);
+}
+
+void LiveSweepIntake::CheckCycleId(uint8_t cycleId, int ringSize)
+{
+    SweepRing& ring = m_Processor.GetRing();
+    if (m_SweepCount.load() > 0) {
+        const int expected = (m_LastCycleId.load() + 1) & 0xFF;
+        if (cycleId != expected) {
+            const int gap = (int(cycleId) - expected) & 0xFF;
+            const int w = ring.GetWriteIndex();
+            m_GapCount.fetch_add(1);
+            if (LiveSweepIntakeHost* host = m_Host.load())
+                host->OnSweepGap(FormatGapMessage(w, gap, expected, cycleId), rzHighTime::Now());
+            ring.SetWriteIndex((w + gap - 1) % ringSize);
+        }
+    }
+    m_LastCycleId.store(cycleId);
+}
+
+void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
+{
+    // Listening to "ALL" also brings the streams' own events (name, rate,
+    // configured, destroyed): only the instrument's data events are sweeps.
+    if (event == nullptr || event->type != DSE_DATA || event->source != &m_Instrument)
+        return;
+    LiveSweepIntakeHost* host = m_Host.load();
+    uint16_t target = 0;
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        SweepRing& ring = m_Processor.GetRing();
+        const int n = m_Processor.GetSamplesPerSweep();
+        if (n < SweepProcessor::kMinSamplesPerSweep)
+            return; // no run prepared
+        const int ringSize = ring.GetSize();
+        const float* currents = m_Instrument.GetCurrents();
+
+        if (m_Recording.load())
+            RecordSweep(currents);
+        CheckCycleId(uint8_t(event->index & 0xFF), ringSize);
+
+        int w = ring.GetWriteIndex();
+        SweepSlot& slot = ring.Slot(w);
+        slot.samples.Resize(uint32_t(n));
+        Complex* samples = slot.samples.Data();
+        const int available = std::min<int>(n, int(SweepFrame::kWordCount));
+        for (int k = 0; k < available; ++k)
+            samples[k] = Complex{double(currents[k]), 0.0};
+        for (int k = available; k < n; ++k)
+            samples[k] = Complex{0.0, 0.0};
+
+        m_Processor.ProcessSweep(w, slot.samples);
+        m_Processor.SetTimeCursor(ring.SecondsFromStart(w));
+        m_Processor.ShowVoltammogramAtCursor();
+        m_Processor.InvalidateSurfaceStrips(w);
+
+        const int32_t count = m_SweepCount.fetch_add(1) + 1;
+        if (host != nullptr)
+            host->OnSweepCounted(count);
+
+        ++w;
+        if (w >= ringSize) {
+            w = 0;
+            if (m_Continuous.load()) {
+                m_Processor.UpdateSweepTimes(rzHighTime::Now());
+                m_ReviewTime = ring.Slot(0).time;
+                if (host != nullptr)
+                    host->OnRingRestarted(m_ReviewTime);
+            }
+            if (m_PumpWithSweeps.load() && host != nullptr)
+                host->StopPump();
+            m_Processor.SetTimeCursor(0.0);
+        }
+        ring.SetWriteIndex(w);
+        m_Processor.ClearSlotLines(w);
+        m_Processor.RefreshTimePlot();
+        target = ServoTargetForSlot(w);
+    }
+    if (MaestroServo* servo = m_Servo.load())
+        servo->SetTarget(target); // false, and nothing sent, without a connection
+    if (host != nullptr)
+        host->OnServoTarget(target);
+}

@@ -1,0 +1,163 @@
+#pragma once
+// LiveSweepIntake: takes every sweep the instrument publishes into the sweep
+// ring, records it, checks the cycle id for lost sweeps, processes it for the
+// views and moves the servo; PrepareAcquisition readies the ring before a run.
+// The main window owns one, registers it as a listener of the instrument's
+// streams (DataStreamController::AddListener(intake, "ALL")) and implements
+// LiveSweepIntakeHost for what only it can do.
+//
+// A sweep, on the instrument connection's worker thread, inside the stream's
+// notification (OnDataStreamEvent):
+//   1. take the sweep-data lock; stop when the ring is not prepared;
+//   2. when recording, append the sweep (with the potential waveform and the
+//      true sweep period before the first record of the file);
+//   3. compare the cycle id with the last one + 1 (not for the first sweep of
+//      a run); a gap is logged and annotated through the host and moves the
+//      write index on, so that later sweeps keep their place on the time axis;
+//   4. copy the sweep into the slot, process it, put the time cursor on it,
+//      mark its surface strips and count it;
+//   5. advance the write index, wrapping to 0 (in a continuous run the slot
+//      times restart from now), blank the slot to be written next and rebuild
+//      the current-versus-time trace;
+//   6. release the lock, then send the servo its target for the next slot.
+//
+// Threads:
+//   - worker thread: OnDataStreamEvent, and the host calls made from it;
+//   - GUI thread: PrepareAcquisition, Start/StopRecording and the setters;
+//     they take the sweep-data lock (setters of plain flags are atomic).
+//   - Lock order: stream lock, then the sweep-data lock, then the host's and
+//     the servo's own locks. Never call PrepareAcquisition or StopRecording
+//     holding a stream's lock, and never send instrument commands holding the
+//     sweep-data lock (the worker that delivers the answer needs it).
+
+#include "core/DataStreamListener.h"
+#include "core/rzHighTime.h"
+#include "storage/files/ExperimentRecords.h"
+
+#include <wx/string.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class FSCV_BinaryFile;
+class MaestroServo;
+class SweepProcessor;
+class k6230;
+
+// What the intake needs of its owner. Every operation has an empty default.
+// The calls marked "worker" run on the instrument connection's worker with the
+// sweep-data lock held: they must not block, must not wait for the GUI thread
+// and must post (CallAfter) whatever touches a window.
+class LiveSweepIntakeHost
+{
+public:
+    virtual ~LiveSweepIntakeHost() = default;
+    // Worker: sweeps were lost. `message` is the text for the log and for an
+    // experiment annotation ("Gap In Sweep from #%d-%d, Cycle Id = %d-%d").
+    virtual void OnSweepGap(const wxString& /*message*/, const rzHighTime& /*time*/) {}
+    // Worker: sweeps received since the run was prepared (the
+    // sweep-stimulation-sweep panel's count, set under its own lock).
+    virtual void OnSweepCounted(int32_t /*count*/) {}
+    // Worker: a continuous run wrapped the ring; slot 0 now starts at this
+    // time (the review time and the annotation groups' time origin).
+    virtual void OnRingRestarted(const rzHighTime& /*slot0Time*/) {}
+    // Worker: the ring wrapped while "Pump with Sweeps" is on: stop the pump.
+    virtual void StopPump() {}
+    // Worker, sweep-data lock released: the servo's new target (the slider).
+    virtual void OnServoTarget(uint16_t /*target*/) {}
+    // GUI thread, from PrepareAcquisition: the views' ranges for the run
+    // (potential from lowVoltage to unfoldedHigh = 2 x high - low, time from 0
+    // to lastSlotSeconds).
+    virtual void OnAcquisitionPrepared(double /*lowVoltage*/, double /*unfoldedHigh*/,
+                                       double /*lastSlotSeconds*/) {}
+};
+
+class LiveSweepIntake : public DataStreamListener
+{
+public:
+    static constexpr uint16_t kDefaultServoPosition = 1000;
+    static constexpr int kDefaultInjectionFirst = 30;
+    static constexpr int kDefaultInjectionLast = 40;
+
+    // The instrument whose currents are read and the processor that owns the
+    // ring; both outlive the intake.
+    LiveSweepIntake(k6230& instrument, SweepProcessor& processor);
+    ~LiveSweepIntake() override;
+    LiveSweepIntake(const LiveSweepIntake&) = delete;
+    LiveSweepIntake& operator=(const LiveSweepIntake&) = delete;
+
+    void SetHost(LiveSweepIntakeHost* host) { m_Host.store(host); }
+    // The servo that follows the injection window (not owned, may be null).
+    void SetServo(MaestroServo* servo) { m_Servo.store(servo); }
+
+    // Worker thread: a published sweep (data events of the instrument only).
+    void OnDataStreamEvent(DataStreamEvent* event) override;
+
+    // GUI thread. `sendRunSettings` (may be empty) sends the run's settings to
+    // the instrument (Cycle, Setup) before anything is locked; when it gives
+    // false the run is not prepared. Then, under the sweep-data lock: the
+    // run's information record, the voltages and samples per sweep from the
+    // instrument, a ring of the cycle count, emptied, the sweep counter at 0,
+    // the trace emptied, the slot times from now. False with GetLastError()
+    // when the instrument's settings cannot make a ring (no cycles, fewer than
+    // 2 samples per sweep).
+    bool PrepareAcquisition(const std::function<bool()>& sendRunSettings = {});
+    const std::string& GetLastError() const { return m_LastError; }
+
+    // GUI thread: the sweeps go to the file (created and owned by the caller)
+    // from the next one on; the first writes the waveform and the period.
+    void StartRecording(FSCV_BinaryFile* file);
+    // GUI thread: no sweep is written after this returns; the caller may
+    // close the file.
+    void StopRecording();
+    bool IsRecording() const { return m_Recording.load(); }
+    // Sweeps that could not be appended to the file.
+    uint64_t GetRecordErrors() const { return m_RecordErrors.load(); }
+
+    void SetContinuous(bool continuous) { m_Continuous.store(continuous); }
+    void SetPumpWithSweeps(bool on) { m_PumpWithSweeps.store(on); }
+    void SetServoPositions(uint16_t buffer, uint16_t injection);
+    void SetInjectionWindow(int first, int last);
+    // The target for the slot written next: injection inside the window.
+    uint16_t ServoTargetForSlot(int slot) const;
+
+    int32_t GetSweepCount() const { return m_SweepCount.load(); }
+    uint8_t GetLastCycleId() const { return m_LastCycleId.load(); }
+    uint64_t GetGapCount() const { return m_GapCount.load(); }
+    // GUI thread: the run's information (start, planned end).
+    ExperimentInformationRecord GetRunInformation();
+    rzHighTime GetReviewTime();
+
+    // The gap message for the write index w, gap g and the ids.
+    static wxString FormatGapMessage(int w, int g, int expected, int cycleId);
+
+private:
+    void RecordSweep(const float* currents);
+    void CheckCycleId(uint8_t cycleId, int ringSize);
+
+    k6230& m_Instrument;
+    SweepProcessor& m_Processor;
+    std::atomic<LiveSweepIntakeHost*> m_Host{nullptr};
+    std::atomic<MaestroServo*> m_Servo{nullptr};
+    std::string m_LastError;
+
+    // Guarded by the processor's sweep-data lock.
+    FSCV_BinaryFile* m_File = nullptr;
+    bool m_FirstRecord = false;
+    ExperimentInformationRecord m_RunInformation;
+    rzHighTime m_ReviewTime;
+
+    std::atomic<bool> m_Recording{false};
+    std::atomic<bool> m_Continuous{false};
+    std::atomic<bool> m_PumpWithSweeps{false};
+    std::atomic<uint16_t> m_BufferPosition{kDefaultServoPosition};
+    std::atomic<uint16_t> m_InjectionPosition{kDefaultServoPosition};
+    std::atomic<int> m_InjectionFirst{kDefaultInjectionFirst};
+    std::atomic<int> m_InjectionLast{kDefaultInjectionLast};
+    std::atomic<int32_t> m_SweepCount{0};
+    std::atomic<uint8_t> m_LastCycleId{0};
+    std::atomic<uint64_t> m_GapCount{0};
+    std::atomic<uint64_t> m_RecordErrors{0};
+};

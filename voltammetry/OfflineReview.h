@@ -1,0 +1,106 @@
+#pragma once
+// OfflineReview: works on a recorded ".fscv" file instead of live sweeps. It
+// loads a window of records into the sweep ring for review, computes the
+// current-versus-time trace over the whole file ("T vs I") and exports traces
+// and voltammograms as tab-separated time-series files.
+//
+// The window shows the dialogs (file names, the progress dialog, messages) and
+// implements OfflineReviewHost and ReviewProgress; this class holds the
+// numbers. Review reads its own file object, never the one being recorded.
+//
+// Thread safety: GUI thread only. The ring is read and written under the
+// processor's sweep-data lock, so a review never meets a live sweep half-way.
+
+#include "core/ComplexArray.h"
+#include "core/rzHighTime.h"
+#include "plotting/gl/kglGradientLine.h"
+
+#include <wx/string.h>
+
+#include <string>
+
+class FSCV_BinaryFile;
+class SweepProcessor;
+
+class OfflineReviewHost
+{
+public:
+    virtual ~OfflineReviewHost() = default;
+    // Both annotation groups take the review time as their time origin.
+    virtual void OnReviewTimeOrigin(const rzHighTime& /*reviewTime*/) {}
+    // The ring holds the file's sweeps from the review time on: rebuild the
+    // surfaces' bounds, put the "T vs I" cursor at the file's start, redraw.
+    virtual void OnSweepsLoaded(const rzHighTime& /*fileStart*/) {}
+    // The file trace is complete (or cancelled): fit the "T vs I" plot to it.
+    virtual void OnFileTraceReady() {}
+};
+
+// A progress display that may be cancelled (a null one never is).
+class ReviewProgress
+{
+public:
+    virtual ~ReviewProgress() = default;
+    // False when the user cancelled.
+    virtual bool Update(int value, int maximum, const wxString& text) = 0;
+};
+
+class OfflineReview
+{
+public:
+    explicit OfflineReview(SweepProcessor& processor);
+    OfflineReview(const OfflineReview&) = delete;
+    OfflineReview& operator=(const OfflineReview&) = delete;
+
+    void SetHost(OfflineReviewHost* host) { m_Host = host; }
+    // The reviewed file (not owned, may be null).
+    void SetFile(FSCV_BinaryFile* file) { m_File = file; }
+    FSCV_BinaryFile* GetFile() const { return m_File; }
+    bool HasOpenFile() const;
+    void SetReviewTime(const rzHighTime& time) { m_ReviewTime = time; }
+    rzHighTime GetReviewTime() const { return m_ReviewTime; }
+    rzHighTime GetFileStartTime() const { return m_FileStart; }
+    rzHighTime GetFileEndTime() const { return m_FileEnd; }
+
+    // Slot 0 takes the record at (or last before) the review time, the next
+    // slots the records after it while they can be read; the rest are
+    // emptied. Then the ring is reprocessed. Returns the slots filled (0 and
+    // nothing done without an open file).
+    int LoadSweepsFromFile();
+
+    // The trace over the whole file: point v is the mean of records v - A + 1
+    // .. v (A the inter-sweep average count), smoothed like a live sweep,
+    // taken at the trace potential, for v = A .. count - A - 1. False with the
+    // message for the user ("Open a file first.", a record that cannot be
+    // read); a cancelled progress keeps the points computed so far (true).
+    bool GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* message);
+    kglGradientLine& GetFileTrace() { return m_FileTrace; }
+    const ComplexArray& GetTraceTimes() const { return m_TraceTimes; }
+    const ComplexArray& GetTraceCurrents() const { return m_TraceCurrents; }
+
+    // The exports (tab-separated time-series files). False with the reason
+    // when nothing could be written.
+    // "Current": one row per point of the file trace, at file start + t.
+    bool SaveTimeCurrentToTsv(const std::string& path, ReviewProgress* progress, std::string* error);
+    // "Voltage", "Current": the processed sweep of the slot at the time cursor
+    // against the triangle potential axis, every row at that sweep's time.
+    bool SaveVoltammogramToTsv(const std::string& path, ReviewProgress* progress, std::string* error);
+    // "Current": the trace value of slots 0 .. N - A - 1, each at its slot's
+    // time (blank slots are left out).
+    bool SaveTimePlotToTsv(const std::string& path, ReviewProgress* progress, std::string* error);
+
+    // The index of the first value above the potential on the unfolded axis
+    // of a waveform (low + k x 2 (high - low) / n, from its first value and
+    // its largest); 0 when none is.
+    static uint32_t TraceIndexForWaveform(const ComplexArray& waveform, double potential);
+
+private:
+    SweepProcessor& m_Processor;
+    OfflineReviewHost* m_Host = nullptr;
+    FSCV_BinaryFile* m_File = nullptr;
+    rzHighTime m_ReviewTime;
+    rzHighTime m_FileStart;
+    rzHighTime m_FileEnd;
+    kglGradientLine m_FileTrace;
+    ComplexArray m_TraceTimes;
+    ComplexArray m_TraceCurrents;
+};

@@ -1,0 +1,40 @@
+#include "voltammetry/SweepAveraging.h"
+
+namespace SweepAveraging
+{
+
+void AddInto(ComplexArray& sum, const ComplexArray& x)
+{
+    const uint32_t n = x.GetCount();
+    if (n == 0)
+        return;
+    if (sum.GetCount() < n && !sum.Resize(n))
+        return;
+    Complex* out = sum.Data();
+    const Complex* in = x.Data();
+    for (uint32_t k = 0; k < n; ++k)
+        out[k] += in[k];
+}
+
+bool MeanOf(const std::vector<const ComplexArray*>& sweeps, ComplexArray& out)
+{
+    if (sweeps.empty())
+        return false;
+    ComplexArray sum;
+    for (const ComplexArray* sweep : sweeps)
+        AddInto(sum, *sweep);
+    sum /= double(sweeps.size());
+    out = std::move(sum);
+    return true;
+}
+
+bool MeanOf(const std::vector<ComplexArray>& sweeps, ComplexArray& out)
+{
+    std::vector<const ComplexArray*> pointers;
+    pointers.reserve(sweeps.size());
+    for (const ComplexArray& sweep : sweeps)
+        pointers.push_back(&sweep);
+    return MeanOf(pointers, out);
+}
+
+} // namespace SweepAveraging

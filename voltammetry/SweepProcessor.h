@@ -1,0 +1,248 @@
+#pragma once
+// SweepProcessor: turns the sweeps of the ring into what the views show. It
+// owns the sweep ring, the sweep-data lock, the potential axes, the
+// background, the processing switches and the drawing objects filled from the
+// ring (the current-versus-time trace and the forward and reverse
+// voltammogram at the time cursor). The main window owns one processor, hands
+// it its colour surfaces and 2-D lines and implements SweepViewHost for what
+// only a window can do (repaints, plot ranges, the video view).
+//
+// Pipeline of one sweep (ProcessSweep): subtract the background, optionally
+// smooth with a running median followed by a centred moving average of the
+// same width (their one-sample shifts cancel for odd widths), then fill the
+// slot's two lines and its two colour-surface strips.
+//
+// Threads and the sweep-data lock (GetLock(), recursive):
+//   - Worker thread of the instrument connection (through LiveSweepIntake):
+//     ProcessSweep, RefreshTimePlot, ShowVoltammogramAtCursor,
+//     InvalidateSurfaceStrips, SetTimeCursor, all with the lock held.
+//   - GUI thread: every other operation. Operations that change the ring, the
+//     background or the settings take the lock themselves.
+//   - Never take a data stream's lock while holding this lock (the worker
+//     takes them in the other order).
+//   - Host calls made with the lock held (on either thread) must not block
+//     and must not touch windows off the GUI thread (see SweepViewHost).
+//
+// The colour surfaces are GUI-thread objects: SetSweepCount and AttachSurfaces
+// rebuild them on the GUI thread under the lock; the worker only marks their
+// strips for rebuilding (an atomic flag) under the same lock.
+
+#include "core/ComplexArray.h"
+#include "core/ComplexFilters.h"
+#include "core/rzHighTime.h"
+#include "core/rzMutex.h"
+#include "plotting/gl/kglGradientLine.h"
+#include "voltammetry/SweepRing.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class ComplexPlottableLine;
+class kglGradientSurface;
+
+// What the processor needs of the window that shows its results. Every
+// operation has an empty default.
+class SweepViewHost
+{
+public:
+    enum RepaintTarget : unsigned {
+        kVoltammogramCanvas = 1,
+        kColourCanvas = 2,
+        kSurfaceCanvas = 4,
+        kPlotters = 8,
+        kTimePlot = 16,
+        kAllViews = 31,
+    };
+
+    virtual ~SweepViewHost() = default;
+    // Any thread, lock held: mark the views for the status timer's repaint
+    // (set a flag; never draw here).
+    virtual void RequestRepaint(unsigned /*targets*/) {}
+    // Any thread, lock held: the voltammogram at the cursor now shows the
+    // sweep of this time. The window moves its video view there when the
+    // instrument is not connected, posting to the GUI thread.
+    virtual void OnCursorSweepTime(const rzHighTime& /*time*/) {}
+    // GUI thread, lock held (ReprocessAllSweeps): the colour plot and the
+    // time plot span 0 .. lastSeconds.
+    virtual void SetTimeRanges(double /*lastSeconds*/) {}
+    // GUI thread, lock held: rescale the colour plot to its data and renew
+    // the 3-D view's scale factors (see ScaleFactorsForBounds).
+    virtual void AutoscaleViews() {}
+    // GUI thread, lock held: the long processing has ended.
+    virtual void HideWorkingMessage() {}
+};
+
+class SweepProcessor
+{
+public:
+    static constexpr int kDefaultMedianWidth = 15; // "FSCV_MedianFilter"
+    static constexpr int kDefaultAverageCount = 5; // "FSCV_NumAverage"
+    static constexpr int kMinSamplesPerSweep = 2;
+
+    SweepProcessor();
+    ~SweepProcessor();
+    SweepProcessor(const SweepProcessor&) = delete;
+    SweepProcessor& operator=(const SweepProcessor&) = delete;
+
+    rzMutex& GetLock() { return m_SweepDataMutex; }
+    // The ring; callers hold the lock while they use it.
+    SweepRing& GetRing() { return m_Ring; }
+    const SweepRing& GetRing() const { return m_Ring; }
+    void SetHost(SweepViewHost* host) { m_Host = host; }
+
+    // --- Set-up (GUI thread; each takes the lock) ---------------------------------
+    // Stores the low and high voltage used by the next SetSamplesPerSweep.
+    void SetVoltages(double low, double high);
+    double GetLowVoltage() const { return m_LowVoltage; }
+    double GetHighVoltage() const { return m_HighVoltage; }
+    // Stores n, rebuilds both potential axes and refills every slot and the
+    // working arrays with n zeros. False (nothing changed) for n < 2.
+    bool SetSamplesPerSweep(int n);
+    int GetSamplesPerSweep() const { return m_SamplesPerSweep; }
+    void SetSweepPeriod(double seconds);
+    double GetSweepPeriod() const { return m_SweepPeriod; }
+    // Rebuilds the ring for n slots (clamped to 1 .. SweepRing::kMaxSlots),
+    // each with n samples of zeros, stamps the slots from now and rebuilds the
+    // attached surfaces from the new strips. The slots have no 2-D line views
+    // until AttachLineViews. Returns the slot count.
+    int SetSweepCount(int n);
+    // Empties every slot and its lines; the write index becomes 0.
+    void ClearSweeps();
+    // slot i's time = start + i sweep periods.
+    void UpdateSweepTimes(const rzHighTime& start);
+    // The colour surfaces (not owned, may be null): rebuilt from the ring's
+    // strips now and at every SetSweepCount. Detach (null) before they go.
+    void AttachSurfaces(kglGradientSurface* intensity, kglGradientSurface* surface3d);
+    // The slot's 2-D lines (not owned, may be null); they take the slot's
+    // current values at once.
+    void AttachLineViews(int slot, ComplexPlottableLine* first, ComplexPlottableLine* second);
+    // The line that shows the background (not owned, may be null).
+    void AttachBackgroundView(ComplexPlottableLine* line);
+
+    // --- Switches (GUI thread; each takes the lock) --------------------------------
+    // The caller reprocesses after a change (see the menu rules of the window).
+    void SetRemoveBackground(bool on);
+    bool GetRemoveBackground() const { return m_RemoveBackground; }
+    void SetMedianFilter(bool on);
+    bool GetMedianFilter() const { return m_MedianFilter; }
+    // Clamped to kMinMedianWidth .. kMaxMedianWidth (values from preferences).
+    void SetMedianWidth(int width);
+    int GetMedianWidth() const { return m_MedianWidth; }
+    // Clamped to at least 1; ReprocessAllSweeps also caps it at the ring size.
+    void SetAverageCount(int count);
+    int GetAverageCount() const { return m_AverageCount; }
+    // "Remove Background?": the first line shows the processed sweep instead
+    // of the samples.
+    void SetShowProcessedInFirstLine(bool on);
+    bool GetShowProcessedInFirstLine() const { return m_ShowProcessedInFirstLine; }
+    static constexpr int kMinMedianWidth = 1;
+    static constexpr int kMaxMedianWidth = 100;
+
+    // --- Background (GUI thread; each takes the lock) ------------------------------
+    // A copy of the background.
+    ComplexArray GetBackground();
+    void SetBackground(const ComplexArray& background);
+    // "Zero Background": nothing is reprocessed.
+    void ZeroBackground();
+    // Replaces the background by the mean of the sweeps of a tab-separated
+    // file, then ReprocessAllSweeps(true). An empty name does nothing (false,
+    // no error). A file that cannot be read or holds no sweep keeps the old
+    // background and gives false with the reason in `error`.
+    bool LoadBackgroundFile(const std::string& name, std::string* error = nullptr);
+    // The background becomes the mean of slots a .. b - 1, a and b the
+    // markers truncated (and swapped when b < a; a marker at or past the last
+    // slot moves as the window always did). False, background unchanged, when
+    // the range holds no slot. The caller reprocesses.
+    bool SetBackgroundFromSelection(double startMarker, double endMarker);
+    int GetLastBackgroundStart() const { return m_LastBackgroundStart; }
+    int GetLastBackgroundEnd() const { return m_LastBackgroundEnd; }
+
+    // --- Processing ---------------------------------------------------------------
+    // Lock held (either thread): one sweep into the slot's lines and strips.
+    void ProcessSweep(int slot, const ComplexArray& samples);
+    // GUI thread, takes the lock: the whole ring with the inter-sweep average.
+    void ReprocessAllSweeps(bool autoscale);
+    // Lock held: rebuilds the current-versus-time trace at the trace potential.
+    void RefreshTimePlot();
+    // Lock held: the forward and reverse lines from the slot at the cursor.
+    void ShowVoltammogramAtCursor();
+    // Lock held: marks the surface strips of the slot and the one before it.
+    void InvalidateSurfaceStrips(int slot);
+    // Lock held: marks every strip of both surfaces.
+    void InvalidateAllSurfaceStrips();
+    // Lock held: the slot's two lines are emptied (it is overwritten next).
+    void ClearSlotLines(int slot);
+
+    // --- Cursor and trace ------------------------------------------------------------
+    // Seconds from slot 0 (lock held, or the GUI thread taking the lock).
+    void SetTimeCursor(double seconds);
+    double GetTimeCursor() const { return m_TimeCursor.load(); }
+    void SetTracePotential(double volts);
+    double GetTracePotential() const { return m_TracePotential; }
+    // The index of the first unfolded-axis value above the potential; 0 when
+    // none is.
+    uint32_t TraceIndex() const;
+    // The slot the voltammogram at the cursor shows (-1 before any).
+    int GetCursorSlot() const { return m_CursorSlot; }
+
+    // --- Results (read with the lock held) ---------------------------------------------
+    const ComplexArray& GetUnfoldedAxis() const { return m_UnfoldedAxis; }
+    const ComplexArray& GetTriangleAxis() const { return m_TriangleAxis; }
+    const ComplexArray& GetWorkingArray() const { return m_Working; }
+    kglGradientLine& GetTrace() { return m_Trace; }
+    kglGradientLine& GetForwardLine() { return m_ForwardLine; }
+    kglGradientLine& GetReverseLine() { return m_ReverseLine; }
+    // Sweeps processed with a background of another length (whose extra or
+    // missing samples were ignored or taken as 0).
+    uint64_t GetBackgroundLengthMismatches() const { return m_BackgroundMismatches.load(); }
+
+    // The 3-D view's scale factors: 1 / extent per axis of the bounds; an axis
+    // whose extent is zero or not finite keeps its previous factor.
+    static void ScaleFactorsForBounds(const float extents[3], double factors[3]);
+
+private:
+    void RequestRepaint(unsigned targets);
+    void RebuildSurfaces();
+    void ShowSlot(SweepSlot& slot, bool shown);
+    void UpdateLineViews(SweepSlot& slot);
+    void Subtract(const ComplexArray& samples);
+
+    mutable rzMutex m_SweepDataMutex;
+    SweepRing m_Ring;
+    SweepViewHost* m_Host = nullptr;
+
+    int m_SamplesPerSweep = 0;
+    double m_LowVoltage = -0.4;
+    double m_HighVoltage = 1.1;
+    double m_SweepPeriod = 0.1;
+    ComplexArray m_UnfoldedAxis;
+    ComplexArray m_TriangleAxis;
+    ComplexArray m_Background;
+
+    bool m_RemoveBackground = true;
+    bool m_MedianFilter = true;
+    int m_MedianWidth = kDefaultMedianWidth;
+    int m_AverageCount = kDefaultAverageCount;
+    bool m_ShowProcessedInFirstLine = false;
+    int m_LastBackgroundStart = 0;
+    int m_LastBackgroundEnd = 0;
+
+    // Working arrays, reused for every sweep.
+    ComplexArray m_Working;
+    ComplexArray m_Smoothed;
+    ComplexArray m_Average;
+    RunningMedian m_Median;
+
+    kglGradientLine m_Trace;
+    kglGradientLine m_ForwardLine;
+    kglGradientLine m_ReverseLine;
+    double m_TracePotential = 0.0;
+    std::atomic<double> m_TimeCursor{0.0};
+    int m_CursorSlot = -1;
+
+    kglGradientSurface* m_IntensitySurface = nullptr;
+    kglGradientSurface* m_Surface3D = nullptr;
+    ComplexPlottableLine* m_BackgroundView = nullptr;
+    std::atomic<uint64_t> m_BackgroundMismatches{0};
+};

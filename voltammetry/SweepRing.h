@@ -1,0 +1,81 @@
+#pragma once
+// SweepRing: the most recent sweeps of a run, one slot per sweep position, and
+// what each slot shows: its samples, its computed time, the values of its two
+// voltammogram lines and its two colour-surface strips.
+//
+// Slot i's time is the run's start plus i sweep periods, computed rather than
+// taken from the arrival, so the slot index is also the time axis.
+//
+// Model first: a slot's line values are kept here (firstLine, secondLine, the
+// y values against the unfolded potential axis) so that the processing and the
+// exports read plain arrays; the 2-D plotter lines attached to a slot
+// (firstView, secondView, not owned, may be null) are only kept in step with
+// them. The strips are kglGradientLine objects owned by the slot; colour
+// surfaces point at them, so whoever rebuilds the ring rebuilds the surfaces.
+//
+// Thread safety: NOT thread safe. The owner (SweepProcessor) guards the ring
+// with its sweep-data lock.
+
+#include "core/ComplexArray.h"
+#include "core/rzHighTime.h"
+#include "plotting/gl/kglGradientLine.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ComplexPlottableLine;
+
+struct SweepSlot
+{
+    ComplexArray samples;     // sample k = (current in nA, 0)
+    rzHighTime time;
+    ComplexArray firstLine;   // y values of the first ("raw") line
+    ComplexArray secondLine;  // y values of the processed line
+    bool shown = true;
+    kglGradientLine intensityStrip; // strip of the intensity (colour) view
+    kglGradientLine surfaceStrip;   // strip of the 3-D view
+    ComplexPlottableLine* firstView = nullptr;  // not owned
+    ComplexPlottableLine* secondView = nullptr; // not owned
+};
+
+class SweepRing
+{
+public:
+    // A ring never has fewer slots than this, so "modulo N" is always defined.
+    static constexpr int kMinSlots = 1;
+    // Far above any cycle count (255) or stored session; bounds damaged input.
+    static constexpr int kMaxSlots = 5000;
+
+    SweepRing();
+    SweepRing(const SweepRing&) = delete;
+    SweepRing& operator=(const SweepRing&) = delete;
+
+    // Makes n fresh slots (n clamped to kMinSlots..kMaxSlots), each holding
+    // `samples` zero samples and empty lines; the write index becomes 0.
+    // Returns the slot count. The old slots, their strips included, are gone:
+    // surfaces must not point at them any more.
+    int Resize(int n, uint32_t samples);
+    int GetSize() const { return int(m_Slots.size()); }
+    SweepSlot& Slot(int index) { return *m_Slots[size_t(index)]; }
+    const SweepSlot& Slot(int index) const { return *m_Slots[size_t(index)]; }
+    bool IsValidSlot(int index) const { return index >= 0 && index < GetSize(); }
+
+    // Empties every slot's samples and lines; the write index becomes 0.
+    void Clear();
+    // slot i's time = start + i x period.
+    void UpdateSweepTimes(const rzHighTime& start, double periodSeconds);
+    // The time of the slot minus the time of slot 0, in seconds.
+    double SecondsFromStart(int slot) const;
+    // The last slot whose time is not later than slot 0 + seconds (0 when the
+    // cursor lies before slot 1, the last slot when no slot is later).
+    int FindSlotAtSeconds(double seconds) const;
+
+    int GetWriteIndex() const { return m_WriteIndex; }
+    // Stored modulo the slot count (a negative index counts from the end).
+    void SetWriteIndex(int index);
+
+private:
+    std::vector<std::unique_ptr<SweepSlot>> m_Slots;
+    int m_WriteIndex = 0;
+};

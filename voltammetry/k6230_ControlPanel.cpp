@@ -1,0 +1,264 @@
+#include "voltammetry/k6230_ControlPanel.h"
+
+#include "voltammetry/SweepArithmetic.h"
+#include "voltammetry/k6230.h"
+#include "voltammetry/k6230_StimControlPanel.h"
+#include "voltammetry/k6230_SweepControlPanel.h"
+#include "widgets/awxLed.h"
+#include "widgets/wxFloatSpinCtrl.h"
+
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+using namespace SweepArithmetic;
+
+namespace {
+
+void ShowError(const wxString& text)
+{
+    wxMessageBox(text, wxT("Error"), wxOK | wxCENTRE, nullptr);
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(k6230_ControlPanel, wxPanel)
+    EVT_BUTTON(k6230_ControlPanel::ID_SET_CYCLES, k6230_ControlPanel::OnCommand)
+    EVT_BUTTON(k6230_ControlPanel::ID_BEGIN, k6230_ControlPanel::OnCommand)
+    EVT_COMBOBOX(k6230_ControlPanel::ID_GAIN_CHOICE, k6230_ControlPanel::OnCommand)
+    EVT_FLOAT_SPIN_UPDATED(k6230_ControlPanel::ID_GAIN_VALUE, k6230_ControlPanel::OnCommand)
+    EVT_BUTTON(k6230_ControlPanel::ID_IDLE, k6230_ControlPanel::OnCommand)
+    EVT_BUTTON(k6230_ControlPanel::ID_CONDITION, k6230_ControlPanel::OnCommand)
+    EVT_BUTTON(k6230_ControlPanel::ID_CONTINUOUS, k6230_ControlPanel::OnCommand)
+    EVT_BUTTON(k6230_ControlPanel::ID_SET_GAIN, k6230_ControlPanel::OnCommand)
+    EVT_BUTTON(k6230_ControlPanel::ID_SET_GAIN_VALUE, k6230_ControlPanel::OnCommand)
+wxEND_EVENT_TABLE()
+
+k6230_ControlPanel::k6230_ControlPanel(wxWindow* parent, const wxString& name)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name)
+{
+    CreateControls();
+    SetDevice(nullptr);
+}
+
+k6230_ControlPanel::~k6230_ControlPanel()
+{
+    SetDevice(nullptr);
+}
+
+void k6230_ControlPanel::CreateControls()
+{
+    auto label = [this](const char* text) {
+        return new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
+                                wxT("staticText"));
+    };
+    auto button = [this](int id, const char* text) {
+        return new wxButton(this, id, text, wxDefaultPosition, wxDefaultSize, 0,
+                            wxDefaultValidator, wxT("button"));
+    };
+
+    m_ConnectedLabel = label("Connected:");
+    m_ConnectionLed = new awxLed(this, wxSize(16, 16));
+    m_ConnectionLed->SetColour(awxLed::COLOUR_GREEN);
+    m_ConnectionLed->SetState(awxLed::STATE_OFF);
+
+    m_CyclesLabel = label("Cycles:");
+    m_CycleSpin = new wxSpinCtrl(this, ID_CYCLES, wxEmptyString, wxDefaultPosition,
+                                 wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 0, wxT("wxSpinCtrl"));
+    // The range of the uint8 cycle count, without 0.
+    m_CycleSpin->SetRange(1, 255);
+    m_CycleSpin->SetValue(200);
+    m_CyclesSetButton = button(ID_SET_CYCLES, "Set");
+
+    m_ModeLabel = label("Mode:");
+    m_BeginButton = button(ID_BEGIN, "Begin Sweeping");
+    m_ContinuousButton = button(ID_CONTINUOUS, "Continuous");
+    m_IdleButton = button(ID_IDLE, "Idle");
+    m_ConditionButton = button(ID_CONDITION, "Condition");
+
+    m_SweepPanel = new k6230_SweepControlPanel(this, wxT("k6230_SweepControlPanel"));
+    m_StimPanel = new k6230_StimControlPanel(this, wxT("k6230_StimControlPanel"));
+
+    m_GainSettingLabel = label("Gain Setting");
+    m_GainChoice = new wxComboBox(this, ID_GAIN_CHOICE, wxEmptyString, wxDefaultPosition,
+                                  wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
+                                  wxT("comboBox"));
+    // Entries 1 .. 32 of the gain table: the item index is the gain index minus 1.
+    for (int index = 1; index < kGainTableSize; ++index)
+        m_GainChoice->Append(
+            wxFloatSpinCtrl::FormatNumber(wxT("%0.2fk"), GainTableEntry(index) * 0.001));
+    m_GainChoice->SetSelection(5);
+    m_GainSetButton = button(ID_SET_GAIN, "Set");
+
+    m_GainUsedLabel = label("Gain Used");
+    m_GainValueField = new wxFloatSpinCtrl(this, ID_GAIN_VALUE, wxT("%0.0f"), wxDefaultPosition,
+                                           wxSize(120, -1), 0, wxT("FloatSpinButton"), -DBL_MAX,
+                                           DBL_MAX, 1.0);
+    // 120 pixels wide, unless the toolkit's spin arrows need more (GTK3 puts them side
+    // by side, and squeezing them below their size upsets GTK).
+    const int gainFieldWidth = std::max(120, m_GainValueField->GetBestSize().x);
+    m_GainValueField->SetMinSize(wxSize(gainFieldWidth, -1));
+    m_GainValueField->SetMaxSize(wxSize(gainFieldWidth, -1));
+    m_GainValueSetButton = button(ID_SET_GAIN_VALUE, "Set");
+
+    auto* grid = new wxFlexGridSizer(4, 0, 0);
+    auto stretch = [grid] { grid->Add(0, 0, 1); };
+    grid->Add(m_ConnectedLabel, 0);
+    grid->Add(m_ConnectionLed, 0);
+    stretch();
+    stretch();
+    grid->Add(m_CyclesLabel, 0);
+    grid->Add(m_CycleSpin, 0);
+    grid->Add(m_CyclesSetButton, 0);
+    stretch();
+    grid->Add(m_GainSettingLabel, 0);
+    grid->Add(m_GainChoice, 0);
+    grid->Add(m_GainSetButton, 0, wxEXPAND, 0);
+    stretch();
+    grid->Add(m_GainUsedLabel, 0);
+    grid->Add(m_GainValueField, 0);
+    grid->Add(m_GainValueSetButton, 0, wxEXPAND, 0);
+    stretch();
+    grid->Add(m_ModeLabel, 0);
+    grid->Add(m_IdleButton, 0);
+    grid->Add(m_ConditionButton, 0);
+    grid->Add(m_ContinuousButton, 0);
+
+    auto* baseBox = new wxStaticBoxSizer(wxVERTICAL, this, wxT("Base Settings"));
+    baseBox->Add(grid, 1, wxEXPAND, 0);
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(baseBox, 0, wxEXPAND, 0);
+    top->Add(m_SweepPanel, 0, wxEXPAND, 0);
+    top->Add(m_StimPanel, 0, wxEXPAND, 0);
+    top->Add(m_BeginButton, 0);
+    SetSizer(top, true);
+
+    m_GainSettingLabel->Hide();
+    m_GainChoice->Hide();
+    m_GainSetButton->Hide();
+    m_StimPanel->Hide();
+    m_BeginButton->Hide();
+}
+
+void k6230_ControlPanel::SetDevice(k6230* instrument)
+{
+    m_Instrument = instrument;
+    m_SweepPanel->SetInstrument(instrument);
+    m_SweepPanel->UpdateFromDevice();
+    m_StimPanel->SetInstrument(instrument);
+    UpdateFromDevice();
+}
+
+void k6230_ControlPanel::UpdateFromDevice()
+{
+    if (!m_Instrument)
+        return;
+    if (m_Instrument->IsConnectionOpen()) {
+        Enable(true);
+        m_ConnectionLed->SetState(awxLed::STATE_ON);
+        m_CycleSpin->SetValue(m_Instrument->GetCycleCount());
+    } else {
+        Enable(false);
+        m_ConnectionLed->SetState(awxLed::STATE_OFF);
+    }
+    m_GainValueField->SetValue(m_Instrument->GetGainValue());
+    // Gain index 0 is not offered: the choice then shows no selection.
+    m_GainChoice->SetSelection(static_cast<int>(m_Instrument->GetGainIndex()) - 1);
+    m_SweepPanel->UpdateFromDevice();
+    m_StimPanel->UpdateFromDevice();
+}
+
+bool k6230_ControlPanel::SetCycles()
+{
+    const int v = m_CycleSpin->GetValue();
+    if (!m_Instrument)
+        return false;
+    m_Instrument->SetCycleCount(static_cast<uint8_t>(v));
+    const bool sent = m_Instrument->SendCycle();
+    m_CycleSpin->SetValue(m_Instrument->GetCycleCount());
+    if (!sent)
+        ShowError(wxT("Could not set cycle count"));
+    return sent;
+}
+
+bool k6230_ControlPanel::SetGainValue(double value)
+{
+    if (!m_Instrument) {
+        m_GainValueField->SetValue(value);
+        return false;
+    }
+    // Zero or a negative gain would give infinite or sign-flipped currents.
+    const bool taken = std::isfinite(value) && value > 0.0 && m_Instrument->SetGainValue(value);
+    m_GainValueField->SetValue(m_Instrument->GetGainValue());
+    return taken;
+}
+
+bool k6230_ControlPanel::ApplyGain()
+{
+    if (!m_Instrument)
+        return false;
+    if (!m_Instrument->SendGain()) {
+        ShowError(wxT("Could not set gain value"));
+        return false;
+    }
+    UpdateFromDevice();
+    return true;
+}
+
+bool k6230_ControlPanel::ApplyCycles()
+{
+    if (!m_Instrument)
+        return false;
+    m_Instrument->SetCycleCount(static_cast<uint8_t>(m_CycleSpin->GetValue()));
+    const bool cycle = m_Instrument->SendCycle();
+    const bool calculated = m_SweepPanel->CalculateSweep();
+    const bool sweep = m_SweepPanel->ApplySweep();
+    return cycle && calculated && sweep;
+}
+
+void k6230_ControlPanel::SendMode(bool (k6230::*send)(), const wxString& failure)
+{
+    if (m_Instrument && !(m_Instrument->*send)())
+        ShowError(failure);
+}
+
+void k6230_ControlPanel::OnCommand(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case ID_SET_CYCLES:
+        SetCycles();
+        break;
+    case ID_BEGIN:
+        SendMode(&k6230::SendBegin, wxT("Could not begin sweeping"));
+        break;
+    case ID_IDLE:
+        SendMode(&k6230::SendIdle, wxT("Could not set idle mode"));
+        break;
+    case ID_CONDITION:
+        SendMode(&k6230::SendCondition, wxT("Could not set condition mode"));
+        break;
+    case ID_CONTINUOUS:
+        SendMode(&k6230::SendContinuous, wxT("Could not set continuous mode"));
+        break;
+    case ID_GAIN_CHOICE: {
+        const int index = m_GainChoice->GetSelection() + 1;
+        if (m_Instrument && index >= 1 && index < kGainTableSize)
+            m_Instrument->SetGainIndex(static_cast<uint8_t>(index));
+        break;
+    }
+    case ID_GAIN_VALUE:
+    case ID_SET_GAIN_VALUE:
+        SetGainValue(m_GainValueField->GetValue());
+        break;
+    case ID_SET_GAIN:
+        ApplyGain();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,207 @@
+#include "voltammetry/k6230_SweepControlPanel.h"
+
+#include "voltammetry/SweepArithmetic.h"
+#include "voltammetry/k6230.h"
+#include "widgets/wxFloatSpinCtrl.h"
+
+#include <wx/msgdlg.h>
+#include <wx/statbox.h>
+
+using namespace SweepArithmetic;
+
+namespace {
+
+// The sweep DAC takes 12-bit codes; larger start or end codes are refused by the
+// instrument, so the spins do not offer them.
+const int kDacCodeMax = kDacMaxCode;
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(k6230_SweepControlPanel, wxPanel)
+    EVT_BUTTON(k6230_SweepControlPanel::ID_CALCULATE, k6230_SweepControlPanel::OnButton)
+    EVT_BUTTON(k6230_SweepControlPanel::ID_SETUP, k6230_SweepControlPanel::OnButton)
+    EVT_BUTTON(k6230_SweepControlPanel::ID_CODE_SETUP, k6230_SweepControlPanel::OnButton)
+wxEND_EVENT_TABLE()
+
+k6230_SweepControlPanel::k6230_SweepControlPanel(wxWindow* parent, const wxString& name)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name)
+{
+    CreateControls();
+}
+
+k6230_SweepControlPanel::~k6230_SweepControlPanel()
+{
+    m_Instrument = nullptr;
+}
+
+void k6230_SweepControlPanel::CreateControls()
+{
+    auto field = [this](const char* format, double min, double max, double increment) {
+        return new wxFloatSpinCtrl(this, wxID_ANY, format, wxDefaultPosition, wxDefaultSize, 0,
+                                   wxT("FloatSpinButton"), min, max, increment);
+    };
+    auto label = [](wxWindow* parent, const char* text) {
+        return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
+                                wxT("staticText"));
+    };
+    auto spin = [](wxWindow* parent, const char* text, int min, int max, int initial) {
+        return new wxSpinCtrl(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
+                              wxSP_ARROW_KEYS, min, max, initial, wxT("wxSpinCtrl"));
+    };
+
+    // Slope and voltage fields, then the period.
+    m_SlopeField = field("%0.3f", kSlopeMin, kSlopeMax, 1.0);
+    m_ActualSlopeText = label(this, "400");
+    m_LowField = field("%0.3f", kVoltageMin, kVoltageMax, kVoltageIncrement);
+    m_LowField->SetValue(-0.4);
+    m_HighField = field("%0.3f", kVoltageMin, kVoltageMax, kVoltageIncrement);
+    m_HighField->SetValue(1.1);
+    m_PeriodField = field("%0.1f", kPeriodMinMs, kPeriodMaxMs, 0.1);
+    m_PeriodField->SetValue(199.5);
+
+    m_CalculateButton = new wxButton(this, ID_CALCULATE, wxT("Caclulate DAC/AD values"),
+                                     wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                     wxT("button"));
+    m_SetupButton = new wxButton(this, ID_SETUP, wxT("Setup Sweep"), wxDefaultPosition,
+                                 wxDefaultSize, 0, wxDefaultValidator, wxT("button"));
+
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    grid->Add(label(this, "Desired Slope (V/s)"), 0);
+    grid->Add(m_SlopeField, 0, wxEXPAND, 0);
+    grid->Add(label(this, "Actual Slope"), 0);
+    grid->Add(m_ActualSlopeText, 0, wxEXPAND, 0);
+    grid->Add(label(this, "Voltage Low"), 0);
+    grid->Add(m_LowField, 0, wxEXPAND, 0);
+    grid->Add(label(this, "Voltage High"), 0);
+    grid->Add(m_HighField, 0, wxEXPAND, 0);
+    grid->Add(label(this, "Sweep Period (ms)"), 0);
+    grid->Add(m_PeriodField, 0, wxEXPAND, 0);
+
+    auto* settingsBox = new wxStaticBoxSizer(wxVERTICAL, this, wxT("Sweep Settings"));
+    settingsBox->Add(grid, 1, wxEXPAND, 0);
+    settingsBox->Add(m_CalculateButton, 0, wxEXPAND, 0);
+    settingsBox->Add(m_SetupButton, 0, wxEXPAND, 0);
+
+    // The code group on a sub-panel of its own, so the main window can hide it whole.
+    m_CodePanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxNO_BORDER, wxT("panel"));
+    m_DacStepSpin = spin(m_CodePanel, "2", 1, 255, 2);
+    m_AdStepSpin = spin(m_CodePanel, "3", 1, 255, 3);
+    m_DacStartSpin = spin(m_CodePanel, "0", 0, kDacCodeMax, 0);
+    m_DacEndSpin = spin(m_CodePanel, "1638", 0, kDacCodeMax, 1638);
+    m_SamplesSpin = spin(m_CodePanel, "1000", 0, 2000, 1000);
+    m_CodeSetupButton = new wxButton(m_CodePanel, ID_CODE_SETUP, wxT("Setup Sweep"),
+                                     wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                     wxT("button"));
+
+    auto* codeGrid = new wxFlexGridSizer(2, 0, 0);
+    codeGrid->Add(label(m_CodePanel, "DAC Step"), 0);
+    codeGrid->Add(m_DacStepSpin, 0, wxEXPAND, 0);
+    codeGrid->Add(label(m_CodePanel, "AD Step"), 0);
+    codeGrid->Add(m_AdStepSpin, 0, wxEXPAND, 0);
+    codeGrid->Add(label(m_CodePanel, "DAC Start"), 0);
+    codeGrid->Add(m_DacStartSpin, 0, wxEXPAND, 0);
+    codeGrid->Add(label(m_CodePanel, "DAC End"), 0);
+    codeGrid->Add(m_DacEndSpin, 0, wxEXPAND, 0);
+    codeGrid->Add(label(m_CodePanel, "Samples Per Sweep"), 0);
+    codeGrid->Add(m_SamplesSpin, 0, wxEXPAND, 0);
+
+    // The box of a sizer must be a child of the window the sizer lays out, so it is
+    // made on the code panel.
+    m_CodeBox = new wxStaticBoxSizer(wxVERTICAL, m_CodePanel, wxT("DAC/AD Settings"));
+    m_CodeBox->Add(codeGrid, 1, wxEXPAND, 0);
+    m_CodeBox->Add(m_CodeSetupButton, 0, wxEXPAND, 0);
+    m_CodePanel->SetSizer(m_CodeBox, true);
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(settingsBox, 0, wxEXPAND, 0);
+    top->Add(m_CodePanel, 0, wxEXPAND, 0);
+    SetSizer(top, true);
+}
+
+bool k6230_SweepControlPanel::CalculateSweep()
+{
+    if (!m_Instrument)
+        return false;
+    const double slope = m_SlopeField->GetValue();
+    const double high = m_HighField->GetValue();
+    const double low = m_LowField->GetValue();
+    // The field's range (90 .. 250 ms) always fits the period's byte.
+    PeriodCode period;
+    if (SplitPeriodMs(m_PeriodField->GetValue(), period))
+        m_Instrument->SetSweepPeriod(period.whole_ms, period.part_10us);
+
+    const bool computed = m_Instrument->CalculateSweep(slope, low, high);
+    UpdateFromDevice();
+    if (!computed) {
+        const wxString reason = SweepCodeResultText(m_Instrument->GetLastSweepResult());
+        wxMessageBox(wxString::Format(wxT("Could not calculate the sweep: %s."), reason),
+                     wxT("Error"), wxOK | wxCENTRE, nullptr);
+    }
+    return computed;
+}
+
+bool k6230_SweepControlPanel::ApplySweep()
+{
+    if (!(m_Instrument && m_Instrument->IsConnectionOpen()))
+        return false;
+    PeriodCode period;
+    if (!SplitPeriodMs(m_PeriodField->GetValue(), period))
+        return false;
+    const int dacStep = m_DacStepSpin->GetValue();
+    const int adStep = m_AdStepSpin->GetValue();
+    const int dacStart = m_DacStartSpin->GetValue();
+    const int dacEnd = m_DacEndSpin->GetValue();
+    // The spins keep to these ranges; the check guards a code that was set beyond them.
+    if (dacStep < 1 || dacStep > 255 || adStep < 1 || adStep > 255 || dacStart < 0 ||
+        dacStart > kDacCodeMax || dacEnd < 0 || dacEnd > kDacCodeMax)
+        return false;
+    const bool sent = m_Instrument->SetSweepCodes(
+        static_cast<uint8_t>(dacStep), static_cast<uint8_t>(adStep),
+        static_cast<uint16_t>(dacStart), static_cast<uint16_t>(dacEnd), period.whole_ms,
+        period.part_10us);
+    // A spin may still show typed text beyond its range: show what the instrument holds.
+    UpdateFromDevice();
+    const SweepCodeResult refusal = m_Instrument->GetLastSweepResult();
+    if (!sent && refusal != SweepCodeResult::Ok)
+        wxMessageBox(wxString::Format(wxT("Could not set the sweep codes: %s."),
+                                      SweepCodeResultText(refusal)),
+                     wxT("Error"), wxOK | wxCENTRE, nullptr);
+    return sent;
+}
+
+void k6230_SweepControlPanel::UpdateFromDevice()
+{
+    if (!m_Instrument)
+        return;
+    const k6230SweepSettings sweep = m_Instrument->GetSweepSettings();
+    m_SlopeField->SetValue(sweep.desired_slope);
+    m_ActualSlopeText->SetLabel(wxFloatSpinCtrl::FormatNumber(wxT("%0.2f"), sweep.actual_slope));
+    m_LowField->SetValue(sweep.low_voltage);
+    m_HighField->SetValue(sweep.high_voltage);
+    m_DacStepSpin->SetValue(sweep.dac_step);
+    m_AdStepSpin->SetValue(sweep.ad_step);
+    m_DacStartSpin->SetValue(sweep.dac_start);
+    m_DacEndSpin->SetValue(sweep.dac_end);
+    m_PeriodField->SetValue(JoinPeriodMs(sweep.sweep_trigger, sweep.sweep_trigger_10us));
+    m_SamplesSpin->SetValue(sweep.sample_value);
+}
+
+void k6230_SweepControlPanel::OnButton(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case ID_CALCULATE:
+        CalculateSweep();
+        break;
+    case ID_SETUP:
+        // A sweep the instrument cannot take is not sent.
+        if (CalculateSweep())
+            ApplySweep();
+        break;
+    case ID_CODE_SETUP:
+        ApplySweep();
+        break;
+    default:
+        break;
+    }
+}

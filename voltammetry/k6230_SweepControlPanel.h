@@ -1,0 +1,77 @@
+#pragma once
+// k6230_SweepControlPanel: the editor of the instrument's triangular sweep. The user
+// gives a desired slope, a low and a high voltage and a sweep period; the attached
+// k6230 computes the codes (DAC start, end and step, AD step, samples per sweep,
+// actual slope), the panel shows them and sends them with "Setup". The codes can also
+// be edited and sent directly. The panel keeps no settings of its own.
+//
+// GUI thread only. ApplySweep blocks until the instrument answers (about 2 s at most).
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+class k6230;
+class wxFloatSpinCtrl;
+
+class k6230_SweepControlPanel : public wxPanel
+{
+public:
+    enum { ID_CALCULATE = 0, ID_SETUP = 1, ID_CODE_SETUP = 2 };
+
+    static constexpr double kSlopeMin = 1.0;
+    static constexpr double kSlopeMax = 50862.0;
+    static constexpr double kVoltageMin = -0.5;
+    static constexpr double kVoltageMax = 1.5;
+    static constexpr double kVoltageIncrement = 0.01;
+    static constexpr double kPeriodMinMs = 90.0;
+    static constexpr double kPeriodMaxMs = 250.0;
+
+    k6230_SweepControlPanel(wxWindow* parent,
+                            const wxString& name = wxT("k6230_SweepControlPanel"));
+    ~k6230_SweepControlPanel() override;
+
+    // Not owned; null detaches. Does not refresh the fields.
+    void SetInstrument(k6230* instrument) { m_Instrument = instrument; }
+    k6230* GetInstrument() const { return m_Instrument; }
+
+    // Stores the period in the instrument, has it compute the codes from the slope and
+    // voltage fields and shows them; sends nothing. Settings the instrument cannot take
+    // are refused with a message: the instrument keeps its codes and the fields show
+    // them again.
+    bool CalculateSweep();
+    // Sends the codes of the code group and the period with "Setup", then shows what
+    // the instrument holds (with codes edited by hand, the samples per sweep and actual
+    // slope that follow from them). False without an open connection, for codes the
+    // instrument refuses (with a message) and when not answered.
+    bool ApplySweep();
+    // Shows the instrument's sweep settings and codes.
+    void UpdateFromDevice();
+
+    // The controls, reached directly by the windows that host the panel.
+    wxFloatSpinCtrl* m_SlopeField = nullptr;
+    wxFloatSpinCtrl* m_LowField = nullptr;
+    wxFloatSpinCtrl* m_HighField = nullptr;
+    wxSpinCtrl* m_DacStepSpin = nullptr;
+    wxSpinCtrl* m_AdStepSpin = nullptr;
+    wxSpinCtrl* m_DacStartSpin = nullptr;
+    wxSpinCtrl* m_DacEndSpin = nullptr;
+    wxSpinCtrl* m_SamplesSpin = nullptr;
+    wxStaticText* m_ActualSlopeText = nullptr;
+    wxFloatSpinCtrl* m_PeriodField = nullptr;
+    wxButton* m_CalculateButton = nullptr;
+    wxButton* m_SetupButton = nullptr;
+    wxButton* m_CodeSetupButton = nullptr;
+    wxStaticBoxSizer* m_CodeBox = nullptr;
+    wxPanel* m_CodePanel = nullptr;
+
+private:
+    void CreateControls();
+    void OnButton(wxCommandEvent& event);
+
+    k6230* m_Instrument = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};

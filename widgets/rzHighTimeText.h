@@ -1,0 +1,53 @@
+#pragma once
+// The texts of the time display, as plain functions of the time, the reference
+// time and the display settings, so they are testable without a window.
+// Pure; callable from any thread.
+
+#include "core/rzHighTime.h"
+
+#include <wx/string.h>
+
+// How a time display shows its time. The menu id of a mode is the mode + 1.
+enum rzHighTimeDisplayMode {
+    RZ_TIME_STAMP = 0,
+    RZ_TIME_GMT = 1,
+    RZ_TIME_LOCAL = 2,
+    RZ_TIME_ZONE = 3,
+    RZ_TIME_MILLISECONDS = 4,
+    RZ_TIME_SECONDS = 5,
+    RZ_TIME_MINUTES = 6,
+    RZ_TIME_HOURS = 7,
+    RZ_TIME_DAYS = 8
+};
+
+// The zones a display offers, in whole hours from UTC.
+constexpr int kHighTimeZoneMin = -12;
+constexpr int kHighTimeZoneMax = 12;
+
+inline bool IsValidHighTimeDisplayMode(int mode)
+{
+    return mode >= RZ_TIME_STAMP && mode <= RZ_TIME_DAYS;
+}
+
+struct rzHighTimeDisplaySettings {
+    int mode = RZ_TIME_DAYS;
+    int zoneHours = 0;
+    bool daylightSaving = false;
+    // strftime format of the calendar modes (GMT, local, zone).
+    wxString format = wxT("%x %X");
+};
+
+// The shown text of time in the given settings; the elapsed modes show
+// time - reference. A calendar mode whose conversion fails gives
+// "Display Error"; an unknown mode an empty text.
+//
+// Seconds and days are rounded to the millisecond once, with the carry, and
+// keep the sign of the difference: 1.5 s before the reference reads "-1.500"
+// and "-00:00:00:01.500", 4.9996 s reads "5.000". Days show a minus sign
+// also for equal times ("-00:00:00:00.000").
+wxString FormatHighTimeDisplay(const rzHighTime& time, const rzHighTime& reference,
+                               const rzHighTimeDisplaySettings& settings);
+
+// The difference a - b in whole milliseconds, rounded to nearest, saturating at
+// the 64-bit limits.
+int64_t HighTimeDifferenceMilliseconds(const rzHighTime& a, const rzHighTime& b);

@@ -1,0 +1,149 @@
+#include "widgets/wx_rzHighTimeScrollbar.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int kScrollbarId = 0;
+const double kDefaultEndSeconds = 3600.0;
+const double kDefaultStepSeconds = 10.0;
+const double kDefaultPageSeconds = 60.0;
+
+// A count of positions as an int in [1, INT_MAX]; NaN counts as 1.
+int PositionCount(double count)
+{
+    count = std::fabs(count);
+    if (!(count >= 1.0))
+        return 1;
+    if (count >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(count);
+}
+
+// a / b for spans, dividing whole and fractional seconds separately so that
+// large whole seconds keep the precision of the fraction.
+double SpanRatio(const rzHighTime& a, const rzHighTime& b)
+{
+    const double divisor = b.ToSeconds();
+    return static_cast<double>(a.seconds) / divisor + a.fraction / divisor;
+}
+
+bool IsPositiveSpan(const rzHighTime& span)
+{
+    const double seconds = span.ToSeconds();
+    return std::isfinite(seconds) && seconds > 0.0;
+}
+
+} // namespace
+
+rzTimeScrollGeometry ComputeTimeScrollGeometry(const rzHighTime& start, const rzHighTime& end,
+                                               const rzHighTime& stepSpan,
+                                               const rzHighTime& pageSpan)
+{
+    rzTimeScrollGeometry geometry;
+    if (!IsPositiveSpan(stepSpan))
+        return geometry;
+    const rzHighTime span = rzHighTime::Subtract(end, start);
+    geometry.range = PositionCount(std::ceil(SpanRatio(span, stepSpan)));
+    geometry.pageSize = PositionCount(std::floor(SpanRatio(pageSpan, stepSpan)));
+    const double spanSeconds = span.ToSeconds();
+    if (geometry.range > 1 && spanSeconds != 0.0)
+        geometry.unitsPerSecond = geometry.range / spanSeconds;
+    return geometry;
+}
+
+int TimeScrollThumbForTime(const rzTimeScrollGeometry& geometry, const rzHighTime& start,
+                           const rzHighTime& end, const rzHighTime& time)
+{
+    const rzHighTime offset = rzHighTime::Subtract(time, start);
+    if (offset.seconds < 0)
+        return 0;
+    const int last = geometry.range - 1;
+    if (offset >= rzHighTime::Subtract(end, start))
+        return last;
+    const double units = (static_cast<double>(offset.seconds) + offset.fraction) *
+                         geometry.unitsPerSecond;
+    if (!(units > 0.0))
+        return 0;
+    if (units >= static_cast<double>(last))
+        return last;
+    return static_cast<int>(units);
+}
+
+rzHighTime TimeScrollTimeForThumb(const rzTimeScrollGeometry& geometry, const rzHighTime& start,
+                                  int thumb)
+{
+    if (geometry.unitsPerSecond == 0.0)
+        return start;
+    return rzHighTime::AddSeconds(start, thumb / geometry.unitsPerSecond);
+}
+
+wxBEGIN_EVENT_TABLE(wx_rzHighTimeScrollbar, wxScrollBar)
+    EVT_SIZE(wx_rzHighTimeScrollbar::OnSize)
+wxEND_EVENT_TABLE()
+
+wx_rzHighTimeScrollbar::wx_rzHighTimeScrollbar(wxWindow* parent, const wxString& name,
+                                               const wxPoint& pos, const wxSize& size, long style)
+    : wxScrollBar(parent, kScrollbarId, pos, size, style | wxSB_HORIZONTAL, wxDefaultValidator,
+                  name)
+{
+    m_start = rzHighTime::Now();
+    m_end = rzHighTime::AddSeconds(m_start, kDefaultEndSeconds);
+    m_step_span = rzHighTime::FromSeconds(kDefaultStepSeconds);
+    m_page_span = rzHighTime::FromSeconds(kDefaultPageSeconds);
+    const wxSize created = GetSize();
+    m_width = created.x;
+    m_height = created.y;
+    UpdateScrollbar();
+}
+
+void wx_rzHighTimeScrollbar::SetStepSpan(const rzHighTime& span)
+{
+    if (IsPositiveSpan(span))
+        m_step_span = span;
+}
+
+void wx_rzHighTimeScrollbar::SetPageSpan(const rzHighTime& span)
+{
+    if (IsPositiveSpan(span))
+        m_page_span = span;
+}
+
+void wx_rzHighTimeScrollbar::SetTime(const rzHighTime& time)
+{
+    SetThumbPosition(TimeScrollThumbForTime(m_geometry, m_start, m_end, time));
+}
+
+rzHighTime wx_rzHighTimeScrollbar::GetTime() const
+{
+    return TimeScrollTimeForThumb(m_geometry, m_start, GetThumbPosition());
+}
+
+void wx_rzHighTimeScrollbar::UpdateScrollbar()
+{
+    Rebuild(GetTime());
+}
+
+void wx_rzHighTimeScrollbar::SetRange(const rzHighTime& start, const rzHighTime& end)
+{
+    const rzHighTime current = GetTime();
+    m_start = start;
+    m_end = end;
+    Rebuild(current);
+}
+
+void wx_rzHighTimeScrollbar::Rebuild(const rzHighTime& current)
+{
+    m_geometry = ComputeTimeScrollGeometry(m_start, m_end, m_step_span, m_page_span);
+    SetScrollbar(0, 1, m_geometry.range, m_geometry.pageSize, true);
+    SetTime(current);
+}
+
+void wx_rzHighTimeScrollbar::OnSize(wxSizeEvent& event)
+{
+    m_width = event.GetSize().x;
+    m_height = event.GetSize().y;
+    UpdateScrollbar();
+    event.Skip();
+}

@@ -39,6 +39,31 @@ void Std_Append(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kElements);
 }
 
+// Refilling a store that keeps its memory, as the sweep ring and the frame buffers do.
+void Store_AppendAfterClear(benchmark::State& state)
+{
+    ComplexStore store;
+    for (auto _ : state) {
+        store.Clear();
+        for (uint32_t i = 0; i < kElements; ++i)
+            store.Append(COMPLEX{double(i), 0.0});
+        benchmark::DoNotOptimize(store.GetCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kElements);
+}
+
+void Deque_AppendAfterClear(benchmark::State& state)
+{
+    std::deque<COMPLEX> container;
+    for (auto _ : state) {
+        container.clear();
+        for (uint32_t i = 0; i < kElements; ++i)
+            container.push_back(COMPLEX{double(i), 0.0});
+        benchmark::DoNotOptimize(container.size());
+    }
+    state.SetItemsProcessed(state.iterations() * kElements);
+}
+
 void Store_Get(benchmark::State& state)
 {
     ComplexStore store;
@@ -131,6 +156,8 @@ void Deque_PushPopBack(benchmark::State& state)
 BENCHMARK(Store_Append);
 BENCHMARK_TEMPLATE(Std_Append, std::vector<COMPLEX>);
 BENCHMARK_TEMPLATE(Std_Append, std::deque<COMPLEX>);
+BENCHMARK(Store_AppendAfterClear);
+BENCHMARK(Deque_AppendAfterClear);
 BENCHMARK(Store_Get);
 BENCHMARK_TEMPLATE(Std_Get, std::vector<COMPLEX>);
 BENCHMARK_TEMPLATE(Std_Get, std::deque<COMPLEX>);

@@ -114,29 +114,22 @@ DataStoreResult Grow(DataStore_base* record, uint32_t n)
     slots = std::min<uint64_t>(slots, std::numeric_limits<uint32_t>::max());
     if (slots > std::numeric_limits<size_t>::max() / size)
         slots = newCapacity;
-    // Allocate both arrays before touching the store, so a failure keeps it whole.
-    auto* data = static_cast<uint8_t*>(std::calloc(size_t(slots), size));
+    // Allocate the new scratch array first and grow the slot array with realloc
+    // (large blocks are remapped, not copied); a failure of either keeps the store whole.
     auto* scratch = static_cast<uint8_t*>(std::malloc(size_t(slots) * size));
-    if (data == nullptr || scratch == nullptr) {
-        std::free(data);
+    if (scratch == nullptr)
+        return DS_NO_MEMORY;
+    if (record->data != nullptr)
+        Linearize(record);
+    auto* data = static_cast<uint8_t*>(std::realloc(record->data, size_t(slots) * size));
+    if (data == nullptr) {
         std::free(scratch);
         return DS_NO_MEMORY;
     }
-    // The elements land linearly in the new array, as a linearise-then-resize would leave them.
-    if (record->data != nullptr) {
-        const uint32_t firstRun =
-            record->head + record->count <= record->capacity ? record->count
-                                                             : record->capacity - record->head;
-        std::memcpy(data, SlotAddress(record, record->head), size_t(firstRun) * size);
-        std::memcpy(data + size_t(firstRun) * size, record->data,
-                    size_t(record->count - firstRun) * size);
-        // Slots beyond the elements keep what they held (At may have written there).
-        if (record->head == 0 && record->capacity > record->count)
-            std::memcpy(data + size_t(record->count) * size,
-                        record->data + size_t(record->count) * size,
-                        size_t(record->capacity - record->count) * size);
-    }
-    std::free(record->data);
+    // New slots up to the new capacity are zero; those beyond it are zeroed when the
+    // capacity reaches them.
+    std::memset(data + size_t(record->capacity) * size, 0,
+                size_t(newCapacity - record->capacity) * size);
     std::free(record->scratch);
     record->data = data;
     record->scratch = scratch;

@@ -266,9 +266,24 @@ bool V4L2Capture::NegotiateFormat(VideoCaptureError* error)
         m_format.height = height;
         m_format.rgb565 = wanted == V4L2_PIX_FMT_RGB565;
         m_bytesPerLine = int(format.fmt.pix.bytesperline);
+        RequestFrameRate();
         return true;
     }
     return Fail(error, EINVAL, "the device offers no frame format that can be converted to RGB24");
+}
+
+void V4L2Capture::RequestFrameRate()
+{
+    // The recorder stamps frames at 29.97 per second; ask for that rate where
+    // the driver lets us choose. Drivers without the choice keep their own.
+    v4l2_streamparm parameters{};
+    parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (Xioctl(m_fd, VIDIOC_G_PARM, &parameters) != 0 ||
+        !(parameters.parm.capture.capability & V4L2_CAP_TIMEPERFRAME))
+        return;
+    parameters.parm.capture.timeperframe.numerator = 1001;
+    parameters.parm.capture.timeperframe.denominator = 30000;
+    Xioctl(m_fd, VIDIOC_S_PARM, &parameters);
 }
 
 bool V4L2Capture::MapBuffers(VideoCaptureError* error)

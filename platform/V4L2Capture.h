@@ -3,7 +3,8 @@
 //
 // Devices are the /dev/video<N> nodes that report the video-capture
 // capability, in the order of N. Open picks the first format it can convert,
-// in the order BGR24, RGB24, YUYV, RGB565, at the driver's current size; the
+// in the order BGR24, RGB24, YUYV, RGB565, at the driver's current size (and
+// asks for 29.97 frames per second where the driver offers a choice); the
 // frames are streamed through memory-mapped buffers, converted on the
 // streaming thread to the sample-grabber order (bottom-up, BGR; RGB565 stays
 // 16-bit but bottom-up) and handed to the callback. Row padding
@@ -57,6 +58,7 @@ private:
         size_t length = 0;
     };
     bool NegotiateFormat(VideoCaptureError* error);
+    void RequestFrameRate();
     bool MapBuffers(VideoCaptureError* error);
     void UnmapBuffers();
     void StreamLoop();

@@ -79,6 +79,10 @@ bool AVIVideoWriter::Open(const std::string& path, int width, int height, wxWind
                     " cannot be written");
     if (compress && (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION))
         return Fail("the frame is too large for JPEG");
+    // Frame sizes are 32-bit fields, and one frame must fit in the file.
+    if (uint64_t(width) * uint64_t(height) * 3u > m_maxFileSize / 2)
+        return Fail("the frame size " + std::to_string(width) + " x " + std::to_string(height) +
+                    " is too large for an AVI file");
     m_compress = compress;
     m_width = uint16_t(width);
     m_height = uint16_t(height);

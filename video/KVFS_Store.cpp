@@ -1,5 +1,7 @@
 #include "video/KVFS_Store.h"
 
+#include "storage/files/ByteOrder.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -18,45 +20,39 @@ namespace {
 // wrote (63^32 blocks); deeper means a cycle in a damaged file.
 constexpr int kMaxIndexDepth = 32;
 
-void PutU16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void PutU32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
-void PutU64(uint8_t* p, uint64_t v) { for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i)); }
-void PutI64(uint8_t* p, int64_t v) { PutU64(p, uint64_t(v)); }
-void PutI32(uint8_t* p, int32_t v) { PutU32(p, uint32_t(v)); }
-uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t GetU32(const uint8_t* p)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-uint64_t GetU64(const uint8_t* p)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-int64_t GetI64(const uint8_t* p) { return int64_t(GetU64(p)); }
-int32_t GetI32(const uint8_t* p) { return int32_t(GetU32(p)); }
+using fscv::files::GetI64LE;
+using fscv::files::GetU16LE;
+using fscv::files::GetU32LE;
+using fscv::files::PutI64LE;
+using fscv::files::PutU16LE;
+using fscv::files::PutU32LE;
+using fscv::files::PutU64LE;
+void PutI32LE(uint8_t* p, int32_t v) { PutU32LE(p, uint32_t(v)); }
+int32_t GetI32LE(const uint8_t* p) { return int32_t(GetU32LE(p)); }
 
 int64_t Stride(const KVFS_Store* store) { return KVFS_BLOCK_HEADER_SIZE + store->blockSize; }
 int32_t DataCapacity(const KVFS_Store* store) { return int32_t(store->blockSize - 8); }
-uint8_t* Payload(KVFS_Store* store) { return store->raw.data() + KVFS_BLOCK_HEADER_SIZE; }
+uint8_t* Payload(KVFS_Store* store) { return store->raw.bytes.data() + KVFS_BLOCK_HEADER_SIZE; }
 
 int64_t BlockCount(const KVFS_Store* store)
 {
     return (store->allocationEnd - KVFS_HEADER_SIZE) / Stride(store);
 }
 
+std::string FormatText(const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    return text;
+}
+
 int Fail(KVFS_Store* store, int code, const char* format, ...)
 {
     if (store) {
-        char text[512];
         va_list args;
         va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
+        store->errorText = FormatText(format, args);
         va_end(args);
-        store->errorText = text;
     }
     return code;
 }
@@ -96,13 +92,13 @@ bool IsLinkOrNone(const KVFS_Store* store, int64_t offset)
 
 void EncodeHeader(KVFS_Store* store, const KVFS_BlockHeader& header, int32_t used)
 {
-    uint8_t* p = store->raw.data();
-    std::memset(p, 0, store->raw.size());
+    uint8_t* p = store->raw.bytes.data();
+    std::memset(p, 0, store->raw.bytes.size());
     p[0] = header.type;
-    PutI64(p + 1, header.previous);
-    PutI64(p + 9, header.offset);
-    PutI64(p + 17, header.next);
-    PutI32(p + 25, used);
+    PutI64LE(p + 1, header.previous);
+    PutI64LE(p + 9, header.offset);
+    PutI64LE(p + 17, header.next);
+    PutI32LE(p + 25, used);
 }
 
 int CheckChainLinks(KVFS_Store* store, const KVFS_BlockHeader& header, const char* kind)
@@ -131,7 +127,7 @@ void KVFS_SetBlockSize(KVFS_Store* store, uint32_t blockSize)
     store->blockSize = blockSize;
     store->directoryCapacity = int32_t(blockSize / KVFS_DIRECTORY_ENTRY_SIZE);
     store->indexCapacity = int32_t((int64_t(blockSize) - 16) / KVFS_INDEX_ENTRY_SIZE);
-    store->raw.assign(size_t(KVFS_BLOCK_HEADER_SIZE) + blockSize, 0);
+    store->raw.bytes.assign(size_t(KVFS_BLOCK_HEADER_SIZE) + blockSize, 0);
 }
 
 bool KVFS_IsBlockOffset(const KVFS_Store* store, int64_t offset)
@@ -147,15 +143,15 @@ int KVFS_ReadBlock(KVFS_Store* store, int64_t offset, KVFS_BlockHeader* header)
     if (store->fd < 0) return Fail(store, KVFS_EMISSING, "the store is closed");
     if (!KVFS_IsBlockOffset(store, offset))
         return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block", (long long)offset);
-    if (!ReadAll(store->fd, store->raw.data(), store->raw.size(), offset))
+    if (!ReadAll(store->fd, store->raw.bytes.data(), store->raw.bytes.size(), offset))
         return Fail(store, KVFS_EIO, "cannot read the block at %lld: %s", (long long)offset,
                     std::strerror(errno ? errno : EIO));
-    const uint8_t* p = store->raw.data();
+    const uint8_t* p = store->raw.bytes.data();
     header->type = p[0];
-    header->previous = GetI64(p + 1);
-    header->offset = GetI64(p + 9);
-    header->next = GetI64(p + 17);
-    header->used = GetI32(p + 25);
+    header->previous = GetI64LE(p + 1);
+    header->offset = GetI64LE(p + 9);
+    header->next = GetI64LE(p + 17);
+    header->used = GetI32LE(p + 25);
     if (header->offset != offset)
         return Fail(store, KVFS_EDAMAGED, "the block at %lld records the offset %lld",
                     (long long)offset, (long long)header->offset);
@@ -169,7 +165,7 @@ int KVFS_WriteBlock(KVFS_Store* store, int64_t offset)
     if (store->readOnly) return Fail(store, KVFS_EREADONLY, "the store is open read-only");
     if (!KVFS_IsBlockOffset(store, offset))
         return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block", (long long)offset);
-    if (!WriteAll(store->fd, store->raw.data(), store->raw.size(), offset))
+    if (!WriteAll(store->fd, store->raw.bytes.data(), store->raw.bytes.size(), offset))
         return Fail(store, KVFS_EIO, "cannot write the block at %lld: %s", (long long)offset,
                     std::strerror(errno ? errno : EIO));
     return KVFS_OK;
@@ -209,8 +205,8 @@ int KVFS_ReadDirectoryBlock(KVFS_Store* store, int64_t offset, KVFS_DirectoryBlo
     block->entries.resize(size_t(header.used));
     const uint8_t* p = Payload(store);
     for (auto& entry : block->entries) {
-        entry.rootIndexOffset = GetI64(p);
-        entry.size = GetI64(p + 8);
+        entry.rootIndexOffset = GetI64LE(p);
+        entry.size = GetI64LE(p + 8);
         std::memcpy(entry.name, p + 16, KVFS_NAME_SIZE);
         entry.name[KVFS_NAME_SIZE - 1] = '\0';
         p += KVFS_DIRECTORY_ENTRY_SIZE;
@@ -231,7 +227,7 @@ int KVFS_ReadIndexBlock(KVFS_Store* store, int64_t offset, KVFS_IndexBlock* bloc
         return Fail(store, KVFS_EDAMAGED, "the index block at %lld counts %d entries (at most %d)",
                     (long long)offset, header.used, store->indexCapacity);
     const uint8_t* p = Payload(store);
-    int64_t parent = GetI64(p);
+    int64_t parent = GetI64LE(p);
     if (!IsLinkOrNone(store, parent))
         return Fail(store, KVFS_EDAMAGED, "the index block at %lld has a parent outside the store",
                     (long long)offset);
@@ -240,8 +236,8 @@ int KVFS_ReadIndexBlock(KVFS_Store* store, int64_t offset, KVFS_IndexBlock* bloc
     block->entries.resize(size_t(header.used));
     p += 8;
     for (auto& entry : block->entries) {
-        entry.position = GetI64(p);
-        entry.blockOffset = GetI64(p + 8);
+        entry.position = GetI64LE(p);
+        entry.blockOffset = GetI64LE(p + 8);
         p += KVFS_INDEX_ENTRY_SIZE;
     }
     return KVFS_OK;
@@ -261,7 +257,7 @@ int KVFS_ReadDataBlock(KVFS_Store* store, int64_t offset, KVFS_DataBlock* block)
                     (long long)offset, header.used, DataCapacity(store));
     if ((result = CheckChainLinks(store, header, "the data")) != KVFS_OK) return result;
     const uint8_t* p = Payload(store);
-    int64_t owner = GetI64(p);
+    int64_t owner = GetI64LE(p);
     if (!IsLinkOrNone(store, owner))
         return Fail(store, KVFS_EDAMAGED, "the data block at %lld has an owner outside the store",
                     (long long)offset);
@@ -279,8 +275,8 @@ int KVFS_WriteDirectoryBlock(KVFS_Store* store, const KVFS_DirectoryBlock* block
     uint8_t* p = Payload(store);
     for (int32_t i = 0; i < used; ++i) {
         const KVFS_DirectoryEntry& entry = block->entries[size_t(i)];
-        PutI64(p, entry.rootIndexOffset);
-        PutI64(p + 8, entry.size);
+        PutI64LE(p, entry.rootIndexOffset);
+        PutI64LE(p + 8, entry.size);
         std::memcpy(p + 16, entry.name, KVFS_NAME_SIZE);
         p[16 + KVFS_NAME_SIZE - 1] = 0;
         p += KVFS_DIRECTORY_ENTRY_SIZE;
@@ -294,11 +290,11 @@ int KVFS_WriteIndexBlock(KVFS_Store* store, const KVFS_IndexBlock* block)
     int32_t used = int32_t(std::min<size_t>(block->entries.size(), size_t(store->indexCapacity)));
     EncodeHeader(store, block->header, used);
     uint8_t* p = Payload(store);
-    PutI64(p, block->parent);
+    PutI64LE(p, block->parent);
     p += 8;
     for (int32_t i = 0; i < used; ++i) {
-        PutI64(p, block->entries[size_t(i)].position);
-        PutI64(p + 8, block->entries[size_t(i)].blockOffset);
+        PutI64LE(p, block->entries[size_t(i)].position);
+        PutI64LE(p + 8, block->entries[size_t(i)].blockOffset);
         p += KVFS_INDEX_ENTRY_SIZE;
     }
     return KVFS_WriteBlock(store, block->header.offset);
@@ -310,7 +306,7 @@ int KVFS_WriteDataBlock(KVFS_Store* store, const KVFS_DataBlock* block)
     if (block->data.size() != size_t(DataCapacity(store))) return KVFS_EMISSING;
     EncodeHeader(store, block->header, block->header.used);
     uint8_t* p = Payload(store);
-    PutI64(p, block->owner);
+    PutI64LE(p, block->owner);
     std::memcpy(p + 8, block->data.data(), block->data.size());
     return KVFS_WriteBlock(store, block->header.offset);
 }
@@ -342,10 +338,9 @@ void DiscardStore(KVFS_Store* store, std::string* errorText, const std::string& 
 
 std::string Printf(const char* format, ...)
 {
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    std::string text = FormatText(format, args);
     va_end(args);
     return text;
 }
@@ -387,15 +382,15 @@ KVFS_Store* OpenExisting(const char* path, bool readOnly, std::string* errorText
     }
     store->versionMajor = header[4];
     store->versionMinor = header[5];
-    store->versionPatch = GetU16(header + 6);
+    store->versionPatch = GetU16LE(header + 6);
     if (store->versionMajor != 0 || store->versionMinor != 0 || store->versionPatch != 1) {
         DiscardStore(store, errorText, Printf("%s has the unsupported store version %u.%u.%u", path,
                                               store->versionMajor, store->versionMinor,
                                               store->versionPatch));
         return nullptr;
     }
-    const uint32_t blockSize = GetU32(header + 8);
-    const int64_t rootOffset = GetI64(header + 12);
+    const uint32_t blockSize = GetU32LE(header + 8);
+    const int64_t rootOffset = GetI64LE(header + 12);
     if (blockSize < KVFS_MIN_BLOCK_SIZE || blockSize > KVFS_MAX_BLOCK_SIZE) {
         DiscardStore(store, errorText, Printf("%s has the unusable block size %u", path, blockSize));
         return nullptr;
@@ -453,9 +448,9 @@ KVFS_Store* KVFS_CreateWithBlockSize(const char* path, uint32_t blockSize, std::
     std::memcpy(header, "KVFS", 4);
     header[4] = store->versionMajor;
     header[5] = store->versionMinor;
-    PutU16(header + 6, store->versionPatch);
-    PutU32(header + 8, store->blockSize);
-    PutU64(header + 12, uint64_t(store->rootDirectoryOffset));
+    PutU16LE(header + 6, store->versionPatch);
+    PutU32LE(header + 8, store->blockSize);
+    PutU64LE(header + 12, uint64_t(store->rootDirectoryOffset));
     store->allocationEnd = KVFS_HEADER_SIZE;
     bool ok = WriteAll(store->fd, header, sizeof header, 0);
     int64_t root = ok ? KVFS_AppendBlock(store) : KVFS_EIO;
@@ -555,7 +550,7 @@ bool IsSoundEntry(const KVFS_Store* store, const KVFS_DirectoryEntry& entry)
            entry.size <= BlockCount(store) * DataCapacity(store);
 }
 
-KVFS_File* NewHandle(KVFS_Store* store, const KVFS_DirectoryEntry& entry, int64_t directoryOffset,
+KVFS_File* KVFS_NewFile(KVFS_Store* store, const KVFS_DirectoryEntry& entry, int64_t directoryOffset,
                      int32_t slot)
 {
     auto* file = new (std::nothrow) KVFS_File;
@@ -573,7 +568,7 @@ KVFS_File* NewHandle(KVFS_Store* store, const KVFS_DirectoryEntry& entry, int64_
 
 // Puts an entry into the index block at blockOffset, splitting full blocks
 // upwards. Returns the offset of the index block that received the entry.
-int64_t IndexInsert(KVFS_File* file, int64_t blockOffset, const KVFS_IndexEntry& entry, int depth)
+int64_t KVFS_IndexInsert(KVFS_File* file, int64_t blockOffset, const KVFS_IndexEntry& entry, int depth)
 {
     KVFS_Store* store = file->store;
     if (depth > kMaxIndexDepth) return Fail(store, KVFS_EDAMAGED, "the index parent chain loops");
@@ -596,7 +591,7 @@ int64_t IndexInsert(KVFS_File* file, int64_t blockOffset, const KVFS_IndexEntry&
     sibling.entries.push_back(entry);
     if (block.parent != -1) {
         if ((result = KVFS_WriteIndexBlock(store, &sibling)) != KVFS_OK) return result;
-        int64_t receiver = IndexInsert(file, block.parent, {entry.position, siblingOffset}, depth + 1);
+        int64_t receiver = KVFS_IndexInsert(file, block.parent, {entry.position, siblingOffset}, depth + 1);
         if (receiver < 0) return receiver;
         sibling.parent = receiver;
         result = KVFS_WriteIndexBlock(store, &sibling);
@@ -620,6 +615,13 @@ int64_t IndexInsert(KVFS_File* file, int64_t blockOffset, const KVFS_IndexEntry&
     return siblingOffset;
 }
 
+// Indexes a new data block: the entry goes into the index block that owns the
+// previous data block (or its split sibling, whose offset is returned).
+int64_t KVFS_IndexAppend(KVFS_File* file, int64_t indexOffset, const KVFS_IndexEntry& entry)
+{
+    return KVFS_IndexInsert(file, indexOffset, entry, 0);
+}
+
 // Moves a writing handle from a full data block to the next one of its chain,
 // appending and indexing a new block when the chain ends here.
 int AdvanceForWrite(KVFS_File* file)
@@ -638,7 +640,7 @@ int AdvanceForWrite(KVFS_File* file)
     }
     int64_t newOffset = KVFS_AppendBlock(store);
     if (newOffset < 0) return int(newOffset);
-    int64_t owner = IndexInsert(file, current.owner, {file->position, newOffset}, 0);
+    int64_t owner = KVFS_IndexAppend(file, current.owner, {file->position, newOffset});
     if (owner < 0) return int(owner);
     KVFS_DataBlock next;
     next.header = {KVFS_BLOCK_DATA, current.header.offset, newOffset, -1, 0};
@@ -713,7 +715,7 @@ KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name)
     directory.entries.push_back(entry);
     directory.header.used = int32_t(directory.entries.size());
     if (KVFS_WriteDirectoryBlock(store, &directory) != KVFS_OK) return nullptr;
-    return NewHandle(store, entry, directory.header.offset, slot);
+    return KVFS_NewFile(store, entry, directory.header.offset, slot);
 }
 
 KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name)
@@ -739,7 +741,7 @@ KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name)
         Fail(store, KVFS_EDAMAGED, "the directory entry of \"%s\" is damaged", name);
         return nullptr;
     }
-    return NewHandle(store, found, foundOffset, foundSlot);
+    return KVFS_NewFile(store, found, foundOffset, foundSlot);
 }
 
 int KVFS_Seek(KVFS_File* file, int64_t position)

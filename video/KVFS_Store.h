@@ -62,6 +62,11 @@ struct KVFS_BlockHeader {
     int32_t used = 0;
 };
 
+// One block as it lies on disk: the 29-byte header, then B payload bytes.
+struct KVFS_Block {
+    std::vector<uint8_t> bytes;
+};
+
 struct KVFS_DirectoryEntry {
     int64_t rootIndexOffset = -1;
     int64_t size = 0;
@@ -101,7 +106,7 @@ struct KVFS_Store {
     int32_t indexCapacity = 61;     // entries per index block: (B - 16) / 16
     int64_t rootDirectoryOffset = KVFS_HEADER_SIZE;
     int64_t allocationEnd = KVFS_HEADER_SIZE;  // offset of the end marker
-    std::vector<uint8_t> raw;  // one block: header + payload
+    KVFS_Block raw;            // every block read and write passes through it
     KVFS_DirectoryBlock directory;
     std::string errorText;     // why the last operation failed
     rzMutex mutex;

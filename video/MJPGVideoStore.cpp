@@ -1,5 +1,7 @@
 #include "video/MJPGVideoStore.h"
 
+#include "storage/files/ByteOrder.h"
+
 #include <wx/log.h>
 
 #include <cmath>
@@ -7,8 +9,6 @@
 #include <mutex>
 
 namespace {
-
-const char kIndexMagic[4] = {'K', 'V', 'I', 'D'};
 
 void EnsureJpegHandler()
 {
@@ -18,32 +18,10 @@ void EnsureJpegHandler()
     });
 }
 
-void PutU64(uint8_t* p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-uint64_t GetU64(const uint8_t* p)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
-double GetF64(const uint8_t* p)
-{
-    uint64_t bits = GetU64(p);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-void PutF64(uint8_t* p, double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    PutU64(p, bits);
-}
+using fscv::files::GetF64LE;
+using fscv::files::GetI64LE;
+using fscv::files::PutF64LE;
+using fscv::files::PutI64LE;
 
 int64_t EntryPosition(int64_t i) { return MJPGVideoStore::kIndexHeaderSize + MJPGVideoStore::kIndexEntrySize * i; }
 
@@ -54,9 +32,8 @@ bool WriteAllTo(KVFS_wxStream& stream, const void* data, size_t n)
     return out.LastWrite() == n && out.GetLastError() == wxSTREAM_NO_ERROR;
 }
 
-bool ReadAllFrom(KVFS_wxStream& stream, void* data, size_t n)
+bool ReadAllFrom(wxInputStream& in, void* data, size_t n)
 {
-    wxInputStream& in = stream;
     in.Read(data, n);
     return in.LastRead() == n;
 }
@@ -74,7 +51,72 @@ int64_t EntriesIn(const KVFS_wxStream& index)
     return (length - MJPGVideoStore::kIndexHeaderSize) / MJPGVideoStore::kIndexEntrySize;
 }
 
+// The picture size from the JPEG's frame header, read from the markers
+// without decoding. False when no frame header comes before the image data.
+bool ReadJpegSize(wxInputStream& in, int* width, int* height)
+{
+    constexpr int kMaxSegments = 64;  // our frames carry a handful
+    uint8_t bytes[5];
+    if (!ReadAllFrom(in, bytes, 2) || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
+    for (int segment = 0; segment < kMaxSegments; ++segment) {
+        if (!ReadAllFrom(in, bytes, 2) || bytes[0] != 0xFF) return false;
+        for (int fill = 0; bytes[1] == 0xFF; ++fill)
+            if (fill == kMaxSegments || !ReadAllFrom(in, bytes + 1, 1)) return false;
+        const uint8_t code = bytes[1];
+        const bool standalone = code == 0x01 || (code >= 0xD0 && code <= 0xD9);
+        if (standalone || code == 0xDA) return false;  // image data (or the end) before any frame header
+        if (!ReadAllFrom(in, bytes, 2)) return false;
+        const int length = bytes[0] << 8 | bytes[1];
+        if (length < 2) return false;
+        const bool frameHeader = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+        if (frameHeader) {
+            if (length < 7 || !ReadAllFrom(in, bytes, 5)) return false;
+            *height = bytes[1] << 8 | bytes[2];
+            *width = bytes[3] << 8 | bytes[4];
+            return true;
+        }
+        if (in.SeekI(length - 2, wxFromCurrent) == wxInvalidOffset) return false;
+    }
+    return false;
+}
+
 } // namespace
+
+void MJPGVideoIndexHeader::Encode(uint8_t (&bytes)[kSize]) const
+{
+    std::memset(bytes, ' ', sizeof bytes);
+    std::memcpy(bytes, magic, sizeof magic);
+    bytes[4] = versionMajor;
+    bytes[5] = versionMinor;
+    bytes[6] = uint8_t(versionPatch);
+    bytes[7] = uint8_t(versionPatch >> 8);
+}
+
+bool MJPGVideoIndexHeader::HasMagic(const uint8_t* bytes)
+{
+    return std::memcmp(bytes, MJPGVideoIndexHeader().magic, 4) == 0;
+}
+
+void MJPGVideoIndexEntry::Encode(uint8_t (&bytes)[kSize]) const
+{
+    PutI64LE(bytes, time.seconds);
+    PutF64LE(bytes + 8, time.fraction);
+    PutI64LE(bytes + 16, frameOffset);
+}
+
+MJPGVideoIndexEntry MJPGVideoIndexEntry::Decode(const uint8_t (&bytes)[kSize])
+{
+    MJPGVideoIndexEntry entry;
+    entry.time = rzHighTime(GetI64LE(bytes), GetF64LE(bytes + 8));
+    entry.frameOffset = GetI64LE(bytes + 16);
+    return entry;
+}
+
+bool MJPGVideoStore::IsStorableFrameSize(int64_t width, int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxFrameSide && height <= kMaxFrameSide &&
+           width * height <= kMaxFramePixels;
+}
 
 MJPGVideoStore::MJPGVideoStore(const wxString& name)
 {
@@ -125,9 +167,9 @@ double MJPGVideoStore::GetMeanFrameInterval() const
 
 bool MJPGVideoStore::HasVideoIndexHeader()
 {
-    char magic[4];
+    uint8_t magic[4];
     return SeekTo(m_index, 0) && ReadAllFrom(m_index, magic, sizeof magic) &&
-           std::memcmp(magic, kIndexMagic, sizeof magic) == 0;
+           MJPGVideoIndexHeader::HasMagic(magic);
 }
 
 bool MJPGVideoStore::OpenForReading(KVFS_Store* store, const wxString& name)
@@ -149,7 +191,7 @@ bool MJPGVideoStore::OpenForReading(KVFS_Store* store, const wxString& name)
     ScanIndex();
     if (m_frameCount == 0) return false;  // the files stay open, as for an empty video
 
-    IndexEntry first;
+    MJPGVideoIndexEntry first;
     if (!ReadEntry(0, &first)) {
         Close();
         return false;
@@ -176,12 +218,7 @@ bool MJPGVideoStore::OpenForWriting(KVFS_Store* store, const wxString& name)
             ok = HasVideoIndexHeader();  // never append to a foreign file
         } else if (ok && m_index.OpenWrite(store, name + "_index")) {
             uint8_t header[kIndexHeaderSize];
-            std::memset(header, ' ', sizeof header);
-            std::memcpy(header, kIndexMagic, sizeof kIndexMagic);
-            header[4] = 0;
-            header[5] = 0;
-            header[6] = 1;  // uint16 1, little-endian
-            header[7] = 0;
+            MJPGVideoIndexHeader().Encode(header);
             ok = WriteAllTo(m_index, header, sizeof header) && m_index.Flush();
         } else {
             ok = false;
@@ -198,7 +235,7 @@ bool MJPGVideoStore::OpenForWriting(KVFS_Store* store, const wxString& name)
 
 bool MJPGVideoStore::AppendFrame(const wxImage& image, const rzHighTime& time)
 {
-    if (!IsOpen() || !image.IsOk()) return false;
+    if (!IsOpen() || !image.IsOk() || !IsStorableFrameSize(image.GetWidth(), image.GetHeight())) return false;
     rzMutexLocker lock(KVFS_StoreMutex(m_store));
     const bool flushNow = m_frameCount % kFlushInterval == 0;
 
@@ -216,9 +253,7 @@ bool MJPGVideoStore::AppendFrame(const wxImage& image, const rzHighTime& time)
     // A partial entry left by an interrupted recording is overwritten, so the
     // entries stay aligned.
     uint8_t entry[kIndexEntrySize];
-    PutU64(entry, uint64_t(time.seconds));
-    PutF64(entry + 8, time.fraction);
-    PutU64(entry + 16, uint64_t(frameOffset));
+    MJPGVideoIndexEntry{time, frameOffset}.Encode(entry);
     if (!SeekTo(m_index, EntryPosition(EntriesIn(m_index)))) return false;
     if (!WriteAllTo(m_index, entry, sizeof entry)) return false;
     if (flushNow && !m_index.Flush()) return false;
@@ -226,13 +261,12 @@ bool MJPGVideoStore::AppendFrame(const wxImage& image, const rzHighTime& time)
     return true;
 }
 
-bool MJPGVideoStore::ReadEntry(int64_t i, IndexEntry* entry)
+bool MJPGVideoStore::ReadEntry(int64_t i, MJPGVideoIndexEntry* entry)
 {
     uint8_t bytes[kIndexEntrySize];
     if (i < 0 || !SeekTo(m_index, EntryPosition(i)) || !ReadAllFrom(m_index, bytes, sizeof bytes))
         return false;
-    entry->time = rzHighTime(int64_t(GetU64(bytes)), GetF64(bytes + 8));
-    entry->frameOffset = int64_t(GetU64(bytes + 16));
+    *entry = MJPGVideoIndexEntry::Decode(bytes);
     return true;
 }
 
@@ -243,7 +277,7 @@ rzHighTime MJPGVideoStore::ReadIndexEntry(int64_t i)
     if (i < 0) i = 0;
     wxInputStream& index = m_index;
     const wxFileOffset saved = index.TellI();
-    IndexEntry entry;
+    MJPGVideoIndexEntry entry;
     bool read = ReadEntry(i, &entry);
     if (saved >= 0) index.SeekI(saved, wxFromStart);
     return read ? entry.time : rzHighTime();
@@ -251,7 +285,7 @@ rzHighTime MJPGVideoStore::ReadIndexEntry(int64_t i)
 
 bool MJPGVideoStore::IsValidEntry(int64_t i, const rzHighTime& now)
 {
-    IndexEntry entry;
+    MJPGVideoIndexEntry entry;
     if (!ReadEntry(i, &entry)) return false;
     const double fraction = entry.time.fraction;
     return fraction >= 0.0 && fraction <= 1.0 && entry.time.seconds >= 0 && entry.time <= now;
@@ -297,6 +331,10 @@ bool MJPGVideoStore::DecodeAt(int64_t frameOffset, wxImage& image)
 {
     if (frameOffset < 0 || frameOffset >= m_frames.GetLength() || !SeekTo(m_frames, frameOffset))
         return false;
+    int width = 0, height = 0;
+    if (!ReadJpegSize(m_frames, &width, &height) || !IsStorableFrameSize(width, height) ||
+        !SeekTo(m_frames, frameOffset))
+        return false;
     wxLogNull quiet;  // a damaged frame is reported by the result, not a message box
     wxImage decoded;
     wxInputStream& frames = m_frames;
@@ -310,7 +348,7 @@ bool MJPGVideoStore::DecodeAt(int64_t frameOffset, wxImage& image)
 bool MJPGVideoStore::ShowFrame(int64_t i, wxImage& image)
 {
     if (!IsOpen() || i < 0 || i >= m_frameCount) return false;
-    IndexEntry entry;
+    MJPGVideoIndexEntry entry;
     if (!ReadEntry(i, &entry)) return false;
     m_currentTime = entry.time;
     m_currentFrameOffset = entry.frameOffset;

@@ -18,10 +18,38 @@
 
 #include <cstdint>
 
+// The 1024-byte header of an index file.
+struct MJPGVideoIndexHeader {
+    static constexpr int64_t kSize = 1024;
+    char magic[4] = {'K', 'V', 'I', 'D'};
+    uint8_t versionMajor = 0;
+    uint8_t versionMinor = 0;
+    uint16_t versionPatch = 1;
+
+    void Encode(uint8_t (&bytes)[kSize]) const;  // the rest is spaces
+    // True when the bytes start with the magic of a video index.
+    static bool HasMagic(const uint8_t* bytes);
+};
+
+// One 24-byte index entry: when the frame was captured, and where its JPEG
+// starts in the frames file.
+struct MJPGVideoIndexEntry {
+    static constexpr int64_t kSize = 24;
+    rzHighTime time;
+    int64_t frameOffset = -1;
+
+    void Encode(uint8_t (&bytes)[kSize]) const;
+    static MJPGVideoIndexEntry Decode(const uint8_t (&bytes)[kSize]);
+};
+
 class MJPGVideoStore {
 public:
-    static constexpr int64_t kIndexHeaderSize = 1024;
-    static constexpr int64_t kIndexEntrySize = 24;
+    static constexpr int64_t kIndexHeaderSize = MJPGVideoIndexHeader::kSize;
+    static constexpr int64_t kIndexEntrySize = MJPGVideoIndexEntry::kSize;
+    // Frames larger than this are neither written nor decoded: a damaged
+    // JPEG header could otherwise make the decoder allocate gigabytes.
+    static constexpr int kMaxFrameSide = 8192;
+    static constexpr int64_t kMaxFramePixels = int64_t(7680) * 4320;
     // The KVFS files are flushed on the first frame and every 1800th after it
     // (a minute at 29.97 frames per second).
     static constexpr int64_t kFlushInterval = 1800;
@@ -41,7 +69,9 @@ public:
     bool Close();
     void Reset();
 
-    // Appends one JPEG frame (quality from the image's "quality" option).
+    // Appends one JPEG frame (quality from the image's "quality" option);
+    // false for a frame larger than kMaxFrameSide or kMaxFramePixels and when
+    // the store cannot be written (a full disk), so the recorder can stop.
     bool AppendFrame(const wxImage& image, const rzHighTime& time);
     // Decodes frame i into the image and makes it current; false when i is out
     // of range or the frame does not decode (the image then keeps its content).
@@ -76,12 +106,10 @@ public:
     KVFS_Store* GetStore() const { return m_store; }
     bool IsOpen() const { return m_store && m_frames.IsOpen() && m_index.IsOpen(); }
 
+    static bool IsStorableFrameSize(int64_t width, int64_t height);
+
 private:
-    struct IndexEntry {
-        rzHighTime time;
-        int64_t frameOffset = -1;
-    };
-    bool ReadEntry(int64_t i, IndexEntry* entry);
+    bool ReadEntry(int64_t i, MJPGVideoIndexEntry* entry);
     bool IsValidEntry(int64_t i, const rzHighTime& now);
     int64_t FindLastFrameAtOrBefore(const rzHighTime& t);
     bool HasVideoIndexHeader();

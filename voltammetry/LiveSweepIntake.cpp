@@ -130,6 +130,21 @@ void LiveSweepIntake::RecordSweep(const float* currents)
         m_RecordErrors.fetch_add(1);
 }
 
+void LiveSweepIntake::RestartRing(int slotOfNow)
+{
+    LiveSweepIntakeHost* host = m_Host.load();
+    if (m_Continuous.load()) {
+        const double period = m_Processor.GetSweepPeriod();
+        m_Processor.UpdateSweepTimes(rzHighTime::AddSeconds(rzHighTime::Now(), -slotOfNow * period));
+        m_ReviewTime = m_Processor.GetRing().Slot(0).time;
+        if (host != nullptr)
+            host->OnRingRestarted(m_ReviewTime);
+    }
+    if (m_PumpWithSweeps.load() && host != nullptr)
+        host->StopPump();
+    m_Processor.SetTimeCursor(0.0);
+}
+
 void LiveSweepIntake::CheckCycleId(uint8_t cycleId, int ringSize)
 {
     SweepRing& ring = m_Processor.GetRing();
@@ -141,7 +156,11 @@ void LiveSweepIntake::CheckCycleId(uint8_t cycleId, int ringSize)
             m_GapCount.fetch_add(1);
             if (LiveSweepIntakeHost* host = m_Host.load())
                 host->OnSweepGap(FormatGapMessage(w, gap, expected, cycleId), rzHighTime::Now());
-            ring.SetWriteIndex((w + gap - 1) % ringSize);
+            const int target = w + gap - 1;
+            // Lost sweeps that carry the ring past its end wrap it like a sweep would.
+            if (target >= ringSize)
+                RestartRing(target % ringSize);
+            ring.SetWriteIndex(target % ringSize);
         }
     }
     m_LastCycleId.store(cycleId);
@@ -190,15 +209,7 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         ++w;
         if (w >= ringSize) {
             w = 0;
-            if (m_Continuous.load()) {
-                m_Processor.UpdateSweepTimes(rzHighTime::Now());
-                m_ReviewTime = ring.Slot(0).time;
-                if (host != nullptr)
-                    host->OnRingRestarted(m_ReviewTime);
-            }
-            if (m_PumpWithSweeps.load() && host != nullptr)
-                host->StopPump();
-            m_Processor.SetTimeCursor(0.0);
+            RestartRing(0);
         }
         ring.SetWriteIndex(w);
         m_Processor.ClearSlotLines(w);

@@ -17,8 +17,9 @@
 //   4. copy the sweep into the slot, process it, put the time cursor on it,
 //      mark its surface strips and count it;
 //   5. advance the write index, wrapping to 0 (in a continuous run the slot
-//      times restart from now), blank the slot to be written next and rebuild
-//      the current-versus-time trace;
+//      times restart from now; lost sweeps that carry the index past the end
+//      wrap the ring the same way), blank the slot to be written next and
+//      rebuild the current-versus-time trace;
 //   6. release the lock, then send the servo its target for the next slot.
 //
 // Threads:
@@ -136,6 +137,10 @@ public:
 private:
     void RecordSweep(const float* currents);
     void CheckCycleId(uint8_t cycleId, int ringSize);
+    // The ring wrapped (lock held): in a continuous run the slot times restart
+    // so that slot `slotOfNow` lies at the current time; the pump stops when
+    // it runs with the sweeps; the time cursor returns to 0.
+    void RestartRing(int slotOfNow);
 
     k6230& m_Instrument;
     SweepProcessor& m_Processor;

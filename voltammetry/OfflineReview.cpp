@@ -78,6 +78,8 @@ int OfflineReview::LoadSweepsFromFile()
     if (m_Host != nullptr)
         m_Host->OnReviewTimeOrigin(m_ReviewTime);
     m_Processor.ReprocessAllSweeps(false);
+    m_Processor.UpdateSurfaceBounds();
+    m_Processor.InvalidateAllSurfaceStrips();
     if (m_Host != nullptr)
         m_Host->OnSweepsLoaded(m_FileStart);
     return filled;

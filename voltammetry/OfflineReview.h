@@ -28,8 +28,8 @@ public:
     virtual ~OfflineReviewHost() = default;
     // Both annotation groups take the review time as their time origin.
     virtual void OnReviewTimeOrigin(const rzHighTime& /*reviewTime*/) {}
-    // The ring holds the file's sweeps from the review time on: rebuild the
-    // surfaces' bounds, put the "T vs I" cursor at the file's start, redraw.
+    // The ring holds the file's sweeps from the review time on (the surfaces'
+    // bounds are renewed): put the "T vs I" cursor at the file's start, redraw.
     virtual void OnSweepsLoaded(const rzHighTime& /*fileStart*/) {}
     // The file trace is complete (or cancelled): fit the "T vs I" plot to it.
     virtual void OnFileTraceReady() {}

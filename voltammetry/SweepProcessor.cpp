@@ -455,6 +455,15 @@ void SweepProcessor::InvalidateAllSurfaceStrips()
     }
 }
 
+void SweepProcessor::UpdateSurfaceBounds()
+{
+    rzMutexLocker lock(m_SweepDataMutex);
+    for (kglGradientSurface* surface : {m_IntensitySurface, m_Surface3D}) {
+        if (surface != nullptr)
+            surface->UpdateBounds();
+    }
+}
+
 void SweepProcessor::ClearSlotLines(int slot)
 {
     rzMutexLocker lock(m_SweepDataMutex);

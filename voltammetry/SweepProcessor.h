@@ -171,6 +171,8 @@ public:
     void InvalidateSurfaceStrips(int slot);
     // Lock held: marks every strip of both surfaces.
     void InvalidateAllSurfaceStrips();
+    // GUI thread: both surfaces recompute their bounds from their strips.
+    void UpdateSurfaceBounds();
     // Lock held: the slot's two lines are emptied (it is overwritten next).
     void ClearSlotLines(int slot);
 

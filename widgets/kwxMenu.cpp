@@ -87,7 +87,7 @@ void kwxMenu::Clear()
             continue;
         if (holder == this) {
             DeleteEntry(item);
-        } else if (kwxMenu* owner = wxDynamicCast(holder, kwxMenu)) {
+        } else if (kwxMenu* owner = OwnerOf(holder); owner != nullptr && owner != this) {
             DisconnectBlock(owner->GetIdBase(), owner->GetNextId());
         }
     }
@@ -174,15 +174,32 @@ void kwxMenu::DispatchMenuCommand(wxCommandEvent& event)
         OnMenuCommand(event);
         return;
     }
-    wxMenu* holder = nullptr;
-    if (FindItem(id, &holder) != nullptr && holder != this) {
-        if (kwxMenu* owner = wxDynamicCast(holder, kwxMenu)) {
-            owner->DispatchMenuCommand(event);
-            return;
-        }
-    }
+    if (ForwardToOwner(event))
+        return;
     // Not ours: the window that shows the menu may handle it.
     event.Skip();
+}
+
+kwxMenu* kwxMenu::OwnerOf(wxMenu* holder)
+{
+    // dynamic_cast, not wxDynamicCast: the latter downcasts before it checks, which is
+    // undefined for a plain wxMenu. A plain menu nested in a kwxMenu belongs to it.
+    for (wxMenu* menu = holder; menu != nullptr; menu = menu->GetParent())
+        if (auto* owner = dynamic_cast<kwxMenu*>(menu))
+            return owner;
+    return nullptr;
+}
+
+bool kwxMenu::ForwardToOwner(wxCommandEvent& event)
+{
+    wxMenu* holder = nullptr;
+    if (FindItem(event.GetId(), &holder) == nullptr || holder == this)
+        return false;
+    kwxMenu* owner = OwnerOf(holder);
+    if (owner == nullptr || owner == this)
+        return false;
+    owner->DispatchMenuCommand(event);
+    return true;
 }
 
 kwxBlankMenu::kwxBlankMenu()
@@ -197,12 +214,6 @@ void kwxBlankMenu::SetIdBase(int base)
 
 void kwxBlankMenu::OnMenuCommand(wxCommandEvent& event)
 {
-    wxMenu* holder = nullptr;
-    if (FindItem(event.GetId(), &holder) != nullptr && holder != this) {
-        if (kwxMenu* owner = wxDynamicCast(holder, kwxMenu)) {
-            owner->DispatchMenuCommand(event);
-            return;
-        }
-    }
-    event.Skip();
+    if (!ForwardToOwner(event))
+        event.Skip();
 }

@@ -74,6 +74,12 @@ public:
     kwxMenu* GetHost() const { return m_host; }
 
 protected:
+    // Passes the event to the kwxMenu that holds the item of its id (the nearest kwxMenu
+    // above a plain menu that holds it) when that is another menu; false otherwise.
+    bool ForwardToOwner(wxCommandEvent& event);
+    // The nearest kwxMenu from holder up through its parent menus, or null.
+    static kwxMenu* OwnerOf(wxMenu* holder);
+
     // Removes the entry from this menu and frees it, without freeing a sub-menu attached
     // to it (the toolkit's own item deletion would).
     void DeleteEntry(wxMenuItem* item);

@@ -55,11 +55,19 @@ void wxQuadSplitter::SetWindow(int index, wxWindow* window)
         return;
     }
     // Destroying the window the pane already holds and then placing it would use it freed.
-    if (window == m_windows[index])
+    if (window == m_windows[index].get())
         return;
-    if (m_windows[index] != nullptr) {
-        m_paneSizers[index]->Detach(m_windows[index]);
-        m_windows[index]->Destroy();
+    // A window moved from another pane leaves that pane empty: its sizer must not keep
+    // a window of another panel, and replacing that pane later must not destroy it.
+    for (int other = 0; window != nullptr && other < PANE_COUNT; ++other) {
+        if (other != index && m_windows[other].get() == window) {
+            m_paneSizers[other]->Detach(window);
+            m_windows[other].Release();
+        }
+    }
+    if (wxWindow* previous = m_windows[index].get()) {
+        m_paneSizers[index]->Detach(previous);
+        previous->Destroy();
     }
     m_windows[index] = window;
     if (window != nullptr) {
@@ -71,7 +79,7 @@ void wxQuadSplitter::SetWindow(int index, wxWindow* window)
 
 wxWindow* wxQuadSplitter::GetWindow(int index) const
 {
-    return index >= 0 && index < PANE_COUNT ? m_windows[index] : nullptr;
+    return index >= 0 && index < PANE_COUNT ? m_windows[index].get() : nullptr;
 }
 
 void wxQuadSplitter::OnSashChanged(wxSplitterEvent& event)

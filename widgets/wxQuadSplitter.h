@@ -6,6 +6,7 @@
 
 #include <wx/panel.h>
 #include <wx/splitter.h>
+#include <wx/weakref.h>
 
 class wxBoxSizer;
 
@@ -44,7 +45,8 @@ private:
     void PlaceSashes(const QuadSashPositions& sashes);
 
     wxBoxSizer* m_paneSizers[PANE_COUNT] = {};
-    wxWindow* m_windows[PANE_COUNT] = {};
+    // Weak: a pane window its owner destroys is not destroyed a second time here.
+    wxWeakRef<wxWindow> m_windows[PANE_COUNT];
 
     wxDECLARE_EVENT_TABLE();
 };

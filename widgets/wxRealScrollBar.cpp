@@ -3,10 +3,7 @@
 #include <climits>
 #include <cmath>
 
-namespace {
-
-// |count| as an int in [1, INT_MAX]; NaN and 0 count as 1.
-int PositionCount(double count)
+int ScrollPositionCount(double count)
 {
     count = std::fabs(count);
     if (!(count >= 1.0))
@@ -16,13 +13,11 @@ int PositionCount(double count)
     return static_cast<int>(count);
 }
 
-} // namespace
-
 RealScrollGeometry ComputeRealScrollGeometry(double min, double max, double step, double page)
 {
     RealScrollGeometry geometry;
-    geometry.range = PositionCount(std::ceil((max - min) / step));
-    geometry.pageThumbs = PositionCount(std::floor(page / step));
+    geometry.range = ScrollPositionCount(std::ceil((max - min) / step));
+    geometry.pageThumbs = ScrollPositionCount(std::floor(page / step));
     if (geometry.range > 1)
         geometry.scale = geometry.range / (max - min);
     return geometry;

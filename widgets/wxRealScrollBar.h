@@ -5,6 +5,10 @@
 
 #include <wx/scrolbar.h>
 
+// A count of scroll-bar positions: |count| as an int in [1, INT_MAX]; NaN and
+// values below 1 count as 1.
+int ScrollPositionCount(double count);
+
 struct RealScrollGeometry {
     int range = 1;       // thumb positions, at least 1
     int pageThumbs = 1;  // page in thumb positions, at least 1

@@ -33,8 +33,10 @@ wxWorkingMessage::wxWorkingMessage(const wxString& message, wxWindow* parent, wx
     : wxFrame(parent, id, title, pos, size, style, name)
 {
     m_sizer = new wxBoxSizer(wxVERTICAL);
-    m_text = new wxStaticText(this, wxID_ANY, message, wxDefaultPosition, wxDefaultSize,
+    m_text = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                               wxALIGN_CENTRE, wxT("staticText"));
+    // Shown as given: an "&" in a message is text, not a mnemonic.
+    m_text->SetLabelText(message);
     m_font = m_text->GetFont();
     m_font.SetPointSize(m_font.GetPointSize() + 4);
     m_font.SetWeight(wxFONTWEIGHT_BOLD);
@@ -60,13 +62,13 @@ wxWorkingMessage::~wxWorkingMessage()
 
 wxString wxWorkingMessage::GetLabelText() const
 {
-    return m_text->GetLabel();
+    return m_text->GetLabelText();
 }
 
 void wxWorkingMessage::SetMessage(const wxString& message)
 {
     m_message = message;
-    m_text->SetLabel(message);
+    m_text->SetLabelText(message);
     m_dots = 0;
     FitToText();
     Refresh();
@@ -88,7 +90,7 @@ void wxWorkingMessage::FitToText()
 void wxWorkingMessage::OnTimer(wxTimerEvent&)
 {
     m_dots = NextWorkingDotCount(m_dots);
-    m_text->SetLabel(WorkingMessageLabel(m_message, m_dots));
+    m_text->SetLabelText(WorkingMessageLabel(m_message, m_dots));
     Refresh();
     Update();
 }

@@ -111,15 +111,7 @@ void wx_rzHighTimeAxis::ShowRightClickMenu()
 
 void wx_rzHighTimeAxis::OnMouse(wxMouseEvent& event)
 {
-    wxMouseEvent local(event);
-    local.SetPosition(MousePositionIn(this, event));
-    local.SetEventObject(this);
-    if (!m_popup_enabled) {
-        if (GetParent() != nullptr)
-            GetParent()->GetEventHandler()->ProcessEvent(local);
-        return;
-    }
-    if (TakeRightClick(local))
+    if (RouteHighTimeMouse(this, *this, m_popup_enabled, event))
         ShowRightClickMenu();
 }
 

@@ -54,6 +54,20 @@ wxPoint MousePositionIn(wxWindow* target, const wxMouseEvent& event)
     return target->ScreenToClient(origin->ClientToScreen(event.GetPosition()));
 }
 
+bool RouteHighTimeMouse(wxWindow* window, wxRightClickMenuHandler& handler, bool popupEnabled,
+                        const wxMouseEvent& event)
+{
+    wxMouseEvent local(event);
+    local.SetPosition(MousePositionIn(window, event));
+    local.SetEventObject(window);
+    if (!popupEnabled) {
+        if (window->GetParent() != nullptr)
+            window->GetParent()->GetEventHandler()->ProcessEvent(local);
+        return false;
+    }
+    return handler.TakeRightClick(local);
+}
+
 wxBEGIN_EVENT_TABLE(wx_rzHighTimeDisplay, wxPanel)
     EVT_MOUSE_EVENTS(wx_rzHighTimeDisplay::OnMouse)
     EVT_MENU_RANGE(RZ_TIME_MENU_FIRST, RZ_TIME_MENU_LAST, wx_rzHighTimeDisplay::OnMenu)
@@ -203,15 +217,7 @@ void wx_rzHighTimeDisplay::ShowRightClickMenu()
 
 void wx_rzHighTimeDisplay::OnMouse(wxMouseEvent& event)
 {
-    wxMouseEvent local(event);
-    local.SetPosition(MousePositionIn(this, event));
-    local.SetEventObject(this);
-    if (!m_popup_enabled) {
-        if (GetParent() != nullptr)
-            GetParent()->GetEventHandler()->ProcessEvent(local);
-        return;
-    }
-    if (TakeRightClick(local))
+    if (RouteHighTimeMouse(this, *this, m_popup_enabled, event))
         ShowRightClickMenu();
 }
 

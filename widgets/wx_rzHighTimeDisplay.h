@@ -38,6 +38,12 @@ wxMenu* CreateHighTimeMenu(wxMenuItem*& dstItem, wxMenu*& zoneMenu);
 // target when it has none.
 wxPoint MousePositionIn(wxWindow* target, const wxMouseEvent& event);
 
+// The mouse protocol of the display and the axis. With the popup off, the event
+// goes to window's parent with window as its source; otherwise the right-click
+// protocol runs on it in window's coordinates. True when the menu is due.
+bool RouteHighTimeMouse(wxWindow* window, wxRightClickMenuHandler& handler, bool popupEnabled,
+                        const wxMouseEvent& event);
+
 class wx_rzHighTimeDisplay : public wxPanel, public wxRightClickMenuHandler
 {
 public:

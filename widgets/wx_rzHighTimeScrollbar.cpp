@@ -1,5 +1,7 @@
 #include "widgets/wx_rzHighTimeScrollbar.h"
 
+#include "widgets/wxRealScrollBar.h"
+
 #include <climits>
 #include <cmath>
 
@@ -9,17 +11,6 @@ constexpr int kScrollbarId = 0;
 const double kDefaultEndSeconds = 3600.0;
 const double kDefaultStepSeconds = 10.0;
 const double kDefaultPageSeconds = 60.0;
-
-// A count of positions as an int in [1, INT_MAX]; NaN counts as 1.
-int PositionCount(double count)
-{
-    count = std::fabs(count);
-    if (!(count >= 1.0))
-        return 1;
-    if (count >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    return static_cast<int>(count);
-}
 
 // a / b for spans, dividing whole and fractional seconds separately so that
 // large whole seconds keep the precision of the fraction.
@@ -45,8 +36,8 @@ rzTimeScrollGeometry ComputeTimeScrollGeometry(const rzHighTime& start, const rz
     if (!IsPositiveSpan(stepSpan))
         return geometry;
     const rzHighTime span = rzHighTime::Subtract(end, start);
-    geometry.range = PositionCount(std::ceil(SpanRatio(span, stepSpan)));
-    geometry.pageSize = PositionCount(std::floor(SpanRatio(pageSpan, stepSpan)));
+    geometry.range = ScrollPositionCount(std::ceil(SpanRatio(span, stepSpan)));
+    geometry.pageSize = ScrollPositionCount(std::floor(SpanRatio(pageSpan, stepSpan)));
     const double spanSeconds = span.ToSeconds();
     if (geometry.range > 1 && spanSeconds != 0.0)
         geometry.unitsPerSecond = geometry.range / spanSeconds;

@@ -85,20 +85,15 @@ bool AsyncVorn::IsConnected()
 
 bool AsyncVorn::AddCatchAllHandler(VornCallback callback, void* userData, uint32_t timeoutMs)
 {
-    if (!callback)
-        return false;
-    auto record = std::make_shared<VornPendingRequest>();
-    record->id = kCatchAll;
-    record->callback = callback;
-    record->userData = userData;
-    record->sent = NowMs();
-    record->deadline = timeoutMs ? record->sent + timeoutMs : 0;
-    rzMutexLocker table(m_tableLock);
-    m_handlers[kCatchAll].push_back(record);
-    return true;
+    return AddLastingHandler(kCatchAll, callback, userData, timeoutMs);
 }
 
 bool AsyncVorn::AddHandler(int32_t id, VornCallback callback, void* userData)
+{
+    return AddLastingHandler(id, callback, userData, 0);
+}
+
+bool AsyncVorn::AddLastingHandler(int32_t id, VornCallback callback, void* userData, uint32_t timeoutMs)
 {
     if (!callback)
         return false;
@@ -107,6 +102,7 @@ bool AsyncVorn::AddHandler(int32_t id, VornCallback callback, void* userData)
     record->callback = callback;
     record->userData = userData;
     record->sent = NowMs();
+    record->deadline = timeoutMs ? record->sent + timeoutMs : 0;
     rzMutexLocker table(m_tableLock);
     m_handlers[id].push_back(record);
     return true;
@@ -196,6 +192,13 @@ VornStatus AsyncVorn::SendAndWait(const VornPacket& request, VornPacket& reply, 
         m_replyStatus = VornStatus_TimedOut;
         m_replyDone = false;
         m_replyCondition.Reset();
+    }
+    // A detach or destruction that came before the target was set had no waiter to
+    // wake; one that comes after this check finds the target and wakes the wait below.
+    if (!m_running.load() || !IsConnected()) {
+        rzMutexLocker replyLock(m_replyLock);
+        m_replyTarget = nullptr;
+        return VornStatus_NotConnected;
     }
     // Registered and sent without the reply lock: the link thread takes the reply lock
     // inside the table lock (OnSyncReply), so the reply lock is always the innermost.

@@ -26,9 +26,9 @@
 // Lock order (outermost first): caller lock, then the table, receive and write locks;
 // table lock before queue, write and reply lock; receive lock before queue lock. The
 // reply lock is the innermost: a synchronous caller registers and sends its request
-// without it and takes it only to wait. The write lock is never held while calling into the connection's listener list
-// (SetConnection swaps the pointers under it and registers outside it), so a listener
-// delivering on the worker thread can always take it.
+// without it and takes it only to wait. The write lock is never held while calling into
+// the connection's listener list (SetConnection swaps the pointers under it and
+// registers outside it), so a listener delivering on the worker thread can always take it.
 
 #include "core/DataStore.h"
 #include "core/rzCondition.h"
@@ -129,6 +129,8 @@ private:
     static void OnSyncReply(VornEvent* event);
 
     void Run();
+    // A handler that is not removed by its packets; timeoutMs > 0 gives it a deadline.
+    bool AddLastingHandler(int32_t id, VornCallback callback, void* userData, uint32_t timeoutMs);
     void ParseFrames();
     void DispatchPackets();
     void CheckTimeouts();

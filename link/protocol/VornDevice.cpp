@@ -85,6 +85,8 @@ void VornDevice::Shutdown()
 
 void VornDevice::Connect(IOConnection* connection)
 {
+    if (connection && connection == m_connection)
+        return;  // already held: disconnecting would delete it
     if (m_connection)
         Disconnect();
     if (!connection)
@@ -104,10 +106,12 @@ void VornDevice::Connect(IOConnection* connection)
 
 void VornDevice::Disconnect()
 {
+    // Detached first: that wakes a synchronous caller with NotConnected, also one inside
+    // a tick (a hook that waits), which the device lock below then does not wait for.
+    if (m_link)
+        m_link->SetConnection(nullptr);
     if (m_watchdog)
         m_watchdog->SetPingEnabled(false);
-    if (m_link)
-        m_link->SetConnection(nullptr);  // wakes a synchronous caller with NotConnected
     IOConnection* connection = nullptr;
     {
         // Waits for a tick that may be reconnecting this connection.

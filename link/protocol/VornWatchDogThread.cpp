@@ -73,21 +73,44 @@ bool VornWatchDogThread::WriteLog(const wxString& text)
     return LogFunction() ? LogFunction()(text, rzHighTime::Now()) : false;
 }
 
+void VornWatchDogThread::SetManualTicks(bool manual)
+{
+    // Under the state lock, so that a thread tick that has read the old value is over.
+    rzMutexLocker state(m_stateLock);
+    m_manualTicks.store(manual);
+}
+
 int VornWatchDogThread::Entry()
+{
+    Run();
+    return 0;
+}
+
+void VornWatchDogThread::Run()
 {
     while (m_running.load()) {
         rzThread::Sleep(kTickMs);
         if (!m_running.load())
             break;
-        if (!m_manualTicks.load())
-            Tick();
+        ThreadTick();
     }
-    return 0;
+}
+
+void VornWatchDogThread::ThreadTick()
+{
+    rzMutexLocker state(m_stateLock);
+    if (!m_manualTicks.load())
+        TickLocked();
 }
 
 void VornWatchDogThread::Tick()
 {
     rzMutexLocker state(m_stateLock);
+    TickLocked();
+}
+
+void VornWatchDogThread::TickLocked()
+{
     if (!m_running.load())
         return;
     rzMutexLocker deviceLock(m_deviceLock);

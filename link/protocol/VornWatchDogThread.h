@@ -64,7 +64,8 @@ public:
     // A copy of the last packet the handler received (command 0xFFFF before any).
     VornPacket GetLastPacket() const;
 
-    void SetManualTicks(bool manual) { m_manualTicks.store(manual); }
+    // Once this returns, the thread starts no tick of its own (a tick it had begun is over).
+    void SetManualTicks(bool manual);
     // One tick of the loop.
     void Tick();
 
@@ -78,8 +79,14 @@ public:
 
 protected:
     int Entry() override;
+    // The loop: one tick every 100 ms until destruction begins.
+    void Run();
 
 private:
+    // The tick of the thread itself; none while ticks are manual.
+    void ThreadTick();
+    // The body of a tick; the state lock is held.
+    void TickLocked();
     void Reconnect(VornDevice* device);
     static bool WriteLog(const wxString& text);
 

@@ -27,9 +27,13 @@ void kglDisplayListObject::Draw(const kglBox& view, int mode)
         glPopMatrix();
         glEndList();
     }
+    // The list sets its own line width, point size and stipple: they must not
+    // carry over to whatever is drawn next.
+    glPushAttrib(GL_LINE_BIT | GL_POINT_BIT);
     glPushMatrix();
     glCallList(listId);
     glPopMatrix();
+    glPopAttrib();
 }
 
 void kglDisplayListObject::SetColor(const kglColor& c)

@@ -23,6 +23,8 @@ public:
     kglGradientLine();
     ~kglGradientLine() override;
 
+    // Argument order: the three coordinates first, the colour value last
+    // (the stored element still begins with the value).
     // Appends {value, x, y, z, 1} (as floats), widens the bounds and the value
     // range by it and, with the point limit on, drops the oldest point once the
     // count exceeds the limit. Bounds and value range are never narrowed.
@@ -39,7 +41,7 @@ public:
     uint32_t GetPointCount();
     // Point i in stored order (oldest first); a zero point when out of range.
     kgl_gradient_point_t GetPoint(uint32_t index);
-    kglBox GetBoundsLocked();
+    kglBox GetBoundsLocked() override;
     void GetValueRange(double* minimum, double* maximum);
 
     void BuildList(const kglBox& view) override;

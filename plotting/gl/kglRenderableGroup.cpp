@@ -14,7 +14,7 @@ void kglRenderableGroup::AddChild(kglRenderableObject* child)
         return;
     if (child->autoscale) {
         autoscale = true;
-        bounds.Include(child->bounds);
+        bounds.Include(child->GetBoundsLocked());
     }
     if (child->pickable)
         pickable = true;
@@ -43,16 +43,18 @@ void kglRenderableGroup::UpdateBounds()
     bool found = false;
     kglBox extent;
     for (uint32_t i = 0; i < count; ++i) {
-        const kglRenderableObject* child = children.Get(i);
+        kglRenderableObject* child = children.Get(i);
         // Hidden children (cleared annotations, switched-off lines) do not pull
         // the autoscaled view towards themselves.
         if (child == nullptr || !child->autoscale || !child->visible)
             continue;
+        // A line may be growing on the worker thread: read its bounds under its lock.
+        const kglBox childBounds = child->GetBoundsLocked();
         if (!found) {
-            extent = child->bounds;
+            extent = childBounds;
             found = true;
         }
-        extent.Include(child->bounds);
+        extent.Include(childBounds);
     }
     autoscale = found;
     bounds = found ? extent : kglBox();

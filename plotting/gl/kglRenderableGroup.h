@@ -3,7 +3,8 @@
 // selection name (its index), so that picking can find the object under the
 // mouse. The group does not own its children.
 //
-// GUI thread only; the child store is not locked.
+// GUI thread only; the child store is not locked. Children's bounds are read
+// through GetBoundsLocked, since a line may be filled on a worker meanwhile.
 
 #include "core/DataStores.h"
 #include "plotting/gl/kglRenderableObject.h"

@@ -37,6 +37,9 @@ public:
     // own transform (if used), colour, Draw.
     void RenderIn(const kglBox& view, int mode);
     wxCursor GetCursor() const { return cursor; }
+    // The bounds as a reader may take them while another thread fills the
+    // object; objects filled off the GUI thread read them under their lock.
+    virtual kglBox GetBoundsLocked() { return bounds; }
     // Queues the change event (id = this object's id, client data = this object)
     // to the notify handler, when one is set. Safe from any thread.
     void NotifyChanged();

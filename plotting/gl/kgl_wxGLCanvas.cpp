@@ -212,6 +212,12 @@ void kgl_wxGLCanvas::OnMouse(wxMouseEvent& event)
         event.Skip();
 }
 
+void kgl_wxGLCanvas::OnCaptureLost(wxMouseCaptureLostEvent& /*event*/)
+{
+    if (mouseTool != nullptr)
+        mouseTool->CancelDrag();
+}
+
 void kgl_wxGLCanvas::DetachTool()
 {
     const int32_t index = viewport.root.FindChild(mouseTool);

@@ -96,7 +96,9 @@ protected:
     void OnIdle(wxIdleEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
     void OnEraseBackground(wxEraseEvent& event) {}
-    void OnCaptureLost(wxMouseCaptureLostEvent& event) {}
+    // Another window took the mouse mid-drag: the tool's release will never
+    // arrive, so its drag ends here.
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
 
 private:
     void Init();

@@ -14,6 +14,11 @@ class kgl_wxMouseBallRotation : public kgl_wxMouseHandler {
 public:
     kgl_wxMouseBallRotation();
     void OnMouse(wxMouseEvent& event) override;
+    void CancelDrag() override
+    {
+        rotating = false;
+        panning = false;
+    }
     // The driven transform back to its identity parts; repaint.
     void ResetView();
 

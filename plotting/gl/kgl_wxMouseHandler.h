@@ -10,6 +10,8 @@
 
 #include <wx/cursor.h>
 #include <wx/event.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 class kglViewport;
 
@@ -18,9 +20,12 @@ public:
     explicit kgl_wxMouseHandler(const char* name);
     ~kgl_wxMouseHandler() override;
 
-    virtual void SetViewport(kglViewport* vp) { viewport = vp; }
+    virtual void SetViewport(kglViewport* vp);
     // Every mouse event the canvas passes on arrives here.
     virtual void OnMouse(wxMouseEvent& event) = 0;
+    // Ends a drag without applying it: the canvas lost the mouse capture, so
+    // the release will never come. Tools that keep drag state override it.
+    virtual void CancelDrag() {}
     // No feedback unless a tool draws some.
     void Draw(const kglBox& view, int mode) override {}
 
@@ -37,6 +42,10 @@ public:
     wxCursor toolCursor;
 
 private:
+    // The canvas of the viewport, tracked so that a tool destroyed before its
+    // canvas can take itself off it, and one destroyed after it does not touch it.
+    wxWeakRef<wxWindow> viewportCanvas;
+
     void OnMouseEvent(wxMouseEvent& event) { OnMouse(event); }
 
     wxDECLARE_EVENT_TABLE();

@@ -14,6 +14,8 @@ class kgl_wxMouseSlideConstantLine : public kgl_wxMouseHandler {
 public:
     explicit kgl_wxMouseSlideConstantLine(kglConstantLine* line = nullptr);
     void OnMouse(wxMouseEvent& event) override;
+    // The line stays where the last drag step put it.
+    void CancelDrag() override { dragging = false; }
 
     kglConstantLine* line = nullptr;  // not owned
     bool dragging = false;

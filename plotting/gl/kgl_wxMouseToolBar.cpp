@@ -1,7 +1,5 @@
 #include "plotting/gl/kgl_wxMouseToolBar.h"
 
-#include "plotting/gl/kgl_wxGLCanvas.h"
-
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 
@@ -59,15 +57,6 @@ kgl_wxMouseToolBar::kgl_wxMouseToolBar(wxWindow* parent, const wxString& name)
 
 kgl_wxMouseToolBar::~kgl_wxMouseToolBar()
 {
-    // A canvas that still uses one of the tools must not keep a pointer to it
-    // (a canvas that went first has already set the tool's viewport to none).
-    for (kgl_wxMouseHandler* handler : handlers) {
-        if (handler == nullptr || handler->viewport == nullptr)
-            continue;
-        auto* canvas = dynamic_cast<kgl_wxGLCanvas*>(handler->viewport->canvas);
-        if (canvas != nullptr && canvas->GetMouseHandler() == handler)
-            canvas->SetMouseHandler(nullptr);
-    }
     for (wxToolBarToolBase*& tool : removedTools) {
         delete tool;
         tool = nullptr;

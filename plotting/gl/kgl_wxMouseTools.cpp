@@ -57,15 +57,17 @@ void kgl_wxMouseClickZoom::OnMouse(wxMouseEvent& event)
         return;
     Record(event);
     if (event.LeftDown()) {
+        pressed = true;
         // Only the two-axis zooms have feedback to show (none is drawn yet).
         if (onX && onY)
             Show();
         return;
     }
-    if (!event.LeftUp()) {
+    if (!event.LeftUp() || !pressed) {
         event.Skip();
         return;
     }
+    pressed = false;
     const kglBox& box = viewport->viewBox;
     double x0, x1, y0, y1;
     kglMouse::ZoomAbout(worldX, double(box.max.x) - box.min.x, halfFactor, &x0, &x1);
@@ -123,7 +125,8 @@ void kgl_wxMouseBandZoom::OnMouse(wxMouseEvent& event)
             viewport->RefreshCanvas();
         return;
     }
-    if (!event.LeftUp()) {
+    // A release without its press (the drag was cancelled) zooms nothing.
+    if (!event.LeftUp() || !visible) {
         event.Skip();
         return;
     }
@@ -140,6 +143,15 @@ void kgl_wxMouseBandZoom::OnMouse(wxMouseEvent& event)
     }
     Hide();
     viewport->RefreshCanvas();
+}
+
+void kgl_wxMouseBandZoom::CancelDrag()
+{
+    if (!visible)
+        return;
+    Hide();
+    if (viewport != nullptr)
+        viewport->RefreshCanvas();
 }
 
 void kgl_wxMouseBandZoom::Draw(const kglBox& view, int mode)
@@ -329,6 +341,13 @@ void kgl_wxMousePicker::OnMouse(wxMouseEvent& event)
         return;
     }
     objectTool->OnMouse(event);
+}
+
+void kgl_wxMousePicker::CancelDrag()
+{
+    ForgetVanishedObject();
+    if (objectTool != nullptr)
+        objectTool->CancelDrag();
 }
 
 void kgl_wxMousePicker::Draw(const kglBox& view, int mode)

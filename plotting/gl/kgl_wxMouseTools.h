@@ -24,11 +24,18 @@ public:
     // onX/onY: the axes changed.
     kgl_wxMouseClickZoom(const char* name, double halfFactor, bool onX, bool onY);
     void OnMouse(wxMouseEvent& event) override;
+    // Forgets the press: a release that follows zooms nothing.
+    void CancelDrag() override
+    {
+        pressed = false;
+        Hide();
+    }
 
 protected:
     void Record(const wxMouseEvent& event);
     double halfFactor;
     bool onX, onY;
+    bool pressed = false;  // a press was seen and its release is due
 };
 
 class kgl_wxMouseZoomIn : public kgl_wxMouseClickZoom {
@@ -61,6 +68,8 @@ public:
     // The band or box in the tool colour with a black outline, in world
     // coordinates under an identity projection; nothing in selection passes.
     void Draw(const kglBox& view, int mode) override;
+    // Hides the band; the view stays as it was.
+    void CancelDrag() override;
 
     double startX = 0.0, startY = 0.0;  // world position of the press
 
@@ -120,6 +129,8 @@ public:
     void SetViewport(kglViewport* vp) override;
     // The object tool's feedback, when there is one.
     void Draw(const kglBox& view, int mode) override;
+    // Passed on to the object tool, which holds the drag.
+    void CancelDrag() override;
 
     kglRenderableObject* pickedObject = nullptr;  // not owned
     kgl_wxMouseHandler* objectTool = nullptr;     // not owned

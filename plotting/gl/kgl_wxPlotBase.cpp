@@ -146,6 +146,17 @@ void kgl_wxPlotBase::ApplyAxisToView(kgl_wxAxis* axis, int viewAxis)
     canvas->Render();
 }
 
+void kgl_wxPlotBase::ShowViewOnAxis(kgl_wxAxis* axis, int viewAxis)
+{
+    const kglBox& box = canvas->viewport.viewBox;
+    axis->upper = box.max[viewAxis];
+    axis->upperSpin->SetValue(axis->upper);
+    axis->UpdateLabelFormat();
+    axis->lower = box.min[viewAxis];
+    axis->lowerSpin->SetValue(axis->lower);
+    axis->UpdateLabelFormat();
+}
+
 void kgl_wxPlotBase::DrawAxisAt(wxDC& dc, kgl_wxAxis* axis, int x, int y)
 {
     // Each axis on a bitmap of its own: its drawing clears the whole DC.

@@ -78,6 +78,10 @@ protected:
     // The view's range on viewAxis (0 x, 1 y) from the axis's ends, narrowed to
     // single precision, the other axes kept; then drawn at once.
     void ApplyAxisToView(kgl_wxAxis* axis, int viewAxis);
+    // The axis shows the view's range on viewAxis: upper end first, each end
+    // set into its spin control and followed by a label-format update, as
+    // kgl_wxAxis::SetRange does. No axis event results.
+    void ShowViewOnAxis(kgl_wxAxis* axis, int viewAxis);
 
     void OnCommand(wxCommandEvent& event);
 

@@ -5,8 +5,8 @@
 #include <wx/dcmemory.h>
 
 wxBEGIN_EVENT_TABLE(kgl_wxTimePlot, kgl_wxPlotBase)
-    EVT_VALUE_UPDATED(kgl_wxGLCanvas::kPlotCanvasId, kgl_wxTimePlot::OnCanvasChanged)
-    EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxTimePlot::OnAxisUpdated)
+    EVT_VALUE_UPDATED(kgl_wxGLCanvas::kPlotCanvasId, kgl_wxTimePlot::OnPlotEvent)
+    EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxTimePlot::OnPlotEvent)
 wxEND_EVENT_TABLE()
 
 kgl_wxTimePlot::kgl_wxTimePlot(wxWindow* parent, wxWindowID id, const wxString& name)
@@ -46,13 +46,17 @@ void kgl_wxTimePlot::UpdateTimeAxis()
 
 void kgl_wxTimePlot::UpdateValueAxis()
 {
-    const kglBox& box = canvas->viewport.viewBox;
-    valueAxis->upper = box.max.y;
-    valueAxis->upperSpin->SetValue(valueAxis->upper);
-    valueAxis->UpdateLabelFormat();
-    valueAxis->lower = box.min.y;
-    valueAxis->lowerSpin->SetValue(valueAxis->lower);
-    valueAxis->UpdateLabelFormat();
+    ShowViewOnAxis(valueAxis, 1);
+}
+
+void kgl_wxTimePlot::OnPlotEvent(wxCommandEvent& event)
+{
+    if (event.GetEventType() == wxEVT_COMMAND_VALUE_UPDATED)
+        OnCanvasChanged(event);
+    else if (event.GetEventType() == wxEVT_COMMAND_AXIS_UPDATED)
+        OnAxisUpdated(event);
+    else
+        event.Skip();
 }
 
 void kgl_wxTimePlot::OnCanvasChanged(wxCommandEvent& event)

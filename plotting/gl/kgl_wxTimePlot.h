@@ -20,6 +20,9 @@ public:
     // Upper end first, as kgl_wxAxis::SetRange does them; no axis event.
     void UpdateValueAxis();
     wxImage GetScreenshot() override;
+    // The canvas's change notification (id 25) brings the axes up to date; an
+    // axis event (its id) moves the view. Both stop here.
+    void OnPlotEvent(wxCommandEvent& event);
     wxString GetStartText() const;
     wxString GetEndText() const;
     // Posts a copy of the change event (id = the plot's id).

@@ -5,9 +5,9 @@
 #include <wx/dcmemory.h>
 
 wxBEGIN_EVENT_TABLE(kgl_wxXYPlot, kgl_wxPlotBase)
-    EVT_VALUE_UPDATED(kgl_wxGLCanvas::kPlotCanvasId, kgl_wxXYPlot::OnCanvasChanged)
-    EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxXYPlot::OnAxisUpdated)
-    EVT_AXIS_UPDATED(kgl_wxXYPlot::kXAxisId, kgl_wxXYPlot::OnAxisUpdated)
+    EVT_VALUE_UPDATED(kgl_wxGLCanvas::kPlotCanvasId, kgl_wxXYPlot::OnPlotEvent)
+    EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxXYPlot::OnPlotEvent)
+    EVT_AXIS_UPDATED(kgl_wxXYPlot::kXAxisId, kgl_wxXYPlot::OnPlotEvent)
 wxEND_EVENT_TABLE()
 
 kgl_wxXYPlot::kgl_wxXYPlot(wxWindow* parent, wxWindowID id, const wxString& name)
@@ -27,15 +27,18 @@ void kgl_wxXYPlot::CreateAxes()
 
 void kgl_wxXYPlot::UpdateAxes()
 {
-    const kglBox& box = canvas->viewport.viewBox;
-    for (auto [axis, viewAxis] : {std::pair{valueAxis, 1}, std::pair{xAxis, 0}}) {
-        axis->upper = box.max[viewAxis];
-        axis->upperSpin->SetValue(axis->upper);
-        axis->UpdateLabelFormat();
-        axis->lower = box.min[viewAxis];
-        axis->lowerSpin->SetValue(axis->lower);
-        axis->UpdateLabelFormat();
-    }
+    ShowViewOnAxis(valueAxis, 1);
+    ShowViewOnAxis(xAxis, 0);
+}
+
+void kgl_wxXYPlot::OnPlotEvent(wxCommandEvent& event)
+{
+    if (event.GetEventType() == wxEVT_COMMAND_VALUE_UPDATED)
+        OnCanvasChanged(event);
+    else if (event.GetEventType() == wxEVT_COMMAND_AXIS_UPDATED)
+        OnAxisUpdated(event);
+    else
+        event.Skip();
 }
 
 void kgl_wxXYPlot::OnCanvasChanged(wxCommandEvent& event)

@@ -16,6 +16,9 @@ public:
     // Each axis from the view, as kgl_wxAxis::SetRange does it; no axis event.
     void UpdateAxes();
     wxImage GetScreenshot() override;
+    // The canvas's change notification (id 25) brings the axes up to date; an
+    // axis event (its id) moves the view. Both stop here.
+    void OnPlotEvent(wxCommandEvent& event);
     void SetPlotAxisTitle(const wxString& text);
     void SetPlotAxisUnits(const wxString& text);
 

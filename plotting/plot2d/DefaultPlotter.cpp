@@ -3,6 +3,7 @@
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
@@ -340,7 +341,12 @@ bool DefaultPlotter::SaveJpeg(const wxString& path)
         return false;
     }
     if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
-    if (!bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_JPEG)) {
+    bool saved = false;
+    {
+        wxLogNull quiet; // the box below says it once, without the toolkit's own log window
+        saved = bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_JPEG);
+    }
+    if (!saved) {
         wxMessageBox(wxString::Format("Unable to save as %s", path), "Message", wxOK | wxCENTRE,
                      this);
         return false;

@@ -159,9 +159,10 @@ void PlotLegend::OnPaint(wxPaintEvent&)
 
 int PlotLegend::RowAt(int y) const
 {
-    const int row = (y - 3) / kRowHeight; // truncates toward zero
-    if (y - 3 < -(kRowHeight - 1) || row < 0 || row >= static_cast<int>(m_items.size())) return -1;
-    return row;
+    // Integer division truncates toward zero: the few pixels above the first
+    // row count for it.
+    const int row = (y - 3) / kRowHeight;
+    return row >= 0 && row < static_cast<int>(m_items.size()) ? row : -1;
 }
 
 void PlotLegend::RefreshOwner()

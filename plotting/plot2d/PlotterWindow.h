@@ -2,7 +2,7 @@
 // PlotterWindow: the drawing surface of the two-dimensional plotter. It keeps
 // one PlotViewport and an ordered list of PlottableObjects (not owned), draws
 // every enabled one into an off-screen bitmap on each paint and copies that to
-// the screen in one piece, autoscales from the objects' bounds, shows the data
+// the screen in one copy, autoscales from the objects' bounds, shows the data
 // coordinates under the mouse as a tooltip and hands every mouse event on to
 // one event target (the DefaultPlotter that contains it).
 //

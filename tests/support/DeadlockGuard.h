@@ -1,7 +1,9 @@
 #pragma once
 // Runs a test body on a thread of its own and ends the process with a message when it
 // has not finished within the limit: a deadlocked body cannot be unwound, and a hung
-// test binary would otherwise only be stopped by the ctest time-out.
+// test binary would otherwise only be stopped by the ctest time-out. The limit is far
+// above what a body needs on a loaded machine under a sanitizer: it only has to tell a
+// hang from slowness.
 
 #include <chrono>
 #include <cstdio>
@@ -12,7 +14,7 @@
 
 namespace fscv::test {
 
-inline void RunWithDeadlockGuard(const char* what, const std::function<void()>& body, int limitMs = 5000)
+inline void RunWithDeadlockGuard(const char* what, const std::function<void()>& body, int limitMs = 20000)
 {
     std::packaged_task<void()> task(body);
     std::future<void> done = task.get_future();

@@ -9,6 +9,7 @@
 #include <wx/mstream.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -173,6 +174,23 @@ struct WxImages : ::testing::Test {
     TempDir dir;
 };
 
+// ffprobe's report on a file (stderr included, so damage shows as text).
+std::string Probe(const std::string& path)
+{
+    const std::string command =
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of default=noprint_wrappers=1 '" +
+        path + "' 2>&1";
+    std::string report;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) report.append(buffer, n);
+        if (pclose(pipe) != 0) report += "(ffprobe failed)";
+    }
+    return report;
+}
+
 using AVIVideoWriterTest = WxImages;
 using MJPGAviExportTest = WxImages;
 
@@ -296,6 +314,9 @@ TEST_F(AVIVideoWriterTest, AWriterThatFailedToOpenAcceptsNoFrames)
     EXPECT_FALSE(writer.Close());
     EXPECT_FALSE(writer.Open(dir.File("empty.avi"), 0, 8, nullptr, true, 0.1));
     EXPECT_FALSE(writer.WriteFrame(pixels.data(), pixels.size()));
+    // 65535 x 65535 x 3 bytes overflow every 32-bit size field of the file.
+    EXPECT_FALSE(writer.Open(dir.File("huge.avi"), 65535, 65535, nullptr, false, 0.1));
+    EXPECT_FALSE(writer.WriteFrame(pixels.data(), uint32_t(65535u * 65535u * 3u)));
 }
 
 TEST_F(AVIVideoWriterTest, TheSizeLimitEndsTheFileAsAValidAvi)
@@ -361,4 +382,28 @@ TEST_F(MJPGAviExportTest, ExportWritesEveryFrameAtTheStoresMeanFramePeriod)
     EXPECT_EQ(ParseAvi(ReadFileBytes(cancelledPath)).frames.size(), 4u);
     video.Close();
     KVFS_Close(store);
+}
+
+// An independent reader agrees on codec, size, rate and frame count, and
+// decodes every frame without complaint.
+TEST_F(AVIVideoWriterTest, FfprobeReadsEveryFrameAtTheWrittenRate)
+{
+    // ffmpeg is installed by scripts/setup, so this check always runs there.
+    ASSERT_EQ(std::system("ffprobe -version > /dev/null 2>&1"), 0) << "ffprobe (package ffmpeg) is missing";
+    struct Case {
+        bool compress;
+        int width;
+        const char* codec;
+    };
+    for (const Case& c : {Case{true, 320, "mjpeg"}, Case{false, 321, "rawvideo"}}) {
+        SCOPED_TRACE(c.codec);
+        const std::string path = dir.File(std::string(c.codec) + ".avi");
+        AVIVideoWriter writer;
+        ASSERT_TRUE(writer.Open(path, c.width, 240, nullptr, c.compress, 1 / 29.97));
+        const auto pixels = RedOverBlue(c.width, 240);
+        for (int i = 0; i < 7; ++i) ASSERT_TRUE(writer.WriteFrame(pixels.data(), pixels.size()));
+        ASSERT_TRUE(writer.Close());
+        EXPECT_EQ(Probe(path), "codec_name=" + std::string(c.codec) + "\nwidth=" + std::to_string(c.width) +
+                                   "\nheight=240\nr_frame_rate=1000000/33367\nnb_read_frames=7\n");
+    }
 }

@@ -223,7 +223,9 @@ TEST_F(MJPGVideoFilterTest, StartAndStopWhileTheCameraStreams)
     FakeVideoCaptureSource::Config config;
     config.width = 16;
     config.height = 8;
-    config.framePeriod = std::chrono::microseconds(500);
+    // A camera at about the pacer's rate: the frame stamps then stay close to
+    // real time (stamps ahead of the clock read back as an unfinished tail).
+    config.framePeriod = std::chrono::microseconds(33000);
     FakeVideoCaptureSource camera(config);
     VideoFilterController chain;
     FlipSwapVideoFilter before, after;
@@ -247,7 +249,7 @@ TEST_F(MJPGVideoFilterTest, StartAndStopWhileTheCameraStreams)
         filter.SetDesiredFrameRate(round % 2 ? 1000.0f : -1.0f);
         ASSERT_TRUE(filter.StartRecording());
         const int64_t start = camera.FramesSent();
-        camera.WaitForFrames(start + 5);
+        camera.WaitForFrames(start + 3);
         filter.StopRecording();
         recorded += filter.GetFramesRecorded();
     }

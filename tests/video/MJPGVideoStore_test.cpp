@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 
+using fscv::test::ReadFileBytes;
 using fscv::test::TempDir;
+using fscv::test::WriteFileBytes;
 
 namespace {
 
@@ -299,5 +304,119 @@ TEST_F(MJPGVideoStoreTest, GarbageIndexEntriesNeverCrashPlayback)
         int steps = 0;
         while (video.NextFrame(image) && steps < 100) ++steps;
         ASSERT_LE(steps, 20);
+    }
+}
+
+// A damaged frame header that claims a huge picture would make the decoder
+// allocate and fill over a gigabyte, then report success: such frames are
+// refused.
+TEST_F(MJPGVideoStoreTest, FramesClaimingAHugePictureAreRefusedBeforeDecoding)
+{
+    Record(2, TenthSeconds);
+    KVFS_File* file = KVFS_OpenFile(m_store.get(), "video_frames");
+    ASSERT_TRUE(file);
+    std::string frames(size_t(KVFS_FileSize(file)), '\0');
+    ASSERT_EQ(KVFS_Read(file, &frames[0], int64_t(frames.size())), int64_t(frames.size()));
+    KVFS_FreeFile(file);
+    const size_t sof = frames.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    const uint8_t huge[4] = {0x4E, 0x20, 0x4E, 0x20};  // height, width 20000 (big-endian)
+    Overwrite("video_frames", int64_t(sof) + 5, huge, 4);
+
+    MJPGVideoStore video;
+    ASSERT_TRUE(video.OpenForReading(m_store.get(), "video"));
+    wxImage image = Solid(1, 2, 3);
+    EXPECT_FALSE(video.ShowFrame(0, image));
+    EXPECT_EQ(image.GetWidth(), 16);
+    EXPECT_TRUE(video.ShowFrame(1, image));
+    EXPECT_EQ(NumberOf(image), 1);
+}
+
+// Fixed-seed mutations of a whole small video store (frames, index and block
+// structure): opening, showing, seeking and stepping end with a result, and
+// nothing is decoded into a picture larger than a frame may be.
+TEST_F(MJPGVideoStoreTest, MutatedVideoStoresNeverCrashPlayback)
+{
+    const std::string soundPath = m_dir.File("sound.kvfs");
+    {
+        StorePtr small(KVFS_CreateWithBlockSize(soundPath.c_str(), 1024));
+        ASSERT_TRUE(small);
+        MJPGVideoStore video;
+        ASSERT_TRUE(video.OpenForWriting(small.get(), "video"));
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(video.AppendFrame(Numbered(i), TenthSeconds(i)));
+        ASSERT_TRUE(video.Close());
+    }
+    const std::string sound = ReadFileBytes(soundPath);
+    const std::string path = m_dir.File("fuzz.kvfs");
+    const char* jpegBits[] = {"\xFF\xC0", "\xFF\xD8", "\xFF\xDA", "\xFF\xD9", "\xFF\xFF\xFF\xFF", "\x7F\xFF\x7F\xFF"};
+    std::mt19937_64 random(424242);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int iterations = 0, opened = 0;
+    for (; iterations < 3000 && std::chrono::steady_clock::now() < deadline; ++iterations) {
+        std::string bytes = sound;
+        for (int m = 1 + int(random() % 4); m > 0; --m) {
+            const size_t at = 1024 + size_t(random() % (bytes.size() - 1024));
+            if (random() % 2) {
+                bytes[at] = char(random());
+            } else {
+                const std::string bits = jpegBits[random() % 6];
+                bytes.replace(at, std::min(bits.size(), bytes.size() - at), bits.substr(0, bytes.size() - at));
+            }
+        }
+        WriteFileBytes(path, bytes);
+        StorePtr store(KVFS_Open(path.c_str()));
+        if (!store) continue;
+        MJPGVideoStore video;
+        if (!video.OpenForReading(store.get(), "video")) continue;
+        ++opened;
+        ASSERT_LE(video.GetFrameCount(), 6);
+        wxImage image;
+        for (int64_t i = 0; i < video.GetFrameCount(); ++i) video.ShowFrame(i, image);
+        video.SeekTime(TenthSeconds(int(random() % 8)), image);
+        int steps = 0;
+        while (video.NextFrame(image) && steps < 10) ++steps;
+        ASSERT_LE(steps, 6);
+        ASSERT_LE(image.IsOk() ? int64_t(image.GetWidth()) * image.GetHeight() : 0,
+                  MJPGVideoStore::kMaxFramePixels);
+    }
+    EXPECT_GT(opened, 50);
+}
+
+// A disk that fills up (here: a file size limit) makes the append fail rather
+// than report success, and the frames stored before stay readable.
+TEST_F(MJPGVideoStoreTest, AFullDiskFailsTheAppendAndKeepsWhatWasStored)
+{
+    const std::string path = m_dir.File("small.kvfs");
+    StorePtr store(KVFS_CreateWithBlockSize(path.c_str(), 1024));
+    ASSERT_TRUE(store);
+    MJPGVideoStore video;
+    ASSERT_TRUE(video.OpenForWriting(store.get(), "video"));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(video.AppendFrame(Numbered(i), TenthSeconds(i)));
+    ASSERT_TRUE(video.Close());
+    ASSERT_TRUE(video.OpenForWriting(store.get(), "video"));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = saved;
+    full.rlim_cur = rlim_t(ReadFileBytes(path).size());  // the file may not grow
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    bool refused = false;
+    for (int i = 3; i < 40 && !refused; ++i) refused = !video.AppendFrame(Numbered(i), TenthSeconds(i));
+    video.Close();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(refused);
+
+    store.reset();
+    StorePtr reopened(KVFS_Open(path.c_str()));
+    ASSERT_TRUE(reopened) << "the store must still open";
+    MJPGVideoStore reader;
+    ASSERT_TRUE(reader.OpenForReading(reopened.get(), "video"));
+    ASSERT_GE(reader.GetFrameCount(), 3);
+    wxImage image;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(reader.ShowFrame(i, image)) << i;
+        EXPECT_EQ(NumberOf(image), i);
     }
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -174,6 +175,24 @@ TEST_F(IntakeTest, SweepLandsInItsSlotAndTheNextSlotIsBlanked)
     EXPECT_EQ(processor.GetTrace().GetPointCount(), 2u);
 }
 
+TEST_F(IntakeTest, LostSweepsAcrossTheRingEndWrapTheRing)
+{
+    Prepare(3);
+    intake.SetContinuous(true);
+    intake.SetPumpWithSweeps(true);
+    Feed(0);
+    Feed(1);
+    const rzHighTime before = processor.GetRing().Slot(0).time;
+    Feed(4); // 2 and 3 lost: from slot 2 two further on, past the end to slot 0
+    EXPECT_EQ(host.Gaps(), (std::vector<std::string>{"Gap In Sweep from #2-4, Cycle Id = 2-4"}));
+    EXPECT_EQ(WriteIndex(), 1);
+    EXPECT_EQ(host.restarts, 1);
+    EXPECT_EQ(host.pumpStops, 1);
+    rzMutexLocker lock(processor.GetLock());
+    EXPECT_GE(processor.GetRing().Slot(0).time, before);
+    EXPECT_EQ(processor.GetRing().Slot(0).secondLine.GetCount(), 818u);
+}
+
 TEST_F(IntakeTest, EventsThatAreNotSweepsAreIgnored)
 {
     Prepare(5);
@@ -304,19 +323,28 @@ TEST(LiveIntake, SimulatedRunIsRecordedWithItsGapAnnotated)
         << intake.GetLastError();
     intake.StartRecording(&file);
     intake.SetContinuous(true);
-    simulator.SetFramePeriodMs(4);
+    simulator.SetFramePeriodMs(5);
 
-    const auto waitForSweeps = [&](int count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (intake.GetSweepCount() < count && std::chrono::steady_clock::now() < deadline)
+    const auto waitFor = [&](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return intake.GetSweepCount() >= count;
+        return condition();
     };
     ASSERT_TRUE(instrument.SendContinuous());
-    ASSERT_TRUE(waitForSweeps(8));
+    ASSERT_TRUE(waitFor([&] { return intake.GetSweepCount() >= 8; }));
     simulator.SkipCycleIds(2);
-    ASSERT_TRUE(waitForSweeps(30)); // the ring of 20 wraps
-    // The GUI thread writes the queued gaps while sweeps keep arriving.
+    // Frames already on their way arrive first: wait for the gap itself.
+    ASSERT_TRUE(waitFor([&] { return intake.GetGapCount() >= 1; }));
+    const int32_t afterGap = intake.GetSweepCount();
+    ASSERT_TRUE(waitFor([&] { return intake.GetSweepCount() >= afterGap + 25; })); // the ring of 20 wraps
+    // The GUI thread works on the ring and writes the queued gaps while
+    // sweeps keep arriving.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(processor.SetBackgroundFromSelection(2.0, 5.0));
+        processor.ReprocessAllSweeps(true);
+        processor.ZeroBackground();
+    }
     host.annotations.WriteTo(database);
     ASSERT_TRUE(instrument.SendIdle());
     instrument.RemoveListener(&intake); // waits for a delivery in progress
@@ -333,7 +361,7 @@ TEST(LiveIntake, SimulatedRunIsRecordedWithItsGapAnnotated)
         database.GetAnnotations(rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
     ASSERT_EQ(stored.GetCount(), 1u);
     EXPECT_EQ(stored[0].GetComment().ToStdString(), gaps[0]);
-    EXPECT_GE(host.restarts, 1);
+    EXPECT_GE(host.restarts, 1) << intake.GetSweepCount() << " sweeps, " << gaps[0];
     const SweepFrameStatistics statistics = instrument.GetFrameStatistics();
     EXPECT_EQ(statistics.lostCycles, 2u);
 }

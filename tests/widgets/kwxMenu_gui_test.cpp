@@ -57,6 +57,46 @@ void ExpectBlock(const kwxMenu& menu, int base, int ownEnd, int next)
     EXPECT_EQ(menu.GetNextId(), next);
 }
 
+// A menu that keeps one of its own items in a plain (non-kwxMenu) sub-menu, as
+// concrete menus may do to group entries.
+class MenuWithPlainGroup : public kwxMenu
+{
+public:
+    MenuWithPlainGroup() { Rebase(0); }
+    ~MenuWithPlainGroup() override { DropGroup(); }
+
+    void SetIdBase(int base) override
+    {
+        m_idBase = base;
+        Append(base, "Own");
+        auto* group = new wxMenu;
+        group->Append(base + 1, "Grouped");
+        m_group = AppendSubMenu(group, "Group");
+        m_ownIdEnd = base + 2;
+    }
+    void OnMenuCommand(wxCommandEvent& event) override
+    {
+        offsets.push_back(event.GetId() - GetIdBase());
+    }
+    void Clear() override
+    {
+        kwxMenu::Clear();
+        DropGroup();
+    }
+
+    std::vector<int> offsets;
+
+private:
+    // The group's entry has an automatic id, outside the block bookkeeping.
+    void DropGroup()
+    {
+        if (m_group != nullptr)
+            Destroy(m_group);
+        m_group = nullptr;
+    }
+    wxMenuItem* m_group = nullptr;
+};
+
 class HostWithTwo : public ::testing::Test
 {
 protected:
@@ -271,4 +311,30 @@ TEST(KwxMenu, MovingASubMenuToAnotherHost)
     EXPECT_TRUE(DeliverToTop(second, 2));
     EXPECT_EQ(zoom.offsets, std::vector<int>{2});
     second.RemoveSubMenu(&zoom);
+}
+
+// Ids held by a plain wxMenu inside a block: the holder is not a kwxMenu, and a
+// command of such an item still reaches the kwxMenu that owns the id.
+TEST(KwxMenu, ItemsInAPlainNestedMenuReachTheirOwner)
+{
+    MenuWithPlainGroup grouped;
+    CountingMenu after(2);
+    kwxBlankMenu host;
+    host.AddSubMenu(&grouped, "Grouped");
+    host.AddSubMenu(&after, "After");
+    ExpectBlock(grouped, 0, 2, 2);
+    ExpectBlock(after, 2, 4, 4);
+    for (auto deliver : {&ActivateAsToolkit, &DeliverToTop}) {
+        grouped.offsets.clear();
+        EXPECT_TRUE(deliver(host, 1));
+        EXPECT_EQ(grouped.offsets, std::vector<int>{1});
+    }
+    host.Rebase(10);
+    ExpectBlock(grouped, 10, 12, 12);
+    ExpectBlock(after, 12, 14, 14);
+    grouped.offsets.clear();
+    EXPECT_TRUE(DeliverToTop(host, 11));
+    EXPECT_EQ(grouped.offsets, std::vector<int>{1});
+    host.RemoveSubMenu(&grouped);
+    host.RemoveSubMenu(&after);
 }

@@ -100,4 +100,20 @@ TEST_F(QuadSplitterTest, SetWindowReplacesAndDestroysThePreviousWindow)
     EXPECT_FALSE(firstRef);
     EXPECT_EQ(quad->GetWindow(2), second);
     EXPECT_EQ(second->GetContainingSizer(), quad->m_Panels[2]->GetSizer());
+
+    // Moving it to another pane empties the first one; refilling that pane keeps it.
+    quad->SetWindow(wxQuadSplitter::TOP_RIGHT, second);
+    EXPECT_EQ(quad->GetWindow(2), nullptr);
+    EXPECT_EQ(second->GetContainingSizer(), quad->m_Panels[1]->GetSizer());
+    wxWeakRef<wxWindow> secondRef(second);
+    quad->SetWindow(wxQuadSplitter::BOTTOM_LEFT, new wxPanel(frame));
+    PumpEvents();
+    ASSERT_TRUE(secondRef);
+    EXPECT_EQ(quad->GetWindow(1), second);
+
+    // A pane window destroyed by its owner is forgotten, not destroyed again.
+    delete second;
+    EXPECT_EQ(quad->GetWindow(1), nullptr);
+    quad->SetWindow(wxQuadSplitter::TOP_RIGHT, new wxPanel(frame));
+    EXPECT_NE(quad->GetWindow(1), nullptr);
 }

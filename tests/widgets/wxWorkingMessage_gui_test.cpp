@@ -71,6 +71,10 @@ TEST_F(WorkingMessageTest, DotsGrowToFourAndStartAgain)
     ShowWorkingMessage("Saving");
     EXPECT_EQ(TheWorkingMessage->GetLabelText(), "Saving");
     EXPECT_EQ(TheWorkingMessage->GetDotCount(), 0);
+    // An ampersand is shown, not taken as a mnemonic.
+    ShowWorkingMessage("Saving A&B");
+    Tick();
+    EXPECT_EQ(TheWorkingMessage->GetLabelText(), "Saving A&B.");
 }
 
 TEST_F(WorkingMessageTest, TheRealTimerAddsADotWhileTheLoopRuns)

@@ -36,9 +36,11 @@ VornPacket Request(uint16_t command, const std::string& payload = "")
     return packet;
 }
 
-// A link on a socket pair whose far end is a simulated device.
+// A link on a socket pair whose far end is a simulated device. Tests that expect an
+// answer keep the 2 s attempt time-out, so that a reply delayed on a loaded machine is
+// not resent; tests of unanswered requests shorten it.
 struct LinkRig {
-    explicit LinkRig(uint32_t timeoutMs = kShortTimeoutMs)
+    explicit LinkRig(uint32_t timeoutMs = AsyncVorn::kDefaultTimeoutMs)
     {
         int nearEnd = -1;
         EXPECT_TRUE(MakeSocketPair(&nearEnd, &farEnd));
@@ -112,7 +114,7 @@ TEST(AsyncVorn, SynchronousCallGetsTheReplyOfItsCode)
 
 TEST(AsyncVorn, UnansweredRequestIsSentFourTimesThenTimesOut)
 {
-    LinkRig rig;
+    LinkRig rig(kShortTimeoutMs);
     rig.device.SetMode(VornDeviceSimulator::Mode::Silent);
     VornPacket reply;
     EXPECT_EQ(rig.link->SendAndWait(Request(2), reply, 0), VornStatus_TimedOut);
@@ -131,7 +133,7 @@ TEST(AsyncVorn, UnansweredRequestIsSentFourTimesThenTimesOut)
 
 TEST(AsyncVorn, GarbledRepliesAreDroppedAndTimeOut)
 {
-    LinkRig rig;
+    LinkRig rig(kShortTimeoutMs);
     rig.device.SetMode(VornDeviceSimulator::Mode::Garbled);
     VornPacket reply;
     EXPECT_EQ(rig.link->SendAndWait(Request(2), reply, 0), VornStatus_TimedOut);
@@ -140,12 +142,12 @@ TEST(AsyncVorn, GarbledRepliesAreDroppedAndTimeOut)
 
 TEST(AsyncVorn, ReplyAfterARetryCompletesTheCall)
 {
-    LinkRig rig;
+    LinkRig rig(200);  // the first attempt must expire; later ones may, on a loaded machine
     rig.device.IgnoreNext(2, 1);
     VornPacket reply;
     EXPECT_EQ(rig.link->SendAndWait(Request(2), reply, 0), VornStatus_Ok);
     EXPECT_EQ(reply.command, 2);
-    EXPECT_EQ(rig.device.CountFrames(2), 2u);
+    EXPECT_GE(rig.device.CountFrames(2), 2u);
 }
 
 TEST(AsyncVorn, BytesReceivedBeforeTheCallAreDiscarded)

@@ -24,13 +24,14 @@ using fscv::test::VornDeviceSimulator;
 namespace {
 
 // A Generic (or Sensor) device connected over a socket pair to a simulated device; the
-// watchdog only ticks when a test asks, so no Ping is mixed into the traffic.
+// watchdog only ticks when a test asks, so no Ping is mixed into the traffic. The link
+// keeps its 2 s attempt time-out, so an answer delayed on a loaded machine is never
+// taken for a lost request and resent.
 struct DeviceRig {
     explicit DeviceRig(VornProtocolVariant variant = VornProtocol_Generic)
         : device("Test", variant), simulator(variant)
     {
         device.GetWatchDog()->SetManualTicks(true);
-        device.GetLink()->SetTimeout(50);
         int nearEnd = -1;
         EXPECT_TRUE(MakeSocketPair(&nearEnd, &farEnd));
         connection = new SocketPairConnection(nearEnd);
@@ -98,6 +99,7 @@ TEST(VornDevice, ExtraTimeOutStretchesEachAttempt)
 {
     RunWithDeadlockGuard("silent Get_Dev_Id", [] {
         DeviceRig rig;
+        rig.device.GetLink()->SetTimeout(50);
         rig.simulator.SetMode(VornDeviceSimulator::Mode::Silent);
         std::atomic<int> status{-1};
         std::thread caller([&] {
@@ -140,6 +142,8 @@ TEST(VornDevice, ConnectionLifeAndDescription)
     device.Connect(new SocketPairConnection(nearEnd, "port A"));
     EXPECT_EQ(device.GetConnectionDescription(), "port A");
     EXPECT_TRUE(device.GetWatchDog()->IsPingEnabled());
+    device.Connect(device.GetConnection());  // the held connection again: kept, not deleted
+    EXPECT_EQ(device.GetConnectionDescription(), "port A");
 
     device.Connect(nullptr);  // the old connection is closed and deleted
     EXPECT_EQ(device.GetConnection(), nullptr);

@@ -63,6 +63,8 @@ struct WatchRig {
             NewPair(&nearEnd);
         connection = new SocketPairConnection(nearEnd, "pair");
         connection->reopen = [this] {
+            if (onReopen)
+                onReopen();
             int fresh = -1;
             if (!reachable.load() || !NewPair(&fresh))
                 return -1;
@@ -111,6 +113,9 @@ struct WatchRig {
     SocketPairConnection* connection = nullptr;  // owned by the device
     std::vector<int> farEnds;
     std::atomic<bool> reachable{true};
+    // Runs inside each reconnect (on the thread reconnecting); set it before any
+    // reconnect can start.
+    std::function<void()> onReopen;
 };
 
 } // namespace
@@ -177,7 +182,7 @@ TEST(VornWatchDogThread, ResetOrLinkLostThenPingAnswerCallsTheResetHookOnce)
 {
     WatchRig rig;
     auto waitFor = [](const std::function<bool()>& condition) {
-        for (int k = 0; k < 2000 && !condition(); ++k)
+        for (int k = 0; k < 3000 && !condition(); ++k)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return condition();
     };
@@ -187,16 +192,20 @@ TEST(VornWatchDogThread, ResetOrLinkLostThenPingAnswerCallsTheResetHookOnce)
     watchdog.Tick();  // sends a Ping, which the device answers
     EXPECT_EQ(rig.device.resets.load(), 0) << "no Ping answer yet";
     ASSERT_TRUE(waitFor([&] { return watchdog.IsResetPending(); }));
-    watchdog.Tick();
+    watchdog.Tick();  // calls the hook, and pings again
     EXPECT_EQ(rig.device.resets.load(), 1);
+    // From here on only the test's own frames reach the link, so no late Ping answer
+    // can take the place of the one below.
+    ASSERT_TRUE(rig.WaitAnswered());
+    rig.simulator.SetMode(VornDeviceSimulator::Mode::Silent);
 
-    // The connection's worker re-establishes the link: LinkLost, then a Ping answer.
+    // The connection's worker re-establishes the link once: LinkLost, then a Ping answer.
     AsyncIOConnection& async = rig.device.GetAsyncConnection();
+    rig.onReopen = [&async] { async.SetReconnectOnSilence(false); };
     async.SetSilenceTimeout(20);
     async.SetReconnectOnSilence(true);
-    const bool lost = waitFor([&] { return watchdog.GetLastPacket().command == 3; });
-    async.SetReconnectOnSilence(false);
-    ASSERT_TRUE(lost);
+    ASSERT_TRUE(waitFor([&] { return watchdog.GetLastPacket().command == 3; }));
+    EXPECT_EQ(rig.connection->reconnectCount.load(), 1);
     EXPECT_FALSE(watchdog.IsResetPending());
     rig.simulator.SendFrame(2, "");  // a Ping answer
     ASSERT_TRUE(waitFor([&] { return watchdog.IsResetPending(); }));
@@ -205,8 +214,6 @@ TEST(VornWatchDogThread, ResetOrLinkLostThenPingAnswerCallsTheResetHookOnce)
     EXPECT_EQ(rig.device.resets.load(), 2);
 
     // A Reset without a later Ping answer calls nothing.
-    rig.simulator.SetMode(VornDeviceSimulator::Mode::Silent);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // answers in flight land first
     rig.simulator.SendFrame(3, "");
     ASSERT_TRUE(waitFor([&] { return watchdog.GetLastPacket().command == 3; }));
     for (int tick = 0; tick < 5; ++tick)

@@ -242,6 +242,66 @@ TEST_F(ToolTest, PickerHandsTheLineToItsSlidingTool)
     Send(Mouse(wxEVT_LEFT_UP, 120, 50));
 }
 
+TEST_F(ToolTest, LostCaptureEndsTheDragWithoutApplyingIt)
+{
+    // As the toolkit does it: the capture is gone before the event arrives.
+    auto loseCapture = [this] {
+        if (canvas->HasCapture())
+            canvas->ReleaseMouse();
+        wxMouseCaptureLostEvent lost(canvas->GetId());
+        lost.SetEventObject(canvas);
+        canvas->GetEventHandler()->ProcessEvent(lost);
+    };
+
+    // Band and box: the band goes, and the release that may still arrive over
+    // the canvas zooms nothing.
+    kgl_wxMouseBoxZoom box;
+    canvas->SetMouseHandler(&box);
+    Send(Mouse(wxEVT_LEFT_DOWN, 50, 75, true));
+    Send(Mouse(wxEVT_MOTION, 150, 25, true));
+    ASSERT_TRUE(box.IsVisible());
+    loseCapture();
+    EXPECT_FALSE(box.IsVisible());
+    Send(Mouse(wxEVT_LEFT_UP, 150, 25));
+    ExpectView(0, 8, 0, 4, "box after a lost capture");
+
+    kgl_wxMouseZoomIn zoomIn;
+    canvas->SetMouseHandler(&zoomIn);
+    Send(Mouse(wxEVT_LEFT_DOWN, 100, 50, true));
+    loseCapture();
+    Send(Mouse(wxEVT_LEFT_UP, 100, 50));
+    ExpectView(0, 8, 0, 4, "click zoom after a lost capture");
+
+    // A movable line handed over by the picker stops following the pointer.
+    kglConstantLine line(kglPoint(4, 0, 0));
+    line.orientation = kglConstantLine::kVertical;
+    line.pickable = true;
+    kgl_wxMouseSlideConstantLine slide(&line);
+    line.mouseTool = &slide;
+    canvas->AddRenderable(&line);
+    kgl_wxMousePicker picker;
+    canvas->SetMouseHandler(&picker);
+    Send(Mouse(wxEVT_LEFT_DOWN, 100, 50, true));
+    ASSERT_TRUE(slide.dragging);
+    loseCapture();
+    EXPECT_FALSE(slide.dragging);
+    Send(Mouse(wxEVT_MOTION, 150, 50, true));
+    EXPECT_NEAR(line.GetValue(), 4.0, 1e-6);
+
+    kgl_wxMouseBallRotation ball;
+    kglTransform driven;
+    ball.driven = &driven;
+    canvas->SetMouseHandler(&ball);
+    Send(Mouse(wxEVT_LEFT_DOWN, 10, 10, true));
+    Send(Mouse(wxEVT_RIGHT_DOWN, 10, 10, true, true));
+    ASSERT_TRUE(ball.rotating && ball.panning);
+    loseCapture();
+    EXPECT_FALSE(ball.rotating);
+    EXPECT_FALSE(ball.panning);
+    canvas->SetMouseHandler(nullptr);
+    canvas->RemoveRenderable(&line);
+}
+
 TEST_F(ToolTest, BallRotationScalesTurnsAndResets)
 {
     kglTransform driven;

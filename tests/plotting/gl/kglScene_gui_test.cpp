@@ -1,6 +1,7 @@
 // Drawing, display lists, transforms and picking in a real GL context.
 #include "GLSceneFixture.h"
 
+#include "plotting/gl/kglGradientLine.h"
 #include "plotting/gl/kglRenderableGroup.h"
 #include "widgets/WidgetEvents.h"
 
@@ -99,6 +100,27 @@ TEST_F(SceneTest, DisplayListCompilesOnceUntilInvalidated)
     EXPECT_TRUE(IsColour(shot, Column(7), Row(2), 0, 255, 0));
     EXPECT_TRUE(IsColour(shot, Column(3), Row(2), 255, 255, 255));
     canvas->RemoveRenderable(&quad);
+}
+
+TEST_F(SceneTest, ListLineStateStaysInsideTheObject)
+{
+    kglGradientLine line;
+    line.lineWidth = 5.0;
+    line.pointSize = 7.0;
+    line.drawPoints = true;
+    line.AddPoint(1, 1, 0, 0);
+    line.AddPoint(9, 4, 0, 0);
+    ASSERT_TRUE(kglContext::MakeCurrent(canvas));
+    glLineWidth(1.0f);
+    glPointSize(1.0f);
+    line.Draw(canvas->viewport.viewBox, 0);
+    GLfloat width = 0, size = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    glGetFloatv(GL_POINT_SIZE, &size);
+    // What is drawn after the line does not inherit its width or point size.
+    EXPECT_FLOAT_EQ(width, 1.0f);
+    EXPECT_FLOAT_EQ(size, 1.0f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(SceneTest, ListsAreSharedBetweenCanvasesAndReleasedSafely)

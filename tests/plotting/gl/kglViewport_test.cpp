@@ -1,9 +1,11 @@
+#include "plotting/gl/kglGradientLine.h"
 #include "plotting/gl/kglRenderableGroup.h"
 #include "plotting/gl/kglViewport.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -216,6 +218,57 @@ TEST_F(HitResolution, OverflowReadsOnlyCompleteRecords)
     EXPECT_EQ(vp.ResolveHits(buffer.data(), -1, int(buffer.size())), &c);
     // A positive count larger than the buffer holds is bounded the same way.
     EXPECT_EQ(vp.ResolveHits(buffer.data(), 40, int(buffer.size())), &c);
+}
+
+// Bounds that only the locked getter tells: what a line reads under its lock.
+class LockedLeaf : public Leaf {
+public:
+    LockedLeaf() : Leaf(0, 0, 0, 0) {}
+    kglBox GetBoundsLocked() override
+    {
+        ++reads;
+        return kglBox(1, 2, 0, 3, 4, 0);
+    }
+    int reads = 0;
+};
+
+TEST(kglRenderableGroup, ChildBoundsAreReadThroughTheLockedGetter)
+{
+    LockedLeaf leaf;
+    kglViewport vp;
+    SetPixels(vp);
+    vp.root.AddChild(&leaf);
+    EXPECT_FLOAT_EQ(vp.root.bounds.max.x, 3);  // AddChild widens by the locked bounds
+    vp.AutoScale();
+    EXPECT_FLOAT_EQ(vp.viewBox.min.x, 1);
+    EXPECT_FLOAT_EQ(vp.viewBox.max.x, 3);
+    EXPECT_NEAR(vp.viewBox.min.y, 1.8, 1e-6);
+    EXPECT_NEAR(vp.viewBox.max.y, 4.2, 1e-6);
+    EXPECT_GE(leaf.reads, 2);
+}
+
+TEST(kglViewport, AutoscaleWhileALineFillsOnAnotherThread)
+{
+    kglGradientLine line;
+    line.pointLimitOn = true;
+    line.pointLimit = 500;
+    line.AddPoint(-1, -1, 0, 0);
+    kglViewport vp;
+    SetPixels(vp);
+    vp.root.AddChild(&line);
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i)
+            line.AddPoint(i, 2.0 * i, 0.0, i);
+    });
+    for (int k = 0; k < 2000; ++k) {
+        vp.AutoScale();
+        ASSERT_LE(vp.viewBox.min.x, vp.viewBox.max.x);
+        ASSERT_LE(vp.viewBox.min.y, vp.viewBox.max.y);
+    }
+    writer.join();
+    vp.AutoScale();
+    EXPECT_FLOAT_EQ(vp.viewBox.min.x, -1);
+    EXPECT_FLOAT_EQ(vp.viewBox.max.x, 19999);
 }
 
 } // namespace

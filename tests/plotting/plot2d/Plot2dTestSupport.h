@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the plotter's window tests: a modal-dialog stand-in that
+// Shared helpers of the plotter's window tests: a modal-dialog stand-in that
 // acts on the dialog, pixel reads, synthetic mouse events and a small object
 // that fills its data rectangle.
 

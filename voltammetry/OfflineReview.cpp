@@ -108,7 +108,7 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
         return false;
     };
     if (!HasOpenFile())
-        return fail("Open a file first.");
+        return fail(kNoFileMessage);
 
     // The axis comes from the file itself: its sweeps need not match the live settings.
     ComplexArray waveform;
@@ -172,7 +172,7 @@ bool OfflineReview::SaveTimeCurrentToTsv(const std::string& path, ReviewProgress
                                          std::string* error)
 {
     if (!HasOpenFile())
-        return Fail(error, "Open a file first.");
+        return Fail(error, kNoFileMessage);
     CharSeparatedValueDataFile file;
     if (!file.Create(path, 1, '\t', {"Current"}))
         return Fail(error, file.GetLastError());

@@ -47,6 +47,16 @@ public:
 class OfflineReview
 {
 public:
+    // The texts of the window's dialogs around these operations.
+    static constexpr const char* kSaveDialogTitle = "Where to save data?";
+    static constexpr const char* kSaveDefaultFile = "data.tsv";
+    static constexpr const char* kSaveExtension = "*.tsv";
+    static constexpr const char* kSaveFilter = "Tab Seperated Files (*.tsv) | *.tsv";
+    static constexpr const char* kProgressTitle = "Processing";
+    static constexpr const char* kProgressMessage = "Processing";
+    static constexpr const char* kNoFileMessage = "Open a file first.";
+    static constexpr const char* kMessageCaption = "Message";
+
     explicit OfflineReview(SweepProcessor& processor);
     OfflineReview(const OfflineReview&) = delete;
     OfflineReview& operator=(const OfflineReview&) = delete;

@@ -45,6 +45,12 @@ SweepProcessor::SweepProcessor()
 
 SweepProcessor::~SweepProcessor() = default;
 
+void SweepProcessor::SetHost(SweepViewHost* host)
+{
+    rzMutexLocker lock(m_SweepDataMutex);
+    m_Host = host;
+}
+
 void SweepProcessor::RequestRepaint(unsigned targets)
 {
     if (m_Host != nullptr)

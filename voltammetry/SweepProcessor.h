@@ -79,6 +79,11 @@ public:
     static constexpr int kDefaultMedianWidth = 15; // "FSCV_MedianFilter"
     static constexpr int kDefaultAverageCount = 5; // "FSCV_NumAverage"
     static constexpr int kMinSamplesPerSweep = 2;
+    // The window's "Open Background" file selector (command 75).
+    static constexpr const char* kBackgroundSelectorTitle = "Select Background File";
+    static constexpr const char* kBackgroundDefaultFile = "backgrounds.tsv";
+    static constexpr const char* kBackgroundExtension = "*.tsv";
+    static constexpr const char* kBackgroundFilter = "Tab Seperated Files (*.tsv) | *.tsv";
 
     SweepProcessor();
     ~SweepProcessor();
@@ -89,7 +94,8 @@ public:
     // The ring; callers hold the lock while they use it.
     SweepRing& GetRing() { return m_Ring; }
     const SweepRing& GetRing() const { return m_Ring; }
-    void SetHost(SweepViewHost* host) { m_Host = host; }
+    // Any time (takes the lock): the worker calls the host with the lock held.
+    void SetHost(SweepViewHost* host);
 
     // --- Set-up (GUI thread; each takes the lock) ---------------------------------
     // Stores the low and high voltage used by the next SetSamplesPerSweep.

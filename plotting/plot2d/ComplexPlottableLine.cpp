@@ -100,6 +100,7 @@ void ComplexPlottableLine::SetData(const ComplexArray& x, const ComplexArray& y)
         m_x.Reserve(n + 10);
         m_y.Reserve(n + 10);
     }
+    m_dirty = true;
 }
 
 void ComplexPlottableLine::ShowLines(bool show)
@@ -140,6 +141,15 @@ PlotBounds ComplexPlottableLine::GetBounds()
     if (!FiniteRange(m_y, b.bottom, b.top)) b.bottom = b.top = 0.0;
     m_bounds = b;
     return b;
+}
+
+bool ComplexPlottableLine::HasBounds()
+{
+    rzMutexLocker lock(m_dataMutex);
+    const uint32_t n = std::min(m_x.GetCount(), m_y.GetCount());
+    for (uint32_t i = 0; i < n; ++i)
+        if (std::isfinite(m_x.Get(i).re) && std::isfinite(m_y.Get(i).re)) return true;
+    return false;
 }
 
 void ComplexPlottableLine::OnLegendMenu(wxCommandEvent& event)

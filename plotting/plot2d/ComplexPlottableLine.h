@@ -27,7 +27,8 @@ public:
     ComplexPlottableLine& operator=(const ComplexPlottableLine&) = delete;
 
     // Copies both arrays; an x array longer than the y array keeps only its
-    // last (y count) values.
+    // last (y count) values. Marks the line dirty; the repaint itself is the
+    // caller's request (safe from a worker thread).
     void SetData(const ComplexArray& x, const ComplexArray& y);
 
     void ShowLines(bool show);
@@ -39,6 +40,8 @@ public:
     // Smallest and largest finite real parts of x (left, right) and y
     // (bottom, top); zero for an array without any.
     PlotBounds GetBounds() override;
+    // False while no point has a finite x and y (nothing is drawn then).
+    bool HasBounds() override;
     void OnLegendMenu(wxCommandEvent& event) override;
 
     // Asks for a file name ("data.csv") and saves the points there.

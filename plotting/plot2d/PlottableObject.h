@@ -7,7 +7,8 @@
 // EnablableObject is a plain base, not a wxObject: the window classes that
 // derive from PlottableObject already are wxObjects through their toolkit base.
 //
-// GUI thread only.
+// GUI thread only, except the enabled and dirty flags: the sweep processing
+// shows, hides and refills lines from its worker thread, so both are atomic.
 
 #include "plotting/plot2d/PlotViewport.h"
 
@@ -15,6 +16,8 @@
 #include <wx/colour.h>
 #include <wx/pen.h>
 #include <wx/string.h>
+
+#include <atomic>
 
 class PlotterWindow;
 class wxCommandEvent;
@@ -34,7 +37,7 @@ public:
     virtual void Disable() { m_enabled = false; }
 
 protected:
-    bool m_enabled = true;
+    std::atomic<bool> m_enabled{true};
 };
 
 class LegendableObject : public EnablableObject
@@ -83,6 +86,9 @@ public:
     virtual void Draw(wxDC& dc, const PlotViewport& viewport) = 0;
     // The data extent used by autoscaling; the stored bounds by default.
     virtual PlotBounds GetBounds();
+    // False while the object has nothing to fit (an empty line): autoscaling
+    // then leaves it out instead of pulling the range towards zero.
+    virtual bool HasBounds() { return true; }
 
     bool IsAutoscaled() const { return m_autoscale; }
     void SetAutoscale(bool autoscale) { m_autoscale = autoscale; }
@@ -99,6 +105,6 @@ protected:
     bool m_autoscale = false;
     PlotBounds m_bounds;
     PlotViewport m_cachedViewport;
-    bool m_dirty = false;
+    std::atomic<bool> m_dirty{false};
     PlotterWindow* m_owner = nullptr;
 };

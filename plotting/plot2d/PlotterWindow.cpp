@@ -71,7 +71,7 @@ bool PlotterWindow::ComputeBounds(PlotBounds& bounds)
 {
     std::vector<PlotBounds> candidates;
     for (PlottableObject* object : m_objects)
-        if (object && object->IsEnabled() && object->IsAutoscaled())
+        if (object && object->IsEnabled() && object->IsAutoscaled() && object->HasBounds())
             candidates.push_back(object->GetBounds());
     PlotScaleSettings settings;
     settings.xMargin = xMargin;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -206,6 +207,44 @@ TEST_F(IntakeTest, EventsThatAreNotSweepsAreIgnored)
     instrument.SetCycleCount(0);
     EXPECT_FALSE(intake.PrepareAcquisition());
     EXPECT_FALSE(intake.GetLastError().empty());
+}
+
+// Sweeps arrive inside the stream's notification on another thread while the
+// GUI thread resizes, re-prepares, reprocesses and changes the background. Run
+// under ThreadSanitizer this also checks the lock order (stream, then sweep data).
+TEST_F(IntakeTest, GuiWorkOnTheRingWhileSweepsArriveKeepsTheRingConsistent)
+{
+    Prepare(6);
+    std::atomic<bool> stop{false};
+    std::atomic<int> fed{0};
+    std::thread worker([&] {
+        uint8_t id = 0;
+        while (!stop.load()) {
+            Feed(id);
+            id = uint8_t(id + 1 + (fed.load() % 7 == 3)); // a lost sweep now and then
+            fed.fetch_add(1);
+        }
+    });
+    ComplexArray background;
+    background.Resize(818);
+    for (int i = 0; i < 30 || fed.load() < 30; ++i) {
+        switch (i % 6) {
+        case 0: processor.SetSweepCount(2 + i % 9); break;
+        case 1: ASSERT_TRUE(intake.PrepareAcquisition()) << intake.GetLastError(); break;
+        case 2: processor.SetBackgroundFromSelection(0.0, 2.0); break;
+        case 3: processor.SetAverageCount(1 + i % 4); break;
+        case 4: processor.SetBackground(background); break;
+        default: processor.ClearSweeps(); break;
+        }
+        processor.ReprocessAllSweeps(i % 2 == 0);
+        rzMutexLocker lock(processor.GetLock());
+        const SweepRing& ring = processor.GetRing();
+        ASSERT_TRUE(ring.IsValidSlot(ring.GetWriteIndex()));
+        ASSERT_TRUE(ring.IsValidSlot(processor.GetCursorSlot()) || processor.GetCursorSlot() == -1);
+    }
+    stop.store(true);
+    worker.join();
+    EXPECT_GE(fed.load(), 30);
 }
 
 TEST_F(IntakeTest, ServoFollowsTheInjectionWindowOverItsSerialLine)

@@ -62,7 +62,9 @@ TEST(ComplexPlottableLine, LongerXDataKeepsItsLastValues)
     EXPECT_EQ(xs.back(), 999);
     EXPECT_EQ(line.GetYValues().size(), 900u);
 
+    line.SetDirty(false);
     line.SetData(Ramp(3, 0), Ramp(5, 0)); // shorter x: both kept whole
+    EXPECT_TRUE(line.IsDirty());          // new data asks for a redraw
     EXPECT_EQ(line.GetXValues().size(), 3u);
     EXPECT_EQ(line.GetYValues().size(), 5u);
 }
@@ -149,13 +151,15 @@ TEST(ComplexPlottableLine, DataCanBeReplacedFromAnotherThreadWhileDrawing)
         uint32_t n = 10;
         while (!stop) {
             line.SetData(Ramp(n, 0), Ramp(n, 1));
+            if (n % 2) line.Enable(); else line.Disable(); // the worker shows and hides slots
             n = n % 2000 + 37;
         }
     });
     wxBitmap bitmap(100, 100);
     wxMemoryDC dc(bitmap);
     for (int i = 0; i < 200; ++i) {
-        line.Draw(dc, PlotViewport());
+        if (line.IsEnabled() && line.HasBounds()) line.Draw(dc, PlotViewport());
+        line.SetDirty(false);
         const PlotBounds b = line.GetBounds();
         EXPECT_LE(b.left, b.right);
     }

@@ -1,11 +1,14 @@
 #include "plotting/plot2d/PlotterWindow.h"
 
+#include "plotting/plot2d/ComplexPlottableLine.h"
+
 #include "tests/plotting/plot2d/Plot2dTestSupport.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -129,6 +132,31 @@ TEST_F(PlotterWindowTest, AutoScaleFitsTheEnabledAutoscaledObjects)
     EXPECT_EQ(plotter->GetViewport().right, 4);
     plotter->RemoveObject(&ignored);
     plotter->RemoveObject(&hidden);
+}
+
+TEST_F(PlotterWindowTest, AutoScaleLeavesOutLinesWithoutFinitePoints)
+{
+    FilledBox data(5, 20, 6, 30, *wxRED);
+    ComplexPlottableLine empty;
+    ComplexArray nanValue;
+    nanValue.AppendReal(std::nan(""));
+    ComplexPlottableLine unusable;
+    unusable.SetData(nanValue, nanValue);
+    plotter->AddObject(&empty);
+    plotter->AddObject(&data);
+    plotter->AddObject(&unusable);
+    plotter->niceY = false;
+
+    plotter->AutoScale(); // zeros of the empty lines would stretch the range to the origin
+    const PlotViewport v = plotter->GetViewport();
+    EXPECT_EQ(v.left, 5);
+    EXPECT_EQ(v.right, 6);
+    EXPECT_EQ(v.bottom, 20);
+    EXPECT_EQ(v.top, 30);
+
+    plotter->RemoveObject(&empty);
+    plotter->RemoveObject(&data);
+    plotter->RemoveObject(&unusable);
 }
 
 TEST_F(PlotterWindowTest, PaintDrawsEnabledObjectsInListOrderIntoTheBackBuffer)

@@ -188,18 +188,30 @@ int64_t KVFS_AppendBlock(KVFS_Store* store)
 // ---------------------------------------------------------------------------
 // Typed blocks
 
+// Reads a block's header and checks its type and its count against the kind's capacity.
+// article is "a" or "an" before kind in the message.
+static int ReadTypedHeader(KVFS_Store* store, int64_t offset, int type, const char* article,
+                           const char* kind, const char* unit, int capacity,
+                           KVFS_BlockHeader* header)
+{
+    const int result = KVFS_ReadBlock(store, offset, header);
+    if (result != KVFS_OK) return result;
+    if (header->type != type)
+        return Fail(store, KVFS_EDAMAGED, "the block at %lld has type %d, not %s %s block",
+                    (long long)offset, header->type, article, kind);
+    if (header->used < 0 || header->used > capacity)
+        return Fail(store, KVFS_EDAMAGED, "the %s block at %lld counts %d %s (at most %d)", kind,
+                    (long long)offset, header->used, unit, capacity);
+    return KVFS_OK;
+}
+
 int KVFS_ReadDirectoryBlock(KVFS_Store* store, int64_t offset, KVFS_DirectoryBlock* block)
 {
     if (!store || !block || offset == -1) return KVFS_EINVAL;
     KVFS_BlockHeader header;
-    int result = KVFS_ReadBlock(store, offset, &header);
+    int result = ReadTypedHeader(store, offset, KVFS_BLOCK_DIRECTORY, "a", "directory", "entries",
+                                 store->directoryCapacity, &header);
     if (result != KVFS_OK) return result;
-    if (header.type != KVFS_BLOCK_DIRECTORY)
-        return Fail(store, KVFS_EDAMAGED, "the block at %lld has type %d, not a directory block",
-                    (long long)offset, header.type);
-    if (header.used < 0 || header.used > store->directoryCapacity)
-        return Fail(store, KVFS_EDAMAGED, "the directory block at %lld counts %d entries (at most %d)",
-                    (long long)offset, header.used, store->directoryCapacity);
     if ((result = CheckChainLinks(store, header, "the directory")) != KVFS_OK) return result;
     block->header = header;
     block->entries.resize(size_t(header.used));
@@ -218,14 +230,9 @@ int KVFS_ReadIndexBlock(KVFS_Store* store, int64_t offset, KVFS_IndexBlock* bloc
 {
     if (!store || !block || offset == -1) return KVFS_EINVAL;
     KVFS_BlockHeader header;
-    int result = KVFS_ReadBlock(store, offset, &header);
+    int result = ReadTypedHeader(store, offset, KVFS_BLOCK_INDEX, "an", "index", "entries",
+                                 store->indexCapacity, &header);
     if (result != KVFS_OK) return result;
-    if (header.type != KVFS_BLOCK_INDEX)
-        return Fail(store, KVFS_EDAMAGED, "the block at %lld has type %d, not an index block",
-                    (long long)offset, header.type);
-    if (header.used < 0 || header.used > store->indexCapacity)
-        return Fail(store, KVFS_EDAMAGED, "the index block at %lld counts %d entries (at most %d)",
-                    (long long)offset, header.used, store->indexCapacity);
     const uint8_t* p = Payload(store);
     int64_t parent = GetI64LE(p);
     if (!IsLinkOrNone(store, parent))
@@ -247,14 +254,9 @@ int KVFS_ReadDataBlock(KVFS_Store* store, int64_t offset, KVFS_DataBlock* block)
 {
     if (!store || !block || offset == -1) return KVFS_EINVAL;
     KVFS_BlockHeader header;
-    int result = KVFS_ReadBlock(store, offset, &header);
+    int result = ReadTypedHeader(store, offset, KVFS_BLOCK_DATA, "a", "data", "bytes",
+                                 DataCapacity(store), &header);
     if (result != KVFS_OK) return result;
-    if (header.type != KVFS_BLOCK_DATA)
-        return Fail(store, KVFS_EDAMAGED, "the block at %lld has type %d, not a data block",
-                    (long long)offset, header.type);
-    if (header.used < 0 || header.used > DataCapacity(store))
-        return Fail(store, KVFS_EDAMAGED, "the data block at %lld counts %d bytes (at most %d)",
-                    (long long)offset, header.used, DataCapacity(store));
     if ((result = CheckChainLinks(store, header, "the data")) != KVFS_OK) return result;
     const uint8_t* p = Payload(store);
     int64_t owner = GetI64LE(p);

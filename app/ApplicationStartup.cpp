@@ -1,0 +1,151 @@
+#include "app/ApplicationStartup.h"
+
+#include "app/LogFile.h"
+#include "core/rzHighTime.h"
+#include "link/protocol/VornWatchDogThread.h"
+#include "storage/database/PreferencesDatabase.h"
+#include "widgets/wxWorkingMessage.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+const char* const kPreferencesFatalMessage =
+    "Error loading/creating preferences database.\n Shutting down.";
+const char* const kPreferencesFatalCaption = "Message";
+
+namespace {
+
+StartupFatalHandler& FatalHandler()
+{
+    static StartupFatalHandler handler;
+    return handler;
+}
+
+// A start-up that cannot go on is a failure of the process: status 1, not 0.
+void ShowMessageAndExit(const wxString& message, const wxString& caption)
+{
+    wxMessageBox(message, caption, wxOK | wxCENTRE);
+    std::exit(1);
+}
+
+void ReportFatal(const wxString& message, const wxString& caption)
+{
+    if (FatalHandler())
+        FatalHandler()(message, caption);
+    else
+        ShowMessageAndExit(message, caption);
+}
+
+wxString DefaultHomeFolder()
+{
+    return wxStandardPaths::Get().GetDocumentsDir() + "/VEXA";
+}
+
+bool MakeAndEnter(const wxString& folder)
+{
+    if (folder.empty())
+        return false;
+    if (!wxDirExists(folder) && !wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL))
+        return false;
+    return wxSetWorkingDirectory(folder);
+}
+
+void RegisterImageHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+            wxInitAllImageHandlers();
+    });
+}
+
+bool OpenOrCreatePreferences()
+{
+    const wxString path = wxFileName(TheHomeFolder(), kPreferencesFileName).GetFullPath();
+    if (OpenPreferencesDatabase(path))
+        return true;
+    return CreatePreferencesDatabase(path) && OpenPreferencesDatabase(path);
+}
+
+void EnterLastWorkingFolder()
+{
+    wxString folder;
+    if (TheUserPreferences().GetString(kLastWorkingDirectoryKey, folder) && !folder.empty()
+        && wxDirExists(folder))
+        wxSetWorkingDirectory(folder);
+}
+
+} // namespace
+
+wxString& TheHomeFolder()
+{
+    static wxString folder;
+    return folder;
+}
+
+int64_t ThePerformanceFrequency()
+{
+    return 1000000000; // CLOCK_MONOTONIC counts nanoseconds
+}
+
+void SetStartupFatalHandler(StartupFatalHandler handler)
+{
+    FatalHandler() = std::move(handler);
+}
+
+bool SetupHomeFolder()
+{
+    wxString folder;
+    if (!wxGetEnv("VEXA_HOME_PATH", &folder))
+        folder = DefaultHomeFolder();
+    if (MakeAndEnter(folder)) {
+        TheHomeFolder() = folder;
+        return true;
+    }
+    // Without this the preferences and the log would land in whatever folder was current.
+    const wxString fallback = wxGetHomeDir();
+    std::fprintf(stderr, "fscv: the home folder %s cannot be made or entered; using %s\n",
+                 static_cast<const char*>(folder.utf8_str()),
+                 static_cast<const char*>(fallback.utf8_str()));
+    wxSetWorkingDirectory(fallback);
+    TheHomeFolder() = fallback;
+    return false;
+}
+
+wxString GetLoginName()
+{
+    return wxGetUserId();
+}
+
+bool InitApplication(const wxString& name)
+{
+    RegisterImageHandlers();
+    SetupHomeFolder();
+    OpenLogFile(name);
+
+    if (!OpenOrCreatePreferences()) {
+        ReportFatal(kPreferencesFatalMessage, kPreferencesFatalCaption);
+        return false;
+    }
+    BindUserPreferences(GetLoginName());
+    EnterLastWorkingFolder();
+
+    TheWorkingMessage = nullptr;
+    VornWatchDogThread::SetLogFunction(&LogMessage);
+    WriteLogLine("Started Logging", rzHighTime::Now());
+    return true;
+}
+
+void ShutdownApplication()
+{
+    TheUserPreferences().SetString(kLastWorkingDirectoryKey, wxGetCwd());
+    CloseLogFile();
+}

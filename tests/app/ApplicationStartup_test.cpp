@@ -1,0 +1,163 @@
+#include "app/ApplicationStartup.h"
+
+#include "app/LogFile.h"
+#include "storage/database/PreferencesDatabase.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <climits>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using fscv::test::ReadFileBytes;
+using fscv::test::TempDir;
+using fscv::test::WriteFileBytes;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The same folder whatever symbolic links lie on the way to it.
+std::string Canonical(const wxString& path)
+{
+    wxFileName name = wxFileName::DirName(path);
+    name.Normalize(wxPATH_NORM_ABSOLUTE | wxPATH_NORM_DOTS | wxPATH_NORM_SHORTCUT);
+    char resolved[PATH_MAX];
+    const std::string text = name.GetPath().ToStdString();
+    return realpath(text.c_str(), resolved) != nullptr ? std::string(resolved) : text;
+}
+
+// Each test starts from the process's own folder and environment and gives them back.
+class ApplicationStartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedCwd = wxGetCwd();
+        m_hadHome = wxGetEnv("VEXA_HOME_PATH", &m_savedHome);
+        SetStartupFatalHandler([this](const wxString& message, const wxString& caption) {
+            m_fatalMessages.push_back((caption + "|" + message).ToStdString());
+        });
+    }
+
+    void TearDown() override
+    {
+        CloseLogFile();
+        ClosePreferencesDatabase();
+        SetStartupFatalHandler(nullptr);
+        if (m_hadHome)
+            wxSetEnv("VEXA_HOME_PATH", m_savedHome);
+        else
+            wxUnsetEnv("VEXA_HOME_PATH");
+        wxSetWorkingDirectory(m_savedCwd);
+        TheHomeFolder().clear();
+    }
+
+    void UseHome(const std::string& path) { wxSetEnv("VEXA_HOME_PATH", path); }
+
+    void EndRun()
+    {
+        ShutdownApplication();
+        ClosePreferencesDatabase();
+    }
+
+    TempDir m_dir;
+    std::vector<std::string> m_fatalMessages;
+
+private:
+    wxString m_savedCwd;
+    wxString m_savedHome;
+    bool m_hadHome = false;
+};
+
+TEST_F(ApplicationStartupTest, AMissingHomeFolderIsMadeEnteredAndHoldsTheLogAndPreferences)
+{
+    const std::string home = m_dir.File("lab/VEXA");
+    UseHome(home);
+    ASSERT_TRUE(InitApplication("fscv"));
+
+    EXPECT_TRUE(m_fatalMessages.empty());
+    EXPECT_TRUE(wxDirExists(home));
+    EXPECT_EQ(TheHomeFolder(), home);
+    EXPECT_EQ(Canonical(wxGetCwd()), Canonical(home));
+    EXPECT_TRUE(wxFileExists(home + "/preferences.db3"));
+    const wxString logPath = TheLogFile().GetPath();
+    EXPECT_EQ(wxFileName(logPath).GetPath(), home);
+    EXPECT_EQ(TheUserPreferences().GetUserName(), wxGetUserId());
+
+    LogMessage("an event", rzHighTime::Now());
+    EndRun();
+
+    const auto lines = Lines(ReadFileBytes(logPath.ToStdString()));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines.front().find(": Started Logging"), std::string::npos);
+    EXPECT_NE(lines[1].find(": an event"), std::string::npos);
+    EXPECT_NE(lines.back().find(": Stopped Logging"), std::string::npos);
+    EXPECT_FALSE(LogMessage("after the end", rzHighTime::Now()));
+}
+
+// The next run starts where the last one left off, while the log and the preferences stay
+// at home; a stored folder that has gone away leaves the run at home.
+TEST_F(ApplicationStartupTest, TheNextRunStartsInTheLastWorkingFolderWhenItStillExists)
+{
+    const std::string home = m_dir.File("home");
+    const std::string work = m_dir.File("experiments");
+    ASSERT_TRUE(wxFileName::Mkdir(work));
+    UseHome(home);
+
+    ASSERT_TRUE(InitApplication("fscv"));
+    ASSERT_TRUE(wxSetWorkingDirectory(work)); // a file dialog changed folders
+    EndRun();
+
+    ASSERT_TRUE(InitApplication("fscv"));
+    EXPECT_EQ(Canonical(wxGetCwd()), Canonical(work));
+    EXPECT_EQ(TheHomeFolder(), home);
+    EXPECT_EQ(wxFileName(TheLogFile().GetPath()).GetPath(), home);
+    EXPECT_FALSE(wxFileExists(work + "/preferences.db3"));
+    EndRun();
+
+    ASSERT_TRUE(wxRmdir(work));
+    ASSERT_TRUE(InitApplication("fscv"));
+    EXPECT_EQ(Canonical(wxGetCwd()), Canonical(home));
+    EndRun();
+    EXPECT_TRUE(m_fatalMessages.empty());
+}
+
+TEST_F(ApplicationStartupTest, APreferenceDatabaseThatCannotBeMadeTakesTheFatalPath)
+{
+    const std::string home = m_dir.File("home");
+    // A folder where the file should be: it can be neither opened nor moved aside.
+    ASSERT_TRUE(wxFileName::Mkdir(home + "/preferences.db3", 0777, wxPATH_MKDIR_FULL));
+    UseHome(home);
+
+    EXPECT_FALSE(InitApplication("fscv"));
+    ASSERT_EQ(m_fatalMessages.size(), 1u);
+    EXPECT_EQ(m_fatalMessages[0],
+              "Message|Error loading/creating preferences database.\n Shutting down.");
+    EXPECT_TRUE(wxDirExists(home + "/preferences.db3"));
+}
+
+TEST_F(ApplicationStartupTest, AHomeFolderThatCannotBeMadeFallsBackToTheUsersHome)
+{
+    WriteFileBytes(m_dir.File("plain-file"), "not a folder");
+    UseHome(m_dir.File("plain-file/VEXA"));
+
+    EXPECT_FALSE(SetupHomeFolder());
+    EXPECT_EQ(TheHomeFolder(), wxGetHomeDir());
+    EXPECT_EQ(Canonical(wxGetCwd()), Canonical(wxGetHomeDir()));
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#include "app/DialogLogic.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CivilCase {
+    int64_t seconds;
+    CivilTime civil;
+};
+
+TEST(CivilTime, ConvertsBothWaysAcrossEpochLeapDaysAnd2038)
+{
+    const CivilCase cases[] = {
+        {0, {1970, 1, 1, 0, 0, 0}},
+        {-1, {1969, 12, 31, 23, 59, 59}},
+        {951782400, {2000, 2, 29, 0, 0, 0}},
+        {2147483647, {2038, 1, 19, 3, 14, 7}},
+        {2147483648, {2038, 1, 19, 3, 14, 8}},
+        {4102444800, {2100, 1, 1, 0, 0, 0}},
+        {1781519045, {2026, 6, 15, 10, 24, 5}},
+    };
+    for (const CivilCase& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const CivilTime civil = CivilFromSeconds(c.seconds);
+        EXPECT_EQ(civil.year, c.civil.year);
+        EXPECT_EQ(civil.month, c.civil.month);
+        EXPECT_EQ(civil.day, c.civil.day);
+        EXPECT_EQ(civil.hour, c.civil.hour);
+        EXPECT_EQ(civil.minute, c.civil.minute);
+        EXPECT_EQ(civil.second, c.civil.second);
+        EXPECT_EQ(SecondsFromCivil(c.civil), c.seconds);
+    }
+}
+
+TEST(AnnotationTime, DaylightSavingAddsAnHourToTheZone)
+{
+    // A summer time typed in UTC-5 with DST in effect is 4 hours behind UTC.
+    EXPECT_EQ(ZoneOffsetSeconds(-5, true), -4 * 3600);
+    EXPECT_EQ(ZoneOffsetSeconds(-5, false), -5 * 3600);
+    EXPECT_EQ(ZoneOffsetSeconds(9, false), 9 * 3600);
+
+    const int64_t utc = 1781519045;
+    for (int zone = -12; zone <= 14; ++zone)
+        for (bool dst : {false, true})
+            EXPECT_EQ(UtcFromWallClock(WallClockFromUtc(utc, static_cast<int8_t>(zone), dst),
+                                       static_cast<int8_t>(zone), dst),
+                      utc);
+
+    const rzHighTime summer =
+        AnnotationTimeFromWallClock({2026, 6, 15, 6, 24, 5}, 0.25, -5, true);
+    EXPECT_EQ(summer.GetSeconds(), utc);
+    EXPECT_DOUBLE_EQ(summer.GetFraction(), 0.25);
+}
+
+TEST(AnnotationTime, BeforeEpochIsRefusedAndAfter2038IsKept)
+{
+    const rzHighTime early = AnnotationTimeFromWallClock({1969, 12, 31, 23, 0, 0}, 0.5, 0, false);
+    EXPECT_EQ(early.GetSeconds(), kInvalidAnnotationSeconds);
+    EXPECT_FALSE(AnnotationTimeProblem(early).empty());
+
+    // Midnight of 1 January 1970 typed in UTC+1 is still 1969 in UTC.
+    EXPECT_EQ(AnnotationTimeFromWallClock({1970, 1, 1, 0, 30, 0}, 0.0, 1, false).GetSeconds(),
+              kInvalidAnnotationSeconds);
+
+    const rzHighTime late = AnnotationTimeFromWallClock({2040, 3, 1, 12, 0, 0}, 0.0, 0, false);
+    EXPECT_EQ(late.GetSeconds(), 2214216000);
+    EXPECT_TRUE(AnnotationTimeProblem(late).empty());
+    EXPECT_TRUE(AnnotationTimeProblem(rzHighTime(0, 0.0)).empty());
+}
+
+TEST(AnnotationRecord, IsAPointAnnotationOfTheWholeExperiment)
+{
+    ExperimentAnnotationRecord::ResetUniqueIdCounter(41);
+    const rzHighTime time(1781519045, 0.125);
+    const ExperimentAnnotationRecord record = MakeAnnotationRecord(time, wxT("drug in"));
+    EXPECT_EQ(record.m_UniqueId, 42);
+    EXPECT_EQ(record.m_ChannelId, -1);
+    EXPECT_EQ(record.GetComment(), wxT("drug in"));
+    EXPECT_EQ(record.GetStartTime().GetSeconds(), time.GetSeconds());
+    EXPECT_DOUBLE_EQ(record.GetStartTime().GetFraction(), 0.125);
+    EXPECT_EQ(record.GetEndTime().GetSeconds(), time.GetSeconds());
+    EXPECT_EQ(MakeAnnotationRecord(time, wxString()).m_UniqueId, 43);
+}
+
+TEST(CountDown, MessageFormatHasTwoSpacesAfterTheStop)
+{
+    EXPECT_EQ(FormatCountDownMessage(wxT("Pumping, Sweeps Starting in..."), 3),
+              wxT("Pumping, Sweeps Starting in....  3 Seconds"));
+}
+
+TEST(CountDown, ShowsNThenDownToOneAndFinishesOnTheTickAfter)
+{
+    CountDownCounter counter;
+    counter.Start(3);
+    EXPECT_EQ(counter.Tick(), 3);
+    EXPECT_EQ(counter.Tick(), 2);
+    EXPECT_EQ(counter.Tick(), 1);
+    EXPECT_EQ(counter.Tick(), -1);
+    EXPECT_EQ(counter.Tick(), -1);
+
+    for (int start : {0, -5}) {
+        counter.Start(start);
+        EXPECT_EQ(counter.GetRemaining(), 0);
+        EXPECT_EQ(counter.Tick(), -1);
+    }
+
+    counter.Start(10);
+    counter.Tick();
+    counter.Stop();
+    EXPECT_EQ(counter.Tick(), -1);
+}
+
+} // namespace

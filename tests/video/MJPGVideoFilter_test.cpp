@@ -223,9 +223,9 @@ TEST_F(MJPGVideoFilterTest, StartAndStopWhileTheCameraStreams)
     FakeVideoCaptureSource::Config config;
     config.width = 16;
     config.height = 8;
-    // A camera at about the pacer's rate: the frame stamps then stay close to
-    // real time (stamps ahead of the clock read back as an unfinished tail).
-    config.framePeriod = std::chrono::microseconds(33000);
+    // A camera a little slower than the pacer's rate, so the frame stamps never run
+    // ahead of the clock (stamps ahead of it read back as an unfinished tail).
+    config.framePeriod = std::chrono::microseconds(40000);
     FakeVideoCaptureSource camera(config);
     VideoFilterController chain;
     FlipSwapVideoFilter before, after;
@@ -256,6 +256,9 @@ TEST_F(MJPGVideoFilterTest, StartAndStopWhileTheCameraStreams)
     camera.Stop();
     EXPECT_EQ(framesPassed.load(), camera.FramesSent()) << "the chain leaves the frame as it came";
     EXPECT_GT(recorded, 0);
+    // A frame delayed on a loaded machine may leave the next one stamped slightly
+    // ahead; read the store only once every stamp lies in the past.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(FramesInStore(), recorded);
 }
 

@@ -426,25 +426,31 @@ bool k6230::SetStimWidth(double width_s)
     return true;
 }
 
-bool k6230::CalculateStim(double multiplier, double start_delay_ms, double width_s, double period_ms)
+bool ComputeStimSettings(const DataConverter& dac, double multiplier, double start_delay_ms,
+                         double width_s, double period_ms, k6230StimSettings& stim)
 {
     PeriodCode delay, period;
     StimWidthCode width;
-    uint16_t dac = 0;
+    uint16_t code = 0;
     // A delay of 255 ms would read as "no stimulus".
     if (!SplitPeriodMs(start_delay_ms, delay, kNoStimulusTrigger - 1) || !SplitPeriodMs(period_ms, period)
-        || !ComputeStimWidth(width_s, width) || !StimulusDacCode(m_StimulusDac, multiplier, dac))
+        || !ComputeStimWidth(width_s, width) || !StimulusDacCode(dac, multiplier, code))
         return false;
-    std::lock_guard<std::mutex> lock(m_SettingsLock);
-    m_Stim.trigger = delay.whole_ms;
-    m_Stim.trigger_10us = delay.part_10us;
-    m_Stim.interval = period.whole_ms;
-    m_Stim.interval_10us = period.part_10us;
-    m_Stim.width_mult = width.width_mult;
-    m_Stim.width_count = width.width_count;
-    m_Stim.achieved_width = width.achieved_width;
-    m_Stim.dac = dac;
+    stim.trigger = delay.whole_ms;
+    stim.trigger_10us = delay.part_10us;
+    stim.interval = period.whole_ms;
+    stim.interval_10us = period.part_10us;
+    stim.width_mult = width.width_mult;
+    stim.width_count = width.width_count;
+    stim.achieved_width = width.achieved_width;
+    stim.dac = code;
     return true;
+}
+
+bool k6230::CalculateStim(double multiplier, double start_delay_ms, double width_s, double period_ms)
+{
+    std::lock_guard<std::mutex> lock(m_SettingsLock);
+    return ComputeStimSettings(m_StimulusDac, multiplier, start_delay_ms, width_s, period_ms, m_Stim);
 }
 
 bool k6230::ConfigureStim(double multiplier, double start_delay_ms, double width_s, double period_ms)

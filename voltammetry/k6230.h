@@ -129,6 +129,12 @@ struct k6230StimSettings : StimParameters
     double achieved_width = 0.002; // s
 };
 
+// Computes the delay, period, width and stimulus code fields of stim from the user's
+// values (the other fields keep theirs). False, with stim unchanged, when the
+// instrument cannot take them.
+bool ComputeStimSettings(const DataConverter& dac, double multiplier, double start_delay_ms,
+                         double width_s, double period_ms, k6230StimSettings& stim);
+
 class k6230 : public AsyncIOListener, public DataStreamController
 {
 public:

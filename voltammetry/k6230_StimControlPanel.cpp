@@ -79,23 +79,9 @@ bool k6230_StimControlPanel::ApplyStim()
 
     // Everything is computed first, so a setting the instrument cannot take leaves
     // its fields as they were.
-    PeriodCode delay, period;
-    StimWidthCode width;
-    uint16_t dac = 0;
-    if (!SplitPeriodMs(delay_ms, delay, kNoStimulusTrigger - 1) ||
-        !SplitPeriodMs(period_ms, period) || !ComputeStimWidth(width_s, width) ||
-        !StimulusDacCode(m_StimulusConverter, multiplier, dac))
-        return false;
-
     k6230StimSettings stim = m_Instrument->GetStimSettings();
-    stim.trigger_10us = delay.part_10us;
-    stim.trigger = delay.whole_ms;
-    stim.width_mult = width.width_mult;
-    stim.width_count = width.width_count;
-    stim.achieved_width = width.achieved_width;
-    stim.interval = period.whole_ms;
-    stim.interval_10us = period.part_10us;
-    stim.dac = dac;
+    if (!ComputeStimSettings(m_StimulusConverter, multiplier, delay_ms, width_s, period_ms, stim))
+        return false;
     if (!m_Instrument->SetStimSettings(stim))
         return false;
 

@@ -6,6 +6,7 @@
 #include "link/connections/AsyncIOConnection.h"
 #include "link/connections/SerialIOConnection.h"
 #include "tests/support/InstrumentSimulator.h"
+#include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/WxTestSupport.h"
 #include "voltammetry/k6230.h"
@@ -23,31 +24,6 @@
 #include <vector>
 
 namespace fscv::test {
-
-// Answers every modal dialog at once (so a test never hangs on one) and records the
-// message boxes it saw.
-class MessageBoxCatcher : public wxModalDialogHook
-{
-public:
-    struct Box {
-        std::string message;
-        std::string caption;
-    };
-    MessageBoxCatcher() { Register(); }
-    ~MessageBoxCatcher() override { Unregister(); }
-    std::vector<Box> boxes;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
-            boxes.push_back({box->GetMessage().ToStdString(), box->GetCaption().ToStdString()});
-        else
-            ADD_FAILURE() << "unexpected dialog " << dialog->GetTitle().ToStdString();
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
 
 class PanelTestRig : public ::testing::Test
 {

@@ -1,7 +1,9 @@
 // The sweep smoothing filters on 1000-sample sweeps: the running median of
-// width 15 against a naive median that sorts every window, and the centred
-// moving average of width 5. Prints sweeps per second and, at the end, the
-// running median's speed-up over the naive one (measured in this binary).
+// width 15 against a naive median that sorts every window and against a median
+// that keeps a sorted window with binary searches, and the centred moving
+// average of width 5. Every iteration filters a different noisy sweep (a
+// repeated sweep lets the branch predictor learn it). Prints sweeps per second
+// and, at the end, the running median's speed-up over the two baselines.
 #include "core/ComplexArray.h"
 
 #include <benchmark/benchmark.h>
@@ -22,15 +24,72 @@ constexpr uint32_t kSamplesPerSweep = 1000;
 constexpr int kMedianWidth = 15;
 constexpr int kAverageWidth = 5;
 
+constexpr std::size_t kDistinctSweeps = 256;
+
 // A voltammogram-like sweep: a smooth hump plus noise.
-ComplexArray MakeSweep()
+ComplexArray MakeSweep(unsigned seed = 42)
 {
-    std::mt19937 generator(42);
+    std::mt19937 generator(seed);
     std::normal_distribution<double> noise(0.0, 2.0);
     ComplexArray sweep;
     for (uint32_t i = 0; i < kSamplesPerSweep; ++i)
         sweep.AppendReal(100.0 * std::exp(-std::pow((i - 400.0) / 80.0, 2)) + noise(generator));
     return sweep;
+}
+
+// Sweeps with different noise, handed out in turn.
+class SweepPool
+{
+public:
+    SweepPool()
+    {
+        for (std::size_t i = 0; i < kDistinctSweeps; ++i)
+            sweeps_.push_back(MakeSweep(static_cast<unsigned>(1000 + i)));
+    }
+    const ComplexArray& Next()
+    {
+        const ComplexArray& sweep = sweeps_[next_];
+        next_ = (next_ + 1) % sweeps_.size();
+        return sweep;
+    }
+
+private:
+    std::vector<ComplexArray> sweeps_;
+    std::size_t next_ = 0;
+};
+
+// The earlier running median, kept as a baseline: a sorted window updated with
+// two binary searches and one move per sample.
+void SearchingMedian(const Complex* x, std::size_t n, std::size_t w, Complex* y,
+                     std::vector<double>& sorted, std::vector<double>& ring)
+{
+    for (std::size_t i = 0; i < (w + 1) / 2; ++i)
+        y[i] = x[i];
+    ring.assign(w, 0.0);
+    for (std::size_t i = 0; i < w; ++i)
+        ring[i] = x[i].re;
+    sorted = ring;
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t oldest = 0;
+    for (std::size_t i = w; i < n; ++i) {
+        const double newest = x[i].re;
+        const double m = (w % 2 == 1) ? sorted[w / 2] : (sorted[w / 2 - 1] + sorted[w / 2]) / 2.0;
+        y[i - w / 2] = Complex{m, 0.0};
+        const double leaving = ring[oldest];
+        ring[oldest] = newest;
+        oldest = (oldest + 1 == w) ? 0 : oldest + 1;
+        const auto removed = std::lower_bound(sorted.begin(), sorted.end(), leaving);
+        const auto place = std::lower_bound(sorted.begin(), sorted.end(), newest);
+        if (place > removed) {
+            std::copy(removed + 1, place, removed);
+            *(place - 1) = newest;
+        } else {
+            std::copy_backward(place, removed, removed + 1);
+            *place = newest;
+        }
+    }
+    for (std::size_t i = n - w / 2; i < n; ++i)
+        y[i] = x[i];
 }
 
 // The baseline: every output sample sorts its own copy of the window. Same
@@ -60,11 +119,11 @@ void CountSweeps(benchmark::State& state)
 
 void BM_RunningMedian15(benchmark::State& state)
 {
-    const ComplexArray sweep = MakeSweep();
+    SweepPool pool;
     ComplexArray out;
     RunningMedian scratch;
     for (auto _ : state) {
-        sweep.MedianFilterInto(out, kMedianWidth, scratch);
+        pool.Next().MedianFilterInto(out, kMedianWidth, scratch);
         benchmark::DoNotOptimize(out.Data());
         benchmark::ClobberMemory();
     }
@@ -74,12 +133,12 @@ BENCHMARK(BM_RunningMedian15);
 
 void BM_NaiveSortMedian15(benchmark::State& state)
 {
-    const ComplexArray sweep = MakeSweep();
+    SweepPool pool;
     ComplexArray out;
     out.Resize(kSamplesPerSweep);
     std::vector<double> window;
     for (auto _ : state) {
-        NaiveSortMedian(sweep.Data(), kSamplesPerSweep, kMedianWidth, out.Data(), window);
+        NaiveSortMedian(pool.Next().Data(), kSamplesPerSweep, kMedianWidth, out.Data(), window);
         benchmark::DoNotOptimize(out.Data());
         benchmark::ClobberMemory();
     }
@@ -87,12 +146,27 @@ void BM_NaiveSortMedian15(benchmark::State& state)
 }
 BENCHMARK(BM_NaiveSortMedian15);
 
+void BM_SearchingMedian15(benchmark::State& state)
+{
+    SweepPool pool;
+    ComplexArray out;
+    out.Resize(kSamplesPerSweep);
+    std::vector<double> sorted, ring;
+    for (auto _ : state) {
+        SearchingMedian(pool.Next().Data(), kSamplesPerSweep, kMedianWidth, out.Data(), sorted, ring);
+        benchmark::DoNotOptimize(out.Data());
+        benchmark::ClobberMemory();
+    }
+    CountSweeps(state);
+}
+BENCHMARK(BM_SearchingMedian15);
+
 void BM_MovingAverage5(benchmark::State& state)
 {
-    const ComplexArray sweep = MakeSweep();
+    SweepPool pool;
     ComplexArray out;
     for (auto _ : state) {
-        sweep.MovingAverageInto(out, kAverageWidth);
+        pool.Next().MovingAverageInto(out, kAverageWidth);
         benchmark::DoNotOptimize(out.Data());
         benchmark::ClobberMemory();
     }
@@ -103,11 +177,11 @@ BENCHMARK(BM_MovingAverage5);
 // The processing's smoothing step: median, then moving average of the result.
 void BM_Median15ThenAverage5(benchmark::State& state)
 {
-    const ComplexArray sweep = MakeSweep();
+    SweepPool pool;
     ComplexArray median, smoothed;
     RunningMedian scratch;
     for (auto _ : state) {
-        sweep.MedianFilterInto(median, kMedianWidth, scratch);
+        pool.Next().MedianFilterInto(median, kMedianWidth, scratch);
         median.MovingAverageInto(smoothed, kAverageWidth);
         benchmark::DoNotOptimize(smoothed.Data());
         benchmark::ClobberMemory();
@@ -170,11 +244,13 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const auto running = reporter.timePerSweep.find("BM_RunningMedian15");
-    const auto naive = reporter.timePerSweep.find("BM_NaiveSortMedian15");
-    if (running != reporter.timePerSweep.end() && naive != reporter.timePerSweep.end() &&
-        running->second > 0.0) {
-        std::printf("running median (width %d) is %.2fx the speed of the naive sorting median\n",
-                    kMedianWidth, naive->second / running->second);
+    if (running != reporter.timePerSweep.end() && running->second > 0.0) {
+        for (const char* baseline : {"BM_NaiveSortMedian15", "BM_SearchingMedian15"}) {
+            const auto other = reporter.timePerSweep.find(baseline);
+            if (other != reporter.timePerSweep.end())
+                std::printf("running median (width %d) is %.2fx the speed of %s\n", kMedianWidth,
+                            other->second / running->second, baseline);
+        }
     }
     return EXIT_SUCCESS;
 }

@@ -1,18 +1,13 @@
 #include "core/ComplexFilters.h"
 
+#include "core/VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
-
-// A strict weak order on doubles that puts NaN above every number, so a NaN
-// sample can be found again and removed from the sorted window.
-bool SortsBefore(double a, double b)
-{
-    if (std::isnan(a))
-        return false;
-    return std::isnan(b) || a < b;
-}
 
 Complex MeanOf(const Complex& sum, std::size_t count)
 {
@@ -80,6 +75,109 @@ void CentredMovingAverage(const Complex* x, std::size_t count, int width, Comple
     y[n - 1] = x[n - 1];
 }
 
+namespace {
+
+// Every NaN gets the one key above all numbers, as the filter ranks NaN.
+constexpr std::int64_t kNaNKey = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMagnitudeBits = std::numeric_limits<std::int64_t>::max();
+
+// Maps doubles to signed integers in the same order, so the window compares with
+// single integer comparisons: negative numbers get their magnitude bits flipped.
+inline std::int64_t OrderKey(double value)
+{
+    if (std::isnan(value))
+        return kNaNKey;
+    std::int64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits ^ ((bits >> 63) & kMagnitudeBits);
+}
+
+inline double ValueOfKey(std::int64_t key)
+{
+    if (key == kNaNKey)
+        return std::numeric_limits<double>::quiet_NaN();
+    const std::int64_t bits = key ^ ((key >> 63) & kMagnitudeBits);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Slides the window from x[w-1] to the end. The window is kept in arrival
+// order (slot k holds the sample that arrived k slots after the oldest, modulo
+// w) with each sample's rank: how many window samples come before it in the
+// order of key, then arrival. Ranks are then unique, the median is the sample of
+// rank w/2 (and w/2 - 1 for an even width), and one step only compares every
+// slot with the leaving and the arriving key: no searches and no shifts, so the
+// per-slot loop runs as whole vectors with no data-dependent branch.
+// `keys` are the order keys of x; `slotKeys` and `ranks` hold the window, padded
+// up to `span` slots with NaN keys whose ranks stay below zero.
+template <bool OddWidth>
+inline void SlideMedianWindowOf(const std::int64_t* keys, std::size_t n, std::size_t w,
+                                std::size_t span, Complex* y, std::int64_t* __restrict slotKeys,
+                                std::int64_t* __restrict ranks)
+{
+    const std::int64_t upperMiddle = static_cast<std::int64_t>(w / 2);
+    const std::int64_t lowerMiddle = upperMiddle - 1;
+    // The arriving sample's rank is known only after a pass over the slots; it
+    // is blended into its slot during the next pass (no scalar store into the
+    // vectors just written).
+    std::int64_t pendingSlot = -1;
+    std::int64_t pendingRank = 0;
+    std::int64_t slot = 0;
+    const std::int64_t width = static_cast<std::int64_t>(w);
+    for (std::size_t i = w; i < n; ++i) {
+        const std::int64_t arriving = keys[i];
+        const std::int64_t leaving = keys[i - w];
+        std::int64_t upperKey = 0;
+        std::int64_t lowerKey = 0;
+        std::int64_t slotsAfterArriving = 0;
+        for (std::size_t k = 0; k < span; ++k) {
+            const std::int64_t at = static_cast<std::int64_t>(k);
+            const std::int64_t key = slotKeys[k];
+            std::int64_t rank = (at == pendingSlot) ? pendingRank : ranks[k];
+            upperKey += (rank == upperMiddle) ? key : 0;
+            if (!OddWidth)
+                lowerKey += (rank == lowerMiddle) ? key : 0;
+            // The arriving sample comes after every equal key (it is the newest),
+            // the leaving one before every equal key (it is the oldest).
+            const std::int64_t arrivingBefore = arriving < key;
+            slotsAfterArriving += arrivingBefore;
+            rank += arrivingBefore - static_cast<std::int64_t>(leaving <= key);
+            ranks[k] = rank;
+            slotKeys[k] = (at == slot) ? arriving : key;
+        }
+        // The padding slots hold the NaN key: above every number, equal to NaN.
+        const std::int64_t paddingAfter =
+            (arriving == kNaNKey) ? 0 : static_cast<std::int64_t>(span) - width;
+        pendingRank = width - (slotsAfterArriving - paddingAfter) -
+                      static_cast<std::int64_t>(leaving <= arriving);
+        pendingSlot = slot;
+        slot = (slot + 1 == width) ? 0 : slot + 1;
+
+        const double median =
+            OddWidth ? ValueOfKey(upperKey) : (ValueOfKey(lowerKey) + ValueOfKey(upperKey)) / 2.0;
+        y[i - w / 2] = Complex{median, 0.0};
+    }
+}
+
+FSCV_VECTOR_CLONES
+void SlideMedianWindow(const std::int64_t* keys, std::size_t n, std::size_t w, std::size_t span,
+                       Complex* y, std::int64_t* slotKeys, std::int64_t* ranks)
+{
+    if (w % 2 == 1)
+        SlideMedianWindowOf<true>(keys, n, w, span, y, slotKeys, ranks);
+    else
+        SlideMedianWindowOf<false>(keys, n, w, span, y, slotKeys, ranks);
+}
+
+} // namespace
+
+// The window's table length rounded up to whole 256-bit vectors.
+std::size_t RunningMedian::Span(std::size_t width)
+{
+    return (width + 3) / 4 * 4;
+}
+
 void RunningMedian::Filter(const Complex* x, std::size_t count, int width, Complex* y)
 {
     if (!MedianWidthSupported(count, width)) {
@@ -89,59 +187,34 @@ void RunningMedian::Filter(const Complex* x, std::size_t count, int width, Compl
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t n = count;
 
+    // Every key is taken before anything is written: x and y may be one array.
+    keys_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keys_[i] = OrderKey(x[i].re);
     for (std::size_t i = 0; i < (w + 1) / 2; ++i)
         y[i] = x[i];
 
-    Start(x, w);
-    for (std::size_t i = w; i < n; ++i) {
-        // Read the new sample before writing: x and y may be one array.
-        const double newest = x[i].re;
-        y[i - w / 2] = Complex{Median(), 0.0};
-        Replace(ring_[oldest_], newest);
-    }
+    Start(w);
+    SlideMedianWindow(keys_.data(), n, w, Span(w), y, slotKeys_.data(), ranks_.data());
 
     for (std::size_t i = n - w / 2; i < n; ++i)
         y[i] = x[i];
 }
 
-void RunningMedian::Start(const Complex* x, std::size_t width)
+// The first window, x[0 .. w-1], in slots 0 .. w-1 with ranks by key, then arrival.
+// Padding slots get a rank far below zero that the steps only lower.
+void RunningMedian::Start(std::size_t width)
 {
-    ring_.resize(width);
-    sorted_.resize(width);
-    for (std::size_t i = 0; i < width; ++i)
-        ring_[i] = x[i].re;
-    std::copy(ring_.begin(), ring_.end(), sorted_.begin());
-    std::sort(sorted_.begin(), sorted_.end(), SortsBefore);
-    oldest_ = 0;
-}
-
-// Removes the oldest sample from the sorted table and inserts the newest in
-// one move of the entries between their two places. An equal value is
-// inserted before the existing ones.
-void RunningMedian::Replace(double oldest, double newest)
-{
-    ring_[oldest_] = newest;
-    oldest_ = (oldest_ + 1 == ring_.size()) ? 0 : oldest_ + 1;
-
-    const auto begin = sorted_.begin();
-    const auto end = sorted_.end();
-    const auto removed = std::lower_bound(begin, end, oldest, SortsBefore);
-    const auto place = std::lower_bound(begin, end, newest, SortsBefore);
-    if (place > removed) {
-        // Entries after the removed one, up to the new place, move down one.
-        std::copy(removed + 1, place, removed);
-        *(place - 1) = newest;
-    } else {
-        // Entries from the new place up to the removed one move up one.
-        std::copy_backward(place, removed, removed + 1);
-        *place = newest;
+    const std::size_t span = Span(width);
+    slotKeys_.assign(span, kNaNKey);
+    ranks_.assign(span, std::numeric_limits<std::int64_t>::min() / 2);
+    order_.resize(width);
+    for (std::size_t k = 0; k < width; ++k) {
+        slotKeys_[k] = keys_[k];
+        order_[k] = k;
     }
-}
-
-double RunningMedian::Median() const
-{
-    const std::size_t w = sorted_.size();
-    if (w % 2 == 1)
-        return sorted_[w / 2];
-    return (sorted_[w / 2 - 1] + sorted_[w / 2]) / 2.0;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](std::size_t a, std::size_t b) { return slotKeys_[a] < slotKeys_[b]; });
+    for (std::size_t r = 0; r < width; ++r)
+        ranks_[order_[r]] = static_cast<std::int64_t>(r);
 }

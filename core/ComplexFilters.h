@@ -18,6 +18,7 @@
 #include "core/Complex.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // 1 <= width and width + 2 <= count.
@@ -34,9 +35,11 @@ bool MedianWidthSupported(std::size_t count, int width);
 // operations per sample whatever the width). x and y must not overlap.
 void CentredMovingAverage(const Complex* x, std::size_t count, int width, Complex* y);
 
-// Running median of the real parts. Keeps its window as a sorted table beside a
-// ring of the samples in arrival order, so each step costs a binary search and
-// the moves inside the window; reuse one object to avoid reallocating them.
+// Running median of the real parts. Keeps the window in arrival order with the
+// rank of every sample and updates the ranks with one pass of comparisons per
+// step, without branches that depend on the data (noisy sweeps would mispredict
+// every search of a sorted window); reuse one object to avoid reallocating its
+// tables.
 //  y[i] = x[i]                                  for i < (w+1)/2
 //  y[i - w/2] = (median of x[i-w .. i-1], 0)    for i = w .. count-1
 //  y[i] = x[i]                                  for the last w/2 samples
@@ -48,11 +51,11 @@ public:
     void Filter(const Complex* x, std::size_t count, int width, Complex* y);
 
 private:
-    void Start(const Complex* x, std::size_t width);
-    void Replace(double oldest, double newest);
-    double Median() const;
+    void Start(std::size_t width);
+    static std::size_t Span(std::size_t width);
 
-    std::vector<double> sorted_; // the window, ascending
-    std::vector<double> ring_;   // the window in arrival order
-    std::size_t oldest_ = 0;     // ring slot of the oldest sample
+    std::vector<std::int64_t> keys_;     // order keys of the samples
+    std::vector<std::int64_t> slotKeys_; // the window in arrival order, padded to whole vectors
+    std::vector<std::int64_t> ranks_;    // each slot's rank in the window
+    std::vector<std::size_t> order_;     // sorting scratch of the first window
 };

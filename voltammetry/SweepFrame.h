@@ -14,17 +14,10 @@
 //   2013    2     checksum, two uppercase hex characters
 //   2015    1     ETX
 
+#include "core/VectorClones.h"
+
 #include <cstddef>
 #include <cstdint>
-
-// The per-sample loops of decoding are built twice on x86-64, for AVX2 and for the
-// baseline, and the loader picks the one the processor runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) \
-    && !defined(__SANITIZE_THREAD__)
-#define FSCV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define FSCV_VECTOR_CLONES
-#endif
 
 namespace SweepFrame
 {

@@ -71,7 +71,10 @@ Samples ReferenceMedian(const Samples& x, int width)
     for (std::size_t i = w; i < n; ++i) {
         for (std::size_t j = 0; j < w; ++j)
             window[j] = x[i - w + j].re;
-        std::sort(window.begin(), window.end());
+        // NaN ranks above every number.
+        std::sort(window.begin(), window.end(), [](double a, double b) {
+            return !std::isnan(a) && (std::isnan(b) || a < b);
+        });
         const double m = (w % 2 == 1) ? window[w / 2] : (window[w / 2 - 1] + window[w / 2]) / 2.0;
         y[i - w / 2] = Complex{m, 0.0};
     }
@@ -180,6 +183,37 @@ TEST(RunningMedian, EqualsSortingEveryWindowExactly)
             median.Filter(x.data(), n, width, y.data());
             for (std::size_t i = 0; i < n; ++i) {
                 ASSERT_EQ(expected[i].re, y[i].re) << "at " << i;
+                ASSERT_EQ(expected[i].im, y[i].im) << "at " << i;
+            }
+        }
+    }
+}
+
+TEST(RunningMedian, EqualsSortingEveryWindowWithNaNInfinitiesZerosAndWideWindows)
+{
+    RunningMedian median;
+    std::mt19937 pick(11);
+    const double specials[] = {std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL, 0.0, -0.0, -1e300, 5e-324};
+    for (std::size_t n : {3u, 64u, 1000u}) {
+        Samples x = Noisy(n, 40u + static_cast<unsigned>(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i].re -= 50.0; // negative and positive values
+            if (pick() % 7 == 0)
+                x[i].re = specials[pick() % 8];
+        }
+        for (int width : {1, 2, 3, 6, 15, 33, 64, 99, 100}) {
+            if (static_cast<std::size_t>(width) > n)
+                continue;
+            SCOPED_TRACE(testing::Message() << "n=" << n << " width=" << width);
+            const Samples expected = ReferenceMedian(x, width);
+            Samples y(n);
+            median.Filter(x.data(), n, width, y.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                if (std::isnan(expected[i].re)) {
+                    ASSERT_TRUE(std::isnan(y[i].re)) << "at " << i;
+                } else {
+                    ASSERT_EQ(expected[i].re, y[i].re) << "at " << i;
+                }
                 ASSERT_EQ(expected[i].im, y[i].im) << "at " << i;
             }
         }

@@ -33,6 +33,21 @@ void ReadText(ParametersTable& table, const char* key, wxString& value)
         value = stored;
 }
 
+// The core converts any text to a flag (all but "true" read as false); a flag key takes
+// only the texts a flag prints as.
+void ReadFlag(ParametersTable& table, const char* key, bool* value, wxArrayString& refused)
+{
+    wxString text;
+    if (!table.GetString(key, text))
+        return;
+    if (text == "true" || text == "1")
+        *value = true;
+    else if (text == "false" || text == "0")
+        *value = false;
+    else
+        refused.Add(key);
+}
+
 bool IsVoltage(double volts)
 {
     return std::isfinite(volts) && volts >= k6230_SweepControlPanel::kVoltageMin
@@ -79,13 +94,13 @@ wxArrayString FrameSettings::Load(ParametersTable& table, FrameSettingsValues& v
     ReadKey(table, "FSCV_SERVO_INJECT_POS", &values.injectPosition, servo, refused);
     ReadKey(table, "FSCV_INJECT_START_TIME", &values.injectStart, seconds, refused);
     ReadKey(table, "FSCV_INJECT_END_TIME", &values.injectEnd, seconds, refused);
-    ReadKey(table, "FSCV_SERVO_CONNECTED", &values.servoConnected, refused);
-    ReadKey(table, "FSCV_PUMP_CONNECTED", &values.pumpConnected, refused);
-    ReadKey(table, "FSCV_6230_CONNECTED", &values.instrumentConnected, refused);
+    ReadFlag(table, "FSCV_SERVO_CONNECTED", &values.servoConnected, refused);
+    ReadFlag(table, "FSCV_PUMP_CONNECTED", &values.pumpConnected, refused);
+    ReadFlag(table, "FSCV_6230_CONNECTED", &values.instrumentConnected, refused);
     ReadKey(table, "FSCV_6230_PUMP_DELAY", &values.pumpDelay,
             [](uint32_t v) { return v <= kMaxPumpDelay; }, refused);
-    ReadKey(table, "FSCV_6230_CHECK_SAVE", &values.checkSave, refused);
-    ReadKey(table, "FSCV_6230_PRINT_AUTO", &values.printAuto, refused);
+    ReadFlag(table, "FSCV_6230_CHECK_SAVE", &values.checkSave, refused);
+    ReadFlag(table, "FSCV_6230_PRINT_AUTO", &values.printAuto, refused);
     ReadKey(table, "FSCV_6230_PRINT_HEIGHT", &values.printHeight, printSize, refused);
     ReadKey(table, "FSCV_6230_PRINT_WIDTH", &values.printWidth, printSize, refused);
 

@@ -169,10 +169,18 @@ void FSCV_wxFrame::OnCommandEvent(wxCommandEvent& event)
 void FSCV_wxFrame::OnUpdateCommandUI(wxUpdateUIEvent& event)
 {
     // Unrouted commands show disabled; routed ones follow their availability check, and
-    // those without one keep the state their collaborator gives them.
+    // those without one keep the state their collaborator gives them (enabled again once
+    // when they were disabled here for want of a route).
     const int id = event.GetId();
-    if (!m_Dispatcher.IsRouted(id) || m_Dispatcher.HasEnabledCheck(id))
+    const auto item = std::make_pair(id, static_cast<const void*>(event.GetEventObject()));
+    if (!m_Dispatcher.IsRouted(id)) {
+        m_DisabledUnrouted.insert(item);
+        event.Enable(false);
+    } else if (m_Dispatcher.HasEnabledCheck(id)) {
         event.Enable(m_Dispatcher.IsEnabled(id));
+    } else if (m_DisabledUnrouted.erase(item) != 0) {
+        event.Enable(true);
+    }
 }
 
 void FSCV_wxFrame::OnSizeOrMove(wxEvent& event)

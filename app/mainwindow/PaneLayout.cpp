@@ -52,7 +52,9 @@ std::vector<PaneSpec> MakePaneTable()
     };
 }
 
-wxAuiPaneInfo ToolbarInfo(const PaneSpec& spec)
+// A toolbar's position in its row is a pixel offset: each one is placed after the
+// toolbars before it, so that the row keeps the order they were added in.
+wxAuiPaneInfo ToolbarInfo(const PaneSpec& spec, int offset)
 {
     return wxAuiPaneInfo()
         .Name(spec.name)
@@ -60,6 +62,8 @@ wxAuiPaneInfo ToolbarInfo(const PaneSpec& spec)
         .ToolbarPane()
         .Top()
         .Layer(spec.layer)
+        .Row(spec.row)
+        .Position(offset)
         .Gripper()
         .CaptionVisible(false)
         .Resizable(false);
@@ -149,7 +153,8 @@ void PaneLayout::AddToolbar(const wxString& paneName, wxToolBar* toolbar)
     if (spec == nullptr || toolbar == nullptr)
         return;
     m_Contents[paneName] = toolbar;
-    m_Manager.AddPane(toolbar, ToolbarInfo(*spec));
+    m_Manager.AddPane(toolbar, ToolbarInfo(*spec, m_NextToolbarOffset));
+    m_NextToolbarOffset += toolbar->GetBestSize().x + kToolbarGap;
     m_Manager.Update();
 }
 
@@ -198,8 +203,9 @@ void PaneLayout::ToggleToolbar(const wxString& name)
     if (IsPaneShown(name)) {
         m_Manager.GetPane(name).Hide();
     } else {
+        const int offset = m_Manager.GetPane(name).dock_pos;
         m_Manager.DetachPane(content);
-        m_Manager.AddPane(content, ToolbarInfo(*spec));
+        m_Manager.AddPane(content, ToolbarInfo(*spec, offset));
     }
     m_Manager.Update();
 }

@@ -81,7 +81,14 @@ FSCV_wxFrame::~FSCV_wxFrame()
     // The working message is one of the children about to go.
     TheWorkingMessage = nullptr;
     // Children (plots, panes, toolbars) go while the members they point at still live.
-    m_PaneLayout->GetManager().UnInit();
+    m_PaneLayout->Detach();
+    // The bars are children too; the frame would delete them a second time.
+    wxMenuBar* menuBar = GetMenuBar();
+    SetMenuBar(nullptr);
+    delete menuBar;
+    m_MenuBar = nullptr;
+    SetStatusBar(nullptr);
+    m_StatusBar = nullptr;
     DestroyChildren();
     m_PaneLayout.reset();
 }

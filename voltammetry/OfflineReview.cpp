@@ -168,6 +168,23 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
     return ok;
 }
 
+void OfflineReview::SetFileTrace(const ComplexArray& times, const ComplexArray& currents)
+{
+    m_FileTrace.Clear();
+    m_TraceTimes.Clear();
+    m_TraceCurrents.Clear();
+    const uint32_t points = std::min(times.GetCount(), currents.GetCount());
+    for (uint32_t i = 0; i < points; ++i) {
+        const double t = times.Get(i).re;
+        const double current = currents.Get(i).re;
+        m_FileTrace.AddPoint(t, current, 1.0, 1.0);
+        m_TraceTimes.AppendReal(t);
+        m_TraceCurrents.AppendReal(current);
+    }
+    if (m_Host != nullptr)
+        m_Host->OnFileTraceReady();
+}
+
 bool OfflineReview::SaveTimeCurrentToTsv(const std::string& path, ReviewProgress* progress,
                                          std::string* error)
 {

@@ -86,6 +86,9 @@ public:
     kglGradientLine& GetFileTrace() { return m_FileTrace; }
     const ComplexArray& GetTraceTimes() const { return m_TraceTimes; }
     const ComplexArray& GetTraceCurrents() const { return m_TraceCurrents; }
+    // Restores a trace kept elsewhere (a session): point i is (times[i],
+    // currents[i]) for the length of the shorter array.
+    void SetFileTrace(const ComplexArray& times, const ComplexArray& currents);
 
     // The exports (tab-separated time-series files). False with the reason
     // when nothing could be written.

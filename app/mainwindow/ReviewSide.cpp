@@ -185,11 +185,15 @@ void ReviewSide::SetPrintSettings(bool autoFit, double heightMm, double widthMm)
 // --- Helpers --------------------------------------------------------------------------
 
 std::string ReviewSide::AskForFile(const wxString& title, const wxString& defaultFile, const wxString& filter,
-                                   bool save, bool overwritePrompt)
+                                   bool save, bool overwritePrompt, bool changeDirectory)
 {
+    if (m_FileChooser)
+        return m_FileChooser(FileRequest{title, defaultFile, filter, save, overwritePrompt, changeDirectory});
     long style = save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (save && overwritePrompt)
         style |= wxFD_OVERWRITE_PROMPT;
+    if (changeDirectory)
+        style |= wxFD_CHANGE_DIR;
     wxFileDialog dialog(m_Frame, title, wxString(), defaultFile, filter, style);
     if (dialog.ShowModal() != wxID_OK)
         return std::string();
@@ -458,8 +462,9 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
     if (samples < uint32_t(SweepProcessor::kMinSamplesPerSweep) || m_TarheelFile.GetColumnCount() < 1)
         return fail("The file holds no sweeps of at least two samples.");
 
-    // The apex of the sweep is the middle potential.
-    m_Processor.SetVoltages(x.Get(0).re, x.Get(samples / 2).re);
+    // The file keeps the first half of the potentials and the reader continues
+    // them by their span, so the apex sits one past the middle.
+    m_Processor.SetVoltages(x.Get(0).re, x.Get(std::min(samples / 2 + 1, samples - 1)).re);
     m_Processor.SetSamplesPerSweep(int(samples));
     m_Processor.SetSweepCount(m_TarheelFile.GetColumnCount());
     const double frequency = m_TarheelFile.GetSweepFrequency();
@@ -895,12 +900,7 @@ bool ReviewSide::WriteFileCompletely(const std::string& path, const void* data, 
 
 bool ReviewSide::SaveScreenImage(const std::string& chosen)
 {
-    std::string path = chosen;
-    if (path.empty()) {
-        const wxString name = wxFileSelector("Save Screen", wxString(), "*.jpg", "*.jpg", "*.jpg",
-                                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR, m_Frame);
-        path = name.utf8_string();
-    }
+    const std::string path = chosen.empty() ? AskForFile("Save Screen", "*.jpg", "*.jpg", true, true, true) : chosen;
     if (path.empty())
         return false;
     const wxImage image = CaptureWindowImage();

@@ -112,6 +112,18 @@ public:
         int heightMm = 0;
         int widthMm = 0;
     };
+    // What a file dialog asks.
+    struct FileRequest
+    {
+        wxString title;
+        wxString defaultFile;
+        wxString filter;
+        bool save = false;
+        bool overwritePrompt = false;
+        bool changeDirectory = false;
+    };
+    // The chosen path, empty when cancelled.
+    using FileChooser = std::function<std::string(const FileRequest&)>;
     using ProgressFactory =
         std::function<std::unique_ptr<ReviewProgress>(const wxString& title, const wxString& message, int maximum)>;
 
@@ -182,6 +194,8 @@ public:
     double GetPrintWidth() const { return m_PrintWidth; }
     // Long work shows a wxProgressDialog; tests may give their own display.
     void SetProgressFactory(ProgressFactory factory) { m_ProgressFactory = std::move(factory); }
+    // File names come from file dialogs; tests may answer them themselves.
+    void SetFileChooser(FileChooser chooser) { m_FileChooser = std::move(chooser); }
 
     static constexpr double kMinPrintMillimetres = 10.0;
 
@@ -192,7 +206,7 @@ private:
     void OnFileTraceReady() override;
 
     std::string AskForFile(const wxString& title, const wxString& defaultFile, const wxString& filter,
-                           bool save, bool overwritePrompt);
+                           bool save, bool overwritePrompt, bool changeDirectory = false);
     void ShowMessage(const wxString& text);
     bool RefuseWhileRecording();
     void SetTitle(const wxString& title);
@@ -213,6 +227,7 @@ private:
     ReviewSideHost* m_Host;
     OfflineReview m_Review;
     ProgressFactory m_ProgressFactory;
+    FileChooser m_FileChooser;
 
     std::string m_DataFileName;
     FSCV_BinaryFile m_ReviewFile;

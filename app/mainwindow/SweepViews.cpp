@@ -565,10 +565,10 @@ void SweepViews::CreatePlotNotebook(wxWindow* parent)
     m_QuadSplitter->SetWindow(wxQuadSplitter::TOP_RIGHT, m_VoltammogramGLPlot);
     m_QuadSplitter->m_OuterSplitter->SetSashPosition(400);
 
-    m_Notebook->CreatePopoutPanel(m_QuadSplitter, wxString(), 0, "Intensity");
-    m_Notebook->CreatePopoutPanel(m_VoltammogramsPage, wxString(), 0, "Voltammograms");
-    m_Notebook->CreatePopoutPanel(m_SurfacePlot, wxString(), 0, "3D");
-    m_Notebook->CreatePopoutPanel(m_TimeCurrentPlot, wxString(), 0, "T vs I");
+    m_Notebook->CreatePopoutPanel(m_QuadSplitter, "Intensity", 0);
+    m_Notebook->CreatePopoutPanel(m_VoltammogramsPage, "Voltammograms", 0);
+    m_Notebook->CreatePopoutPanel(m_SurfacePlot, "3D", 0);
+    m_Notebook->CreatePopoutPanel(m_TimeCurrentPlot, "T vs I", 0);
     m_Notebook->m_Notebook->SetSelection(0);
 
     sizer->Add(m_Notebook, 1, wxEXPAND, 0);

@@ -49,7 +49,7 @@ bool OfflineReview::HasOpenFile() const
     return m_File != nullptr && m_File->IsOpen();
 }
 
-int OfflineReview::LoadSweepsFromFile()
+int OfflineReview::LoadSweepsFromFile(bool autoscale, const std::function<void()>& beforeReprocess)
 {
     if (!HasOpenFile())
         return 0;
@@ -77,7 +77,9 @@ int OfflineReview::LoadSweepsFromFile()
     }
     if (m_Host != nullptr)
         m_Host->OnReviewTimeOrigin(m_ReviewTime);
-    m_Processor.ReprocessAllSweeps(false);
+    if (beforeReprocess)
+        beforeReprocess();
+    m_Processor.ReprocessAllSweeps(autoscale);
     m_Processor.UpdateSurfaceBounds();
     m_Processor.InvalidateAllSurfaceStrips();
     if (m_Host != nullptr)

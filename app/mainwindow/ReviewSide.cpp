@@ -1,6 +1,7 @@
 #include "app/mainwindow/ReviewSide.h"
 
 #include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/ReviewProgressDialog.h"
 #include "core/rzMutex.h"
 #include "plotting/gl/kgl_wxGLCanvas.h"
@@ -25,28 +26,6 @@
 
 namespace {
 
-// Command ids of the dispatcher table that the review acts on.
-// TODO(CommandIds.h): use the shared enum once it is on this branch.
-namespace review_ids {
-constexpr int kSave = 59;
-constexpr int kCheckSave = 60;
-constexpr int kOpen = 61;
-constexpr int kOpenTarheel = 63;
-constexpr int kSaveSession = 64;
-constexpr int kLoadSession = 65;
-constexpr int kExportTarheel = 66;
-constexpr int kExit = 69;
-constexpr int kOpenBackground = 75;
-constexpr int kSaveImage = 110;
-constexpr int kPrint = 111;
-constexpr int kGenerateTimeCurrent = 113;
-constexpr int kSaveTimeCurrent = 114;
-constexpr int kSaveVoltammogram = 115;
-constexpr int kSaveTimePlot = 116;
-constexpr int kVideoDevice = 202;
-constexpr int kTimeDisplayScroll = 203;
-constexpr int kAutoscaleCurrent = 204;
-} // namespace review_ids
 
 constexpr const char* kCheckSaveKey = "FSCV_6230_CHECK_SAVE";
 constexpr const char* kPrintAutoKey = "FSCV_6230_PRINT_AUTO";
@@ -113,33 +92,28 @@ ReviewSide::~ReviewSide()
 
 void ReviewSide::RegisterCommands(CommandDispatcher& dispatcher)
 {
-    using namespace review_ids;
     const auto hasFile = [this] { return m_Review.HasOpenFile(); };
-    dispatcher.Route(kSave, [this](wxCommandEvent&) { SaveDataAsTsv(); });
-    dispatcher.Route(kCheckSave, [this](wxCommandEvent& event) { m_CheckSave = event.IsChecked(); });
-    dispatcher.Route(kOpen, [this](wxCommandEvent&) { OpenDataFile(); });
-    dispatcher.Route(kOpenTarheel, [this](wxCommandEvent&) { LoadTarheelFile(std::string()); });
-    dispatcher.Route(kSaveSession, [this](wxCommandEvent&) { SaveSession(); });
-    dispatcher.Route(kLoadSession, [this](wxCommandEvent&) { LoadSession(); });
-    dispatcher.Route(kExportTarheel, [this](wxCommandEvent&) { ExportTarheel(); });
-    dispatcher.Route(kExit, [this](wxCommandEvent&) {
-        if (m_Frame != nullptr)
-            m_Frame->Close(false);
-    });
-    dispatcher.Route(kOpenBackground, [this](wxCommandEvent&) { OpenBackgroundFile(); });
-    dispatcher.Route(kSaveImage, [this](wxCommandEvent&) { SaveScreenImage(); });
-    dispatcher.Route(kPrint, [this](wxCommandEvent&) { PrintPlots(); });
-    dispatcher.Route(kGenerateTimeCurrent, [this](wxCommandEvent&) { GenerateTimeCurrentPlot(); });
-    dispatcher.Route(kSaveTimeCurrent, [this](wxCommandEvent&) { SaveTimeCurrentToTsv(); }, hasFile);
-    dispatcher.Route(kSaveVoltammogram, [this](wxCommandEvent&) { SaveVoltammogramToTsv(); });
-    dispatcher.Route(kSaveTimePlot, [this](wxCommandEvent&) { SaveTimePlotToTsv(); });
-    dispatcher.Route(kVideoDevice, [this](wxCommandEvent& event) { OnVideoDeviceSelected(event.GetSelection()); });
-    dispatcher.Route(kTimeDisplayScroll, [this](wxCommandEvent&) {
+    dispatcher.Route(ID_Save, [this](wxCommandEvent&) { SaveDataAsTsv(); });
+    dispatcher.Route(ID_CheckSave, [this](wxCommandEvent& event) { m_CheckSave = event.IsChecked(); });
+    dispatcher.Route(ID_Open, [this](wxCommandEvent&) { OpenDataFile(); });
+    dispatcher.Route(ID_OpenTarheel, [this](wxCommandEvent&) { LoadTarheelFile(std::string()); });
+    dispatcher.Route(ID_SaveSession, [this](wxCommandEvent&) { SaveSession(); });
+    dispatcher.Route(ID_LoadSession, [this](wxCommandEvent&) { LoadSession(); });
+    dispatcher.Route(ID_ExportTarheel, [this](wxCommandEvent&) { ExportTarheel(); });
+    dispatcher.Route(ID_OpenBackground, [this](wxCommandEvent&) { OpenBackgroundFile(); });
+    dispatcher.Route(ID_SaveImage, [this](wxCommandEvent&) { SaveScreenImage(); });
+    dispatcher.Route(ID_Print, [this](wxCommandEvent&) { PrintPlots(); });
+    dispatcher.Route(ID_GenerateTimeVsCurrentPlot, [this](wxCommandEvent&) { GenerateTimeCurrentPlot(); });
+    dispatcher.Route(ID_SaveTvsIToTsv, [this](wxCommandEvent&) { SaveTimeCurrentToTsv(); }, hasFile);
+    dispatcher.Route(ID_SaveVoltammogramToTsv, [this](wxCommandEvent&) { SaveVoltammogramToTsv(); });
+    dispatcher.Route(ID_SaveTimePlotToTsv, [this](wxCommandEvent&) { SaveTimePlotToTsv(); });
+    dispatcher.Route(ID_VideoDeviceCombo, [this](wxCommandEvent& event) { OnVideoDeviceSelected(event.GetSelection()); });
+    dispatcher.Route(ID_TimeControlPanel, [this](wxCommandEvent&) {
         rzHighTime time;
         if (m_Host->GetTimeDisplayTime(&time))
             OnTimeDisplayScroll(time);
     });
-    dispatcher.Route(kAutoscaleCurrent, [this](wxCommandEvent&) { RescaleColourPlot(); });
+    dispatcher.Route(ID_AutoscaleCurrent, [this](wxCommandEvent&) { RescaleColourPlot(); });
 }
 
 void ReviewSide::LoadSettings(ParametersTable& preferences)
@@ -244,6 +218,12 @@ void ReviewSide::SetBackgroundFromSelection()
         m_Processor.SetBackgroundFromSelection(start, end);
 }
 
+void ReviewSide::ResizeRing(int slots)
+{
+    if (!m_Host->ResizeRing(slots))
+        m_Processor.SetSweepCount(slots);
+}
+
 void ReviewSide::ApplyColumns(const std::vector<ComplexArray>& columns)
 {
     rzMutexLocker lock(m_Processor.GetLock());
@@ -343,7 +323,7 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     }
     const int slots = int(std::min<uint32_t>(uint32_t(ringSize), records));
     m_Host->ShowRingSize(slots, true);
-    m_Processor.SetSweepCount(slots);
+    ResizeRing(slots);
     m_Processor.SetSamplesPerSweep(int(waveform.GetCount()));
 
     m_ExperimentStart = m_ReviewFile.GetStartTime();
@@ -359,17 +339,16 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     m_Review.SetReviewTime(m_StartTime);
     m_DataSaved = true;
     m_Host->OnExperimentOpened(m_ExperimentDb.IsOpen() ? &m_ExperimentDb : nullptr, m_ExperimentStart);
-    m_Review.LoadSweepsFromFile();
     double span = 0.0;
-    {
-        rzMutexLocker lock(m_Processor.GetLock());
-        const SweepRing& ring = m_Processor.GetRing();
-        span = ring.SecondsFromStart(ring.GetSize() - 1);
-    }
-    m_Host->LayoutReviewDisplay(m_Processor.GetLowVoltage(), m_Processor.GetHighVoltage(), span);
-    SetBackgroundFromSelection();
-    m_Processor.ReprocessAllSweeps(true);
-    m_Processor.InvalidateAllSurfaceStrips();
+    m_Review.LoadSweepsFromFile(true, [&] {
+        {
+            rzMutexLocker lock(m_Processor.GetLock());
+            const SweepRing& ring = m_Processor.GetRing();
+            span = ring.SecondsFromStart(ring.GetSize() - 1);
+        }
+        m_Host->LayoutReviewDisplay(m_Processor.GetLowVoltage(), m_Processor.GetHighVoltage(), span);
+        SetBackgroundFromSelection();
+    });
 
     const FSCV_BinaryFile::OpenReport& report = m_ReviewFile.GetOpenReport();
     if (report.headerRecordCount != report.recordCount || report.trailingBytes != 0)
@@ -415,7 +394,7 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
     m_TurnVoltage = x.Get(samples / 2 - 1).re;
     // The file has no times: the slots keep the instrument's sweep period.
     m_Processor.SetSamplesPerSweep(int(samples));
-    m_Processor.SetSweepCount(m_TsvFile.GetColumnCount());
+    ResizeRing(m_TsvFile.GetColumnCount());
     ApplyColumns(m_TsvFile.GetAllColumns());
     m_Processor.UpdateSweepTimes(m_StartTime);
 
@@ -466,7 +445,7 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
     // them by their span, so the apex sits one past the middle.
     m_Processor.SetVoltages(x.Get(0).re, x.Get(std::min(samples / 2 + 1, samples - 1)).re);
     m_Processor.SetSamplesPerSweep(int(samples));
-    m_Processor.SetSweepCount(m_TarheelFile.GetColumnCount());
+    ResizeRing(m_TarheelFile.GetColumnCount());
     const double frequency = m_TarheelFile.GetSweepFrequency();
     if (std::isfinite(frequency) && frequency > 0.0)
         m_Processor.SetSweepPeriod(1.0 / frequency);
@@ -770,7 +749,7 @@ void ReviewSide::ApplyState(const SessionState& state, int itemsRead, const std:
         m_Host->ShowRingSize(state.ringSize, m_Review.HasOpenFile());
         // A ring of the same size keeps the sweeps of a text file just loaded.
         if (size != state.ringSize)
-            m_Processor.SetSweepCount(state.ringSize);
+            ResizeRing(state.ringSize);
     }
     if (has(5)) {
         m_StartTime = rzHighTime(state.startSeconds, state.startFraction);

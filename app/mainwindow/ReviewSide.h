@@ -68,6 +68,9 @@ public:
     virtual bool GetTimeDisplayTime(rzHighTime* /*time*/) const { return false; }
 
     // Views.
+    // Rebuilds the ring for n slots with the views' per-slot lines; false to
+    // let the review resize the processor's ring itself (no views).
+    virtual bool ResizeRing(int /*slots*/) { return false; }
     // Colour plot value axis low .. low + 2 (high - low); a time axis of
     // 0 .. spanSeconds unless spanSeconds < 0; both plotters over the potentials.
     virtual void LayoutReviewDisplay(double /*low*/, double /*high*/, double /*spanSeconds*/) {}
@@ -213,6 +216,7 @@ private:
     void ForgetDataFile();
     bool OpenCompanionDatabase(const std::string& dataPath);
     void SetBackgroundFromSelection();
+    void ResizeRing(int slots);
     void ApplyColumns(const std::vector<ComplexArray>& columns);
     std::unique_ptr<ReviewProgress> MakeProgress(const wxString& title, const wxString& message, int maximum);
     bool RunExport(const std::string& path, bool (OfflineReview::*write)(const std::string&, ReviewProgress*,

@@ -18,6 +18,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -250,6 +251,23 @@ void SweepViews::RebuildSweepLines(int n)
         }
         m_Processor.AttachLineViews(i, pair[0], pair[1]);
     }
+    FitLegend(m_VoltammogramPlotter, n);
+    FitLegend(m_SecondaryPlotter, n);
+}
+
+void SweepViews::FitLegend(DefaultPlotter* plotter, int lineCount)
+{
+    // The legend asks for no width of its own: the sash is placed so that the
+    // longest name shows whole beside its swatch.
+    if (!plotter->IsLegendShown() || plotter->GetLegendSide() != wxLEFT || !plotter->GetSplitter()->IsSplit())
+        return;
+    wxClientDC dc(plotter->legend);
+    dc.SetFont(plotter->legend->GetFont());
+    int widest = 0;
+    for (const wxString& name : {wxString("Background"), wxString("Voltage?"),
+                                 wxString::Format("FSCV %d", std::max(lineCount - 1, 0))})
+        widest = std::max(widest, dc.GetTextExtent(name).x);
+    plotter->GetSplitter()->SetSashPosition(widest + kLegendSwatchRoom);
 }
 
 void SweepViews::ClampIndices(int ringSize)

@@ -208,6 +208,8 @@ private:
     void CreateSurface3DView();
     void CreateTimeCurrentPage();
     void SetUpPlotter(DefaultPlotter* plotter);
+    void FitLegend(DefaultPlotter* plotter, int lineCount);
+    static constexpr int kLegendSwatchRoom = 40;
     void AddTraceTools(kgl_wxPlotBase* plot, int saveDataId, bool timePlot);
     void GuardPaints(wxWindow* window, unsigned target);
     void SetNotifyTarget(kglRenderableObject& object, int id);

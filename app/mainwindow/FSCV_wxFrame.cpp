@@ -8,6 +8,7 @@
 #include "app/mainwindow/MainMenuBar.h"
 #include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/PaneLayout.h"
+#include "app/mainwindow/SweepViews.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
@@ -55,9 +56,12 @@ wxString BuildTime()
 FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, kDefaultWindowSize),
       m_Preferences(preferences),
-      m_PaneLayout(std::make_unique<PaneLayout>(this))
+      m_PaneLayout(std::make_unique<PaneLayout>(this)),
+      m_Views(std::make_unique<SweepViews>())
 {
     // Collaborators register their pane contents here, before the layout is built.
+    m_PaneLayout->RegisterContent("PlotsNoteBook",
+                                  [this](wxWindow* parent) { return m_Views->CreatePlotsNotebookPane(parent); });
     CreateAuiLayout();
     CreateToolBars();
     CreateMenuBar();
@@ -75,7 +79,8 @@ FSCV_wxFrame::~FSCV_wxFrame()
 {
     // Steps 1 to 3 belong to the acquisition, views and peripherals.
     SaveFrameSettings();
-    // Steps 5 to 7 belong to the acquisition, views and peripherals.
+    // Steps 5 and 7 belong to the acquisition and peripherals.
+    m_Views->FreeSweepLines(); // 6
     m_Perspective = m_PaneLayout->SavePerspective();
     FrameSettings::StorePerspective(m_Preferences, m_Perspective);
     // The working message is one of the children about to go.
@@ -83,6 +88,7 @@ FSCV_wxFrame::~FSCV_wxFrame()
     // Children (plots, panes, toolbars) go while the members they point at still live.
     m_PaneLayout->GetManager().UnInit();
     DestroyChildren();
+    m_Views.reset();
     m_PaneLayout.reset();
 }
 
@@ -144,6 +150,7 @@ void FSCV_wxFrame::RegisterCommands()
         m_Settings.checkSave = event.IsChecked();
     });
     // Collaborators route their ids here (RegisterCommands).
+    m_Views->RegisterCommands(m_Dispatcher);
 }
 
 void FSCV_wxFrame::BindCommandEvents()
@@ -198,11 +205,13 @@ void FSCV_wxFrame::LoadFrameSettings()
     FrameSettings::Load(m_Preferences, m_Settings);
     m_MenuBar->Check(ID_CheckSave, m_Settings.checkSave);
     // Collaborators take their values from m_Settings and read their own keys here.
+    m_Views->LoadSettings(m_Settings);
 }
 
 void FSCV_wxFrame::SaveFrameSettings()
 {
     // Collaborators put their current values into m_Settings here.
+    m_Views->SaveSettings(m_Settings);
     if (!m_NormalRect.IsEmpty())
         m_Settings.windowRect = m_NormalRect;
     FrameSettings::Save(m_Preferences, m_Settings);

@@ -3,13 +3,12 @@
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/SweepViewMath.h"
-#include "core/CoreVariable.h"
+#include "app/mainwindow/FrameSettings.h"
 #include "plotting/gl/GradientColorArray.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
 #include "plotting/gl/kgl_wxXYPlot.h"
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "plotting/plot2d/MouseZoomController.h"
-#include "storage/database/ParametersTable.h"
 #include "widgets/kwxAuiPopoutNotebook.h"
 #include "widgets/kwxMenu.h"
 #include "widgets/wxQuadSplitter.h"
@@ -18,6 +17,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -27,11 +27,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int kMinAverageCount = 1;
-constexpr int kMaxAverageCount = 32;
-constexpr int kMinMedianWidth = 3;
-constexpr int kMaxMedianWidth = 100;
 
 const kglColor kBlack(0.0f, 0.0f, 0.0f, 1.0f);
 const kglColor kRed(1.0f, 0.0f, 0.0f, 1.0f);
@@ -74,24 +69,6 @@ void SetViewRange(kgl_wxGLCanvas* canvas, int axis, double a, double b)
 void SetAxisRange(kgl_wxAxis* axis, double lower, double upper)
 {
     axis->SetRange(lower, upper);
-}
-
-int ReadClampedInt(ParametersTable& preferences, const char* key, int fallback, int lowest, int highest)
-{
-    const CoreVariable variable = preferences.Read(key);
-    if (ParametersTable::IsMissing(variable))
-        return fallback;
-    long value = 0;
-    if (!variable.ToString().ToLong(&value))
-        return fallback;
-    return int(std::clamp<long>(value, lowest, highest));
-}
-
-void WriteInt(ParametersTable& preferences, const char* key, const char* type, int value)
-{
-    CoreVariable variable(key, type);
-    variable.FromString(wxString::Format("%d", value));
-    preferences.Write(variable);
 }
 
 } // namespace
@@ -250,6 +227,23 @@ void SweepViews::RebuildSweepLines(int n)
         }
         m_Processor.AttachLineViews(i, pair[0], pair[1]);
     }
+    FitLegend(m_VoltammogramPlotter, n);
+    FitLegend(m_SecondaryPlotter, n);
+}
+
+void SweepViews::FitLegend(DefaultPlotter* plotter, int lineCount)
+{
+    // The legend asks for no width of its own: the sash is placed so that the
+    // longest name shows whole beside its swatch.
+    if (!plotter->IsLegendShown() || plotter->GetLegendSide() != wxLEFT || !plotter->GetSplitter()->IsSplit())
+        return;
+    wxClientDC dc(plotter->legend);
+    dc.SetFont(plotter->legend->GetFont());
+    int widest = 0;
+    for (const wxString& name : {wxString("Background"), wxString("Voltage?"),
+                                 wxString::Format("FSCV %d", std::max(lineCount - 1, 0))})
+        widest = std::max(widest, dc.GetTextExtent(name).x);
+    plotter->GetSplitter()->SetSashPosition(widest + kLegendSwatchRoom);
 }
 
 void SweepViews::ClampIndices(int ringSize)
@@ -510,18 +504,16 @@ void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
 
 // --- Settings ------------------------------------------------------------------------------
 
-void SweepViews::LoadSettings(ParametersTable& preferences)
+void SweepViews::LoadSettings(const FrameSettingsValues& settings)
 {
-    m_Processor.SetAverageCount(ReadClampedInt(preferences, "FSCV_NumAverage", SweepProcessor::kDefaultAverageCount,
-                                               kMinAverageCount, kMaxAverageCount));
-    m_Processor.SetMedianWidth(ReadClampedInt(preferences, "FSCV_MedianFilter", SweepProcessor::kDefaultMedianWidth,
-                                              kMinMedianWidth, kMaxMedianWidth));
+    m_Processor.SetAverageCount(int(settings.averageCount));
+    m_Processor.SetMedianWidth(int(std::min<uint32_t>(settings.medianWidth, SweepProcessor::kMaxMedianWidth)));
 }
 
-void SweepViews::SaveSettings(ParametersTable& preferences)
+void SweepViews::SaveSettings(FrameSettingsValues& settings) const
 {
-    WriteInt(preferences, "FSCV_NumAverage", "sint32", m_Processor.GetAverageCount());
-    WriteInt(preferences, "FSCV_MedianFilter", "uint32", m_Processor.GetMedianWidth());
+    settings.averageCount = m_Processor.GetAverageCount();
+    settings.medianWidth = uint32_t(m_Processor.GetMedianWidth());
 }
 
 // --- Building ------------------------------------------------------------------------------

@@ -44,7 +44,7 @@
 class CommandDispatcher;
 class ComplexPlottableLine;
 class DefaultPlotter;
-class ParametersTable;
+struct FrameSettingsValues;
 class kgl_wxPlotBase;
 class kgl_wxTimePlot;
 class kgl_wxXYPlot;
@@ -80,9 +80,10 @@ public:
     // its four pages over the (hidden) time control panel. Once only.
     wxWindow* CreatePlotsNotebookPane(wxWindow* parent);
     void RegisterCommands(CommandDispatcher& dispatcher);
-    // "FSCV_NumAverage" and "FSCV_MedianFilter", clamped to the spin ranges.
-    void LoadSettings(ParametersTable& preferences);
-    void SaveSettings(ParametersTable& preferences);
+    // "FSCV_NumAverage" and "FSCV_MedianFilter" (read and written by the
+    // frame's settings, which clamp them to the spin ranges).
+    void LoadSettings(const FrameSettingsValues& settings);
+    void SaveSettings(FrameSettingsValues& settings) const;
 
     // --- The ring (GUI thread; each holds the sweep-data lock throughout) ---------------
     // n slots (clamped as the ring clamps), each with its line on both
@@ -208,6 +209,8 @@ private:
     void CreateSurface3DView();
     void CreateTimeCurrentPage();
     void SetUpPlotter(DefaultPlotter* plotter);
+    void FitLegend(DefaultPlotter* plotter, int lineCount);
+    static constexpr int kLegendSwatchRoom = 40;
     void AddTraceTools(kgl_wxPlotBase* plot, int saveDataId, bool timePlot);
     void GuardPaints(wxWindow* window, unsigned target);
     void SetNotifyTarget(kglRenderableObject& object, int id);

@@ -13,7 +13,10 @@
 #include "app/mainwindow/PaneLayout.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "storage/database/PreferencesDatabase.h"
+#include "widgets/WidgetEvents.h"
 #include "widgets/awxLed.h"
+#include "widgets/wxFloatSpinCtrl.h"
+#include "widgets/wxWorkingMessage.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WxTestSupport.h"
@@ -471,4 +474,52 @@ TEST_F(MainWindowTest, WholeWindowPicture)
     wxString folder;
     if (wxGetEnv("FSCV_SCREENSHOT_DIR", &folder))
         image.SaveFile(folder + "/main_window.png", wxBITMAP_TYPE_PNG);
+}
+
+TEST_F(MainWindowTest, EveryKindOfControlEventOfTheFixedIdsReachesTheDispatcher)
+{
+    FSCV_wxFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    std::vector<std::pair<int, wxEventType>> seen;
+    auto record = [&](wxCommandEvent& event) { seen.emplace_back(event.GetId(), event.GetEventType()); };
+    const struct { int id; wxEventType type; } cases[] = {
+        {ID_PumpConnect, wxEVT_BUTTON},
+        {ID_InterSweepAverageSpin, wxEVT_SPINCTRL},
+        {ID_VoltageLineSpin, wxEVT_COMMAND_FLOAT_SPIN_UPDATED},
+        {ID_TimeLine, wxEVT_COMMAND_VALUE_UPDATED},
+        {ID_SurfaceModeCombo, wxEVT_COMBOBOX},
+        {ID_RemoveBackgroundCheck, wxEVT_CHECKBOX},
+        {ID_ServoPositionSlider, wxEVT_SLIDER},
+        {ID_TimeControlPanel, wxEVT_SCROLL_THUMBTRACK},
+        {ID_SecondaryZoomBox, wxEVT_MENU},
+    };
+    for (const auto& c : cases)
+        frame->GetDispatcher().Route(c.id, record);
+    // Raised by a child window, as the pane controls do.
+    wxWindow* child = frame->GetToolbars().GetFileToolbar();
+    for (const auto& c : cases) {
+        wxCommandEvent event(c.type, c.id);
+        event.SetEventObject(child);
+        child->GetEventHandler()->ProcessEvent(event);
+    }
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].first, cases[i].id);
+        EXPECT_EQ(seen[i].second, cases[i].type);
+    }
+    // An unrouted id goes on to whoever else handles it.
+    wxCommandEvent unrouted(wxEVT_BUTTON, ID_PumpStop);
+    EXPECT_FALSE(frame->GetEventHandler()->ProcessEvent(unrouted));
+}
+
+TEST_F(MainWindowTest, WindowHasItsIconAndLetsGoOfTheWorkingMessageWhenClosed)
+{
+    FSCV_wxFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->GetIcon().IsOk());
+    EXPECT_EQ(frame->GetIcon().GetWidth(), 32);
+    ASSERT_NE(TheWorkingMessage, nullptr);
+    EXPECT_EQ(TheWorkingMessage->GetParent(), frame);
+    Close();
+    EXPECT_EQ(TheWorkingMessage, nullptr);
 }

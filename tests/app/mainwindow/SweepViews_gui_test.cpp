@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/dcscreen.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -163,8 +164,14 @@ protected:
 
     void ShowPage(int page)
     {
-        m_Views->GetNotebook()->m_Notebook->SetSelection(size_t(page));
-        m_Frame->Layout();
+        wxAuiNotebook* tabs = m_Views->GetNotebook()->m_Notebook;
+        tabs->SetSelection(size_t(page));
+        EXPECT_EQ(tabs->GetSelection(), page);
+        wxWindow* shown = page == 0 ? static_cast<wxWindow*>(m_Views->GetIntensityPlot()->canvas)
+                          : page == 1 ? static_cast<wxWindow*>(m_Views->GetSecondaryPlotter())
+                          : page == 2 ? static_cast<wxWindow*>(m_Views->GetSurfacePlot()->canvas)
+                                      : static_cast<wxWindow*>(m_Views->GetTimeCurrentPlot()->canvas);
+        ASSERT_TRUE(PumpUntil([shown] { return shown->IsShownOnScreen() && shown->GetClientSize().x > 0; }));
         PumpEvents();
     }
 
@@ -177,7 +184,8 @@ protected:
     // The pane as the screen shows it (GL canvases included).
     wxImage GrabPane()
     {
-        PumpEvents();
+        // Only for the pictures: give the screen time to show the new tab.
+        PumpUntil([] { return false; }, std::chrono::milliseconds(400));
         wxScreenDC screen;
         const wxRect rect = m_Pane->GetScreenRect();
         wxBitmap bitmap(rect.width, rect.height);
@@ -217,6 +225,10 @@ TEST_F(SweepViewsWindow, NotebookPagesPlottersAndMenusAsBuilt)
         EXPECT_FALSE(plotter->menuEnabled);
         EXPECT_TRUE(plotter->IsLegendShown());
         EXPECT_EQ(plotter->GetLegendSide(), wxLEFT);
+        // The legend is wide enough for its longest name.
+        wxClientDC dc(plotter->legend);
+        dc.SetFont(plotter->legend->GetFont());
+        EXPECT_GT(plotter->GetSplitter()->GetSashPosition(), dc.GetTextExtent("FSCV 49").x + 16);
     }
     EXPECT_EQ(m_Views->GetLineCount(), SweepViews::kDefaultRingSize);
     EXPECT_EQ(m_Views->GetVoltammogramLine(0)->GetPen().GetColour(), wxColour(255, 0, 0));
@@ -358,12 +370,14 @@ TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
                 lit += Near(At(image, x, y), *wxBLACK, 5) ? 0 : 1;
         return lit;
     };
-    const wxImage pointsShot = m_Views->GetSurfacePlot()->canvas->GetScreenshot();
+    kgl_wxGLCanvas* surfaceCanvas = m_Views->GetSurfacePlot()->canvas;
+    // The page's GL window is mapped a few event-loop turns after the tab changes.
+    EXPECT_TRUE(PumpUntil([&] { return litPixels(surfaceCanvas->GetScreenshot()) > 100; }));
+    const wxImage pointsShot = surfaceCanvas->GetScreenshot();
     SaveImage(pointsShot, "surface3d_points.png");
     m_Views->SetSurfaceMode(2);
     const wxImage quadsShot = m_Views->GetSurfacePlot()->canvas->GetScreenshot();
     SaveImage(quadsShot, "surface3d_quads.png");
-    printf("DBG lit %d %d\n", litPixels(pointsShot), litPixels(quadsShot));
     EXPECT_GT(litPixels(pointsShot), 100);
     EXPECT_GT(litPixels(quadsShot), litPixels(pointsShot));
     ShowPage(3);
@@ -372,12 +386,6 @@ TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
     m_Views->RequestRepaint(SweepViewHost::kAllViews);
     EXPECT_TRUE(m_Views->RepaintViews());
     SaveImage(GrabPane(), "page_intensity.png");
-    ShowPage(1);
-    SaveImage(GrabPane(), "page_voltammograms.png");
-    ShowPage(2);
-    SaveImage(GrabPane(), "page_3d.png");
-    ShowPage(3);
-    SaveImage(GrabPane(), "page_t_vs_i.png");
 }
 
 TEST_F(SweepViewsWindow, AResizeKeepsTheLinesInStepAndAPaintNeverWaitsForTheWorker)

@@ -86,7 +86,14 @@ FSCV_wxFrame::~FSCV_wxFrame()
     // The working message is one of the children about to go.
     TheWorkingMessage = nullptr;
     // Children (plots, panes, toolbars) go while the members they point at still live.
-    m_PaneLayout->GetManager().UnInit();
+    m_PaneLayout->Detach();
+    // The bars are children too; the frame would delete them a second time.
+    wxMenuBar* menuBar = GetMenuBar();
+    SetMenuBar(nullptr);
+    delete menuBar;
+    m_MenuBar = nullptr;
+    SetStatusBar(nullptr);
+    m_StatusBar = nullptr;
     DestroyChildren();
     m_Views.reset();
     m_PaneLayout.reset();
@@ -95,7 +102,7 @@ FSCV_wxFrame::~FSCV_wxFrame()
 void FSCV_wxFrame::CreateAuiLayout()
 {
     m_PaneLayout->Build();
-    m_StatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0, "status_line");
+    m_StatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
 }
 
 void FSCV_wxFrame::CreateToolBars()

@@ -97,8 +97,14 @@ PaneLayout::PaneLayout(wxFrame* frame) : m_Frame(frame) {}
 
 PaneLayout::~PaneLayout()
 {
+    Detach();
+}
+
+void PaneLayout::Detach()
+{
     if (m_Attached)
         m_Manager.UnInit();
+    m_Attached = false;
 }
 
 void PaneLayout::RegisterContent(const wxString& paneName, ContentCreator creator)

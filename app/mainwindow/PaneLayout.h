@@ -85,6 +85,8 @@ public:
     void RegisterCommands(CommandDispatcher& dispatcher);
 
     wxAuiManager& GetManager() { return m_Manager; }
+    // Lets go of the frame (before the frame destroys its children); once.
+    void Detach();
 
 private:
     wxAuiPaneInfo DockedInfo(const PaneSpec& spec) const;

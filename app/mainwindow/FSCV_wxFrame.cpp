@@ -8,6 +8,8 @@
 #include "app/mainwindow/MainMenuBar.h"
 #include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/PaneLayout.h"
+#include "app/mainwindow/ReviewSide.h"
+#include "app/mainwindow/ReviewViewsHost.h"
 #include "app/mainwindow/SweepViews.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
@@ -62,6 +64,18 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     // Collaborators register their pane contents here, before the layout is built.
     m_PaneLayout->RegisterContent("PlotsNoteBook",
                                   [this](wxWindow* parent) { return m_Views->CreatePlotsNotebookPane(parent); });
+    m_ReviewHost = std::make_unique<ReviewViewsHost>(*m_Views);
+    m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
+    m_Views->SetTimeCurrentTrace(&m_Review->GetOfflineReview().GetFileTrace());
+    m_Views->SetRingReloader([this] { m_Review->LoadSweepsFromFile(); });
+    // Unsaved data are asked about first; a cancelled answer keeps the window.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (!m_Review->HandleClose(event.CanVeto())) {
+            event.Veto();
+            return;
+        }
+        event.Skip();
+    });
     CreateAuiLayout();
     CreateToolBars();
     CreateMenuBar();
@@ -95,6 +109,10 @@ FSCV_wxFrame::~FSCV_wxFrame()
     SetStatusBar(nullptr);
     m_StatusBar = nullptr;
     DestroyChildren();
+    m_Views->SetTimeCurrentTrace(nullptr);
+    m_Views->SetRingReloader({});
+    m_Review.reset();
+    m_ReviewHost.reset();
     m_Views.reset();
     m_PaneLayout.reset();
 }
@@ -158,6 +176,7 @@ void FSCV_wxFrame::RegisterCommands()
     });
     // Collaborators route their ids here (RegisterCommands).
     m_Views->RegisterCommands(m_Dispatcher);
+    m_Review->RegisterCommands(m_Dispatcher);
 }
 
 void FSCV_wxFrame::BindCommandEvents()
@@ -213,12 +232,14 @@ void FSCV_wxFrame::LoadFrameSettings()
     m_MenuBar->Check(ID_CheckSave, m_Settings.checkSave);
     // Collaborators take their values from m_Settings and read their own keys here.
     m_Views->LoadSettings(m_Settings);
+    m_Review->LoadSettings(m_Settings);
 }
 
 void FSCV_wxFrame::SaveFrameSettings()
 {
     // Collaborators put their current values into m_Settings here.
     m_Views->SaveSettings(m_Settings);
+    m_Review->SaveSettings(m_Settings);
     if (!m_NormalRect.IsEmpty())
         m_Settings.windowRect = m_NormalRect;
     FrameSettings::Save(m_Preferences, m_Settings);

@@ -2,10 +2,10 @@
 
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/FrameSettings.h"
 #include "app/mainwindow/ReviewProgressDialog.h"
 #include "core/rzMutex.h"
 #include "plotting/gl/kgl_wxGLCanvas.h"
-#include "storage/database/ParametersTable.h"
 #include "storage/files/ReplacingFileWriter.h"
 #include "voltammetry/SweepProcessor.h"
 #include "widgets/WindowUtilities.h"
@@ -27,10 +27,6 @@
 namespace {
 
 
-constexpr const char* kCheckSaveKey = "FSCV_6230_CHECK_SAVE";
-constexpr const char* kPrintAutoKey = "FSCV_6230_PRINT_AUTO";
-constexpr const char* kPrintHeightKey = "FSCV_6230_PRINT_HEIGHT";
-constexpr const char* kPrintWidthKey = "FSCV_6230_PRINT_WIDTH";
 constexpr double kMaxPrintMillimetres = 100000.0;
 
 constexpr const char* kDataFileTitle = "Select Data File";
@@ -113,35 +109,25 @@ void ReviewSide::RegisterCommands(CommandDispatcher& dispatcher)
         if (m_Host->GetTimeDisplayTime(&time))
             OnTimeDisplayScroll(time);
     });
-    dispatcher.Route(ID_AutoscaleCurrent, [this](wxCommandEvent&) { RescaleColourPlot(); });
 }
 
-void ReviewSide::LoadSettings(ParametersTable& preferences)
+void ReviewSide::LoadSettings(const FrameSettingsValues& settings)
 {
-    bool flag = true;
-    if (preferences.GetValue(kCheckSaveKey, &flag))
-        m_CheckSave = flag;
-    if (preferences.GetValue(kPrintAutoKey, &flag))
-        m_PrintAuto = flag;
-    float millimetres = 0.0f;
-    if (preferences.GetValue(kPrintHeightKey, &millimetres))
-        m_PrintHeight = millimetres;
-    if (preferences.GetValue(kPrintWidthKey, &millimetres))
-        m_PrintWidth = millimetres;
-    SetPrintSettings(m_PrintAuto, m_PrintHeight, m_PrintWidth);
+    m_CheckSave = settings.checkSave;
+    SetPrintSettings(settings.printAuto, settings.printHeight, settings.printWidth);
 }
 
-void ReviewSide::SaveSettings(ParametersTable& preferences)
+void ReviewSide::SaveSettings(FrameSettingsValues& settings)
 {
     bool autoFit = m_PrintAuto;
     double height = m_PrintHeight;
     double width = m_PrintWidth;
     if (m_Host->GetPrintSettings(&autoFit, &height, &width))
         SetPrintSettings(autoFit, height, width);
-    preferences.SetBool(kCheckSaveKey, m_CheckSave ? 1 : 0);
-    preferences.SetBool(kPrintAutoKey, m_PrintAuto ? 1 : 0);
-    preferences.SetFloat(kPrintHeightKey, float(m_PrintHeight));
-    preferences.SetFloat(kPrintWidthKey, float(m_PrintWidth));
+    settings.checkSave = m_CheckSave;
+    settings.printAuto = m_PrintAuto;
+    settings.printHeight = float(m_PrintHeight);
+    settings.printWidth = float(m_PrintWidth);
 }
 
 void ReviewSide::SetPrintSettings(bool autoFit, double heightMm, double widthMm)
@@ -647,6 +633,14 @@ bool ReviewSide::SaveVoltammogramToTsv(const std::string& path)
 bool ReviewSide::SaveTimePlotToTsv(const std::string& path)
 {
     return RunExport(path, &OfflineReview::SaveTimePlotToTsv);
+}
+
+void ReviewSide::LoadSweepsFromFile()
+{
+    if (!m_Review.HasOpenFile())
+        return;
+    m_Review.SetReviewTime(m_StartTime);
+    m_Review.LoadSweepsFromFile();
 }
 
 void ReviewSide::OnTimeDisplayScroll(const rzHighTime& time)

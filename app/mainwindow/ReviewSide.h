@@ -31,7 +31,7 @@
 #include <string>
 
 class CommandDispatcher;
-class ParametersTable;
+struct FrameSettingsValues;
 class SweepProcessor;
 class wxTopLevelWindow;
 
@@ -136,10 +136,10 @@ public:
     ReviewSide& operator=(const ReviewSide&) = delete;
 
     void RegisterCommands(CommandDispatcher& dispatcher);
-    // "FSCV_6230_CHECK_SAVE", "FSCV_6230_PRINT_AUTO", "FSCV_6230_PRINT_HEIGHT",
-    // "FSCV_6230_PRINT_WIDTH".
-    void LoadSettings(ParametersTable& preferences);
-    void SaveSettings(ParametersTable& preferences);
+    // "Check Save" and the print settings ("FSCV_6230_CHECK_SAVE",
+    // "FSCV_6230_PRINT_AUTO", "FSCV_6230_PRINT_HEIGHT", "FSCV_6230_PRINT_WIDTH").
+    void LoadSettings(const FrameSettingsValues& settings);
+    void SaveSettings(FrameSettingsValues& settings);
 
     // --- Data files (an empty path asks for one) ---------------------------------
     void OpenDataFile();
@@ -156,6 +156,8 @@ public:
     bool SaveTimeCurrentToTsv(const std::string& path = std::string());
     bool SaveVoltammogramToTsv(const std::string& path = std::string());
     bool SaveTimePlotToTsv(const std::string& path = std::string());
+    // The ring was resized: its sweeps come again from the open file.
+    void LoadSweepsFromFile();
     // The review time moved: reload the ring from the file at that time.
     void OnTimeDisplayScroll(const rzHighTime& time);
     OfflineReview& GetOfflineReview() { return m_Review; }

@@ -594,10 +594,10 @@ TEST_F(ReviewSideTest, CommandsRouteToTheReview)
 {
     CommandDispatcher dispatcher;
     review->RegisterCommands(dispatcher);
-    for (int id : {59, 60, 61, 63, 64, 65, 66, 75, 110, 111, 113, 114, 115, 116, 202, 203, 204})
+    for (int id : {59, 60, 61, 63, 64, 65, 66, 75, 110, 111, 113, 114, 115, 116, 202, 203})
         EXPECT_TRUE(dispatcher.IsRouted(id)) << id;
     EXPECT_FALSE(dispatcher.IsEnabled(114)); // no file yet
-    dispatcher.Dispatch(204);
+    review->RescaleColourPlot();
     EXPECT_EQ(host.rescales, 1);
     wxCommandEvent select(wxEVT_COMBOBOX, 202);
     select.SetInt(2);

@@ -235,7 +235,11 @@ void ReviewViewsHost::CaptureViewState(SessionState& s)
     s.plotter = ViewOf(m_Views.GetVoltammogramPlotter(), Lines(m_Views, false), s.ringSize);
     s.secondaryPlotter = ViewOf(m_Views.GetSecondaryPlotter(), Lines(m_Views, true), s.ringSize);
     s.surfaceBox = BoxOf(m_Views.GetSurfacePlot());
+    const kglTransform& rotation = m_Views.GetSurfaceRotationGroup().transform;
+    std::copy(rotation.matrix, rotation.matrix + 16, s.rotation.begin());
     s.surfacePrimitive = int32_t(m_Views.GetSurface3D().stripPrimitive);
+    const kglScale& scale = m_Views.GetSurface3D().transform.scale;
+    s.surfaceScale = {scale.x, scale.y, scale.z};
     s.traceBox = BoxOf(m_Views.GetTimeCurrentPlot());
 }
 
@@ -285,11 +289,24 @@ void ReviewViewsHost::ApplyViewState(const SessionState& s, int itemsRead)
     if (has(29))
         ApplyBox(m_Views.GetSurfacePlot(), s.surfaceBox, false);
     // Only the three primitives of the drawing-mode choice reach the surface.
+    if (has(30) && std::all_of(s.rotation.begin(), s.rotation.end(), [](float v) { return std::isfinite(v); })) {
+        // As the rotation tool turns it: the matrix itself, not its parts.
+        kglTransform& rotation = m_Views.GetSurfaceRotationGroup().transform;
+        std::copy(s.rotation.begin(), s.rotation.end(), rotation.matrix);
+        rotation.matrixValid = true;
+    }
     if (has(31)) {
         const int mode = SurfaceModeOf(s.surfacePrimitive);
         m_Views.SetSurfaceMode(mode);
         if (wxComboBox* combo = m_Views.GetSurfaceModeCombo())
             combo->SetSelection(mode);
+    }
+    if (has(32) && std::all_of(s.surfaceScale.begin(), s.surfaceScale.end(), [](float v) { return std::isfinite(v); })) {
+        kglTransform& transform = m_Views.GetSurface3D().transform;
+        transform.scale.x = s.surfaceScale[0];
+        transform.scale.y = s.surfaceScale[1];
+        transform.scale.z = s.surfaceScale[2];
+        transform.Update();
     }
     if (has(35))
         ApplyBox(m_Views.GetTimeCurrentPlot(), s.traceBox, false);

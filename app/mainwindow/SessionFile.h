@@ -77,7 +77,7 @@ struct SessionState
     SessionPlotterView plotter;              // 27
     SessionPlotterView secondaryPlotter;     // 28
     SessionViewBox surfaceBox;               // 29
-    std::array<float, 16> rotation{};        // 30, column after column
+    std::array<float, 16> rotation{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // 30, column after column
     int32_t surfacePrimitive = 0;            // 31: 0 points, 1 lines, 7 quads
     std::array<float, 3> surfaceScale{1, 1, 1}; // 32
     std::vector<float> traceY;               // 33

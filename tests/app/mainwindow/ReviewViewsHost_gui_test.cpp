@@ -105,6 +105,11 @@ TEST_F(ReviewViewsWindow, RecordingFillsTheViewsRingAndASessionRestoresTheirView
     m_Views->GetSurfaceModeCombo()->SetSelection(1);
     kglViewport& current = m_Views->GetCurrentPlot()->canvas->GetViewport();
     current.viewBox = kglBox(0.5f, -20, -1, 1.5f, 20, 1);
+    kglTransform& rotation = m_Views->GetSurfaceRotationGroup().transform;
+    kglMatrix::Rotation(30.0f, 0.0f, 1.0f, 0.0f, rotation.matrix);
+    rotation.matrixValid = true;
+    float turned[16];
+    std::copy(rotation.matrix, rotation.matrix + 16, turned);
     ASSERT_TRUE(m_Review->SaveSession(session));
 
     // Everything changed, then the session back.
@@ -112,6 +117,7 @@ TEST_F(ReviewViewsWindow, RecordingFillsTheViewsRingAndASessionRestoresTheirView
     m_Views->SetSurfaceMode(0);
     m_Views->GetSurfaceModeCombo()->SetSelection(0);
     current.viewBox = kglBox(0, 0, 0, 1, 1, 1);
+    kglMatrix::Identity(rotation.matrix);
     m_Review->CloseExperiment();
     m_Views->SetSweepCount(7);
     const wxString cwd = wxGetCwd();
@@ -125,6 +131,8 @@ TEST_F(ReviewViewsWindow, RecordingFillsTheViewsRingAndASessionRestoresTheirView
     EXPECT_EQ(m_Views->GetSurfaceModeCombo()->GetSelection(), 1);
     EXPECT_FLOAT_EQ(current.viewBox.min.x, 0.5f);
     EXPECT_FLOAT_EQ(current.viewBox.max.y, 20.0f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(rotation.matrix[i], turned[i]) << i;
 
     // The window picture carries the GL plots, not a blank where they sit.
     const wxImage picture = m_Review->CaptureWindowImage();

@@ -95,6 +95,9 @@ FSCV_wxFrame::~FSCV_wxFrame()
     SaveFrameSettings();
     // Steps 5 and 7 belong to the acquisition and peripherals.
     m_Views->FreeSweepLines(); // 6
+    // The "T vs I" page lets go of the review's trace while both still live.
+    m_Views->SetTimeCurrentTrace(nullptr);
+    m_Views->SetRingReloader({});
     m_Perspective = m_PaneLayout->SavePerspective();
     FrameSettings::StorePerspective(m_Preferences, m_Perspective);
     // The working message is one of the children about to go.
@@ -109,8 +112,6 @@ FSCV_wxFrame::~FSCV_wxFrame()
     SetStatusBar(nullptr);
     m_StatusBar = nullptr;
     DestroyChildren();
-    m_Views->SetTimeCurrentTrace(nullptr);
-    m_Views->SetRingReloader({});
     m_Review.reset();
     m_ReviewHost.reset();
     m_Views.reset();

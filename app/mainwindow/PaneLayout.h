@@ -30,7 +30,7 @@ enum class PaneKind
     Toolbar,
 };
 
-struct PaneSpec
+struct PaneEntry
 {
     const char* name;    // key of the pane in saved perspectives
     const char* caption;
@@ -44,9 +44,9 @@ struct PaneSpec
 };
 
 // Every pane, in the order the panes are added (toolbars last).
-const std::vector<PaneSpec>& PaneTable();
-const PaneSpec* FindPaneSpec(const wxString& name);
-const PaneSpec* FindPaneSpecByCommand(int commandId);
+const std::vector<PaneEntry>& PaneTable();
+const PaneEntry* FindPaneEntry(const wxString& name);
+const PaneEntry* FindPaneEntryByCommand(int commandId);
 
 class PaneLayout
 {
@@ -89,7 +89,7 @@ public:
     void Detach();
 
 private:
-    wxAuiPaneInfo DockedInfo(const PaneSpec& spec) const;
+    wxAuiPaneInfo DockedInfo(const PaneEntry& entry) const;
     void KeepFixedPanes();
 
     wxFrame* m_Frame;

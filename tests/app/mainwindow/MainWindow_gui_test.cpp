@@ -240,18 +240,18 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
 
     // Layout: the four toolbar panes docked on top, the status bar with one empty field.
     wxAuiManager& manager = frame->GetPaneLayout().GetManager();
-    for (const PaneSpec& spec : PaneTable()) {
-        if (spec.kind != PaneKind::Toolbar)
+    for (const PaneEntry& entry : PaneTable()) {
+        if (entry.kind != PaneKind::Toolbar)
             continue;
-        wxAuiPaneInfo& pane = manager.GetPane(spec.name);
-        ASSERT_TRUE(pane.IsOk()) << spec.name;
-        EXPECT_EQ(pane.caption, spec.caption);
-        EXPECT_TRUE(pane.IsToolbar()) << spec.name;
-        EXPECT_TRUE(pane.IsShown()) << spec.name;
-        EXPECT_EQ(pane.dock_direction, wxAUI_DOCK_TOP) << spec.name;
-        EXPECT_EQ(pane.dock_layer, 10) << spec.name;
-        EXPECT_EQ(pane.dock_row, 0) << spec.name;
-        EXPECT_FALSE(pane.HasCaption()) << spec.name;
+        wxAuiPaneInfo& pane = manager.GetPane(entry.name);
+        ASSERT_TRUE(pane.IsOk()) << entry.name;
+        EXPECT_EQ(pane.caption, entry.caption);
+        EXPECT_TRUE(pane.IsToolbar()) << entry.name;
+        EXPECT_TRUE(pane.IsShown()) << entry.name;
+        EXPECT_EQ(pane.dock_direction, wxAUI_DOCK_TOP) << entry.name;
+        EXPECT_EQ(pane.dock_layer, 10) << entry.name;
+        EXPECT_EQ(pane.dock_row, 0) << entry.name;
+        EXPECT_FALSE(pane.HasCaption()) << entry.name;
     }
     wxStatusBar* status = frame->GetMainStatusBar();
     ASSERT_NE(status, nullptr);

@@ -19,6 +19,8 @@
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/toolbar.h>
@@ -142,6 +144,8 @@ int SweepViews::SetSweepCount(int n)
     RebuildSweepLines(size);
     ClampIndices(size);
     RequestRepaint(kAllViews);
+    if (m_RingResizedListener)
+        m_RingResizedListener(size);
     return size;
 }
 
@@ -357,6 +361,11 @@ void SweepViews::SetCursorTimeListener(std::function<void(const rzHighTime&)> li
     m_CursorTimeListener = std::move(listener);
 }
 
+void SweepViews::SetRingResizedListener(std::function<void(int)> listener)
+{
+    m_RingResizedListener = std::move(listener);
+}
+
 void SweepViews::SetRingReloader(std::function<void()> reloader)
 {
     m_RingReloader = std::move(reloader);
@@ -451,6 +460,25 @@ void SweepViews::ReprocessWithRescale()
     m_Processor.ReprocessAllSweeps(true);
 }
 
+void SweepViews::ShowMedianFilterState()
+{
+    // The menu item and the analysis toolbar's tool both show the switch.
+    auto* frame = m_PlotsNotebookPanel != nullptr ? dynamic_cast<wxFrame*>(wxGetTopLevelParent(m_PlotsNotebookPanel))
+                                                  : nullptr;
+    if (frame == nullptr)
+        return;
+    const bool on = m_Processor.GetMedianFilter();
+    if (wxMenuBar* menuBar = frame->GetMenuBar()) {
+        if (wxMenuItem* item = menuBar->FindItem(ID_MedianFilter); item != nullptr && item->IsCheckable())
+            item->Check(on);
+    }
+    for (wxWindow* child : frame->GetChildren()) {
+        auto* toolbar = dynamic_cast<wxToolBar*>(child);
+        if (toolbar != nullptr && toolbar->FindById(ID_MedianFilter) != nullptr)
+            toolbar->ToggleTool(ID_MedianFilter, on);
+    }
+}
+
 void SweepViews::RunPlotterTool(DefaultPlotter* plotter, int toolId)
 {
     if (plotter != nullptr)
@@ -470,6 +498,7 @@ void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
     });
     dispatcher.Route(ID_MedianFilter, [this](wxCommandEvent&) {
         m_Processor.SetMedianFilter(!m_Processor.GetMedianFilter());
+        ShowMedianFilterState();
         ReprocessWithRescale();
     });
     dispatcher.Route(ID_InterSweepAverageSpin, [this](wxCommandEvent& e) {

@@ -116,6 +116,9 @@ public:
     // Worker or GUI thread: told the time of the sweep the voltammogram at the
     // cursor shows (the video follows it). Set before sweeps arrive.
     void SetCursorTimeListener(std::function<void(const rzHighTime&)> listener);
+    // After every resize of the ring, with its slot count (the sweep-index
+    // controls take the range SweepViewMath::SweepIndexRange).
+    void SetRingResizedListener(std::function<void(int)> listener);
     // After the ring-size spin resized the ring, before the reprocessing:
     // whoever has a file open reloads its sweeps into the ring.
     void SetRingReloader(std::function<void()> reloader);
@@ -221,6 +224,7 @@ private:
     void ClampIndices(int ringSize);
     void RenderMarked(unsigned targets);
     void RunPlotterTool(DefaultPlotter* plotter, int toolId);
+    void ShowMedianFilterState();
     void ReprocessWithRescale();
 
     SweepProcessor m_Processor;
@@ -275,5 +279,6 @@ private:
     std::atomic<unsigned> m_PendingRepaint{0};
     std::function<void(const rzHighTime&)> m_CursorTimeListener;
     std::function<void()> m_RingReloader;
+    std::function<void(int)> m_RingResizedListener;
     std::function<void(const kglGradientColor&)> m_GradientListener;
 };

@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/menu.h>
 #include <wx/spinctrl.h>
+#include <wx/toolbar.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -97,6 +99,19 @@ TEST_F(SweepViewsInFrame, CentrePaneIsThePlotsNotebookAndTheCommandsReachTheView
     const bool median = processor.GetMedianFilter();
     Menu(ID_MedianFilter);
     EXPECT_NE(processor.GetMedianFilter(), median);
+    // The menu item and the analysis toolbar's tool follow the switch.
+    wxMenuItem* item = m_Frame->GetMenuBar()->FindItem(ID_MedianFilter);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->IsChecked(), processor.GetMedianFilter());
+    int toolbars = 0;
+    for (wxWindow* child : m_Frame->GetChildren()) {
+        auto* toolbar = dynamic_cast<wxToolBar*>(child);
+        if (toolbar != nullptr && toolbar->FindById(ID_MedianFilter) != nullptr) {
+            ++toolbars;
+            EXPECT_EQ(toolbar->GetToolState(ID_MedianFilter), processor.GetMedianFilter());
+        }
+    }
+    EXPECT_EQ(toolbars, 1);
     Menu(ID_RemoveBackground, 0);
     EXPECT_FALSE(processor.GetRemoveBackground());
 
@@ -112,6 +127,8 @@ TEST_F(SweepViewsInFrame, CentrePaneIsThePlotsNotebookAndTheCommandsReachTheView
     // The analysis toolbar's "Sweeps:" spin resizes the ring.
     auto* spin = dynamic_cast<wxSpinCtrl*>(m_Frame->FindWindow(ID_SweepCountSpin));
     ASSERT_NE(spin, nullptr);
+    int resizedTo = 0;
+    views.SetRingResizedListener([&resizedTo](int n) { resizedTo = n; });
     spin->SetValue(12);
     wxSpinEvent spun(wxEVT_SPINCTRL, ID_SweepCountSpin);
     spun.SetInt(12);
@@ -119,6 +136,7 @@ TEST_F(SweepViewsInFrame, CentrePaneIsThePlotsNotebookAndTheCommandsReachTheView
     spin->GetEventHandler()->ProcessEvent(spun);
     EXPECT_EQ(views.GetRingSize(), 12);
     EXPECT_EQ(views.GetLineCount(), 12);
+    EXPECT_EQ(resizedTo, 12);
     EXPECT_TRUE(m_Boxes.boxes.empty());
 }
 

@@ -49,7 +49,7 @@ bool OfflineReview::HasOpenFile() const
     return m_File != nullptr && m_File->IsOpen();
 }
 
-int OfflineReview::LoadSweepsFromFile()
+int OfflineReview::LoadSweepsFromFile(bool autoscale, const std::function<void()>& beforeReprocess)
 {
     if (!HasOpenFile())
         return 0;
@@ -77,7 +77,9 @@ int OfflineReview::LoadSweepsFromFile()
     }
     if (m_Host != nullptr)
         m_Host->OnReviewTimeOrigin(m_ReviewTime);
-    m_Processor.ReprocessAllSweeps(false);
+    if (beforeReprocess)
+        beforeReprocess();
+    m_Processor.ReprocessAllSweeps(autoscale);
     m_Processor.UpdateSurfaceBounds();
     m_Processor.InvalidateAllSurfaceStrips();
     if (m_Host != nullptr)
@@ -166,6 +168,23 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
     if (m_Host != nullptr)
         m_Host->OnFileTraceReady();
     return ok;
+}
+
+void OfflineReview::SetFileTrace(const ComplexArray& times, const ComplexArray& currents)
+{
+    m_FileTrace.Clear();
+    m_TraceTimes.Clear();
+    m_TraceCurrents.Clear();
+    const uint32_t points = std::min(times.GetCount(), currents.GetCount());
+    for (uint32_t i = 0; i < points; ++i) {
+        const double t = times.Get(i).re;
+        const double current = currents.Get(i).re;
+        m_FileTrace.AddPoint(t, current, 1.0, 1.0);
+        m_TraceTimes.AppendReal(t);
+        m_TraceCurrents.AppendReal(current);
+    }
+    if (m_Host != nullptr)
+        m_Host->OnFileTraceReady();
 }
 
 bool OfflineReview::SaveTimeCurrentToTsv(const std::string& path, ReviewProgress* progress,

@@ -17,6 +17,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <string>
 
 class FSCV_BinaryFile;
@@ -73,9 +74,11 @@ public:
 
     // Slot 0 takes the record at (or last before) the review time, the next
     // slots the records after it while they can be read; the rest are
-    // emptied. Then the ring is reprocessed. Returns the slots filled (0 and
-    // nothing done without an open file).
-    int LoadSweepsFromFile();
+    // emptied. Then the ring is reprocessed (autoscaling the views when
+    // asked), after `beforeReprocess` when given (e.g. a new background from
+    // the loaded slots, so the ring is processed once). Returns the slots
+    // filled (0 and nothing done without an open file).
+    int LoadSweepsFromFile(bool autoscale = false, const std::function<void()>& beforeReprocess = {});
 
     // The trace over the whole file: point v is the mean of records v - A + 1
     // .. v (A the inter-sweep average count), smoothed like a live sweep,
@@ -86,6 +89,9 @@ public:
     kglGradientLine& GetFileTrace() { return m_FileTrace; }
     const ComplexArray& GetTraceTimes() const { return m_TraceTimes; }
     const ComplexArray& GetTraceCurrents() const { return m_TraceCurrents; }
+    // Restores a trace kept elsewhere (a session): point i is (times[i],
+    // currents[i]) for the length of the shorter array.
+    void SetFileTrace(const ComplexArray& times, const ComplexArray& currents);
 
     // The exports (tab-separated time-series files). False with the reason
     // when nothing could be written.

@@ -57,9 +57,11 @@ bool FSCV_wxApp::OnInit()
     if (!StartProgram())
         return false;
     m_Started = true;
-    OpenMainWindow();
+    // Before the window: it is on the screen while its plots are still being
+    // realised, and a signal then must close it as well (handled from the loop).
     SetSignalHandler(SIGTERM, &FSCV_wxApp::OnTerminateSignal);
     SetSignalHandler(SIGINT, &FSCV_wxApp::OnTerminateSignal);
+    OpenMainWindow();
     return true;
 }
 

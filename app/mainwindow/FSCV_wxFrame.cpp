@@ -8,6 +8,9 @@
 #include "app/mainwindow/MainMenuBar.h"
 #include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/PaneLayout.h"
+#include "app/mainwindow/ReviewSide.h"
+#include "app/mainwindow/ReviewViewsHost.h"
+#include "app/mainwindow/SweepViews.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
@@ -55,9 +58,24 @@ wxString BuildTime()
 FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, kDefaultWindowSize),
       m_Preferences(preferences),
-      m_PaneLayout(std::make_unique<PaneLayout>(this))
+      m_PaneLayout(std::make_unique<PaneLayout>(this)),
+      m_Views(std::make_unique<SweepViews>())
 {
     // Collaborators register their pane contents here, before the layout is built.
+    m_PaneLayout->RegisterContent("PlotsNoteBook",
+                                  [this](wxWindow* parent) { return m_Views->CreatePlotsNotebookPane(parent); });
+    m_ReviewHost = std::make_unique<ReviewViewsHost>(*m_Views);
+    m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
+    m_Views->SetTimeCurrentTrace(&m_Review->GetOfflineReview().GetFileTrace());
+    m_Views->SetRingReloader([this] { m_Review->LoadSweepsFromFile(); });
+    // Unsaved data are asked about first; a cancelled answer keeps the window.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (!m_Review->HandleClose(event.CanVeto())) {
+            event.Veto();
+            return;
+        }
+        event.Skip();
+    });
     CreateAuiLayout();
     CreateToolBars();
     CreateMenuBar();
@@ -75,7 +93,11 @@ FSCV_wxFrame::~FSCV_wxFrame()
 {
     // Steps 1 to 3 belong to the acquisition, views and peripherals.
     SaveFrameSettings();
-    // Steps 5 to 7 belong to the acquisition, views and peripherals.
+    // Steps 5 and 7 belong to the acquisition and peripherals.
+    m_Views->FreeSweepLines(); // 6
+    // The "T vs I" page lets go of the review's trace while both still live.
+    m_Views->SetTimeCurrentTrace(nullptr);
+    m_Views->SetRingReloader({});
     m_Perspective = m_PaneLayout->SavePerspective();
     FrameSettings::StorePerspective(m_Preferences, m_Perspective);
     // The working message is one of the children about to go.
@@ -90,6 +112,9 @@ FSCV_wxFrame::~FSCV_wxFrame()
     SetStatusBar(nullptr);
     m_StatusBar = nullptr;
     DestroyChildren();
+    m_Review.reset();
+    m_ReviewHost.reset();
+    m_Views.reset();
     m_PaneLayout.reset();
 }
 
@@ -151,6 +176,8 @@ void FSCV_wxFrame::RegisterCommands()
         m_Settings.checkSave = event.IsChecked();
     });
     // Collaborators route their ids here (RegisterCommands).
+    m_Views->RegisterCommands(m_Dispatcher);
+    m_Review->RegisterCommands(m_Dispatcher);
 }
 
 void FSCV_wxFrame::BindCommandEvents()
@@ -205,11 +232,15 @@ void FSCV_wxFrame::LoadFrameSettings()
     FrameSettings::Load(m_Preferences, m_Settings);
     m_MenuBar->Check(ID_CheckSave, m_Settings.checkSave);
     // Collaborators take their values from m_Settings and read their own keys here.
+    m_Views->LoadSettings(m_Settings);
+    m_Review->LoadSettings(m_Settings);
 }
 
 void FSCV_wxFrame::SaveFrameSettings()
 {
     // Collaborators put their current values into m_Settings here.
+    m_Views->SaveSettings(m_Settings);
+    m_Review->SaveSettings(m_Settings);
     if (!m_NormalRect.IsEmpty())
         m_Settings.windowRect = m_NormalRect;
     FrameSettings::Save(m_Preferences, m_Settings);

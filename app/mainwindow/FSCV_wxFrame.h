@@ -56,6 +56,9 @@ class MainToolbars;
 class PaneLayout;
 class ParametersTable;
 class SerialIOConnectionSettingsPanel;
+class ReviewSide;
+class ReviewViewsHost;
+class SweepViews;
 class wxStatusBar;
 class wxUpdateUIEvent;
 
@@ -84,6 +87,8 @@ public:
     SerialIOConnectionSettingsPanel* GetConnectionSerialPanel() const { return m_ConnectionSerialPanel; }
     CountDownDialog* GetCountDownDialog() const { return m_CountDownDialog; }
     AnnotationDialog* GetAnnotationDialog() const { return m_AnnotationDialog; }
+    SweepViews& GetViews() { return *m_Views; }
+    ReviewSide& GetReview() { return *m_Review; }
 
     // Restores the layout saved as the default at construction.
     void ResetLayout();
@@ -125,7 +130,13 @@ private:
     CountDownDialog* m_CountDownDialog = nullptr;
     AnnotationDialog* m_AnnotationDialog = nullptr;
 
-    // Views, acquisition, recording, review and peripherals follow here as their
+    // Views: the sweep processor and the plots notebook (pane "PlotsNoteBook").
+    std::unique_ptr<SweepViews> m_Views;
+    // Review: data files, reprocessing, session, picture, print and the close prompt.
+    std::unique_ptr<ReviewViewsHost> m_ReviewHost;
+    std::unique_ptr<ReviewSide> m_Review;
+
+    // Acquisition, recording, review and peripherals follow here as their
     // collaborators join, each with a RegisterCommands and, where it keeps keys of its
     // own, LoadSettings/SaveSettings called from LoadFrameSettings/SaveFrameSettings.
 };

@@ -261,8 +261,9 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
 
     // Commands nobody routes yet show disabled; the shell's own are available.
     UpdateCommandStates(frame);
-    EXPECT_FALSE(menuBar->IsEnabled(ID_Open));
-    EXPECT_FALSE(bars.GetFileToolbar()->GetToolEnabled(ID_Open));
+    // ("Open" is the review's, routed from the start.)
+    EXPECT_TRUE(menuBar->IsEnabled(ID_Open));
+    EXPECT_TRUE(bars.GetFileToolbar()->GetToolEnabled(ID_Open));
     EXPECT_FALSE(menuBar->IsEnabled(ID_ShowPumpControls));
     EXPECT_FALSE(bars.GetConnectionToolbar()->GetToolEnabled(ID_Connect));
     for (int id : {ID_About, ID_Exit, ID_ResetLayout, ID_ToggleFileToolbar, ID_CheckSave})

@@ -1,0 +1,226 @@
+// Review of one hour of recording at 10 Hz (36,000 noisy sweeps of 1000
+// samples in a ".fscv" file), beside a plain read() of the same bytes in the
+// same run as the baseline:
+//  - Open: the file opened, the ring (the most a review shows, 5000 slots)
+//    filled from the start and reprocessed: the voltammogram lines and both
+//    colour-surface strips of every slot, as opening a recording does.
+//  - Trace: the time-versus-current trace over the whole hour (inter-sweep
+//    average 5, running median and moving average of 15, the defaults).
+//  - OpenAndTrace: both, what a user waits for after opening and asking for
+//    the trace.
+// Each iteration reviews a different recording of the same size, so no run
+// reads what the previous one left in the caches of the program.
+
+#include "core/rzMutex.h"
+#include "storage/files/FSCV_BinaryFile.h"
+#include "voltammetry/OfflineReview.h"
+#include "voltammetry/SweepProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSamples = 1000;
+constexpr uint32_t kSweeps = 36000;
+constexpr int kRingSlots = 5000;
+constexpr int kRecordings = 2;
+constexpr uint64_t kRecordSize = 16 + 4 * kSamples;
+constexpr uint64_t kFileBytes = 1024 + 4 * kSamples + kSweeps * kRecordSize;
+const rzHighTime kStart(1700000000, 0.0);
+
+class BenchFolder
+{
+public:
+    BenchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fscv-review-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        m_Path = pattern;
+    }
+    ~BenchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Path, ignored);
+    }
+    std::string File(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+    std::string m_Path;
+};
+
+BenchFolder& Folder()
+{
+    static BenchFolder folder;
+    return folder;
+}
+
+// A dopamine-like peak that drifts over the hour on a sloped background, with noise.
+std::string MakeRecording(int index)
+{
+    const std::string path = Folder().File("hour" + std::to_string(index) + ".fscv");
+    FSCV_BinaryFile file;
+    if (!file.Create(path))
+        std::abort();
+    ComplexArray waveform;
+    for (uint32_t k = 0; k < kSamples; ++k)
+        waveform.AppendReal(-0.4 + 3.0 * double(std::min(k, kSamples - k)) / kSamples);
+    file.WriteWaveform(waveform);
+    file.SetLowPotential(-0.4f);
+    file.SetHighPotential(1.1f);
+    file.SetSweepPeriod(0.1);
+    file.SetStartTime(kStart);
+    std::mt19937 random(uint32_t(1234 + index));
+    std::normal_distribution<float> noise(0.0f, 0.2f);
+    std::vector<float> samples(kSamples);
+    for (uint32_t r = 0; r < kSweeps; ++r) {
+        const float peak = 4.0f * float(1.0 + std::sin(r * 0.001));
+        for (uint32_t k = 0; k < kSamples; ++k) {
+            const float d = float(k) - 300.0f;
+            samples[k] = 0.01f * float(k) + peak * std::exp(-d * d / 400.0f) + noise(random);
+        }
+        if (!file.AppendSamples(samples.data(), samples.size(), rzHighTime::AddSeconds(kStart, 0.1 * r)))
+            std::abort();
+    }
+    file.Close();
+    return path;
+}
+
+const std::vector<std::string>& Recordings()
+{
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> made;
+        for (int i = 0; i < kRecordings; ++i)
+            made.push_back(MakeRecording(i));
+        return made;
+    }();
+    return paths;
+}
+
+struct Review
+{
+    SweepProcessor processor;
+    FSCV_BinaryFile file;
+    OfflineReview review{processor};
+
+    Review()
+    {
+        processor.SetVoltages(-0.4, 1.1);
+        processor.SetSweepPeriod(0.1);
+        processor.SetTracePotential(0.6);
+        review.SetFile(&file);
+    }
+    bool Open(const std::string& path)
+    {
+        if (!file.Open(path))
+            return false;
+        processor.SetSweepCount(int(std::min<uint32_t>(kRingSlots, file.GetRecordCount())));
+        processor.SetSamplesPerSweep(int(file.GetSamplesPerSweep()));
+        processor.SetSweepPeriod(file.GetSweepPeriod());
+        review.SetReviewTime(file.GetStartTime());
+        // As the window opens a recording: the background from the loaded
+        // slots, then one reprocessing of the ring.
+        return review.LoadSweepsFromFile(true, [this] { processor.SetBackgroundFromSelection(0, 10); }) ==
+               kRingSlots;
+    }
+    bool Trace() { return review.GenerateTimeCurrentPlot(nullptr, nullptr); }
+    // The trace without the per-sweep smoothing: reading and averaging alone.
+    bool TraceUnsmoothed()
+    {
+        processor.SetMedianFilter(false);
+        return review.GenerateTimeCurrentPlot(nullptr, nullptr);
+    }
+};
+
+void BM_Open(benchmark::State& state)
+{
+    const auto& paths = Recordings();
+    int next = 0;
+    for (auto _ : state) {
+        Review review;
+        if (!review.Open(paths[size_t(next++ % kRecordings)]))
+            state.SkipWithError("open failed");
+    }
+}
+
+void BM_Trace(benchmark::State& state)
+{
+    const auto& paths = Recordings();
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto review = std::make_unique<Review>();
+        if (!review->file.Open(paths[size_t(next++ % kRecordings)]))
+            state.SkipWithError("open failed");
+        state.ResumeTiming();
+        if (!review->Trace() || review->review.GetTraceCurrents().GetCount() != kSweeps - 10)
+            state.SkipWithError("trace failed");
+    }
+}
+
+void BM_TraceUnsmoothed(benchmark::State& state)
+{
+    const auto& paths = Recordings();
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto review = std::make_unique<Review>();
+        if (!review->file.Open(paths[size_t(next++ % kRecordings)]))
+            state.SkipWithError("open failed");
+        state.ResumeTiming();
+        if (!review->TraceUnsmoothed())
+            state.SkipWithError("trace failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * kFileBytes));
+}
+
+void BM_OpenAndTrace(benchmark::State& state)
+{
+    const auto& paths = Recordings();
+    int next = 0;
+    for (auto _ : state) {
+        Review review;
+        if (!review.Open(paths[size_t(next++ % kRecordings)]) || !review.Trace())
+            state.SkipWithError("review failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * kFileBytes));
+}
+
+// The baseline: the same bytes read in 1 MiB blocks with nothing done to them.
+void BM_PlainRead(benchmark::State& state)
+{
+    const auto& paths = Recordings();
+    int next = 0;
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        const int fd = open(paths[size_t(next++ % kRecordings)].c_str(), O_RDONLY);
+        uint64_t total = 0;
+        ssize_t n = 0;
+        while ((n = read(fd, buffer.data(), buffer.size())) > 0)
+            total += uint64_t(n);
+        close(fd);
+        if (total != kFileBytes)
+            state.SkipWithError("plain read failed");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * kFileBytes));
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_Trace)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_TraceUnsmoothed)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_OpenAndTrace)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,139 @@
+// The review inside the real main window: a recording opened through the
+// "Open" command fills the views' ring, the ring-size spin reloads it from the
+// file, and closing with unsaved data asks first.
+
+#include "app/ApplicationStartup.h"
+#include "app/LogFile.h"
+#include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/FSCV_wxApp.h"
+#include "app/mainwindow/FSCV_wxFrame.h"
+#include "app/mainwindow/ReviewSide.h"
+#include "app/mainwindow/SweepViews.h"
+#include "core/rzMutex.h"
+#include "storage/database/PreferencesDatabase.h"
+#include "storage/files/FSCV_BinaryFile.h"
+#include "tests/support/MessageBoxCatcher.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/spinctrl.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+namespace {
+
+using fscv::test::PumpUntil;
+
+class ReviewInFrame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedCwd = wxGetCwd();
+        m_HadHome = wxGetEnv("VEXA_HOME_PATH", &m_SavedHome);
+        wxSetEnv("VEXA_HOME_PATH", m_Home.Path());
+        ASSERT_TRUE(StartProgram());
+        m_Frame = OpenMainWindow();
+        ASSERT_TRUE(m_Frame);
+        ASSERT_TRUE(fscv::test::ShowAndWait(m_Frame.get()));
+    }
+
+    void TearDown() override
+    {
+        if (m_Frame) {
+            m_Frame->Close(false);
+            EXPECT_TRUE(PumpUntil([this] { return !m_Frame; }, std::chrono::seconds(10)));
+        }
+        StopProgram();
+        CloseLogFile();
+        ClosePreferencesDatabase();
+        fscv::test::DestroyAllTopLevelWindows();
+        if (m_HadHome)
+            wxSetEnv("VEXA_HOME_PATH", m_SavedHome);
+        else
+            wxUnsetEnv("VEXA_HOME_PATH");
+        wxSetWorkingDirectory(m_SavedCwd);
+    }
+
+    void Menu(int id, int checked = 0)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetInt(checked);
+        event.SetEventObject(m_Frame.get());
+        m_Frame->GetEventHandler()->ProcessEvent(event);
+    }
+
+    fscv::test::TempDir m_Home;
+    fscv::test::MessageBoxCatcher m_Boxes;
+    wxWeakRef<FSCV_wxFrame> m_Frame;
+    wxString m_SavedCwd;
+    wxString m_SavedHome;
+    bool m_HadHome = false;
+};
+
+} // namespace
+
+TEST_F(ReviewInFrame, OpenCommandFillsTheRingAndClosingAsksAboutUnsavedData)
+{
+    SweepViews& views = m_Frame->GetViews();
+    SweepProcessor& processor = views.GetProcessor();
+    ReviewSide& review = m_Frame->GetReview();
+    const int samples = 100;
+    processor.SetVoltages(-0.4, 1.1);
+    ASSERT_TRUE(processor.SetSamplesPerSweep(samples));
+    fscv::test::TempDir data;
+    const std::string path = data.File("frame.fscv");
+    {
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.Create(path));
+        ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
+        ASSERT_TRUE(file.SetSweepPeriod(0.1));
+        for (int r = 0; r < 80; ++r) {
+            ComplexArray sweep;
+            for (int k = 0; k < samples; ++k)
+                sweep.AppendReal(r * 1000.0 + k);
+            ASSERT_TRUE(file.AppendRecord(sweep, rzHighTime(1700000000 + r / 10, 0.1 * (r % 10))));
+        }
+    }
+    review.SetFileChooser([path](const ReviewSide::FileRequest&) { return path; });
+    ASSERT_TRUE(m_Frame->GetDispatcher().IsEnabled(ID_Open));
+    Menu(ID_Open);
+    EXPECT_TRUE(m_Boxes.boxes.empty());
+    EXPECT_EQ(review.GetDataFileName(), path);
+    EXPECT_EQ(m_Frame->GetTitle(), "FSCV: " + path);
+    ASSERT_EQ(views.GetRingSize(), SweepViews::kDefaultRingSize);
+    EXPECT_EQ(views.GetLineCount(), SweepViews::kDefaultRingSize);
+    {
+        rzMutexLocker lock(processor.GetLock());
+        EXPECT_EQ(processor.GetRing().Slot(49).samples.Get(7).re, 49007.0);
+    }
+
+    // A smaller ring from the "Sweeps:" spin is filled again from the file.
+    auto* spin = dynamic_cast<wxSpinCtrl*>(m_Frame->FindWindow(ID_SweepCountSpin));
+    ASSERT_NE(spin, nullptr);
+    spin->SetValue(12);
+    wxSpinEvent spun(wxEVT_SPINCTRL, ID_SweepCountSpin);
+    spun.SetInt(12);
+    spun.SetEventObject(spin);
+    spin->GetEventHandler()->ProcessEvent(spun);
+    ASSERT_EQ(views.GetRingSize(), 12);
+    {
+        rzMutexLocker lock(processor.GetLock());
+        EXPECT_EQ(processor.GetRing().Slot(11).samples.Get(3).re, 11003.0);
+    }
+
+    // Unsaved data: Cancel keeps the window, No closes it.
+    review.SetDataSaved(false);
+    m_Boxes.QueueAnswer(wxID_CANCEL);
+    m_Frame->Close(false);
+    fscv::test::PumpEvents();
+    ASSERT_TRUE(m_Frame);
+    ASSERT_EQ(m_Boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_Boxes.boxes[0].message, "Data is unsaved, save?");
+    EXPECT_EQ(m_Boxes.boxes[0].caption, "Unsaved");
+    m_Boxes.QueueAnswer(wxID_NO);
+    m_Frame->Close(false);
+    EXPECT_TRUE(PumpUntil([this] { return !m_Frame; }, std::chrono::seconds(10)));
+    EXPECT_EQ(m_Boxes.boxes.size(), 2u);
+}

@@ -1,0 +1,630 @@
+#include "app/mainwindow/ReviewSide.h"
+
+#include "app/mainwindow/CommandDispatcher.h"
+#include "core/rzMutex.h"
+#include "storage/files/ByteOrder.h"
+#include "storage/files/FSCV_BinaryFile.h"
+#include "tests/support/MessageBoxCatcher.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WxTestSupport.h"
+#include "voltammetry/SweepProcessor.h"
+#include "widgets/WindowUtilities.h"
+
+#include <gtest/gtest.h>
+#include <wx/cmndata.h>
+#include <wx/dcps.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+using fscv::test::MessageBoxCatcher;
+using fscv::test::TempDir;
+
+namespace {
+
+constexpr int kSamples = 100;
+constexpr double kPeriod = 0.1;
+
+// The noisy current of sample k of record r: a peak that moves with r plus noise.
+double RecordedValue(int r, int k)
+{
+    uint32_t state = uint32_t(r) * 2654435761u ^ uint32_t(k) * 40503u;
+    state = state * 1664525u + 1013904223u;
+    const double noise = double(state >> 8) / double(1u << 24) - 0.5;
+    return 5.0 * std::exp(-0.01 * (k - 30 - r % 20) * (k - 30 - r % 20)) + 0.3 * noise + 0.01 * r;
+}
+
+// What the host saw of the review.
+class RecordingHost : public ReviewSideHost
+{
+public:
+    bool recording = false;
+    int disconnects = 0;
+    int opened = 0;
+    int closed = 0;
+    int stops = 0;
+    int rescales = 0;
+    int videoDevice = -1;
+    int viewItems = -1;
+    double layoutSpan = -2.0;
+    std::string videoName;
+    bool videoOpens = true;
+    std::string videoOpened;
+    SessionViewBox colourBox;
+
+    bool IsRecording() const override { return recording; }
+    void DisconnectInstrument() override { ++disconnects; }
+    void StopAcquisition() override { ++stops; }
+    void OnExperimentOpened(ExperimentDatabase*, const rzHighTime&) override { ++opened; }
+    void OnExperimentClosed() override { ++closed; }
+    void LayoutReviewDisplay(double, double, double span) override { layoutSpan = span; }
+    bool GetBackgroundMarkers(double* start, double* end) const override
+    {
+        *start = 0;
+        *end = 3;
+        return true;
+    }
+    void RescaleColourPlot() override { ++rescales; }
+    void CaptureViewState(SessionState& state) override { state.colourBox = colourBox; }
+    void ApplyViewState(const SessionState& state, int items) override
+    {
+        viewItems = items;
+        if (items >= 17)
+            colourBox = state.colourBox;
+    }
+    std::string GetVideoFileName() const override { return videoName; }
+    bool OpenVideoFile(const std::string& path) override
+    {
+        videoOpened = path;
+        return videoOpens;
+    }
+    void SelectVideoDevice(int index) override { videoDevice = index; }
+};
+
+class CancelAfter : public ReviewProgress
+{
+public:
+    explicit CancelAfter(int updates) : m_Left(updates) {}
+    bool Update(int, int, const wxString&) override { return m_Left-- > 0; }
+
+private:
+    int m_Left;
+};
+
+class ReviewSideTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+            wxInitAllImageHandlers();
+        frame = new wxFrame(nullptr, wxID_ANY, "FSCV", wxDefaultPosition, wxSize(640, 480));
+        panel = new wxPanel(frame, wxID_ANY);
+        panel->SetBackgroundColour(wxColour(200, 30, 40));
+        processor.SetVoltages(-0.4, 1.1);
+        ASSERT_TRUE(processor.SetSamplesPerSweep(kSamples));
+        processor.SetSweepPeriod(kPeriod);
+        processor.SetSweepCount(50);
+        processor.SetMedianFilter(false);
+        processor.SetAverageCount(1);
+        review = std::make_unique<ReviewSide>(frame, processor, &host);
+    }
+    void TearDown() override
+    {
+        review.reset();
+        frame->Destroy();
+        fscv::test::PumpEvents();
+    }
+
+    std::string Record(const std::string& name, int records)
+    {
+        const std::string path = dir.File(name);
+        FSCV_BinaryFile file;
+        EXPECT_TRUE(file.Create(path)) << file.GetLastError();
+        EXPECT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
+        EXPECT_TRUE(file.SetLowPotential(-0.4f));
+        EXPECT_TRUE(file.SetHighPotential(1.1f));
+        EXPECT_TRUE(file.SetSweepPeriod(kPeriod));
+        EXPECT_TRUE(file.SetStartTime(start));
+        for (int r = 0; r < records; ++r) {
+            ComplexArray sweep;
+            for (int k = 0; k < kSamples; ++k)
+                sweep.AppendReal(RecordedValue(r, k));
+            EXPECT_TRUE(file.AppendRecord(sweep, RecordTime(r)));
+        }
+        EXPECT_TRUE(file.Close());
+        return path;
+    }
+    rzHighTime RecordTime(int r) const { return rzHighTime::AddSeconds(start, kPeriod * r); }
+    int RingSize()
+    {
+        rzMutexLocker lock(processor.GetLock());
+        return processor.GetRing().GetSize();
+    }
+    std::vector<ComplexArray> RingSamples()
+    {
+        rzMutexLocker lock(processor.GetLock());
+        std::vector<ComplexArray> slots;
+        for (int i = 0; i < processor.GetRing().GetSize(); ++i)
+            slots.push_back(processor.GetRing().Slot(i).samples);
+        return slots;
+    }
+    // Answers the next file dialog with the path (or cancels it when empty).
+    void AnswerFileDialog(const std::string& path)
+    {
+        review->SetFileChooser([this, path](const ReviewSide::FileRequest& request) {
+            asked.push_back(request);
+            return path;
+        });
+    }
+    std::vector<ReviewSide::FileRequest> asked;
+
+    TempDir dir;
+    MessageBoxCatcher catcher;
+    const rzHighTime start{1700000000, 0.25};
+    wxFrame* frame = nullptr;
+    wxPanel* panel = nullptr;
+    SweepProcessor processor;
+    RecordingHost host;
+    std::unique_ptr<ReviewSide> review;
+};
+
+// The values of the rows of a tab-separated time-series export: after the
+// 512-byte header and the title line, each row holds date, time, time stamp,
+// seconds from start, one field per channel and a comment.
+std::vector<std::vector<double>> ExportedValues(const std::string& path, int channels)
+{
+    std::ifstream in(path);
+    in.seekg(512);
+    std::string line;
+    std::getline(in, line); // the title line starts with the header's last newline
+    std::getline(in, line);
+    std::vector<std::vector<double>> rows;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        std::string field;
+        while (std::getline(split, field, '\t'))
+            fields.push_back(field);
+        if (int(fields.size()) < 4 + channels)
+            break;
+        std::vector<double> values;
+        for (int c = 0; c < channels; ++c)
+            values.push_back(std::strtod(fields[size_t(4 + c)].c_str(), nullptr));
+        rows.push_back(values);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST_F(ReviewSideTest, OpensARecordingAndShowsEverySweepOfIt)
+{
+    struct Case {
+        int records, ring, expectedSlots;
+    };
+    for (const Case c : {Case{30, 50, 30}, Case{80, 50, 50}}) {
+        processor.SetSweepCount(c.ring);
+        const std::string path = Record("run" + std::to_string(c.records) + ".fscv", c.records);
+        const std::string before = fscv::test::ReadFileBytes(path);
+        ASSERT_TRUE(review->LoadFscvFile(path)) << c.records;
+        EXPECT_TRUE(catcher.boxes.empty());
+        EXPECT_EQ(RingSize(), c.expectedSlots);
+        EXPECT_EQ(review->GetDataFileName(), path);
+        EXPECT_EQ(frame->GetTitle(), "FSCV: " + path);
+        EXPECT_TRUE(review->IsDataSaved());
+        EXPECT_EQ(review->GetStartTime(), start);
+        EXPECT_NEAR(processor.GetSweepPeriod(), kPeriod, 1e-6);
+        EXPECT_NEAR(host.layoutSpan, kPeriod * (c.expectedSlots - 1), 1e-6);
+        {
+            rzMutexLocker lock(processor.GetLock());
+            const SweepRing& ring = processor.GetRing();
+            for (int s = 0; s < ring.GetSize(); ++s) {
+                const SweepSlot& slot = ring.Slot(s);
+                ASSERT_EQ(slot.samples.GetCount(), uint32_t(kSamples)) << s;
+                for (int k = 0; k < kSamples; ++k)
+                    ASSERT_EQ(slot.samples.Get(uint32_t(k)).re, double(float(RecordedValue(s, k)))) << s << " " << k;
+                EXPECT_EQ(slot.time, RecordTime(s));
+            }
+        }
+        // Reviewing changes neither the recording nor its folder.
+        EXPECT_EQ(fscv::test::ReadFileBytes(path), before);
+        EXPECT_FALSE(wxFileName::FileExists(path + ".db3"));
+    }
+}
+
+TEST_F(ReviewSideTest, OpenCommandPicksTheLoaderByEndingAfterTheDialog)
+{
+    const std::string path = Record("run.fscv", 10);
+    AnswerFileDialog("");
+    review->OpenDataFile();
+    EXPECT_EQ(host.disconnects, 0); // a cancelled dialog keeps the instrument
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Select Data File");
+    EXPECT_EQ(asked[0].filter, "Trivane Files (*.tsv;*.fscv)|*.tsv;*.fscv|Tab Seperated Files (*.tsv) | "
+                               "*.tsv|Continous Trivane(*.fscv)|*.fscv");
+    EXPECT_FALSE(asked[0].save);
+    AnswerFileDialog(path);
+    review->OpenDataFile();
+    EXPECT_EQ(host.disconnects, 1);
+    EXPECT_EQ(review->GetDataFileName(), path);
+    // Capitals are not the ".tsv" the command knows: nothing happens.
+    const std::string upper = dir.File("DATA.TSV");
+    fscv::test::WriteFileBytes(upper, "1\t2\n0\t1\n1\t2\n");
+    AnswerFileDialog(upper);
+    review->OpenDataFile();
+    EXPECT_EQ(review->GetDataFileName(), path);
+}
+
+TEST_F(ReviewSideTest, SavedTextAndTarheelFilesReopenWithEverySlot)
+{
+    ASSERT_TRUE(review->LoadFscvFile(Record("run.fscv", 20)));
+    const std::vector<ComplexArray> recorded = RingSamples();
+    review->SetDataSaved(false);
+
+    const std::string tsv = dir.File("ring.tsv");
+    ASSERT_TRUE(review->SaveDataAsTsv(tsv));
+    EXPECT_TRUE(review->IsDataSaved());
+    EXPECT_EQ(frame->GetTitle(), "FSCV - " + tsv);
+    EXPECT_TRUE(wxFileName::FileExists(tsv + ".db3"));
+    const std::string tarheel = dir.File("ring.tarheel");
+    ASSERT_TRUE(review->ExportTarheel(tarheel));
+
+    processor.ClearSweeps();
+    ASSERT_TRUE(review->LoadTsvFile(tsv));
+    ASSERT_EQ(RingSize(), 20);
+    std::vector<ComplexArray> reread = RingSamples();
+    for (int s = 0; s < 20; ++s)
+        for (int k = 0; k < kSamples; ++k)
+            ASSERT_NEAR(reread[size_t(s)].Get(uint32_t(k)).re, recorded[size_t(s)].Get(uint32_t(k)).re, 1e-5);
+    // The turn is the last potential of the first half of the written x column.
+    EXPECT_NEAR(review->GetTurnVoltage(), -0.4 + (kSamples / 2 - 1) * 3.0 / kSamples, 1e-5);
+
+    processor.SetSweepCount(5);
+    ASSERT_TRUE(review->LoadTarheelFile(tarheel));
+    ASSERT_EQ(RingSize(), 20);
+    EXPECT_NEAR(processor.GetLowVoltage(), -0.4, 1e-6);
+    EXPECT_NEAR(processor.GetHighVoltage(), 1.1, 1e-6);
+    EXPECT_NEAR(processor.GetSweepPeriod(), kPeriod, 1e-6);
+    EXPECT_EQ(host.layoutSpan, -1.0);
+    double largest = 0;
+    for (const ComplexArray& sweep : recorded)
+        for (uint32_t k = 0; k < sweep.GetCount(); ++k)
+            largest = std::max(largest, std::fabs(sweep.Get(k).re));
+    const double step = largest / 32767.0;
+    reread = RingSamples();
+    for (int s = 0; s < 20; ++s)
+        for (int k = 0; k < kSamples; ++k)
+            ASSERT_NEAR(reread[size_t(s)].Get(uint32_t(k)).re, recorded[size_t(s)].Get(uint32_t(k)).re, 1.01 * step);
+    EXPECT_TRUE(catcher.boxes.empty());
+}
+
+TEST_F(ReviewSideTest, ReprocessedTraceAndExportsMatchTheRecording)
+{
+    const int records = 40;
+    const int average = 3;
+    ASSERT_TRUE(review->LoadFscvFile(Record("run.fscv", records)));
+    processor.SetAverageCount(average);
+    processor.SetTracePotential(0.2);
+    const uint32_t b = OfflineReview::TraceIndexForWaveform(processor.GetTriangleAxis(), 0.2);
+    ASSERT_GT(b, 0u);
+    ASSERT_TRUE(review->GenerateTimeCurrentPlot());
+
+    // Point v: the mean of records v - A + 1 .. v, for v = A .. count - A - 1.
+    std::vector<double> expected;
+    for (int v = average; v < records - average; ++v) {
+        double sum = 0;
+        for (int r = v - average + 1; r <= v; ++r)
+            sum += double(float(RecordedValue(r, int(b))));
+        expected.push_back(sum / average);
+    }
+    const ComplexArray& currents = review->GetOfflineReview().GetTraceCurrents();
+    const ComplexArray& times = review->GetOfflineReview().GetTraceTimes();
+    ASSERT_EQ(currents.GetCount(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(currents.Get(uint32_t(i)).re, expected[i], 1e-9) << i;
+        EXPECT_NEAR(times.Get(uint32_t(i)).re, kPeriod * double(i + average), 1e-6) << i;
+    }
+
+    const std::string trace = dir.File("trace.tsv");
+    ASSERT_TRUE(review->SaveTimeCurrentToTsv(trace));
+    const auto rows = ExportedValues(trace, 1);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NEAR(rows[i][0], expected[i], 1e-4 * std::max(1.0, std::fabs(expected[i]))) << i;
+
+    // Time plot: slots 0 .. N - A - 1; voltammogram: one row per sample.
+    ASSERT_TRUE(review->SaveTimePlotToTsv(dir.File("timeplot.tsv")));
+    EXPECT_EQ(ExportedValues(dir.File("timeplot.tsv"), 1).size(), size_t(records - average));
+    ASSERT_TRUE(review->SaveVoltammogramToTsv(dir.File("cv.tsv")));
+    const auto cv = ExportedValues(dir.File("cv.tsv"), 2);
+    ASSERT_EQ(cv.size(), size_t(kSamples));
+    EXPECT_NEAR(cv[0][0], -0.4, 1e-5);
+    EXPECT_NEAR(cv[kSamples / 2][0], 1.1, 1e-5);
+    EXPECT_TRUE(catcher.boxes.empty());
+
+    // A cancelled trace keeps the points made so far.
+    review->SetProgressFactory([](const wxString&, const wxString&, int) { return std::make_unique<CancelAfter>(5); });
+    EXPECT_TRUE(review->GenerateTimeCurrentPlot());
+    EXPECT_EQ(review->GetOfflineReview().GetTraceCurrents().GetCount(), 5u);
+}
+
+TEST_F(ReviewSideTest, TraceWithoutAFileAsksForOne)
+{
+    EXPECT_FALSE(review->GenerateTimeCurrentPlot());
+    EXPECT_FALSE(review->SaveTimeCurrentToTsv(dir.File("x.tsv")));
+    ASSERT_EQ(catcher.boxes.size(), 2u);
+    EXPECT_EQ(catcher.boxes[0].message, "Open a file first.");
+    EXPECT_EQ(catcher.boxes[0].caption, "Message");
+    EXPECT_FALSE(wxFileName::FileExists(dir.File("x.tsv")));
+}
+
+TEST_F(ReviewSideTest, SessionRestoresTheReviewAndReopensItsFile)
+{
+    const std::string data = Record("day1.fscv", 30);
+    processor.SetSweepCount(12);
+    ASSERT_TRUE(review->LoadFscvFile(data));
+    processor.SetAverageCount(4);
+    processor.SetMedianWidth(7);
+    processor.SetTracePotential(0.3);
+    processor.SetRemoveBackground(false);
+    ASSERT_TRUE(review->GenerateTimeCurrentPlot());
+    const uint32_t tracePoints = review->GetOfflineReview().GetTraceCurrents().GetCount();
+    const ComplexArray background = processor.GetBackground();
+    host.colourBox = {{0, -0.4f, -7}, {1.1f, 2.6f, 9}};
+    host.videoName = dir.File("day1.kvfs");
+
+    wxMkdir(dir.File("sessions"));
+    const std::string session = dir.File("sessions/review.fscv_session");
+    ASSERT_TRUE(review->SaveSession(session));
+    const std::string bytes = fscv::test::ReadFileBytes(session);
+    EXPECT_EQ(std::string(bytes.data()), "../day1.fscv");
+    EXPECT_EQ(std::string(bytes.data() + 1024), "../day1.kvfs");
+
+    // Another state, then the session back.
+    review->CloseExperiment();
+    processor.SetSweepCount(3);
+    processor.SetAverageCount(1);
+    processor.SetMedianWidth(1);
+    processor.SetRemoveBackground(true);
+    processor.ZeroBackground();
+    host.colourBox = {};
+    const wxString cwd = wxGetCwd();
+    ASSERT_TRUE(review->LoadSession(session));
+    wxSetWorkingDirectory(cwd);
+    EXPECT_TRUE(catcher.boxes.empty()) << catcher.boxes.front().message;
+    EXPECT_EQ(review->GetDataFileName(), data);
+    EXPECT_EQ(host.videoOpened, dir.File("day1.kvfs"));
+    EXPECT_EQ(RingSize(), 12);
+    EXPECT_EQ(processor.GetAverageCount(), 4);
+    EXPECT_EQ(processor.GetMedianWidth(), 7);
+    EXPECT_FALSE(processor.GetRemoveBackground());
+    EXPECT_NEAR(processor.GetTracePotential(), 0.3, 1e-12);
+    const ComplexArray restored = processor.GetBackground();
+    ASSERT_EQ(restored.GetCount(), background.GetCount());
+    for (uint32_t k = 0; k < restored.GetCount(); ++k)
+        EXPECT_NEAR(restored.Get(k).re, background.Get(k).re, 1e-5);
+    EXPECT_EQ(review->GetOfflineReview().GetTraceCurrents().GetCount(), tracePoints);
+    EXPECT_EQ(host.viewItems, SessionFile::kItemCount);
+    EXPECT_EQ(host.colourBox, (SessionViewBox{{0, -0.4f, -7}, {1.1f, 2.6f, 9}}));
+}
+
+TEST_F(ReviewSideTest, DamagedSessionsAndMissingFilesGiveMessagesAndRestoreWhatTheyCan)
+{
+    const std::string data = Record("day2.fscv", 10);
+    processor.SetSweepCount(8);
+    ASSERT_TRUE(review->LoadFscvFile(data));
+    processor.SetAverageCount(2);
+    const std::string session = dir.File("s.fscv_session");
+    ASSERT_TRUE(review->SaveSession(session));
+    const std::string whole = fscv::test::ReadFileBytes(session);
+
+    // Cut after the filter settings: the file and ring come back, the views do not.
+    const std::string cut = dir.File("cut.fscv_session");
+    fscv::test::WriteFileBytes(cut, whole.substr(0, 2048 + 4 + 16 + 4 + 4 * 100 + 8 + 1 + 16 + 8 + 2));
+    review->CloseExperiment();
+    processor.SetAverageCount(1);
+    host.viewItems = -1;
+    EXPECT_FALSE(review->LoadSession(cut));
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_NE(catcher.boxes[0].message.find("The session file is damaged"), std::string::npos)
+        << catcher.boxes[0].message;
+    EXPECT_EQ(review->GetDataFileName(), data);
+    EXPECT_EQ(RingSize(), 8);
+    EXPECT_EQ(processor.GetAverageCount(), 2);
+    EXPECT_EQ(host.viewItems, 15);
+
+    // A session whose data file is gone says so and restores the rest.
+    catcher.boxes.clear();
+    review->CloseExperiment();
+    ASSERT_EQ(std::rename(data.c_str(), dir.File("moved.fscv").c_str()), 0);
+    host.videoOpens = false;
+    EXPECT_TRUE(review->LoadSession(session));
+    ASSERT_GE(catcher.boxes.size(), 2u);
+    EXPECT_EQ(catcher.boxes[0].message.rfind("Unabled able to open datafile:  " + data, 0), 0u);
+    EXPECT_TRUE(catcher.Saw("Could not open file:  " + data));
+    EXPECT_EQ(host.viewItems, SessionFile::kItemCount);
+    EXPECT_EQ(processor.GetAverageCount(), 2);
+
+    // Not a session at all.
+    catcher.boxes.clear();
+    fscv::test::WriteFileBytes(dir.File("junk.fscv_session"), "not a session");
+    EXPECT_FALSE(review->LoadSession(dir.File("junk.fscv_session")));
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_NE(catcher.boxes[0].message.find("damaged"), std::string::npos);
+    wxSetWorkingDirectory(wxFileName::GetHomeDir());
+}
+
+TEST_F(ReviewSideTest, TruncatedAndForeignFilesOpenWhatTheyCanOrSaySo)
+{
+    const std::string path = Record("cut.fscv", 12);
+    std::string bytes = fscv::test::ReadFileBytes(path);
+    const size_t record = 16 + 4 * kSamples;
+    bytes.resize(bytes.size() - record / 2); // the last record cut in half
+    fscv::test::WriteFileBytes(path, bytes);
+    ASSERT_TRUE(review->LoadFscvFile(path));
+    EXPECT_EQ(RingSize(), 11);
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_NE(catcher.boxes[0].message.find("11 complete sweeps"), std::string::npos) << catcher.boxes[0].message;
+    EXPECT_EQ(fscv::test::ReadFileBytes(path), bytes);
+
+    struct Case {
+        const char* name;
+        std::string content;
+        bool (ReviewSide::*load)(const std::string&);
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"garbage.fscv", std::string(3000, '\x5a'), &ReviewSide::LoadFscvFile, "Unabled able to open datafile:  "},
+        {"empty.fscv", std::string(), &ReviewSide::LoadFscvFile, "Unabled able to open datafile:  "},
+        {"header.fscv", bytes.substr(0, 1000), &ReviewSide::LoadFscvFile, "Unabled able to open datafile:  "},
+        {"garbage.tsv", "2\t3\n0.1\tx\n", &ReviewSide::LoadTsvFile, "Unabled to open data file:  "},
+        {"short.tsv", "2\t3\n0.1\t1\t2\n", &ReviewSide::LoadTsvFile, "Unabled to open data file:  "},
+        {"garbage.tarheel", std::string(500, '\x01'), &ReviewSide::LoadTarheelFile, "Unable to open data file:  "},
+    };
+    for (const Case& c : cases) {
+        catcher.boxes.clear();
+        const std::string file = dir.File(c.name);
+        fscv::test::WriteFileBytes(file, c.content);
+        EXPECT_FALSE(((*review).*(c.load))(file)) << c.name;
+        ASSERT_EQ(catcher.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(catcher.boxes[0].message.rfind(c.message + file, 0), 0u) << catcher.boxes[0].message;
+        EXPECT_EQ(catcher.boxes[0].caption, "Message");
+        EXPECT_EQ(review->GetDataFileName(), "") << c.name;
+        EXPECT_EQ(frame->GetTitle(), "FSCV") << c.name;
+        EXPECT_EQ(fscv::test::ReadFileBytes(file), c.content) << c.name;
+        EXPECT_FALSE(wxFileName::FileExists(file + ".db3")) << c.name;
+    }
+    // Still usable: a good recording opens after them.
+    catcher.boxes.clear();
+    EXPECT_TRUE(review->LoadFscvFile(Record("good.fscv", 5)));
+    EXPECT_TRUE(catcher.boxes.empty());
+    EXPECT_EQ(RingSize(), 5);
+}
+
+TEST_F(ReviewSideTest, NoFileOpensWhileRecording)
+{
+    host.recording = true;
+    EXPECT_FALSE(review->LoadFscvFile(Record("run.fscv", 5)));
+    EXPECT_FALSE(review->LoadSession(dir.File("any.fscv_session")));
+    EXPECT_EQ(catcher.boxes.size(), 2u);
+    EXPECT_EQ(review->GetDataFileName(), "");
+    EXPECT_EQ(host.closed, 0);
+}
+
+TEST_F(ReviewSideTest, ClosingWithUnsavedDataAsksOnce)
+{
+    review->SetDataSaved(false);
+    catcher.QueueAnswer(wxID_NO);
+    EXPECT_TRUE(review->HandleClose(true));
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].message, "Data is unsaved, save?");
+    EXPECT_EQ(catcher.boxes[0].caption, "Unsaved");
+    EXPECT_TRUE(catcher.boxes[0].style & wxCANCEL);
+    EXPECT_EQ(host.stops, 1);
+
+    // Cancel, or a save dialog cancelled after Yes, keeps the window open.
+    catcher.QueueAnswer(wxID_CANCEL);
+    EXPECT_FALSE(review->HandleClose(true));
+    AnswerFileDialog("");
+    catcher.QueueAnswer(wxID_YES);
+    EXPECT_FALSE(review->HandleClose(true));
+    EXPECT_EQ(host.stops, 1);
+    // Yes with a file saves the ring and closes.
+    const std::string saved = dir.File("unsaved.tsv");
+    AnswerFileDialog(saved);
+    catcher.QueueAnswer(wxID_YES);
+    EXPECT_TRUE(review->HandleClose(true));
+    EXPECT_TRUE(wxFileName::FileExists(saved));
+    EXPECT_TRUE(review->IsDataSaved());
+    EXPECT_EQ(asked.back().title, "Where to save data?");
+    EXPECT_EQ(asked.back().defaultFile, "data.tsv");
+    EXPECT_TRUE(asked.back().save && asked.back().overwritePrompt);
+
+    // With "Check Save" off nothing asks.
+    catcher.boxes.clear();
+    review->SetDataSaved(false);
+    review->SetCheckSave(false);
+    EXPECT_TRUE(review->HandleClose(true));
+    review->PromptSaveUnsavedData();
+    EXPECT_TRUE(catcher.boxes.empty());
+}
+
+TEST_F(ReviewSideTest, WindowPictureSavesAsJpegAndPrints)
+{
+    ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+    fscv::test::PumpEvents();
+    const std::string path = dir.File("screen.jpg");
+    fscv::test::WriteFileBytes(path, "old picture");
+    ASSERT_TRUE(review->SaveScreenImage(path));
+    wxImage decoded;
+    ASSERT_TRUE(decoded.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_JPEG));
+    EXPECT_EQ(decoded.GetSize(), frame->GetClientSize());
+    const int x = decoded.GetWidth() / 2;
+    const int y = decoded.GetHeight() / 2;
+    EXPECT_NEAR(decoded.GetRed(x, y), 200, 12);
+    EXPECT_NEAR(decoded.GetGreen(x, y), 30, 12);
+    EXPECT_NEAR(decoded.GetBlue(x, y), 40, 12);
+    decoded.SaveFile(wxString::FromUTF8(dir.File("screen.png")), wxBITMAP_TYPE_PNG);
+
+    // The print request follows the print settings; the picture prints to a file.
+    review->SetPrintSettings(false, 74.6, 3.0);
+    ReviewSide::PrintRequest request = review->MakePrintRequest();
+    EXPECT_EQ(request.mode, 2);
+    EXPECT_EQ(request.heightMm, 75);
+    EXPECT_EQ(request.widthMm, 10);
+    review->SetPrintSettings(true, 20, 20);
+    EXPECT_EQ(review->MakePrintRequest().mode, 1);
+    wxPrintData print;
+    print.SetFilename(wxString::FromUTF8(dir.File("print.ps")));
+    print.SetPrintMode(wxPRINT_MODE_FILE);
+    wxPostScriptDC dc(print);
+    ASSERT_TRUE(PrintImageOnDC(dc, review->CaptureWindowImage(), request.mode, request.heightMm, request.widthMm));
+    EXPECT_GT(fscv::test::ReadFileBytes(dir.File("print.ps")).size(), 1000u);
+}
+
+TEST_F(ReviewSideTest, CommandsRouteToTheReview)
+{
+    CommandDispatcher dispatcher;
+    review->RegisterCommands(dispatcher);
+    for (int id : {59, 60, 61, 63, 64, 65, 66, 75, 110, 111, 113, 114, 115, 116, 202, 203})
+        EXPECT_TRUE(dispatcher.IsRouted(id)) << id;
+    EXPECT_FALSE(dispatcher.IsEnabled(114)); // no file yet
+    review->RescaleColourPlot();
+    EXPECT_EQ(host.rescales, 1);
+    wxCommandEvent select(wxEVT_COMBOBOX, 202);
+    select.SetInt(2);
+    dispatcher.Dispatch(select);
+    EXPECT_EQ(host.videoDevice, 2);
+    wxCommandEvent check(wxEVT_MENU, 60);
+    check.SetInt(0);
+    dispatcher.Dispatch(check);
+    EXPECT_FALSE(review->GetCheckSave());
+    dispatcher.Dispatch(113);
+    EXPECT_TRUE(catcher.Saw("Open a file first."));
+}
+
+TEST_F(ReviewSideTest, BackgroundFileReplacesTheBackgroundOrKeepsIt)
+{
+    ASSERT_TRUE(review->LoadFscvFile(Record("run.fscv", 10)));
+    const std::string tsv = dir.File("backgrounds.tsv");
+    ASSERT_TRUE(review->SaveDataAsTsv(tsv));
+    ASSERT_TRUE(review->OpenBackgroundFile(tsv));
+    ComplexArray background = processor.GetBackground();
+    ASSERT_EQ(background.GetCount(), uint32_t(kSamples));
+    double mean = 0;
+    for (int r = 0; r < 10; ++r)
+        mean += RecordedValue(r, 40);
+    EXPECT_NEAR(background.Get(40).re, mean / 10, 1e-4);
+    fscv::test::WriteFileBytes(dir.File("bad.tsv"), "garbage");
+    EXPECT_FALSE(review->OpenBackgroundFile(dir.File("bad.tsv")));
+    EXPECT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_NEAR(processor.GetBackground().Get(40).re, mean / 10, 1e-4);
+}

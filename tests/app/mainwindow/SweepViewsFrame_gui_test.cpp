@@ -1,0 +1,187 @@
+// The views inside the real main window: the centre pane holds the plots
+// notebook, the views' commands arrive from the menus and controls through
+// the frame, and the colour plot shows sweeps put into the ring.
+
+#include "app/ApplicationStartup.h"
+#include "app/LogFile.h"
+#include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/FSCV_wxApp.h"
+#include "app/mainwindow/FSCV_wxFrame.h"
+#include "app/mainwindow/PaneLayout.h"
+#include "app/mainwindow/SweepViews.h"
+#include "plotting/gl/kgl_wxTimePlot.h"
+#include "storage/database/PreferencesDatabase.h"
+#include "widgets/kwxAuiPopoutNotebook.h"
+#include "tests/support/MessageBoxCatcher.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/spinctrl.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+namespace {
+
+using fscv::test::PumpUntil;
+
+class SweepViewsInFrame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedCwd = wxGetCwd();
+        m_HadHome = wxGetEnv("VEXA_HOME_PATH", &m_SavedHome);
+        wxSetEnv("VEXA_HOME_PATH", m_Home.Path());
+        ASSERT_TRUE(StartProgram());
+        m_Frame = OpenMainWindow();
+        ASSERT_TRUE(m_Frame);
+        ASSERT_TRUE(fscv::test::ShowAndWait(m_Frame.get()));
+    }
+
+    void TearDown() override
+    {
+        if (m_Frame) {
+            m_Frame->Close(false);
+            EXPECT_TRUE(PumpUntil([this] { return !m_Frame; }, std::chrono::seconds(10)));
+        }
+        StopProgram();
+        CloseLogFile();
+        ClosePreferencesDatabase();
+        fscv::test::DestroyAllTopLevelWindows();
+        if (m_HadHome)
+            wxSetEnv("VEXA_HOME_PATH", m_SavedHome);
+        else
+            wxUnsetEnv("VEXA_HOME_PATH");
+        wxSetWorkingDirectory(m_SavedCwd);
+    }
+
+    void Menu(int id, int checked = 0)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetInt(checked);
+        event.SetEventObject(m_Frame.get());
+        m_Frame->GetEventHandler()->ProcessEvent(event);
+    }
+
+    fscv::test::TempDir m_Home;
+    fscv::test::MessageBoxCatcher m_Boxes;
+    wxWeakRef<FSCV_wxFrame> m_Frame;
+    wxString m_SavedCwd;
+    wxString m_SavedHome;
+    bool m_HadHome = false;
+};
+
+TEST_F(SweepViewsInFrame, CentrePaneIsThePlotsNotebookAndTheCommandsReachTheViews)
+{
+    SweepViews& views = m_Frame->GetViews();
+    wxAuiPaneInfo& pane = m_Frame->GetPaneLayout().GetManager().GetPane("PlotsNoteBook");
+    ASSERT_TRUE(pane.IsOk());
+    EXPECT_EQ(pane.window, views.GetPlotsNotebookPanel());
+    EXPECT_TRUE(pane.IsShown());
+    ASSERT_EQ(views.GetNotebook()->m_Notebook->GetPageCount(), 4u);
+    EXPECT_EQ(views.GetRingSize(), SweepViews::kDefaultRingSize);
+    EXPECT_EQ(views.GetLineCount(), SweepViews::kDefaultRingSize);
+    // "FSCV_NumAverage" and "FSCV_MedianFilter" at their defaults.
+    EXPECT_EQ(views.GetProcessor().GetAverageCount(), 5);
+    EXPECT_EQ(views.GetProcessor().GetMedianWidth(), 15);
+
+    // Menu commands of the views are routed and enabled; the annotation
+    // commands of the plots are not (yet).
+    EXPECT_TRUE(m_Frame->GetDispatcher().IsEnabled(ID_ZeroBackground));
+    EXPECT_TRUE(m_Frame->GetDispatcher().IsEnabled(ID_SecondaryPan));
+    EXPECT_FALSE(m_Frame->GetDispatcher().IsRouted(ID_AddAnnotationColorPlot));
+
+    SweepProcessor& processor = views.GetProcessor();
+    const bool median = processor.GetMedianFilter();
+    Menu(ID_MedianFilter);
+    EXPECT_NE(processor.GetMedianFilter(), median);
+    // The menu item and the analysis toolbar's tool follow the switch.
+    wxMenuItem* item = m_Frame->GetMenuBar()->FindItem(ID_MedianFilter);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->IsChecked(), processor.GetMedianFilter());
+    int toolbars = 0;
+    for (wxWindow* child : m_Frame->GetChildren()) {
+        auto* toolbar = dynamic_cast<wxToolBar*>(child);
+        if (toolbar != nullptr && toolbar->FindById(ID_MedianFilter) != nullptr) {
+            ++toolbars;
+            EXPECT_EQ(toolbar->GetToolState(ID_MedianFilter), processor.GetMedianFilter());
+        }
+    }
+    EXPECT_EQ(toolbars, 1);
+    Menu(ID_RemoveBackground, 0);
+    EXPECT_FALSE(processor.GetRemoveBackground());
+
+    // The "Remove Background?" check box of quad pane 3, through the window tree.
+    wxCheckBox* check = views.GetRemoveBackgroundCheck();
+    check->SetValue(true);
+    wxCommandEvent checked(wxEVT_CHECKBOX, ID_RemoveBackgroundCheck);
+    checked.SetInt(1);
+    checked.SetEventObject(check);
+    check->GetEventHandler()->ProcessEvent(checked);
+    EXPECT_TRUE(views.GetShowBackgroundView());
+
+    // The analysis toolbar's "Sweeps:" spin resizes the ring.
+    auto* spin = dynamic_cast<wxSpinCtrl*>(m_Frame->FindWindow(ID_SweepCountSpin));
+    ASSERT_NE(spin, nullptr);
+    int resizedTo = 0;
+    views.SetRingResizedListener([&resizedTo](int n) { resizedTo = n; });
+    spin->SetValue(12);
+    wxSpinEvent spun(wxEVT_SPINCTRL, ID_SweepCountSpin);
+    spun.SetInt(12);
+    spun.SetEventObject(spin);
+    spin->GetEventHandler()->ProcessEvent(spun);
+    EXPECT_EQ(views.GetRingSize(), 12);
+    EXPECT_EQ(views.GetLineCount(), 12);
+    EXPECT_EQ(resizedTo, 12);
+    EXPECT_TRUE(m_Boxes.boxes.empty());
+}
+
+TEST_F(SweepViewsInFrame, ColourPlotShowsARingOfKnownSweepsAndTheWindowClosesCleanly)
+{
+    SweepViews& views = m_Frame->GetViews();
+    SweepProcessor& processor = views.GetProcessor();
+    processor.SetMedianFilter(false);
+    processor.SetRemoveBackground(false);
+    processor.SetSweepPeriod(0.1);
+    ASSERT_TRUE(processor.SetSamplesPerSweep(50));
+    ASSERT_EQ(views.SetSweepCount(10), 10);
+    {
+        rzMutexLocker lock(processor.GetLock());
+        for (int s = 0; s < 10; ++s) {
+            ComplexArray sweep;
+            for (int k = 0; k < 50; ++k)
+                sweep.AppendReal(s < 5 ? -400.0 : 1400.0);
+            processor.GetRing().Slot(s).samples = sweep;
+            processor.ProcessSweep(s, sweep);
+            processor.InvalidateSurfaceStrips(s);
+        }
+    }
+    views.RequestRepaint(SweepViewHost::kAllViews);
+    EXPECT_TRUE(views.RepaintViews());
+
+    kgl_wxTimePlot* colour = views.GetIntensityPlot();
+    views.m_TimeLine.Hide();
+    views.m_BackgroundBand.Hide();
+    views.m_BackgroundStartLine.Hide();
+    views.m_BackgroundEndLine.Hide();
+    views.m_VoltageLine.Hide();
+    colour->canvas->SetViewBox(kglBox(0.0f, -0.4f, -10000.0f, 0.9f, 2.5f, 10000.0f));
+    const wxImage shot = colour->canvas->GetScreenshot();
+    ASSERT_TRUE(shot.IsOk());
+    const auto expectColour = [&](double seconds, float current) {
+        const int x = int(seconds / 0.9 * shot.GetWidth());
+        const int y = shot.GetHeight() / 2;
+        const kglColor c = views.GetColorGradient().GetColor(current);
+        EXPECT_NEAR(shot.GetRed(x, y), c.red * 255, 10) << seconds;
+        EXPECT_NEAR(shot.GetGreen(x, y), c.green * 255, 10) << seconds;
+        EXPECT_NEAR(shot.GetBlue(x, y), c.blue * 255, 10) << seconds;
+    };
+    expectColour(0.15, -400.0f);
+    expectColour(0.75, 1400.0f);
+}
+
+} // namespace

@@ -624,6 +624,8 @@ int64_t KVFS_IndexAppend(KVFS_File* file, int64_t indexOffset, const KVFS_IndexE
     return KVFS_IndexInsert(file, indexOffset, entry, 0);
 }
 
+int FollowNext(KVFS_File* file);
+
 // Moves a writing handle from a full data block to the next one of its chain,
 // appending and indexing a new block when the chain ends here.
 int AdvanceForWrite(KVFS_File* file)
@@ -631,15 +633,7 @@ int AdvanceForWrite(KVFS_File* file)
     KVFS_Store* store = file->store;
     KVFS_DataBlock& current = file->data;
     int result;
-    if (current.header.next != -1) {
-        if (file->dataDirty && (result = KVFS_WriteDataBlock(store, &current)) != KVFS_OK) return result;
-        KVFS_DataBlock next;
-        if ((result = KVFS_ReadDataBlock(store, current.header.next, &next)) != KVFS_OK) return result;
-        file->data = std::move(next);
-        file->dataDirty = false;
-        file->offsetInBlock = 0;
-        return KVFS_OK;
-    }
+    if (current.header.next != -1) return FollowNext(file);
     int64_t newOffset = KVFS_AppendBlock(store);
     if (newOffset < 0) return int(newOffset);
     int64_t owner = KVFS_IndexAppend(file, current.owner, {file->position, newOffset});
@@ -658,6 +652,41 @@ int AdvanceForWrite(KVFS_File* file)
     return KVFS_OK;
 }
 
+// A block reached through `next` must link back to the block it came from and
+// belong to the same file: its owner is the current block's index block, or
+// an index block that lists it at the position where it starts (the leaf
+// after a split). The handle stands at that position.
+int CheckSuccessor(KVFS_File* file, const KVFS_DataBlock& current, const KVFS_DataBlock& next)
+{
+    KVFS_Store* store = file->store;
+    if (next.header.previous != current.header.offset || current.header.used != DataCapacity(store))
+        return Fail(store, KVFS_EDAMAGED, "the data chain of \"%s\" is broken at the block %lld",
+                    file->entry.name, (long long)next.header.offset);
+    if (next.owner == current.owner) return KVFS_OK;
+    KVFS_IndexBlock owner;
+    int result = KVFS_ReadIndexBlock(store, next.owner, &owner);
+    if (result != KVFS_OK) return result;
+    for (const KVFS_IndexEntry& entry : owner.entries)
+        if (entry.blockOffset == next.header.offset && entry.position == file->position) return KVFS_OK;
+    return Fail(store, KVFS_EDAMAGED, "the data block %lld in the chain of \"%s\" belongs to another file",
+                (long long)next.header.offset, file->entry.name);
+}
+
+// Steps a handle from its full data block to the next one of its chain.
+int FollowNext(KVFS_File* file)
+{
+    KVFS_Store* store = file->store;
+    int result;
+    if (file->dataDirty && (result = KVFS_WriteDataBlock(store, &file->data)) != KVFS_OK) return result;
+    file->dataDirty = false;
+    KVFS_DataBlock next;
+    if ((result = KVFS_ReadDataBlock(store, file->data.header.next, &next)) != KVFS_OK) return result;
+    if ((result = CheckSuccessor(file, file->data, next)) != KVFS_OK) return result;
+    file->data = std::move(next);
+    file->offsetInBlock = 0;
+    return KVFS_OK;
+}
+
 int CheckHandle(const KVFS_File* file)
 {
     if (!file || !file->store) return KVFS_EMISSING;
@@ -665,6 +694,26 @@ int CheckHandle(const KVFS_File* file)
     if (file->position < 0 || file->data.data.size() != size_t(DataCapacity(file->store)))
         return KVFS_EMISSING;
     return KVFS_OK;
+}
+
+// A leaf entry must agree with the chain it indexes, or a write at the
+// position it gives would land on other bytes: every block but the last is
+// full, so block k starts at k times the payload; the entry before names the
+// previous block; the block names this index block as its owner; the position
+// lies within what the block holds.
+bool IndexEntryMatchesChain(const KVFS_Store* store, const KVFS_IndexBlock& index, size_t chosen,
+                            const KVFS_DataBlock& data, int64_t inBlock)
+{
+    const int64_t capacity = DataCapacity(store);
+    const int64_t entryPosition = index.entries[chosen].position;
+    if (data.owner != index.header.offset || entryPosition % capacity != 0) return false;
+    if (inBlock > data.header.used) return false;
+    if (data.header.next != -1 && data.header.used != capacity) return false;
+    if (chosen > 0) {
+        const KVFS_IndexEntry& before = index.entries[chosen - 1];
+        return before.blockOffset == data.header.previous && before.position + capacity == entryPosition;
+    }
+    return (entryPosition == 0) == (data.header.previous == -1);
 }
 
 } // namespace
@@ -746,7 +795,22 @@ KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name)
     return KVFS_NewFile(store, found, foundOffset, foundSlot);
 }
 
+namespace {
+
+int SeekHandle(KVFS_File* file, int64_t position);
+
+} // namespace
+
 int KVFS_Seek(KVFS_File* file, int64_t position)
+{
+    const int result = SeekHandle(file, position);
+    if (result == KVFS_EDAMAGED) file->damaged = true;
+    return result;
+}
+
+namespace {
+
+int SeekHandle(KVFS_File* file, int64_t position)
 {
     if (!file || !file->store) return KVFS_EMISSING;
     KVFS_Store* store = file->store;
@@ -771,6 +835,7 @@ int KVFS_Seek(KVFS_File* file, int64_t position)
     int64_t entryPosition = 0;
     KVFS_IndexBlock index;
     bool haveIndex = false;
+    size_t chosen = 0;
     for (int depth = 0; depth <= kMaxIndexDepth; ++depth) {
         KVFS_BlockHeader header;
         if ((result = KVFS_ReadBlock(store, offset, &header)) != KVFS_OK) return result;
@@ -780,6 +845,10 @@ int KVFS_Seek(KVFS_File* file, int64_t position)
             int64_t inBlock = position - entryPosition;
             if (!haveIndex || inBlock > DataCapacity(store))
                 return Fail(store, KVFS_EDAMAGED, "the index of \"%s\" does not cover position %lld",
+                            file->entry.name, (long long)position);
+            if (!IndexEntryMatchesChain(store, index, chosen, data, inBlock))
+                return Fail(store, KVFS_EDAMAGED,
+                            "the index of \"%s\" does not match its data chain at position %lld",
                             file->entry.name, (long long)position);
             file->data = std::move(data);
             file->index = std::move(index);
@@ -796,7 +865,7 @@ int KVFS_Seek(KVFS_File* file, int64_t position)
         if (index.entries.empty() || index.entries[0].position < 0 || index.entries[0].position > position)
             return Fail(store, KVFS_EDAMAGED, "the index block at %lld does not cover position %lld",
                         (long long)offset, (long long)position);
-        size_t chosen = 0;
+        chosen = 0;
         while (chosen + 1 < index.entries.size() && index.entries[chosen + 1].position <= position)
             ++chosen;
         entryPosition = index.entries[chosen].position;
@@ -807,6 +876,8 @@ int KVFS_Seek(KVFS_File* file, int64_t position)
     }
     return Fail(store, KVFS_EDAMAGED, "the index of \"%s\" is too deep", file->entry.name);
 }
+
+} // namespace
 
 int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n)
 {
@@ -824,12 +895,7 @@ int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n)
                               file->entry.name);
                 break;
             }
-            if (file->dataDirty && (result = KVFS_WriteDataBlock(store, &file->data)) != KVFS_OK) break;
-            KVFS_DataBlock next;
-            if ((result = KVFS_ReadDataBlock(store, file->data.header.next, &next)) != KVFS_OK) break;
-            file->data = std::move(next);
-            file->dataDirty = false;
-            file->offsetInBlock = 0;
+            if ((result = FollowNext(file)) != KVFS_OK) break;
         }
         int64_t chunk = std::min({n - count, file->entry.size - file->position,
                                   int64_t(DataCapacity(store) - file->offsetInBlock)});
@@ -840,6 +906,7 @@ int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n)
     }
     if (result != KVFS_OK) {
         file->lastError = result;
+        if (result == KVFS_EDAMAGED) file->damaged = true;
         return count > 0 ? count : result;
     }
     file->lastError = 0;
@@ -863,6 +930,8 @@ int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n)
     if (result != KVFS_OK) return result;
     KVFS_Store* store = file->store;
     if (store->readOnly) return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if (file->damaged)
+        return Fail(store, KVFS_EDAMAGED, "\"%s\" is damaged: nothing is written to it", file->entry.name);
     auto* in = static_cast<const uint8_t*>(data);
     int64_t count = 0;
     while (count < n) {
@@ -884,6 +953,7 @@ int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n)
     }
     if (result != KVFS_OK) {
         file->lastError = result;
+        if (result == KVFS_EDAMAGED) file->damaged = true;
         return result;
     }
     return count;

@@ -124,6 +124,7 @@ struct KVFS_File {
     int64_t directoryOffset = -1;
     int32_t directorySlot = -1;
     int32_t lastError = 0;
+    bool damaged = false;        // damage was found through this handle: it writes no more
 };
 
 // Creates or truncates a store file (B = 1048576). Null on failure.

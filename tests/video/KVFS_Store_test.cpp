@@ -413,6 +413,92 @@ TEST(KVFS_Store, DamagedStoresGiveClearErrorsAndStayUntouched)
     }
 }
 
+namespace {
+
+constexpr int64_t kPayloadSmall = kSmallBlock - 8;
+constexpr int64_t kIndexAEntry2 = kIndexA + 29 + 8 + 2 * 16;  // "a": position of the third entry
+
+// Offsets of the second and third data blocks of "a" and of the one of "b".
+int64_t DataA1(const std::string& b) { return GetI64At(b, kDataA + 17); }
+int64_t DataA2(const std::string& b) { return GetI64At(b, DataA1(b) + 17); }
+int64_t DataB(const std::string& b)
+{
+    const int64_t indexB = GetI64At(b, kEntry0 + KVFS_DIRECTORY_ENTRY_SIZE);
+    return GetI64At(b, indexB + 29 + 8 + 8);
+}
+
+} // namespace
+
+// An index entry one byte too large would put the end of "a" inside its last
+// bytes: the seek to the end is refused, and the handle writes nothing.
+TEST(KVFS_Store, AnIndexPositionOffByOneRefusesTheAppendAndLeavesTheFileAsItWas)
+{
+    TempDir dir;
+    const std::string path = dir.File("damaged.kvfs");
+    std::string bytes = MakeSmallStore(dir.File("sound.kvfs"));
+    ASSERT_EQ(GetI64At(bytes, kIndexAEntry2), 2 * kPayloadSmall);
+    PutI64At(bytes, kIndexAEntry2, 2 * kPayloadSmall + 1);
+    WriteFileBytes(path, bytes);
+    {
+        StorePtr store(KVFS_Open(path.c_str()));
+        ASSERT_TRUE(store);
+        FilePtr file(KVFS_OpenFile(store.get(), "a"));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(KVFS_Seek(file.get(), KVFS_FileSize(file.get())), KVFS_EDAMAGED);
+        EXPECT_NE(KVFS_GetErrorText(store.get()).find("does not match its data chain"), std::string::npos)
+            << KVFS_GetErrorText(store.get());
+        EXPECT_EQ(KVFS_Write(file.get(), "more", 4), KVFS_EDAMAGED);
+        EXPECT_EQ(KVFS_FlushFile(file.get()), KVFS_OK);
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == bytes) << "the damaged store was written";
+}
+
+// Damaged next links of "a": into the first block of "b", skipping a block,
+// and into "b" with a forged back link (caught by the owner).
+TEST(KVFS_Store, ADamagedNextLinkIsDamageNotAnotherFilesBytes)
+{
+    struct LinkCase {
+        const char* name;
+        void (*damage)(std::string& bytes);
+        int64_t soundBytes;  // what "a" reads before the damaged link
+        const char* errorText;
+    };
+    const LinkCase cases[] = {
+        {"into another file", [](std::string& b) { PutI64At(b, DataA1(b) + 17, DataB(b)); }, 2 * kPayloadSmall, "is broken"},
+        {"skipping a block", [](std::string& b) { PutI64At(b, kDataA + 17, DataA2(b)); }, kPayloadSmall, "is broken"},
+        {"into another file with a forged back link",
+         [](std::string& b) {
+             const int64_t a1 = DataA1(b), dataB = DataB(b);
+             PutI64At(b, a1 + 17, dataB);
+             PutI64At(b, dataB + 1, a1);
+         },
+         2 * kPayloadSmall, "belongs to another file"},
+    };
+    TempDir dir;
+    const std::string path = dir.File("damaged.kvfs");
+    const std::string sound = MakeSmallStore(dir.File("sound.kvfs"));
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = sound;
+        c.damage(bytes);
+        WriteFileBytes(path, bytes);
+        {
+            StorePtr store(KVFS_Open(path.c_str()));
+            ASSERT_TRUE(store);
+            FilePtr file(KVFS_OpenFile(store.get(), "a"));
+            ASSERT_TRUE(file);
+            std::string read = ReadString(file.get(), 3000);
+            EXPECT_EQ(int64_t(read.size()), c.soundBytes);
+            EXPECT_TRUE(read == Pattern(3000, 21).substr(0, read.size()));
+            EXPECT_EQ(KVFS_Read(file.get(), bytes.data(), 10), KVFS_EDAMAGED);
+            EXPECT_NE(KVFS_GetErrorText(store.get()).find(c.errorText), std::string::npos)
+                << KVFS_GetErrorText(store.get());
+            EXPECT_EQ(KVFS_Write(file.get(), "more", 4), KVFS_EDAMAGED);
+        }
+        EXPECT_TRUE(ReadFileBytes(path) == bytes) << "the damaged store was written";
+    }
+}
+
 TEST(KVFS_Store, AFullLengthNameWithoutItsNulIsCutAt255Characters)
 {
     TempDir dir;

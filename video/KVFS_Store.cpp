@@ -510,6 +510,7 @@ const char* KVFS_ErrorName(int code)
     case KVFS_EIO: return "read or write error";
     case KVFS_EDAMAGED: return "damaged store";
     case KVFS_EREADONLY: return "store is read-only";
+    case KVFS_ENOTFOUND: return "no file of that name";
     default: return "unknown error";
     }
 }
@@ -553,15 +554,20 @@ bool IsSoundEntry(const KVFS_Store* store, const KVFS_DirectoryEntry& entry)
 }
 
 KVFS_File* KVFS_NewFile(KVFS_Store* store, const KVFS_DirectoryEntry& entry, int64_t directoryOffset,
-                     int32_t slot)
+                     int32_t slot, int* result = nullptr)
 {
     auto* file = new (std::nothrow) KVFS_File;
-    if (!file) return nullptr;
+    if (!file) {
+        if (result) *result = Fail(store, KVFS_EMISSING, "out of memory");
+        return nullptr;
+    }
     file->store = store;
     file->entry = entry;
     file->directoryOffset = directoryOffset;
     file->directorySlot = slot;
-    if (KVFS_Seek(file, 0) != KVFS_OK) {
+    const int seek = KVFS_Seek(file, 0);
+    if (result) *result = seek;
+    if (seek != KVFS_OK) {
         delete file;
         return nullptr;
     }
@@ -769,8 +775,11 @@ KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name)
     return KVFS_NewFile(store, entry, directory.header.offset, slot);
 }
 
-KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name)
+KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name, int* resultOut)
 {
+    int ignored = KVFS_OK;
+    int& outcome = resultOut ? *resultOut : ignored;
+    outcome = KVFS_EINVAL;
     if (!store || store->fd < 0 || !name) return nullptr;
     rzMutexLocker lock(store->mutex);
     KVFS_DirectoryEntry found;
@@ -787,12 +796,19 @@ KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name)
         }
         return false;
     });
-    if (result != KVFS_OK || foundOffset == -1) return nullptr;
-    if (!IsSoundEntry(store, found)) {
-        Fail(store, KVFS_EDAMAGED, "the directory entry of \"%s\" is damaged", name);
+    if (result != KVFS_OK) {
+        outcome = result;
         return nullptr;
     }
-    return KVFS_NewFile(store, found, foundOffset, foundSlot);
+    if (foundOffset == -1) {
+        outcome = KVFS_ENOTFOUND;
+        return nullptr;
+    }
+    if (!IsSoundEntry(store, found)) {
+        outcome = Fail(store, KVFS_EDAMAGED, "the directory entry of \"%s\" is damaged", name);
+        return nullptr;
+    }
+    return KVFS_NewFile(store, found, foundOffset, foundSlot, &outcome);
 }
 
 namespace {

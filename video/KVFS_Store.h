@@ -16,7 +16,12 @@
 // the file is checked before use, chains and index descents are bounded, and
 // a damaged structure gives KVFS_EDAMAGED with a message (KVFS_GetErrorText)
 // instead of a crash, a hang or a huge allocation. Nothing is written while a
-// damaged structure is detected, so what the file holds is left as it was.
+// damaged structure is detected, so what the file holds is left as it was:
+// a seek checks the index entry it uses against the data chain (block k of a
+// file starts at k times the payload, the entry before names the previous
+// block, the block names its index block as owner), following `next` checks
+// the next block's `previous` link and owner, and a handle that met damage
+// refuses every later write.
 //
 // Thread safety: all block traffic of a store passes through its one block
 // buffer, so operations on a store must not overlap. KVFS_OpenFile takes the
@@ -36,6 +41,7 @@ constexpr int KVFS_EOF = -3;        // end of file
 constexpr int KVFS_EIO = -4;        // the operating system's read or write failed or was short
 constexpr int KVFS_EDAMAGED = -5;   // the store file's structure is inconsistent
 constexpr int KVFS_EREADONLY = -6;  // the store was opened read-only
+constexpr int KVFS_ENOTFOUND = -7;  // the store holds no file of that name
 
 enum : uint8_t {
     KVFS_BLOCK_DATA = 1,
@@ -142,7 +148,9 @@ void KVFS_Close(KVFS_Store* store);
 // Adds an empty file (no check for an existing name). Null on failure.
 KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name);
 // The first file whose name equals `name` byte for byte, positioned at 0.
-KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name);
+// On failure *result (when given) tells a missing name (KVFS_ENOTFOUND) from
+// a damaged store or file (KVFS_EDAMAGED and others).
+KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name, int* result = nullptr);
 
 int KVFS_Seek(KVFS_File* file, int64_t position);
 // The byte at the position; 0 with error KVFS_EOF at the end.

@@ -35,6 +35,8 @@ public:
     std::vector<uint8_t> Receive(size_t count, int timeoutMs = 2000);
     // Closes the client connection (the program sees the peer go away).
     void DropClient();
+    // Shuts the writing side only (a half-close): the client still gets through.
+    bool ShutdownSending();
     // Stops listening (connects are then refused) / listens again on the same port.
     void StopListening();
     bool Listen();

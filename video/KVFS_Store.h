@@ -8,6 +8,11 @@
 // Block header: uint8 type (1 data, 2 index, 3 directory), int64 previous,
 // int64 own offset, int64 next, int32 used count; then B payload bytes.
 //
+// Writing stores only what changed: a new block's header, one index or
+// directory entry and its count, the data bytes not yet stored (each byte of
+// an appended file is written once). The rest of a new block stays a hole of
+// the file and reads as zeros, exactly what storing the whole block gave.
+//
 // The interface is a set of free functions over two plain records. Numeric
 // results: 0 success, negative KVFS_E* codes on failure. The caller owns the
 // store and every handle; free handles (flushed) before closing the store.
@@ -59,6 +64,7 @@ constexpr uint32_t KVFS_MAX_BLOCK_SIZE = 64u * 1024u * 1024u;
 constexpr int KVFS_NAME_SIZE = 256;  // name field incl. its NUL: 255 characters at most
 constexpr int64_t KVFS_DIRECTORY_ENTRY_SIZE = 272;
 constexpr int64_t KVFS_INDEX_ENTRY_SIZE = 16;
+constexpr int32_t KVFS_CLEAN_BLOCK = INT32_MAX;  // KVFS_File::dirtyFrom with nothing to store
 
 struct KVFS_BlockHeader {
     uint8_t type = 0;
@@ -127,6 +133,7 @@ struct KVFS_File {
     int64_t position = -1;
     uint8_t clean = 1;           // 1 when nothing needs writing back
     bool dataDirty = false;      // the current data block differs from the disk
+    int32_t dirtyFrom = KVFS_CLEAN_BLOCK;  // first data byte of the block not yet stored
     int64_t directoryOffset = -1;
     int32_t directorySlot = -1;
     int32_t lastError = 0;

@@ -70,8 +70,9 @@ TEST(CorpusReplay, SweepFrameAssembler)
                 assembler.Append(BytesOf(input.bytes) + at, std::min(chunk, input.bytes.size() - at));
             EXPECT_LE(published, input.bytes.size() / SweepFrame::kFrameSize);
             EXPECT_EQ(assembler.GetStatistics().frames, published);
-            if (input.name.rfind("one_frame", 0) == 0 || input.name.rfind("stream", 0) == 0)
+            if (input.name.rfind("one_frame", 0) == 0 || input.name.rfind("stream", 0) == 0) {
                 EXPECT_GT(published, 0u) << "chunks of " << chunk;
+            }
         }
     }
 }
@@ -92,8 +93,9 @@ TEST(CorpusReplay, DevicePacketParser)
             EXPECT_LE(used, input.bytes.size());
             // The stream saved for a variant holds good packets of it.
             const bool own = (variant == VornProtocol_Generic) == (input.name.rfind("generic", 0) == 0);
-            if (own)
+            if (own) {
                 EXPECT_GT(packets, 0);
+            }
             // Fed byte by byte, keeping what the parser leaves for later.
             std::string pending;
             for (char c : input.bytes) {
@@ -131,8 +133,9 @@ TEST_F(CorpusFileReplay, RecordingFile)
         }
         const uint64_t recordStart = uint64_t(file.GetRecordOffset());
         const uint64_t used = recordStart + uint64_t(file.GetRecordCount()) * file.GetRecordSize();
-        if (file.GetRecordCount() > 0)
+        if (file.GetRecordCount() > 0) {
             ASSERT_LE(used, input.bytes.size());
+        }
         ComplexArray sweep;
         for (uint32_t k = 0; k < file.GetRecordCount(); ++k)
             EXPECT_TRUE(file.ReadRecord(k, sweep)) << k;
@@ -141,8 +144,9 @@ TEST_F(CorpusFileReplay, RecordingFile)
         // An append adds one record after the kept ones, or nothing at all.
         const float one = 1.0f;
         const bool appended = file.AppendSamples(&one, 1, rzHighTime(1800000000, 0.0));
-        if (!appended)
+        if (!appended) {
             EXPECT_FALSE(file.GetLastError().empty());
+        }
         file.Close();
         // At most one record more: never a file grown to where a damaged header points.
         ASSERT_LE(std::filesystem::file_size(m_path), input.bytes.size() + file.GetRecordSize());
@@ -152,8 +156,9 @@ TEST_F(CorpusFileReplay, RecordingFile)
                                       size_t(recordStart), size_t(used - recordStart)) == 0)
                 << "stored records changed";
         }
-        if (!appended)
+        if (!appended) {
             EXPECT_TRUE(after == input.bytes) << "a refused append changed the file";
+        }
     }
 }
 

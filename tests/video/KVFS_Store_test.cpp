@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -571,4 +572,98 @@ TEST(KVFS_Store, MutatedStoresNeverCrashTheReader)
         if (added) KVFS_Write(added.get(), buffer.data(), 2000);
     }
     EXPECT_GT(iterations, 100);
+}
+
+// ---------------------------------------------------------------------------
+// The file format across versions
+
+namespace {
+
+// Many blocks, an index split, a second directory block, a rewrite in place:
+// the steps that wrote tests/corpus/block_store/written_before_many_blocks.kvfs
+// with the writer that stored whole blocks.
+std::string OpsPattern(size_t n, uint32_t seed)
+{
+    std::string bytes(n, '\0');
+    std::mt19937 random(seed);
+    for (char& c : bytes) c = char(random());
+    return bytes;
+}
+bool WriteManyBlockStore(const char* path)
+{
+    KVFS_Store* store = KVFS_CreateWithBlockSize(path, 1024);
+    if (!store) return false;
+    KVFS_File* files[4];
+    const char* names[4] = {"a", "b", "c", "d"};
+    for (int i = 0; i < 4; ++i) files[i] = KVFS_CreateFile(store, names[i]);
+    const std::string a = OpsPattern(66 * 1016 + 300, 31);
+    const std::string b = OpsPattern(5000, 32);
+    size_t atA = 0, atB = 0;
+    while (atA < a.size()) {
+        const size_t n = std::min<size_t>(700, a.size() - atA);
+        KVFS_Write(files[0], a.data() + atA, int64_t(n));
+        atA += n;
+        if (atB < b.size()) {
+            const size_t m = std::min<size_t>(100, b.size() - atB);
+            KVFS_Write(files[1], b.data() + atB, int64_t(m));
+            atB += m;
+        }
+        if (atA % 7000 == 0) KVFS_FlushFile(files[0]);
+    }
+    KVFS_Write(files[2], "third", 5);
+    KVFS_Seek(files[0], 500);
+    const std::string rewrite = OpsPattern(1500, 33);
+    KVFS_Write(files[0], rewrite.data(), int64_t(rewrite.size()));
+    for (KVFS_File* file : files) {
+        KVFS_FlushFile(file);
+        KVFS_FreeFile(file);
+    }
+    KVFS_Close(store);
+    return true;
+}
+
+std::string CorpusFile(const char* name)
+{
+    return ReadFileBytes(std::string(FSCV_TEST_SOURCE_DIR) + "/corpus/block_store/" + name);
+}
+
+} // namespace
+
+// The writer stores only what changes (headers, entries, new bytes) instead
+// of whole blocks; the rest of a new block is a hole that reads as zeros. The
+// files it writes are byte for byte those the whole-block writer wrote, so
+// either version opens the other's stores.
+TEST(KVFS_Store, StoresWrittenNowHoldTheSameBytesAsStoresWrittenBefore)
+{
+    TempDir dir;
+    EXPECT_TRUE(MakeSmallStore(dir.File("small.kvfs")) == CorpusFile("sound.kvfs"));
+    const std::string path = dir.File("many.kvfs");
+    ASSERT_TRUE(WriteManyBlockStore(path.c_str()));
+    const std::string now = ReadFileBytes(path);
+    const std::string before = CorpusFile("written_before_many_blocks.kvfs");
+    ASSERT_EQ(now.size(), before.size());
+    EXPECT_TRUE(now == before) << "first difference at byte "
+                               << std::mismatch(now.begin(), now.end(), before.begin()).first - now.begin();
+
+    // A store written before reads and grows with the writer of now.
+    WriteFileBytes(path, before);
+    StorePtr store(KVFS_Open(path.c_str()));
+    ASSERT_TRUE(store);
+    FilePtr a(KVFS_OpenFile(store.get(), "a"));
+    ASSERT_TRUE(a);
+    std::string expected = OpsPattern(66 * 1016 + 300, 31);
+    expected.replace(500, 1500, OpsPattern(1500, 33));
+    ASSERT_EQ(KVFS_FileSize(a.get()), int64_t(expected.size()));
+    EXPECT_TRUE(ReadString(a.get(), int64_t(expected.size())) == expected);
+    ASSERT_TRUE(WriteString(a.get(), "grown"));
+    a.reset();
+    FilePtr d(KVFS_OpenFile(store.get(), "d"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(KVFS_FileSize(d.get()), 0);
+    d.reset();
+    store.reset();
+    StorePtr reopened(KVFS_OpenReadOnly(path.c_str()));
+    FilePtr again(KVFS_OpenFile(reopened.get(), "a"));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(ReadString(again.get(), int64_t(expected.size()) + 5) == expected + "grown");
 }

@@ -505,3 +505,20 @@ TEST_F(MJPGVideoStoreTest, ADamagedVideoIsRefusedForWritingNeverShadowed)
     ASSERT_TRUE(video.OpenForReading(store.get(), "video"));
     EXPECT_EQ(video.GetFrameCount(), 7);
 }
+
+// A video recorded now is byte for byte the one the writer that stored whole
+// blocks recorded (tests/corpus/video_store/sound.kvfs): either version reads
+// the other's videos.
+TEST_F(MJPGVideoStoreTest, AVideoRecordedNowHoldsTheSameBytesAsOneRecordedBefore)
+{
+    const std::string path = m_dir.File("small.kvfs");
+    {
+        StorePtr store(KVFS_CreateWithBlockSize(path.c_str(), 1024));
+        MJPGVideoStore video;
+        ASSERT_TRUE(video.OpenForWriting(store.get(), "video"));
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(video.AppendFrame(Numbered(i), rzHighTime(1400000000 + i, 0.0)));
+        ASSERT_TRUE(video.Close());
+    }
+    const std::string before = ReadFileBytes(std::string(FSCV_TEST_SOURCE_DIR) + "/corpus/video_store/sound.kvfs");
+    EXPECT_TRUE(ReadFileBytes(path) == before);
+}

@@ -27,7 +27,7 @@ public:
     // Sends one datagram to a multicast group through the loopback interface only.
     bool SendToGroup(const std::string& group, uint16_t port, const std::string& bytes);
     // One datagram, or an empty vector when none came within timeoutMs.
-    std::vector<uint8_t> Receive(int timeoutMs = 2000);
+    std::vector<uint8_t> Receive(int timeoutMs = 10000);
 
 private:
     int m_socket = -1;

@@ -9,6 +9,7 @@
 #include "tests/support/LoopbackTcpServer.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/UdpPeer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -219,9 +220,8 @@ TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Closed, 1));
     inner.RaiseError(42);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Error, 1));
-    for (int i = 0; i < 1000 && inner.HasError(); ++i)  // cleared once the delivery returned
-        SleepMs(1);
-    EXPECT_FALSE(inner.HasError());
+    // Cleared once the delivery returned.
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return !inner.HasError(); }));
     int pollsWhileClosed = inner.Polls();
     SleepMs(30);
     EXPECT_EQ(inner.Polls(), pollsWhileClosed);  // a closed connection is not read
@@ -357,8 +357,8 @@ TEST(AsyncIOConnection, DatagramsAreNeverCutToFitWhatIsLeftOfALoop)
     std::string first(40000, 'a'), second(40000, 'b');
     ASSERT_TRUE(peer.SendTo(localPort, first));
     ASSERT_TRUE(peer.SendTo(localPort, second));
-    for (int i = 0; i < 1000 && udp.BytesAvailable() == 0; ++i)
-        SleepMs(1);  // both are queued before the worker starts
+    // Both are queued before the worker starts.
+    ASSERT_TRUE(fscv::test::WaitUntil([&] { return udp.BytesAvailable() != 0; }));
 
     AsyncIOEventRecorder recorder;
     AsyncIOConnection wrapper(&udp);

@@ -4,6 +4,7 @@
 #include "widgets/wxDateTimeCtrl.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -300,8 +301,8 @@ TEST_F(AboutDialogTest, HoldsTheTextsLogoAndButtonWithoutTitleBar)
     EXPECT_EQ(dialog->GetProductText(), wxT("6230 - Trivane"));
     EXPECT_EQ(dialog->GetVersionText(), wxT("1.2.5"));
     EXPECT_EQ(dialog->GetBuiltText(), wxT("Built: Jun 15 2026 10:24:05"));
-    EXPECT_EQ(dialog->GetProductColour(), *wxBLACK);
-    EXPECT_EQ(dialog->GetVersionColour(), *wxBLACK);
+    EXPECT_EQ(dialog->GetProductColour(), *wxWHITE);
+    EXPECT_EQ(dialog->GetVersionColour(), *wxWHITE);
     ASSERT_TRUE(dialog->GetLogo().IsOk());
     EXPECT_EQ(dialog->GetLogo().GetSize(), wxSize(640, 480));
 
@@ -333,6 +334,39 @@ TEST_F(AboutDialogTest, DrawsTheProductLineInItsColourOverTheLogo)
     // The logo covers the corner that the text leaves free.
     EXPECT_FALSE(image.GetRed(5, 5) == 255 && image.GetGreen(5, 5) == 255 &&
                  image.GetBlue(5, 5) == 255);
+}
+
+TEST_F(AboutDialogTest, ShowsASmallOkButtonAndLegibleTexts)
+{
+    dialog->Show();
+    ASSERT_TRUE(PumpUntil([this] { return dialog->IsShownOnScreen(); }));
+    PumpEvents();
+    const wxImage shown = fscv::test::GrabWindow(dialog);
+    fscv::test::SaveWindowPng(dialog, "about_dialog");
+
+    wxButton* ok = dialog->GetOKButton();
+    EXPECT_EQ(ok->GetPosition(), wxPoint(290, 425));
+    EXPECT_EQ(ok->GetSize(), ok->GetBestSize());
+    EXPECT_LT(ok->GetSize().x, 120);
+    EXPECT_LT(ok->GetSize().y, 60);
+
+    // Each text line differs plainly from the picture right around it.
+    ASSERT_TRUE(shown.IsOk());
+    auto brightness = [&](int x, int y) {
+        return (shown.GetRed(x, y) + shown.GetGreen(x, y) + shown.GetBlue(x, y)) / 3;
+    };
+    struct Line { wxPoint at; int height; };
+    const Line lines[] = {{AboutDialog::kProductPosition, 34}, {AboutDialog::kVersionPosition, 14},
+                          {AboutDialog::kBuiltPosition, 14}};
+    for (const Line& line : lines) {
+        int darkest = 255, lightest = 0;
+        for (int y = line.at.y; y < line.at.y + line.height; ++y)
+            for (int x = line.at.x; x < line.at.x + 120; ++x) {
+                darkest = std::min(darkest, brightness(x, y));
+                lightest = std::max(lightest, brightness(x, y));
+            }
+        EXPECT_GT(lightest - darkest, 120) << "line at " << line.at.y;
+    }
 }
 
 TEST_F(AboutDialogTest, OkHidesTheBoxAndEndsTheModalShowing)

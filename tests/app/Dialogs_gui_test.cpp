@@ -16,6 +16,8 @@
 #include <wx/imagjpeg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 
@@ -104,6 +106,47 @@ TEST_F(AnnotationDialogTest, BuildsTheFieldsLabelsAndButtons)
     EXPECT_TRUE(dialog->GetCommentText()->IsMultiLine());
     EXPECT_TRUE(dialog->GetComment().empty());
     EXPECT_FALSE(dialog->IsClockRunning());
+}
+
+TEST_F(AnnotationDialogTest, TheTimeFieldShowsDateAndTimeInsideMargins)
+{
+    dialog->SetAnnotation(0, false, rzHighTime(kPicked, 0.0));
+    dialog->Show();
+    ASSERT_TRUE(PumpUntil([this] { return dialog->IsShownOnScreen(); }));
+    fscv::test::SaveWindowPng(dialog, "annotation_dialog");
+
+    auto* timeCtrl = static_cast<wxDateTimeTextCtrl*>(FindChild(dialog, "wxDateTimeTextCtrl"));
+    ASSERT_NE(timeCtrl, nullptr);
+    wxTextCtrl* text = timeCtrl->GetTextCtrl();
+    EXPECT_EQ(text->GetValue(), wxT("2026-06-15 10:24:05"));
+    EXPECT_GE(text->GetSize().x,
+              text->GetSizeFromTextSize(fscv::test::TextWidth(text, text->GetValue())).x);
+
+    wxButton* ok = dialog->GetButton(0);
+    wxButton* cancel = dialog->GetButton(1);
+    for (wxWindow* window : {static_cast<wxWindow*>(ok), static_cast<wxWindow*>(cancel),
+                             static_cast<wxWindow*>(dialog->GetCommentText()),
+                             static_cast<wxWindow*>(timeCtrl)})
+        EXPECT_GE(fscv::test::MarginInside(window, dialog), 10) << window->GetName();
+    EXPECT_GE(fscv::test::GapBetween(ok, cancel), 8);
+    EXPECT_EQ(dialog->GetDefaultItem(), ok);
+}
+
+TEST_F(AnnotationDialogTest, EnterInTheChannelFieldPressesOk)
+{
+    g_clockSeconds = kPicked;
+    dialog->SetAnnotation(0, false, rzHighTime(kPicked, 0.0));
+    dialog->CallAfter([this] {
+        dialog->GetChannelCombo()->SetFocus();
+        PumpUntil([this] { return wxWindow::FindFocus() != nullptr; });
+        wxUIActionSimulator().Char(WXK_RETURN);
+    });
+    // Should Enter do nothing, Cancel ends the loop and the test fails instead of hanging.
+    wxTimer fallback;
+    fallback.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Click(dialog->GetButton(1)); });
+    fallback.StartOnce(5000);
+    EXPECT_EQ(dialog->ShowModal(), AnnotationDialog::ID_OK);
+    fallback.Stop();
 }
 
 TEST_F(AnnotationDialogTest, OkWithoutEditsGivesBackThePickedTimeInEachZone)

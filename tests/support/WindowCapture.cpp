@@ -7,6 +7,8 @@
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include <algorithm>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -76,6 +78,25 @@ std::vector<wxWindow*> TabOrderFrom(wxWindow* first, int count)
 int TextWidth(wxWindow* window, const wxString& text)
 {
     return window->GetTextExtent(text).x;
+}
+
+wxRect RectIn(wxWindow* window, wxWindow* top)
+{
+    const wxPoint origin = top->ScreenToClient(window->GetScreenPosition());
+    return wxRect(origin, window->GetSize());
+}
+
+int MarginInside(wxWindow* window, wxWindow* top)
+{
+    const wxRect rect = RectIn(window, top);
+    const wxSize client = top->GetClientSize();
+    return std::min({rect.x, rect.y, client.x - (rect.x + rect.width),
+                     client.y - (rect.y + rect.height)});
+}
+
+int GapBetween(wxWindow* left, wxWindow* right)
+{
+    return right->GetScreenPosition().x - (left->GetScreenPosition().x + left->GetSize().x);
 }
 
 } // namespace fscv::test

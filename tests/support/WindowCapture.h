@@ -1,6 +1,7 @@
 #pragma once
 // Reading a shown window back from the (virtual) X screen, and walking its Tab order.
 
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 
 #include <vector>
@@ -20,7 +21,17 @@ wxString SaveWindowPng(wxWindow* window, const wxString& name);
 // window that held the focus after each press (nullptr when none of ours did).
 std::vector<wxWindow*> TabOrderFrom(wxWindow* first, int count);
 
-// Widest text of a control's font, in pixels.
+// Width of text in a control's font, in pixels.
 int TextWidth(wxWindow* window, const wxString& text);
+
+// The window's rectangle in the client coordinates of top (one of its ancestors).
+wxRect RectIn(wxWindow* window, wxWindow* top);
+
+// The smallest distance from the window to an edge of top's client area
+// (negative when it runs over an edge).
+int MarginInside(wxWindow* window, wxWindow* top);
+
+// Horizontal space between left's right edge and right's left edge.
+int GapBetween(wxWindow* left, wxWindow* right);
 
 } // namespace fscv::test

@@ -289,6 +289,38 @@ TEST_F(CountDownDialogTest, RunOfOneShowsTheCountAndRunsOutWithFour)
     EXPECT_FALSE(dialog->IsCounting());
 }
 
+TEST_F(CountDownDialogTest, KeepsItsWidthMarginsAndAFullWidthGauge)
+{
+    // Counts from 10 to 9 (one digit fewer), then presses Proceed.
+    int widthAtTen = 0, widthAtNine = 0;
+    dialog->CallAfter([&] {
+        PumpUntil([&] { return dialog->IsShownOnScreen(); });
+        widthAtTen = dialog->GetSize().x;
+        fscv::test::SaveWindowPng(dialog, "count_down_dialog");
+        wxWindow* gauge = dialog->GetGauge();
+        EXPECT_EQ(gauge->GetSize().x, dialog->GetClientSize().x - 2 * 10);
+        for (wxWindow* window : {static_cast<wxWindow*>(gauge),
+                                 static_cast<wxWindow*>(dialog->GetMessageText()),
+                                 static_cast<wxWindow*>(dialog->GetProceedButton()),
+                                 static_cast<wxWindow*>(dialog->GetCancelButton())})
+            EXPECT_GE(fscv::test::MarginInside(window, dialog), 10) << window->GetName();
+        EXPECT_GE(fscv::test::GapBetween(dialog->GetProceedButton(), dialog->GetCancelButton()), 8);
+    });
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (widthAtNine == 0 && dialog->GetMessageText()->GetLabel().EndsWith(wxT(" 9 Seconds"))) {
+            widthAtNine = dialog->GetSize().x;
+            Click(dialog->GetProceedButton());
+        }
+    });
+    poll.Start(100);
+    EXPECT_EQ(dialog->Run(10), CountDownDialog::RESULT_PROCEED);
+    poll.Stop();
+    EXPECT_GT(widthAtTen, 0);
+    EXPECT_EQ(widthAtNine, widthAtTen);
+    EXPECT_EQ(dialog->GetSize().x, widthAtTen);  // also when it reads "Done"
+}
+
 TEST_F(CountDownDialogTest, RunOfZeroFinishesAtTheFirstTick)
 {
     EXPECT_EQ(dialog->Run(0), 4);

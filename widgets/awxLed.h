@@ -9,6 +9,10 @@
 
 class awxLed;
 
+// The colour an owner-drawn control paints where it shows "nothing": its
+// parent's background (the button face when it has no parent).
+wxColour ParentBackgroundColour(const wxWindow* window);
+
 // Drives a blinking LED; owned by it.
 class BlinkTimer : public wxTimer
 {

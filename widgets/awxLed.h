@@ -48,6 +48,10 @@ public:
     int GetBlinkPhase() const { return m_blink_phase; }
     wxPoint GetImageOffset() const { return wxPoint(m_image_x, m_image_y); }
 
+    // An indicator: never takes the focus, so Tab passes it by.
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
     // Redraws the backing bitmap and invalidates the window, so that every repaint
     // (also one the toolkit asks for) shows the current state.
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;

@@ -99,7 +99,9 @@ void k6230_ControlPanel::CreateControls()
     m_GainValueField = new wxFloatSpinCtrl(this, ID_GAIN_VALUE, wxT("%0.0f"), wxDefaultPosition,
                                            wxSize(120, -1), 0, wxT("FloatSpinButton"), -DBL_MAX,
                                            DBL_MAX, 1.0);
-    // At least 120 pixels wide; the control widens itself for an eight-digit gain.
+    // At least 120 pixels wide, and wide enough for the eight digits of a gain in
+    // volts per ampere (38500000).
+    m_GainValueField->SetWidestValue(99999999.0);
     m_GainValueSetButton = button(ID_SET_GAIN_VALUE, "Set");
 
     // Labels centred on their rows, a gap between the columns and rows, the

@@ -39,7 +39,8 @@ const int kSpinRangeHalf = 1 << 30;
 
 // Ends beyond this magnitude (open ranges such as +-DBL_MAX) are sized as if they
 // stopped here: the field is made for numbers a user types, not for 309 digits.
-const double kWidestSizedMagnitude = 99999999.0;
+// Owners of open fields that show larger numbers say so with SetWidestValue.
+const double kWidestSizedMagnitude = 99999.0;
 
 // The arrows belong to the field, as in a native spin control: Tab goes from
 // field to field, and the arrow keys in the field step the value.
@@ -179,6 +180,12 @@ void wxFloatSpinCtrl::SetRange(double min, double max)
     RefitInParent();
 }
 
+void wxFloatSpinCtrl::SetWidestValue(double value)
+{
+    m_widestValue = std::isfinite(value) ? value : 0.0;
+    RefitInParent();
+}
+
 wxString wxFloatSpinCtrl::WidestText() const
 {
     auto sized = [](double end) {
@@ -192,6 +199,7 @@ wxString wxFloatSpinCtrl::WidestText() const
         FormatNumber(m_format, sized(m_min)),
         FormatNumber(m_format, sized(m_max)),
         FormatNumber(m_format, 0.0),
+        FormatNumber(m_format, m_widestValue),
     };
     wxString widest;
     int widestPixels = -1;

@@ -49,8 +49,11 @@ public:
     // Leaves the stored value and the text alone until the next set, entry or spin.
     // The field is resized to hold the widest value of the new range.
     void SetRange(double min, double max);
-    // The widest text (in this control's font) of a value of the range in the format.
+    // The widest text (in this control's font) of a value of the range in the format;
+    // ends of open ranges count as at most five digits before the point.
     wxString WidestText() const;
+    // Makes the field wide enough for value too (an open field showing large numbers).
+    void SetWidestValue(double value);
 
     double GetMin() const { return m_min; }
     double GetMax() const { return m_max; }
@@ -96,6 +99,7 @@ private:
     double m_shown = 0.0;
     // The width the creator asked for: the field never gets narrower.
     int m_requestedWidth = -1;
+    double m_widestValue = 0.0;
 
     wxDECLARE_EVENT_TABLE();
 };

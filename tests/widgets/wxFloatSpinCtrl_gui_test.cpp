@@ -317,10 +317,12 @@ TEST_F(FloatSpinTest, FieldHoldsTheWidestValueOfItsRangeAndFormat)
     struct Case { double min, max; const char* format; double value; };
     const Case cases[] = {
         {0, 400, "%0.3f", 400.0}, {0, 1e9, "%0.0f", 38500000.0}, {-2, 2, "%0.2f", -1.99},
-        {-DBL_MAX, DBL_MAX, "%0.0f", 38500000.0},
+        {-DBL_MAX, DBL_MAX, "%0.3f", -12345.125}, {-DBL_MAX, DBL_MAX, "%0.0f", 38500000.0},
     };
     for (const Case& c : cases) {
         Build(c.min, c.max, 1, c.format);
+        if (c.value > 1e6 && c.max > 1e300)
+            control->SetWidestValue(99999999.0);  // an open field told of its large values
         ASSERT_TRUE(ShowAndWait(frame));
         control->SetValue(c.value);
         wxTextCtrl* text = control->GetTextCtrl();

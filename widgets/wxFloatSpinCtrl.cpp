@@ -2,9 +2,9 @@
 
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
@@ -193,8 +193,8 @@ wxString wxFloatSpinCtrl::WidestText() const
             return 0.0;
         return std::max(-kWidestSizedMagnitude, std::min(kWidestSizedMagnitude, end));
     };
-    // Every value between the ends is at most as wide as one of them, or as a
-    // negative value just above min, which shows as many digits as min's own.
+    // A value of the range has no more digits, nor sign, than one of its ends
+    // (or zero, for "%0.0f"-like formats of a small range).
     const wxString candidates[] = {
         FormatNumber(m_format, sized(m_min)),
         FormatNumber(m_format, sized(m_max)),

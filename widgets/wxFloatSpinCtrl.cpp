@@ -37,10 +37,12 @@ private:
 // it is kept far from both ends of a range no user will click through.
 const int kSpinRangeHalf = 1 << 30;
 
-// Ends beyond this magnitude (open ranges such as +-DBL_MAX) are sized as if they
-// stopped here: the field is made for numbers a user types, not for 309 digits.
-// Owners of open fields that show larger numbers say so with SetWidestValue.
-const double kWidestSizedMagnitude = 99999.0;
+// Ends beyond kOpenEndMagnitude mark an open range (such as +-DBL_MAX); they are
+// sized as if they stopped at kOpenEndSizedAs: the field is made for numbers a
+// user types, not for 309 digits. Owners of open fields that show larger
+// numbers say so with SetWidestValue.
+const double kOpenEndMagnitude = 1e15;
+const double kOpenEndSizedAs = 99999.0;
 
 // The arrows belong to the field, as in a native spin control: Tab goes from
 // field to field, and the arrow keys in the field step the value.
@@ -191,7 +193,9 @@ wxString wxFloatSpinCtrl::WidestText() const
     auto sized = [](double end) {
         if (std::isnan(end))
             return 0.0;
-        return std::max(-kWidestSizedMagnitude, std::min(kWidestSizedMagnitude, end));
+        if (std::fabs(end) < kOpenEndMagnitude)
+            return end;
+        return end < 0.0 ? -kOpenEndSizedAs : kOpenEndSizedAs;
     };
     // A value of the range has no more digits, nor sign, than one of its ends
     // (or zero, for "%0.0f"-like formats of a small range).

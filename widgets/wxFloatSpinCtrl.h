@@ -50,7 +50,7 @@ public:
     // The field is resized to hold the widest value of the new range.
     void SetRange(double min, double max);
     // The widest text (in this control's font) of a value of the range in the format;
-    // ends of open ranges count as at most five digits before the point.
+    // ends of open ranges (beyond 1e15) count as five digits before the point.
     wxString WidestText() const;
     // Makes the field wide enough for value too (an open field showing large numbers).
     void SetWidestValue(double value);

@@ -22,13 +22,16 @@ AboutDialog::AboutDialog(wxWindow* parent, const wxString& productText,
                          const wxPoint& pos, const wxSize& size, long style,
                          const wxString& name)
     : wxDialog(parent, id, title, pos, size, style, name),
-      m_ProductText(productText), m_ProductColour(*wxBLACK), m_VersionText(versionText),
-      m_VersionColour(*wxBLACK),
+      // White: the texts lie on the logo's dark blue sky, where black is unreadable.
+      m_ProductText(productText), m_ProductColour(*wxWHITE), m_VersionText(versionText),
+      m_VersionColour(*wxWHITE),
       m_BuiltText(wxString::Format(wxT("Built: %s %s"), buildDate, buildTime))
 {
     m_OKButton = new wxButton(this, ID_OK, wxT("OK"), wxDefaultPosition, wxDefaultSize,
                               wxBU_EXACTFIT, wxDefaultValidator, wxT("button"));
-    m_OKButton->Move(kOKPosition);
+    m_OKButton->SetSize(wxRect(kOKPosition, m_OKButton->GetBestSize()));
+    SetDefaultItem(m_OKButton);
+    SetEscapeId(ID_OK);
     Refresh();
     m_Logo = BitmapFromMemory(kAboutLogoJpeg, kAboutLogoJpegSize);
 }
@@ -54,6 +57,13 @@ void AboutDialog::DrawContents(wxDC& dc) const
 
     font.SetWeight(wxFONTWEIGHT_NORMAL);
     dc.SetFont(font);
+}
+
+bool AboutDialog::Layout()
+{
+    if (m_OKButton)
+        m_OKButton->SetSize(wxRect(kOKPosition, m_OKButton->GetBestSize()));
+    return true;
 }
 
 void AboutDialog::OnOK(wxCommandEvent&)

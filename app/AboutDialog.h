@@ -36,6 +36,10 @@ public:
     // Draws the box's picture on any device context (the paint handler uses it).
     void DrawContents(wxDC& dc) const;
 
+    // Keeps "OK" at its place and size: a top-level window without a sizer
+    // would stretch its only child over the whole box.
+    bool Layout() override;
+
     static const wxPoint kProductPosition;
     static const wxPoint kVersionPosition;
     static const wxPoint kBuiltPosition;

@@ -71,15 +71,18 @@ AnnotationDialog::AnnotationDialog(wxWindow* parent, const wxString& title, cons
                                    wxDefaultSize, wxTE_MULTILINE, wxDefaultValidator,
                                    wxT("text"));
 
-    row->Add(m_TimeCtrl);
-    row->Add(m_FractionSpin);
+    row->Add(m_TimeCtrl, 0, wxALIGN_CENTRE_VERTICAL);
+    row->Add(m_FractionSpin, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 6);
 
-    column->Add(new wxStaticText(m_ContentPanel, wxID_ANY, wxT("Time:")));
-    column->Add(m_SetOnExitCheck);
-    column->Add(row);
-    column->Add(new wxStaticText(m_ContentPanel, wxID_ANY, wxT("Channel:")));
-    column->Add(m_ChannelCombo);
-    column->Add(new wxStaticText(m_ContentPanel, wxID_ANY, wxT("Comment:")));
+    // A label sits close above its field; the groups keep apart.
+    const int gap = 8, labelGap = 3;
+    column->Add(new wxStaticText(m_ContentPanel, wxID_ANY, wxT("Time:")), 0, wxBOTTOM, labelGap);
+    column->Add(m_SetOnExitCheck, 0, wxBOTTOM, labelGap);
+    column->Add(row, 0, wxBOTTOM, gap);
+    column->Add(new wxStaticText(m_ContentPanel, wxID_ANY, wxT("Channel:")), 0, wxBOTTOM, labelGap);
+    column->Add(m_ChannelCombo, 0, wxEXPAND | wxBOTTOM, gap);
+    column->Add(new wxStaticText(m_ContentPanel, wxID_ANY, wxT("Comment:")), 0, wxBOTTOM, labelGap);
+    m_CommentText->SetMinSize(wxSize(-1, 80));
     column->Add(m_CommentText, 1, wxEXPAND, 0);
     m_ContentPanel->SetSizer(column);
 

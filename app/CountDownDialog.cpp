@@ -23,13 +23,14 @@ CountDownDialog::CountDownDialog(wxWindow* parent, const wxString& message)
     m_ProceedButton = new wxButton(this, ID_PROCEED, wxT("Proceed"));
     m_CancelButton = new wxButton(this, ID_CANCEL, wxT("Cancel"));
 
+    const int margin = 10, gap = 8;
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(m_ProceedButton);
-    row->Add(m_CancelButton);
+    row->Add(m_CancelButton, 0, wxLEFT, gap);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(m_MessageText);
-    column->Add(m_Gauge);
-    column->Add(row);
+    column->Add(m_MessageText, 0, wxLEFT | wxRIGHT | wxTOP, margin);
+    column->Add(m_Gauge, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, margin);
+    column->Add(row, 0, wxALIGN_RIGHT | wxALL, margin);
     SetSizer(column);
     GetSizer()->Fit(this);
 }
@@ -46,6 +47,11 @@ int CountDownDialog::Run(int seconds)
     // A gauge of range 0 has no meaning; keep at least 1.
     m_Gauge->SetRange(m_Counter.GetRemaining() > 0 ? m_Counter.GetRemaining() : 1);
     ShowCount(m_Counter.GetRemaining());
+    // Sized once for the first, longest count: the box keeps its width while the
+    // number shrinks ("10" to "9") and when it reads "Done".
+    m_MessageText->SetMinSize(wxDefaultSize);
+    m_MessageText->SetMinSize(m_MessageText->GetBestSize());
+    GetSizer()->Fit(this);
     return ShowModal();
 }
 
@@ -57,7 +63,6 @@ void CountDownDialog::OnTimer(wxTimerEvent&)
         return;
     }
     ShowCount(shown);
-    GetSizer()->Fit(this);
 }
 
 void CountDownDialog::OnProceed(wxCommandEvent&)

@@ -58,6 +58,7 @@ void MJPGVideoViewControlPanel::CreateControls()
                                                 wxT("rz_high_time_display_panel"));
     m_timePanel->SetStepSpan(0.033);
     m_timePanel->SetPageSpan(300.0);
+    ShowNoVideoTime();
     m_saveButton = new wxButton(this, ID_SAVE, wxT("Save"));
     m_saveAviButton = new wxButton(this, ID_SAVE_AVI, wxT("Save AVI"));
     m_streamLabel = new wxStaticText(this, wxID_ANY, wxT("Stream:"));
@@ -159,7 +160,18 @@ void MJPGVideoViewControlPanel::CloseVideo()
     m_playTimer->Stop();
     m_view->CloseFile();
     EnableForOpenVideo(false);
+    ShowNoVideoTime();
     m_openButton->Enable();
+}
+
+void MJPGVideoViewControlPanel::ShowNoVideoTime()
+{
+    // Without a video the strip reads zero, not the days since 1970 that a
+    // reference of zero would give.
+    const rzHighTime now = rzHighTime::Now();
+    m_timePanel->SetRange(now, now);
+    m_timePanel->SetReferenceTime(now);
+    m_timePanel->SetCurrentTime(now);
 }
 
 int MJPGVideoViewControlPanel::GapToMilliseconds(double seconds)

@@ -69,6 +69,7 @@ public:
     wxStaticText* GetStreamLabel() const { return m_streamLabel; }
 
 private:
+    void ShowNoVideoTime();
     void CreateControls();
     void EnableForOpenVideo(bool open);
 

@@ -23,13 +23,8 @@ VideoPictureLayout ComputeVideoPictureLayout(const wxSize& client, const wxSize&
     const double sx = double(client.x) / image.x;
     const double sy = double(client.y) / image.y;
     layout.scale = std::min(sx, sy);
-    if (sx > sy) {
-        const int left = int(image.x * layout.scale);
-        layout.strip = wxRect(left, 0, client.x - left, client.y);
-    } else {
-        const int top = int(image.y * layout.scale);
-        layout.strip = wxRect(0, top, client.x, client.y - top);
-    }
+    const wxSize shown(int(image.x * layout.scale), int(image.y * layout.scale));
+    layout.picture = wxRect(wxPoint((client.x - shown.x) / 2, (client.y - shown.y) / 2), shown);
     return layout;
 }
 
@@ -154,10 +149,15 @@ void MJPGVideoViewPanel::OnPaint(wxPaintEvent& /*event*/)
     }
     const VideoPictureLayout layout =
         ComputeVideoPictureLayout(GetClientSize(), m_image.GetSize());
-    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID));
-    dc.SetBrush(*wxBLACK_BRUSH);
-    dc.DrawRectangle(layout.strip);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    if (layout.scale <= 0.0)
+        return;
+    // The origin in device pixels, so the centring is not rounded to whole
+    // picture pixels by the scale.
+    dc.SetDeviceOrigin(layout.picture.x, layout.picture.y);
     dc.SetUserScale(layout.scale, layout.scale);
     dc.DrawBitmap(wxBitmap(m_image), 0, 0);
     dc.SetUserScale(1.0, 1.0);
+    dc.SetDeviceOrigin(0, 0);
 }

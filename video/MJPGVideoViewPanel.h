@@ -17,9 +17,10 @@ struct KVFS_Store;
 
 // Where the picture goes in a client area: the scale that fits it, and the
 // black strip to the right (or below) that it leaves uncovered.
+// The picture scaled to fit the client area and centred in it; the rest is black.
 struct VideoPictureLayout {
     double scale = 1.0;
-    wxRect strip;
+    wxRect picture;
 };
 VideoPictureLayout ComputeVideoPictureLayout(const wxSize& client, const wxSize& image);
 

@@ -46,7 +46,7 @@ void SweepStimSweepControlPanel::CreateControls()
 {
     const SweepStimSweepCounts defaults;
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wxT("Sweeps"));
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    auto* grid = new wxFlexGridSizer(2, 3, 6);
     m_Sweep1Label = new wxStaticText(this, wxID_ANY, wxT("Sweep 1 #cycles"));
     m_Sweep1Spin = CreateCountSpin(ID_SWEEP1, defaults.sweep1);
     m_StimLabel = new wxStaticText(this, wxID_ANY, wxT("Stim #cycles"));
@@ -54,17 +54,17 @@ void SweepStimSweepControlPanel::CreateControls()
     m_Sweep2Label = new wxStaticText(this, wxID_ANY, wxT("Sweep 2 #cycles"));
     m_Sweep2Spin = CreateCountSpin(ID_SWEEP2, defaults.sweep2);
     grid->Add(m_Sweep1Label, 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_Sweep1Spin);
+    grid->Add(m_Sweep1Spin, 0, wxALIGN_CENTER_VERTICAL | wxEXPAND);
     grid->Add(m_StimLabel, 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_StimSpin);
+    grid->Add(m_StimSpin, 0, wxALIGN_CENTER_VERTICAL | wxEXPAND);
     grid->Add(m_Sweep2Label, 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_Sweep2Spin);
-    box->Add(grid, 1, wxEXPAND);
+    grid->Add(m_Sweep2Spin, 0, wxALIGN_CENTER_VERTICAL | wxEXPAND);
+    box->Add(grid, 1, wxEXPAND | wxALL, 4);
 
     m_StimPanel = new k6230_StimControlPanel(this, wxT("k6230_StimControlPanel"));
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(box, 0, wxEXPAND);
+    sizer->Add(box, 0, wxEXPAND | wxALL, 4);
     sizer->Add(m_StimPanel, 0, wxEXPAND);
     SetSizer(sizer, true);
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 using namespace SweepArithmetic;
 
@@ -98,45 +99,56 @@ void k6230_ControlPanel::CreateControls()
     m_GainValueField = new wxFloatSpinCtrl(this, ID_GAIN_VALUE, wxT("%0.0f"), wxDefaultPosition,
                                            wxSize(120, -1), 0, wxT("FloatSpinButton"), -DBL_MAX,
                                            DBL_MAX, 1.0);
-    // 120 pixels wide, unless the toolkit's spin arrows need more (GTK3 puts them side
-    // by side, and squeezing them below their size upsets GTK).
-    const int gainFieldWidth = std::max(120, m_GainValueField->GetBestSize().x);
-    m_GainValueField->SetMinSize(wxSize(gainFieldWidth, -1));
-    m_GainValueField->SetMaxSize(wxSize(gainFieldWidth, -1));
+    // At least 120 pixels wide, and wide enough for the eight digits of a gain in
+    // volts per ampere (38500000).
+    m_GainValueField->SetWidestValue(99999999.0);
     m_GainValueSetButton = button(ID_SET_GAIN_VALUE, "Set");
 
-    auto* grid = new wxFlexGridSizer(4, 0, 0);
+    // Labels centred on their rows, a gap between the columns and rows, the
+    // buttons of the third column one width.
+    const int gap = 6;
+    const int middle = wxALIGN_CENTER_VERTICAL;
+    auto* grid = new wxFlexGridSizer(4, gap / 2, gap);
     auto stretch = [grid] { grid->Add(0, 0, 1); };
-    grid->Add(m_ConnectedLabel, 0);
-    grid->Add(m_ConnectionLed, 0);
+    grid->Add(m_ConnectedLabel, 0, middle);
+    grid->Add(m_ConnectionLed, 0, middle);
     stretch();
     stretch();
-    grid->Add(m_CyclesLabel, 0);
-    grid->Add(m_CycleSpin, 0);
-    grid->Add(m_CyclesSetButton, 0);
+    grid->Add(m_CyclesLabel, 0, middle);
+    grid->Add(m_CycleSpin, 0, middle | wxEXPAND);
+    grid->Add(m_CyclesSetButton, 0, middle | wxEXPAND);
     stretch();
-    grid->Add(m_GainSettingLabel, 0);
-    grid->Add(m_GainChoice, 0);
-    grid->Add(m_GainSetButton, 0, wxEXPAND, 0);
+    grid->Add(m_GainSettingLabel, 0, middle);
+    grid->Add(m_GainChoice, 0, middle | wxEXPAND);
+    grid->Add(m_GainSetButton, 0, middle | wxEXPAND);
     stretch();
-    grid->Add(m_GainUsedLabel, 0);
-    grid->Add(m_GainValueField, 0);
-    grid->Add(m_GainValueSetButton, 0, wxEXPAND, 0);
+    grid->Add(m_GainUsedLabel, 0, middle);
+    grid->Add(m_GainValueField, 0, middle | wxEXPAND);
+    grid->Add(m_GainValueSetButton, 0, middle | wxEXPAND);
     stretch();
-    grid->Add(m_ModeLabel, 0);
-    grid->Add(m_IdleButton, 0);
-    grid->Add(m_ConditionButton, 0);
-    grid->Add(m_ContinuousButton, 0);
+    grid->Add(m_ModeLabel, 0, middle);
+    grid->Add(m_IdleButton, 0, middle);
+    grid->Add(m_ConditionButton, 0, middle | wxEXPAND);
+    grid->Add(m_ContinuousButton, 0, middle);
 
     auto* baseBox = new wxStaticBoxSizer(wxVERTICAL, this, wxT("Base Settings"));
-    baseBox->Add(grid, 1, wxEXPAND, 0);
+    baseBox->Add(grid, 1, wxEXPAND | wxALL, 4);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(baseBox, 0, wxEXPAND, 0);
+    top->Add(baseBox, 0, wxEXPAND | wxALL, 4);
     top->Add(m_SweepPanel, 0, wxEXPAND, 0);
     top->Add(m_StimPanel, 0, wxEXPAND, 0);
-    top->Add(m_BeginButton, 0);
+    top->Add(m_BeginButton, 0, wxALL, 4);
     SetSizer(top, true);
+
+    // Tab goes the way the rows read: left to right, top to bottom, then the
+    // sweep and stimulation groups below.
+    const std::vector<wxWindow*> screenOrder = {
+        m_ConnectionLed, m_CycleSpin, m_CyclesSetButton, m_GainChoice, m_GainSetButton,
+        m_GainValueField, m_GainValueSetButton, m_IdleButton, m_ConditionButton,
+        m_ContinuousButton, m_SweepPanel, m_StimPanel, m_BeginButton};
+    for (size_t i = 1; i < screenOrder.size(); ++i)
+        screenOrder[i]->MoveAfterInTabOrder(screenOrder[i - 1]);
 
     m_GainSettingLabel->Hide();
     m_GainChoice->Hide();

@@ -48,20 +48,25 @@ void k6230_StimControlPanel::CreateControls()
         return new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
                                 wxT("staticText"));
     };
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
-    grid->Add(label("Stim Width (us)"), 0);
-    grid->Add(m_WidthField, 0);
-    grid->Add(label("Period (ms)"), 0);
-    grid->Add(m_PeriodField, 0);
-    grid->Add(label("Start Delay (ms)"), 0);
-    grid->Add(m_StartDelayField, 0);
-    grid->Add(label("Stim Multiplier"), 0);
-    grid->Add(m_MultiplierField, 0);
+    // Labels centred on their fields; the fields stay inside the box.
+    const int gap = 6;
+    const int middle = wxALIGN_CENTER_VERTICAL;
+    auto* grid = new wxFlexGridSizer(2, gap / 2, gap);
+    grid->Add(label("Stim Width (us)"), 0, middle);
+    grid->Add(m_WidthField, 0, middle | wxEXPAND);
+    grid->Add(label("Period (ms)"), 0, middle);
+    grid->Add(m_PeriodField, 0, middle | wxEXPAND);
+    grid->Add(label("Start Delay (ms)"), 0, middle);
+    grid->Add(m_StartDelayField, 0, middle | wxEXPAND);
+    grid->Add(label("Stim Multiplier"), 0, middle);
+    grid->Add(m_MultiplierField, 0, middle | wxEXPAND);
 
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wxT("Stim Settings"));
-    box->Add(grid, 1, wxEXPAND, 0);
-    box->Add(m_SetButton, 0, wxEXPAND, 0);
-    SetSizer(box, true);
+    box->Add(grid, 1, wxEXPAND | wxALL, 4);
+    box->Add(m_SetButton, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(box, 1, wxEXPAND | wxALL, 4);
+    SetSizer(outer, true);
 
     // The stimulation is applied by code, not from this panel.
     m_SetButton->Hide();

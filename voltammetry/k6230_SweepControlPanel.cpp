@@ -65,22 +65,25 @@ void k6230_SweepControlPanel::CreateControls()
     m_SetupButton = new wxButton(this, ID_SETUP, wxT("Setup Sweep"), wxDefaultPosition,
                                  wxDefaultSize, 0, wxDefaultValidator, wxT("button"));
 
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
-    grid->Add(label(this, "Desired Slope (V/s)"), 0);
-    grid->Add(m_SlopeField, 0, wxEXPAND, 0);
-    grid->Add(label(this, "Actual Slope"), 0);
-    grid->Add(m_ActualSlopeText, 0, wxEXPAND, 0);
-    grid->Add(label(this, "Voltage Low"), 0);
-    grid->Add(m_LowField, 0, wxEXPAND, 0);
-    grid->Add(label(this, "Voltage High"), 0);
-    grid->Add(m_HighField, 0, wxEXPAND, 0);
-    grid->Add(label(this, "Sweep Period (ms)"), 0);
-    grid->Add(m_PeriodField, 0, wxEXPAND, 0);
+    // Labels centred on their fields; gaps between columns and rows.
+    const int gap = 6;
+    const int middle = wxALIGN_CENTER_VERTICAL;
+    auto* grid = new wxFlexGridSizer(2, gap / 2, gap);
+    grid->Add(label(this, "Desired Slope (V/s)"), 0, middle);
+    grid->Add(m_SlopeField, 0, middle | wxEXPAND, 0);
+    grid->Add(label(this, "Actual Slope"), 0, middle);
+    grid->Add(m_ActualSlopeText, 0, middle | wxEXPAND, 0);
+    grid->Add(label(this, "Voltage Low"), 0, middle);
+    grid->Add(m_LowField, 0, middle | wxEXPAND, 0);
+    grid->Add(label(this, "Voltage High"), 0, middle);
+    grid->Add(m_HighField, 0, middle | wxEXPAND, 0);
+    grid->Add(label(this, "Sweep Period (ms)"), 0, middle);
+    grid->Add(m_PeriodField, 0, middle | wxEXPAND, 0);
 
     auto* settingsBox = new wxStaticBoxSizer(wxVERTICAL, this, wxT("Sweep Settings"));
-    settingsBox->Add(grid, 1, wxEXPAND, 0);
-    settingsBox->Add(m_CalculateButton, 0, wxEXPAND, 0);
-    settingsBox->Add(m_SetupButton, 0, wxEXPAND, 0);
+    settingsBox->Add(grid, 1, wxEXPAND | wxALL, 4);
+    settingsBox->Add(m_CalculateButton, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    settingsBox->Add(m_SetupButton, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
 
     // The code group on a sub-panel of its own, so the main window can hide it whole.
     m_CodePanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -94,28 +97,28 @@ void k6230_SweepControlPanel::CreateControls()
                                      wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                                      wxT("button"));
 
-    auto* codeGrid = new wxFlexGridSizer(2, 0, 0);
-    codeGrid->Add(label(m_CodePanel, "DAC Step"), 0);
-    codeGrid->Add(m_DacStepSpin, 0, wxEXPAND, 0);
-    codeGrid->Add(label(m_CodePanel, "AD Step"), 0);
-    codeGrid->Add(m_AdStepSpin, 0, wxEXPAND, 0);
-    codeGrid->Add(label(m_CodePanel, "DAC Start"), 0);
-    codeGrid->Add(m_DacStartSpin, 0, wxEXPAND, 0);
-    codeGrid->Add(label(m_CodePanel, "DAC End"), 0);
-    codeGrid->Add(m_DacEndSpin, 0, wxEXPAND, 0);
-    codeGrid->Add(label(m_CodePanel, "Samples Per Sweep"), 0);
-    codeGrid->Add(m_SamplesSpin, 0, wxEXPAND, 0);
+    auto* codeGrid = new wxFlexGridSizer(2, gap / 2, gap);
+    codeGrid->Add(label(m_CodePanel, "DAC Step"), 0, middle);
+    codeGrid->Add(m_DacStepSpin, 0, middle | wxEXPAND, 0);
+    codeGrid->Add(label(m_CodePanel, "AD Step"), 0, middle);
+    codeGrid->Add(m_AdStepSpin, 0, middle | wxEXPAND, 0);
+    codeGrid->Add(label(m_CodePanel, "DAC Start"), 0, middle);
+    codeGrid->Add(m_DacStartSpin, 0, middle | wxEXPAND, 0);
+    codeGrid->Add(label(m_CodePanel, "DAC End"), 0, middle);
+    codeGrid->Add(m_DacEndSpin, 0, middle | wxEXPAND, 0);
+    codeGrid->Add(label(m_CodePanel, "Samples Per Sweep"), 0, middle);
+    codeGrid->Add(m_SamplesSpin, 0, middle | wxEXPAND, 0);
 
     // The box of a sizer must be a child of the window the sizer lays out, so it is
     // made on the code panel.
     m_CodeBox = new wxStaticBoxSizer(wxVERTICAL, m_CodePanel, wxT("DAC/AD Settings"));
-    m_CodeBox->Add(codeGrid, 1, wxEXPAND, 0);
-    m_CodeBox->Add(m_CodeSetupButton, 0, wxEXPAND, 0);
+    m_CodeBox->Add(codeGrid, 1, wxEXPAND | wxALL, 4);
+    m_CodeBox->Add(m_CodeSetupButton, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
     m_CodePanel->SetSizer(m_CodeBox, true);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(settingsBox, 0, wxEXPAND, 0);
-    top->Add(m_CodePanel, 0, wxEXPAND, 0);
+    top->Add(settingsBox, 0, wxEXPAND | wxALL, 4);
+    top->Add(m_CodePanel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
     SetSizer(top, true);
 }
 

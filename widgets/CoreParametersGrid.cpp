@@ -98,8 +98,11 @@ void CoreParametersGrid::BuildControls()
                                  wxBU_EXACTFIT, wxDefaultValidator, "button");
     revertButton_ = new wxButton(this, ID_REVERT, "Revert", wxDefaultPosition, wxDefaultSize,
                                  wxBU_EXACTFIT, wxDefaultValidator, "button");
-    buttonSizer_->Add(commitButton_, 0, wxALIGN_CENTER | wxALL, 2);
-    buttonSizer_->Add(revertButton_, 0, wxALIGN_CENTER | wxALL, 2);
+    // Exact-fit buttons get their padding back, and some air between them.
+    for (wxButton* button : {commitButton_, revertButton_})
+        button->SetMinSize(button->GetBestSize() + wxSize(16, 6));
+    buttonSizer_->Add(commitButton_, 0, wxALIGN_CENTER | wxALL, 4);
+    buttonSizer_->Add(revertButton_, 0, wxALIGN_CENTER | wxALL, 4);
 
     grid_ = new wxGrid(this, ID_GRID, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "grid");
     grid_->CreateGrid(0, kColumnCount, wxGrid::wxGridSelectCells);
@@ -108,7 +111,7 @@ void CoreParametersGrid::BuildControls()
     grid_->SetColLabelValue(kDescription, "Description");
     grid_->SetColLabelValue(kCurrentValue, "Current Value");
     grid_->SetColLabelValue(kNewValue, "New Value");
-    grid_->AutoSize(); // once, while still empty
+    grid_->AutoSize(); // the labels' widths, until rows arrive
 
     mainSizer_ = new wxBoxSizer(wxVERTICAL);
     mainSizer_->Add(buttonSizer_, 0, wxALIGN_CENTER | wxALL, 3);
@@ -197,6 +200,18 @@ void CoreParametersGrid::PopulateLocked()
             grid_->SetCellRenderer(row, kNewValue, new wxGridCellBoolRenderer());
     }
     RefreshCurrentValuesLocked();
+    FitColumnsToContent();
+}
+
+void CoreParametersGrid::FitColumnsToContent()
+{
+    // Each column as wide as its widest cell or label, so names, descriptions and
+    // values show whole; room for a typed value in the editable column.
+    grid_->AutoSizeColumns(false);
+    const int typingRoom = grid_->GetTextExtent(wxT("0000")).x;
+    grid_->SetColSize(kNewValue, grid_->GetColSize(kNewValue) + typingRoom);
+    InvalidateBestSize();
+    Layout();
 }
 
 bool CoreParametersGrid::RowsMatchVariables() const

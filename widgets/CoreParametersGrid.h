@@ -70,6 +70,7 @@ private:
     static wxGridCellEditor* EditorFor(const CoreVariable& variable);
     // True when the rows still describe the set's variables.
     bool RowsMatchVariables() const;
+    void FitColumnsToContent();
     void PopulateLocked();
     void RefreshCurrentValuesLocked();
     void SetNewValue(int row, const wxString& text);

@@ -12,8 +12,10 @@ GenericDialog::GenericDialog(wxWindow* parent, wxWindowID id, const wxString& ti
     m_mainSizer = new wxBoxSizer(wxVERTICAL);
     m_contentSizer = new wxBoxSizer(wxHORIZONTAL);
     m_buttonSizer = new wxBoxSizer(wxHORIZONTAL);
-    m_mainSizer->Add(m_contentSizer, 1, wxEXPAND | wxALL, 0);
-    m_mainSizer->Add(m_buttonSizer, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 0);
+    // Margins as the toolkit's own dialogs have them: content and buttons keep
+    // clear of the frame, the buttons of each other.
+    m_mainSizer->Add(m_contentSizer, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kMargin);
+    m_mainSizer->Add(m_buttonSizer, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kMargin);
     SetSizer(m_mainSizer);
 }
 
@@ -44,7 +46,12 @@ wxButton* GenericDialog::AddButton(int id, const wxString& label)
 {
     auto* button = new wxButton(this, id, label, wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, wxT("button"));
-    m_buttonSizer->Add(button, 0, 0);
+    m_buttonSizer->Add(button, 0, m_buttons.empty() ? 0 : wxLEFT, kButtonGap);
+    if (m_buttons.empty()) {
+        // The first button (the program's "OK") answers Enter.
+        button->SetDefault();
+        SetDefaultItem(button);
+    }
     m_buttons.push_back({id, button});
     Bind(wxEVT_BUTTON, &GenericDialog::OnButton, this, id);
     Resize();

@@ -25,7 +25,12 @@ public:
     void SetContent(wxWindow* window);
     wxWindow* GetContent() const { return m_content; }
 
+    // Space between the frame and the content or the buttons, and between buttons.
+    static constexpr int kMargin = 10;
+    static constexpr int kButtonGap = 8;
+
     // Appends a button at the right of the row; pressing it closes the dialog with id.
+    // The first button added is the default one (Enter presses it).
     wxButton* AddButton(int id, const wxString& label);
     size_t GetButtonCount() const { return m_buttons.size(); }
     wxButton* GetButton(size_t index) const

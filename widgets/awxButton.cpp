@@ -1,5 +1,6 @@
 #include "widgets/awxButton.h"
 
+#include "widgets/awxLed.h"
 #include "widgets/awxLedImages.h"
 #include "widgets/awxToolbar.h"
 
@@ -15,6 +16,11 @@ const int kLabelPointSize = 8;
 const wxColour kBorderLight(255, 255, 255);
 const wxColour kBorderShadow(128, 128, 128);
 const wxColour kHoverFill(232, 232, 232);
+const wxColour kPressedFill(214, 214, 214);
+const wxColour kDisabledBorder(200, 200, 200);
+// Space between the label and the button's sides and bottom.
+const int kLabelPadding = 6;
+const int kLabelBottomPadding = 3;
 
 } // namespace
 
@@ -79,7 +85,11 @@ void awxButton::PlaceImage()
     const int imageWidth = normal != nullptr ? normal->GetWidth() : 16;
     const int dx = m_width - imageWidth;
     m_image_x = dx < 0 ? 0 : dx >> 1;
-    m_image_y = 0;
+    // The same height in every button, labelled or not, so a row of them keeps
+    // its lamps on one line: centred in the top 32 pixels.
+    const wxIcon* reference = m_images[STATE_NORMAL];
+    const int imageHeight = reference != nullptr ? reference->GetHeight() : 16;
+    m_image_y = std::max(0, (kSize - imageHeight) / 2);
 }
 
 void awxButton::SetStateImage(int state, const wxIcon* image)
@@ -153,8 +163,9 @@ void awxButton::SetButtonLabel(const wxString& text)
     if (!m_label.empty()) {
         int textWidth = 0, textHeight = 0;
         GetTextExtent(m_label, &textWidth, &textHeight, nullptr, nullptr, m_label_font);
-        if (m_width < textWidth)
-            m_width = textWidth + 8;
+        // Room at both ends, so the text keeps clear of the border.
+        if (m_width < textWidth + 2 * kLabelPadding)
+            m_width = textWidth + 2 * kLabelPadding;
         m_height = kSize + m_label_font->GetPointSize() + 2;
     }
     const wxSize size(m_width, m_height);
@@ -179,30 +190,48 @@ void awxButton::RepaintNow()
 void awxButton::DrawBorder(wxDC& dc, bool sunken)
 {
     if (!m_toolbar_gradient) {
-        dc.SetBrush(wxBrush(kHoverFill));
+        dc.SetBrush(wxBrush(sunken ? kPressedFill : kHoverFill));
         dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.DrawRectangle(0, 0, m_width, m_height);
+        dc.DrawRectangle(1, 1, m_width - 2, m_height - 2);
     }
-    const wxPen light(kBorderLight, 1);
-    const wxPen shadow(kBorderShadow, 1);
+    DrawEdges(dc, sunken ? kBorderShadow : kBorderLight, sunken ? kBorderLight : kBorderShadow);
+}
+
+void awxButton::DrawEdges(wxDC& dc, const wxColour& topLeft, const wxColour& bottomRight)
+{
     // wx lines leave out their end point: each end is one past the last pixel.
-    if (sunken) {
-        dc.SetPen(shadow);
-        dc.DrawLine(1, 0, m_width - 1, 0);
-        dc.DrawLine(0, 1, 0, m_height - 1);
-        dc.SetPen(light);
-        dc.DrawLine(1, m_height - 1, m_width - 1, m_height - 1);
-        dc.DrawLine(m_width - 1, 1, m_width - 1, m_height - 1);
-    } else {
-        dc.SetPen(light);
-        dc.DrawLine(1, 0, m_width - 1, 0);
-        dc.DrawLine(0, 1, 0, m_height - 1);
-        dc.SetPen(shadow);
-        dc.DrawLine(0, m_height - 1, m_width, m_height - 1);
-        dc.DrawLine(m_width - 1, 0, m_width - 1, m_height);
-    }
+    // The top-left corner pixel stays the background, as a rounded button's.
+    dc.SetPen(wxPen(topLeft, 1));
+    dc.DrawLine(1, 0, m_width - 1, 0);
+    dc.DrawLine(0, 1, 0, m_height - 1);
+    dc.SetPen(wxPen(bottomRight, 1));
+    dc.DrawLine(1, m_height - 1, m_width, m_height - 1);
+    dc.DrawLine(m_width - 1, 1, m_width - 1, m_height - 1);
     dc.SetPen(wxNullPen);
     dc.SetBrush(wxNullBrush);
+}
+
+void awxButton::DrawFace(wxDC& dc)
+{
+    // A loose button looks like a button in every state: a raised face, sunk
+    // while pressed, flat and pale when disabled.
+    switch (m_state) {
+    case STATE_HOVER:
+        DrawBorder(dc, false);
+        break;
+    case STATE_PRESSED:
+        DrawBorder(dc, true);
+        break;
+    case STATE_DISABLED:
+        DrawEdges(dc, kDisabledBorder, kDisabledBorder);
+        break;
+    default:
+        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(1, 1, m_width - 2, m_height - 2);
+        DrawEdges(dc, kBorderLight, kBorderShadow);
+        break;
+    }
 }
 
 void awxButton::DrawButton()
@@ -217,11 +246,12 @@ void awxButton::DrawButton()
                 dc.DrawBitmap(slice, 0, 0, false);
         }
     } else {
-        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+        // Outside the face (its corners) the window behind shows.
+        dc.SetBackground(wxBrush(ParentBackgroundColour(this)));
         dc.Clear();
+        DrawFace(dc);
     }
     dc.SetFont(*m_label_font);
-
     int shift = 0;
     const wxIcon* normal = ImageOf(STATE_NORMAL);
     switch (m_state) {
@@ -233,7 +263,8 @@ void awxButton::DrawButton()
         if (const wxIcon* hover = ImageOf(STATE_HOVER)) {
             dc.DrawIcon(*hover, m_image_x, m_image_y);
         } else {
-            DrawBorder(dc, false);
+            if (m_toolbar_gradient)
+                DrawBorder(dc, false);
             if (normal)
                 dc.DrawIcon(*normal, m_image_x, m_image_y);
         }
@@ -242,27 +273,32 @@ void awxButton::DrawButton()
         if (const wxIcon* pressed = ImageOf(STATE_PRESSED)) {
             dc.DrawIcon(*pressed, m_image_x, m_image_y);
         } else {
-            DrawBorder(dc, true);
+            if (m_toolbar_gradient)
+                DrawBorder(dc, true);
             if (normal)
                 dc.DrawIcon(*normal, m_image_x + 1, m_image_y + 1);
         }
         shift = 1;
         break;
     case STATE_DISABLED:
-        if (const wxIcon* disabled = ImageOf(STATE_DISABLED))
-            dc.DrawIcon(*disabled, m_image_x, m_image_y);
+        if (const wxIcon* disabled = ImageOf(STATE_DISABLED)) {
+            // Faded, so a disabled button does not pass for an enabled one.
+            wxBitmap picture;
+            picture.CopyFromIcon(*disabled);
+            const wxImage faded = picture.ConvertToImage().ConvertToDisabled();
+            dc.DrawBitmap(wxBitmap(faded), m_image_x, m_image_y, true);
+        }
         break;
     default:
         dc.SelectObject(wxNullBitmap);
         return;
     }
-
     if (!m_label.empty()) {
         wxSize extent = dc.GetTextExtent(m_label);
         extent.x = std::min(extent.x, m_width);
         extent.y = std::min(extent.y, m_height);
         const int x = ((m_width - extent.x) >> 1) + 1 + shift;
-        const int y = m_height - extent.y + shift;
+        const int y = m_height - extent.y - kLabelBottomPadding + shift;
         if (m_enabled) {
             dc.SetTextForeground(*wxBLACK);
             dc.DrawText(m_label, x, y);

@@ -8,6 +8,7 @@
 // themselves. GUI thread only.
 
 #include <wx/bitmap.h>
+#include <wx/colour.h>
 #include <wx/control.h>
 #include <wx/font.h>
 #include <wx/icon.h>
@@ -59,6 +60,7 @@ public:
     bool IsPainted() const { return m_painted; }
     wxSize GetButtonSize() const { return wxSize(m_width, m_height); }
     int GetImageX() const { return m_image_x; }
+    int GetImageY() const { return m_image_y; }
     const wxBitmap& GetBackingBitmap() const { return *m_backing; }
 
 protected:
@@ -71,7 +73,10 @@ protected:
     bool IsInside(const wxMouseEvent& event) const;
     // Sends the command to the parent, synchronously; value is the event's integer.
     void SendCommand(int value);
+    // Face and bevel of the hover (raised) or pressed (sunken) look.
     void DrawBorder(wxDC& dc, bool sunken);
+    void DrawEdges(wxDC& dc, const wxColour& topLeft, const wxColour& bottomRight);
+    void DrawFace(wxDC& dc);
 
     bool m_enabled = true;
     int m_state = STATE_NORMAL;

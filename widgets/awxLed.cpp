@@ -12,6 +12,18 @@ wxBEGIN_EVENT_TABLE(awxLed, wxControl)
     EVT_SIZE(awxLed::OnSize)
 wxEND_EVENT_TABLE()
 
+wxColour ParentBackgroundColour(const wxWindow* window)
+{
+    // Panels without a colour of their own paint nothing on GTK3, so what shows
+    // is the nearest ancestor that paints: one given a colour, or the top window.
+    const wxWindow* painter = window->GetParent();
+    while (painter != nullptr && !painter->IsTopLevel() && !painter->UseBgCol())
+        painter = painter->GetParent();
+    if (painter == nullptr)
+        return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    return painter->GetBackgroundColour();
+}
+
 void BlinkTimer::Notify()
 {
     m_owner->ToggleBlinkPhase();
@@ -111,7 +123,9 @@ void awxLed::Redraw()
         m_backing = new wxBitmap(client.x, client.y, wxBITMAP_SCREEN_DEPTH);
     }
     wxMemoryDC dc(*m_backing);
-    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    // The lamp is round: around it the parent's own background shows, not a
+    // button-face square.
+    dc.SetBackground(wxBrush(ParentBackgroundColour(this)));
     dc.Clear();
     dc.DrawIcon(CurrentImage(), m_image_x, m_image_y);
     dc.SelectObject(wxNullBitmap);

@@ -9,6 +9,10 @@
 
 class awxLed;
 
+// The colour an owner-drawn control paints where it shows "nothing": its
+// parent's background (the button face when it has no parent).
+wxColour ParentBackgroundColour(const wxWindow* window);
+
 // Drives a blinking LED; owned by it.
 class BlinkTimer : public wxTimer
 {
@@ -43,6 +47,10 @@ public:
     int GetColour() const { return m_colour; }
     int GetBlinkPhase() const { return m_blink_phase; }
     wxPoint GetImageOffset() const { return wxPoint(m_image_x, m_image_y); }
+
+    // An indicator: never takes the focus, so Tab passes it by.
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
 
     // Redraws the backing bitmap and invalidates the window, so that every repaint
     // (also one the toolkit asks for) shows the current state.

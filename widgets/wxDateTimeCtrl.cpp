@@ -161,13 +161,17 @@ wxDateTimeSelectDialog::wxDateTimeSelectDialog(wxWindow* parent, const wxString&
     m_ok = new wxButton(this, ID_OK, wxT("OK"));
     m_cancel = new wxButton(this, ID_CANCEL, wxT("Cancel"));
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(m_ok, 0, wxALL, 4);
-    buttons->Add(m_cancel, 0, wxALL, 4);
+    buttons->Add(m_ok, 0);
+    buttons->Add(m_cancel, 0, wxLEFT, 8);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_ctrl, 0, wxALL, 2);
-    sizer->Add(buttons, 0, wxALIGN_CENTRE_HORIZONTAL);
-    SetSizer(sizer);
-    SetSize(sizer->GetMinSize() + wxSize(40, 40));
+    sizer->Add(m_ctrl, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    sizer->Add(buttons, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 10);
+    // Sized to the content: no empty band beside the calendar.
+    SetSizerAndFit(sizer);
+    m_ok->SetDefault();
+    SetDefaultItem(m_ok);
+    SetAffirmativeId(ID_OK);
+    SetEscapeId(ID_CANCEL);
     m_chosen = m_ctrl->GetDateTime();
 }
 
@@ -202,9 +206,12 @@ wxDateTimeTextCtrl::wxDateTimeTextCtrl(wxWindow* parent, const wxString& name)
     m_button = new wxBitmapButton(this, kCalendarButtonId, wxBitmap(kCalendarXpm),
                                   wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW,
                                   wxDefaultValidator, wxT("button"));
+    // Wide enough for a whole date and time in the format, the widest digits included.
+    const wxString widest = wxDateTime(28, wxDateTime::Dec, 2088, 20, 58, 58).Format(m_format);
+    m_text->SetMinSize(wxSize(m_text->GetSizeFromTextSize(m_text->GetTextExtent(widest + wxT("0")).x).x, -1));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(m_text, 1, wxEXPAND | wxALL, 2);
-    sizer->Add(m_button, 0, wxALL, 2);
+    sizer->Add(m_text, 1, wxALIGN_CENTRE_VERTICAL);
+    sizer->Add(m_button, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 4);
     SetSizer(sizer);
     m_dialog = new wxDateTimeSelectDialog(this, wxT("Select Time"), wxT("wxDateTimeSelectDialog"));
 }

@@ -6,6 +6,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 wxString InitialFileText(const wxString& directory, const wxString& file)
 {
     if (directory.empty())
@@ -36,8 +38,11 @@ wxFileTextCtrl::wxFileTextCtrl(wxWindow* parent, wxWindowID id, const wxString& 
                             wxDefaultValidator, wxT("text"));
     m_button = new wxButton(this, ID_BUTTON, wxT("..."), wxDefaultPosition, wxDefaultSize,
                             wxBU_EXACTFIT, wxDefaultValidator, wxT("button"));
+    // An exact-fit "..." is a sliver: give it a button's usual padding.
+    const wxSize dots = m_button->GetBestSize();
+    m_button->SetMinSize(wxSize(std::max(dots.x + 16, dots.y), -1));
     sizer->Add(m_text, 1, wxEXPAND | wxALL, 1);
-    sizer->Add(m_button, 0, wxEXPAND | wxALL, 1);
+    sizer->Add(m_button, 0, wxEXPAND | wxLEFT, 4);
     SetSizer(sizer);
 
     m_dialog = new wxFileDialog(this, message, defaultDir, defaultFile, wildcard, dialogStyle,

@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -36,6 +37,23 @@ private:
 // it is kept far from both ends of a range no user will click through.
 const int kSpinRangeHalf = 1 << 30;
 
+// Ends beyond kOpenEndMagnitude mark an open range (such as +-DBL_MAX); they are
+// sized as if they stopped at kOpenEndSizedAs: the field is made for numbers a
+// user types, not for 309 digits. Owners of open fields that show larger
+// numbers say so with SetWidestValue.
+const double kOpenEndMagnitude = 1e15;
+const double kOpenEndSizedAs = 99999.0;
+
+// The arrows belong to the field, as in a native spin control: Tab goes from
+// field to field, and the arrow keys in the field step the value.
+class FieldSpinButton : public wxSpinButton
+{
+public:
+    using wxSpinButton::wxSpinButton;
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+};
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(wxFloatSpinCtrl, wxPanel)
@@ -52,16 +70,18 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, const wxString
                                  double increment)
     : wxPanel(parent, id, wxDefaultPosition, size, wxHORIZONTAL, name)
 {
+    m_requestedWidth = size.x;
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    // GTK3 entries need about 30 px of height: only the width is fixed.
-    m_text = new wxTextCtrl(this, ID_TEXT, wxT("0.000"), wxDefaultPosition, wxSize(60, -1),
+    // The width follows the range and format (FitTextToRange); GTK3 entries set
+    // their own height.
+    m_text = new wxTextCtrl(this, ID_TEXT, wxT("0.000"), wxDefaultPosition, wxDefaultSize,
                             wxWANTS_CHARS | wxTE_PROCESS_ENTER, wxDefaultValidator,
                             wxT("text"));
-    sizer->Add(m_text, 0, wxEXPAND | wxALL, 1);
-    m_spin = new wxSpinButton(this, ID_SPIN, wxDefaultPosition, wxDefaultSize,
-                              wxSP_VERTICAL | wxSP_ARROW_KEYS, wxT("wxSpinButton"));
+    sizer->Add(m_text, 1, wxEXPAND);
+    m_spin = new FieldSpinButton(this, ID_SPIN, wxDefaultPosition, wxDefaultSize,
+                                 wxSP_VERTICAL | wxSP_ARROW_KEYS, wxT("wxSpinButton"));
     RecentreSpinButton();
-    sizer->Add(m_spin, 0, wxEXPAND | wxALL, 1);
+    sizer->Add(m_spin, 0, wxEXPAND);
     SetSizer(sizer);
 
     m_text->Bind(wxEVT_KILL_FOCUS, &wxFloatSpinCtrl::OnFocusLost, this);
@@ -71,6 +91,7 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, const wxString
     m_max = max;
     m_increment = increment;
     m_format = format;
+    FitTextToRange();
     if (max <= 0.0)
         m_value = max;
     else if (min > 0.0)
@@ -150,6 +171,7 @@ void wxFloatSpinCtrl::UpdateText()
 void wxFloatSpinCtrl::SetFormat(const wxString& format)
 {
     m_format = format;
+    RefitInParent();
     UpdateText();
 }
 
@@ -157,6 +179,66 @@ void wxFloatSpinCtrl::SetRange(double min, double max)
 {
     m_min = min;
     m_max = max;
+    RefitInParent();
+}
+
+void wxFloatSpinCtrl::SetWidestValue(double value)
+{
+    m_widestValue = std::isfinite(value) ? value : 0.0;
+    RefitInParent();
+}
+
+wxString wxFloatSpinCtrl::WidestText() const
+{
+    auto sized = [](double end) {
+        if (std::isnan(end))
+            return 0.0;
+        if (std::fabs(end) < kOpenEndMagnitude)
+            return end;
+        return end < 0.0 ? -kOpenEndSizedAs : kOpenEndSizedAs;
+    };
+    // A value of the range has no more digits, nor sign, than one of its ends
+    // (or zero, for "%0.0f"-like formats of a small range).
+    const wxString candidates[] = {
+        FormatNumber(m_format, sized(m_min)),
+        FormatNumber(m_format, sized(m_max)),
+        FormatNumber(m_format, 0.0),
+        FormatNumber(m_format, m_widestValue),
+    };
+    wxString widest;
+    int widestPixels = -1;
+    for (const wxString& text : candidates) {
+        const int pixels = m_text->GetTextExtent(text).x;
+        if (pixels > widestPixels) {
+            widestPixels = pixels;
+            widest = text;
+        }
+    }
+    return widest;
+}
+
+bool wxFloatSpinCtrl::FitTextToRange()
+{
+    // One spare digit: the caret and a typed digit stay inside the field.
+    const int textPixels = m_text->GetTextExtent(WidestText() + wxT("0")).x;
+    int fieldWidth = m_text->GetSizeFromTextSize(textPixels).x;
+    const int spinWidth = m_spin->GetBestSize().x;
+    if (m_requestedWidth > 0)
+        fieldWidth = std::max(fieldWidth, m_requestedWidth - spinWidth);
+    if (m_text->GetMinSize().x == fieldWidth)
+        return false;
+    m_text->SetMinSize(wxSize(fieldWidth, -1));
+    m_text->InvalidateBestSize();
+    InvalidateBestSize();
+    SetMinSize(wxSize(fieldWidth + spinWidth, -1));
+    Layout();
+    return true;
+}
+
+void wxFloatSpinCtrl::RefitInParent()
+{
+    if (FitTextToRange() && GetParent() && GetParent()->GetSizer())
+        GetParent()->Layout();
 }
 
 void wxFloatSpinCtrl::Commit(double v)

@@ -47,7 +47,13 @@ public:
     void SetFormat(const wxString& format);
     void SetIncrement(double step) { m_increment = step; }
     // Leaves the stored value and the text alone until the next set, entry or spin.
+    // The field is resized to hold the widest value of the new range.
     void SetRange(double min, double max);
+    // The widest text (in this control's font) of a value of the range in the format;
+    // ends of open ranges (beyond 1e15) count as five digits before the point.
+    wxString WidestText() const;
+    // Makes the field wide enough for value too (an open field showing large numbers).
+    void SetWidestValue(double value);
 
     double GetMin() const { return m_min; }
     double GetMax() const { return m_max; }
@@ -76,6 +82,9 @@ private:
     void Commit(double v);
     void SendUpdate();
     void RecentreSpinButton();
+    // True when the field's width changed.
+    bool FitTextToRange();
+    void RefitInParent();
 
     double m_value = 0.0;
     double m_min = 0.0;
@@ -88,6 +97,9 @@ private:
     // event is sent only when a commit changes it, so listeners that write to
     // the instrument are not triggered by focus changes or clicks at a bound.
     double m_shown = 0.0;
+    // The width the creator asked for: the field never gets narrower.
+    int m_requestedWidth = -1;
+    double m_widestValue = 0.0;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -8,6 +8,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 wxBEGIN_EVENT_TABLE(wxPenBrushDialog, wxDialog)
     EVT_BUTTON(wxID_OK, wxPenBrushDialog::OnOk)
     EVT_BUTTON(wxID_CANCEL, wxPenBrushDialog::OnCancel)
@@ -37,8 +39,13 @@ wxPenBrushDialog::wxPenBrushDialog(wxWindow* parent, wxWindowID)
     sizer->Add(m_sampleLabel, 0, wxEXPAND | wxALL, 5);
     sizer->Add(m_samplePanel, 1, wxEXPAND | wxALL, 5);
     if (wxSizer* buttons = CreateButtonSizer(wxOK | wxCANCEL))
-        sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+        sizer->Add(buttons, 0, wxEXPAND | wxALL, 5);
+    // Sized to the content: the pen row's five lists need more than the box's
+    // nominal 420 pixels, and a squeezed list shows only its first letter.
     SetSizer(sizer);
+    const wxSize nominal = GetSize();
+    sizer->SetSizeHints(this);
+    SetSize(wxSize(std::max(nominal.x, GetSize().x), std::max(nominal.y, GetSize().y)));
 }
 
 void wxPenBrushDialog::SetPen(const wxPen& pen)

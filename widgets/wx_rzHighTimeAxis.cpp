@@ -4,6 +4,19 @@
 
 #include <wx/sizer.h>
 
+namespace {
+
+// The empty band between the two times: room for the mouse, no Tab stop.
+class StripSpacerPanel : public wxPanel
+{
+public:
+    using wxPanel::wxPanel;
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+};
+
+} // namespace
+
 wxBEGIN_EVENT_TABLE(wx_rzHighTimeAxis, wxPanel)
     EVT_MOUSE_EVENTS(wx_rzHighTimeAxis::OnMouse)
     EVT_MENU_RANGE(RZ_TIME_MENU_FIRST, RZ_TIME_MENU_LAST, wx_rzHighTimeAxis::OnMenu)
@@ -31,7 +44,7 @@ void wx_rzHighTimeAxis::Build(const rzHighTime& start, const rzHighTime& end)
 
     m_start_display = new wx_rzHighTimeDisplay(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                wxTAB_TRAVERSAL, wxT("start"), start);
-    m_stretch = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER,
+    m_stretch = new StripSpacerPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER,
                             wxT("stretch"));
     m_end_display = new wx_rzHighTimeDisplay(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                              wxTAB_TRAVERSAL | wxALIGN_RIGHT, wxT("end"), end);

@@ -16,6 +16,10 @@ public:
                       const rzHighTime& end);
     ~wx_rzHighTimeAxis() override;
 
+    // The strip shows times and offers a menu on a right click: no Tab stop.
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
     void SetStartTime(const rzHighTime& time);
     void SetEndTime(const rzHighTime& time);
     void SetTimes(const rzHighTime& start, const rzHighTime& end);

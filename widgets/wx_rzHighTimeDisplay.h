@@ -57,6 +57,10 @@ public:
                                   const rzHighTime& time = rzHighTime::Now());
     ~wx_rzHighTimeDisplay() override;
 
+    // A read-only text: Tab passes it by.
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
     // Now, reference zero, days mode, format "%x %X", popup on, zone 0, no DST.
     void Init();
 

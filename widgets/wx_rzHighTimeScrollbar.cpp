@@ -2,6 +2,7 @@
 
 #include "widgets/wxRealScrollBar.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -72,6 +73,7 @@ rzHighTime TimeScrollTimeForThumb(const rzTimeScrollGeometry& geometry, const rz
 
 wxBEGIN_EVENT_TABLE(wx_rzHighTimeScrollbar, wxScrollBar)
     EVT_SIZE(wx_rzHighTimeScrollbar::OnSize)
+    EVT_KEY_DOWN(wx_rzHighTimeScrollbar::OnKeyDown)
 wxEND_EVENT_TABLE()
 
 wx_rzHighTimeScrollbar::wx_rzHighTimeScrollbar(wxWindow* parent, const wxString& name,
@@ -86,6 +88,9 @@ wx_rzHighTimeScrollbar::wx_rzHighTimeScrollbar(wxWindow* parent, const wxString&
     const wxSize created = GetSize();
     m_width = created.x;
     m_height = created.y;
+    // GTK scroll bars take no focus by default; this one is the panel's only
+    // control, so Tab reaches it and the arrow and page keys move the time.
+    SetCanFocus(true);
     UpdateScrollbar();
 }
 
@@ -137,4 +142,51 @@ void wx_rzHighTimeScrollbar::OnSize(wxSizeEvent& event)
     m_height = event.GetSize().y;
     UpdateScrollbar();
     event.Skip();
+}
+
+void wx_rzHighTimeScrollbar::OnKeyDown(wxKeyEvent& event)
+{
+    const int thumb = GetThumbPosition();
+    const int last = std::max(0, GetRange() - GetThumbSize());
+    const int page = std::max(1, GetPageSize());
+    int target = thumb;
+    wxEventType type = wxEVT_NULL;
+    switch (event.GetKeyCode()) {
+    case WXK_LEFT:
+    case WXK_UP:
+        target = thumb - 1;
+        type = wxEVT_SCROLL_LINEUP;
+        break;
+    case WXK_RIGHT:
+    case WXK_DOWN:
+        target = thumb + 1;
+        type = wxEVT_SCROLL_LINEDOWN;
+        break;
+    case WXK_PAGEUP:
+        target = thumb - page;
+        type = wxEVT_SCROLL_PAGEUP;
+        break;
+    case WXK_PAGEDOWN:
+        target = thumb + page;
+        type = wxEVT_SCROLL_PAGEDOWN;
+        break;
+    case WXK_HOME:
+        target = 0;
+        type = wxEVT_SCROLL_TOP;
+        break;
+    case WXK_END:
+        target = last;
+        type = wxEVT_SCROLL_BOTTOM;
+        break;
+    default:
+        event.Skip();
+        return;
+    }
+    target = std::max(0, std::min(last, target));
+    if (target == thumb)
+        return;
+    SetThumbPosition(target);
+    wxScrollEvent scroll(type, GetId(), target, wxHORIZONTAL);
+    scroll.SetEventObject(this);
+    HandleWindowEvent(scroll);
 }

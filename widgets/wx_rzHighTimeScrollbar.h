@@ -68,6 +68,8 @@ public:
 private:
     void Rebuild(const rzHighTime& current);
     void OnSize(wxSizeEvent& event);
+    // Arrow, page, Home and End keys move the thumb as the mouse would.
+    void OnKeyDown(wxKeyEvent& event);
 
     rzHighTime m_start;
     rzHighTime m_end;

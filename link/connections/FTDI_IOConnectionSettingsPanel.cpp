@@ -3,6 +3,7 @@
 #include "link/connections/ConnectionChoiceLists.h"
 
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include <iterator>
 
@@ -33,9 +34,17 @@ FTDI_IOConnectionSettingsPanel::FTDI_IOConnectionSettingsPanel(wxWindow* parent,
     m_baudComboBox = MakeComboBox(this, ConnectionChoices::kBaudRates, std::size(ConnectionChoices::kBaudRates),
                                   "9600");
     m_flowComboBox = MakeComboBox(this, kFlowControls, std::size(kFlowControls), "None");
-    column->Add(m_deviceList, 1, wxEXPAND | wxALL, 2);
-    column->Add(m_baudComboBox, 0, wxEXPAND | wxALL, 2);
-    column->Add(m_flowComboBox, 0, wxEXPAND | wxALL, 2);
+    // The same captions as the serial page's rows, so each box says what it sets.
+    auto* grid = new wxFlexGridSizer(2, 6, 6);
+    grid->AddGrowableCol(1);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Baud Rate", wxDefaultPosition, wxDefaultSize, 0, "staticText"), 0,
+              wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_baudComboBox, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Flow Control", wxDefaultPosition, wxDefaultSize, 0, "staticText"),
+              0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_flowComboBox, 1, wxEXPAND);
+    column->Add(m_deviceList, 1, wxEXPAND | wxALL, 5);
+    column->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     SetSizer(column);
     m_deviceList->GetTimer()->Start(kRefreshPeriodMs, wxTIMER_CONTINUOUS);
 }

@@ -16,14 +16,19 @@ IOConnectionSettingsDialog::IOConnectionSettingsDialog(wxWindow* parent, wxWindo
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
     m_notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "notebook");
-    column->Add(m_notebook, 1, wxEXPAND);
+    column->Add(m_notebook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    // The toolkit's own order: CANCEL then OK at the right, OK the default.
+    // CANCEL is made first so Tab meets the buttons as they stand.
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_okButton = new wxButton(this, kOkId, "OK");
     m_cancelButton = new wxButton(this, kCancelId, "CANCEL");
-    buttons->Add(m_okButton, 0, wxALL, 5);
-    buttons->Add(m_cancelButton, 0, wxALL, 5);
-    column->Add(buttons, 0, wxALL, 5);
+    m_okButton = new wxButton(this, kOkId, "OK");
+    buttons->AddStretchSpacer(1);
+    buttons->Add(m_cancelButton, 0);
+    buttons->Add(m_okButton, 0, wxLEFT, 8);
+    column->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizer(column);
+    m_okButton->SetDefault();
+    SetDefaultItem(m_okButton);
     // Escape and the close box press CANCEL, so callers only ever see 5100 or 5101.
     SetAffirmativeId(kOkId);
     SetEscapeId(kCancelId);

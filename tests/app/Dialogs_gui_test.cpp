@@ -4,6 +4,7 @@
 #include "widgets/wxDateTimeCtrl.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <wx/imagjpeg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 
@@ -103,6 +106,47 @@ TEST_F(AnnotationDialogTest, BuildsTheFieldsLabelsAndButtons)
     EXPECT_TRUE(dialog->GetCommentText()->IsMultiLine());
     EXPECT_TRUE(dialog->GetComment().empty());
     EXPECT_FALSE(dialog->IsClockRunning());
+}
+
+TEST_F(AnnotationDialogTest, TheTimeFieldShowsDateAndTimeInsideMargins)
+{
+    dialog->SetAnnotation(0, false, rzHighTime(kPicked, 0.0));
+    dialog->Show();
+    ASSERT_TRUE(PumpUntil([this] { return dialog->IsShownOnScreen(); }));
+    fscv::test::SaveWindowPng(dialog, "annotation_dialog");
+
+    auto* timeCtrl = static_cast<wxDateTimeTextCtrl*>(FindChild(dialog, "wxDateTimeTextCtrl"));
+    ASSERT_NE(timeCtrl, nullptr);
+    wxTextCtrl* text = timeCtrl->GetTextCtrl();
+    EXPECT_EQ(text->GetValue(), wxT("2026-06-15 10:24:05"));
+    EXPECT_GE(text->GetSize().x,
+              text->GetSizeFromTextSize(fscv::test::TextWidth(text, text->GetValue())).x);
+
+    wxButton* ok = dialog->GetButton(0);
+    wxButton* cancel = dialog->GetButton(1);
+    for (wxWindow* window : {static_cast<wxWindow*>(ok), static_cast<wxWindow*>(cancel),
+                             static_cast<wxWindow*>(dialog->GetCommentText()),
+                             static_cast<wxWindow*>(timeCtrl)})
+        EXPECT_GE(fscv::test::MarginInside(window, dialog), 10) << window->GetName();
+    EXPECT_GE(fscv::test::GapBetween(ok, cancel), 8);
+    EXPECT_EQ(dialog->GetDefaultItem(), ok);
+}
+
+TEST_F(AnnotationDialogTest, EnterInTheChannelFieldPressesOk)
+{
+    g_clockSeconds = kPicked;
+    dialog->SetAnnotation(0, false, rzHighTime(kPicked, 0.0));
+    dialog->CallAfter([this] {
+        dialog->GetChannelCombo()->SetFocus();
+        PumpUntil([this] { return wxWindow::FindFocus() != nullptr; });
+        wxUIActionSimulator().Char(WXK_RETURN);
+    });
+    // Should Enter do nothing, Cancel ends the loop and the test fails instead of hanging.
+    wxTimer fallback;
+    fallback.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Click(dialog->GetButton(1)); });
+    fallback.StartOnce(5000);
+    EXPECT_EQ(dialog->ShowModal(), AnnotationDialog::ID_OK);
+    fallback.Stop();
 }
 
 TEST_F(AnnotationDialogTest, OkWithoutEditsGivesBackThePickedTimeInEachZone)
@@ -245,6 +289,38 @@ TEST_F(CountDownDialogTest, RunOfOneShowsTheCountAndRunsOutWithFour)
     EXPECT_FALSE(dialog->IsCounting());
 }
 
+TEST_F(CountDownDialogTest, KeepsItsWidthMarginsAndAFullWidthGauge)
+{
+    // Counts from 10 to 9 (one digit fewer), then presses Proceed.
+    int widthAtTen = 0, widthAtNine = 0;
+    dialog->CallAfter([&] {
+        PumpUntil([&] { return dialog->IsShownOnScreen(); });
+        widthAtTen = dialog->GetSize().x;
+        fscv::test::SaveWindowPng(dialog, "count_down_dialog");
+        wxWindow* gauge = dialog->GetGauge();
+        EXPECT_EQ(gauge->GetSize().x, dialog->GetClientSize().x - 2 * 10);
+        for (wxWindow* window : {static_cast<wxWindow*>(gauge),
+                                 static_cast<wxWindow*>(dialog->GetMessageText()),
+                                 static_cast<wxWindow*>(dialog->GetProceedButton()),
+                                 static_cast<wxWindow*>(dialog->GetCancelButton())})
+            EXPECT_GE(fscv::test::MarginInside(window, dialog), 10) << window->GetName();
+        EXPECT_GE(fscv::test::GapBetween(dialog->GetProceedButton(), dialog->GetCancelButton()), 8);
+    });
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (widthAtNine == 0 && dialog->GetMessageText()->GetLabel().EndsWith(wxT(" 9 Seconds"))) {
+            widthAtNine = dialog->GetSize().x;
+            Click(dialog->GetProceedButton());
+        }
+    });
+    poll.Start(100);
+    EXPECT_EQ(dialog->Run(10), CountDownDialog::RESULT_PROCEED);
+    poll.Stop();
+    EXPECT_GT(widthAtTen, 0);
+    EXPECT_EQ(widthAtNine, widthAtTen);
+    EXPECT_EQ(dialog->GetSize().x, widthAtTen);  // also when it reads "Done"
+}
+
 TEST_F(CountDownDialogTest, RunOfZeroFinishesAtTheFirstTick)
 {
     EXPECT_EQ(dialog->Run(0), 4);
@@ -300,8 +376,8 @@ TEST_F(AboutDialogTest, HoldsTheTextsLogoAndButtonWithoutTitleBar)
     EXPECT_EQ(dialog->GetProductText(), wxT("6230 - Trivane"));
     EXPECT_EQ(dialog->GetVersionText(), wxT("1.2.5"));
     EXPECT_EQ(dialog->GetBuiltText(), wxT("Built: Jun 15 2026 10:24:05"));
-    EXPECT_EQ(dialog->GetProductColour(), *wxBLACK);
-    EXPECT_EQ(dialog->GetVersionColour(), *wxBLACK);
+    EXPECT_EQ(dialog->GetProductColour(), *wxWHITE);
+    EXPECT_EQ(dialog->GetVersionColour(), *wxWHITE);
     ASSERT_TRUE(dialog->GetLogo().IsOk());
     EXPECT_EQ(dialog->GetLogo().GetSize(), wxSize(640, 480));
 
@@ -333,6 +409,39 @@ TEST_F(AboutDialogTest, DrawsTheProductLineInItsColourOverTheLogo)
     // The logo covers the corner that the text leaves free.
     EXPECT_FALSE(image.GetRed(5, 5) == 255 && image.GetGreen(5, 5) == 255 &&
                  image.GetBlue(5, 5) == 255);
+}
+
+TEST_F(AboutDialogTest, ShowsASmallOkButtonAndLegibleTexts)
+{
+    dialog->Show();
+    ASSERT_TRUE(PumpUntil([this] { return dialog->IsShownOnScreen(); }));
+    PumpEvents();
+    const wxImage shown = fscv::test::GrabWindow(dialog);
+    fscv::test::SaveWindowPng(dialog, "about_dialog");
+
+    wxButton* ok = dialog->GetOKButton();
+    EXPECT_EQ(ok->GetPosition(), wxPoint(290, 425));
+    EXPECT_EQ(ok->GetSize(), ok->GetBestSize());
+    EXPECT_LT(ok->GetSize().x, 120);
+    EXPECT_LT(ok->GetSize().y, 60);
+
+    // Each text line differs plainly from the picture right around it.
+    ASSERT_TRUE(shown.IsOk());
+    auto brightness = [&](int x, int y) {
+        return (shown.GetRed(x, y) + shown.GetGreen(x, y) + shown.GetBlue(x, y)) / 3;
+    };
+    struct Line { wxPoint at; int height; };
+    const Line lines[] = {{AboutDialog::kProductPosition, 34}, {AboutDialog::kVersionPosition, 14},
+                          {AboutDialog::kBuiltPosition, 14}};
+    for (const Line& line : lines) {
+        int darkest = 255, lightest = 0;
+        for (int y = line.at.y; y < line.at.y + line.height; ++y)
+            for (int x = line.at.x; x < line.at.x + 120; ++x) {
+                darkest = std::min(darkest, brightness(x, y));
+                lightest = std::max(lightest, brightness(x, y));
+            }
+        EXPECT_GT(lightest - darkest, 120) << "line at " << line.at.y;
+    }
 }
 
 TEST_F(AboutDialogTest, OkHidesTheBoxAndEndsTheModalShowing)

@@ -13,12 +13,14 @@
 
 #include "tests/support/FakeVideoCaptureSource.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -266,3 +268,17 @@ TEST_F(VideoWindowTest, QualityAndRateControlsReachTheFilter)
 }
 
 } // namespace
+
+TEST_F(VideoWindowTest, RecordingPanelShowsItsRateAndAButtonSizedBrowse)
+{
+    auto* panel = new MJPGVideoFilterControlPanel(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 0, wxEXPAND | wxALL, 4);
+    frame->SetSizerAndFit(sizer);
+    ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+    fscv::test::SaveWindowPng(frame, "recording_panel");
+    wxTextCtrl* rate = panel->GetFrameRateSpin()->GetTextCtrl();
+    EXPECT_EQ(rate->GetValue(), "30.000");
+    EXPECT_GE(rate->GetSize().x, rate->GetSizeFromTextSize(fscv::test::TextWidth(rate, "30.000")).x);
+    EXPECT_GE(panel->GetFileControl()->GetBrowseButton()->GetSize().x, 32);
+}

@@ -10,6 +10,7 @@
 #include "widgets/wx_rzHighTimeScrollbar.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,14 +83,16 @@ protected:
     std::vector<wxString> messages;
 };
 
-TEST(VideoPictureLayout, FitsAndBlackensTheRest)
+TEST(VideoPictureLayout, FitsAndCentresThePicture)
 {
     VideoPictureLayout wide = ComputeVideoPictureLayout(wxSize(200, 50), wxSize(50, 50));
     EXPECT_DOUBLE_EQ(wide.scale, 1.0);
-    EXPECT_EQ(wide.strip, wxRect(50, 0, 150, 50)) << "picture at the left, strip at the right";
+    EXPECT_EQ(wide.picture, wxRect(75, 0, 50, 50)) << "equal black bands left and right";
     VideoPictureLayout tall = ComputeVideoPictureLayout(wxSize(100, 300), wxSize(50, 50));
     EXPECT_DOUBLE_EQ(tall.scale, 2.0);
-    EXPECT_EQ(tall.strip, wxRect(0, 100, 100, 200));
+    EXPECT_EQ(tall.picture, wxRect(0, 100, 100, 100));
+    VideoPictureLayout none = ComputeVideoPictureLayout(wxSize(100, 300), wxSize(0, 0));
+    EXPECT_TRUE(none.picture.IsEmpty());
 }
 
 TEST_F(PlaybackTest, StartsWithOnlyOpenEnabled)
@@ -215,3 +218,45 @@ TEST_F(PlaybackTest, HideControlsLeavesFileOpenPictureAndTime)
 }
 
 } // namespace
+
+TEST_F(PlaybackTest, WithoutAVideoTheTimesReadZeroAndTheBrowseButtonIsAButton)
+{
+    fscv::test::SaveWindowPng(frame, "video_view_closed");
+    auto zeroOnly = [](const wxString& text) {
+        return !text.empty() && text.find_first_of("123456789") == wxString::npos;
+    };
+    EXPECT_TRUE(zeroOnly(panel->GetTimePanel()->GetCurrentTimeDisplay()->GetText()))
+        << panel->GetTimePanel()->GetCurrentTimeDisplay()->GetText();
+    wxWindow* browse = panel->GetFileControl()->GetBrowseButton();
+    EXPECT_GE(browse->GetSize().x, 32);
+
+    const std::string path = RecordVideo(dir, 3);
+    panel->OpenFile(wxString::FromUTF8(path));
+    ASSERT_TRUE(panel->GetView()->IsVideoOpen());
+    panel->CloseVideo();
+    EXPECT_TRUE(zeroOnly(panel->GetTimePanel()->GetCurrentTimeDisplay()->GetText()));
+}
+
+TEST_F(PlaybackTest, AnOpenPictureIsCentredBetweenEqualBlackBands)
+{
+    const std::string path = RecordVideo(dir, 3);
+    panel->OpenFile(wxString::FromUTF8(path));
+    ASSERT_TRUE(panel->GetView()->IsVideoOpen());
+    MJPGVideoViewPanel* view = panel->GetView();
+    const wxImage shown = fscv::test::GrabWindow(view);
+    fscv::test::SaveWindowPng(frame, "video_view_open");
+    ASSERT_TRUE(shown.IsOk());
+    const int y = shown.GetHeight() / 2;
+    auto black = [&](int x) {
+        return shown.GetRed(x, y) < 10 && shown.GetGreen(x, y) < 10 && shown.GetBlue(x, y) < 10;
+    };
+    int left = 0;
+    while (left < shown.GetWidth() && black(left))
+        ++left;
+    int right = 0;
+    while (right < shown.GetWidth() && black(shown.GetWidth() - 1 - right))
+        ++right;
+    ASSERT_LT(left, shown.GetWidth()) << "no picture on the row";
+    EXPECT_FALSE(black(shown.GetWidth() / 2));
+    EXPECT_NEAR(left, right, 2);
+}

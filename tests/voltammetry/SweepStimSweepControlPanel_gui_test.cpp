@@ -3,6 +3,7 @@
 
 #include "voltammetry/SweepStimSweepControlPanel.h"
 
+#include "tests/support/WindowCapture.h"
 #include "tests/voltammetry/PanelTestRig.h"
 #include "tests/support/WaitUntil.h"
 #include "voltammetry/SweepProcessor.h"
@@ -157,4 +158,22 @@ TEST_F(SweepStimSweepPanelTest, DestroyingThePanelStopsItsThread)
         delete extra;
     }
     PumpEvents();
+}
+
+TEST_F(SweepStimSweepPanelTest, TabGoesDownTheCountsIntoTheStimulationFields)
+{
+    fscv::test::SaveWindowPng(frame, "sweep_stim_sweep_panel");
+    k6230_StimControlPanel* stim = panel->m_StimPanel;
+    const std::vector<wxWindow*> expected = {
+        panel->m_StimSpin, panel->m_Sweep2Spin, stim->m_WidthField->GetTextCtrl(),
+        stim->m_PeriodField->GetTextCtrl(), stim->m_StartDelayField->GetTextCtrl(),
+        stim->m_MultiplierField->GetTextCtrl()};
+    const std::vector<wxWindow*> order =
+        fscv::test::TabOrderFrom(panel->m_Sweep1Spin, static_cast<int>(expected.size()));
+    EXPECT_EQ(order, expected);
+    const std::pair<wxWindow*, wxWindow*> rows[] = {{panel->m_Sweep1Label, panel->m_Sweep1Spin},
+                                                    {panel->m_Sweep2Label, panel->m_Sweep2Spin}};
+    for (const auto& row : rows)
+        EXPECT_NEAR(row.first->GetScreenPosition().y + row.first->GetSize().y / 2,
+                    row.second->GetScreenPosition().y + row.second->GetSize().y / 2, 1);
 }

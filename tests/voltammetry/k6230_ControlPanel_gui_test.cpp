@@ -2,6 +2,7 @@
 
 #include "voltammetry/k6230_ControlPanel.h"
 
+#include "tests/support/WindowCapture.h"
 #include "tests/voltammetry/PanelTestRig.h"
 #include "voltammetry/k6230_StimControlPanel.h"
 #include "voltammetry/k6230_SweepControlPanel.h"
@@ -195,4 +196,60 @@ TEST_F(ControlPanelTest, GainValueFieldAcceptsOnlyPositiveGains)
     Click(panel->m_GainValueSetButton);
     EXPECT_DOUBLE_EQ(instrument.GetGainValue(), 60000.0);
     EXPECT_TRUE(simulator.Commands().empty());  // the gain value is never sent
+}
+
+namespace {
+
+// Centre of a window on the screen, vertically.
+int MiddleY(wxWindow* window)
+{
+    return window->GetScreenPosition().y + window->GetSize().y / 2;
+}
+
+} // namespace
+
+TEST_F(ControlPanelTest, TabFollowsTheScreenAndIndicatorsTakeNoFocus)
+{
+    fscv::test::SaveWindowPng(frame, "instrument_panel");
+    k6230_SweepControlPanel* sweep = panel->m_SweepPanel;
+    const std::vector<wxWindow*> expected = {
+        panel->m_CyclesSetButton,
+        panel->m_GainValueField->GetTextCtrl(),
+        panel->m_GainValueSetButton,
+        panel->m_IdleButton,
+        panel->m_ConditionButton,
+        panel->m_ContinuousButton,
+        sweep->m_SlopeField->GetTextCtrl(),
+        sweep->m_LowField->GetTextCtrl(),
+        sweep->m_HighField->GetTextCtrl(),
+        sweep->m_PeriodField->GetTextCtrl(),
+        sweep->m_CalculateButton,
+        sweep->m_SetupButton,
+        sweep->m_DacStepSpin,
+    };
+    const std::vector<wxWindow*> order =
+        fscv::test::TabOrderFrom(panel->m_CycleSpin, static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(order[i], expected[i]) << "Tab press " << i + 1 << ": "
+                                         << (order[i] ? order[i]->GetName() : wxString("none"))
+                                         << " / " << (order[i] ? order[i]->GetLabel() : wxString());
+    EXPECT_FALSE(panel->m_ConnectionLed->AcceptsFocusFromKeyboard());
+}
+
+TEST_F(ControlPanelTest, LabelsSitCentredOnTheirFieldsAndButtonsKeepApart)
+{
+    const std::pair<wxWindow*, wxWindow*> rows[] = {
+        {panel->m_ConnectedLabel, panel->m_ConnectionLed},
+        {panel->m_CyclesLabel, panel->m_CycleSpin},
+        {panel->m_GainUsedLabel, panel->m_GainValueField},
+        {panel->m_ModeLabel, panel->m_IdleButton},
+    };
+    for (const auto& row : rows)
+        EXPECT_NEAR(MiddleY(row.first), MiddleY(row.second), 1) << row.first->GetLabel();
+    EXPECT_GE(fscv::test::GapBetween(panel->m_IdleButton, panel->m_ConditionButton), 4);
+    EXPECT_GE(fscv::test::GapBetween(panel->m_ConditionButton, panel->m_ContinuousButton), 4);
+    EXPECT_EQ(panel->m_CyclesSetButton->GetSize().x, panel->m_GainValueSetButton->GetSize().x);
+    EXPECT_GE(panel->m_GainValueField->GetTextCtrl()->GetSize().x,
+              panel->m_GainValueField->GetTextCtrl()
+                  ->GetSizeFromTextSize(fscv::test::TextWidth(panel, "38500000")).x);
 }

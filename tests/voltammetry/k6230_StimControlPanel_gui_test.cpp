@@ -2,8 +2,10 @@
 
 #include "voltammetry/k6230_StimControlPanel.h"
 
+#include "tests/support/WindowCapture.h"
 #include "tests/voltammetry/PanelTestRig.h"
 
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 using namespace fscv::test;
@@ -165,4 +167,28 @@ TEST_F(StimPanelTest, RefreshShowsTheInstrumentButNotTheMultiplier)
     EXPECT_EQ(Shown(panel->m_PeriodField), "120.3");
     EXPECT_EQ(Shown(panel->m_StartDelayField), "254.9");  // the field's maximum
     EXPECT_EQ(Shown(panel->m_MultiplierField), "3.000");
+}
+
+TEST_F(StimPanelTest, FieldsStayInsideTheirBoxAtTheNaturalSize)
+{
+    // The panel at the size it asks for, as a side pane gives it.
+    frame->SetClientSize(frame->GetSizer()->GetMinSize());
+    frame->Layout();
+    PumpEvents();
+    fscv::test::SaveWindowPng(frame, "stim_panel");
+    wxStaticBox* box = nullptr;
+    for (wxWindow* child : panel->GetChildren())
+        if (auto* found = dynamic_cast<wxStaticBox*>(child))
+            box = found;
+    ASSERT_NE(box, nullptr);
+    const wxRect boxRect = fscv::test::RectIn(box, panel);
+    for (wxFloatSpinCtrl* field : {panel->m_WidthField, panel->m_PeriodField,
+                                   panel->m_StartDelayField, panel->m_MultiplierField}) {
+        const wxRect rect = fscv::test::RectIn(field, panel);
+        EXPECT_LE(rect.GetRight(), boxRect.GetRight() - 2) << field->GetValue();
+        EXPECT_GE(fscv::test::MarginInside(field, panel), 0);
+        wxTextCtrl* text = field->GetTextCtrl();
+        EXPECT_GE(text->GetSize().x,
+                  text->GetSizeFromTextSize(fscv::test::TextWidth(text, text->GetValue())).x);
+    }
 }

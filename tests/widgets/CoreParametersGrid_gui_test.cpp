@@ -5,6 +5,7 @@
 #include "core/DataStream.h"
 #include "core/DataStreamController.h"
 #include "core/rzMutex.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 #include "widgets/CoreParametersGrid.h"
 #include "widgets/DataStreamControllerPanel.h"
@@ -338,4 +339,26 @@ TEST_F(GridWindowTest, PanelsDestroyedAfterTheirStreamsTouchNothingOfThem)
     panel->Destroy();
     loneGrid->Destroy();
     fscv::test::PumpEvents();
+}
+
+TEST_F(GridWindowTest, ColumnsFitTheirContentOnceRowsArrive)
+{
+    CoreParameters set;
+    ASSERT_TRUE(set.ParseLayout("uint32 sweep_sample_rate_in_hertz;double electrode_gain"));
+    Variable(set, "sweep_sample_rate_in_hertz").SetDescription("Samples per second of each sweep");
+    Variable(set, "electrode_gain").FromString("38500000.125");
+    CoreParametersGrid* grid = Show(&set);
+    fscv::test::SaveWindowPng(frame, "core_parameters_grid");
+    wxGrid* cells = grid->GetGrid();
+    for (int column = 0; column < CoreParametersGrid::kColumnCount; ++column)
+        for (int row = 0; row < cells->GetNumberRows(); ++row) {
+            const wxString text = cells->GetCellValue(row, column);
+            EXPECT_GT(cells->GetColSize(column), fscv::test::TextWidth(cells, text))
+                << row << "," << column << " " << text;
+        }
+
+    wxWindow* commit = grid->FindWindow(CoreParametersGrid::ID_COMMIT);
+    wxWindow* revert = grid->FindWindow(CoreParametersGrid::ID_REVERT);
+    EXPECT_GE(fscv::test::GapBetween(commit, revert), 6);
+    EXPECT_GE(commit->GetSize().x, fscv::test::TextWidth(commit, "Commit") + 16);
 }

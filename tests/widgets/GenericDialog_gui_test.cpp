@@ -1,5 +1,6 @@
 #include "widgets/GenericDialog.h"
 
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,4 +114,21 @@ TEST_F(GenericDialogTest, GrowsToFitEachButtonRow)
         EXPECT_EQ(size, GenericDialog::FittedSize(dialog->GetSizer()->GetMinSize()));
         lastWidth = size.GetWidth();
     }
+}
+
+TEST_F(GenericDialogTest, ContentAndButtonsKeepMarginsAndTheFirstButtonIsTheDefault)
+{
+    wxPanel* content = ContentPanel(dialog, wxSize(200, 100));
+    dialog->SetContent(content);
+    wxButton* ok = dialog->AddButton(kOk, "OK");
+    wxButton* cancel = dialog->AddButton(kCancel, "Cancel");
+    dialog->Show();
+    ASSERT_TRUE(fscv::test::PumpUntil([this] { return dialog->IsShownOnScreen(); }));
+    fscv::test::SaveWindowPng(dialog, "generic_dialog");
+
+    for (wxWindow* child : {static_cast<wxWindow*>(content), static_cast<wxWindow*>(ok),
+                            static_cast<wxWindow*>(cancel)})
+        EXPECT_GE(fscv::test::MarginInside(child, dialog), GenericDialog::kMargin) << child->GetLabel();
+    EXPECT_GE(fscv::test::GapBetween(ok, cancel), GenericDialog::kButtonGap);
+    EXPECT_EQ(dialog->GetDefaultItem(), ok);
 }

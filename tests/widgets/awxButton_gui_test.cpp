@@ -1,7 +1,9 @@
 // Owner-drawn buttons and the gradient toolbar on real windows.
 #include "widgets/awxButton.h"
+#include "widgets/awxLed.h"
 #include "widgets/awxToolbar.h"
 
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +126,7 @@ TEST_F(ButtonTest, ConstructionGivesAFixed32PixelButton)
     EXPECT_FALSE(button->GetToolbarGradient());
     EXPECT_TRUE(PumpUntil([&] { return button->IsPainted(); }));
     const wxImage image = button->GetBackingBitmap().ConvertToImage();
-    EXPECT_EQ(LampAt(image, 16, 8), 'g');
+    EXPECT_EQ(LampAt(image, 16, 16), 'g');
     EXPECT_EQ(Pixel(image, 1, 30), Face());
 }
 
@@ -144,7 +146,7 @@ TEST_F(ButtonTest, NothingIsDrawnBeforeTheFirstPaint)
     Show();
     ASSERT_TRUE(PumpUntil([&] { return button->IsPainted(); }));
     // The first paint draws the state reached meanwhile.
-    EXPECT_EQ(LampAt(button->GetBackingBitmap().ConvertToImage(), 16, 8), 'G');
+    EXPECT_EQ(LampAt(button->GetBackingBitmap().ConvertToImage(), 16, 16), 'G');
 }
 
 TEST_F(ButtonTest, MouseStatesAndTheirImages)
@@ -153,10 +155,10 @@ TEST_F(ButtonTest, MouseStatesAndTheirImages)
     Show();
     Mouse(button, wxEVT_ENTER_WINDOW);
     EXPECT_EQ(button->GetState(), awxButton::STATE_HOVER);
-    EXPECT_EQ(LampAt(Drawn(button), 16, 8), 'Y');
+    EXPECT_EQ(LampAt(Drawn(button), 16, 16), 'Y');
     Mouse(button, wxEVT_LEFT_DOWN);
     EXPECT_TRUE(button->IsPressed());
-    EXPECT_EQ(LampAt(Drawn(button), 16, 8), 'G');
+    EXPECT_EQ(LampAt(Drawn(button), 16, 16), 'G');
     Mouse(button, wxEVT_MOTION);
     EXPECT_TRUE(button->IsPressed());
     Mouse(button, wxEVT_LEAVE_WINDOW);
@@ -229,9 +231,11 @@ TEST_F(ButtonTest, LabelMakesRoomOnceAndIsDrawnEngravedWhenDisabled)
     EXPECT_EQ(button->GetButtonSize(), wxSize(32, 42));
     EXPECT_EQ(button->GetSize(), wxSize(32, 42));
     EXPECT_EQ(button->GetMinSize(), wxSize(32, 42));
-    // A second label does not grow the button again.
+    // A second label does not grow the button again (in height); the width
+    // leaves padding on both sides of the text.
     button->SetButtonLabel("Run");
-    EXPECT_EQ(button->GetButtonSize(), wxSize(32, 42));
+    EXPECT_EQ(button->GetButtonSize().y, 42);
+    EXPECT_GE(button->GetButtonSize().x, button->GetTextExtent("Run").x + 8);
     button->SetButtonLabel("A much longer label");
     EXPECT_GT(button->GetButtonSize().x, 40);
     EXPECT_EQ(button->GetImageX(), (button->GetButtonSize().x - 16) / 2);
@@ -296,7 +300,51 @@ TEST_F(ButtonTest, WithoutImagesHoverAndPressDrawFrames)
 
     button->Release();
     image = Drawn(button);
-    EXPECT_EQ(Pixel(image, 5, 0), Face());
+    // Released, it keeps a raised frame around its face.
+    EXPECT_EQ(Pixel(image, 5, 0), (Rgb{255, 255, 255}));
+    EXPECT_EQ(Pixel(image, 5, h - 1), (Rgb{128, 128, 128}));
+    EXPECT_EQ(Pixel(image, 16, 8), Face());
+}
+
+TEST_F(ButtonTest, LooseButtonsLookLikeButtonsAndKeepTheirLampsInLine)
+{
+    auto* plain = Add<awxButton>();
+    auto* labelled = Add<awxButton>(5);
+    auto* disabled = Add<awxButton>(6);
+    Show();
+    labelled->SetButtonLabel("Record");
+    disabled->SetButtonLabel("Record");
+    disabled->DisableButton();
+    host->Layout();
+    ASSERT_TRUE(PumpUntil([&] { return plain->IsPainted() && disabled->IsPainted(); }));
+    fscv::test::SaveWindowPng(host, "owner_drawn_buttons");
+
+    // The lamps of labelled and unlabelled buttons sit on one line.
+    EXPECT_EQ(plain->GetScreenPosition().y + plain->GetImageY(),
+              labelled->GetScreenPosition().y + labelled->GetImageY());
+
+    const wxImage normal = plain->GetBackingBitmap().ConvertToImage();
+    const wxColour behind = ParentBackgroundColour(plain);
+    EXPECT_EQ(Pixel(normal, 0, 0), (Rgb{behind.Red(), behind.Green(), behind.Blue()}))
+        << "the corner shows the window behind";
+    EXPECT_EQ(Pixel(normal, 5, 0), (Rgb{255, 255, 255})) << "a raised frame";
+    EXPECT_EQ(Pixel(normal, 31, 5), (Rgb{128, 128, 128}));
+
+    // A disabled button is pale: no full-strength lamp, a light frame.
+    const wxImage enabledLook = Drawn(labelled);
+    const wxImage disabledLook = Drawn(disabled);
+    const int cx = labelled->GetImageX() + 8, cy = labelled->GetImageY() + 8;
+    EXPECT_FALSE(Pixel(enabledLook, cx, cy) == Pixel(disabledLook, cx, cy));
+    EXPECT_FALSE(Pixel(disabledLook, 31, 5) == (Rgb{128, 128, 128}));
+
+    // The label keeps clear of the sides.
+    int leftmostInk = enabledLook.GetWidth();
+    for (int y = 26; y < enabledLook.GetHeight() - 1; ++y)
+        for (int x = 1; x < enabledLook.GetWidth() - 1; ++x)
+            if (Pixel(enabledLook, x, y) == (Rgb{0, 0, 0}))
+                leftmostInk = std::min(leftmostInk, x);
+    EXPECT_GE(leftmostInk, 4);
+    EXPECT_LE(leftmostInk, enabledLook.GetWidth() / 2);
 }
 
 TEST_F(ButtonTest, CheckButtonTogglesOnEachClickAndStaysDrawnPressed)

@@ -1,10 +1,12 @@
 #include "widgets/awxLed.h"
 
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -17,10 +19,12 @@ namespace {
 enum class Lamp { Face, Grey, Red, Green, Yellow, Other };
 
 // Classifies a pixel of the backing bitmap by its dominant colour.
+// Face: the parent's background, which the LED shows around its lamp.
+wxColour g_face;
 Lamp Classify(const wxImage& image, int x, int y)
 {
     const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
-    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    const wxColour face = g_face;
     if (r == face.Red() && g == face.Green() && b == face.Blue())
         return Lamp::Face;
     if (r > 150 && g < 80 && b < 80)
@@ -42,6 +46,7 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "led");
         auto* sizer = new wxBoxSizer(wxHORIZONTAL);
         led = new awxLed(frame, size);
+        g_face = ParentBackgroundColour(led);
         sizer->Add(led, 0, wxALL, 4);
         frame->SetSizer(sizer);
         EXPECT_TRUE(ShowAndWait(frame));
@@ -64,6 +69,29 @@ protected:
 };
 
 } // namespace
+
+TEST_F(LedTest, CornersShowTheParentsBackgroundOnScreen)
+{
+    frame = new wxFrame(nullptr, wxID_ANY, "led on a panel");
+    auto* panel = new wxPanel(frame);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    led = new awxLed(panel, wxSize(24, 24));
+    g_face = ParentBackgroundColour(led);
+    sizer->Add(led, 0, wxALL, 8);
+    panel->SetSizer(sizer);
+    ASSERT_TRUE(ShowAndWait(frame));
+    led->SetState(awxLed::STATE_ON);
+    const wxImage shown = fscv::test::GrabWindow(panel);
+    fscv::test::SaveWindowPng(panel, "led_on_panel");
+    const wxPoint corner = led->GetPosition();
+    const wxPoint outside(corner.x - 4, corner.y - 4);
+    for (const wxPoint& at : {corner, wxPoint(corner.x + 23, corner.y + 23)}) {
+        EXPECT_EQ(shown.GetRed(at.x, at.y), shown.GetRed(outside.x, outside.y));
+        EXPECT_EQ(shown.GetGreen(at.x, at.y), shown.GetGreen(outside.x, outside.y));
+        EXPECT_EQ(shown.GetBlue(at.x, at.y), shown.GetBlue(outside.x, outside.y));
+    }
+    EXPECT_EQ(Classify(shown, corner.x + 12, corner.y + 12), Lamp::Red);
+}
 
 TEST_F(LedTest, ConstructionGivesAFixedSizeRedLampThatIsOff)
 {

@@ -1,5 +1,6 @@
 #include "widgets/wxDateTimeCtrl.h"
 
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,9 @@ TEST_F(DateTimeTest, DialogOkKeepsTheChoiceAndCancelRestoresIt)
 {
     auto* dialog = new wxDateTimeSelectDialog(frame, "Select Time");
     EXPECT_EQ(dialog->GetName(), "wxDateTimeSelectDialog");
-    EXPECT_EQ(dialog->GetSize(), dialog->GetSizer()->GetMinSize() + wxSize(40, 40));
+    // Fitted to its content and margins: no empty band beside the calendar.
+    EXPECT_EQ(dialog->GetClientSize(), dialog->GetSizer()->GetMinSize());
+    EXPECT_EQ(dialog->GetDefaultItem(), dialog->FindWindow(5100));
     auto* ok = wxDynamicCast(dialog->FindWindow(5100), wxButton);
     auto* cancel = wxDynamicCast(dialog->FindWindow(5101), wxButton);
     ASSERT_NE(ok, nullptr);
@@ -203,3 +206,19 @@ TEST_F(DateTimeTest, MessageNamesTheText)
 }
 
 } // namespace
+
+TEST_F(DateTimeTest, SelectDialogKeepsMarginsAroundCalendarAndButtons)
+{
+    auto* dialog = new wxDateTimeSelectDialog(frame, "Select Time");
+    dialog->Show();
+    ASSERT_TRUE(fscv::test::PumpUntil([dialog] { return dialog->IsShownOnScreen(); }));
+    fscv::test::SaveWindowPng(dialog, "date_time_select_dialog");
+    auto* ok = dialog->FindWindow(5100);
+    auto* cancel = dialog->FindWindow(5101);
+    for (wxWindow* window : {static_cast<wxWindow*>(dialog->GetDateTimeCtrl()), ok, cancel})
+        EXPECT_GE(fscv::test::MarginInside(window, dialog), 10) << window->GetName();
+    EXPECT_GE(fscv::test::GapBetween(ok, cancel), 8);
+    // The calendar's right edge is one margin from the dialog's.
+    EXPECT_LE(fscv::test::MarginInside(dialog->GetDateTimeCtrl(), dialog), 12);
+    dialog->Destroy();
+}

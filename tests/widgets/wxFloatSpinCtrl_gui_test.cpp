@@ -1,5 +1,6 @@
 #include "widgets/wxFloatSpinCtrl.h"
 
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include <cfloat>
 #include <clocale>
 #include <limits>
 #include <string>
@@ -308,4 +310,71 @@ TEST(RightClickMenuHandler, PopsOnlyForAnArmedRelease)
     EXPECT_FALSE(handler.IsRightClickArmed());
     handler.SetRightClickMenu(new wxMenu);  // owned and deleted with the handler
     EXPECT_NE(handler.GetRightClickMenu(), nullptr);
+}
+
+TEST_F(FloatSpinTest, FieldHoldsTheWidestValueOfItsRangeAndFormat)
+{
+    struct Case { double min, max; const char* format; double value; };
+    const Case cases[] = {
+        {0, 400, "%0.3f", 400.0}, {0, 1e9, "%0.0f", 38500000.0}, {-2, 2, "%0.2f", -1.99},
+        {-DBL_MAX, DBL_MAX, "%0.3f", -12345.125}, {-DBL_MAX, DBL_MAX, "%0.0f", 38500000.0},
+    };
+    for (const Case& c : cases) {
+        Build(c.min, c.max, 1, c.format);
+        if (c.value > 1e6 && c.max > 1e300)
+            control->SetWidestValue(99999999.0);  // an open field told of its large values
+        ASSERT_TRUE(ShowAndWait(frame));
+        control->SetValue(c.value);
+        wxTextCtrl* text = control->GetTextCtrl();
+        const int needed = fscv::test::TextWidth(text, Text());
+        // The entry's frame and padding around the text, as the toolkit reports them.
+        EXPECT_GE(text->GetSize().x, text->GetSizeFromTextSize(needed).x) << Text();
+        fscv::test::SaveWindowPng(frame, wxString::Format("float_spin_%s", Text()));
+        frame->Destroy();
+        frame = nullptr;
+        PumpEvents();
+    }
+}
+
+TEST_F(FloatSpinTest, ARangeChangeWidensTheField)
+{
+    Build(0, 10, 1, "%0.0f");
+    ASSERT_TRUE(ShowAndWait(frame));
+    const int narrow = control->GetTextCtrl()->GetSize().x;
+    control->SetRange(0, 1e8);
+    frame->Fit();
+    PumpEvents();
+    control->SetValue(38500000);
+    EXPECT_GT(control->GetTextCtrl()->GetSize().x, narrow);
+    EXPECT_GE(control->GetTextCtrl()->GetSize().x,
+              control->GetTextCtrl()->GetSizeFromTextSize(
+                  fscv::test::TextWidth(control->GetTextCtrl(), "38500000")).x);
+}
+
+TEST_F(FloatSpinTest, ButtonsAreJoinedToTheFieldAndTakeNoTabStop)
+{
+    frame = new wxFrame(nullptr, wxID_ANY, "float spins");
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* first = new wxFloatSpinCtrl(frame, 1, "%0.3f", wxDefaultPosition, wxDefaultSize, 0,
+                                      "FloatSpinButton", 0, 400, 1);
+    auto* second = new wxFloatSpinCtrl(frame, 2, "%0.3f", wxDefaultPosition, wxDefaultSize, 0,
+                                       "FloatSpinButton", 0, 400, 1);
+    auto* after = new wxTextCtrl(frame, wxID_ANY, "after");
+    sizer->Add(first, 0, wxALL, 5);
+    sizer->Add(second, 0, wxALL, 5);
+    sizer->Add(after, 0, wxALL, 5);
+    frame->SetSizerAndFit(sizer);
+    ASSERT_TRUE(ShowAndWait(frame));
+    fscv::test::SaveWindowPng(frame, "float_spin_pair");
+
+    const wxRect field = first->GetTextCtrl()->GetRect();
+    const wxRect arrows = first->GetSpinButton()->GetRect();
+    EXPECT_EQ(arrows.x, field.GetRight() + 1);
+    EXPECT_EQ(arrows.y, field.y);
+    EXPECT_EQ(arrows.height, field.height);
+
+    const std::vector<wxWindow*> order = fscv::test::TabOrderFrom(first->GetTextCtrl(), 2);
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0], second->GetTextCtrl());
+    EXPECT_EQ(order[1], after);
 }

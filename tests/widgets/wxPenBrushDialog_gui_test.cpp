@@ -3,6 +3,7 @@
 #include "widgets/wxPenSettingsPanel.h"
 #include "widgets/wxSampleDrawPanel.h"
 
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
+#include <functional>
 #include <vector>
 
 using fscv::test::PumpEvents;
@@ -263,13 +265,37 @@ protected:
 TEST_F(PenBrushDialogTest, BuiltWithItsSectionsAndSize)
 {
     EXPECT_EQ(dialog->GetTitle(), "Pen/Brush Settings");
-    EXPECT_EQ(dialog->GetSize(), wxSize(420, 350));
+    // At least the nominal 420 x 350, more when the content needs it.
+    EXPECT_GE(dialog->GetSize().x, 420);
+    EXPECT_GE(dialog->GetSize().y, 350);
     EXPECT_EQ(dialog->GetSamplePanel()->GetName(), "sample_draw_panel");
     EXPECT_EQ(dialog->GetSamplePanel()->GetMinSize(), wxSize(90, 60));
     for (const char* label : {"Pen Settings", "Brush Settings", "Sample"})
         EXPECT_NE(wxWindow::FindWindowByLabel(label, dialog), nullptr) << label;
     EXPECT_NE(wxWindow::FindWindowById(wxID_OK, dialog), nullptr);
     EXPECT_NE(wxWindow::FindWindowById(wxID_CANCEL, dialog), nullptr);
+}
+
+TEST_F(PenBrushDialogTest, EveryFieldGetsTheWidthItAsksFor)
+{
+    dialog->Show();
+    ASSERT_TRUE(fscv::test::PumpUntil([this] { return dialog->IsShownOnScreen(); }));
+    fscv::test::SaveWindowPng(dialog, "pen_brush_dialog");
+    int fields = 0;
+    std::function<void(wxWindow*)> check = [&](wxWindow* parent) {
+        for (wxWindow* child : parent->GetChildren()) {
+            if (!child->IsShown() || child->IsTopLevel())
+                continue;
+            if (dynamic_cast<wxComboBox*>(child) || dynamic_cast<wxStaticText*>(child)) {
+                ++fields;
+                EXPECT_GE(child->GetSize().x, child->GetBestSize().x) << child->GetLabel();
+                EXPECT_GE(fscv::test::MarginInside(child, dialog), 0) << child->GetLabel();
+            }
+            check(child);
+        }
+    };
+    check(dialog);
+    EXPECT_GE(fields, 10);
 }
 
 TEST_F(PenBrushDialogTest, OkReturnsTheEditedPenAndBrush)

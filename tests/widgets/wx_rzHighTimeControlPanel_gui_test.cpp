@@ -3,11 +3,13 @@
 #include "widgets/wxRealScrollBar.h"
 #include "widgets/wx_rzHighTimeControlPanel.h"
 
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 using fscv::test::PumpEvents;
@@ -249,3 +251,37 @@ TEST_F(RealScrollBarTest, NarrowRangeAndBadStepsStaySound)
 }
 
 } // namespace
+
+TEST(TimePanelFocus, TabStopsOnlyAtTheScrollBarWhichTheArrowKeysMove)
+{
+    auto* window = new wxFrame(nullptr, wxID_ANY, "time panel between fields");
+    auto* before = new wxTextCtrl(window, wxID_ANY, "before");
+    auto* timePanel = new wx_rzHighTimeControlPanel(window, kPanelId, wxDefaultPosition,
+                                                    wxDefaultSize, wxTAB_TRAVERSAL,
+                                                    "rz_high_time_display_panel");
+    auto* after = new wxTextCtrl(window, wxID_ANY, "after");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(before, 0, wxEXPAND);
+    sizer->Add(timePanel, 0, wxEXPAND);
+    sizer->Add(after, 0, wxEXPAND);
+    window->SetSizer(sizer);
+    window->SetClientSize(600, 200);
+    ASSERT_TRUE(ShowAndWait(window));
+    timePanel->SetRange(kStart, At(3600));
+    timePanel->SetCurrentTime(At(600));
+    fscv::test::SaveWindowPng(window, "time_control_panel");
+
+    const std::vector<wxWindow*> order = fscv::test::TabOrderFrom(before, 2);
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0], timePanel->GetScrollbar());
+    EXPECT_EQ(order[1], after);
+
+    wx_rzHighTimeScrollbar* scrollbar = timePanel->GetScrollbar();
+    scrollbar->SetFocus();
+    PumpUntil([&] { return wxWindow::FindFocus() == scrollbar; });
+    const int thumb = scrollbar->GetThumbPosition();
+    wxUIActionSimulator().Char(WXK_RIGHT);
+    EXPECT_TRUE(PumpUntil([&] { return scrollbar->GetThumbPosition() > thumb; }));
+    window->Destroy();
+    PumpEvents();
+}

@@ -7,11 +7,14 @@
 #include "tests/support/FakeFtdiDriver.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <memory>
 #include <unistd.h>
@@ -339,4 +342,52 @@ TEST(ConnectionDialog, NoPageMeansNoSettings)
     EXPECT_EQ(dialog->GetNotebook()->GetPageCount(), 0u);
     dialog->Destroy();
     fscv::test::PumpEvents();
+}
+
+TEST(ConnectionDialog, CancelThenOkAtTheRightAndEnterPressesOk)
+{
+    IOConnectionSettingsDialog* dialog = CreateInstrumentConnectionDialog(nullptr, nullptr);
+    dialog->Show();
+    ASSERT_TRUE(fscv::test::PumpUntil([dialog] { return dialog->IsShownOnScreen(); }));
+    fscv::test::SaveWindowPng(dialog, "connection_dialog");
+    wxButton* ok = dialog->GetOkButton();
+    wxButton* cancel = dialog->GetCancelButton();
+    EXPECT_GE(fscv::test::GapBetween(cancel, ok), 8);
+    EXPECT_NEAR(dialog->GetClientSize().x - fscv::test::RectIn(ok, dialog).GetRight() - 1, 10, 1);
+    EXPECT_GE(fscv::test::MarginInside(dialog->GetNotebook(), dialog), 10);
+    EXPECT_EQ(dialog->GetDefaultItem(), ok);
+    dialog->Hide();
+
+    // A real Enter in the baud field ends the dialog with OK.
+    auto* serial = static_cast<SerialIOConnectionSettingsPanel*>(dialog->GetNotebook()->GetPage(0));
+    dialog->CallAfter([dialog, serial] {
+        serial->GetBaudComboBox()->SetFocus();
+        fscv::test::PumpUntil([] { return wxWindow::FindFocus() != nullptr; });
+        wxUIActionSimulator().Char(WXK_RETURN);
+    });
+    wxTimer fallback;  // should Enter do nothing: CANCEL, and the test fails without hanging
+    fallback.Bind(wxEVT_TIMER, [dialog](wxTimerEvent&) { Click(dialog->GetCancelButton()); });
+    fallback.StartOnce(5000);
+    EXPECT_EQ(dialog->ShowModal(), 5100);
+    fallback.Stop();
+    dialog->Destroy();
+    fscv::test::PumpEvents();
+}
+
+TEST_F(PanelInFrame, FtdiPanelLabelsItsBaudAndFlowBoxes)
+{
+    FakeFtdiDriver driver;
+    auto* panel = new FTDI_IOConnectionSettingsPanel(frame, "FTDI_IOConnectionSettingsPanel");
+    frame->SetClientSize(320, 260);
+    ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+    fscv::test::SaveWindowPng(frame, "ftdi_page");
+    for (const auto& row : {std::make_pair("Baud Rate", static_cast<wxWindow*>(panel->GetBaudComboBox())),
+                            std::make_pair("Flow Control",
+                                           static_cast<wxWindow*>(panel->GetFlowControlComboBox()))}) {
+        wxWindow* label = fscv::test::FindChild(panel, row.first);
+        ASSERT_NE(label, nullptr) << row.first;
+        EXPECT_LT(label->GetScreenPosition().x, row.second->GetScreenPosition().x);
+        EXPECT_NEAR(label->GetScreenPosition().y + label->GetSize().y / 2,
+                    row.second->GetScreenPosition().y + row.second->GetSize().y / 2, 1);
+    }
 }

@@ -214,8 +214,9 @@ TEST_F(TimePlotTest, AutoscaleButtonsAndScreenshot)
     const int b = plot->timeAxis->GetClientSize().GetHeight();
     EXPECT_EQ(shot.GetWidth(), canvasShot.GetWidth() + a);
     EXPECT_EQ(shot.GetHeight(), canvasShot.GetHeight() + b);
-    // The bar fills the middle of the canvas part.
-    const int cx = a + canvasShot.GetWidth() / 2, cy = canvasShot.GetHeight() / 2;
+    // The bar fills the canvas part; sampled off the middle, where the dotted grid
+    // lines cross and a pixel may be a dot whatever the bar.
+    const int cx = a + canvasShot.GetWidth() * 3 / 8, cy = canvasShot.GetHeight() * 3 / 8;
     EXPECT_GT(shot.GetRed(cx, cy), 200);
     EXPECT_LT(shot.GetGreen(cx, cy), 60);
 

@@ -1,0 +1,37 @@
+#pragma once
+// Reading a shown window back from the (virtual) X screen, and walking its Tab order.
+
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+
+#include <vector>
+
+class wxWindow;
+
+namespace fscv::test {
+
+// The window's on-screen pixels (frame decorations excluded), after a repaint.
+wxImage GrabWindow(wxWindow* window);
+
+// Saves GrabWindow(window) as <dir>/<name>.png, dir = $FSCV_TEST_PNG_DIR or the
+// system temp folder, so a person can look at what a test drew. Returns the path.
+wxString SaveWindowPng(wxWindow* window, const wxString& name);
+
+// Presses Tab (real key events) count times starting from first, and returns the
+// window that held the focus after each press (nullptr when none of ours did).
+std::vector<wxWindow*> TabOrderFrom(wxWindow* first, int count);
+
+// Width of text in a control's font, in pixels.
+int TextWidth(wxWindow* window, const wxString& text);
+
+// The window's rectangle in the client coordinates of top (one of its ancestors).
+wxRect RectIn(wxWindow* window, wxWindow* top);
+
+// The smallest distance from the window to an edge of top's client area
+// (negative when it runs over an edge).
+int MarginInside(wxWindow* window, wxWindow* top);
+
+// Horizontal space between left's right edge and right's left edge.
+int GapBetween(wxWindow* left, wxWindow* right);
+
+} // namespace fscv::test

@@ -22,7 +22,10 @@
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statusbr.h>
@@ -385,6 +388,47 @@ TEST_F(AcquisitionWindow, ClosingTheWindowMidRecordingLeavesCompleteFiles)
     ASSERT_TRUE(database.Open(wxString(recordingPath) + ".db3"));
     const ExperimentInformationRecord information = database.GetExperimentInformation();
     EXPECT_LT(information.GetStartTime(), information.GetEndTime());
+}
+
+TEST_F(AcquisitionWindow, PanesShowOnlyWhatTheWindowDoesNotProvideElsewhere)
+{
+    k6230_ControlPanel* panel = window.side->GetControlPanel();
+    auto shown = [](wxWindow* parent, const char* nameOrLabel) {
+        wxWindow* found = FindChild(parent, nameOrLabel);
+        return found != nullptr && found->IsShown();
+    };
+    for (const char* hidden : {"Idle", "Condition", "Continuous", "Connected:", "Mode:", "Caclulate DAC/AD values"})
+        EXPECT_FALSE(shown(panel, hidden)) << hidden;
+    EXPECT_TRUE(shown(panel, "Cycles:"));
+    EXPECT_TRUE(shown(panel, "Gain Used"));
+    EXPECT_TRUE(shown(window.frame, "Inter-Sweep Average"));
+    EXPECT_TRUE(shown(window.frame, "Run"));
+    EXPECT_TRUE(shown(window.frame, "Data File:"));
+    // The filter spins refuse values outside their ranges.
+    auto* average = dynamic_cast<wxSpinCtrl*>(window.frame->FindWindow(ID_InterSweepAverageSpin));
+    auto* median = dynamic_cast<wxSpinCtrl*>(window.frame->FindWindow(ID_PerSweepMedianSpin));
+    ASSERT_TRUE(average && median);
+    EXPECT_EQ(average->GetMin(), 1);
+    EXPECT_EQ(average->GetMax(), 32);
+    EXPECT_EQ(median->GetMin(), 3);
+    EXPECT_EQ(median->GetMax(), 100);
+    EXPECT_EQ(average->GetValue(), SweepProcessor::kDefaultAverageCount);
+    EXPECT_EQ(median->GetValue(), SweepProcessor::kDefaultMedianWidth);
+
+    // A picture to look at: FSCV_TEST_SNAPSHOT_DIR=folder.
+    if (const char* folder = std::getenv("FSCV_TEST_SNAPSHOT_DIR")) {
+        PumpUntil([] { return false; }, 300ms);
+        const wxSize size = window.frame->GetClientSize();
+        wxBitmap bitmap(size);
+        {
+            wxClientDC screen(window.frame);
+            wxMemoryDC memory(bitmap);
+            memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+        }
+        wxImage::AddHandler(new wxPNGHandler);
+        EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(std::string(folder) + "/acquisition-panes.png",
+                                                     wxBITMAP_TYPE_PNG));
+    }
 }
 
 TEST(PlaybackIndex, ForwardStopsBeforeTheAveragedTailAndBackWraps)

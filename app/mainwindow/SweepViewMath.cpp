@@ -1,0 +1,75 @@
+#include "app/mainwindow/SweepViewMath.h"
+
+#include "plotting/gl/GradientColorArray.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SweepViewMath {
+
+PlotViewport VoltammogramViewport(double lowVoltage, double highVoltage)
+{
+    PlotViewport v;
+    v.top = 10.0;
+    v.height = 20.0;
+    v.bottom = -10.0;
+    v.left = std::min(lowVoltage, highVoltage) - 0.1;
+    v.width = 2.0 * std::fabs(highVoltage - lowVoltage) + 0.2;
+    v.right = v.left + v.width;
+    v.pixTop = 0;
+    v.pixLeft = 0;
+    v.pixWidth = 100;
+    v.pixHeight = 100;
+    v.pixBottom = 100;
+    v.pixRight = 100;
+    v.xPerPixel = v.width * 0.01;
+    v.yPerPixel = -0.2;
+    v.keepRight = false;
+    v.keepBottom = false;
+    return v;
+}
+
+wxColour SweepLineColour(const DataStore_base* sweepColours, int index, int count)
+{
+    const float position = count > 0 ? float(double(index) / double(count)) : 0.0f;
+    return GradientColorArray::GetColor(sweepColours, position);
+}
+
+IndexRange SweepIndexRange(int ringSize)
+{
+    return IndexRange{0, std::max(ringSize - 1, 0)};
+}
+
+int SurfacePrimitiveForSelection(int selection)
+{
+    switch (selection) {
+    case 1:
+        return 1; // GL_LINES
+    case 2:
+        return 7; // GL_QUADS
+    default:
+        return 0; // GL_POINTS
+    }
+}
+
+bool RescaleRange(double lowest, double highest, CurrentRange& range)
+{
+    if (!std::isfinite(lowest) || !std::isfinite(highest) || lowest > highest)
+        return false;
+    range = CurrentRange{lowest, highest};
+    if (lowest == highest) {
+        range.lowest -= 10.0;
+        range.highest += 10.0;
+    }
+    return true;
+}
+
+ComplexArray ApplyMedianFilter(const ComplexArray& input, int width)
+{
+    if (input.GetCount() == 0)
+        return ComplexArray();
+    const int clamped = std::clamp(width, 1, int(std::min<uint32_t>(input.GetCount(), 1u << 30)));
+    return input.MedianFilter(clamped);
+}
+
+} // namespace SweepViewMath

@@ -1,0 +1,49 @@
+#pragma once
+// Small rules of the main window's sweep views, kept out of the windows so
+// that tests call them directly: the voltammogram plotters' start-up view,
+// the colour of each per-sweep line, the range of the sweep-index controls,
+// the 3-D surface's primitive per mode, the current range of "Autoscale
+// Current" and the per-sweep median filter.
+
+#include "core/ComplexArray.h"
+#include "core/DataStores.h"
+#include "plotting/plot2d/PlotViewport.h"
+
+#include <wx/colour.h>
+
+namespace SweepViewMath {
+
+// Both voltammogram plotters at start: -10 .. 10 nA over the unfolded sweep
+// (2 x the span) with 0.1 V to spare on each side; low and high may be swapped.
+PlotViewport VoltammogramViewport(double lowVoltage, double highVoltage);
+
+// Line i of n: the sweep colours at i / n (slot 0 red, moving towards blue).
+wxColour SweepLineColour(const DataStore_base* sweepColours, int index, int count);
+
+// Sweep-index controls (time line, background markers) address slots
+// 0 .. n - 1; a ring of n <= 0 slots gives 0 .. 0.
+struct IndexRange {
+    int first;
+    int last;
+};
+IndexRange SweepIndexRange(int ringSize);
+
+// The 3-D page's mode combo: 0 "Points", 1 "Lines", 2 "Surface" (quads);
+// anything else keeps points.
+int SurfacePrimitiveForSelection(int selection);
+
+// The current range "Autoscale Current" gives the colour gradient and the
+// current axes: a flat range (or one of a single value) widened by 10 on each
+// side; false when the surface holds no finite range (views left alone).
+struct CurrentRange {
+    double lowest;
+    double highest;
+};
+bool RescaleRange(double lowest, double highest, CurrentRange& range);
+
+// The running median of the sweep; the width is clamped to 1 .. the sweep's
+// length (widths from preferences or a session are not trusted). The input is
+// not changed; an empty input gives an empty result.
+ComplexArray ApplyMedianFilter(const ComplexArray& input, int width);
+
+} // namespace SweepViewMath

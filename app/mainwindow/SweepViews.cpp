@@ -1,0 +1,989 @@
+#include "app/mainwindow/SweepViews.h"
+
+#include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/SweepViewMath.h"
+#include "core/CoreVariable.h"
+#include "plotting/gl/GradientColorArray.h"
+#include "plotting/gl/kgl_wxTimePlot.h"
+#include "plotting/gl/kgl_wxXYPlot.h"
+#include "plotting/plot2d/DefaultPlotter.h"
+#include "plotting/plot2d/MouseZoomController.h"
+#include "storage/database/ParametersTable.h"
+#include "widgets/kwxAuiPopoutNotebook.h"
+#include "widgets/kwxMenu.h"
+#include "widgets/wxQuadSplitter.h"
+#include "widgets/wxWorkingMessage.h"
+#include "widgets/wx_rzHighTimeControlPanel.h"
+
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/toolbar.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMinAverageCount = 1;
+constexpr int kMaxAverageCount = 32;
+constexpr int kMinMedianWidth = 3;
+constexpr int kMaxMedianWidth = 100;
+
+const kglColor kBlack(0.0f, 0.0f, 0.0f, 1.0f);
+const kglColor kRed(1.0f, 0.0f, 0.0f, 1.0f);
+const kglColor kGreen(0.0f, 1.0f, 0.0f, 1.0f);
+const kglColor kBlue(0.0f, 0.0f, 1.0f, 1.0f);
+const kglColor kDarkRed(0.66f, 0.0f, 0.0f, 1.0f);
+const kglColor kDarkGreen(0.0f, 0.66f, 0.0f, 1.0f);
+const kglColor kDarkBlue(0.0f, 0.0f, 0.66f, 1.0f);
+const kglColor kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+
+// A 16 x 16 tool picture: the letters on a light button face.
+wxBitmap LetterIcon(const wxString& letters)
+{
+    wxBitmap bitmap(16, 16);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxColour(235, 235, 235)));
+    dc.Clear();
+    dc.SetPen(wxPen(wxColour(90, 90, 90)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(0, 0, 16, 16);
+    wxFont font(wxFontInfo(letters.length() > 1 ? 6 : 8).Bold());
+    dc.SetFont(font);
+    dc.SetTextForeground(*wxBLACK);
+    const wxSize extent = dc.GetTextExtent(letters);
+    dc.DrawText(letters, (16 - extent.x) / 2, (16 - extent.y) / 2);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+// Sets the view's range on one axis (0 x, 1 y), then the scale.
+void SetViewRange(kgl_wxGLCanvas* canvas, int axis, double a, double b)
+{
+    kglBox box = canvas->viewport.viewBox;
+    box.min[axis] = float(a);
+    box.max[axis] = float(b);
+    canvas->SetViewBox(box);
+}
+
+// An axis end written, shown in its spin control and its label format updated.
+void SetAxisRange(kgl_wxAxis* axis, double lower, double upper)
+{
+    axis->SetRange(lower, upper);
+}
+
+int ReadClampedInt(ParametersTable& preferences, const char* key, int fallback, int lowest, int highest)
+{
+    const CoreVariable variable = preferences.Read(key);
+    if (ParametersTable::IsMissing(variable))
+        return fallback;
+    long value = 0;
+    if (!variable.ToString().ToLong(&value))
+        return fallback;
+    return int(std::clamp<long>(value, lowest, highest));
+}
+
+void WriteInt(ParametersTable& preferences, const char* key, const char* type, int value)
+{
+    CoreVariable variable(key, type);
+    variable.FromString(wxString::Format("%d", value));
+    preferences.Write(variable);
+}
+
+} // namespace
+
+SweepViews::SweepViews()
+    : m_BackgroundStartLine(kglPoint(float(kDefaultBackgroundStart), 19000.0f, 0.0f)),
+      m_BackgroundEndLine(kglPoint(float(kDefaultBackgroundEnd), 19000.0f, 0.0f)),
+      m_BackgroundBand(kDefaultBackgroundStart, kDefaultBackgroundEnd, 19000.0),
+      m_BackgroundLabel("Background"),
+      m_TimeLine(kglPoint(float(kDefaultCurrentIndex), 20000.0f, 0.0f)),
+      m_VoltageLine(kglPoint(0.0f, 0.6f, 19990.0f)),
+      m_VoltageCursorLine(kglPoint(0.6f, 0.0f, 0.0f)),
+      m_CursorX1Line(kglPoint(0.4f, 0.0f, 100.0f)),
+      m_CursorX2Line(kglPoint(0.8f, 0.0f, 100.0f)),
+      m_CursorXBand(0.4, 0.8, -10.0),
+      m_CursorY1Line(kglPoint(0.0f, 0.0f, 100.0f)),
+      m_CursorY2Line(kglPoint(0.0f, 5.0f, 100.0f)),
+      m_CursorYBand(0.0, 5.0, -9.0),
+      m_CursorXLabel("0.4", kglScreenString::kHorizontal, 1.0f, kglScreenString::kBottom),
+      m_CursorYLabel("5.0", kglScreenString::kHorizontal, 1.0f, kglScreenString::kLeft),
+      m_CursorI1Line(kglPoint(0.0f, 5.0f, 100.0f)),
+      m_CursorI2Line(kglPoint(0.0f, 10.0f, 100.0f)),
+      m_CursorIBand(5.0, 10.0, -10.0),
+      m_CursorILabel("5.0", kglScreenString::kHorizontal, 1.0f, kglScreenString::kLeft),
+      m_CursorT1Line(kglPoint(1.0f, 0.0f, 100.0f)),
+      m_CursorT2Line(kglPoint(2.0f, 0.0f, 100.0f)),
+      m_CursorTBand(1.0, 2.0, -9.0),
+      m_CursorTLabel("1.0", kglScreenString::kHorizontal, 1.0f, kglScreenString::kBottom),
+      m_InjectStartLine(kglPoint(float(kDefaultInjectStart), 19001.0f, 0.0f)),
+      m_InjectEndLine(kglPoint(float(kDefaultInjectEnd), 19001.0f, 0.0f)),
+      m_InjectBand(30.0, 40.0, 19001.0),
+      m_StimStartLine(kglPoint(0.0f, 0.0f, 19003.0f)),
+      m_StimEndLine(kglPoint(1.0f, 0.0f, 19003.0f)),
+      m_StimBand(0.0, 1.0, 19002.0),
+      m_TimeCurrentMarker(kglPoint(0.0f, 0.0f, 0.0f)),
+      m_SweepColours(CreateGradientColorArray(), [](DataStore_base* store) {
+          if (store != nullptr)
+              DataStoreOps::Free(store);
+      })
+{
+    GradientColorArray::AddColor(m_SweepColours.get(), 0.0f, wxColour(255, 0, 0, 255));
+    GradientColorArray::AddColor(m_SweepColours.get(), 1.0f, wxColour(0, 0, 255, 255));
+    m_ColorGradient = MakeDefaultGradient(1500.0f, -500.0f);
+    m_Processor.SetHost(this);
+    SetSweepCount(kDefaultRingSize);
+}
+
+SweepViews::~SweepViews()
+{
+    m_Processor.SetHost(nullptr);
+    // Windows point at the drawing objects below: they go first.
+    if (m_PaneRef)
+        delete m_PaneRef.get();
+    m_PaintGuards.clear();
+    rzMutexLocker lock(m_Processor.GetLock());
+    m_Processor.AttachSurfaces(nullptr, nullptr);
+    m_Processor.AttachBackgroundView(nullptr);
+    for (int i = 0; i < m_Processor.GetRing().GetSize(); ++i)
+        m_Processor.AttachLineViews(i, nullptr, nullptr);
+    m_VoltammogramLines.clear();
+    m_SecondaryLines.clear();
+}
+
+// --- The ring ------------------------------------------------------------------------------
+
+int SweepViews::SetSweepCount(int n)
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    ReleaseLines();
+    const int size = m_Processor.SetSweepCount(n);
+    RebuildSweepLines(size);
+    ClampIndices(size);
+    RequestRepaint(kAllViews);
+    return size;
+}
+
+int SweepViews::GetRingSize()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    return m_Processor.GetRing().GetSize();
+}
+
+void SweepViews::ClearSweeps()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    m_Processor.ClearSweeps();
+    RequestRepaint(kAllViews);
+}
+
+void SweepViews::FreeSweepLines()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    ReleaseLines();
+}
+
+ComplexPlottableLine* SweepViews::GetVoltammogramLine(int i) const
+{
+    return i >= 0 && size_t(i) < m_VoltammogramLines.size() ? m_VoltammogramLines[size_t(i)].get()
+                                                              : nullptr;
+}
+
+ComplexPlottableLine* SweepViews::GetSecondaryLine(int i) const
+{
+    return i >= 0 && size_t(i) < m_SecondaryLines.size() ? m_SecondaryLines[size_t(i)].get() : nullptr;
+}
+
+void SweepViews::ReleaseLines()
+{
+    const int slots = m_Processor.GetRing().GetSize();
+    for (int i = 0; i < slots; ++i)
+        m_Processor.AttachLineViews(i, nullptr, nullptr);
+    const auto takeOut = [](DefaultPlotter* plotter, std::vector<std::unique_ptr<ComplexPlottableLine>>& lines) {
+        for (auto& line : lines) {
+            if (plotter != nullptr) {
+                plotter->plotter->RemoveObject(line.get());
+                plotter->legend->RemoveItem(line.get());
+            }
+        }
+        lines.clear();
+    };
+    takeOut(m_VoltammogramPlotter, m_VoltammogramLines);
+    takeOut(m_SecondaryPlotter, m_SecondaryLines);
+}
+
+void SweepViews::RebuildSweepLines(int n)
+{
+    // Strips of both surfaces take the window's colour gradient.
+    for (int i = 0; i < n; ++i) {
+        SweepSlot& slot = m_Processor.GetRing().Slot(i);
+        for (kglGradientLine* strip : {&slot.intensityStrip, &slot.surfaceStrip}) {
+            strip->gradient = &m_ColorGradient;
+            strip->Invalidate();
+        }
+    }
+    m_Processor.InvalidateAllSurfaceStrips();
+    // 2-D lines exist only for the plotters that show them.
+    if (m_VoltammogramPlotter == nullptr || m_SecondaryPlotter == nullptr)
+        return;
+    m_VoltammogramLines.reserve(size_t(n));
+    m_SecondaryLines.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const wxColour colour = SweepViewMath::SweepLineColour(m_SweepColours.get(), i, n);
+        const wxString name = wxString::Format("FSCV %d", i);
+        ComplexPlottableLine* pair[2] = {nullptr, nullptr};
+        DefaultPlotter* plotters[2] = {m_VoltammogramPlotter, m_SecondaryPlotter};
+        for (int p = 0; p < 2; ++p) {
+            auto line = std::make_unique<ComplexPlottableLine>();
+            line->ShowLines(m_ShowLines);
+            line->ShowPoints(m_ShowPoints);
+            line->SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+            line->SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+            plotters[p]->plotter->AddObject(line.get());
+            plotters[p]->AddLegendEntry(line.get(), name);
+            pair[p] = line.get();
+            (p == 0 ? m_VoltammogramLines : m_SecondaryLines).push_back(std::move(line));
+        }
+        m_Processor.AttachLineViews(i, pair[0], pair[1]);
+    }
+    FitLegend(m_VoltammogramPlotter, n);
+    FitLegend(m_SecondaryPlotter, n);
+}
+
+void SweepViews::FitLegend(DefaultPlotter* plotter, int lineCount)
+{
+    // The legend asks for no width of its own: the sash is placed so that the
+    // longest name shows whole beside its swatch.
+    if (!plotter->IsLegendShown() || plotter->GetLegendSide() != wxLEFT || !plotter->GetSplitter()->IsSplit())
+        return;
+    wxClientDC dc(plotter->legend);
+    dc.SetFont(plotter->legend->GetFont());
+    int widest = 0;
+    for (const wxString& name : {wxString("Background"), wxString("Voltage?"),
+                                 wxString::Format("FSCV %d", std::max(lineCount - 1, 0))})
+        widest = std::max(widest, dc.GetTextExtent(name).x);
+    plotter->GetSplitter()->SetSashPosition(widest + kLegendSwatchRoom);
+}
+
+void SweepViews::ClampIndices(int ringSize)
+{
+    const SweepViewMath::IndexRange range = SweepViewMath::SweepIndexRange(ringSize);
+    m_CurrentIndex = std::clamp(m_CurrentIndex, range.first, range.last);
+    m_BackgroundStart = std::clamp(m_BackgroundStart, range.first, range.last);
+    m_BackgroundEnd = std::clamp(m_BackgroundEnd, range.first, range.last);
+}
+
+void SweepViews::SetCurrentIndex(int index)
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    const SweepViewMath::IndexRange range = SweepViewMath::SweepIndexRange(m_Processor.GetRing().GetSize());
+    m_CurrentIndex = std::clamp(index, range.first, range.last);
+}
+
+// --- Repaint -------------------------------------------------------------------------------
+
+void SweepViews::RequestRepaint(unsigned targets)
+{
+    // The plotters are asked once per sweep: the colour surfaces show the
+    // same slots, so they are redrawn with them.
+    if (targets & kPlotters)
+        targets |= kColourCanvas | kSurfaceCanvas;
+    m_PendingRepaint.fetch_or(targets);
+}
+
+bool SweepViews::RepaintViews()
+{
+    const unsigned targets = m_PendingRepaint.exchange(0);
+    if (targets == 0)
+        return false;
+    rzMutex& lock = m_Processor.GetLock();
+    if (!lock.TryLock()) {
+        m_PendingRepaint.fetch_or(targets);
+        return false;
+    }
+    RenderMarked(targets);
+    lock.Unlock();
+    return true;
+}
+
+void SweepViews::RenderMarked(unsigned targets)
+{
+    if (m_PlotsNotebookPanel == nullptr)
+        return;
+    if (targets & (kColourCanvas | kSurfaceCanvas))
+        m_Processor.UpdateSurfaceBounds();
+    const auto render = [](kgl_wxPlotBase* plot) {
+        if (plot != nullptr)
+            plot->canvas->Render();
+    };
+    if (targets & kVoltammogramCanvas)
+        render(m_VoltammogramGLPlot);
+    if (targets & kColourCanvas)
+        render(m_IntensityPlot);
+    if (targets & kSurfaceCanvas)
+        render(m_SurfacePlot);
+    if (targets & kTimePlot)
+        render(m_CurrentPlot);
+    if (targets & kPlotters) {
+        for (DefaultPlotter* plotter : {m_VoltammogramPlotter, m_SecondaryPlotter}) {
+            if (plotter->plotter->IsShownOnScreen()) {
+                plotter->plotter->Refresh(false);
+                plotter->plotter->Update();
+            }
+        }
+    }
+}
+
+void SweepViews::GuardPaints(wxWindow* window, unsigned target)
+{
+    m_PaintGuards.push_back(std::make_unique<SweepPaintGuard>(
+        window, m_Processor.GetLock(), [this, target] { m_PendingRepaint.fetch_or(target); }));
+}
+
+// --- SweepViewHost ---------------------------------------------------------------------------
+
+void SweepViews::OnCursorSweepTime(const rzHighTime& time)
+{
+    if (m_CursorTimeListener)
+        m_CursorTimeListener(time);
+}
+
+void SweepViews::SetTimeRanges(double lastSeconds)
+{
+    if (m_PlotsNotebookPanel == nullptr || !std::isfinite(lastSeconds))
+        return;
+    const double last = lastSeconds > 0.0 ? lastSeconds : 1.0;
+    SetViewRange(m_IntensityPlot->canvas, 0, 0.0, last);
+    m_IntensityPlot->UpdateTimeAxis();
+    SetViewRange(m_CurrentPlot->canvas, 0, 0.0, last);
+    m_CurrentPlot->UpdateAxes();
+}
+
+void SweepViews::AutoscaleViews()
+{
+    RescaleColourPlot();
+}
+
+void SweepViews::HideWorkingMessage()
+{
+    if (TheWorkingMessage != nullptr)
+        TheWorkingMessage->Hide();
+}
+
+void SweepViews::SetCursorTimeListener(std::function<void(const rzHighTime&)> listener)
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    m_CursorTimeListener = std::move(listener);
+}
+
+void SweepViews::SetRingReloader(std::function<void()> reloader)
+{
+    m_RingReloader = std::move(reloader);
+}
+
+void SweepViews::SetGradientListener(std::function<void(const kglGradientColor&)> listener)
+{
+    m_GradientListener = std::move(listener);
+}
+
+// --- Commands ------------------------------------------------------------------------------
+
+void SweepViews::RescaleColourPlot()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    m_ColorSurface.UpdateBounds();
+    SweepViewMath::CurrentRange range{0.0, 0.0};
+    // An empty surface has the zero box: nothing to scale to.
+    if (m_ColorSurface.GetStripCount() == 0 ||
+        !SweepViewMath::RescaleRange(m_ColorSurface.bounds.min.z, m_ColorSurface.bounds.max.z, range))
+        return;
+    m_ColorGradient = MakeDefaultGradient(float(range.highest), float(range.lowest));
+    if (m_GradientListener)
+        m_GradientListener(m_ColorGradient);
+    m_ColorSurface.InvalidateStrips();
+    m_Surface3D.InvalidateStrips();
+
+    m_Surface3D.UpdateBounds();
+    const kglBox& b = m_Surface3D.bounds;
+    const float extents[3] = {b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z};
+    SweepProcessor::ScaleFactorsForBounds(extents, m_SurfaceScale);
+    m_SurfaceOffsetGroup.transform.scale =
+        kglScale(float(m_SurfaceScale[0]), float(m_SurfaceScale[1]), float(m_SurfaceScale[2]));
+    m_SurfaceOffsetGroup.transform.Update();
+
+    if (m_PlotsNotebookPanel == nullptr)
+        return;
+    for (kgl_wxXYPlot* plot : {m_CurrentPlot, m_VoltammogramGLPlot}) {
+        SetAxisRange(plot->valueAxis, range.lowest, range.highest);
+        SetViewRange(plot->canvas, 1, range.lowest, range.highest);
+    }
+    const auto verticalRange = [&](DefaultPlotter* plotter) {
+        PlotViewport v = plotter->GetViewport();
+        v.SetTop(range.highest);
+        v.SetHeight(range.highest - range.lowest);
+        v.UpdatePerPixel();
+        plotter->SetViewport(v);
+    };
+    verticalRange(m_SecondaryPlotter);
+    if (m_ShowBackgroundView)
+        verticalRange(m_VoltammogramPlotter);
+    else
+        m_VoltammogramPlotter->plotter->AutoScale();
+    for (kgl_wxPlotBase* plot : std::initializer_list<kgl_wxPlotBase*>{
+             m_VoltammogramGLPlot, m_IntensityPlot, m_SurfacePlot, m_CurrentPlot})
+        plot->canvas->Refresh(false);
+}
+
+void SweepViews::SetSurfaceMode(int selection)
+{
+    m_Surface3D.SetPrimitive(SweepViewMath::SurfacePrimitiveForSelection(selection));
+    if (m_SurfacePlot != nullptr)
+        m_SurfacePlot->canvas->Render();
+}
+
+void SweepViews::ResetSurfaceView()
+{
+    m_BallRotation.ResetView();
+    if (m_SurfacePlot != nullptr)
+        m_SurfacePlot->canvas->Render();
+}
+
+void SweepViews::SetShowBackgroundView(bool on)
+{
+    m_ShowBackgroundView = on;
+    m_Processor.SetShowProcessedInFirstLine(on);
+    if (m_RemoveBackgroundCheck != nullptr && m_RemoveBackgroundCheck->GetValue() != on)
+        m_RemoveBackgroundCheck->SetValue(on);
+}
+
+void SweepViews::SetTimeCurrentTrace(kglGradientLine* trace)
+{
+    if (m_TimeCurrentPlot != nullptr && m_TimeCurrentTrace != nullptr)
+        m_TimeCurrentPlot->canvas->RemoveRenderable(m_TimeCurrentTrace);
+    m_TimeCurrentTrace = trace;
+    if (m_TimeCurrentPlot != nullptr && trace != nullptr)
+        m_TimeCurrentPlot->canvas->AddRenderable(trace);
+}
+
+void SweepViews::ReprocessWithRescale()
+{
+    m_Processor.ReprocessAllSweeps(true);
+}
+
+void SweepViews::RunPlotterTool(DefaultPlotter* plotter, int toolId)
+{
+    if (plotter != nullptr)
+        plotter->RunCommand(toolId);
+}
+
+void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
+{
+    dispatcher.Route(ID_ZeroBackground, [this](wxCommandEvent&) { m_Processor.ZeroBackground(); });
+    dispatcher.Route(ID_RemoveBackground, [this](wxCommandEvent& e) {
+        m_Processor.SetRemoveBackground(e.IsChecked());
+        ReprocessWithRescale();
+    });
+    dispatcher.Route(ID_SetBackground, [this](wxCommandEvent&) {
+        m_Processor.SetBackgroundFromSelection(m_BackgroundStartLine.GetValue(), m_BackgroundEndLine.GetValue());
+        ReprocessWithRescale();
+    });
+    dispatcher.Route(ID_MedianFilter, [this](wxCommandEvent&) {
+        m_Processor.SetMedianFilter(!m_Processor.GetMedianFilter());
+        ReprocessWithRescale();
+    });
+    dispatcher.Route(ID_InterSweepAverageSpin, [this](wxCommandEvent& e) {
+        m_Processor.SetAverageCount(e.GetInt());
+        ReprocessWithRescale();
+    });
+    dispatcher.Route(ID_PerSweepMedianSpin, [this](wxCommandEvent& e) {
+        m_Processor.SetMedianWidth(e.GetInt());
+        if (m_Processor.GetMedianFilter())
+            ReprocessWithRescale();
+    });
+    dispatcher.Route(ID_SurfaceModeCombo, [this](wxCommandEvent& e) { SetSurfaceMode(e.GetInt()); });
+    dispatcher.Route(ID_SurfaceResetView, [this](wxCommandEvent&) { ResetSurfaceView(); });
+    dispatcher.Route(ID_AutoscaleCurrent, [this](wxCommandEvent&) { RescaleColourPlot(); });
+    dispatcher.Route(ID_RemoveBackgroundCheck, [this](wxCommandEvent& e) {
+        SetShowBackgroundView(e.IsChecked());
+        ReprocessWithRescale();
+    });
+    dispatcher.Route(ID_SweepCountSpin, [this](wxCommandEvent& e) {
+        SetSweepCount(e.GetInt());
+        if (m_RingReloader)
+            m_RingReloader();
+        ReprocessWithRescale();
+    });
+    // The plotters' zoom tools; the second plotter's ids sit 27 above the first's.
+    dispatcher.RouteRange(ID_VoltammogramNoZoom, ID_VoltammogramPan,
+                          [this](wxCommandEvent& e) { RunPlotterTool(m_VoltammogramPlotter, e.GetId()); });
+    dispatcher.RouteRange(ID_SecondaryNoZoom, ID_SecondaryPan, [this](wxCommandEvent& e) {
+        RunPlotterTool(m_SecondaryPlotter, e.GetId() - MouseZoomController::kToolBarIdOffset);
+    });
+}
+
+// --- Settings ------------------------------------------------------------------------------
+
+void SweepViews::LoadSettings(ParametersTable& preferences)
+{
+    m_Processor.SetAverageCount(ReadClampedInt(preferences, "FSCV_NumAverage", SweepProcessor::kDefaultAverageCount,
+                                               kMinAverageCount, kMaxAverageCount));
+    m_Processor.SetMedianWidth(ReadClampedInt(preferences, "FSCV_MedianFilter", SweepProcessor::kDefaultMedianWidth,
+                                              kMinMedianWidth, kMaxMedianWidth));
+}
+
+void SweepViews::SaveSettings(ParametersTable& preferences)
+{
+    WriteInt(preferences, "FSCV_NumAverage", "sint32", m_Processor.GetAverageCount());
+    WriteInt(preferences, "FSCV_MedianFilter", "uint32", m_Processor.GetMedianWidth());
+}
+
+// --- Building ------------------------------------------------------------------------------
+
+wxWindow* SweepViews::CreatePlotsNotebookPane(wxWindow* parent)
+{
+    if (m_PlotsNotebookPanel == nullptr)
+        CreatePlotNotebook(parent);
+    return m_PlotsNotebookPanel;
+}
+
+void SweepViews::SetNotifyTarget(kglRenderableObject& object, int id)
+{
+    object.id = id;
+    object.notifyHandler = wxGetTopLevelParent(m_PlotsNotebookPanel);
+    wxRegisterId(id);
+}
+
+void SweepViews::CreatePlotNotebook(wxWindow* parent)
+{
+    m_PlotsNotebookPanel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    m_PaneRef = m_PlotsNotebookPanel;
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_Notebook = new kwxAuiPopoutNotebook(m_PlotsNotebookPanel, kwxAuiPopoutNotebook::ID_NOTEBOOK,
+                                          wxDefaultPosition, wxDefaultSize, 0, "kwxAuiPopoutNotebook");
+    m_QuadSplitter = new wxQuadSplitter(m_Notebook, "wxQuadSplitter");
+    m_TimeControlPanel = new wx_rzHighTimeControlPanel(m_PlotsNotebookPanel, ID_TimeControlPanel, wxDefaultPosition,
+                                                       wxDefaultSize, wxTAB_TRAVERSAL, "rz_high_time_display_panel");
+    m_TimeControlPanel->CreateControls();
+    m_TimeControlPanel->Hide();
+
+    CreateVoltammogramPlotters();
+    CreateIntensityView();
+    CreateCurrentTimeView();
+    CreateVoltammogramGLView();
+    CreateSurface3DView();
+    CreateTimeCurrentPage();
+
+    m_QuadSplitter->SetWindow(wxQuadSplitter::BOTTOM_LEFT, m_CurrentPanel);
+    m_QuadSplitter->SetWindow(wxQuadSplitter::TOP_RIGHT, m_VoltammogramGLPlot);
+    m_QuadSplitter->m_OuterSplitter->SetSashPosition(400);
+
+    m_Notebook->CreatePopoutPanel(m_QuadSplitter, "Intensity", 0);
+    m_Notebook->CreatePopoutPanel(m_VoltammogramsPage, "Voltammograms", 0);
+    m_Notebook->CreatePopoutPanel(m_SurfacePlot, "3D", 0);
+    m_Notebook->CreatePopoutPanel(m_TimeCurrentPlot, "T vs I", 0);
+    m_Notebook->m_Notebook->SetSelection(0);
+
+    sizer->Add(m_Notebook, 1, wxEXPAND, 0);
+    sizer->Add(m_TimeControlPanel, 0, wxEXPAND, 0);
+    m_PlotsNotebookPanel->SetSizer(sizer);
+
+    // The ring built at construction gets its lines and surfaces now.
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        m_Processor.AttachSurfaces(&m_ColorSurface, &m_Surface3D);
+        m_Processor.AttachBackgroundView(m_BackgroundLine.get());
+        RebuildSweepLines(m_Processor.GetRing().GetSize());
+    }
+
+    GuardPaints(m_VoltammogramPlotter->plotter, kPlotters);
+    GuardPaints(m_SecondaryPlotter->plotter, kPlotters);
+    GuardPaints(m_IntensityPlot->canvas, kColourCanvas);
+    GuardPaints(m_SurfacePlot->canvas, kSurfaceCanvas);
+    GuardPaints(m_VoltammogramGLPlot->canvas, kVoltammogramCanvas);
+    GuardPaints(m_CurrentPlot->canvas, kTimePlot);
+    GuardPaints(m_TimeCurrentPlot->canvas, 0);
+}
+
+void SweepViews::SetUpPlotter(DefaultPlotter* plotter)
+{
+    plotter->SetViewport(SweepViewMath::VoltammogramViewport(m_Processor.GetLowVoltage(), m_Processor.GetHighVoltage()));
+    plotter->SetXAxisLabel("Bias (V)");
+    plotter->SetYAxisLabel("Current (nA)");
+    plotter->plotter->xMargin = 0.1;
+    plotter->ShowLegend(true, wxLEFT);
+    plotter->menuEnabled = false;
+    for (ComplexPlottableLine* line : {m_SweepLine.get(), m_BackgroundLine.get()})
+        plotter->plotter->AddObject(line);
+    plotter->AddLegendEntry(m_SweepLine.get(), "Voltage?");
+    plotter->AddLegendEntry(m_BackgroundLine.get(), "Background");
+}
+
+void SweepViews::CreateVoltammogramPlotters()
+{
+    m_SweepLine = std::make_unique<ComplexPlottableLine>();
+    m_BackgroundLine = std::make_unique<ComplexPlottableLine>();
+    const wxColour green(0, 200, 0);
+    m_SweepLine->ShowLines(true);
+    m_SweepLine->ShowPoints(false);
+    m_SweepLine->SetPen(wxPen(green, 1, wxPENSTYLE_SOLID));
+    m_SweepLine->SetBrush(wxBrush(green, wxBRUSHSTYLE_SOLID));
+    m_BackgroundLine->ShowLines(true);
+    m_BackgroundLine->ShowPoints(false);
+    m_BackgroundLine->SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID));
+    m_BackgroundLine->SetBrush(wxBrush(*wxBLACK, wxBRUSHSTYLE_SOLID));
+
+    m_VoltammogramPanel = new wxPanel(m_QuadSplitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    auto* panelSizer = new wxBoxSizer(wxVERTICAL);
+    m_VoltammogramPlotter = new DefaultPlotter(m_VoltammogramPanel, "DefaultPlotter");
+    SetUpPlotter(m_VoltammogramPlotter);
+    m_VoltammogramToolBar = new wxToolBar(m_VoltammogramPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                          wxTB_HORIZONTAL | wxNO_BORDER, "toolbar");
+    m_RemoveBackgroundCheck = new wxCheckBox(m_VoltammogramToolBar, ID_RemoveBackgroundCheck, "Remove Background?",
+                                             wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+    m_RemoveBackgroundCheck->SetValue(m_ShowBackgroundView);
+    m_VoltammogramToolBar->AddControl(m_RemoveBackgroundCheck);
+    m_VoltammogramToolBar->SetToolBitmapSize(wxSize(16, 16));
+    m_VoltammogramToolBar->Realize();
+    panelSizer->Add(m_VoltammogramToolBar, 0, wxALL, 0);
+    panelSizer->Add(m_VoltammogramPlotter, 1, wxEXPAND | wxALL, 3);
+    m_VoltammogramPanel->SetSizer(panelSizer);
+    m_QuadSplitter->SetWindow(wxQuadSplitter::BOTTOM_RIGHT, m_VoltammogramPanel);
+
+    m_VoltammogramsPage = new wxPanel(m_Notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    auto* pageSizer = new wxBoxSizer(wxVERTICAL);
+    m_SecondaryToolBar = new wxToolBar(m_VoltammogramsPage, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxTB_HORIZONTAL | wxNO_BORDER, "toolbar");
+    MouseZoomController::PopulateToolBar(m_SecondaryToolBar);
+    m_SecondaryToolBar->SetToolBitmapSize(wxSize(16, 16));
+    m_SecondaryToolBar->Realize();
+    m_SecondaryPlotter = new DefaultPlotter(m_VoltammogramsPage, "DefaultPlotter");
+    SetUpPlotter(m_SecondaryPlotter);
+    pageSizer->Add(m_SecondaryToolBar, 0, wxALL, 0);
+    pageSizer->Add(m_SecondaryPlotter, 1, wxEXPAND | wxALL, 3);
+    m_VoltammogramsPage->SetSizer(pageSizer);
+}
+
+void SweepViews::CreateIntensityView()
+{
+    m_IntensityPanel = new wxPanel(m_QuadSplitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    m_QuadSplitter->SetWindow(wxQuadSplitter::TOP_LEFT, m_IntensityPanel);
+    m_IntensityPlot = new kgl_wxTimePlot(m_IntensityPanel, ID_IntensityPlot, "kgl_wxTimePlot");
+    kgl_wxGLCanvas* canvas = m_IntensityPlot->canvas;
+    canvas->SetContextMenu(nullptr);
+    m_IntensityPlot->timeAxis->ShowTimeStamp();
+    m_IntensityPlot->SetPlotValueAxisTitle("Voltage");
+    m_IntensityPlot->SetPlotValueAxisUnits("V");
+    canvas->SetClearColor(kWhite);
+    canvas->Refresh(false);
+    canvas->AddRenderable(&m_ColorSurface);
+    canvas->viewport.margins.y = 1.0f;
+    m_IntensityPlot->gridLines.Hide();
+
+    m_BackgroundStartLine.SetColor(kBlack);
+    m_BackgroundEndLine.SetColor(kBlack);
+    SetNotifyTarget(m_BackgroundStartLine, ID_BackgroundStartLine);
+    SetNotifyTarget(m_BackgroundEndLine, ID_BackgroundEndLine);
+    m_BackgroundStartLine.position.x = float(m_BackgroundStart);
+    m_BackgroundEndLine.position.x = float(m_BackgroundEnd);
+    m_BackgroundBand.SetColor(kglColor(0.75f, 0.75f, 0.75f, 0.66f));
+    m_BackgroundBand.from = m_BackgroundStart;
+    m_BackgroundBand.to = m_BackgroundEnd;
+    m_BackgroundLabel.SetColor(kglColor(0.0f, 0.0f, 0.0f, 0.75f));
+    m_BackgroundLabel.SetText("Background");
+    m_BackgroundLabel.transform.scale.x *= 0.1f;
+    m_BackgroundLabel.transform.scale.y *= 0.05f;
+    m_BackgroundLabel.transform.thirdRotation.angle += 90.0f;
+    m_TimeLine.SetColor(kBlack);
+    m_TimeLine.lineWidth = 3.0;
+    m_TimeLine.position.x = float(m_CurrentIndex);
+    SetNotifyTarget(m_TimeLine, ID_TimeLine);
+    m_VoltageLine.orientation = kglConstantLine::kHorizontal;
+    m_VoltageLine.SetColor(kRed);
+    m_VoltageLine.lineWidth = 3.0;
+    SetNotifyTarget(m_VoltageLine, ID_VoltageLine);
+
+    kgl_wxMouseToolBar* toolbar = m_IntensityPlot->toolbar;
+    for (int tool = 3; tool <= 11; ++tool)
+        toolbar->RemoveAndKeep(tool);
+    toolbar->list2DTools = false;
+    toolbar->Remove3DTools();
+    toolbar->Realize();
+    for (int tool : {kgl_wxPlotBase::kAutoScaleWidthId, kgl_wxPlotBase::kAutoScaleHeightId, kgl_wxPlotBase::kAutoScaleId})
+        toolbar->DeleteTool(tool);
+    toolbar->Realize();
+
+    for (kglRenderableObject* marker : std::initializer_list<kglRenderableObject*>{
+             &m_BackgroundStartLine, &m_BackgroundEndLine, &m_TimeLine, &m_BackgroundBand, &m_VoltageLine})
+        canvas->AddRenderable(marker);
+
+    const rzHighTime reference = m_IntensityPlot->m_ReferenceTime;
+    m_IntensityPlot->timeAxis->SetReferenceTime(reference);
+    m_IntensityPlot->timeAxis->SetTimes(reference, reference + rzHighTime::FromSeconds(10.0));
+    kglBox box = canvas->viewport.viewBox;
+    box.min.x = 0.0f;
+    box.max.x = 10.0f;
+    box.min.y = -0.4f;
+    box.max.y = 3.2f;
+    canvas->viewport.viewBox = box;
+    canvas->viewport.UpdateScale();
+    SetAxisRange(m_IntensityPlot->valueAxis, -0.4, 3.2);
+
+    m_IntensityMenu = std::make_unique<kwxBlankMenu>();
+    m_IntensityMenu->Append(ID_AddAnnotationColorPlot, "Add Annotation", "Adds an annotation");
+    canvas->SetContextMenu(m_IntensityMenu.get());
+
+    m_IntensityAnnotations.transform.translation = kglTranslation(0.0f, 0.0f, 19001.0f);
+    m_IntensityAnnotations.transform.Update();
+    m_IntensityAnnotations.SetViewport(&canvas->viewport);
+    m_IntensityAnnotations.SetColor(kBlack);
+    canvas->AddRenderable(&m_IntensityAnnotations);
+
+    sizer->Add(m_IntensityPlot, 1, wxEXPAND | wxALL, 1);
+    m_IntensityPanel->SetSizer(sizer);
+}
+
+void SweepViews::CreateSurface3DView()
+{
+    m_SurfacePlot = new kgl_wxTimePlot(m_Notebook, wxID_ANY, "kgl_wxTimePlot");
+    kgl_wxGLCanvas* canvas = m_SurfacePlot->canvas;
+    canvas->SetContextMenu(nullptr);
+    canvas->SetAspectRatio(1.0, 1.0);
+    canvas->ApplyAspectRatio();
+    kgl_wxMouseToolBar* toolbar = m_SurfacePlot->toolbar;
+    for (int tool = 3; tool <= 11; ++tool)
+        toolbar->RemoveAndKeep(tool);
+    toolbar->list2DTools = false;
+    toolbar->Remove3DTools();
+    toolbar->Realize();
+    for (int tool : {kgl_wxPlotBase::kAutoScaleWidthId, kgl_wxPlotBase::kAutoScaleHeightId, kgl_wxPlotBase::kAutoScaleId})
+        toolbar->DeleteTool(tool);
+    m_SurfacePlot->timeAxis->Hide();
+    m_SurfacePlot->valueAxis->Hide();
+    m_SurfacePlot->Layout();
+    canvas->SetClearColor(kglColor(0.0f, 0.0f, 0.0f, 1.0f));
+    canvas->Refresh(false);
+
+    kglViewport& viewport = canvas->viewport;
+    viewport.viewBox.min.x = -1.0f;
+    viewport.viewBox.max.x = 1.0f;
+    viewport.viewBox.Normalize();
+    viewport.UpdateScale();
+    viewport.viewBox.min.y = -1.0f;
+    viewport.viewBox.max.y = 1.0f;
+    viewport.viewBox.Normalize();
+    viewport.UpdateScale();
+    viewport.ResetDepthRange();
+
+    canvas->AddRenderable(&m_SurfaceRotationGroup);
+    m_Surface3D.SetPrimitive(0);
+    m_SurfaceOffsetGroup.AddChild(&m_Surface3D);
+    m_SurfaceOffsetGroup.transform.translation = kglTranslation(-0.5f, -0.5f, -0.5f);
+    m_SurfaceOffsetGroup.transform.Update();
+    m_SurfaceRotationGroup.AddChild(&m_SurfaceOffsetGroup);
+
+    m_BallRotation.driven = &m_SurfaceRotationGroup.transform;
+    m_BallRotation.SetViewport(&viewport);
+    canvas->SetMouseHandler(&m_BallRotation);
+
+    m_SurfaceModeCombo = new wxComboBox(toolbar, ID_SurfaceModeCombo, "Points", wxDefaultPosition, wxDefaultSize, 0,
+                                        nullptr, 0, wxDefaultValidator, "comboBox");
+    m_SurfaceModeCombo->Append("Points");
+    m_SurfaceModeCombo->Append("Lines");
+    m_SurfaceModeCombo->Append("Surface");
+    toolbar->AddTool(ID_SurfaceResetView, "Reset", LetterIcon("R"), wxString());
+    toolbar->AddControl(m_SurfaceModeCombo);
+    toolbar->Realize();
+    m_SurfacePlot->gridLines.Hide();
+}
+
+void SweepViews::AddTraceTools(kgl_wxPlotBase* plot, int saveDataId, bool timePlot)
+{
+    kgl_wxMouseToolBar* toolbar = plot->toolbar;
+    for (int tool = 3; tool <= 11; ++tool)
+        toolbar->RemoveAndKeep(tool);
+    toolbar->list2DTools = false;
+    for (int tool : {int(kgl_wxPlotBase::kAutoScaleWidthId), int(kgl_wxPlotBase::kAutoScaleHeightId),
+                     int(kgl_wxPlotBase::kAutoScaleId), kgl_wxMouseToolBar::kPickerIndex, int(kgl_wxPlotBase::kPrintId),
+                     int(kgl_wxPlotBase::kSaveId)})
+        toolbar->DeleteTool(tool);
+    struct Tool {
+        int index;
+        const char* label;
+        const char* help;
+        const char* glyph;
+    };
+    const Tool picker{2, "Picking Tool", "Picking tools, varies", "P"};
+    const Tool pan{11, "Pan Tool", "Grab and move.", "H"};
+    const Tool box{4, "Zoom Box", "Zoom in on a zoom box", "B"};
+    const Tool inX{9, "Zoom In X", "Zoom in on the X-Axis", "X+"};
+    const Tool outX{7, "Zoom Out X", "Zoom out on the X-Axis", "X-"};
+    const Tool inY{10, "Zoom In Y", "Zoom in on the Y-Axis", "Y+"};
+    const Tool outY{8, "Zoom Out Y", "Zoom out on the Y-Axis", "Y-"};
+    std::vector<Tool> tools = timePlot ? std::vector<Tool>{picker, pan, box, inX, outX, inY, outY}
+                                       : std::vector<Tool>{picker, pan, inY, outY};
+    for (const Tool& tool : tools)
+        toolbar->AddRadioTool(toolbar->GetId() + tool.index, tool.label, LetterIcon(tool.glyph), wxNullBitmap, tool.help);
+    toolbar->AddSeparator();
+    if (!timePlot)
+        toolbar->AddSeparator();
+    toolbar->AddTool(kgl_wxPlotBase::kSaveId, "Save", LetterIcon("S"), "Save to JPEG");
+    toolbar->AddTool(kgl_wxPlotBase::kPrintId, "Print", LetterIcon("Pr"), "Print");
+    toolbar->AddTool(saveDataId, "Save", LetterIcon("D"), "Save data to file");
+    toolbar->Realize();
+    toolbar->ToggleTool(toolbar->GetId() + kgl_wxMouseToolBar::kPickerIndex, true);
+}
+
+void SweepViews::CreateVoltammogramGLView()
+{
+    m_VoltammogramGLPlot = new kgl_wxXYPlot(m_QuadSplitter, ID_VoltammogramGLPlot, "kgl_wxXYPlot");
+    AddTraceTools(m_VoltammogramGLPlot, ID_SaveVoltammogramToTsv, false);
+    kgl_wxGLCanvas* canvas = m_VoltammogramGLPlot->canvas;
+    canvas->SetContextMenu(nullptr);
+    m_VoltammogramGLPlot->SetPlotAxisTitle("Voltage");
+    m_VoltammogramGLPlot->SetPlotAxisUnits("V");
+    SetAxisRange(m_VoltammogramGLPlot->xAxis, -0.4, 1.4);
+    m_VoltammogramGLPlot->SetPlotValueAxisTitle("Current");
+    m_VoltammogramGLPlot->SetPlotValueAxisUnits("nA");
+    SetAxisRange(m_VoltammogramGLPlot->valueAxis, -500.0, 1500.0);
+    canvas->viewport.viewBox.min.x = -0.4f;
+    canvas->viewport.viewBox.max.x = 1.4f;
+    canvas->viewport.UpdateScale();
+    canvas->viewport.viewBox.min.y = -500.0f;
+    canvas->viewport.viewBox.max.y = 1500.0f;
+    canvas->viewport.UpdateScale();
+    canvas->SetReadouts(true, true);
+
+    kglGradientLine& forward = m_Processor.GetForwardLine();
+    kglGradientLine& reverse = m_Processor.GetReverseLine();
+    canvas->AddRenderable(&forward);
+    canvas->AddRenderable(&reverse);
+    canvas->SetClearColor(kWhite);
+    canvas->Refresh(false);
+    forward.SetColor(kBlack);
+    reverse.SetColor(kDarkGreen);
+    for (kglGradientLine* trace : {&forward, &reverse}) {
+        trace->drawPoints = false;
+        trace->Invalidate();
+        trace->lineWidth = 3.0;
+    }
+
+    m_VoltageCursorLine.SetColor(kRed);
+    m_VoltageCursorLine.lineWidth = 3.0;
+    SetNotifyTarget(m_VoltageCursorLine, ID_VoltageCursorLine);
+    m_CursorX1Line.SetColor(kRed);
+    m_CursorX2Line.SetColor(kRed);
+    SetNotifyTarget(m_CursorX1Line, ID_CursorX1Line);
+    SetNotifyTarget(m_CursorX2Line, ID_CursorX2Line);
+    m_CursorXBand.SetColor(kglColor(1.0f, 0.0f, 0.0f, 0.15f));
+    for (kglMovableConstantLine* line : {&m_CursorY1Line, &m_CursorY2Line}) {
+        line->orientation = kglConstantLine::kHorizontal;
+        line->SetColor(kGreen);
+    }
+    SetNotifyTarget(m_CursorY1Line, ID_CursorY1Line);
+    SetNotifyTarget(m_CursorY2Line, ID_CursorY2Line);
+    m_CursorYBand.SetColor(kglColor(0.0f, 1.0f, 0.0f, 0.15f));
+    m_CursorXLabel.SetColor(kDarkRed);
+    m_CursorXLabel.transform.translation = kglTranslation(0.8f, 0.0f, 0.0f);
+    m_CursorXLabel.transform.Update();
+    m_CursorXLabel.viewport = &canvas->viewport;
+    m_CursorYLabel.SetColor(kDarkGreen);
+    m_CursorYLabel.transform.translation = kglTranslation(0.0f, 5.0f, 0.0f);
+    m_CursorYLabel.transform.Update();
+    m_CursorYLabel.viewport = &canvas->viewport;
+
+    for (kglRenderableObject* object : std::initializer_list<kglRenderableObject*>{
+             &m_CursorX1Line, &m_CursorX2Line, &m_CursorXBand, &m_CursorY1Line, &m_CursorY2Line, &m_CursorYBand,
+             &m_CursorXLabel, &m_CursorYLabel, &m_VoltageCursorLine})
+        canvas->AddRenderable(object);
+}
+
+void SweepViews::CreateCurrentTimeView()
+{
+    m_CurrentPanel = new wxPanel(m_Notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+                                 "panel");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_CurrentPlot = new kgl_wxXYPlot(m_CurrentPanel, wxID_ANY, "kgl_wxXYPlot");
+    kgl_wxGLCanvas* canvas = m_CurrentPlot->canvas;
+    canvas->SetContextMenu(nullptr);
+    AddTraceTools(m_CurrentPlot, ID_SaveTimePlotToTsv, false);
+
+    for (kglMovableConstantLine* line : {&m_CursorI1Line, &m_CursorI2Line}) {
+        line->orientation = kglConstantLine::kHorizontal;
+        line->SetColor(kGreen);
+    }
+    SetNotifyTarget(m_CursorI1Line, ID_CursorI1Line);
+    SetNotifyTarget(m_CursorI2Line, ID_CursorI2Line);
+    m_CursorIBand.SetColor(kglColor(0.0f, 1.0f, 0.0f, 0.15f));
+    m_CursorILabel.SetColor(kDarkGreen);
+    m_CursorILabel.transform.translation = kglTranslation(0.0f, 10.0f, 0.0f);
+    m_CursorILabel.transform.Update();
+    m_CursorILabel.viewport = &canvas->viewport;
+    m_CursorT1Line.SetColor(kBlue);
+    m_CursorT2Line.SetColor(kBlue);
+    SetNotifyTarget(m_CursorT1Line, ID_CursorT1Line);
+    SetNotifyTarget(m_CursorT2Line, ID_CursorT2Line);
+    m_CursorTBand.SetColor(kglColor(0.0f, 0.0f, 1.0f, 0.15f));
+    m_CursorTLabel.SetColor(kDarkBlue);
+    m_CursorTLabel.transform.translation = kglTranslation(10.0f, 0.0f, 0.0f);
+    m_CursorTLabel.transform.Update();
+    m_CursorTLabel.viewport = &canvas->viewport;
+
+    kglGradientLine& trace = m_Processor.GetTrace();
+    trace.SetColor(kRed);
+    m_CurrentTraceB.SetColor(kRed);
+    m_InjectStartLine.SetColor(kBlack);
+    m_InjectEndLine.SetColor(kBlack);
+    SetNotifyTarget(m_InjectStartLine, ID_InjectStartLine);
+    SetNotifyTarget(m_InjectEndLine, ID_InjectEndLine);
+    m_InjectBand.SetColor(kglColor(0.55f, 0.0f, 0.0f, 0.66f));
+    m_StimStartLine.SetColor(kBlack);
+    m_StimEndLine.SetColor(kBlack);
+    m_StimBand.SetColor(kglColor(0.65f, 0.65f, 0.0f, 0.66f));
+    for (kglRenderableObject* hidden : std::initializer_list<kglRenderableObject*>{
+             &m_InjectStartLine, &m_InjectEndLine, &m_InjectBand, &m_StimStartLine, &m_StimEndLine, &m_StimBand})
+        hidden->Hide();
+
+    for (kglRenderableObject* object : std::initializer_list<kglRenderableObject*>{
+             &trace, &m_CurrentTraceB, &m_CursorI1Line, &m_CursorI2Line, &m_CursorT1Line, &m_CursorT2Line,
+             &m_CursorIBand, &m_CursorTBand, &m_CursorILabel, &m_CursorTLabel, &m_InjectStartLine, &m_InjectEndLine,
+             &m_InjectBand, &m_StimStartLine, &m_StimEndLine, &m_StimBand})
+        canvas->AddRenderable(object);
+
+    m_CurrentMenu = std::make_unique<kwxBlankMenu>();
+    m_CurrentMenu->Append(ID_AddAnnotationTimePlot, "Add Annotation", "Adds an annotation");
+    canvas->SetContextMenu(m_CurrentMenu.get());
+
+    m_CurrentAnnotations.transform.translation = kglTranslation(0.0f, 0.0f, 1010.0f);
+    m_CurrentAnnotations.transform.Update();
+    m_CurrentAnnotations.SetViewport(&canvas->viewport);
+    m_CurrentAnnotations.SetColor(kBlack);
+    canvas->AddRenderable(&m_CurrentAnnotations);
+
+    m_CurrentPlot->SetPlotAxisTitle("Time");
+    m_CurrentPlot->SetPlotAxisUnits("s");
+    m_CurrentPlot->SetPlotValueAxisTitle("Current");
+    m_CurrentPlot->SetPlotValueAxisUnits("na");
+
+    sizer->Add(m_CurrentPlot, 1, wxEXPAND | wxALL, 3);
+    m_CurrentPanel->SetSizer(sizer);
+}
+
+void SweepViews::CreateTimeCurrentPage()
+{
+    m_TimeCurrentPlot = new kgl_wxTimePlot(m_Notebook, wxID_ANY, "kgl_wxTimePlot");
+    AddTraceTools(m_TimeCurrentPlot, ID_SaveTvsIToTsv, true);
+    m_TimeCurrentMarker.SetColor(kRed);
+    m_TimeCurrentPlot->canvas->AddRenderable(&m_TimeCurrentMarker);
+    if (m_TimeCurrentTrace != nullptr)
+        m_TimeCurrentPlot->canvas->AddRenderable(m_TimeCurrentTrace);
+}

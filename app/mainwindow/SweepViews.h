@@ -1,0 +1,278 @@
+#pragma once
+// SweepViews: the main window's views of the sweeps. It owns the sweep
+// processor (the ring, the sweep-data lock and the lines the processing
+// fills), the per-sweep lines of the two voltammogram plotters, the colour
+// gradient of both colour surfaces and every drawing object of the plots
+// notebook: the four-view page "Intensity" (colour plot, GL voltammogram,
+// current versus time, voltammogram plotter), the page "Voltammograms"
+// (second plotter), the page "3D" and the page "T vs I". It is the
+// processor's SweepViewHost and routes the view and processing commands.
+//
+// Threads: everything here runs on the GUI thread, except the SweepViewHost
+// calls the worker makes with the sweep-data lock held (RequestRepaint,
+// OnCursorSweepTime), which only set flags or post. Repaints happen in
+// RepaintViews (called by the status timer): it never waits for the worker
+// (it tries the lock and leaves the flags for the next tick when the worker
+// holds it); every view's paint takes the lock (SweepPaintGuard).
+//
+// The view windows are children of the pane built by CreatePlotsNotebookPane;
+// the frame destroys its children before this object, otherwise the
+// destructor destroys the pane itself first, so no window outlives the
+// drawing objects it points at.
+
+#include "app/mainwindow/SweepPaintGuard.h"
+#include "plotting/gl/kglConstantLine.h"
+#include "plotting/gl/kglExperimentAnnotationGroup.h"
+#include "plotting/gl/kglGradientColor.h"
+#include "plotting/gl/kglGradientSurface.h"
+#include "plotting/gl/kglHorizontalBand.h"
+#include "plotting/gl/kglMovableConstantLine.h"
+#include "plotting/gl/kglRenderableGroup.h"
+#include "plotting/gl/kglScreenString.h"
+#include "plotting/gl/kglString.h"
+#include "plotting/gl/kglVerticalBand.h"
+#include "plotting/gl/kgl_wxMouseBallRotation.h"
+#include "voltammetry/SweepProcessor.h"
+
+#include <wx/weakref.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CommandDispatcher;
+class ComplexPlottableLine;
+class DefaultPlotter;
+class ParametersTable;
+class kgl_wxPlotBase;
+class kgl_wxTimePlot;
+class kgl_wxXYPlot;
+class kwxAuiPopoutNotebook;
+class kwxBlankMenu;
+class wxCheckBox;
+class wxComboBox;
+class wxPanel;
+class wxQuadSplitter;
+class wxToolBar;
+class wxWindow;
+class wx_rzHighTimeControlPanel;
+
+class SweepViews : public SweepViewHost
+{
+public:
+    static constexpr int kDefaultRingSize = 50;
+    static constexpr int kDefaultCurrentIndex = 25;
+    static constexpr int kDefaultBackgroundStart = 1;
+    static constexpr int kDefaultBackgroundEnd = 2;
+    static constexpr int kDefaultInjectStart = 30;
+    static constexpr int kDefaultInjectEnd = 40;
+
+    SweepViews();
+    ~SweepViews() override;
+    SweepViews(const SweepViews&) = delete;
+    SweepViews& operator=(const SweepViews&) = delete;
+
+    SweepProcessor& GetProcessor() { return m_Processor; }
+
+    // --- Building --------------------------------------------------------------------
+    // The content of the centre pane "PlotsNoteBook": the plots notebook with
+    // its four pages over the (hidden) time control panel. Once only.
+    wxWindow* CreatePlotsNotebookPane(wxWindow* parent);
+    void RegisterCommands(CommandDispatcher& dispatcher);
+    // "FSCV_NumAverage" and "FSCV_MedianFilter", clamped to the spin ranges.
+    void LoadSettings(ParametersTable& preferences);
+    void SaveSettings(ParametersTable& preferences);
+
+    // --- The ring (GUI thread; each holds the sweep-data lock throughout) ---------------
+    // n slots (clamped as the ring clamps), each with its line on both
+    // plotters and its strip in both surfaces; the indices kept here are
+    // clamped into the new ring. Returns the slot count.
+    int SetSweepCount(int n);
+    int GetRingSize();
+    // Every slot and its lines emptied; ring size and lines stay.
+    void ClearSweeps();
+    // Takes the per-sweep lines out of the plotters and releases them (done
+    // again by the next SetSweepCount). Safe to call twice.
+    void FreeSweepLines();
+    int GetLineCount() const { return int(m_VoltammogramLines.size()); }
+    ComplexPlottableLine* GetVoltammogramLine(int i) const;
+    ComplexPlottableLine* GetSecondaryLine(int i) const;
+
+    // --- Repaint (GUI thread, from the status timer) ------------------------------------
+    // Draws the views marked since the last call. False when nothing was drawn:
+    // nothing marked, or the worker holds the lock (the marks stay).
+    bool RepaintViews();
+    unsigned GetPendingRepaints() const { return m_PendingRepaint.load(); }
+
+    // --- SweepViewHost -------------------------------------------------------------------
+    void RequestRepaint(unsigned targets) override;
+    void OnCursorSweepTime(const rzHighTime& time) override;
+    void SetTimeRanges(double lastSeconds) override;
+    void AutoscaleViews() override;
+    void HideWorkingMessage() override;
+
+    // Worker or GUI thread: told the time of the sweep the voltammogram at the
+    // cursor shows (the video follows it). Set before sweeps arrive.
+    void SetCursorTimeListener(std::function<void(const rzHighTime&)> listener);
+    // After the ring-size spin resized the ring, before the reprocessing:
+    // whoever has a file open reloads its sweeps into the ring.
+    void SetRingReloader(std::function<void()> reloader);
+    // After "Autoscale Current" replaced the gradient (the colour pane shows it).
+    void SetGradientListener(std::function<void(const kglGradientColor&)> listener);
+
+    // --- Commands -----------------------------------------------------------------------
+    // "Autoscale Current" (204).
+    void RescaleColourPlot();
+    // The 3-D surface's primitive from the mode combo's selection; redrawn at once.
+    void SetSurfaceMode(int selection);
+    void ResetSurfaceView();
+    // "Remove Background?" (205): the first plotter shows processed sweeps.
+    void SetShowBackgroundView(bool on);
+    bool GetShowBackgroundView() const { return m_ShowBackgroundView; }
+    // The "T vs I" page shows this trace (not owned; null removes it).
+    void SetTimeCurrentTrace(kglGradientLine* trace);
+
+    // Slot of the time line and of playback (clamped to the ring).
+    int GetCurrentIndex() const { return m_CurrentIndex; }
+    void SetCurrentIndex(int index);
+    int GetBackgroundStart() const { return m_BackgroundStart; }
+    int GetBackgroundEnd() const { return m_BackgroundEnd; }
+
+    // --- Views (null before CreatePlotsNotebookPane) ----------------------------------
+    wxPanel* GetPlotsNotebookPanel() const { return m_PlotsNotebookPanel; }
+    kwxAuiPopoutNotebook* GetNotebook() const { return m_Notebook; }
+    wxQuadSplitter* GetQuadSplitter() const { return m_QuadSplitter; }
+    wx_rzHighTimeControlPanel* GetTimeControlPanel() const { return m_TimeControlPanel; }
+    DefaultPlotter* GetVoltammogramPlotter() const { return m_VoltammogramPlotter; }
+    DefaultPlotter* GetSecondaryPlotter() const { return m_SecondaryPlotter; }
+    wxToolBar* GetSecondaryToolBar() const { return m_SecondaryToolBar; }
+    wxCheckBox* GetRemoveBackgroundCheck() const { return m_RemoveBackgroundCheck; }
+    kgl_wxTimePlot* GetIntensityPlot() const { return m_IntensityPlot; }
+    kgl_wxTimePlot* GetSurfacePlot() const { return m_SurfacePlot; }
+    kgl_wxXYPlot* GetVoltammogramGLPlot() const { return m_VoltammogramGLPlot; }
+    kgl_wxXYPlot* GetCurrentPlot() const { return m_CurrentPlot; }
+    kgl_wxTimePlot* GetTimeCurrentPlot() const { return m_TimeCurrentPlot; }
+    wxComboBox* GetSurfaceModeCombo() const { return m_SurfaceModeCombo; }
+    kwxBlankMenu* GetIntensityMenu() const { return m_IntensityMenu.get(); }
+    kwxBlankMenu* GetCurrentMenu() const { return m_CurrentMenu.get(); }
+    kglGradientColor& GetColorGradient() { return m_ColorGradient; }
+    kglGradientSurface& GetColorSurface() { return m_ColorSurface; }
+    kglGradientSurface& GetSurface3D() { return m_Surface3D; }
+    kglRenderableGroup& GetSurfaceOffsetGroup() { return m_SurfaceOffsetGroup; }
+    kglRenderableGroup& GetSurfaceRotationGroup() { return m_SurfaceRotationGroup; }
+    kglExperimentAnnotationGroup& GetIntensityAnnotations() { return m_IntensityAnnotations; }
+    kglExperimentAnnotationGroup& GetCurrentAnnotations() { return m_CurrentAnnotations; }
+    ComplexPlottableLine* GetSweepLine() const { return m_SweepLine.get(); }
+    ComplexPlottableLine* GetBackgroundLine() const { return m_BackgroundLine.get(); }
+
+    // Markers and cursors, as the cursor and marker handlers move them.
+    kglMovableConstantLine m_BackgroundStartLine;
+    kglMovableConstantLine m_BackgroundEndLine;
+    kglVerticalBand m_BackgroundBand;
+    kglString m_BackgroundLabel;
+    kglMovableConstantLine m_TimeLine;
+    kglMovableConstantLine m_VoltageLine;
+    kglMovableConstantLine m_VoltageCursorLine;
+    kglMovableConstantLine m_CursorX1Line;
+    kglMovableConstantLine m_CursorX2Line;
+    kglVerticalBand m_CursorXBand;
+    kglMovableConstantLine m_CursorY1Line;
+    kglMovableConstantLine m_CursorY2Line;
+    kglHorizontalBand m_CursorYBand;
+    kglScreenString m_CursorXLabel;
+    kglScreenString m_CursorYLabel;
+    kglGradientLine m_CurrentTraceB;
+    kglMovableConstantLine m_CursorI1Line;
+    kglMovableConstantLine m_CursorI2Line;
+    kglHorizontalBand m_CursorIBand;
+    kglScreenString m_CursorILabel;
+    kglMovableConstantLine m_CursorT1Line;
+    kglMovableConstantLine m_CursorT2Line;
+    kglVerticalBand m_CursorTBand;
+    kglScreenString m_CursorTLabel;
+    kglMovableConstantLine m_InjectStartLine;
+    kglMovableConstantLine m_InjectEndLine;
+    kglVerticalBand m_InjectBand;
+    kglConstantLine m_StimStartLine;
+    kglConstantLine m_StimEndLine;
+    kglVerticalBand m_StimBand;
+    kglConstantLine m_TimeCurrentMarker;
+
+private:
+    void CreatePlotNotebook(wxWindow* parent);
+    void CreateVoltammogramPlotters();
+    void CreateIntensityView();
+    void CreateCurrentTimeView();
+    void CreateVoltammogramGLView();
+    void CreateSurface3DView();
+    void CreateTimeCurrentPage();
+    void SetUpPlotter(DefaultPlotter* plotter);
+    void FitLegend(DefaultPlotter* plotter, int lineCount);
+    static constexpr int kLegendSwatchRoom = 40;
+    void AddTraceTools(kgl_wxPlotBase* plot, int saveDataId, bool timePlot);
+    void GuardPaints(wxWindow* window, unsigned target);
+    void SetNotifyTarget(kglRenderableObject& object, int id);
+
+    // Lock held.
+    void RebuildSweepLines(int n);
+    void ReleaseLines();
+    void ClampIndices(int ringSize);
+    void RenderMarked(unsigned targets);
+    void RunPlotterTool(DefaultPlotter* plotter, int toolId);
+    void ReprocessWithRescale();
+
+    SweepProcessor m_Processor;
+    std::unique_ptr<DataStore_base, void (*)(DataStore_base*)> m_SweepColours;
+    kglGradientColor m_ColorGradient;
+    bool m_ShowLines = true;
+    bool m_ShowPoints = false;
+    bool m_ShowBackgroundView = false;
+    int m_CurrentIndex = kDefaultCurrentIndex;
+    int m_BackgroundStart = kDefaultBackgroundStart;
+    int m_BackgroundEnd = kDefaultBackgroundEnd;
+
+    std::vector<std::unique_ptr<ComplexPlottableLine>> m_VoltammogramLines;
+    std::vector<std::unique_ptr<ComplexPlottableLine>> m_SecondaryLines;
+    std::unique_ptr<ComplexPlottableLine> m_SweepLine;
+    std::unique_ptr<ComplexPlottableLine> m_BackgroundLine;
+
+    kglGradientSurface m_ColorSurface;
+    kglExperimentAnnotationGroup m_IntensityAnnotations;
+    kglRenderableGroup m_SurfaceRotationGroup{"kglRenderableGroup"};
+    kglRenderableGroup m_SurfaceOffsetGroup{"kglRenderableGroup"};
+    kglGradientSurface m_Surface3D;
+    kgl_wxMouseBallRotation m_BallRotation;
+    kglExperimentAnnotationGroup m_CurrentAnnotations;
+    kglGradientLine* m_TimeCurrentTrace = nullptr; // not owned
+    std::unique_ptr<kwxBlankMenu> m_IntensityMenu;
+    std::unique_ptr<kwxBlankMenu> m_CurrentMenu;
+
+    wxWeakRef<wxPanel> m_PaneRef;
+    wxPanel* m_PlotsNotebookPanel = nullptr;
+    kwxAuiPopoutNotebook* m_Notebook = nullptr;
+    wxQuadSplitter* m_QuadSplitter = nullptr;
+    wx_rzHighTimeControlPanel* m_TimeControlPanel = nullptr;
+    wxPanel* m_VoltammogramPanel = nullptr;
+    wxToolBar* m_VoltammogramToolBar = nullptr;
+    wxCheckBox* m_RemoveBackgroundCheck = nullptr;
+    DefaultPlotter* m_VoltammogramPlotter = nullptr;
+    wxPanel* m_VoltammogramsPage = nullptr;
+    wxToolBar* m_SecondaryToolBar = nullptr;
+    DefaultPlotter* m_SecondaryPlotter = nullptr;
+    wxPanel* m_IntensityPanel = nullptr;
+    kgl_wxTimePlot* m_IntensityPlot = nullptr;
+    kgl_wxTimePlot* m_SurfacePlot = nullptr;
+    wxComboBox* m_SurfaceModeCombo = nullptr;
+    kgl_wxXYPlot* m_VoltammogramGLPlot = nullptr;
+    wxPanel* m_CurrentPanel = nullptr;
+    kgl_wxXYPlot* m_CurrentPlot = nullptr;
+    kgl_wxTimePlot* m_TimeCurrentPlot = nullptr;
+    double m_SurfaceScale[3] = {1.0, 1.0, 1.0};
+
+    std::vector<std::unique_ptr<SweepPaintGuard>> m_PaintGuards;
+    std::atomic<unsigned> m_PendingRepaint{0};
+    std::function<void(const rzHighTime&)> m_CursorTimeListener;
+    std::function<void()> m_RingReloader;
+    std::function<void(const kglGradientColor&)> m_GradientListener;
+};

@@ -89,7 +89,7 @@ FSCV_wxFrame::~FSCV_wxFrame()
 void FSCV_wxFrame::CreateAuiLayout()
 {
     m_PaneLayout->Build();
-    m_StatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0, "status_line");
+    m_StatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
 }
 
 void FSCV_wxFrame::CreateToolBars()

@@ -523,3 +523,26 @@ TEST_F(MainWindowTest, WindowHasItsIconAndLetsGoOfTheWorkingMessageWhenClosed)
     Close();
     EXPECT_EQ(TheWorkingMessage, nullptr);
 }
+
+TEST_F(MainWindowTest, LayoutStoredUnderTheOverrideKeyWinsAndIsNeverWritten)
+{
+    FSCV_wxFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->GetDispatcher().Dispatch(ID_ToggleAnalyzeToolbar);
+    const wxString hidden = frame->GetPaneLayout().SavePerspective();
+    frame->GetDispatcher().Dispatch(ID_ToggleAnalyzeToolbar);
+    Close();
+    Stop();
+    TheUserPreferences().SetString("FSCV_Layout", hidden);
+    Restart();
+
+    frame = Start();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->GetPaneLayout().IsPaneShown("AnalyzeToolbar"));
+    frame->GetDispatcher().Dispatch(ID_ToggleAnalyzeToolbar);
+    Close();
+    Stop();
+    wxString stored;
+    ASSERT_TRUE(TheUserPreferences().GetString("FSCV_Layout", stored));
+    EXPECT_EQ(stored, hidden);
+}

@@ -27,7 +27,7 @@ namespace {
 
 const char* const kTitle = "6230 - Trivane 1.2.5";
 
-// The top-level X window of the process with that title, or 0.
+// The shown top-level X window of the process with that title (any title when null), or 0.
 Window FindWindowOf(Display* display, pid_t pid, const char* title)
 {
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
@@ -38,12 +38,19 @@ Window FindWindowOf(Display* display, pid_t pid, const char* title)
         return 0;
     Window found = 0;
     for (unsigned i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
-        if (!XFetchName(display, children[i], &name) || name == nullptr)
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
             continue;
-        const bool titled = std::strcmp(name, title) == 0;
-        XFree(name);
-        if (!titled || pidAtom == None)
+        if (title != nullptr) {
+            char* name = nullptr;
+            if (!XFetchName(display, children[i], &name) || name == nullptr)
+                continue;
+            const bool titled = std::strcmp(name, title) == 0;
+            XFree(name);
+            if (!titled)
+                continue;
+        }
+        if (pidAtom == None)
             continue;
         Atom type = None;
         int format = 0;
@@ -192,4 +199,31 @@ TEST(Program, EndsLikeAClosedWindowOnSigterm)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string log = LogOf(home.Path());
     EXPECT_NE(log.find("Stopped Logging"), std::string::npos) << log;
+}
+
+TEST(Program, PreferenceFileThatCannotBeMadeEndsTheStartWithAFailureStatus)
+{
+    // Nothing can be created under /proc, not even by root.
+    const pid_t child = StartProgramIn("/proc/self/fdinfo");
+    ASSERT_GE(child, 0);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    // The message box is the only window the program shows then.
+    Window box = 0;
+    const bool shown = WaitFor([&] { return (box = FindWindowOf(display, child, nullptr)) != 0; },
+                               std::chrono::seconds(60));
+    if (shown)
+        SendCloseRequest(display, box);
+    int status = 0;
+    pid_t ended = 0;
+    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; }, std::chrono::seconds(60));
+    if (ended != child) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    XCloseDisplay(display);
+    EXPECT_TRUE(shown) << "no shutting-down message";
+    ASSERT_EQ(ended, child) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_NE(WEXITSTATUS(status), 0);
 }

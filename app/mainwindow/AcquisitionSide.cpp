@@ -6,7 +6,6 @@
 #include "core/rzMutex.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
-#include "storage/database/ParametersTable.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/SweepStimSweepControlPanel.h"
 #include "voltammetry/SweepStimSweepInstrumentSteps.h"
@@ -65,14 +64,8 @@ AcquisitionSide::AcquisitionSide(wxFrame* frame, SweepProcessor& processor)
 
 AcquisitionSide::~AcquisitionSide()
 {
-    m_Alive.store(false);
-    m_StatusTimer.Stop();
-    m_PlaybackTimer.Stop();
-    // Both files complete before anything else goes.
-    m_Recording.StopRecording();
-    // No sweep reaches the intake, and no host call is made, after this.
-    m_Instrument.RemoveListener(&m_Intake);
-    m_Intake.SetHost(nullptr);
+    // Both files complete, no sweep reaching the intake and no host call, first.
+    StopSweepDelivery();
     if (m_SweepStimSweepPanel)
         m_SweepStimSweepPanel->SetInstrument(nullptr);
     if (m_ControlPanel)
@@ -81,7 +74,7 @@ AcquisitionSide::~AcquisitionSide()
     m_Instrument.SetConnection(nullptr);
     if (m_Connection.GetConnection() != nullptr)
         m_Connection.DeleteConnection();
-    if (m_ConnectionDialog)
+    if (m_ConnectionDialog && m_OwnsConnectionDialog)
         m_ConnectionDialog->Destroy();
 }
 
@@ -218,63 +211,68 @@ void AcquisitionSide::RegisterCommands(CommandDispatcher& dispatcher)
     dispatcher.Route(ID_Pause, [this](wxCommandEvent&) { PlaybackPause(); }, [this] { return m_Playing; });
     dispatcher.Route(ID_Forward, [this](wxCommandEvent&) { PlaybackForward(); }, [this] { return !m_Playing; });
     dispatcher.Route(ID_Back, [this](wxCommandEvent&) { PlaybackBack(); }, [this] { return !m_Playing; });
-    dispatcher.Route(ID_InterSweepAverageSpin, [this](wxCommandEvent&) {
-        if (m_InterSweepAverageSpin)
-            OnSpin(ID_InterSweepAverageSpin, m_InterSweepAverageSpin->GetValue());
-    });
-    dispatcher.Route(ID_PerSweepMedianSpin, [this](wxCommandEvent&) {
-        if (m_MedianWidthSpin)
-            OnSpin(ID_PerSweepMedianSpin, m_MedianWidthSpin->GetValue());
-    });
 }
 
-void AcquisitionSide::OnSpin(int id, int value)
+void AcquisitionSide::LoadSettings(const FrameSettingsValues& values)
 {
-    if (id == ID_InterSweepAverageSpin) {
-        m_Processor.SetAverageCount(std::clamp(value, kAverageMin, kAverageMax));
-        m_Processor.ReprocessAllSweeps(true);
-    } else if (id == ID_PerSweepMedianSpin) {
-        m_Processor.SetMedianWidth(std::clamp(value, kMedianMin, kMedianMax));
-        if (m_Processor.GetMedianFilter())
-            m_Processor.ReprocessAllSweeps(true);
-    }
-}
-
-void AcquisitionSide::LoadSettings(ParametersTable& preferences)
-{
-    int32_t average = SweepProcessor::kDefaultAverageCount;
-    uint32_t median = SweepProcessor::kDefaultMedianWidth;
-    preferences.GetValue("FSCV_NumAverage", &average);
-    preferences.GetValue("FSCV_MedianFilter", &median);
-    // Stored values outside the spins' ranges would average over nothing or
-    // filter past the sweep.
-    average = std::clamp<int32_t>(average, kAverageMin, kAverageMax);
-    median = std::clamp<uint32_t>(median, kMedianMin, kMedianMax);
-    m_Processor.SetAverageCount(average);
-    m_Processor.SetMedianWidth(int(median));
+    m_Instrument.SetGainValue(values.gain);
+    m_Instrument.SetCycleCount(values.numSweeps);
+    // Setup and Cycle go out only when connected; the codes are computed anyway.
+    const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
+    m_Instrument.ConfigureSweep(sweep.sweep_trigger, 0, values.lowVoltage, values.highVoltage, values.slope);
+    if (m_Instrument.IsConnectionOpen())
+        m_Instrument.SendCycle();
+    if (!values.instrumentPort.empty())
+        m_InstrumentPort = values.instrumentPort;
+    if (m_ControlPanel)
+        m_ControlPanel->UpdateFromDevice();
     if (m_InterSweepAverageSpin)
-        m_InterSweepAverageSpin->SetValue(average);
+        m_InterSweepAverageSpin->SetValue(std::clamp(m_Processor.GetAverageCount(), kAverageMin, kAverageMax));
     if (m_MedianWidthSpin)
-        m_MedianWidthSpin->SetValue(int(median));
-    wxString port;
-    if (preferences.GetString("FSCV_LastComPortName", port) && !port.empty())
-        m_InstrumentPort = port;
+        m_MedianWidthSpin->SetValue(std::clamp(m_Processor.GetMedianWidth(), kMedianMin, kMedianMax));
 }
 
-void AcquisitionSide::SaveSettings(ParametersTable& preferences)
+void AcquisitionSide::SaveSettings(FrameSettingsValues& values)
 {
-    preferences.SetSint32("FSCV_NumAverage", m_Processor.GetAverageCount());
-    preferences.SetUint32("FSCV_MedianFilter", uint32_t(m_Processor.GetMedianWidth()));
-    preferences.SetString("FSCV_LastComPortName", m_InstrumentPort);
-    preferences.SetBool("FSCV_6230_CONNECTED", m_InstrumentConnected ? 1 : 0);
+    const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
+    values.gain = m_Instrument.GetGainValue();
+    values.numSweeps = m_Instrument.GetCycleCount();
+    values.slope = sweep.desired_slope;
+    values.lowVoltage = sweep.low_voltage;
+    values.highVoltage = sweep.high_voltage;
+    values.instrumentPort = m_InstrumentPort;
+    values.instrumentConnected = m_InstrumentConnected;
+}
+
+void AcquisitionSide::StopSweepDelivery()
+{
+    if (!m_Delivering)
+        return;
+    m_Delivering = false;
+    m_StatusTimer.Stop();
+    m_PlaybackTimer.Stop();
+    m_Recording.StopRecording();
+    m_Instrument.RemoveListener(&m_Intake);
+    m_Intake.SetHost(nullptr);
 }
 
 // --- Connection -----------------------------------------------------------------------------
+
+void AcquisitionSide::SetConnectionDialog(IOConnectionSettingsDialog* dialog,
+                                          SerialIOConnectionSettingsPanel* page)
+{
+    if (m_ConnectionDialog && m_OwnsConnectionDialog)
+        m_ConnectionDialog->Destroy();
+    m_ConnectionDialog = dialog;
+    m_ConnectionSerialPanel = page;
+    m_OwnsConnectionDialog = false;
+}
 
 IOConnectionSettingsDialog* AcquisitionSide::GetConnectionDialog()
 {
     if (!m_ConnectionDialog) {
         m_ConnectionDialog = CreateInstrumentConnectionDialog(m_Frame, &m_ConnectionSerialPanel);
+        m_OwnsConnectionDialog = true;
         SerialIOConnectionSettings defaults(m_InstrumentPort.ToStdString(), 460800, 8, SerialStopBits_One,
                                             SerialParity_None, SerialFlowControl_None, 0);
         m_ConnectionSerialPanel->SetSettings(&defaults);

@@ -13,6 +13,7 @@
 // worker before anything the posted calls use goes away (pending calls die
 // with this event handler).
 
+#include "app/mainwindow/FrameSettings.h"
 #include "app/mainwindow/RecordingSide.h"
 #include "link/connections/AsyncIOConnection.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
@@ -34,7 +35,6 @@
 
 class CommandDispatcher;
 class IOConnectionSettings;
-class ParametersTable;
 class SerialIOConnectionSettingsPanel;
 class SweepProcessor;
 class wxFrame;
@@ -98,9 +98,15 @@ public:
     // "File Settings": names and switches shown for entry only.
     wxWindow* CreateFileSettingsPane(wxWindow* parent);
 
+    // The filter spins' values are the processor's (the views route and save them).
     void RegisterCommands(CommandDispatcher& dispatcher);
-    void LoadSettings(ParametersTable& preferences);
-    void SaveSettings(ParametersTable& preferences);
+    // The instrument's saved gain, cycle count, sweep and last port; the filter
+    // spins show the processor's loaded values.
+    void LoadSettings(const FrameSettingsValues& values);
+    void SaveSettings(FrameSettingsValues& values);
+    // Shut-down, before the views go: a recording still open is finished and
+    // no sweep is delivered any more.
+    void StopSweepDelivery();
 
     // --- Connection -------------------------------------------------------------------
     // Command 56: the connection dialog, then disconnect and connect.
@@ -112,6 +118,9 @@ public:
     void ShowBluetoothPairing();
     bool IsConnected() const { return m_InstrumentConnected; }
     const wxString& GetInstrumentPort() const { return m_InstrumentPort; }
+    // The frame's connection dialog and its serial page (not owned); without
+    // one the side makes its own on first use.
+    void SetConnectionDialog(IOConnectionSettingsDialog* dialog, SerialIOConnectionSettingsPanel* page);
     IOConnectionSettingsDialog* GetConnectionDialog();
     SerialIOConnectionSettingsPanel* GetConnectionSerialPanel();
 
@@ -162,7 +171,6 @@ private:
     void StopContinuous();
     void ShowRecordingLamp(bool recording);
     void SetTitle(const wxString& title);
-    void OnSpin(int id, int value);
     void ShowPlaybackAt(int index);
     void OnTimer(wxTimerEvent& event);
     static void ShowMessage(const wxString& text);
@@ -188,6 +196,8 @@ private:
     wxWeakRef<wxSpinCtrl> m_MedianWidthSpin;
     wxWeakRef<IOConnectionSettingsDialog> m_ConnectionDialog;
     SerialIOConnectionSettingsPanel* m_ConnectionSerialPanel = nullptr;
+    bool m_OwnsConnectionDialog = false;
+    bool m_Delivering = true;
 
     wxString m_InstrumentPort = "COM0";
     bool m_InstrumentConnected = false;
@@ -195,5 +205,4 @@ private:
     bool m_DataSaved = true;
     bool m_Playing = false;
     int m_CurrentIndex = kInitialPlaybackIndex;
-    std::atomic<bool> m_Alive{true};
 };

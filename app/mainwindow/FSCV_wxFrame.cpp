@@ -3,11 +3,13 @@
 #include "app/AboutDialog.h"
 #include "app/AnnotationDialog.h"
 #include "app/CountDownDialog.h"
+#include "app/mainwindow/AcquisitionSide.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/CommandTable.h"
 #include "app/mainwindow/MainMenuBar.h"
 #include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/PaneLayout.h"
+#include "app/mainwindow/SweepViews.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
@@ -50,18 +52,63 @@ wxString BuildTime()
     return __TIME__;
 }
 
+// What the acquisition asks of the rest of the window.
+class FrameAcquisitionHost : public AcquisitionSideHost
+{
+public:
+    explicit FrameAcquisitionHost(FSCV_wxFrame& frame) : m_Frame(frame) {}
+    void OnConnectionChanged(bool connected) override
+    {
+        if (MainMenuBar* menu = m_Frame.GetMainMenuBar())
+            menu->EnableFscvMenu(connected);
+    }
+    void OnContinuousChanged(bool running) override
+    {
+        if (wxToolBar* toolbar = m_Frame.GetToolbars().GetConnectionToolbar())
+            toolbar->ToggleTool(ID_Continuous, running);
+        if (MainMenuBar* menu = m_Frame.GetMainMenuBar())
+            menu->Check(ID_Continuous, running);
+    }
+    void RepaintLiveViews() override { m_Frame.GetViews().RepaintViews(); }
+    void ShowPlaybackSlot(int slot, double) override { m_Frame.GetViews().SetCurrentIndex(slot); }
+
+private:
+    FSCV_wxFrame& m_Frame;
+};
+
 } // namespace
 
 FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, kDefaultWindowSize),
       m_Preferences(preferences),
-      m_PaneLayout(std::make_unique<PaneLayout>(this))
+      m_PaneLayout(std::make_unique<PaneLayout>(this)),
+      m_Views(std::make_unique<SweepViews>())
 {
+    m_AcquisitionHost = std::make_unique<FrameAcquisitionHost>(*this);
+    m_Acquisition = std::make_unique<AcquisitionSide>(this, m_Views->GetProcessor());
+    m_Acquisition->SetHost(m_AcquisitionHost.get());
     // Collaborators register their pane contents here, before the layout is built.
+    m_PaneLayout->RegisterContent("PlotsNoteBook", [this](wxWindow* parent) {
+        return m_Views->CreatePlotsNotebookPane(parent);
+    });
+    m_PaneLayout->RegisterContent("SettingsNoteBook", [this](wxWindow* parent) {
+        return m_Acquisition->CreateInstrumentPane(parent);
+    });
+    m_PaneLayout->RegisterContent("FilterSettings", [this](wxWindow* parent) {
+        return m_Acquisition->CreateFilterPane(parent);
+    });
+    m_PaneLayout->RegisterContent("SweepStimSweep", [this](wxWindow* parent) {
+        return m_Acquisition->CreateSweepStimSweepPane(parent);
+    });
+    m_PaneLayout->RegisterContent("File Settings", [this](wxWindow* parent) {
+        return m_Acquisition->CreateFileSettingsPane(parent);
+    });
     CreateAuiLayout();
     CreateToolBars();
+    m_Acquisition->SetConnectionLed(m_Toolbars->GetConnectionLed());
     CreateMenuBar();
     CreateDialogs();
+    m_Acquisition->SetConnectionDialog(m_ConnectionDialog, m_ConnectionSerialPanel);
     SaveAndLoadPerspectives();
     RegisterCommands();
     BindCommandEvents();
@@ -73,9 +120,13 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
 
 FSCV_wxFrame::~FSCV_wxFrame()
 {
-    // Steps 1 to 3 belong to the acquisition, views and peripherals.
+    // 1. No sweep is delivered any more; a recording still open is finished.
+    m_Acquisition->StopSweepDelivery();
+    // Steps 2 and 3 belong to the peripherals and views.
     SaveFrameSettings();
-    // Steps 5 to 7 belong to the acquisition, views and peripherals.
+    // 5. The instrument is disconnected and its worker stopped.
+    m_Acquisition.reset();
+    // Steps 6 and 7 belong to the views and peripherals.
     m_Perspective = m_PaneLayout->SavePerspective();
     FrameSettings::StorePerspective(m_Preferences, m_Perspective);
     // The working message is one of the children about to go.
@@ -144,6 +195,8 @@ void FSCV_wxFrame::RegisterCommands()
         m_Settings.checkSave = event.IsChecked();
     });
     // Collaborators route their ids here (RegisterCommands).
+    m_Views->RegisterCommands(m_Dispatcher);
+    m_Acquisition->RegisterCommands(m_Dispatcher);
 }
 
 void FSCV_wxFrame::BindCommandEvents()
@@ -198,15 +251,20 @@ void FSCV_wxFrame::LoadFrameSettings()
     FrameSettings::Load(m_Preferences, m_Settings);
     m_MenuBar->Check(ID_CheckSave, m_Settings.checkSave);
     // Collaborators take their values from m_Settings and read their own keys here.
+    m_Views->LoadSettings(m_Preferences);
+    m_Acquisition->LoadSettings(m_Settings);
 }
 
 void FSCV_wxFrame::SaveFrameSettings()
 {
     // Collaborators put their current values into m_Settings here.
+    if (m_Acquisition)
+        m_Acquisition->SaveSettings(m_Settings);
     if (!m_NormalRect.IsEmpty())
         m_Settings.windowRect = m_NormalRect;
     FrameSettings::Save(m_Preferences, m_Settings);
     // Collaborators write their own keys here.
+    m_Views->SaveSettings(m_Preferences);
 }
 
 void FSCV_wxFrame::PlaceWindow()

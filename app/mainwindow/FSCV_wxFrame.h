@@ -48,6 +48,8 @@
 #include <utility>
 
 class AboutDialog;
+class AcquisitionSide;
+class AcquisitionSideHost;
 class AnnotationDialog;
 class CountDownDialog;
 class IOConnectionSettingsDialog;
@@ -56,6 +58,7 @@ class MainToolbars;
 class PaneLayout;
 class ParametersTable;
 class SerialIOConnectionSettingsPanel;
+class SweepViews;
 class wxStatusBar;
 class wxUpdateUIEvent;
 
@@ -84,6 +87,9 @@ public:
     SerialIOConnectionSettingsPanel* GetConnectionSerialPanel() const { return m_ConnectionSerialPanel; }
     CountDownDialog* GetCountDownDialog() const { return m_CountDownDialog; }
     AnnotationDialog* GetAnnotationDialog() const { return m_AnnotationDialog; }
+
+    SweepViews& GetViews() { return *m_Views; }
+    AcquisitionSide& GetAcquisition() { return *m_Acquisition; }
 
     // Restores the layout saved as the default at construction.
     void ResetLayout();
@@ -125,7 +131,12 @@ private:
     CountDownDialog* m_CountDownDialog = nullptr;
     AnnotationDialog* m_AnnotationDialog = nullptr;
 
-    // Views, acquisition, recording, review and peripherals follow here as their
+    // Views (own the sweep processor), then the acquisition that feeds them.
+    std::unique_ptr<SweepViews> m_Views;
+    std::unique_ptr<AcquisitionSideHost> m_AcquisitionHost;
+    std::unique_ptr<AcquisitionSide> m_Acquisition;
+
+    // Review and peripherals follow here as their
     // collaborators join, each with a RegisterCommands and, where it keeps keys of its
     // own, LoadSettings/SaveSettings called from LoadFrameSettings/SaveFrameSettings.
 };

@@ -2,13 +2,19 @@
 // the connection dialog, continuous acquisition with a lost sweep, recording,
 // counted runs, a port that does not open, and a recorder killed mid-run.
 
+#include "app/LogFile.h"
 #include "app/mainwindow/AcquisitionSide.h"
+#include "app/mainwindow/FSCV_wxApp.h"
+#include "app/mainwindow/FSCV_wxFrame.h"
+#include "app/mainwindow/MainMenuBar.h"
+#include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
 #include "core/rzMutex.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ExperimentDatabase.h"
+#include "storage/database/PreferencesDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/MessageBoxCatcher.h"
@@ -29,6 +35,9 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <csignal>
@@ -521,4 +530,104 @@ TEST(AcquisitionKill, KilledRecorderLeavesAReadableFileAndDatabase)
     EXPECT_TRUE(database.GetValue("6230::DesiredSlope", &slope));
     // The information row was written at the start.
     EXPECT_GT(database.GetExperimentInformation().GetStartTime(), rzHighTime(0, 0.0));
+}
+
+// --- Through the real main window ----------------------------------------------------------
+
+namespace {
+
+class AcquisitionInMainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.IsValid());
+        m_SavedCwd = wxGetCwd();
+        m_HadHome = wxGetEnv("VEXA_HOME_PATH", &m_SavedHome);
+        wxSetEnv("VEXA_HOME_PATH", home.Path());
+        ASSERT_TRUE(StartProgram());
+        frame = OpenMainWindow();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(ShowAndWait(frame));
+    }
+    void TearDown() override
+    {
+        if (frame) {
+            frame->Close(false);
+            EXPECT_TRUE(PumpUntil([this] { return !frame; }, 10s));
+        }
+        StopProgram();
+        CloseLogFile();
+        ClosePreferencesDatabase();
+        DestroyAllTopLevelWindows();
+        if (m_HadHome)
+            wxSetEnv("VEXA_HOME_PATH", m_SavedHome);
+        else
+            wxUnsetEnv("VEXA_HOME_PATH");
+        wxSetWorkingDirectory(m_SavedCwd);
+    }
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(event);
+    }
+
+    TempDir home;
+    TempDir dir;
+    PtyPair pty;
+    InstrumentSimulator simulator{pty};
+    MessageBoxCatcher messages;
+    wxWeakRef<FSCV_wxFrame> frame;
+    wxString m_SavedCwd;
+    wxString m_SavedHome;
+    bool m_HadHome = false;
+};
+
+} // namespace
+
+TEST_F(AcquisitionInMainWindow, ConnectRecordAndCloseThroughTheFrame)
+{
+    const std::string path = dir.File("frame.fscv");
+    messages.SetDialogHandler([&](wxDialog* dialog) {
+        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
+            SerialIOConnectionSettingsPanel* page = frame->GetConnectionSerialPanel();
+            page->GetPortComboBox()->SetValue(pty.PortName());
+            return int(IOConnectionSettingsDialog::kOkId);
+        }
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+            files->SetPath(path);
+            return int(wxID_OK);
+        }
+        return int(wxID_NONE);
+    });
+    AcquisitionSide& side = frame->GetAcquisition();
+    side.GetInstrument().SetPollLimit(500);
+    awxLed* led = frame->GetToolbars().GetConnectionLed();
+    EXPECT_FALSE(frame->GetMainMenuBar()->IsFscvMenuEnabled());
+    Command(ID_Connect);
+    ASSERT_TRUE(side.IsConnected()) << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    EXPECT_EQ(led->GetState(), awxLed::STATE_ON);
+    EXPECT_TRUE(frame->GetMainMenuBar()->IsFscvMenuEnabled());
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(frame->GetToolbars().GetConnectionToolbar()->GetToolEnabled(ID_Continuous));
+
+    simulator.SetFramePeriodMs(10);
+    Command(ID_Record); // starts continuous acquisition, then the recording
+    ASSERT_TRUE(side.IsRecording());
+    EXPECT_TRUE(side.IsContinuous());
+    EXPECT_TRUE(frame->GetToolbars().GetConnectionToolbar()->GetToolState(ID_Continuous));
+    EXPECT_EQ(led->GetState(), awxLed::STATE_BLINKING);
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 30; }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetMainStatusBar()->GetStatusText().StartsWith("# Sweeps: "); }, 5s));
+
+    frame->Close(false); // mid-recording
+    ASSERT_TRUE(PumpUntil([this] { return !frame; }, 10s));
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_FALSE(file.GetOpenReport().Repaired());
+    EXPECT_GE(file.GetRecordCount(), 30u);
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(path) + ".db3"));
+    const ExperimentInformationRecord information = database.GetExperimentInformation();
+    EXPECT_LT(information.GetStartTime(), information.GetEndTime());
 }

@@ -144,6 +144,7 @@ wxWindow* AcquisitionSide::CreateSweepStimSweepPane(wxWindow* parent)
     auto* panel = new SweepStimSweepControlPanel(host);
     panel->SetInstrument(&m_Instrument);
     m_SweepStimSweepPanel = panel;
+    m_SequencerPanel.store(panel);
     auto* run = new wxButton(host, ID_SweepStimSweepRun, "Run", wxDefaultPosition, wxDefaultSize, 0,
                              wxDefaultValidator, "button");
     sizer->Add(panel);
@@ -252,8 +253,10 @@ void AcquisitionSide::StopSweepDelivery()
     m_StatusTimer.Stop();
     m_PlaybackTimer.Stop();
     m_Recording.StopRecording();
+    // Waits for a sweep being delivered (under the stream's lock).
     m_Instrument.RemoveListener(&m_Intake);
     m_Intake.SetHost(nullptr);
+    m_SequencerPanel.store(nullptr);
 }
 
 // --- Connection -----------------------------------------------------------------------------
@@ -529,7 +532,7 @@ void AcquisitionSide::OnSweepGap(const wxString& message, const rzHighTime& time
 void AcquisitionSide::OnSweepCounted(int32_t count)
 {
     // The panel's sequencer takes reports from the worker under its own lock.
-    if (SweepStimSweepControlPanel* panel = m_SweepStimSweepPanel.get())
+    if (SweepStimSweepControlPanel* panel = m_SequencerPanel.load())
         panel->ReportSweepCount(count);
 }
 

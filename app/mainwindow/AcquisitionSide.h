@@ -104,8 +104,8 @@ public:
     // spins show the processor's loaded values.
     void LoadSettings(const FrameSettingsValues& values);
     void SaveSettings(FrameSettingsValues& values);
-    // Shut-down, before the views go: a recording still open is finished and
-    // no sweep is delivered any more.
+    // Shut-down, before the views and the panes go: a recording still open is
+    // finished and no sweep is delivered any more.
     void StopSweepDelivery();
 
     // --- Connection -------------------------------------------------------------------
@@ -197,6 +197,9 @@ private:
     wxWeakRef<IOConnectionSettingsDialog> m_ConnectionDialog;
     SerialIOConnectionSettingsPanel* m_ConnectionSerialPanel = nullptr;
     bool m_OwnsConnectionDialog = false;
+    // The panel the worker reports counts to (lives until the panes go, which
+    // is after StopSweepDelivery).
+    std::atomic<SweepStimSweepControlPanel*> m_SequencerPanel{nullptr};
     bool m_Delivering = true;
 
     wxString m_InstrumentPort = "COM0";

@@ -86,7 +86,9 @@ struct TestWindow
     }
     ~TestWindow()
     {
-        // The window's children go first, as the frame does it.
+        // As the frame does it: sweeps stop, then the children go.
+        if (side)
+            side->StopSweepDelivery();
         frame->DestroyChildren();
         side.reset();
         frame->Destroy();
@@ -104,6 +106,34 @@ struct TestWindow
     CommandDispatcher dispatcher;
     std::unique_ptr<AcquisitionSide> side;
 };
+
+// Saves the window's picture when FSCV_TEST_SNAPSHOT_DIR names a folder.
+void SaveSnapshot(wxWindow* window, const char* name)
+{
+    const char* folder = std::getenv("FSCV_TEST_SNAPSHOT_DIR");
+    if (folder == nullptr)
+        return;
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    const wxSize size = window->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxClientDC screen(window);
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(std::string(folder) + "/" + name, wxBITMAP_TYPE_PNG));
+}
+
+// A button click as the toolkit delivers it.
+void PanelClick(wxWindow* button)
+{
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
 
 // The currents the program must compute from the frame the simulator sent.
 std::vector<float> ExpectedCurrents(k6230& instrument, uint8_t cycleId)
@@ -242,7 +272,8 @@ TEST_F(AcquisitionWindow, ContinuousRecordingKeepsEverySweepAndAnnotatesTheGap)
     EXPECT_TRUE(side.IsRecording());
     ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
     // Frames already on their way still arrive and are recorded.
-    ASSERT_TRUE(PumpUntil([&] { return uint64_t(side.GetSweepCount()) + 1 >= simulator.FramesSent(); }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return uint64_t(side.GetSweepCount()) == simulator.FramesSent(); }, 20s))
+        << side.GetSweepCount() << " of " << simulator.FramesSent();
     const int32_t sweeps = side.GetSweepCount();
     window.Command(ID_StopRecording);
     EXPECT_FALSE(side.IsRecording());
@@ -424,20 +455,58 @@ TEST_F(AcquisitionWindow, PanesShowOnlyWhatTheWindowDoesNotProvideElsewhere)
     EXPECT_EQ(average->GetValue(), SweepProcessor::kDefaultAverageCount);
     EXPECT_EQ(median->GetValue(), SweepProcessor::kDefaultMedianWidth);
 
-    // A picture to look at: FSCV_TEST_SNAPSHOT_DIR=folder.
-    if (const char* folder = std::getenv("FSCV_TEST_SNAPSHOT_DIR")) {
-        PumpUntil([] { return false; }, 300ms);
-        const wxSize size = window.frame->GetClientSize();
-        wxBitmap bitmap(size);
-        {
-            wxClientDC screen(window.frame);
-            wxMemoryDC memory(bitmap);
-            memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-        }
-        wxImage::AddHandler(new wxPNGHandler);
-        EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(std::string(folder) + "/acquisition-panes.png",
-                                                     wxBITMAP_TYPE_PNG));
-    }
+    SaveSnapshot(window.frame, "acquisition-panes.png");
+}
+
+TEST_F(AcquisitionWindow, LosingTheInstrumentMidRecordingLeavesCompleteFiles)
+{
+    ConnectThroughDialog();
+    recordingPath = dir.File("lost.fscv");
+    simulator.SetFramePeriodMs(5);
+    window.Command(ID_Continuous);
+    ASSERT_TRUE(window.side->IsRecording());
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 20; }, 20s));
+    simulator.DropLink(); // the cable is pulled
+    PumpUntil([] { return false; }, 500ms);
+    const int32_t sweeps = window.side->GetSweepCount();
+    window.Command(ID_StopRecording);
+    EXPECT_FALSE(window.side->IsRecording());
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(recordingPath));
+    EXPECT_FALSE(file.GetOpenReport().Repaired());
+    EXPECT_EQ(file.GetRecordCount(), uint32_t(sweeps));
+    EXPECT_EQ(CheckRecordsAgainstFrames(file, window.side->GetInstrument()), 0);
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(recordingPath) + ".db3"));
+    const ExperimentInformationRecord information = database.GetExperimentInformation();
+    EXPECT_LT(information.GetStartTime(), information.GetEndTime());
+    window.Command(ID_Disconnect);
+}
+
+TEST_F(AcquisitionWindow, SweepStimSweepRunFollowsThePanelsCounts)
+{
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(5);
+    SweepStimSweepCounts counts;
+    counts.sweep1 = 3;
+    counts.stim = 2;
+    counts.sweep2 = 4;
+    window.side->GetSweepStimSweepPanel()->SetCounts(counts);
+    simulator.ClearCommands();
+    PanelClick(FindChild(window.frame, "Run"));
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 9; }, 20s))
+        << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(window.side->GetSweepCount(), 9);
+    const auto commands = simulator.Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back().name, "DoStim");
+    EXPECT_EQ(commands.back().fields.at("sweep1"), 3u);
+    EXPECT_EQ(commands.back().fields.at("stim"), 2u);
+    EXPECT_EQ(commands.back().fields.at("sweep2"), 4u);
+    rzMutexLocker lock(processor.GetLock());
+    EXPECT_EQ(processor.GetRing().GetSize(), 9);
 }
 
 TEST(PlaybackIndex, ForwardStopsBeforeTheAveragedTailAndBackWraps)
@@ -619,6 +688,10 @@ TEST_F(AcquisitionInMainWindow, ConnectRecordAndCloseThroughTheFrame)
     EXPECT_EQ(led->GetState(), awxLed::STATE_BLINKING);
     ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 30; }, 20s));
     EXPECT_TRUE(PumpUntil([&] { return frame->GetMainStatusBar()->GetStatusText().StartsWith("# Sweeps: "); }, 5s));
+
+    for (int id : {ID_ShowSweepSettings, ID_ShowFilterSettings, ID_ShowSweepStimSweep, ID_ShowFileSettings})
+        Command(id);
+    SaveSnapshot(frame, "main-window-recording.png");
 
     frame->Close(false); // mid-recording
     ASSERT_TRUE(PumpUntil([this] { return !frame; }, 10s));

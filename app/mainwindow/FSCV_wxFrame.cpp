@@ -10,6 +10,8 @@
 #include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/PaneLayout.h"
 #include "app/mainwindow/SweepViews.h"
+#include "core/rzMutex.h"
+#include "voltammetry/SweepProcessor.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
@@ -70,6 +72,12 @@ public:
             menu->Check(ID_Continuous, running);
     }
     void RepaintLiveViews() override { m_Frame.GetViews().RepaintViews(); }
+    void OnAcquisitionPrepared(double, double, double lastSlotSeconds) override
+    {
+        SweepViews& views = m_Frame.GetViews();
+        rzMutexLocker lock(views.GetProcessor().GetLock());
+        views.SetTimeRanges(lastSlotSeconds);
+    }
     void ShowPlaybackSlot(int slot, double) override { m_Frame.GetViews().SetCurrentIndex(slot); }
 
 private:

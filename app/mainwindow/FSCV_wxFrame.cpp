@@ -302,8 +302,6 @@ void FSCV_wxFrame::SaveFrameSettings()
     if (!m_NormalRect.IsEmpty())
         m_Settings.windowRect = m_NormalRect;
     FrameSettings::Save(m_Preferences, m_Settings);
-    // Collaborators write their own keys here.
-    m_Views->SaveSettings(m_Preferences);
 }
 
 void FSCV_wxFrame::PlaceWindow()

@@ -4,6 +4,8 @@
 #include "link/connections/FTDI_IOConnectionSettingsPanel.h"
 #include "link/connections/SerialIOConnection.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
+#include "storage/database/DatabaseSupport.h"
+#include "storage/database/UserPreferencesTable.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include "link/connections/FTDI_USB_ConnectionList.h"
@@ -11,6 +13,7 @@
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/SyringePumpSimulator.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/VornDeviceSimulator.h"
 #include "tests/support/WxTestSupport.h"
 
@@ -25,6 +28,7 @@
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/wxsqlite3.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -556,4 +560,55 @@ TEST(PeripheralsSidePanes, DoStimWithoutConnectionIsRefused)
     EXPECT_FALSE(rig.side->FireStimController());
     EXPECT_EQ(Said(rig.side->GetStimControllerMessageText()), "Stim Controller is not connected");
     EXPECT_TRUE(rig.host.Annotations().empty());
+}
+
+TEST(PeripheralsSideSettings, KeysRoundTripAndUncheckedValuesAreClamped)
+{
+    fscv::test::TempDir dir;
+    wxSQLite3Database database;
+    OpenDatabaseConnection(database, wxString::FromUTF8(dir.File("prefs.db3")), 500);
+    UserPreferencesTable preferences("tester");
+    ASSERT_TRUE(preferences.SetDatabase(&database));
+    {
+        PtyPair servo;
+        PaneRig rig;
+        EXPECT_EQ(Said(rig.side->GetPumpMessageText()), "");
+        rig.SetServoPort(servo.PortName());
+        rig.Click(ids::ServoConnect);
+        rig.MoveSlider(700);
+        rig.Click(ids::ServoSetBuffer);
+        rig.MoveSlider(2300);
+        rig.Click(ids::ServoSetInjection);
+        rig.side->GetPumpSweepDelaySpin()->SetValue(42);
+        rig.side->SaveSettings(preferences);
+    }
+    uint16_t position = 0;
+    EXPECT_TRUE(preferences.GetValue("FSCV_SERVO_BUFFER_POS", &position));
+    EXPECT_EQ(position, 700);
+    EXPECT_TRUE(preferences.GetValue("FSCV_SERVO_INJECT_POS", &position));
+    EXPECT_EQ(position, 2300);
+    bool connected = false;
+    EXPECT_TRUE(preferences.GetValue("FSCV_SERVO_CONNECTED", &connected));
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(preferences.GetValue("FSCV_PUMP_CONNECTED", &connected));
+    EXPECT_FALSE(connected);
+    uint32_t delay = 0;
+    EXPECT_TRUE(preferences.GetValue("FSCV_6230_PUMP_DELAY", &delay));
+    EXPECT_EQ(delay, 42u);
+    wxString port;
+    EXPECT_TRUE(preferences.GetString("FSCV_PUMP_COM", port));
+    EXPECT_EQ(port, "COM1");
+
+    // A later start: values outside the controls' ranges come back inside them, and
+    // the servo that was connected (its port now gone) stays disconnected with a note.
+    preferences.SetUint16("FSCV_SERVO_BUFFER_POS", 5);
+    preferences.SetUint32("FSCV_6230_PUMP_DELAY", 100000);
+    PaneRig rig;
+    rig.side->LoadSettings(preferences);
+    EXPECT_EQ(rig.side->GetBufferPosition(), PeripheralsSide::kServoMinimum);
+    EXPECT_EQ(rig.side->GetServoPositionSlider()->GetValue(), PeripheralsSide::kServoMinimum);
+    EXPECT_EQ(rig.side->GetInjectPosition(), 2300);
+    EXPECT_EQ(rig.side->GetPumpSweepDelay(), 120);
+    EXPECT_FALSE(rig.side->IsServoConnected());
+    EXPECT_TRUE(Said(rig.side->GetServoMessageText()).Contains("could not be opened"));
 }

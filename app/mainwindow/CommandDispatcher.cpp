@@ -31,6 +31,12 @@ bool CommandDispatcher::IsEnabled(int id) const
     return !found->second.enabled || found->second.enabled();
 }
 
+bool CommandDispatcher::HasEnabledCheck(int id) const
+{
+    auto found = m_Routes.find(id);
+    return found != m_Routes.end() && static_cast<bool>(found->second.enabled);
+}
+
 bool CommandDispatcher::Dispatch(wxCommandEvent& event) const
 {
     auto found = m_Routes.find(event.GetId());

@@ -31,6 +31,8 @@ public:
     bool IsRouted(int id) const;
     // Routed and, where a check was given, available now.
     bool IsEnabled(int id) const;
+    // Routed with an availability check.
+    bool HasEnabledCheck(int id) const;
 
     // Runs the id's action; false when the id has no route.
     bool Dispatch(wxCommandEvent& event) const;

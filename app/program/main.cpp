@@ -1,7 +1,4 @@
-#include <cstdio>
+// The program's entry: the toolkit's start-up runs FSCV_wxApp.
+#include "app/mainwindow/FSCV_wxApp.h"
 
-int main()
-{
-    std::puts("FSCV: the libraries are built; the application window is not yet there.");
-    return 0;
-}
+wxIMPLEMENT_APP(FSCV_wxApp);

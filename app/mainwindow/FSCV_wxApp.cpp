@@ -1,0 +1,78 @@
+#include "app/mainwindow/FSCV_wxApp.h"
+
+#include "app/ApplicationStartup.h"
+#include "app/LogFile.h"
+#include "app/mainwindow/CommandIcons.h"
+#include "app/mainwindow/FSCV_wxFrame.h"
+#include "core/rzHighTime.h"
+#include "plotting/gl/kglPlotFont.h"
+#include "storage/database/DatabaseSupport.h"
+#include "storage/database/PreferencesDatabase.h"
+#include "widgets/wxWorkingMessage.h"
+
+#include <wx/icon.h>
+#include <wx/msgdlg.h>
+
+#include <csignal>
+
+void InstallProcessHooks()
+{
+    SetDatabaseErrorSink([](const wxString& line) { LogMessage(line, rzHighTime::Now()); });
+    SetStartupFatalHandler([](const wxString& message, const wxString& caption) {
+        wxMessageBox(message, caption, wxOK | wxCENTRE);
+    });
+}
+
+bool StartProgram()
+{
+    InstallProcessHooks();
+    if (!InitApplication(wxString())) {
+        CloseLogFile();
+        return false;
+    }
+    CreatePlotFont();
+    return true;
+}
+
+FSCV_wxFrame* OpenMainWindow()
+{
+    auto* frame = new FSCV_wxFrame(TheUserPreferences());
+    TheWorkingMessage = new wxWorkingMessage(wxString(), frame);
+    frame->Show();
+    wxIcon icon;
+    icon.CopyFromBitmap(CommandIconBitmap(CommandIcon::App));
+    frame->SetIcon(icon);
+    frame->Maximize();
+    return frame;
+}
+
+void StopProgram()
+{
+    ShutdownApplication();
+    DeletePlotFont();
+}
+
+bool FSCV_wxApp::OnInit()
+{
+    if (!StartProgram())
+        return false;
+    m_Started = true;
+    OpenMainWindow();
+    SetSignalHandler(SIGTERM, &FSCV_wxApp::OnTerminateSignal);
+    SetSignalHandler(SIGINT, &FSCV_wxApp::OnTerminateSignal);
+    return true;
+}
+
+int FSCV_wxApp::OnExit()
+{
+    if (m_Started)
+        StopProgram();
+    return wxApp::OnExit();
+}
+
+void FSCV_wxApp::OnTerminateSignal(int)
+{
+    // Runs from the event loop, not in the signal context.
+    if (wxWindow* top = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr)
+        top->Close(false);
+}

@@ -1,0 +1,218 @@
+#include "app/mainwindow/FSCV_wxFrame.h"
+
+#include "app/AboutDialog.h"
+#include "app/AnnotationDialog.h"
+#include "app/CountDownDialog.h"
+#include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/CommandTable.h"
+#include "app/mainwindow/MainMenuBar.h"
+#include "app/mainwindow/MainToolbars.h"
+#include "app/mainwindow/PaneLayout.h"
+#include "link/connections/IOConnectionSettingsDialog.h"
+#include "link/connections/SerialIOConnectionSettingsPanel.h"
+#include "storage/database/ParametersTable.h"
+#include "widgets/WidgetEvents.h"
+#include "widgets/wxFloatSpinCtrl.h"
+#include "widgets/wxWorkingMessage.h"
+
+#include <wx/display.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const wxSize kDefaultWindowSize(1024, 768);
+
+// Event types whose fixed ids go to the dispatcher (read at run time: the toolkit's
+// event types are set during its own static initialisation).
+std::vector<wxEventType> CommandEventTypes()
+{
+    return {wxEVT_MENU, wxEVT_BUTTON, wxEVT_SPINCTRL, wxEVT_COMMAND_FLOAT_SPIN_UPDATED,
+            wxEVT_COMMAND_VALUE_UPDATED, wxEVT_COMBOBOX, wxEVT_CHECKBOX, wxEVT_SLIDER,
+            wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
+            wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
+            wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
+}
+
+// "Mmm dd yyyy" and "hh:mm:ss" of this build.
+wxString BuildDate()
+{
+    return __DATE__;
+}
+
+wxString BuildTime()
+{
+    return __TIME__;
+}
+
+} // namespace
+
+FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
+    : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, kDefaultWindowSize),
+      m_Preferences(preferences),
+      m_PaneLayout(std::make_unique<PaneLayout>(this))
+{
+    // Collaborators register their pane contents here, before the layout is built.
+    CreateAuiLayout();
+    CreateToolBars();
+    CreateMenuBar();
+    CreateDialogs();
+    SaveAndLoadPerspectives();
+    RegisterCommands();
+    BindCommandEvents();
+    LoadFrameSettings();
+    SetTitle(kTitle);
+    SetMinSize(wxSize(100, 100));
+    PlaceWindow();
+}
+
+FSCV_wxFrame::~FSCV_wxFrame()
+{
+    // Steps 1 to 3 belong to the acquisition, views and peripherals.
+    SaveFrameSettings();
+    // Steps 5 to 7 belong to the acquisition, views and peripherals.
+    m_Perspective = m_PaneLayout->SavePerspective();
+    FrameSettings::StorePerspective(m_Preferences, m_Perspective);
+    // The working message is one of the children about to go.
+    TheWorkingMessage = nullptr;
+    // Children (plots, panes, toolbars) go while the members they point at still live.
+    m_PaneLayout->GetManager().UnInit();
+    DestroyChildren();
+    m_PaneLayout.reset();
+}
+
+void FSCV_wxFrame::CreateAuiLayout()
+{
+    m_PaneLayout->Build();
+    m_StatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0, "status_line");
+}
+
+void FSCV_wxFrame::CreateToolBars()
+{
+    m_Toolbars = std::make_unique<MainToolbars>(this, true);
+    m_Toolbars->AddToLayout(*m_PaneLayout);
+}
+
+void FSCV_wxFrame::CreateMenuBar()
+{
+    m_MenuBar = new MainMenuBar(true);
+    SetMenuBar(m_MenuBar);
+    m_MenuBar->EnableFscvMenu(false);
+}
+
+void FSCV_wxFrame::CreateDialogs()
+{
+    m_AboutDialog = new AboutDialog(this, kProductText, kVersionText, BuildDate(), BuildTime());
+    m_ConnectionDialog = CreateInstrumentConnectionDialog(this, &m_ConnectionSerialPanel);
+    m_CountDownDialog = new CountDownDialog(this, "Pumping, Sweeps Starting in...");
+    m_AnnotationDialog = new AnnotationDialog(this, "Annotation");
+}
+
+void FSCV_wxFrame::SaveAndLoadPerspectives()
+{
+    wxAuiManager& manager = m_PaneLayout->GetManager();
+    manager.Update();
+    m_Perspective = m_PaneLayout->SavePerspective();
+    FrameSettings::StoreDefaultPerspective(m_Preferences, m_Perspective);
+    wxString saved;
+    if (!FrameSettings::ReadPerspective(m_Preferences, saved) || !m_PaneLayout->LoadPerspective(saved))
+        FrameSettings::StorePerspective(m_Preferences, m_Perspective);
+    manager.Update();
+}
+
+void FSCV_wxFrame::ResetLayout()
+{
+    wxString perspective;
+    if (FrameSettings::ReadDefaultPerspective(m_Preferences, perspective)
+        && m_PaneLayout->LoadPerspective(perspective))
+        m_Perspective = perspective;
+}
+
+void FSCV_wxFrame::RegisterCommands()
+{
+    m_PaneLayout->RegisterCommands(m_Dispatcher);
+    m_Dispatcher.Route(ID_ResetLayout, [this](wxCommandEvent&) { ResetLayout(); });
+    m_Dispatcher.Route(ID_About, [this](wxCommandEvent&) { m_AboutDialog->ShowModal(); });
+    m_Dispatcher.Route(ID_Exit, [this](wxCommandEvent&) { Close(false); });
+    m_Dispatcher.Route(ID_Test, [](wxCommandEvent&) {});
+    m_Dispatcher.Route(ID_CheckSave, [this](wxCommandEvent& event) {
+        m_Settings.checkSave = event.IsChecked();
+    });
+    // Collaborators route their ids here (RegisterCommands).
+}
+
+void FSCV_wxFrame::BindCommandEvents()
+{
+    for (wxEventType type : CommandEventTypes()) {
+        // Scroll and spin events are command events too.
+        const wxEventTypeTag<wxCommandEvent> tag(type);
+        Bind(tag, &FSCV_wxFrame::OnCommandEvent, this, ID_FirstMenuCommand, ID_SweepCountSpin);
+        Bind(tag, &FSCV_wxFrame::OnCommandEvent, this, ID_VoltammogramNoZoom, ID_SecondaryPan);
+    }
+    for (const CommandInfo& info : CommandTable())
+        Bind(wxEVT_UPDATE_UI, &FSCV_wxFrame::OnUpdateCommandUI, this, info.id);
+    Bind(wxEVT_SIZE, &FSCV_wxFrame::OnSizeOrMove, this);
+    Bind(wxEVT_MOVE, &FSCV_wxFrame::OnSizeOrMove, this);
+}
+
+void FSCV_wxFrame::OnCommandEvent(wxCommandEvent& event)
+{
+    if (!m_Dispatcher.Dispatch(event))
+        event.Skip();
+}
+
+void FSCV_wxFrame::OnUpdateCommandUI(wxUpdateUIEvent& event)
+{
+    // Unrouted commands show disabled; routed ones follow their availability check, and
+    // those without one keep the state their collaborator gives them.
+    const int id = event.GetId();
+    if (!m_Dispatcher.IsRouted(id) || m_Dispatcher.HasEnabledCheck(id))
+        event.Enable(m_Dispatcher.IsEnabled(id));
+}
+
+void FSCV_wxFrame::OnSizeOrMove(wxEvent& event)
+{
+    if (!IsMaximized() && !IsIconized() && IsShown())
+        m_NormalRect = GetRect();
+    event.Skip();
+}
+
+void FSCV_wxFrame::LoadFrameSettings()
+{
+    wxString layout;
+    if (FrameSettings::ReadLayoutOverride(m_Preferences, layout))
+        m_PaneLayout->LoadPerspective(layout);
+    FrameSettings::Load(m_Preferences, m_Settings);
+    m_MenuBar->Check(ID_CheckSave, m_Settings.checkSave);
+    // Collaborators take their values from m_Settings and read their own keys here.
+}
+
+void FSCV_wxFrame::SaveFrameSettings()
+{
+    // Collaborators put their current values into m_Settings here.
+    if (!m_NormalRect.IsEmpty())
+        m_Settings.windowRect = m_NormalRect;
+    FrameSettings::Save(m_Preferences, m_Settings);
+    // Collaborators write their own keys here.
+}
+
+void FSCV_wxFrame::PlaceWindow()
+{
+    const wxRect& saved = m_Settings.windowRect;
+    int display = saved.IsEmpty() ? wxNOT_FOUND : wxDisplay::GetFromPoint(saved.GetTopLeft());
+    wxRect place;
+    if (display != wxNOT_FOUND)
+        place = FrameSettings::FitOnScreen(saved, wxDisplay(static_cast<unsigned>(display)).GetClientArea());
+    if (!place.IsEmpty()) {
+        SetSize(place);
+        return;
+    }
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    SetSize(wxSize(std::min(kDefaultWindowSize.x, area.width), std::min(kDefaultWindowSize.y, area.height)));
+    Centre();
+}

@@ -1,0 +1,127 @@
+#pragma once
+// The main window: a thin shell that owns the collaborators and wires them.
+//
+// Members by collaborator:
+//   shell (here): dispatcher, pane layout, toolbars, menu bar, status bar, saved
+//     settings, the dialogs made once and reused;
+//   views (SweepViews): the sweep processor, plots notebook and plot pages;
+//   acquisition (AcquisitionSide, RecordingSide): instrument, connection, worker,
+//     live intake, sweep-stim-sweep steps, their panes, data file and experiment database;
+//   review (ReviewSide): data files opened for review, session file, image, print;
+//   peripherals (PeripheralsSide, VideoPages): pump, servo, stim controller, video.
+//
+// Construction, in this order:
+//   1. the frame window; collaborators are constructed with their defaults;
+//   2. collaborators register their pane contents with the pane layout;
+//   3. the pane layout is built (CreateAuiLayout), then the toolbars (CreateToolBars),
+//      the menu bar (CreateMenuBar) and the dialogs (CreateDialogs);
+//   4. the layout is applied and saved as the default layout ("FSCV_AUIManager_DEFAULT");
+//      the user's saved layout ("FSCV_AUIManager") is loaded when there is one;
+//   5. every collaborator routes its commands (RegisterCommands); the fixed ids are bound
+//      to the dispatcher;
+//   6. LoadFrameSettings: the frame's keys, then each collaborator's LoadSettings;
+//   7. the title, the minimum size and the window's place.
+//
+// Shut-down (destructor), in this order:
+//   1. the instrument's worker stops delivering sweeps (acquisition side), before any
+//      view or the sweep processor can go;
+//   2. video capture stops and its filters are detached from their panels;
+//   3. the status and playback timers stop;
+//   4. SaveFrameSettings: the frame's keys, then each collaborator's SaveSettings
+//      (connected flags as they stand, before anything is disconnected);
+//   5. the instrument is disconnected;
+//   6. the sweep ring and its lines are freed (views);
+//   7. the pump is stopped and disconnected, the servo and stim controller let go;
+//   8. the layout is saved ("FSCV_AUIManager") and the docking manager uninitialised;
+//   9. the child windows are destroyed while every member they point at still lives;
+//  10. the members go, in reverse order.
+//
+// GUI thread only.
+
+#include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/FrameSettings.h"
+
+#include <wx/frame.h>
+
+#include <memory>
+
+class AboutDialog;
+class AnnotationDialog;
+class CountDownDialog;
+class IOConnectionSettingsDialog;
+class MainMenuBar;
+class MainToolbars;
+class PaneLayout;
+class ParametersTable;
+class SerialIOConnectionSettingsPanel;
+class wxStatusBar;
+class wxUpdateUIEvent;
+
+class FSCV_wxFrame : public wxFrame
+{
+public:
+    static constexpr const char* kTitle = "6230 - Trivane 1.2.5";
+    static constexpr const char* kProductText = "6230 - Trivane";
+    static constexpr const char* kVersionText = "1.2.5";
+
+    // Reads and writes its settings in the preference table (the user preferences).
+    explicit FSCV_wxFrame(ParametersTable& preferences);
+    ~FSCV_wxFrame() override;
+    FSCV_wxFrame(const FSCV_wxFrame&) = delete;
+    FSCV_wxFrame& operator=(const FSCV_wxFrame&) = delete;
+
+    CommandDispatcher& GetDispatcher() { return m_Dispatcher; }
+    PaneLayout& GetPaneLayout() { return *m_PaneLayout; }
+    MainToolbars& GetToolbars() { return *m_Toolbars; }
+    MainMenuBar* GetMainMenuBar() const { return m_MenuBar; }
+    wxStatusBar* GetMainStatusBar() const { return m_StatusBar; }
+    const FrameSettingsValues& GetSettings() const { return m_Settings; }
+
+    AboutDialog* GetAboutDialog() const { return m_AboutDialog; }
+    IOConnectionSettingsDialog* GetConnectionDialog() const { return m_ConnectionDialog; }
+    SerialIOConnectionSettingsPanel* GetConnectionSerialPanel() const { return m_ConnectionSerialPanel; }
+    CountDownDialog* GetCountDownDialog() const { return m_CountDownDialog; }
+    AnnotationDialog* GetAnnotationDialog() const { return m_AnnotationDialog; }
+
+    // Restores the layout saved as the default at construction.
+    void ResetLayout();
+
+private:
+    void CreateAuiLayout();
+    void CreateToolBars();
+    void CreateMenuBar();
+    void CreateDialogs();
+    void SaveAndLoadPerspectives();
+    void RegisterCommands();
+    void BindCommandEvents();
+    void LoadFrameSettings();
+    void SaveFrameSettings();
+    void PlaceWindow();
+
+    void OnCommandEvent(wxCommandEvent& event);
+    void OnUpdateCommandUI(wxUpdateUIEvent& event);
+    void OnSizeOrMove(wxEvent& event);
+
+    ParametersTable& m_Preferences;
+
+    // Shell
+    CommandDispatcher m_Dispatcher;
+    FrameSettingsValues m_Settings;
+    std::unique_ptr<PaneLayout> m_PaneLayout;
+    std::unique_ptr<MainToolbars> m_Toolbars;
+    MainMenuBar* m_MenuBar = nullptr;     // owned by the frame
+    wxStatusBar* m_StatusBar = nullptr;   // owned by the frame
+    wxString m_Perspective;
+    wxRect m_NormalRect;                  // last place while neither maximised nor iconised
+
+    // Dialogs made once (children of the frame)
+    AboutDialog* m_AboutDialog = nullptr;
+    IOConnectionSettingsDialog* m_ConnectionDialog = nullptr;
+    SerialIOConnectionSettingsPanel* m_ConnectionSerialPanel = nullptr;
+    CountDownDialog* m_CountDownDialog = nullptr;
+    AnnotationDialog* m_AnnotationDialog = nullptr;
+
+    // Views, acquisition, recording, review and peripherals follow here as their
+    // collaborators join, each with a RegisterCommands and, where it keeps keys of its
+    // own, LoadSettings/SaveSettings called from LoadFrameSettings/SaveFrameSettings.
+};

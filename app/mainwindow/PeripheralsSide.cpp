@@ -2,11 +2,12 @@
 
 #include "app/LogFile.h"
 #include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/FrameSettings.h"
 #include "core/rzHighTime.h"
 #include "link/connections/FTDI_IOConnectionSettingsPanel.h"
 #include "link/connections/IOConnectionSettings.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
-#include "storage/database/UserPreferencesTable.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <wx/button.h>
@@ -75,19 +76,6 @@ uint16_t ClampServo(int value)
     return static_cast<uint16_t>(std::clamp(value, PeripheralsSide::kServoMinimum, PeripheralsSide::kServoMaximum));
 }
 
-template <typename T>
-T ReadOr(UserPreferencesTable& preferences, const char* key, T fallback)
-{
-    T value = fallback;
-    return preferences.GetValue(key, &value) ? value : fallback;
-}
-
-wxString ReadText(UserPreferencesTable& preferences, const char* key, const wxString& fallback)
-{
-    wxString value;
-    return preferences.GetString(key, value) ? value : fallback;
-}
-
 } // namespace
 
 PeripheralsSide::PeripheralsSide(Hooks hooks)
@@ -124,18 +112,18 @@ wxWindow* PeripheralsSide::CreatePumpPane(wxWindow* parent)
     auto* grid = new wxFlexGridSizer(3, 0, 0);
 
     m_PumpConnectionPanel = new SerialIOConnectionSettingsPanel(panel, "SerialIOConnectionSettingsPanel");
-    wxButton* connect = MakeButton(panel, PeripheralIds::PumpConnect, "Connect");
-    wxButton* disconnect = MakeButton(panel, PeripheralIds::PumpDisconnect, "Disconnect");
-    wxButton* run = MakeButton(panel, PeripheralIds::PumpRun, "Run");
-    wxButton* stop = MakeButton(panel, PeripheralIds::PumpStop, "Stop");
+    wxButton* connect = MakeButton(panel, ID_PumpConnect, "Connect");
+    wxButton* disconnect = MakeButton(panel, ID_PumpDisconnect, "Disconnect");
+    wxButton* run = MakeButton(panel, ID_PumpRun, "Run");
+    wxButton* stop = MakeButton(panel, ID_PumpStop, "Stop");
     m_PumpWithSweepsCheck = new wxCheckBox(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                            wxDefaultValidator, "check");
     m_PumpWithSweepsCheck->SetValue(true);
-    m_PumpWithdrawButton = MakeButton(panel, PeripheralIds::PumpWithdraw, "Withdraw");
-    m_PumpInfuseButton = MakeButton(panel, PeripheralIds::PumpInfuse, "Infuse");
-    m_PumpVolumeSpin = new wxFloatSpinCtrl(panel, PeripheralIds::PumpVolume, "%0.3f", wxDefaultPosition,
+    m_PumpWithdrawButton = MakeButton(panel, ID_PumpWithdraw, "Withdraw");
+    m_PumpInfuseButton = MakeButton(panel, ID_PumpInfuse, "Infuse");
+    m_PumpVolumeSpin = new wxFloatSpinCtrl(panel, ID_PumpVolumeSpin, "%0.3f", wxDefaultPosition,
                                            wxDefaultSize, 0, "FloatSpinButton", 0.0, kPumpValueMaximum, 1.0);
-    m_PumpRateSpin = new wxFloatSpinCtrl(panel, PeripheralIds::PumpRate, "%0.3f", wxDefaultPosition, wxDefaultSize,
+    m_PumpRateSpin = new wxFloatSpinCtrl(panel, ID_PumpRateSpin, "%0.3f", wxDefaultPosition, wxDefaultSize,
                                          0, "FloatSpinButton", 0.0, kPumpValueMaximum, 1.0);
     WidenValueField(m_PumpVolumeSpin);
     WidenValueField(m_PumpRateSpin);
@@ -187,15 +175,15 @@ wxWindow* PeripheralsSide::CreateServoPane(wxWindow* parent)
     wxPanel* panel = MakePanePanel(parent);
     m_ServoPanel = panel;
     m_ServoConnectionPanel = new SerialIOConnectionSettingsPanel(panel, "SerialIOConnectionSettingsPanel");
-    wxButton* connect = MakeButton(panel, PeripheralIds::ServoConnect, "Connect");
-    wxButton* disconnect = MakeButton(panel, PeripheralIds::ServoDisconnect, "Disconnect");
-    m_ServoPositionSlider = new wxSlider(panel, PeripheralIds::ServoSlider, 1500, kServoMinimum, kServoMaximum,
+    wxButton* connect = MakeButton(panel, ID_ServoConnect, "Connect");
+    wxButton* disconnect = MakeButton(panel, ID_ServoDisconnect, "Disconnect");
+    m_ServoPositionSlider = new wxSlider(panel, ID_ServoPositionSlider, 1500, kServoMinimum, kServoMaximum,
                                          wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator,
                                          "slider");
-    wxButton* setBuffer = MakeButton(panel, PeripheralIds::ServoSetBuffer, "Set Buffer");
-    wxButton* setInjection = MakeButton(panel, PeripheralIds::ServoSetInjection, "Set Injection");
-    wxButton* toBuffer = MakeButton(panel, PeripheralIds::ServoToBuffer, "To Buffer");
-    wxButton* toInjection = MakeButton(panel, PeripheralIds::ServoToInjection, "To Injection");
+    wxButton* setBuffer = MakeButton(panel, ID_ServoSetBuffer, "Set Buffer");
+    wxButton* setInjection = MakeButton(panel, ID_ServoSetInjection, "Set Injection");
+    wxButton* toBuffer = MakeButton(panel, ID_ServoToBuffer, "To Buffer");
+    wxButton* toInjection = MakeButton(panel, ID_ServoToInjection, "To Injection");
     m_ServoMessageText = MakeMessageLine(panel);
 
     auto* settingsBox = new wxStaticBoxSizer(wxVERTICAL, panel, "Servo RS32 Settings");
@@ -232,10 +220,10 @@ wxWindow* PeripheralsSide::CreateAutoStimPane(wxWindow* parent)
     m_AutoStimPanel = panel;
     m_PeriodicStimSweepsSpin = new wxSpinCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                               wxSP_ARROW_KEYS, 0, 100, 0, "wxSpinCtrl");
-    m_PeriodicStimPeriodSpin = new wxSpinCtrl(panel, PeripheralIds::PeriodicStimPeriod, wxEmptyString,
+    m_PeriodicStimPeriodSpin = new wxSpinCtrl(panel, ID_PeriodicStimPeriodSpin, wxEmptyString,
                                               wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 0,
                                               "wxSpinCtrl");
-    m_PeriodicStimEnableCheck = new wxCheckBox(panel, PeripheralIds::PeriodicStimEnable, wxEmptyString,
+    m_PeriodicStimEnableCheck = new wxCheckBox(panel, ID_PeriodicStimEnableCheck, wxEmptyString,
                                                wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
     grid->Add(MakeLabel(panel, "Enable"));
     grid->Add(m_PeriodicStimEnableCheck);
@@ -258,9 +246,9 @@ wxWindow* PeripheralsSide::CreateStimControllerPane(wxWindow* parent)
     wxPanel* panel = MakePanePanel(parent);
     m_StimControllerPanel = panel;
     m_StimControllerConnectionPanel = new FTDI_IOConnectionSettingsPanel(panel, "FTDI_IOConnectionSettingsPanel");
-    wxButton* connect = MakeButton(panel, PeripheralIds::StimControllerConnect, "Connect");
-    wxButton* disconnect = MakeButton(panel, PeripheralIds::StimControllerDisconnect, "Disconnect");
-    m_StimControllerDoStimButton = MakeButton(panel, PeripheralIds::StimControllerDoStim, "Do Stim");
+    wxButton* connect = MakeButton(panel, ID_StimControllerConnect, "Connect");
+    wxButton* disconnect = MakeButton(panel, ID_StimControllerDisconnect, "Disconnect");
+    m_StimControllerDoStimButton = MakeButton(panel, ID_StimControllerDoStim, "Do Stim");
     m_StimControllerMessageText = MakeMessageLine(panel);
 
     auto* settingsBox = new wxStaticBoxSizer(wxVERTICAL, panel, "Stim Controller RSS32 Settings");
@@ -284,68 +272,64 @@ wxWindow* PeripheralsSide::CreateStimControllerPane(wxWindow* parent)
 
 void PeripheralsSide::RegisterCommands(CommandDispatcher& dispatcher)
 {
-    namespace ids = PeripheralIds;
     const auto pumpPane = [this] { return m_PumpPanel != nullptr; };
     const auto pumpOn = [this] { return m_PumpConnected; };
     const auto servoPane = [this] { return m_ServoPanel != nullptr; };
     const auto stimPane = [this] { return m_StimControllerPanel != nullptr; };
     const auto autoStimPane = [this] { return m_AutoStimPanel != nullptr; };
 
-    dispatcher.Route(ids::PumpConnect, [this](wxCommandEvent&) { ConnectPump(); }, pumpPane);
-    dispatcher.Route(ids::PumpDisconnect, [this](wxCommandEvent&) { DisconnectPump(); }, pumpPane);
-    dispatcher.Route(ids::PumpRun, [this](wxCommandEvent&) { RunPump(); }, pumpOn);
-    dispatcher.Route(ids::PumpStop, [this](wxCommandEvent&) { StopPump(); }, pumpOn);
-    dispatcher.Route(ids::PumpWithdraw, [this](wxCommandEvent&) { PumpWithdraw(); }, pumpOn);
-    dispatcher.Route(ids::PumpInfuse, [this](wxCommandEvent&) { PumpInfuse(); }, pumpOn);
-    dispatcher.Route(ids::PumpVolume, [this](wxCommandEvent&) {
+    dispatcher.Route(ID_PumpConnect, [this](wxCommandEvent&) { ConnectPump(); }, pumpPane);
+    dispatcher.Route(ID_PumpDisconnect, [this](wxCommandEvent&) { DisconnectPump(); }, pumpPane);
+    dispatcher.Route(ID_PumpRun, [this](wxCommandEvent&) { RunPump(); }, pumpOn);
+    dispatcher.Route(ID_PumpStop, [this](wxCommandEvent&) { StopPump(); }, pumpOn);
+    dispatcher.Route(ID_PumpWithdraw, [this](wxCommandEvent&) { PumpWithdraw(); }, pumpOn);
+    dispatcher.Route(ID_PumpInfuse, [this](wxCommandEvent&) { PumpInfuse(); }, pumpOn);
+    dispatcher.Route(ID_PumpVolumeSpin, [this](wxCommandEvent&) {
         if (m_PumpConnected && !m_Pump.SetVolume(static_cast<float>(m_PumpVolumeSpin->GetValue())))
             PumpFailed("Volume");
     }, pumpOn);
-    dispatcher.Route(ids::PumpRate, [this](wxCommandEvent&) {
+    dispatcher.Route(ID_PumpRateSpin, [this](wxCommandEvent&) {
         if (m_PumpConnected && !m_Pump.SetRate(static_cast<float>(m_PumpRateSpin->GetValue())))
             PumpFailed("Rate");
     }, pumpOn);
 
-    dispatcher.Route(ids::ServoConnect, [this](wxCommandEvent&) { ConnectServo(); }, servoPane);
-    dispatcher.Route(ids::ServoDisconnect, [this](wxCommandEvent&) { DisconnectServo(); }, servoPane);
-    dispatcher.Route(ids::ServoSlider, [this](wxCommandEvent&) {
+    dispatcher.Route(ID_ServoConnect, [this](wxCommandEvent&) { ConnectServo(); }, servoPane);
+    dispatcher.Route(ID_ServoDisconnect, [this](wxCommandEvent&) { DisconnectServo(); }, servoPane);
+    dispatcher.Route(ID_ServoPositionSlider, [this](wxCommandEvent&) {
         SendServoTarget(ClampServo(m_ServoPositionSlider->GetValue()));
     }, servoPane);
-    dispatcher.Route(ids::ServoSetBuffer, [this](wxCommandEvent&) {
+    dispatcher.Route(ID_ServoSetBuffer, [this](wxCommandEvent&) {
         m_BufferPosition = ClampServo(m_ServoPositionSlider->GetValue());
     }, servoPane);
-    dispatcher.Route(ids::ServoSetInjection, [this](wxCommandEvent&) {
+    dispatcher.Route(ID_ServoSetInjection, [this](wxCommandEvent&) {
         m_InjectPosition = ClampServo(m_ServoPositionSlider->GetValue());
     }, servoPane);
-    dispatcher.Route(ids::ServoToBuffer, [this](wxCommandEvent&) { ServoToBuffer(); }, servoPane);
-    dispatcher.Route(ids::ServoToInjection, [this](wxCommandEvent&) { ServoToInjection(); }, servoPane);
+    dispatcher.Route(ID_ServoToBuffer, [this](wxCommandEvent&) { ServoToBuffer(); }, servoPane);
+    dispatcher.Route(ID_ServoToInjection, [this](wxCommandEvent&) { ServoToInjection(); }, servoPane);
 
-    dispatcher.Route(ids::StimControllerConnect, [this](wxCommandEvent&) { ConnectStimController(); }, stimPane);
-    dispatcher.Route(ids::StimControllerDisconnect, [this](wxCommandEvent&) { DisconnectStimController(); }, stimPane);
-    dispatcher.Route(ids::StimControllerDoStim, [this](wxCommandEvent&) { FireStimController(); },
+    dispatcher.Route(ID_StimControllerConnect, [this](wxCommandEvent&) { ConnectStimController(); }, stimPane);
+    dispatcher.Route(ID_StimControllerDisconnect, [this](wxCommandEvent&) { DisconnectStimController(); }, stimPane);
+    dispatcher.Route(ID_StimControllerDoStim, [this](wxCommandEvent&) { FireStimController(); },
                      [this] { return IsStimControllerConnected() && !m_StimController.IsFiring(); });
 
-    dispatcher.Route(ids::PeriodicStimEnable, [this](wxCommandEvent&) { OnPeriodicStimSettings(); }, autoStimPane);
-    dispatcher.Route(ids::PeriodicStimPeriod, [this](wxCommandEvent&) { OnPeriodicStimSettings(); }, autoStimPane);
+    dispatcher.Route(ID_PeriodicStimEnableCheck, [this](wxCommandEvent&) { OnPeriodicStimSettings(); }, autoStimPane);
+    dispatcher.Route(ID_PeriodicStimPeriodSpin, [this](wxCommandEvent&) { OnPeriodicStimSettings(); }, autoStimPane);
 }
 
 // ---- settings ----
 
-void PeripheralsSide::LoadSettings(UserPreferencesTable& preferences)
+void PeripheralsSide::LoadSettings(const FrameSettingsValues& values)
 {
-    m_PumpPort = ReadText(preferences, "FSCV_PUMP_COM", "COM1");
-    m_ServoPort = ReadText(preferences, "FSCV_SERVO_COM", wxEmptyString);
-    m_BufferPosition = ClampServo(ReadOr<uint16_t>(preferences, "FSCV_SERVO_BUFFER_POS", 1000));
-    m_InjectPosition = ClampServo(ReadOr<uint16_t>(preferences, "FSCV_SERVO_INJECT_POS", 1000));
-    const bool servoWasConnected = ReadOr<bool>(preferences, "FSCV_SERVO_CONNECTED", false);
-    const bool pumpWasConnected = ReadOr<bool>(preferences, "FSCV_PUMP_CONNECTED", false);
-    m_PumpDelay = static_cast<int>(std::min<uint32_t>(ReadOr<uint32_t>(preferences, "FSCV_6230_PUMP_DELAY", 10),
-                                                      kPumpDelayMaximum));
+    m_PumpPort = values.pumpPort;
+    m_ServoPort = values.servoPort;
+    m_BufferPosition = ClampServo(values.bufferPosition);
+    m_InjectPosition = ClampServo(values.injectPosition);
+    m_PumpDelay = static_cast<int>(std::min<uint32_t>(values.pumpDelay, kPumpDelayMaximum));
 
     if (m_PumpConnectionPanel) {
         SerialIOConnectionSettings pumpPage(std::string(m_PumpPort.utf8_str()), kPumpBaudRate);
         m_PumpConnectionPanel->SetSettings(&pumpPage);
-        if (pumpWasConnected)
+        if (values.pumpConnected)
             ConnectPump();
     }
     if (m_PumpSweepDelaySpin)
@@ -355,22 +339,22 @@ void PeripheralsSide::LoadSettings(UserPreferencesTable& preferences)
         m_ServoConnectionPanel->SetSettings(&servoPage);
         SetSliderNow(m_BufferPosition);
         SendServoTarget(m_BufferPosition);
-        if (servoWasConnected)
+        if (values.servoConnected)
             ConnectServo();
     }
 }
 
-void PeripheralsSide::SaveSettings(UserPreferencesTable& preferences)
+void PeripheralsSide::SaveSettings(FrameSettingsValues& values)
 {
     if (m_PumpSweepDelaySpin)
         m_PumpDelay = m_PumpSweepDelaySpin->GetValue();
-    preferences.SetString("FSCV_PUMP_COM", m_PumpPort);
-    preferences.SetString("FSCV_SERVO_COM", m_ServoPort);
-    preferences.SetUint16("FSCV_SERVO_BUFFER_POS", m_BufferPosition.load());
-    preferences.SetUint16("FSCV_SERVO_INJECT_POS", m_InjectPosition.load());
-    preferences.SetBool("FSCV_SERVO_CONNECTED", m_ServoConnected.load() ? 1 : 0);
-    preferences.SetBool("FSCV_PUMP_CONNECTED", m_PumpConnected ? 1 : 0);
-    preferences.SetUint32("FSCV_6230_PUMP_DELAY", static_cast<uint32_t>(m_PumpDelay));
+    values.pumpPort = m_PumpPort;
+    values.servoPort = m_ServoPort;
+    values.bufferPosition = m_BufferPosition.load();
+    values.injectPosition = m_InjectPosition.load();
+    values.servoConnected = m_ServoConnected.load();
+    values.pumpConnected = m_PumpConnected;
+    values.pumpDelay = static_cast<uint32_t>(m_PumpDelay);
 }
 
 // ---- pump ----

@@ -42,7 +42,7 @@
 class CommandDispatcher;
 class FTDI_IOConnectionSettingsPanel;
 class SerialIOConnectionSettingsPanel;
-class UserPreferencesTable;
+struct FrameSettingsValues;
 class wxButton;
 class wxCheckBox;
 class wxFloatSpinCtrl;
@@ -50,33 +50,6 @@ class wxSlider;
 class wxSpinCtrl;
 class wxStaticText;
 class wxWindow;
-
-// Command ids of the device panes (the numbers of the main window's id table).
-namespace PeripheralIds {
-enum : int {
-    PumpConnect = 206,
-    PumpDisconnect = 207,
-    PumpRun = 208,
-    PumpStop = 209,
-    PumpWithdraw = 210,
-    PumpInfuse = 211,
-    PumpVolume = 212,
-    PumpRate = 213,
-    ServoConnect = 214,
-    ServoDisconnect = 215,
-    ServoSlider = 216,
-    ServoSetBuffer = 217,
-    ServoSetInjection = 218,
-    ServoToBuffer = 219,
-    ServoToInjection = 220,
-    StimControllerConnect = 221,
-    StimControllerDisconnect = 222,
-    StimControllerDoStim = 223,
-    PeriodicStimTimer = 226,
-    PeriodicStimEnable = 227,
-    PeriodicStimPeriod = 228,
-};
-}
 
 class PeripheralsSide : public wxEvtHandler
 {
@@ -115,12 +88,13 @@ public:
 
     void RegisterCommands(CommandDispatcher& dispatcher);
 
-    // "FSCV_PUMP_COM", "FSCV_SERVO_COM", "FSCV_SERVO_BUFFER_POS", "FSCV_SERVO_INJECT_POS",
-    // "FSCV_SERVO_CONNECTED", "FSCV_PUMP_CONNECTED", "FSCV_6230_PUMP_DELAY". Loading puts
-    // the ports and the lead time into the panes, moves the slider and the servo to the
-    // buffer position and reconnects a device that was connected at the last exit.
-    void LoadSettings(UserPreferencesTable& preferences);
-    void SaveSettings(UserPreferencesTable& preferences);
+    // The saved settings of the devices (pump and servo ports, the servo positions, the
+    // connected flags, the pump's lead time), read and written by FrameSettings. Loading
+    // puts the ports and the lead time into the panes, moves the slider and the servo to
+    // the buffer position and reconnects a device that was connected at the last exit.
+    // Saving takes the connected flags as they stand.
+    void LoadSettings(const FrameSettingsValues& values);
+    void SaveSettings(FrameSettingsValues& values);
 
     // Pump.
     void ConnectPump();

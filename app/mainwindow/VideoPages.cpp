@@ -1,6 +1,7 @@
 #include "app/mainwindow/VideoPages.h"
 
 #include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/CommandIds.h"
 #include "video/MJPGVideoFilterControlPanel.h"
 #include "video/MJPGVideoViewControlPanel.h"
 #include "video/wxDirectShowVideoCaptureCtrl.h"
@@ -42,7 +43,7 @@ void VideoPages::CreateVideoPanels(wxWindow* notebook)
     auto* captureBox = new wxStaticBoxSizer(wxVERTICAL, capture, "Capture");
     auto* playbackBox = new wxStaticBoxSizer(wxVERTICAL, playback, "Playback");
 
-    m_CaptureVideoCheck = new wxCheckBox(capture, VideoIds::CaptureVideoCheck, "Capture Video", wxDefaultPosition,
+    m_CaptureVideoCheck = new wxCheckBox(capture, ID_CaptureVideoCheck, "Capture Video", wxDefaultPosition,
                                          wxDefaultSize, 0, wxDefaultValidator, "check");
     m_VideoFilterControlPanel = new MJPGVideoFilterControlPanel(capture, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                                 wxTAB_TRAVERSAL, "MJPGVideoFilterControlPanel");
@@ -82,7 +83,7 @@ void VideoPages::CreateVideoPanels(wxWindow* notebook)
 
 void VideoPages::RegisterCommands(CommandDispatcher& dispatcher)
 {
-    dispatcher.Route(VideoIds::VideoDeviceChoice, [this](wxCommandEvent& event) { SelectCamera(event.GetSelection()); },
+    dispatcher.Route(ID_VideoDeviceCombo, [this](wxCommandEvent& event) { SelectCamera(event.GetSelection()); },
                      [this] { return m_CameraCount > 0; });
 }
 

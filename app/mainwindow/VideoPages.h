@@ -36,13 +36,6 @@ class wxDirectShowVideoCaptureCtrl;
 class wxStaticText;
 class wxWindow;
 
-namespace VideoIds {
-enum : int {
-    VideoDeviceChoice = 202,
-    CaptureVideoCheck = 225,
-};
-}
-
 class VideoPages
 {
 public:

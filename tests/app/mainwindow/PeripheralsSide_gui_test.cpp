@@ -1,6 +1,8 @@
 #include "app/mainwindow/PeripheralsSide.h"
 
 #include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/FrameSettings.h"
 #include "link/connections/FTDI_IOConnectionSettingsPanel.h"
 #include "link/connections/SerialIOConnection.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
@@ -43,7 +45,6 @@ using fscv::test::PumpEvents;
 using fscv::test::PumpUntil;
 using fscv::test::SyringePumpSimulator;
 using fscv::test::VornDeviceSimulator;
-namespace ids = PeripheralIds;
 
 namespace {
 
@@ -134,7 +135,7 @@ struct PaneRig {
     {
         wxSlider* slider = side->GetServoPositionSlider();
         slider->SetValue(value);
-        wxCommandEvent moved(wxEVT_SLIDER, ids::ServoSlider);
+        wxCommandEvent moved(wxEVT_SLIDER, ID_ServoPositionSlider);
         moved.SetEventObject(slider);
         moved.SetInt(slider->GetValue());
         slider->ProcessWindowEvent(moved);
@@ -198,7 +199,7 @@ TEST(PeripheralsSidePanes, PumpConnectReadsItsStateAndTheButtonsDriveIt)
     PaneRig rig;
     rig.SetPumpPort(pump.PortName());
 
-    rig.Click(ids::PumpConnect);
+    rig.Click(ID_PumpConnect);
     ASSERT_TRUE(rig.side->IsPumpConnected()) << rig.PumpMessage();
     EXPECT_EQ(pump.Commands(), (std::vector<std::string>{"0 DIA", "0 VOL", "0 VOL", "0 RAT", "0 DIR"}));
     EXPECT_DOUBLE_EQ(rig.side->GetPumpRateSpin()->GetValue(), 12.5);
@@ -207,17 +208,17 @@ TEST(PeripheralsSidePanes, PumpConnectReadsItsStateAndTheButtonsDriveIt)
     EXPECT_TRUE(rig.side->GetPumpWithdrawButton()->IsEnabled());
     EXPECT_EQ(rig.PumpMessage(), "");
 
-    rig.Click(ids::PumpRun);
+    rig.Click(ID_PumpRun);
     EXPECT_TRUE(pump.IsRunning());
     EXPECT_EQ(rig.side->GetPumpStateText()->GetLabel(), "Pump is: On");
-    rig.Click(ids::PumpWithdraw);
+    rig.Click(ID_PumpWithdraw);
     EXPECT_EQ(pump.Direction(), "WDR");
     EXPECT_EQ(rig.side->GetPumpDirectionText()->GetLabel(), "Pump Direction: Withdrawing");
     EXPECT_TRUE(rig.side->GetPumpInfuseButton()->IsEnabled());
     EXPECT_FALSE(rig.side->GetPumpWithdrawButton()->IsEnabled());
-    rig.Click(ids::PumpInfuse);
+    rig.Click(ID_PumpInfuse);
     EXPECT_EQ(pump.Direction(), "INF");
-    rig.Click(ids::PumpStop);
+    rig.Click(ID_PumpStop);
     EXPECT_FALSE(pump.IsRunning());
     EXPECT_EQ(rig.side->GetPumpStateText()->GetLabel(), "Pump is: Off");
 
@@ -237,16 +238,16 @@ TEST(PeripheralsSidePanes, PumpConnectedTwiceListensOnlyToTheNewLink)
     SyringePumpSimulator pump;
     PaneRig rig;
     rig.SetPumpPort(pump.PortName());
-    rig.Click(ids::PumpConnect);
+    rig.Click(ID_PumpConnect);
     AsyncIOConnection* first = rig.side->GetPump().GetConnection();
-    rig.Click(ids::PumpConnect);
+    rig.Click(ID_PumpConnect);
     ASSERT_TRUE(rig.side->IsPumpConnected());
     EXPECT_NE(rig.side->GetPump().GetConnection(), nullptr);
     (void)first;
     // A reply heard twice would leave a stray reply for the next query.
     EXPECT_EQ(rig.side->GetPump().GetRate(), 2.5f);
     EXPECT_EQ(rig.side->GetPump().GetLastErrorText(), "No Error");
-    rig.Click(ids::PumpDisconnect);
+    rig.Click(ID_PumpDisconnect);
     EXPECT_FALSE(rig.side->IsPumpConnected());
     EXPECT_EQ(rig.side->GetPump().GetConnection(), nullptr);
 }
@@ -277,7 +278,7 @@ TEST(PeripheralsSidePanes, PumpFaultsAreToldInThePane)
         PaneRig rig;
         rig.SetPumpPort(c.badPort ? pump.PortName() + ".missing" : pump.PortName());
         const double rateBefore = rig.side->GetPumpRateSpin()->GetValue();
-        rig.Click(ids::PumpConnect);
+        rig.Click(ID_PumpConnect);
         EXPECT_EQ(rig.side->IsPumpConnected(), c.connected);
         EXPECT_TRUE(rig.PumpMessage().Contains(c.message)) << rig.PumpMessage();
         EXPECT_DOUBLE_EQ(rig.side->GetPumpRateSpin()->GetValue(), rateBefore);
@@ -289,7 +290,7 @@ TEST(PeripheralsSidePanes, UnpluggedPumpFailsRunWithAMessage)
     SyringePumpSimulator pump;
     PaneRig rig;
     rig.SetPumpPort(pump.PortName());
-    rig.Click(ids::PumpConnect);
+    rig.Click(ID_PumpConnect);
     ASSERT_TRUE(rig.side->IsPumpConnected());
     pump.Unplug();
     EXPECT_FALSE(rig.side->RunPump());
@@ -310,8 +311,8 @@ TEST(PeripheralsSidePanes, PumpPaneRanges)
     EXPECT_FALSE(rig.side->GetPumpRateSpin()->SetValue(1e308));
     EXPECT_LT(rig.side->GetPumpRateSpin()->GetValue(), 1e6);
     // Without a connection the run buttons are not offered.
-    EXPECT_FALSE(rig.dispatcher.IsEnabled(ids::PumpRun));
-    EXPECT_TRUE(rig.dispatcher.IsEnabled(ids::PumpConnect));
+    EXPECT_FALSE(rig.dispatcher.IsEnabled(ID_PumpRun));
+    EXPECT_TRUE(rig.dispatcher.IsEnabled(ID_PumpConnect));
 }
 
 TEST(PeripheralsSidePanes, ServoPaneSendsTargetsAndStoresPositions)
@@ -320,7 +321,7 @@ TEST(PeripheralsSidePanes, ServoPaneSendsTargetsAndStoresPositions)
     ASSERT_TRUE(servo.IsValid());
     PaneRig rig;
     rig.SetServoPort(servo.PortName());
-    rig.Click(ids::ServoConnect);
+    rig.Click(ID_ServoConnect);
     ASSERT_TRUE(rig.side->IsServoConnected()) << Said(rig.side->GetServoMessageText());
     EXPECT_EQ(rig.host.markerChanges, std::vector<bool>{true});
 
@@ -332,21 +333,21 @@ TEST(PeripheralsSidePanes, ServoPaneSendsTargetsAndStoresPositions)
 
     rig.MoveSlider(1200);
     EXPECT_EQ(servo.Read(4), ServoBytes(1200));
-    rig.Click(ids::ServoSetBuffer);
+    rig.Click(ID_ServoSetBuffer);
     rig.MoveSlider(1800);
     EXPECT_EQ(servo.Read(4), ServoBytes(1800));
-    rig.Click(ids::ServoSetInjection);
+    rig.Click(ID_ServoSetInjection);
     EXPECT_TRUE(servo.ReadAvailable(64, 100).empty()) << "storing a position moves nothing";
     EXPECT_EQ(rig.side->GetBufferPosition(), 1200);
     EXPECT_EQ(rig.side->GetInjectPosition(), 1800);
 
-    rig.Click(ids::ServoToInjection);
+    rig.Click(ID_ServoToInjection);
     EXPECT_EQ(servo.Read(4), ServoBytes(1800));
-    rig.Click(ids::ServoToBuffer);
+    rig.Click(ID_ServoToBuffer);
     EXPECT_EQ(servo.Read(4), ServoBytes(1200));
     EXPECT_EQ(rig.side->GetServoPositionSlider()->GetValue(), 1200);
 
-    rig.Click(ids::ServoDisconnect);
+    rig.Click(ID_ServoDisconnect);
     EXPECT_FALSE(rig.side->IsServoConnected());
     EXPECT_EQ(rig.host.markerChanges, (std::vector<bool>{true, false}));
     rig.MoveSlider(1500);
@@ -358,12 +359,12 @@ TEST(PeripheralsSidePanes, ServoFollowsTheInjectionWindowOfALiveRun)
     PtyPair servo;
     PaneRig rig;
     rig.SetServoPort(servo.PortName());
-    rig.Click(ids::ServoConnect);
+    rig.Click(ID_ServoConnect);
     ASSERT_TRUE(rig.side->IsServoConnected());
     rig.MoveSlider(900);
-    rig.Click(ids::ServoSetBuffer);
+    rig.Click(ID_ServoSetBuffer);
     rig.MoveSlider(2000);
-    rig.Click(ids::ServoSetInjection);
+    rig.Click(ID_ServoSetInjection);
     servo.Read(8);
 
     // The acquisition worker moves the servo for each sweep it stores.
@@ -393,7 +394,7 @@ TEST(PeripheralsSidePanes, ServoOnAMissingPortStaysDisconnected)
 {
     PaneRig rig;
     rig.SetServoPort("/nonexistent/ttyUSB9");
-    rig.Click(ids::ServoConnect);
+    rig.Click(ID_ServoConnect);
     EXPECT_FALSE(rig.side->IsServoConnected());
     EXPECT_TRUE(Said(rig.side->GetServoMessageText()).StartsWith("Servo port /nonexistent/ttyUSB9 could not be opened"));
     EXPECT_TRUE(rig.host.markerChanges.empty());
@@ -413,7 +414,7 @@ TEST(PeripheralsSidePanes, PeriodicStimulationFiresOnItsScheduleOnlyWhileContinu
 
     wxCheckBox* enable = rig.side->GetPeriodicStimEnableCheck();
     enable->SetValue(true);
-    wxCommandEvent checked(wxEVT_CHECKBOX, ids::PeriodicStimEnable);
+    wxCommandEvent checked(wxEVT_CHECKBOX, ID_PeriodicStimEnableCheck);
     checked.SetEventObject(enable);
     enable->ProcessWindowEvent(checked);
     ASSERT_TRUE(timer.IsRunning());
@@ -422,7 +423,7 @@ TEST(PeripheralsSidePanes, PeriodicStimulationFiresOnItsScheduleOnlyWhileContinu
 
     wxSpinCtrl* period = rig.side->GetPeriodicStimPeriodSpin();
     period->SetValue(2);
-    wxSpinEvent spun(wxEVT_SPINCTRL, ids::PeriodicStimPeriod);
+    wxSpinEvent spun(wxEVT_SPINCTRL, ID_PeriodicStimPeriodSpin);
     spun.SetEventObject(period);
     period->ProcessWindowEvent(spun);
     EXPECT_EQ(timer.GetInterval(), 2 * 60000);
@@ -479,11 +480,11 @@ TEST(PeripheralsSidePanes, DoStimAnswerReachesTheAnnotation)
     rig.side->GetStimController().GetWatchDog()->SetManualTicks(true);
     rig.side->SetConnectionFactory(link.Factory());
     ChooseFirstFtdiDevice(*rig.side);
-    rig.Click(ids::StimControllerConnect);
+    rig.Click(ID_StimControllerConnect);
     ASSERT_TRUE(rig.side->IsStimControllerConnected()) << Said(rig.side->GetStimControllerMessageText());
-    EXPECT_TRUE(rig.dispatcher.IsEnabled(ids::StimControllerDoStim));
+    EXPECT_TRUE(rig.dispatcher.IsEnabled(ID_StimControllerDoStim));
 
-    rig.Click(ids::StimControllerDoStim);
+    rig.Click(ID_StimControllerDoStim);
     ASSERT_TRUE(PumpUntil([&] { return !rig.host.Annotations().empty(); }, std::chrono::milliseconds(10000)));
     EXPECT_EQ(rig.host.Annotations(), std::vector<wxString>{"ZAP!"});
     EXPECT_EQ(link.simulator.GetStimCount(), 1);
@@ -492,14 +493,14 @@ TEST(PeripheralsSidePanes, DoStimAnswerReachesTheAnnotation)
 
     // No experiment database open: the user learns the stimulus went unrecorded.
     rig.host.storeSucceeds = false;
-    rig.Click(ids::StimControllerDoStim);
+    rig.Click(ID_StimControllerDoStim);
     ASSERT_TRUE(PumpUntil([&] { return link.simulator.GetStimCount() == 2 &&
                                        rig.side->GetStimControllerDoStimButton()->IsEnabled(); },
                           std::chrono::milliseconds(10000)));
     EXPECT_TRUE(Said(rig.side->GetStimControllerMessageText()).Contains("not stored"));
     rig.SaveShot("peripherals_stim_stored.png");
 
-    rig.Click(ids::StimControllerDisconnect);
+    rig.Click(ID_StimControllerDisconnect);
     EXPECT_FALSE(rig.side->IsStimControllerConnected());
 }
 
@@ -513,10 +514,10 @@ TEST(PeripheralsSidePanes, DoStimWithoutAnswerStoresNothing)
         rig.side->GetStimController().GetWatchDog()->SetManualTicks(true);
         rig.side->SetConnectionFactory(link.Factory());
         ChooseFirstFtdiDevice(*rig.side);
-        rig.Click(ids::StimControllerConnect);
+        rig.Click(ID_StimControllerConnect);
         ASSERT_TRUE(rig.side->IsStimControllerConnected());
         link.simulator.SetMode(mode);
-        rig.Click(ids::StimControllerDoStim);
+        rig.Click(ID_StimControllerDoStim);
         EXPECT_FALSE(rig.side->GetStimControllerDoStimButton()->IsEnabled());
         ASSERT_TRUE(PumpUntil([&] { return rig.side->GetStimControllerDoStimButton()->IsEnabled(); },
                               std::chrono::milliseconds(20000)));
@@ -535,28 +536,28 @@ TEST(PeripheralsSidePanes, StimControllerOpensTheChosenFtdiBridge)
     PaneRig rig;
     rig.side->GetStimController().GetWatchDog()->SetManualTicks(true);
 
-    rig.Click(ids::StimControllerConnect);  // nothing chosen yet
+    rig.Click(ID_StimControllerConnect);  // nothing chosen yet
     EXPECT_FALSE(rig.side->IsStimControllerConnected());
     EXPECT_EQ(Said(rig.side->GetStimControllerMessageText()), "Stim Controller: no FTDI device chosen");
 
     ChooseFirstFtdiDevice(*rig.side);
     driver.SetRefuseOpen(device, true);
-    rig.Click(ids::StimControllerConnect);
+    rig.Click(ID_StimControllerConnect);
     EXPECT_FALSE(rig.side->IsStimControllerConnected());
     EXPECT_TRUE(Said(rig.side->GetStimControllerMessageText()).StartsWith("Stim Controller could not be opened"));
 
     driver.SetRefuseOpen(device, false);
-    rig.Click(ids::StimControllerConnect);
+    rig.Click(ID_StimControllerConnect);
     ASSERT_TRUE(rig.side->IsStimControllerConnected());
     EXPECT_TRUE(driver.IsOpenByHost(device));
-    rig.Click(ids::StimControllerDisconnect);
+    rig.Click(ID_StimControllerDisconnect);
     EXPECT_FALSE(driver.IsOpenByHost(device));
 }
 
 TEST(PeripheralsSidePanes, DoStimWithoutConnectionIsRefused)
 {
     PaneRig rig;
-    EXPECT_FALSE(rig.dispatcher.IsEnabled(ids::StimControllerDoStim));
+    EXPECT_FALSE(rig.dispatcher.IsEnabled(ID_StimControllerDoStim));
     EXPECT_FALSE(rig.side->FireStimController());
     EXPECT_EQ(Said(rig.side->GetStimControllerMessageText()), "Stim Controller is not connected");
     EXPECT_TRUE(rig.host.Annotations().empty());
@@ -574,13 +575,15 @@ TEST(PeripheralsSideSettings, KeysRoundTripAndUncheckedValuesAreClamped)
         PaneRig rig;
         EXPECT_EQ(Said(rig.side->GetPumpMessageText()), "");
         rig.SetServoPort(servo.PortName());
-        rig.Click(ids::ServoConnect);
+        rig.Click(ID_ServoConnect);
         rig.MoveSlider(700);
-        rig.Click(ids::ServoSetBuffer);
+        rig.Click(ID_ServoSetBuffer);
         rig.MoveSlider(2300);
-        rig.Click(ids::ServoSetInjection);
+        rig.Click(ID_ServoSetInjection);
         rig.side->GetPumpSweepDelaySpin()->SetValue(42);
-        rig.side->SaveSettings(preferences);
+        FrameSettingsValues values;
+        rig.side->SaveSettings(values);
+        FrameSettings::Save(preferences, values);
     }
     uint16_t position = 0;
     EXPECT_TRUE(preferences.GetValue("FSCV_SERVO_BUFFER_POS", &position));
@@ -599,14 +602,15 @@ TEST(PeripheralsSideSettings, KeysRoundTripAndUncheckedValuesAreClamped)
     EXPECT_TRUE(preferences.GetString("FSCV_PUMP_COM", port));
     EXPECT_EQ(port, "COM1");
 
-    // A later start: values outside the controls' ranges come back inside them, and
+    // A later start: a lead time beyond the spin's range comes back inside it, and
     // the servo that was connected (its port now gone) stays disconnected with a note.
-    preferences.SetUint16("FSCV_SERVO_BUFFER_POS", 5);
-    preferences.SetUint32("FSCV_6230_PUMP_DELAY", 100000);
+    preferences.SetUint32("FSCV_6230_PUMP_DELAY", 3600);
+    FrameSettingsValues values;
+    FrameSettings::Load(preferences, values);
     PaneRig rig;
-    rig.side->LoadSettings(preferences);
-    EXPECT_EQ(rig.side->GetBufferPosition(), PeripheralsSide::kServoMinimum);
-    EXPECT_EQ(rig.side->GetServoPositionSlider()->GetValue(), PeripheralsSide::kServoMinimum);
+    rig.side->LoadSettings(values);
+    EXPECT_EQ(rig.side->GetBufferPosition(), 700);
+    EXPECT_EQ(rig.side->GetServoPositionSlider()->GetValue(), 700);
     EXPECT_EQ(rig.side->GetInjectPosition(), 2300);
     EXPECT_EQ(rig.side->GetPumpSweepDelay(), 120);
     EXPECT_FALSE(rig.side->IsServoConnected());

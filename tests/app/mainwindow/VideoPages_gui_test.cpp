@@ -1,6 +1,7 @@
 #include "app/mainwindow/VideoPages.h"
 
 #include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/CommandIds.h"
 #include "video/KVFS_Store.h"
 #include "video/MJPGVideoFilterControlPanel.h"
 #include "video/MJPGVideoStore.h"
@@ -111,7 +112,7 @@ TEST(VideoPages, WithoutACameraThePageSaysSoAndNothingRecords)
         EXPECT_EQ(rig.pages->GetVideoDeviceChoice()->GetCount(), 0u);
         EXPECT_FALSE(rig.pages->GetVideoCaptureCtrl()->IsRunning());
         EXPECT_FALSE(rig.pages->IsCaptureVideoChosen());
-        EXPECT_FALSE(rig.dispatcher.IsEnabled(VideoIds::VideoDeviceChoice));
+        EXPECT_FALSE(rig.dispatcher.IsEnabled(ID_VideoDeviceCombo));
         EXPECT_EQ(rig.camera->OpenedIndex(), -1);
         EXPECT_NE(rig.pages->GetPlaybackPanel(), nullptr);
         EXPECT_TRUE(rig.messages.empty());
@@ -205,7 +206,7 @@ TEST(VideoPages, DeviceChoiceSwitchesTheCamera)
     ASSERT_EQ(rig.pages->GetVideoDeviceChoice()->GetCount(), 2u);
     EXPECT_EQ(rig.pages->GetVideoDeviceChoice()->GetString(1), "USB Camera (2)");
     EXPECT_EQ(rig.camera->OpenedIndex(), 0);
-    wxCommandEvent chosen(wxEVT_COMBOBOX, VideoIds::VideoDeviceChoice);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, ID_VideoDeviceCombo);
     chosen.SetInt(1);
     ASSERT_TRUE(rig.dispatcher.Dispatch(chosen));
     EXPECT_EQ(rig.camera->OpenedIndex(), 1);

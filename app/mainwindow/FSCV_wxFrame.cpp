@@ -8,6 +8,8 @@
 #include "app/mainwindow/MainMenuBar.h"
 #include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/PaneLayout.h"
+#include "app/mainwindow/PeripheralsSide.h"
+#include "app/mainwindow/VideoPages.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
@@ -58,6 +60,7 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
       m_PaneLayout(std::make_unique<PaneLayout>(this))
 {
     // Collaborators register their pane contents here, before the layout is built.
+    CreatePeripherals();
     CreateAuiLayout();
     CreateToolBars();
     CreateMenuBar();
@@ -73,9 +76,14 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
 
 FSCV_wxFrame::~FSCV_wxFrame()
 {
-    // Steps 1 to 3 belong to the acquisition, views and peripherals.
+    // Step 1 belongs to the acquisition.
+    // 2. Video capture stops; the recording panel lets go of its filter.
+    m_VideoPages->StopCapture();
+    // Step 3 belongs to the acquisition and views.
     SaveFrameSettings();
-    // Steps 5 to 7 belong to the acquisition, views and peripherals.
+    // Steps 5 and 6 belong to the acquisition and views.
+    // 7. The pump is stopped and disconnected, the servo and stimulus controller let go.
+    m_Peripherals->ShutDown();
     m_Perspective = m_PaneLayout->SavePerspective();
     FrameSettings::StorePerspective(m_Preferences, m_Perspective);
     // The working message is one of the children about to go.
@@ -84,6 +92,20 @@ FSCV_wxFrame::~FSCV_wxFrame()
     m_PaneLayout->GetManager().UnInit();
     DestroyChildren();
     m_PaneLayout.reset();
+}
+
+void FSCV_wxFrame::CreatePeripherals()
+{
+    // Until the acquisition and recording sides join, a tick of the periodic stimulation
+    // finds no continuous run and Do Stim finds no experiment to note "ZAP!" in.
+    m_Peripherals = std::make_unique<PeripheralsSide>(PeripheralsSide::Hooks{});
+    m_VideoPages = std::make_unique<VideoPages>();
+    PeripheralsSide& side = *m_Peripherals;
+    m_PaneLayout->RegisterContent("Pump Controls", [&side](wxWindow* parent) { return side.CreatePumpPane(parent); });
+    m_PaneLayout->RegisterContent("Servo Controls", [&side](wxWindow* parent) { return side.CreateServoPane(parent); });
+    m_PaneLayout->RegisterContent("Auto Stim", [&side](wxWindow* parent) { return side.CreateAutoStimPane(parent); });
+    m_PaneLayout->RegisterContent("Stim Controller",
+                                  [&side](wxWindow* parent) { return side.CreateStimControllerPane(parent); });
 }
 
 void FSCV_wxFrame::CreateAuiLayout()
@@ -144,6 +166,8 @@ void FSCV_wxFrame::RegisterCommands()
         m_Settings.checkSave = event.IsChecked();
     });
     // Collaborators route their ids here (RegisterCommands).
+    m_Peripherals->RegisterCommands(m_Dispatcher);
+    m_VideoPages->RegisterCommands(m_Dispatcher);
 }
 
 void FSCV_wxFrame::BindCommandEvents()
@@ -190,11 +214,13 @@ void FSCV_wxFrame::LoadFrameSettings()
     FrameSettings::Load(m_Preferences, m_Settings);
     m_MenuBar->Check(ID_CheckSave, m_Settings.checkSave);
     // Collaborators take their values from m_Settings and read their own keys here.
+    m_Peripherals->LoadSettings(m_Settings);
 }
 
 void FSCV_wxFrame::SaveFrameSettings()
 {
     // Collaborators put their current values into m_Settings here.
+    m_Peripherals->SaveSettings(m_Settings);
     if (!m_NormalRect.IsEmpty())
         m_Settings.windowRect = m_NormalRect;
     FrameSettings::Save(m_Preferences, m_Settings);

@@ -53,6 +53,8 @@ class MainMenuBar;
 class MainToolbars;
 class PaneLayout;
 class ParametersTable;
+class PeripheralsSide;
+class VideoPages;
 class SerialIOConnectionSettingsPanel;
 class wxStatusBar;
 class wxUpdateUIEvent;
@@ -83,10 +85,14 @@ public:
     CountDownDialog* GetCountDownDialog() const { return m_CountDownDialog; }
     AnnotationDialog* GetAnnotationDialog() const { return m_AnnotationDialog; }
 
+    PeripheralsSide& GetPeripherals() { return *m_Peripherals; }
+    VideoPages& GetVideoPages() { return *m_VideoPages; }
+
     // Restores the layout saved as the default at construction.
     void ResetLayout();
 
 private:
+    void CreatePeripherals();
     void CreateAuiLayout();
     void CreateToolBars();
     void CreateMenuBar();
@@ -121,7 +127,12 @@ private:
     CountDownDialog* m_CountDownDialog = nullptr;
     AnnotationDialog* m_AnnotationDialog = nullptr;
 
-    // Views, acquisition, recording, review and peripherals follow here as their
+    // Peripherals: pump, servo, stimulus controller, auto-stim; the video pages (built
+    // into the plots notebook by whoever builds the notebook, AddPagesTo)
+    std::unique_ptr<PeripheralsSide> m_Peripherals;
+    std::unique_ptr<VideoPages> m_VideoPages;
+
+    // Views, acquisition, recording and review follow here as their
     // collaborators join, each with a RegisterCommands and, where it keeps keys of its
     // own, LoadSettings/SaveSettings called from LoadFrameSettings/SaveFrameSettings.
 };

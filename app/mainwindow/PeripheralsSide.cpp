@@ -12,7 +12,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
@@ -37,9 +37,14 @@ wxStaticText* MakeLabel(wxWindow* parent, const wxString& text)
     return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
 }
 
-wxPanel* MakePanePanel(wxWindow* parent)
+// A pane scrolls: the toolkit's controls need more room than a pane's best size
+// gives, and every control must stay reachable.
+wxScrolledWindow* MakePanePanel(wxWindow* parent)
 {
-    return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    auto* panel = new wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxTAB_TRAVERSAL | wxNO_BORDER | wxVSCROLL | wxHSCROLL, "panel");
+    panel->SetScrollRate(8, 8);
+    return panel;
 }
 
 // The message line under a pane's controls: empty until a device fails. Room for
@@ -95,15 +100,30 @@ PeripheralsSide::~PeripheralsSide()
         m_ServoAsync.reset();
         m_ServoSerial.reset();
     }
-    m_StimController.Disconnect();
-    m_StimControllerConnection = nullptr;
+    DisconnectStimController();
+}
+
+void PeripheralsSide::ShutDown()
+{
+    m_PeriodicStimTimer.Stop();
+    if (m_PumpConnected)
+        m_Pump.Stop();
+    DisconnectPump();
+    {
+        std::lock_guard<std::mutex> lock(m_ServoLock);
+        m_ServoConnected = false;
+        m_Servo.SetConnection(nullptr);
+        m_ServoAsync.reset();
+        m_ServoSerial.reset();
+    }
+    DisconnectStimController();
 }
 
 // ---- panes ----
 
 wxWindow* PeripheralsSide::CreatePumpPane(wxWindow* parent)
 {
-    wxPanel* panel = MakePanePanel(parent);
+    wxScrolledWindow* panel = MakePanePanel(parent);
     m_PumpPanel = panel;
     auto* paneSizer = new wxBoxSizer(wxVERTICAL);
     auto* settingsBox = new wxStaticBoxSizer(wxVERTICAL, panel, "Pump RS32 Settings");
@@ -172,7 +192,7 @@ wxWindow* PeripheralsSide::CreatePumpPane(wxWindow* parent)
 
 wxWindow* PeripheralsSide::CreateServoPane(wxWindow* parent)
 {
-    wxPanel* panel = MakePanePanel(parent);
+    wxScrolledWindow* panel = MakePanePanel(parent);
     m_ServoPanel = panel;
     m_ServoConnectionPanel = new SerialIOConnectionSettingsPanel(panel, "SerialIOConnectionSettingsPanel");
     wxButton* connect = MakeButton(panel, ID_ServoConnect, "Connect");
@@ -216,7 +236,7 @@ wxWindow* PeripheralsSide::CreateServoPane(wxWindow* parent)
 wxWindow* PeripheralsSide::CreateAutoStimPane(wxWindow* parent)
 {
     auto* grid = new wxGridSizer(2, 0, 0);
-    wxPanel* panel = MakePanePanel(parent);
+    wxScrolledWindow* panel = MakePanePanel(parent);
     m_AutoStimPanel = panel;
     m_PeriodicStimSweepsSpin = new wxSpinCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                               wxSP_ARROW_KEYS, 0, 100, 0, "wxSpinCtrl");
@@ -243,7 +263,7 @@ wxWindow* PeripheralsSide::CreateAutoStimPane(wxWindow* parent)
 wxWindow* PeripheralsSide::CreateStimControllerPane(wxWindow* parent)
 {
     m_StimControllerConnection = nullptr;
-    wxPanel* panel = MakePanePanel(parent);
+    wxScrolledWindow* panel = MakePanePanel(parent);
     m_StimControllerPanel = panel;
     m_StimControllerConnectionPanel = new FTDI_IOConnectionSettingsPanel(panel, "FTDI_IOConnectionSettingsPanel");
     wxButton* connect = MakeButton(panel, ID_StimControllerConnect, "Connect");
@@ -280,10 +300,19 @@ void PeripheralsSide::RegisterCommands(CommandDispatcher& dispatcher)
 
     dispatcher.Route(ID_PumpConnect, [this](wxCommandEvent&) { ConnectPump(); }, pumpPane);
     dispatcher.Route(ID_PumpDisconnect, [this](wxCommandEvent&) { DisconnectPump(); }, pumpPane);
-    dispatcher.Route(ID_PumpRun, [this](wxCommandEvent&) { RunPump(); }, pumpOn);
-    dispatcher.Route(ID_PumpStop, [this](wxCommandEvent&) { StopPump(); }, pumpOn);
-    dispatcher.Route(ID_PumpWithdraw, [this](wxCommandEvent&) { PumpWithdraw(); }, pumpOn);
-    dispatcher.Route(ID_PumpInfuse, [this](wxCommandEvent&) { PumpInfuse(); }, pumpOn);
+    // The pane's buttons stay clickable without a pump: they say why nothing happens.
+    const auto withPump = [this](void (PeripheralsSide::*action)()) {
+        return [this, action](wxCommandEvent&) {
+            if (!m_PumpConnected)
+                Report(m_PumpMessageText, "Pump is not connected");
+            else
+                (this->*action)();
+        };
+    };
+    dispatcher.Route(ID_PumpRun, withPump(&PeripheralsSide::RunPumpCommand), pumpOn);
+    dispatcher.Route(ID_PumpStop, withPump(&PeripheralsSide::StopPumpCommand), pumpOn);
+    dispatcher.Route(ID_PumpWithdraw, withPump(&PeripheralsSide::PumpWithdraw), pumpOn);
+    dispatcher.Route(ID_PumpInfuse, withPump(&PeripheralsSide::PumpInfuse), pumpOn);
     dispatcher.Route(ID_PumpVolumeSpin, [this](wxCommandEvent&) {
         if (m_PumpConnected && !m_Pump.SetVolume(static_cast<float>(m_PumpVolumeSpin->GetValue())))
             PumpFailed("Volume");
@@ -433,6 +462,16 @@ void PeripheralsSide::PumpFailed(const wxString& what)
 {
     Report(m_PumpMessageText,
            "Pump " + what + " failed: " + wxString::FromUTF8(m_Pump.GetLastErrorText().c_str()));
+}
+
+void PeripheralsSide::RunPumpCommand()
+{
+    RunPump();
+}
+
+void PeripheralsSide::StopPumpCommand()
+{
+    StopPump();
 }
 
 bool PeripheralsSide::RunPump()

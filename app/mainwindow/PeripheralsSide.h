@@ -88,6 +88,10 @@ public:
 
     void RegisterCommands(CommandDispatcher& dispatcher);
 
+    // The main window's shut-down step: the periodic timer stops, the pump is stopped
+    // ("STP") and disconnected, the servo and the stimulus controller let go.
+    void ShutDown();
+
     // The saved settings of the devices (pump and servo ports, the servo positions, the
     // connected flags, the pump's lead time), read and written by FrameSettings. Loading
     // puts the ports and the lead time into the panes, moves the slider and the servo to
@@ -172,6 +176,8 @@ private:
     bool OpenSerialLink(SerialIOConnectionSettingsPanel* page, std::unique_ptr<IOConnection>& serial,
                         std::unique_ptr<AsyncIOConnection>& async, wxString& message);
     void ReadPumpState();
+    void RunPumpCommand();
+    void StopPumpCommand();
     void ShowPumpDirection(bool infusing);
     void PumpFailed(const wxString& what);
     bool SendServoTarget(uint16_t target);

@@ -5,6 +5,7 @@
 #include "video/MJPGVideoFilterControlPanel.h"
 #include "video/MJPGVideoViewControlPanel.h"
 #include "video/wxDirectShowVideoCaptureCtrl.h"
+#include "widgets/kwxAuiPopoutNotebook.h"
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -20,6 +21,11 @@ VideoPages::VideoPages(std::unique_ptr<VideoCaptureSource> source)
 
 VideoPages::~VideoPages()
 {
+    StopCapture();
+}
+
+void VideoPages::StopCapture()
+{
     // The windows may outlive this object inside the notebook: nothing of theirs
     // may reach the filters afterwards.
     if (m_VideoFilterControlPanel) {
@@ -30,6 +36,11 @@ VideoPages::~VideoPages()
         m_VideoCaptureCtrl->StopGraph();
         m_VideoCaptureCtrl->ClearVideoFilters();
     }
+    m_VideoFilterControlPanel = nullptr;
+    m_VideoCaptureCtrl = nullptr;
+    m_VideoViewControlPanel = nullptr;
+    m_CaptureVideoCheck = nullptr;
+    m_CameraCount = 0;
 }
 
 void VideoPages::CreateVideoPanels(wxWindow* notebook)
@@ -79,6 +90,13 @@ void VideoPages::CreateVideoPanels(wxWindow* notebook)
     m_VideoViewControlPanel->HideControls();
     playbackBox->Add(m_VideoViewControlPanel, 1, wxEXPAND | wxALL, 0);
     playback->SetSizer(playbackBox);
+}
+
+void VideoPages::AddPagesTo(kwxAuiPopoutNotebook& notebook)
+{
+    CreateVideoPanels(&notebook);
+    notebook.CreatePopoutPanel(m_VideoCapturePanel, CapturePageCaption(), 0);
+    notebook.CreatePopoutPanel(m_VideoPlaybackPanel, PlaybackPageCaption(), 0);
 }
 
 void VideoPages::RegisterCommands(CommandDispatcher& dispatcher)

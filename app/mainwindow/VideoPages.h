@@ -29,6 +29,7 @@
 
 class CommandDispatcher;
 class MJPGVideoFilterControlPanel;
+class kwxAuiPopoutNotebook;
 class MJPGVideoViewControlPanel;
 class wxCheckBox;
 class wxComboBox;
@@ -52,8 +53,15 @@ public:
     wxWindow* GetPlaybackPanel() const { return m_VideoPlaybackPanel; }
     static const char* CapturePageCaption() { return "Video Capture"; }
     static const char* PlaybackPageCaption() { return "Video Playback"; }
+    // Builds both pages in the plots notebook and adds them as its last two tabs.
+    void AddPagesTo(kwxAuiPopoutNotebook& notebook);
 
     void RegisterCommands(CommandDispatcher& dispatcher);
+
+    // Stops the camera and detaches the filters from the windows, which may outlive
+    // this object; the pages are then inert. The owner calls it before the windows go
+    // (the destructor calls it too).
+    void StopCapture();
 
     int GetCameraCount() const { return m_CameraCount; }
     // Starts the preview of camera `index` of the choice.

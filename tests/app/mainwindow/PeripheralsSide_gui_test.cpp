@@ -94,11 +94,14 @@ struct PaneRig {
         side = std::make_unique<PeripheralsSide>(hooks);
         side->RegisterCommands(dispatcher);
 
+        // The panes scroll inside their docked size; here each gets the room its
+        // controls ask for.
         auto* row = new wxBoxSizer(wxHORIZONTAL);
-        row->Add(side->CreatePumpPane(frame), 0, wxALL, 4);
-        row->Add(side->CreateServoPane(frame), 0, wxALL, 4);
-        row->Add(side->CreateAutoStimPane(frame), 0, wxALL, 4);
-        row->Add(side->CreateStimControllerPane(frame), 0, wxALL, 4);
+        for (wxWindow* pane : {side->CreatePumpPane(frame), side->CreateServoPane(frame),
+                               side->CreateAutoStimPane(frame), side->CreateStimControllerPane(frame)}) {
+            pane->SetMinSize(pane->GetSizer()->GetMinSize());
+            row->Add(pane, 0, wxALL, 4);
+        }
         frame->SetSizer(row);
         const auto route = [this](wxCommandEvent& event) {
             if (!dispatcher.Dispatch(event))
@@ -615,4 +618,12 @@ TEST(PeripheralsSideSettings, KeysRoundTripAndUncheckedValuesAreClamped)
     EXPECT_EQ(rig.side->GetPumpSweepDelay(), 120);
     EXPECT_FALSE(rig.side->IsServoConnected());
     EXPECT_TRUE(Said(rig.side->GetServoMessageText()).Contains("could not be opened"));
+}
+
+TEST(PeripheralsSidePanes, PumpButtonsWithoutAPumpSaySo)
+{
+    PaneRig rig;
+    rig.Click(ID_PumpRun);
+    EXPECT_EQ(rig.PumpMessage(), "Pump is not connected");
+    EXPECT_EQ(rig.side->GetPumpStateText()->GetLabel(), "Pump is: Off");
 }

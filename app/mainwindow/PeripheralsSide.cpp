@@ -1,5 +1,6 @@
 #include "app/mainwindow/PeripheralsSide.h"
 
+#include "app/CountDownDialog.h"
 #include "app/LogFile.h"
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
@@ -529,6 +530,29 @@ void PeripheralsSide::ShowPumpDirection(bool infusing)
     m_PumpInfuseButton->Enable(!infusing);
     m_PumpWithdrawButton->Enable(infusing);
     m_PumpDirectionText->SetLabel(infusing ? "Pump Direction: Infusing" : "Pump Direction: Withdrawing");
+}
+
+bool PeripheralsSide::PumpBeforeSweeps(const std::function<int(int seconds)>& countDown)
+{
+    if (!m_PumpConnected || !IsPumpWithSweeps())
+        return true;
+    const int delay = GetPumpSweepDelay();
+    RunPump();
+    if (delay == 0 || !countDown)
+        return true;
+    return countDown(delay) != CountDownDialog::RESULT_CANCEL;
+}
+
+void PeripheralsSide::PumpWithContinuous()
+{
+    if (IsPumpWithSweeps())
+        RunPump();
+}
+
+void PeripheralsSide::StopPumpWithSweeps()
+{
+    if (IsPumpWithSweeps())
+        StopPump();
 }
 
 bool PeripheralsSide::IsPumpWithSweeps() const

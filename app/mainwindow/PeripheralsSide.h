@@ -118,6 +118,18 @@ public:
     void SetPumpRate(double rate);
     SyringePump& GetPump() { return m_Pump; }
 
+    // The pump's part in the runs, called by the acquisition side.
+    // Before a counted run: with a connected pump and "Pump with Sweeps" on, starts the
+    // pump and, when the lead time is not 0, runs `countDown` for it (the count-down
+    // dialog's Run). False when the count-down was cancelled: no run is to start, and
+    // the pump keeps running.
+    bool PumpBeforeSweeps(const std::function<int(int seconds)>& countDown);
+    // Continuous acquisition starts: the pump runs when "Pump with Sweeps" is on.
+    void PumpWithContinuous();
+    // A recording stops or the instrument is disconnected: the pump stops when "Pump
+    // with Sweeps" is on.
+    void StopPumpWithSweeps();
+
     // Servo.
     void ConnectServo();
     void DisconnectServo();

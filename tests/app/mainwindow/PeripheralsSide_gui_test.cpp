@@ -627,3 +627,47 @@ TEST(PeripheralsSidePanes, PumpButtonsWithoutAPumpSaySo)
     EXPECT_EQ(rig.PumpMessage(), "Pump is not connected");
     EXPECT_EQ(rig.side->GetPumpStateText()->GetLabel(), "Pump is: Off");
 }
+
+TEST(PeripheralsSidePanes, PumpWithSweepsLeadsARunAndFollowsContinuous)
+{
+    struct Case {
+        const char* name;
+        bool withSweeps;
+        int delay;
+        int countDownResult;
+        bool runStarts;
+        bool pumpRuns;
+        int countDownSeconds;  // -1: no count-down
+    };
+    const Case cases[] = {
+        {"lead time counted", true, 10, 4, true, true, 10},
+        {"no lead time, no count-down", true, 0, 4, true, true, -1},
+        {"count-down cancelled", true, 5, 16, false, true, 5},
+        {"pump not with sweeps", false, 10, 4, true, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyringePumpSimulator pump;
+        PaneRig rig;
+        rig.SetPumpPort(pump.PortName());
+        rig.Click(ID_PumpConnect);
+        ASSERT_TRUE(rig.side->IsPumpConnected());
+        rig.side->SetPumpWithSweeps(c.withSweeps);
+        rig.side->GetPumpSweepDelaySpin()->SetValue(c.delay);
+        int counted = -1;
+        const bool starts = rig.side->PumpBeforeSweeps([&](int seconds) {
+            counted = seconds;
+            return c.countDownResult;
+        });
+        EXPECT_EQ(starts, c.runStarts);
+        EXPECT_EQ(pump.IsRunning(), c.pumpRuns);
+        EXPECT_EQ(counted, c.countDownSeconds);
+        rig.side->StopPumpWithSweeps();
+        EXPECT_FALSE(pump.IsRunning());
+        rig.side->PumpWithContinuous();
+        EXPECT_EQ(pump.IsRunning(), c.withSweeps);
+    }
+    // Without a pump a run starts at once.
+    PaneRig rig;
+    EXPECT_TRUE(rig.side->PumpBeforeSweeps([](int) { return 16; }));
+}

@@ -89,7 +89,14 @@ FSCV_wxFrame::~FSCV_wxFrame()
     // The working message is one of the children about to go.
     TheWorkingMessage = nullptr;
     // Children (plots, panes, toolbars) go while the members they point at still live.
-    m_PaneLayout->GetManager().UnInit();
+    m_PaneLayout->Detach();
+    // The bars are children too; the frame would delete them a second time.
+    wxMenuBar* menuBar = GetMenuBar();
+    SetMenuBar(nullptr);
+    delete menuBar;
+    m_MenuBar = nullptr;
+    SetStatusBar(nullptr);
+    m_StatusBar = nullptr;
     DestroyChildren();
     m_PaneLayout.reset();
 }
@@ -111,7 +118,7 @@ void FSCV_wxFrame::CreatePeripherals()
 void FSCV_wxFrame::CreateAuiLayout()
 {
     m_PaneLayout->Build();
-    m_StatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0, "status_line");
+    m_StatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
 }
 
 void FSCV_wxFrame::CreateToolBars()
@@ -193,10 +200,18 @@ void FSCV_wxFrame::OnCommandEvent(wxCommandEvent& event)
 void FSCV_wxFrame::OnUpdateCommandUI(wxUpdateUIEvent& event)
 {
     // Unrouted commands show disabled; routed ones follow their availability check, and
-    // those without one keep the state their collaborator gives them.
+    // those without one keep the state their collaborator gives them (enabled again once
+    // when they were disabled here for want of a route).
     const int id = event.GetId();
-    if (!m_Dispatcher.IsRouted(id) || m_Dispatcher.HasEnabledCheck(id))
+    const auto item = std::make_pair(id, static_cast<const void*>(event.GetEventObject()));
+    if (!m_Dispatcher.IsRouted(id)) {
+        m_DisabledUnrouted.insert(item);
+        event.Enable(false);
+    } else if (m_Dispatcher.HasEnabledCheck(id)) {
         event.Enable(m_Dispatcher.IsEnabled(id));
+    } else if (m_DisabledUnrouted.erase(item) != 0) {
+        event.Enable(true);
+    }
 }
 
 void FSCV_wxFrame::OnSizeOrMove(wxEvent& event)

@@ -44,6 +44,8 @@
 #include <wx/frame.h>
 
 #include <memory>
+#include <set>
+#include <utility>
 
 class AboutDialog;
 class AnnotationDialog;
@@ -119,6 +121,8 @@ private:
     wxStatusBar* m_StatusBar = nullptr;   // owned by the frame
     wxString m_Perspective;
     wxRect m_NormalRect;                  // last place while neither maximised nor iconised
+    // Menu items and tools (id, menu or toolbar) greyed because nothing routed them.
+    std::set<std::pair<int, const void*>> m_DisabledUnrouted;
 
     // Dialogs made once (children of the frame)
     AboutDialog* m_AboutDialog = nullptr;

@@ -12,7 +12,7 @@ namespace {
 
 const wxSize kNone = wxDefaultSize;
 
-std::vector<PaneSpec> MakePaneTable()
+std::vector<PaneEntry> MakePaneTable()
 {
     const int left = wxAUI_DOCK_LEFT;
     const int top = wxAUI_DOCK_TOP;
@@ -52,14 +52,18 @@ std::vector<PaneSpec> MakePaneTable()
     };
 }
 
-wxAuiPaneInfo ToolbarInfo(const PaneSpec& spec)
+// A toolbar's position in its row is a pixel offset: each one is placed after the
+// toolbars before it, so that the row keeps the order they were added in.
+wxAuiPaneInfo ToolbarInfo(const PaneEntry& entry, int offset)
 {
     return wxAuiPaneInfo()
-        .Name(spec.name)
-        .Caption(spec.caption)
+        .Name(entry.name)
+        .Caption(entry.caption)
         .ToolbarPane()
         .Top()
-        .Layer(spec.layer)
+        .Layer(entry.layer)
+        .Row(entry.row)
+        .Position(offset)
         .Gripper()
         .CaptionVisible(false)
         .Resizable(false);
@@ -67,25 +71,25 @@ wxAuiPaneInfo ToolbarInfo(const PaneSpec& spec)
 
 } // namespace
 
-const std::vector<PaneSpec>& PaneTable()
+const std::vector<PaneEntry>& PaneTable()
 {
-    static const std::vector<PaneSpec> table = MakePaneTable();
+    static const std::vector<PaneEntry> table = MakePaneTable();
     return table;
 }
 
-const PaneSpec* FindPaneSpec(const wxString& name)
+const PaneEntry* FindPaneEntry(const wxString& name)
 {
-    for (const PaneSpec& spec : PaneTable())
-        if (name == spec.name)
-            return &spec;
+    for (const PaneEntry& entry : PaneTable())
+        if (name == entry.name)
+            return &entry;
     return nullptr;
 }
 
-const PaneSpec* FindPaneSpecByCommand(int commandId)
+const PaneEntry* FindPaneEntryByCommand(int commandId)
 {
-    for (const PaneSpec& spec : PaneTable())
-        if (spec.showCommand == commandId)
-            return &spec;
+    for (const PaneEntry& entry : PaneTable())
+        if (entry.showCommand == commandId)
+            return &entry;
     return nullptr;
 }
 
@@ -93,8 +97,14 @@ PaneLayout::PaneLayout(wxFrame* frame) : m_Frame(frame) {}
 
 PaneLayout::~PaneLayout()
 {
+    Detach();
+}
+
+void PaneLayout::Detach()
+{
     if (m_Attached)
         m_Manager.UnInit();
+    m_Attached = false;
 }
 
 void PaneLayout::RegisterContent(const wxString& paneName, ContentCreator creator)
@@ -107,19 +117,19 @@ void PaneLayout::RegisterContent(const wxString& paneName, ContentCreator creato
         m_Creators.emplace_back(paneName, std::move(creator));
 }
 
-wxAuiPaneInfo PaneLayout::DockedInfo(const PaneSpec& spec) const
+wxAuiPaneInfo PaneLayout::DockedInfo(const PaneEntry& entry) const
 {
     wxAuiPaneInfo info;
-    info.Name(spec.name).Caption(spec.caption);
-    if (spec.kind == PaneKind::Centre)
+    info.Name(entry.name).Caption(entry.caption);
+    if (entry.kind == PaneKind::Centre)
         return info.CentrePane().CaptionVisible(false).CloseButton(false);
-    info.Direction(spec.direction).Layer(spec.layer).Row(spec.row).Position(spec.position);
+    info.Direction(entry.direction).Layer(entry.layer).Row(entry.row).Position(entry.position);
     info.CaptionVisible(true).CloseButton(true);
-    if (spec.bestSize != wxDefaultSize)
-        info.BestSize(spec.bestSize);
-    if (spec.showCommand != ID_ShowExperimentInfo)
+    if (entry.bestSize != wxDefaultSize)
+        info.BestSize(entry.bestSize);
+    if (entry.showCommand != ID_ShowExperimentInfo)
         info.MinimizeButton(true);
-    info.Show(spec.shownAtStart);
+    info.Show(entry.shownAtStart);
     return info;
 }
 
@@ -129,27 +139,28 @@ void PaneLayout::Build()
     m_Attached = true;
     // Contents are built in the order their creators were registered.
     for (const auto& [name, creator] : m_Creators) {
-        const PaneSpec* spec = FindPaneSpec(name);
-        if (spec == nullptr || spec->kind == PaneKind::Toolbar || !creator)
+        const PaneEntry* entry = FindPaneEntry(name);
+        if (entry == nullptr || entry->kind == PaneKind::Toolbar || !creator)
             continue;
         if (wxWindow* content = creator(m_Frame))
             m_Contents[name] = content;
     }
-    for (const PaneSpec& spec : PaneTable()) {
-        auto found = m_Contents.find(spec.name);
+    for (const PaneEntry& entry : PaneTable()) {
+        auto found = m_Contents.find(entry.name);
         if (found != m_Contents.end())
-            m_Manager.AddPane(found->second, DockedInfo(spec));
+            m_Manager.AddPane(found->second, DockedInfo(entry));
     }
     m_Manager.Update();
 }
 
 void PaneLayout::AddToolbar(const wxString& paneName, wxToolBar* toolbar)
 {
-    const PaneSpec* spec = FindPaneSpec(paneName);
-    if (spec == nullptr || toolbar == nullptr)
+    const PaneEntry* entry = FindPaneEntry(paneName);
+    if (entry == nullptr || toolbar == nullptr)
         return;
     m_Contents[paneName] = toolbar;
-    m_Manager.AddPane(toolbar, ToolbarInfo(*spec));
+    m_Manager.AddPane(toolbar, ToolbarInfo(*entry, m_NextToolbarOffset));
+    m_NextToolbarOffset += toolbar->GetBestSize().x + kToolbarGap;
     m_Manager.Update();
 }
 
@@ -172,34 +183,35 @@ bool PaneLayout::IsPaneShown(const wxString& name) const
 
 void PaneLayout::ShowPane(const wxString& name)
 {
-    const PaneSpec* spec = FindPaneSpec(name);
+    const PaneEntry* entry = FindPaneEntry(name);
     wxWindow* content = GetContent(name);
-    if (spec == nullptr || content == nullptr || IsPaneShown(name))
+    if (entry == nullptr || content == nullptr || IsPaneShown(name))
         return;
     m_Manager.DetachPane(content);
     m_Manager.AddPane(content, wxAuiPaneInfo()
-                                   .Name(spec->name)
-                                   .Caption(spec->caption)
+                                   .Name(entry->name)
+                                   .Caption(entry->caption)
                                    .Float()
                                    .CaptionVisible(true)
                                    .CloseButton(true)
                                    .MinimizeButton(true)
-                                   .BestSize(spec->floatingSize)
-                                   .FloatingSize(spec->floatingSize));
+                                   .BestSize(entry->floatingSize)
+                                   .FloatingSize(entry->floatingSize));
     m_Manager.Update();
 }
 
 void PaneLayout::ToggleToolbar(const wxString& name)
 {
-    const PaneSpec* spec = FindPaneSpec(name);
+    const PaneEntry* entry = FindPaneEntry(name);
     wxWindow* content = GetContent(name);
-    if (spec == nullptr || content == nullptr)
+    if (entry == nullptr || content == nullptr)
         return;
     if (IsPaneShown(name)) {
         m_Manager.GetPane(name).Hide();
     } else {
+        const int offset = m_Manager.GetPane(name).dock_pos;
         m_Manager.DetachPane(content);
-        m_Manager.AddPane(content, ToolbarInfo(*spec));
+        m_Manager.AddPane(content, ToolbarInfo(*entry, offset));
     }
     m_Manager.Update();
 }
@@ -211,16 +223,16 @@ wxString PaneLayout::SavePerspective()
 
 void PaneLayout::KeepFixedPanes()
 {
-    for (const PaneSpec& spec : PaneTable()) {
-        wxWindow* content = GetContent(spec.name);
+    for (const PaneEntry& entry : PaneTable()) {
+        wxWindow* content = GetContent(entry.name);
         if (content == nullptr)
             continue;
-        wxAuiPaneInfo& info = m_Manager.GetPane(spec.name);
+        wxAuiPaneInfo& info = m_Manager.GetPane(entry.name);
         // The centre has no close button: a layout saved before it existed must not hide it.
-        if (spec.kind == PaneKind::Centre)
+        if (entry.kind == PaneKind::Centre)
             info.Show();
         // A saved toolbar size would clip tools added since.
-        if (spec.kind == PaneKind::Toolbar)
+        if (entry.kind == PaneKind::Toolbar)
             info.BestSize(content->GetBestSize());
     }
 }
@@ -238,13 +250,13 @@ bool PaneLayout::LoadPerspective(const wxString& perspective)
 
 void PaneLayout::RegisterCommands(CommandDispatcher& dispatcher)
 {
-    for (const PaneSpec& spec : PaneTable()) {
-        if (spec.showCommand == 0 || !HasPane(spec.name))
+    for (const PaneEntry& entry : PaneTable()) {
+        if (entry.showCommand == 0 || !HasPane(entry.name))
             continue;
-        const wxString name = spec.name;
-        if (spec.kind == PaneKind::Toolbar)
-            dispatcher.Route(spec.showCommand, [this, name](wxCommandEvent&) { ToggleToolbar(name); });
+        const wxString name = entry.name;
+        if (entry.kind == PaneKind::Toolbar)
+            dispatcher.Route(entry.showCommand, [this, name](wxCommandEvent&) { ToggleToolbar(name); });
         else
-            dispatcher.Route(spec.showCommand, [this, name](wxCommandEvent&) { ShowPane(name); });
+            dispatcher.Route(entry.showCommand, [this, name](wxCommandEvent&) { ShowPane(name); });
     }
 }

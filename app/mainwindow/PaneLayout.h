@@ -30,7 +30,7 @@ enum class PaneKind
     Toolbar,
 };
 
-struct PaneSpec
+struct PaneEntry
 {
     const char* name;    // key of the pane in saved perspectives
     const char* caption;
@@ -44,9 +44,9 @@ struct PaneSpec
 };
 
 // Every pane, in the order the panes are added (toolbars last).
-const std::vector<PaneSpec>& PaneTable();
-const PaneSpec* FindPaneSpec(const wxString& name);
-const PaneSpec* FindPaneSpecByCommand(int commandId);
+const std::vector<PaneEntry>& PaneTable();
+const PaneEntry* FindPaneEntry(const wxString& name);
+const PaneEntry* FindPaneEntryByCommand(int commandId);
 
 class PaneLayout
 {
@@ -85,9 +85,11 @@ public:
     void RegisterCommands(CommandDispatcher& dispatcher);
 
     wxAuiManager& GetManager() { return m_Manager; }
+    // Lets go of the frame (before the frame destroys its children); once.
+    void Detach();
 
 private:
-    wxAuiPaneInfo DockedInfo(const PaneSpec& spec) const;
+    wxAuiPaneInfo DockedInfo(const PaneEntry& entry) const;
     void KeepFixedPanes();
 
     wxFrame* m_Frame;
@@ -95,4 +97,6 @@ private:
     std::vector<std::pair<wxString, ContentCreator>> m_Creators;
     std::map<wxString, wxWindow*> m_Contents;
     bool m_Attached = false;
+    static constexpr int kToolbarGap = 10; // room for the gripper between toolbars
+    int m_NextToolbarOffset = 0;
 };

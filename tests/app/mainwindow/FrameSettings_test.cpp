@@ -228,9 +228,9 @@ TEST(PaneTable, SettingsCommandsShowEveryPaneAndToolbar)
     for (int id = ID_ShowSweepSettings; id <= ID_ToggleAnimateToolbar; ++id) {
         if (id == 88)
             continue;
-        const PaneSpec* spec = FindPaneSpecByCommand(id);
-        ASSERT_NE(spec, nullptr) << id;
-        EXPECT_EQ(spec->kind == PaneKind::Toolbar, id >= ID_ToggleConnectionToolbar) << id;
+        const PaneEntry* entry = FindPaneEntryByCommand(id);
+        ASSERT_NE(entry, nullptr) << id;
+        EXPECT_EQ(entry->kind == PaneKind::Toolbar, id >= ID_ToggleConnectionToolbar) << id;
     }
     EXPECT_EQ(PaneTable().size(), 17u);
 }

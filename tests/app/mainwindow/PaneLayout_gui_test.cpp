@@ -1,0 +1,113 @@
+// The pane layout over a plain frame with stand-in pane contents.
+#include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/PaneLayout.h"
+#include "tests/support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/toolbar.h>
+
+using fscv::test::PumpEvents;
+
+namespace {
+
+class PaneLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Frame = new wxFrame(nullptr, wxID_ANY, "panes", wxDefaultPosition, wxSize(1000, 700));
+        m_Layout = std::make_unique<PaneLayout>(m_Frame);
+        for (const char* name : {"PlotsNoteBook", "Experiment Info", "Information", "Pump Controls"})
+            m_Layout->RegisterContent(name, [name](wxWindow* parent) {
+                return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(50, 50), 0, name);
+            });
+        m_Layout->Build();
+        auto* toolbar = new wxToolBar(m_Frame, wxID_ANY);
+        toolbar->AddTool(ID_Open, "Open", wxBitmap(16, 16));
+        toolbar->Realize();
+        m_Layout->AddToolbar("FileToolbar", toolbar);
+        m_Layout->RegisterCommands(m_Dispatcher);
+        fscv::test::ShowAndWait(m_Frame);
+    }
+
+    void TearDown() override
+    {
+        m_Layout.reset();
+        fscv::test::DestroyAllTopLevelWindows();
+    }
+
+    wxAuiPaneInfo& Pane(const char* name) { return m_Layout->GetManager().GetPane(name); }
+
+    wxFrame* m_Frame = nullptr;
+    std::unique_ptr<PaneLayout> m_Layout;
+    CommandDispatcher m_Dispatcher;
+};
+
+} // namespace
+
+TEST_F(PaneLayoutTest, FirstLayoutShowsCentreAndExperimentInfoOnly)
+{
+    EXPECT_TRUE(Pane("PlotsNoteBook").IsShown());
+    EXPECT_TRUE(Pane("PlotsNoteBook").dock_direction == wxAUI_DOCK_CENTRE);
+    EXPECT_FALSE(Pane("PlotsNoteBook").HasCaption());
+    EXPECT_FALSE(Pane("PlotsNoteBook").HasCloseButton());
+    EXPECT_TRUE(Pane("Experiment Info").IsShown());
+    EXPECT_EQ(Pane("Experiment Info").dock_direction, wxAUI_DOCK_LEFT);
+    EXPECT_EQ(Pane("Experiment Info").caption, "Experiment Info");
+    EXPECT_EQ(Pane("Experiment Info").best_size, wxSize(350, 350));
+    EXPECT_FALSE(Pane("Information").IsShown());
+    EXPECT_EQ(Pane("Information").dock_pos, 3);
+    EXPECT_TRUE(Pane("Information").HasMinimizeButton());
+    EXPECT_FALSE(Pane("Pump Controls").IsShown());
+    // Panes without content are left out, and so are their commands.
+    EXPECT_FALSE(m_Layout->HasPane("Servo Controls"));
+    EXPECT_FALSE(Pane("Servo Controls").IsOk());
+    EXPECT_FALSE(m_Dispatcher.IsRouted(ID_ShowServoControls));
+    EXPECT_FALSE(m_Dispatcher.IsRouted(ID_ToggleAnimateToolbar));
+    EXPECT_TRUE(m_Dispatcher.IsRouted(ID_ShowInformation));
+    EXPECT_TRUE(m_Dispatcher.IsRouted(ID_ToggleFileToolbar));
+}
+
+TEST_F(PaneLayoutTest, SettingsCommandBringsAClosedPaneBackFloatingAndLeavesAShownOneAlone)
+{
+    ASSERT_TRUE(m_Dispatcher.Dispatch(ID_ShowInformation));
+    PumpEvents();
+    EXPECT_TRUE(Pane("Information").IsShown());
+    EXPECT_TRUE(Pane("Information").IsFloating());
+    EXPECT_EQ(Pane("Information").floating_size, wxSize(223, 343));
+    EXPECT_EQ(Pane("Information").caption, "Information");
+
+    // Shown already: nothing moves.
+    Pane("Information").FloatingPosition(wxPoint(123, 234));
+    m_Layout->GetManager().Update();
+    ASSERT_TRUE(m_Dispatcher.Dispatch(ID_ShowInformation));
+    EXPECT_EQ(Pane("Information").floating_pos, wxPoint(123, 234));
+
+    // Closing "Experiment Info" hides it; its command brings it back.
+    Pane("Experiment Info").Hide();
+    m_Layout->GetManager().Update();
+    EXPECT_FALSE(m_Layout->IsPaneShown("Experiment Info"));
+    ASSERT_TRUE(m_Dispatcher.Dispatch(ID_ShowExperimentInfo));
+    EXPECT_TRUE(m_Layout->IsPaneShown("Experiment Info"));
+}
+
+TEST_F(PaneLayoutTest, SavedLayoutOverridesVisibilityButNeverHidesTheCentre)
+{
+    Pane("PlotsNoteBook").Hide();
+    Pane("Pump Controls").Show();
+    m_Layout->GetManager().Update();
+    const wxString saved = m_Layout->SavePerspective();
+    Pane("PlotsNoteBook").Show();
+    Pane("Pump Controls").Hide();
+    m_Layout->GetManager().Update();
+
+    ASSERT_TRUE(m_Layout->LoadPerspective(saved));
+    EXPECT_TRUE(m_Layout->IsPaneShown("Pump Controls"));
+    EXPECT_TRUE(m_Layout->IsPaneShown("PlotsNoteBook"));
+    EXPECT_FALSE(m_Layout->LoadPerspective("not a layout"));
+    EXPECT_FALSE(m_Layout->LoadPerspective(""));
+    EXPECT_TRUE(m_Layout->IsPaneShown("Pump Controls"));
+}

@@ -1,0 +1,229 @@
+// The real program binary as a child process on the same display: it opens its main
+// window, which is then closed through the window (the window manager's close
+// request), and it ends with status 0 and a complete log.
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+using fscv::test::ReadFileBytes;
+using fscv::test::TempDir;
+
+namespace {
+
+const char* const kTitle = "6230 - Trivane 1.2.5";
+
+// The shown top-level X window of the process with that title (any title when null), or 0.
+Window FindWindowOf(Display* display, pid_t pid, const char* title)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    Window root = DefaultRootWindow(display), parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        if (title != nullptr) {
+            char* name = nullptr;
+            if (!XFetchName(display, children[i], &name) || name == nullptr)
+                continue;
+            const bool titled = std::strcmp(name, title) == 0;
+            XFree(name);
+            if (!titled)
+                continue;
+        }
+        if (pidAtom == None)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &remaining, &data) == Success && data != nullptr) {
+            if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
+                found = children[i];
+            XFree(data);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// What a window manager sends when the user clicks the close box.
+void SendCloseRequest(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+std::string LogOf(const std::string& folder)
+{
+    std::string text;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0)
+                text += ReadFileBytes(folder + "/" + name);
+        }
+        closedir(dir);
+    }
+    return text;
+}
+
+// Starts the program with its home folder there; the environment is made before the
+// fork, since the child may only exec.
+pid_t StartProgramIn(const std::string& homeFolder)
+{
+    std::vector<std::string> variables = {"VEXA_HOME_PATH=" + homeFolder};
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, "VEXA_HOME_PATH=", 15) != 0)
+            variables.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    char* const argv[] = {const_cast<char*>(FSCV_PROGRAM_PATH), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        execve(FSCV_PROGRAM_PATH, argv, envp.data());
+        _exit(127);
+    }
+    return child;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+} // namespace
+
+TEST(Program, OpensItsMainWindowAndEndsCleanlyWhenTheWindowIsClosed)
+{
+    TempDir home;
+    const pid_t child = StartProgramIn(home.Path());
+    ASSERT_GE(child, 0);
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Window window = 0;
+    const bool opened = WaitFor([&] { return (window = FindWindowOf(display, child, kTitle)) != 0; },
+                                std::chrono::seconds(60));
+    int status = 0;
+    if (!opened) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        XCloseDisplay(display);
+        FAIL() << "the program's window did not appear";
+    }
+    // The window shows before the program finishes starting; wait until the log says so.
+    EXPECT_TRUE(WaitFor([&] { return LogOf(home.Path()).find("Started Logging") != std::string::npos; },
+                        std::chrono::seconds(30)));
+    SendCloseRequest(display, window);
+
+    pid_t ended = 0;
+    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; }, std::chrono::seconds(60));
+    if (ended != child) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        XCloseDisplay(display);
+        FAIL() << "the program did not end after its window was closed";
+    }
+    XCloseDisplay(display);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = LogOf(home.Path());
+    EXPECT_NE(log.find(": Started Logging\n"), std::string::npos) << log;
+    EXPECT_GE(log.size(), std::strlen(": Stopped Logging\n"));
+    EXPECT_EQ(log.substr(log.size() - std::strlen(": Stopped Logging\n")), ": Stopped Logging\n") << log;
+    EXPECT_FALSE(ReadFileBytes(home.File("preferences.db3")).empty());
+}
+
+TEST(Program, EndsLikeAClosedWindowOnSigterm)
+{
+    TempDir home;
+    const pid_t child = StartProgramIn(home.Path());
+    ASSERT_GE(child, 0);
+    const bool started = WaitFor(
+        [&] { return LogOf(home.Path()).find("Started Logging") != std::string::npos; },
+        std::chrono::seconds(60));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    // The signal handler is installed once the window is up.
+    EXPECT_TRUE(started && WaitFor([&] { return FindWindowOf(display, child, kTitle) != 0; },
+                                   std::chrono::seconds(60)));
+    XCloseDisplay(display);
+    kill(child, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; }, std::chrono::seconds(60));
+    if (ended != child) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the program did not end on SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = LogOf(home.Path());
+    EXPECT_NE(log.find("Stopped Logging"), std::string::npos) << log;
+}
+
+TEST(Program, PreferenceFileThatCannotBeMadeEndsTheStartWithAFailureStatus)
+{
+    // Nothing can be created under /proc, not even by root.
+    const pid_t child = StartProgramIn("/proc/self/fdinfo");
+    ASSERT_GE(child, 0);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    // The message box is the only window the program shows then.
+    Window box = 0;
+    const bool shown = WaitFor([&] { return (box = FindWindowOf(display, child, nullptr)) != 0; },
+                               std::chrono::seconds(60));
+    if (shown)
+        SendCloseRequest(display, box);
+    int status = 0;
+    pid_t ended = 0;
+    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; }, std::chrono::seconds(60));
+    if (ended != child) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    XCloseDisplay(display);
+    EXPECT_TRUE(shown) << "no shutting-down message";
+    ASSERT_EQ(ended, child) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_NE(WEXITSTATUS(status), 0);
+}

@@ -263,7 +263,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
     UpdateCommandStates(frame);
     EXPECT_FALSE(menuBar->IsEnabled(ID_Open));
     EXPECT_FALSE(bars.GetFileToolbar()->GetToolEnabled(ID_Open));
-    EXPECT_FALSE(menuBar->IsEnabled(ID_ShowPumpControls));
+    EXPECT_FALSE(menuBar->IsEnabled(ID_ShowFileSettings));
     EXPECT_FALSE(bars.GetConnectionToolbar()->GetToolEnabled(ID_Connect));
     for (int id : {ID_About, ID_Exit, ID_ResetLayout, ID_ToggleFileToolbar, ID_CheckSave})
         EXPECT_TRUE(menuBar->IsEnabled(id)) << id;
@@ -508,7 +508,7 @@ TEST_F(MainWindowTest, EveryKindOfControlEventOfTheFixedIdsReachesTheDispatcher)
         EXPECT_EQ(seen[i].second, cases[i].type);
     }
     // An unrouted id goes on to whoever else handles it.
-    wxCommandEvent unrouted(wxEVT_BUTTON, ID_PumpStop);
+    wxCommandEvent unrouted(wxEVT_BUTTON, ID_Open);
     EXPECT_FALSE(frame->GetEventHandler()->ProcessEvent(unrouted));
 }
 

@@ -180,7 +180,8 @@ TEST(VideoPages, PreviewRecordBesideARecordingAndPlayBack)
     const wxImage& shown = view->GetImage();
     ASSERT_TRUE(shown.IsOk());
     ASSERT_EQ(shown.GetWidth(), 32);
-    // Frame 0's picture against the three ways it could have come out.
+    // The camera's rows carry green by y and columns blue by x (red counts frames):
+    // the picture against the ways it could have come out.
     long upright = 0, flipped = 0, swapped = 0;
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 32; ++x) {
@@ -188,9 +189,9 @@ TEST(VideoPages, PreviewRecordBesideARecordingAndPlayBack)
             FakeVideoCaptureSource::PixelOf(0, x, y, same);
             FakeVideoCaptureSource::PixelOf(0, x, 23 - y, mirror);
             const int r = shown.GetRed(x, y), g = shown.GetGreen(x, y), b = shown.GetBlue(x, y);
-            upright += std::abs(r - same[0]) + std::abs(g - same[1]) + std::abs(b - same[2]);
-            flipped += std::abs(r - mirror[0]) + std::abs(g - mirror[1]) + std::abs(b - mirror[2]);
-            swapped += std::abs(r - same[2]) + std::abs(g - same[1]) + std::abs(b - same[0]);
+            upright += std::abs(g - same[1]) + std::abs(b - same[2]);
+            flipped += std::abs(g - mirror[1]) + std::abs(b - same[2]);
+            swapped += std::abs(g - same[1]) + std::abs(r - same[2]);
         }
     EXPECT_LT(upright * 2, flipped);
     EXPECT_LT(upright * 2, swapped);

@@ -30,6 +30,13 @@ void kglString::BuildList(const kglBox& view)
                      FTGL::RENDER_ALL);
 }
 
+void kglString::Draw(const kglBox& view, int mode)
+{
+    if ((mode & 1) != 0 && !pickable)
+        return;
+    BuildList(view);
+}
+
 void kglString::SetText(const wxString& newText)
 {
     text = newText;

@@ -10,6 +10,7 @@ kglString::kglString(const wxString& initialText, FTFont* textFont, const char* 
     : kglDisplayListObject(name), text(initialText), font(textFont)
 {
     color = kglColor(0.0f, 0.0f, 0.0f, 1.0f);
+    drawLayer = kTextLayer;
 }
 
 kglString::~kglString() = default;

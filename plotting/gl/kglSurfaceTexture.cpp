@@ -334,23 +334,41 @@ void kglSurfaceTexture::RebuildVertices()
     for (Tile& tile : m_Tiles)
         tile.vertices.clear();
     const float width = float(m_Width);
-    for (size_t k = 0; k < m_Entries.size(); ++k) {
+    size_t k = 0;
+    while (k < m_Entries.size()) {
         const StripEntry& e = m_Entries[k];
-        if (!e.regular) {
+        if (!e.regular)
             m_Irregular.push_back(uint32_t(k));
+        if (!e.regular || !e.drawn) {
+            ++k;
             continue;
         }
-        if (!e.drawn)
-            continue;
-        // Texel centres on the vertices: the first and last point, the two rows.
+        // Strips that continue each other in one tile, over the same potentials
+        // and evenly spaced in time, are one quad: thousands of quads narrower
+        // than a pixel would cost the rasteriser far more than their texels.
+        const float spacing = e.x1 - e.x0;
+        size_t last = k;
+        while (last + 1 < m_Entries.size()) {
+            const StripEntry& n = m_Entries[last + 1];
+            const StripEntry& p = m_Entries[last];
+            if (!n.regular || !n.drawn || n.tile != e.tile || n.firstRow != p.firstRow + 1 ||
+                n.points != e.points || n.y0 != e.y0 || n.y1 != e.y1 || n.x0 != p.x1 ||
+                !Near(n.x1 - n.x0, spacing, 1e-3f * std::fabs(spacing)))
+                break;
+            ++last;
+        }
+        const StripEntry& end = m_Entries[last];
+        // Texel centres on the vertices: the first and last point, the rows of
+        // the first and the last line.
         const float s0 = 0.5f / width;
         const float s1 = (float(e.points) - 0.5f) / width;
         const float t0 = (float(e.firstRow) + 0.5f) / float(kTileRows);
-        const float t1 = (float(e.firstRow) + 1.5f) / float(kTileRows);
-        const float corners[16] = {e.x0, e.y0, s0, t0, e.x0, e.y1, s1, t0,
-                                   e.x1, e.y1, s1, t1, e.x1, e.y0, s0, t1};
+        const float t1 = (float(end.firstRow) + 1.5f) / float(kTileRows);
+        const float corners[16] = {e.x0,   e.y0, s0, t0, e.x0,   e.y1, s1, t0,
+                                   end.x1, e.y1, s1, t1, end.x1, e.y0, s0, t1};
         std::vector<float>& v = m_Tiles[size_t(e.tile)].vertices;
         v.insert(v.end(), corners, corners + 16);
+        k = last + 1;
     }
 }
 

@@ -67,7 +67,7 @@ void PlotLegend::AddItem(PlottableObject* object, const wxString& name)
     if (!object) return;
     object->SetName(name);
     m_items.push_back(object);
-    FitToNames();
+    FitToNames(true);
     ResizeBackBuffer();
     m_dirty = true;
     Refresh();
@@ -80,7 +80,7 @@ void PlotLegend::RemoveItem(PlottableObject* object)
         DetachOptionsEntry();
         m_current = nullptr;
     }
-    FitToNames();
+    FitToNames(false);
     ResizeBackBuffer();
     m_dirty = true;
     Refresh();
@@ -88,7 +88,7 @@ void PlotLegend::RemoveItem(PlottableObject* object)
 
 void PlotLegend::Draw(wxDC&, const PlotViewport&) { Refresh(); }
 
-void PlotLegend::FitToNames()
+void PlotLegend::FitToNames(bool fitHeight)
 {
     int widest = 0;
     const wxFont font = NameFont();
@@ -100,7 +100,10 @@ void PlotLegend::FitToNames()
     const int width = std::max(22, 20 + widest + 8);
     SetMinSize(wxSize(width, 22));
     // Rows scroll; the width never needs to.
-    SetVirtualSize(wxSize(width, kRowHeight * static_cast<int>(m_items.size()) + 9));
+    // Removing an item keeps the scrollable height, as adding sets it.
+    const int height =
+        fitHeight ? kRowHeight * static_cast<int>(m_items.size()) + 9 : GetVirtualSize().y;
+    SetVirtualSize(wxSize(width, height));
 }
 
 void PlotLegend::ResizeBackBuffer()

@@ -66,7 +66,7 @@ private:
     void OnMenu(wxCommandEvent& event);
     void ResizeBackBuffer();
     // Minimum and virtual width from the longest name: swatch, gap, name, margin.
-    void FitToNames();
+    void FitToNames(bool fitHeight);
     void DetachOptionsEntry();
     void RefreshOwner();
     void DrawRow(wxDC& dc, PlottableObject* item, int row);

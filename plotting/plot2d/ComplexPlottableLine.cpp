@@ -5,6 +5,7 @@
 #include "plotting/plot2d/PlotterWindow.h"
 
 #include <wx/dc.h>
+#include <wx/graphics.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
@@ -152,9 +153,16 @@ void ComplexPlottableLine::Draw(wxDC& dc, const PlotViewport& v)
     if (!m_pixelsValid || m_dirty || !m_pixelView.SameView(v)) RebuildPixels(v);
     dc.SetPen(m_pen);
     dc.SetBrush(m_brush);
+    // The pixels are whole already: smoothing a thousand-point poly-line costs
+    // the vector renderer many times what the plain pixels do.
+    wxGraphicsContext* graphics = dc.GetGraphicsContext();
+    const wxAntialiasMode smoothing =
+        graphics != nullptr ? graphics->GetAntialiasMode() : wxANTIALIAS_DEFAULT;
+    if (graphics != nullptr) graphics->SetAntialiasMode(wxANTIALIAS_NONE);
     if (m_showLines)
         for (const std::vector<wxPoint>& run : m_runs)
             if (run.size() >= 2) dc.DrawLines(int(run.size()), run.data());
+    if (graphics != nullptr) graphics->SetAntialiasMode(smoothing);
     for (const wxPoint& c : m_gapCircles) dc.DrawEllipse(c.x - 2, c.y - 2, 4, 4);
     if (m_showPoints)
         for (const wxPoint& p : m_finitePoints) dc.DrawEllipse(p.x - 2, p.y - 2, 4, 4);

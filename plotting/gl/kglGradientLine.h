@@ -29,6 +29,10 @@ public:
     // range by it and, with the point limit on, drops the oldest point once the
     // count exceeds the limit. Bounds and value range are never narrowed.
     void AddPoint(double x, double y, double z, double value);
+    // AddPoint for count points (xs[i], ys[i], zs[i], values[i]) under one
+    // lock, with one invalidation: a whole sweep in one pass.
+    void AppendPoints(const double* xs, const double* ys, const double* zs, const double* values,
+                      uint32_t count);
     // Rebuilds the line from the real parts (the first double of each element)
     // of two parallel stores: min(count) points with z = 1 and value 1. A null
     // store or one whose elements are smaller than a double counts as empty.
@@ -66,4 +70,5 @@ public:
 
 private:
     void ResetUnlocked();
+    void AppendUnlocked(double x, double y, double z, double value);
 };

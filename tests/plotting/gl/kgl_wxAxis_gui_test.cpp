@@ -152,3 +152,71 @@ TEST_F(AxisTest, TitleAndHorizontalLayout)
 }
 
 } // namespace
+
+#include "plotting/gl/kglTextContrast.h"
+
+namespace {
+
+// The strongest contrast any pixel of the picture has against the background.
+double BestContrast(const wxImage& image, const wxColour& background)
+{
+    double best = 1.0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            best = std::max(best, ContrastRatio(wxColour(image.GetRed(x, y), image.GetGreen(x, y),
+                                                         image.GetBlue(x, y)),
+                                                background));
+    return best;
+}
+
+// Labels only (the tick marks are three pixels wide and would pass alone).
+TEST_F(AxisTest, TickLabelsContrastEnoughWithTheirBackground)
+{
+    for (const wxColour& ink : {*wxBLACK, wxColour(150, 150, 150)}) {
+        axis->SetForegroundColour(ink);
+        axis->SetRange(0.0, 10.0);
+        const wxImage strip = Drawn();
+        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+            wxImage::AddHandler(new wxPNGHandler);
+        if (ink == *wxBLACK && std::getenv("FSCV_PLOT_PNG_DIR") != nullptr)
+            strip.SaveFile(wxString(std::getenv("FSCV_PLOT_PNG_DIR")) + "/gl-axis.png",
+                           wxBITMAP_TYPE_PNG);
+        const wxImage labels = strip.GetSubImage(wxRect(15, 20, 40, 160));
+        EXPECT_GE(BestContrast(labels, axis->GetBackgroundColour()), kMinimumTextContrast)
+            << ink.GetAsString().utf8_str().data();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Rows (vertical strip) or columns (horizontal) of the label area with ink.
+int InkRows(const wxImage& image, int x0, int x1, int y0, int y1)
+{
+    int rows = 0;
+    for (int y = y0; y < y1; ++y) {
+        bool ink = false;
+        for (int x = x0; x < x1 && !ink; ++x)
+            ink = image.GetRed(x, y) < 128;
+        rows += ink ? 1 : 0;
+    }
+    return rows;
+}
+
+// A tick on an end of the range would print its label next to the end label.
+TEST_F(AxisTest, EndLabelsStandAloneWithoutATickLabelOverThem)
+{
+    axis->SetForegroundColour(*wxBLACK);
+    axis->SetRange(0.0, 10.0);
+    const wxImage strip = Drawn();
+    wxMemoryDC measure;
+    measure.SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    const int textHeight = measure.GetTextExtent("0.00").GetHeight();
+    const int h = strip.GetHeight();
+    // The lowest label rows hold one line of text, not two offset copies.
+    EXPECT_LE(InkRows(strip, 15, 55, h - 2 * textHeight, h), textHeight);
+    EXPECT_LE(InkRows(strip, 15, 55, 0, 2 * textHeight), textHeight);
+}
+
+} // namespace

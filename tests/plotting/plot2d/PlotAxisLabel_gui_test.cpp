@@ -186,10 +186,55 @@ TEST_F(AxisLabelTest, FieldWithFocusKeepsWhatIsBeingTyped)
     if (!fscv::test::PumpUntil([&] { return field->HasFocus(); }))
         GTEST_SKIP() << "the display gives no keyboard focus";
     field->ChangeValue("0.12");
+    field->MarkDirty();  // as typing leaves it
     PlotViewport v = plotter->GetViewport();
     v.SetLeft(7);
     plotter->SetViewport(v);
     DrawToBitmap(100, 35, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
     EXPECT_EQ(field->GetValue(), "0.12");
     EXPECT_NE(xLabel->GetUpperField()->GetValue(), "0.12");
+}
+
+#include "plotting/gl/kglTextContrast.h"
+
+TEST_F(AxisLabelTest, TickLabelsContrastEnoughWithTheirBackground)
+{
+    UseDefaultViewport();
+    for (const wxColour& ink : {*wxBLACK, wxColour(150, 150, 150)}) {
+        xLabel->SetForegroundColour(ink);
+        const wxImage strip =
+            DrawToBitmap(100, 35, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); }).ConvertToImage();
+        // The label text right of the tick at 0.5, clear of the tick mark.
+        double best = 1.0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 53; x < 75; ++x)
+                best = std::max(best, ContrastRatio(wxColour(strip.GetRed(x, y), strip.GetGreen(x, y),
+                                                             strip.GetBlue(x, y)),
+                                                    xLabel->GetBackgroundColour()));
+        EXPECT_GE(best, kMinimumTextContrast) << ink.GetAsString().utf8_str().data();
+    }
+}
+
+TEST_F(AxisLabelTest, FocusedFieldIsFilledUntilTheUserTypesInIt)
+{
+    frame->Show();
+    wxTextCtrl* lower = yLabel->GetLowerField();
+    lower->SetFocus();
+    fscv::test::PumpUntil([&] { return lower->HasFocus(); });
+    UseDefaultViewport();
+    DrawToBitmap(65, 101, [&](wxDC& dc) { yLabel->Render(dc, 0, 0); });
+    EXPECT_FALSE(lower->GetValue().empty());
+    const wxString shown = lower->GetValue();
+
+    // Typing (a modified field) is kept while the view changes.
+    if (lower->HasFocus()) {
+        lower->ChangeValue("0.3");
+        lower->MarkDirty();
+        PlotViewport moved;
+        moved.SetTop(3);
+        plotter->SetViewport(moved);
+        DrawToBitmap(65, 101, [&](wxDC& dc) { yLabel->Render(dc, 0, 0); });
+        EXPECT_EQ(lower->GetValue(), "0.3");
+    }
+    EXPECT_NE(shown, "0.3");
 }

@@ -10,6 +10,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <cfloat>
 
@@ -50,6 +51,11 @@ wxWindow* ColourPrintPanes::CreatePrintPane(wxWindow* parent)
         spin->SetRange(kMinPrintMm, kMaxPrintMm);
         spin->SetIncrement(10.0);
         spin->SetValue(75.0);
+        // The control's own field is cut to "75.00"; room for the widest size it takes.
+        wxTextCtrl* text = spin->GetTextCtrl();
+        text->SetMinSize(wxSize(text->GetTextExtent("100000.000").x + 16, -1));
+        spin->InvalidateBestSize();
+        spin->Layout();
         return spin;
     };
     m_PrintHeightSpin = sizeSpin();

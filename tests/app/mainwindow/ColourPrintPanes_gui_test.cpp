@@ -198,6 +198,9 @@ TEST_F(SidePanesWindow, PrintSizesStayInTheirRange)
     EXPECT_DOUBLE_EQ(height, 10.0);
     EXPECT_DOUBLE_EQ(width, 10.0);
     EXPECT_TRUE(Grab(m_Panes->GetPrintPanel()).SaveFile(OutputFolder() + "/print_settings.png", wxBITMAP_TYPE_PNG));
+    // The widest size fits its field.
+    wxTextCtrl* field = m_Panes->GetWidthSpin()->GetTextCtrl();
+    EXPECT_GE(field->GetSize().x, field->GetTextExtent("100000.000").x + 8);
 }
 
 TEST_F(SidePanesWindow, ExperimentInfoGoesIntoAndComesBackFromTheParameters)

@@ -557,11 +557,23 @@ TEST(AcquisitionKill, KilledRecorderLeavesAReadableFileAndDatabase)
 {
     TempDir dir;
     const std::string path = dir.File("killed.fscv");
+    // Everything the child needs is made before the fork: only exec runs there.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.emplace_back(*entry);
+    environment.push_back(std::string(kChildFolderVariable) + "=" + dir.Path());
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char name[] = "child";
+    char filter[] = "--gtest_filter=AcquisitionChild.RecordsUntilKilled";
+    char* argv[] = {name, filter, nullptr};
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        setenv(kChildFolderVariable, dir.Path().c_str(), 1);
-        execl("/proc/self/exe", "child", "--gtest_filter=AcquisitionChild.RecordsUntilKilled", nullptr);
+        execve(program, argv, envp.data());
         _exit(127);
     }
     // Wait for a good number of records on disk, then kill without warning.

@@ -81,6 +81,12 @@ bool ExperimentParameters::Save(ExperimentDatabase& database, const ExperimentPa
     write.Double("6230::StimDelay", values.stimDelayMs);
     write.Double("FSCV::StimDelay", values.sweepStimSweepDelay);
     write.Double("6230::StimMultiplier", values.stimMultiplier);
+    return SavePaneValues(database, values) && write.Ok();
+}
+
+bool ExperimentParameters::SavePaneValues(ExperimentDatabase& database, const ExperimentParameterValues& values)
+{
+    Writer write(database.GetExtraParametersTable());
     write.Bool("6230::StimUsed", values.stimUsed);
     write.Double("6230::StimStart", values.stimStart);
     write.Double("6230::StimEnd", values.stimEnd);

@@ -68,6 +68,9 @@ public:
     // experiment's row). Optional values not set are not written. False when a
     // write failed.
     static bool Save(ExperimentDatabase& database, const ExperimentParameterValues& values);
+    // Only what the window's panes and markers hold (the optional keys and the
+    // information record); the instrument's keys are left as they are.
+    static bool SavePaneValues(ExperimentDatabase& database, const ExperimentParameterValues& values);
     // Fills the fields found in the database (see above); the rest keep their values.
     static void Load(ExperimentDatabase& database, ExperimentParameterValues& values);
 

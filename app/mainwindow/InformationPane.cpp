@@ -399,3 +399,14 @@ void InformationPane::OnCursorTMoved()
     PlaceLabel(m_Views.m_CursorTLabel, std::max(t1, t2), 0.0, 0.0);
     RefreshPlot(SweepViewHost::kTimePlot);
 }
+
+void InformationPane::ShowInjection(int start, int end)
+{
+    m_InjectStart = start;
+    m_InjectEnd = end;
+    Place(m_Views.m_InjectStartLine, start);
+    Place(m_Views.m_InjectEndLine, end);
+    m_Views.m_InjectBand.from = start;
+    m_Views.m_InjectBand.to = end;
+    RefreshPlot(SweepViewHost::kTimePlot);
+}

@@ -59,6 +59,9 @@ public:
     int GetInjectStart() const { return m_InjectStart; }
     int GetInjectEnd() const { return m_InjectEnd; }
 
+    // The injection window of a reviewed experiment (whole seconds).
+    void ShowInjection(int start, int end);
+
     // Typed into a spin (ids 196-199, 179-182, 187-190).
     void OnTimeLineSpin();
     void OnBackgroundSpins();

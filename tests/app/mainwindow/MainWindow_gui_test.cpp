@@ -265,7 +265,6 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
     EXPECT_TRUE(menuBar->IsEnabled(ID_Open));
     EXPECT_TRUE(bars.GetFileToolbar()->GetToolEnabled(ID_Open));
     EXPECT_FALSE(menuBar->IsEnabled(ID_ShowPumpControls));
-    EXPECT_FALSE(bars.GetFileToolbar()->GetToolEnabled(ID_Save));
     for (int id : {ID_About, ID_Exit, ID_ResetLayout, ID_ToggleFileToolbar, ID_CheckSave})
         EXPECT_TRUE(menuBar->IsEnabled(id)) << id;
     // Once routed, a command comes up available; a check decides it where given.

@@ -4,7 +4,12 @@
 #include "app/AnnotationDialog.h"
 #include "app/CountDownDialog.h"
 #include "app/mainwindow/AcquisitionSide.h"
+#include "app/mainwindow/AnnotationsSide.h"
+#include "app/mainwindow/ColourPrintPanes.h"
 #include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/ExperimentInfoPane.h"
+#include "app/mainwindow/ExperimentReviewHost.h"
+#include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/CommandTable.h"
 #include "app/mainwindow/MainMenuBar.h"
 #include "app/mainwindow/MainToolbars.h"
@@ -17,6 +22,7 @@
 #include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/VideoPages.h"
 #include "widgets/kwxAuiPopoutNotebook.h"
+#include "widgets/wx_rzHighTimeControlPanel.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
@@ -101,6 +107,9 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     m_Acquisition = std::make_unique<AcquisitionSide>(this, m_Views->GetProcessor());
     m_Acquisition->SetHost(m_AcquisitionHost.get());
     // Collaborators register their pane contents here, before the layout is built.
+    m_PaneLayout->RegisterContent("PlotsNoteBook", [this](wxWindow* parent) {
+        return m_Views->CreatePlotsNotebookPane(parent);
+    });
     m_PaneLayout->RegisterContent("SettingsNoteBook", [this](wxWindow* parent) {
         return m_Acquisition->CreateInstrumentPane(parent);
     });
@@ -113,10 +122,14 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     m_PaneLayout->RegisterContent("File Settings", [this](wxWindow* parent) {
         return m_Acquisition->CreateFileSettingsPane(parent);
     });
-    m_PaneLayout->RegisterContent("PlotsNoteBook",
-                                  [this](wxWindow* parent) { return m_Views->CreatePlotsNotebookPane(parent); });
-    m_ReviewHost = std::make_unique<ReviewViewsHost>(*m_Views);
+    CreateExperimentPanes();
+    auto reviewHost = std::make_unique<ExperimentReviewHost>(*m_Views, *m_Information, *m_ExperimentInfo,
+                                                             *m_ColourPrint, *m_Annotations);
+    ExperimentReviewHost* experimentHost = reviewHost.get();
+    m_ReviewHost = std::move(reviewHost);
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
+    experimentHost->SetReview(m_Review.get());
+    ChainRecordingParameters(*experimentHost);
     m_Views->SetTimeCurrentTrace(&m_Review->GetOfflineReview().GetFileTrace());
     m_Views->SetRingReloader([this] { m_Review->LoadSweepsFromFile(); });
     // Unsaved data are asked about first; a cancelled answer keeps the window.
@@ -136,6 +149,7 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     m_Acquisition->SetConnectionLed(m_Toolbars->GetConnectionLed());
     CreateMenuBar();
     CreateDialogs();
+    m_Annotations->SetDialog(m_AnnotationDialog);
     m_Acquisition->SetConnectionDialog(m_ConnectionDialog, m_ConnectionSerialPanel);
     SaveAndLoadPerspectives();
     RegisterCommands();
@@ -216,6 +230,67 @@ void FSCV_wxFrame::CreateMenuBar()
     m_MenuBar->EnableFscvMenu(false);
 }
 
+ReviewSideHost& FSCV_wxFrame::GetReviewHost()
+{
+    return *m_ReviewHost;
+}
+
+void FSCV_wxFrame::CreateExperimentPanes()
+{
+    m_Information = std::make_unique<InformationPane>(*m_Views);
+    m_Annotations = std::make_unique<AnnotationsSide>(*m_Views);
+    m_ColourPrint = std::make_unique<ColourPrintPanes>(*m_Views);
+    m_ExperimentInfo = std::make_unique<ExperimentInfoPane>();
+    m_PaneLayout->RegisterContent("Information", [this](wxWindow* parent) { return m_Information->CreatePane(parent); });
+    m_PaneLayout->RegisterContent("Color Controls",
+                                  [this](wxWindow* parent) { return m_ColourPrint->CreateColourPane(parent); });
+    m_PaneLayout->RegisterContent("Print Settings",
+                                  [this](wxWindow* parent) { return m_ColourPrint->CreatePrintPane(parent); });
+    m_PaneLayout->RegisterContent("Experiment Info",
+                                  [this](wxWindow* parent) { return m_ExperimentInfo->CreatePane(parent); });
+    m_Views->SetRingResizedListener([this](int slots) { m_Information->SetSweepCount(slots); });
+    m_Annotations->SetParent(this);
+    // A recording's database while one runs, otherwise the reviewed experiment's.
+    m_Annotations->SetDatabaseSource([this]() -> ExperimentDatabase* {
+        if (m_Acquisition && m_Acquisition->GetRecording().GetDatabase().IsOpen())
+            return &m_Acquisition->GetRecording().GetDatabase();
+        if (m_Review && m_Review->GetExperimentDatabase().IsOpen())
+            return &m_Review->GetExperimentDatabase();
+        return nullptr;
+    });
+    m_Annotations->SetStartTimeSource([this] {
+        SweepProcessor& processor = m_Views->GetProcessor();
+        rzMutexLocker lock(processor.GetLock());
+        const SweepRing& ring = processor.GetRing();
+        return ring.GetSize() > 0 ? ring.Slot(0).time : rzHighTime();
+    });
+    m_Annotations->SetNavigator([this](const rzHighTime& start) {
+        if (wx_rzHighTimeControlPanel* panel = m_Views->GetTimeControlPanel())
+            panel->SetCurrentTime(start);
+        if (m_Review)
+            m_Review->OnTimeDisplayScroll(start);
+    });
+}
+
+void FSCV_wxFrame::ChainRecordingParameters(ExperimentReviewHost& host)
+{
+    // The panes' part follows what the acquisition writes for a new recording.
+    RecordingSide& recording = m_Acquisition->GetRecording();
+    recording.SetParameterWriter([previous = recording.GetParameterWriter(), &host, &recording](ExperimentDatabase& database) {
+        if (previous)
+            previous(database);
+        ExperimentParameterValues values;
+        host.FillValues(values);
+        ExperimentParameters::SavePaneValues(database, values);
+        // The recording writes its information record after this.
+        ExperimentInformationRecord& information = recording.GetExperimentInformation();
+        information.SetExperimentId(values.experimentName);
+        information.SetAnimalId(values.subjectId);
+        information.SetResearcher(values.userName);
+        information.SetComments(values.comments);
+    });
+}
+
 void FSCV_wxFrame::CreateDialogs()
 {
     m_AboutDialog = new AboutDialog(this, kProductText, kVersionText, BuildDate(), BuildTime());
@@ -257,6 +332,9 @@ void FSCV_wxFrame::RegisterCommands()
     // Collaborators route their ids here (RegisterCommands).
     m_Views->RegisterCommands(m_Dispatcher);
     m_Review->RegisterCommands(m_Dispatcher);
+    m_Information->RegisterCommands(m_Dispatcher);
+    m_Annotations->RegisterCommands(m_Dispatcher);
+    m_ColourPrint->RegisterCommands(m_Dispatcher);
     m_Acquisition->RegisterCommands(m_Dispatcher);
     m_Peripherals->RegisterCommands(m_Dispatcher);
     m_VideoPages->RegisterCommands(m_Dispatcher);
@@ -316,6 +394,7 @@ void FSCV_wxFrame::LoadFrameSettings()
     // Collaborators take their values from m_Settings and read their own keys here.
     m_Views->LoadSettings(m_Settings);
     m_Review->LoadSettings(m_Settings);
+    m_ColourPrint->ShowPrintSettings(m_Review->GetPrintAuto(), m_Review->GetPrintHeight(), m_Review->GetPrintWidth());
     m_Acquisition->LoadSettings(m_Settings);
     m_Peripherals->LoadSettings(m_Settings);
 }

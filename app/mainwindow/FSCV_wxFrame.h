@@ -51,6 +51,11 @@ class AboutDialog;
 class AcquisitionSide;
 class AcquisitionSideHost;
 class AnnotationDialog;
+class AnnotationsSide;
+class ColourPrintPanes;
+class ExperimentReviewHost;
+class ExperimentInfoPane;
+class InformationPane;
 class CountDownDialog;
 class IOConnectionSettingsDialog;
 class MainMenuBar;
@@ -61,6 +66,7 @@ class PeripheralsSide;
 class VideoPages;
 class SerialIOConnectionSettingsPanel;
 class ReviewSide;
+class ReviewSideHost;
 class ReviewViewsHost;
 class SweepViews;
 class wxStatusBar;
@@ -94,6 +100,11 @@ public:
     SweepViews& GetViews() { return *m_Views; }
     ReviewSide& GetReview() { return *m_Review; }
     AcquisitionSide& GetAcquisition() { return *m_Acquisition; }
+    InformationPane& GetInformation() { return *m_Information; }
+    AnnotationsSide& GetAnnotations() { return *m_Annotations; }
+    ColourPrintPanes& GetColourPrint() { return *m_ColourPrint; }
+    ExperimentInfoPane& GetExperimentInfo() { return *m_ExperimentInfo; }
+    ReviewSideHost& GetReviewHost();
 
     PeripheralsSide& GetPeripherals() { return *m_Peripherals; }
     VideoPages& GetVideoPages() { return *m_VideoPages; }
@@ -107,6 +118,8 @@ private:
     void CreateToolBars();
     void CreateMenuBar();
     void CreateDialogs();
+    void CreateExperimentPanes();
+    void ChainRecordingParameters(ExperimentReviewHost& host);
     void SaveAndLoadPerspectives();
     void RegisterCommands();
     void BindCommandEvents();
@@ -143,6 +156,11 @@ private:
     std::unique_ptr<SweepViews> m_Views;
     std::unique_ptr<AcquisitionSideHost> m_AcquisitionHost;
     std::unique_ptr<AcquisitionSide> m_Acquisition;
+    // Cursors and markers ("Information"), annotations, colour, print and experiment panes.
+    std::unique_ptr<InformationPane> m_Information;
+    std::unique_ptr<AnnotationsSide> m_Annotations;
+    std::unique_ptr<ColourPrintPanes> m_ColourPrint;
+    std::unique_ptr<ExperimentInfoPane> m_ExperimentInfo;
     // Review: data files, reprocessing, session, picture, print and the close prompt.
     std::unique_ptr<ReviewViewsHost> m_ReviewHost;
     std::unique_ptr<ReviewSide> m_Review;

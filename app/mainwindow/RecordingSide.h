@@ -52,6 +52,7 @@ public:
     {
         m_ParameterWriter = std::move(writer);
     }
+    const std::function<void(ExperimentDatabase&)>& GetParameterWriter() const { return m_ParameterWriter; }
 
     // Asks for the data file and opens the files, then starts writing sweeps.
     // False (nothing recorded) when cancelled or when the data file cannot be

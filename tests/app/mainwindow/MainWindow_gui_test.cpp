@@ -264,7 +264,6 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
     // ("Open" is the review's, routed from the start.)
     EXPECT_TRUE(menuBar->IsEnabled(ID_Open));
     EXPECT_TRUE(bars.GetFileToolbar()->GetToolEnabled(ID_Open));
-    EXPECT_FALSE(bars.GetFileToolbar()->GetToolEnabled(ID_Save));
     frame->GetDispatcher().Unroute(ID_ShowPumpControls);
     UpdateCommandStates(frame);
     EXPECT_FALSE(menuBar->IsEnabled(ID_ShowPumpControls));

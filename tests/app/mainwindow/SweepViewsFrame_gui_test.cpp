@@ -89,11 +89,12 @@ TEST_F(SweepViewsInFrame, CentrePaneIsThePlotsNotebookAndTheCommandsReachTheView
     EXPECT_EQ(views.GetProcessor().GetAverageCount(), 5);
     EXPECT_EQ(views.GetProcessor().GetMedianWidth(), 15);
 
-    // Menu commands of the views are routed and enabled; the annotation
-    // commands of the plots are not (yet).
+    // Menu commands of the views are routed and enabled; the plots' annotation
+    // commands wait for an open experiment.
     EXPECT_TRUE(m_Frame->GetDispatcher().IsEnabled(ID_ZeroBackground));
     EXPECT_TRUE(m_Frame->GetDispatcher().IsEnabled(ID_SecondaryPan));
-    EXPECT_FALSE(m_Frame->GetDispatcher().IsRouted(ID_AddAnnotationColorPlot));
+    EXPECT_TRUE(m_Frame->GetDispatcher().IsRouted(ID_AddAnnotationColorPlot));
+    EXPECT_FALSE(m_Frame->GetDispatcher().IsEnabled(ID_AddAnnotationColorPlot));
 
     SweepProcessor& processor = views.GetProcessor();
     const bool median = processor.GetMedianFilter();

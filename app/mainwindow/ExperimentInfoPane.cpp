@@ -1,0 +1,118 @@
+#include "app/mainwindow/ExperimentInfoPane.h"
+
+#include "app/mainwindow/ExperimentParameters.h"
+#include "widgets/wxFloatSpinCtrl.h"
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+wxString ExperimentInfoPane::LoginName()
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr && found->pw_name[0] != '\0')
+        return wxString::FromUTF8(found->pw_name);
+    if (const char* user = std::getenv("USER"))
+        return wxString::FromUTF8(user);
+    return wxString();
+}
+
+wxWindow* ExperimentInfoPane::CreatePane(wxWindow* parent)
+{
+    if (m_ExperimentInfoPanel != nullptr)
+        return m_ExperimentInfoPanel;
+    auto* paneSizer = new wxBoxSizer(wxVERTICAL);
+    auto* textGrid = new wxFlexGridSizer(2, 0, 0);
+    auto* coordinateGrid = new wxFlexGridSizer(4, 0, 0);
+    wxPanel* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+                                 "panel");
+    m_ExperimentInfoPanel = panel;
+    const auto text = [panel](const wxString& value, int id = wxID_ANY, long style = 0) {
+        return new wxTextCtrl(panel, id, value, wxDefaultPosition, wxDefaultSize, style, wxDefaultValidator, "text");
+    };
+    m_ExperimentNameText = text("Experiment");
+    m_TestSubjectIdText = text("Animal");
+    m_UserNameText = text(LoginName());
+    m_ExperimentNotesText = text(wxEmptyString, kNotesId, wxTE_MULTILINE);
+    const auto coordinate = [panel] {
+        return new wxFloatSpinCtrl(panel, wxID_ANY, "%0.1f", wxDefaultPosition, wxDefaultSize, 0, "FloatSpinButton",
+                                   -kCoordinateLimit, kCoordinateLimit, 0.1);
+    };
+    m_StimAPSpin = coordinate();
+    m_StimMLSpin = coordinate();
+    m_StimDVSpin = coordinate();
+    m_ElectrodeAPSpin = coordinate();
+    m_ElectrodeMLSpin = coordinate();
+    m_ElectrodeDVSpin = coordinate();
+    const auto label = [panel](const char* caption) {
+        return new wxStaticText(panel, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    };
+
+    coordinateGrid->AddStretchSpacer(1);
+    for (const char* axis : {"A/P", "M/L", "D/V"})
+        coordinateGrid->Add(label(axis), 0, 0, 0);
+    coordinateGrid->Add(label("Electrode"), 0, 0, 0);
+    for (wxWindow* spin : {m_ElectrodeAPSpin, m_ElectrodeMLSpin, m_ElectrodeDVSpin})
+        coordinateGrid->Add(spin, 0, 0, 0);
+    coordinateGrid->Add(label("Stim"), 0, 0, 0);
+    for (wxWindow* spin : {m_StimAPSpin, m_StimMLSpin, m_StimDVSpin})
+        coordinateGrid->Add(spin, 0, 0, 0);
+
+    const std::pair<const char*, wxTextCtrl*> rows[] = {{"Experiment Name:", m_ExperimentNameText},
+                                                        {"Test Subject ID:", m_TestSubjectIdText},
+                                                        {"User Name:", m_UserNameText}};
+    for (const auto& [caption, field] : rows) {
+        textGrid->Add(label(caption), 0, wxEXPAND | wxALIGN_CENTER_VERTICAL, 2);
+        textGrid->Add(field, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL, 2);
+    }
+    paneSizer->Add(textGrid, 0);
+    paneSizer->Add(coordinateGrid, 0);
+    paneSizer->Add(m_ExperimentNotesText, 1, wxEXPAND | wxALL, 0);
+    panel->SetSizer(paneSizer);
+    return panel;
+}
+
+void ExperimentInfoPane::FillValues(ExperimentParameterValues& values) const
+{
+    if (m_ExperimentInfoPanel == nullptr)
+        return;
+    values.experimentName = m_ExperimentNameText->GetValue();
+    values.subjectId = m_TestSubjectIdText->GetValue();
+    values.userName = m_UserNameText->GetValue();
+    values.comments = m_ExperimentNotesText->GetValue();
+    values.stimAP = m_StimAPSpin->GetValue();
+    values.stimML = m_StimMLSpin->GetValue();
+    values.stimDV = m_StimDVSpin->GetValue();
+    values.electrodeAP = m_ElectrodeAPSpin->GetValue();
+    values.electrodeML = m_ElectrodeMLSpin->GetValue();
+    values.electrodeDV = m_ElectrodeDVSpin->GetValue();
+}
+
+void ExperimentInfoPane::ShowValues(const ExperimentParameterValues& values)
+{
+    if (m_ExperimentInfoPanel == nullptr)
+        return;
+    m_ExperimentNameText->ChangeValue(values.experimentName);
+    m_TestSubjectIdText->ChangeValue(values.subjectId);
+    m_UserNameText->ChangeValue(values.userName);
+    m_ExperimentNotesText->ChangeValue(values.comments);
+    const std::pair<const std::optional<double>&, wxFloatSpinCtrl*> coordinates[] = {
+        {values.stimAP, m_StimAPSpin},           {values.stimML, m_StimMLSpin},
+        {values.stimDV, m_StimDVSpin},           {values.electrodeAP, m_ElectrodeAPSpin},
+        {values.electrodeML, m_ElectrodeMLSpin}, {values.electrodeDV, m_ElectrodeDVSpin}};
+    // A stored coordinate outside the spin's range is brought into it.
+    for (const auto& [value, spin] : coordinates) {
+        if (value)
+            spin->SetValue(*value);
+    }
+}

@@ -1,0 +1,85 @@
+#include "app/mainwindow/ExperimentReviewHost.h"
+
+#include "app/mainwindow/AnnotationsSide.h"
+#include "app/mainwindow/ColourPrintPanes.h"
+#include "app/mainwindow/ExperimentInfoPane.h"
+#include "app/mainwindow/InformationPane.h"
+#include "app/mainwindow/SweepViews.h"
+
+ExperimentReviewHost::ExperimentReviewHost(SweepViews& views, InformationPane& information,
+                                           ExperimentInfoPane& experimentInfo, ColourPrintPanes& colourPrint,
+                                           AnnotationsSide& annotations)
+    : ReviewViewsHost(views),
+      m_Views(views),
+      m_Information(information),
+      m_ExperimentInfo(experimentInfo),
+      m_ColourPrint(colourPrint),
+      m_Annotations(annotations)
+{
+}
+
+void ExperimentReviewHost::LoadExperimentParameters(ExperimentDatabase& database)
+{
+    ExperimentParameterValues values;
+    ExperimentParameters::Load(database, values);
+    ShowValues(values);
+}
+
+void ExperimentReviewHost::SaveExperimentParameters(ExperimentDatabase& database)
+{
+    ExperimentParameterValues values;
+    FillValues(values);
+    ExperimentParameters::SavePaneValues(database, values);
+}
+
+void ExperimentReviewHost::OnExperimentOpened(ExperimentDatabase* database, const rzHighTime& origin)
+{
+    ReviewViewsHost::OnExperimentOpened(database, origin);
+    if (m_Review != nullptr)
+        m_Annotations.SetRange(m_Review->GetExperimentStart(), m_Review->GetExperimentEnd());
+    else
+        m_Annotations.ReloadAnnotations();
+}
+
+bool ExperimentReviewHost::GetPrintSettings(bool* autoFit, double* heightMm, double* widthMm) const
+{
+    return m_ColourPrint.GetPrintSettings(autoFit, heightMm, widthMm);
+}
+
+void ExperimentReviewHost::FillValues(ExperimentParameterValues& values) const
+{
+    m_ExperimentInfo.FillValues(values);
+    values.injectionUsed = m_Views.m_InjectBand.IsVisible();
+    values.injectionStart = m_Information.GetInjectStart();
+    values.injectionEnd = m_Information.GetInjectEnd();
+    values.stimUsed = m_Views.m_StimBand.IsVisible();
+    values.stimStart = m_Views.m_StimBand.from;
+    values.stimEnd = m_Views.m_StimBand.to;
+}
+
+void ExperimentReviewHost::ShowValues(const ExperimentParameterValues& values)
+{
+    m_ExperimentInfo.ShowValues(values);
+    if (values.injectionStart || values.injectionEnd)
+        m_Information.ShowInjection(values.injectionStart.value_or(m_Information.GetInjectStart()),
+                                    values.injectionEnd.value_or(m_Information.GetInjectEnd()));
+    if (values.injectionUsed) {
+        for (kglRenderableObject* marker : std::initializer_list<kglRenderableObject*>{
+                 &m_Views.m_InjectBand, &m_Views.m_InjectStartLine, &m_Views.m_InjectEndLine})
+            marker->SetVisible(*values.injectionUsed);
+    }
+    if (values.stimStart) {
+        m_Views.m_StimBand.from = *values.stimStart;
+        m_Views.m_StimStartLine.position.x = float(*values.stimStart);
+    }
+    if (values.stimEnd) {
+        m_Views.m_StimBand.to = *values.stimEnd;
+        m_Views.m_StimEndLine.position.x = float(*values.stimEnd);
+    }
+    if (values.stimUsed) {
+        for (kglRenderableObject* marker : std::initializer_list<kglRenderableObject*>{
+                 &m_Views.m_StimBand, &m_Views.m_StimStartLine, &m_Views.m_StimEndLine})
+            marker->SetVisible(*values.stimUsed);
+    }
+    m_Views.RequestRepaint(SweepViewHost::kTimePlot);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// ExperimentReviewHost: the review's host in the main window. Besides the
+// views (ReviewViewsHost) it reads and writes the experiment parameters of the
+// reviewed experiment through the panes that show them, hands the annotations
+// the experiment's time range, and gives the print pane's settings.
+//
+// GUI thread only.
+
+#include "app/mainwindow/ExperimentParameters.h"
+#include "app/mainwindow/ReviewViewsHost.h"
+
+class AnnotationsSide;
+class ColourPrintPanes;
+class ExperimentInfoPane;
+class InformationPane;
+
+class ExperimentReviewHost : public ReviewViewsHost
+{
+public:
+    ExperimentReviewHost(SweepViews& views, InformationPane& information, ExperimentInfoPane& experimentInfo,
+                         ColourPrintPanes& colourPrint, AnnotationsSide& annotations);
+
+    // The experiment's whole time range for the annotations (set once the review exists).
+    void SetReview(ReviewSide* review) { m_Review = review; }
+
+    void LoadExperimentParameters(ExperimentDatabase& database) override;
+    void SaveExperimentParameters(ExperimentDatabase& database) override;
+    void OnExperimentOpened(ExperimentDatabase* database, const rzHighTime& origin) override;
+    bool GetPrintSettings(bool* autoFit, double* heightMm, double* widthMm) const override;
+
+    // The window's part of the parameters (panes and markers) into the values.
+    void FillValues(ExperimentParameterValues& values) const;
+    // The values that were found shown in the panes and on the plots.
+    void ShowValues(const ExperimentParameterValues& values);
+
+private:
+    SweepViews& m_Views;
+    InformationPane& m_Information;
+    ExperimentInfoPane& m_ExperimentInfo;
+    ColourPrintPanes& m_ColourPrint;
+    AnnotationsSide& m_Annotations;
+    ReviewSide* m_Review = nullptr;
+};

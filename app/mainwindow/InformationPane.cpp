@@ -1,0 +1,412 @@
+#include "app/mainwindow/InformationPane.h"
+
+#include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/SweepViewMath.h"
+#include "app/mainwindow/SweepViews.h"
+#include "widgets/wxFloatSpinCtrl.h"
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A marker's position is written without its change event (that is for drags).
+void Place(kglConstantLine& line, double value)
+{
+    if (line.orientation == kglConstantLine::kHorizontal)
+        line.position.y = float(value);
+    else
+        line.position.x = float(value);
+}
+
+void PlaceLabel(kglRenderableObject& label, double x, double y, double z)
+{
+    label.transform.translation = kglTranslation(float(x), float(y), float(z));
+    label.transform.Update();
+}
+
+wxFloatSpinCtrl* MakeFloatSpin(wxWindow* parent, int id, double min, double max, double step, double value)
+{
+    auto* spin = new wxFloatSpinCtrl(parent, id, "%0.02f", wxDefaultPosition, wxDefaultSize, 0, "FloatSpinButton",
+                                     min, max, step);
+    spin->SetValue(value);
+    return spin;
+}
+
+wxSpinCtrl* MakeSpin(wxWindow* parent, int id, int value)
+{
+    auto* spin = new wxSpinCtrl(parent, id, wxString::Format("%d", value), wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, 0, 100, value, "wxSpinCtrl");
+    // The default ring of 50 slots.
+    spin->SetRange(0, SweepViews::kDefaultRingSize - 1);
+    spin->SetValue(value);
+    return spin;
+}
+
+} // namespace
+
+InformationPane::InformationPane(SweepViews& views) : m_Views(views) {}
+
+wxString InformationPane::Distance(double a, double b)
+{
+    return wxString::Format("%0.3f", std::fabs(b - a));
+}
+
+double InformationPane::Fold(double unfolded, double turnVoltage)
+{
+    return unfolded < turnVoltage ? unfolded : 2.0 * turnVoltage - unfolded;
+}
+
+wxWindow* InformationPane::CreatePane(wxWindow* parent)
+{
+    if (m_InformationPanel == nullptr) {
+        m_InformationPanel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                         wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+        CreateControls();
+    }
+    return m_InformationPanel;
+}
+
+void InformationPane::CreateControls()
+{
+    wxPanel* panel = m_InformationPanel;
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    m_VoltageLineSpin = MakeFloatSpin(panel, ID_VoltageLineSpin, -5, 5, 0.01, 0.6);
+    m_TimeLineSpin = MakeSpin(panel, ID_TimeLineSpin, 15);
+    m_BackgroundStartSpin = MakeSpin(panel, ID_BackgroundStartSpin, 5);
+    m_BackgroundEndSpin = MakeSpin(panel, ID_BackgroundEndSpin, 10);
+    m_VoltammogramX1Spin = MakeFloatSpin(panel, ID_VoltammogramX1Spin, -5, 5, 0.01, 0);
+    m_VoltammogramX2Spin = MakeFloatSpin(panel, ID_VoltammogramX2Spin, -5, 5, 0.01, 0.4);
+    m_VoltammogramY1Spin = MakeFloatSpin(panel, ID_VoltammogramY1Spin, -5000, 5000, 0.1, 0);
+    m_VoltammogramY2Spin = MakeFloatSpin(panel, ID_VoltammogramY2Spin, -5000, 5000, 0.1, 5);
+    const auto text = [panel](const wxString& label) {
+        return new wxStaticText(panel, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    };
+    m_VoltammogramDXText = text("0.4");
+    m_VoltammogramDYText = text("5");
+    m_TimeI1Spin = MakeFloatSpin(panel, ID_TimeI1Spin, -5000, 5000, 0.01, 0);
+    m_TimeI2Spin = MakeFloatSpin(panel, ID_TimeI2Spin, -5000, 5000, 0.01, 5);
+    m_TimeT1Spin = MakeFloatSpin(panel, ID_TimeT1Spin, 0, 250, 0.1, 1);
+    m_TimeT2Spin = MakeFloatSpin(panel, ID_TimeT2Spin, 0, 250, 0.1, 2);
+    m_TimeDIText = text("5");
+    m_TimeDTText = text("1");
+
+    const std::pair<const char*, wxWindow*> rows[] = {
+        {"Voltage Line (Red):", m_VoltageLineSpin},    {"Time Line (White):", m_TimeLineSpin},
+        {"Background Start:", m_BackgroundStartSpin},  {"Background End:", m_BackgroundEndSpin},
+        {"Voltammogram X1:", m_VoltammogramX1Spin},    {"Voltammogram X2:", m_VoltammogramX2Spin},
+        {"Voltammogram dX:", m_VoltammogramDXText},    {"Voltammogram Y1:", m_VoltammogramY1Spin},
+        {"Voltammogram Y2:", m_VoltammogramY2Spin},    {"Voltammogram dY:", m_VoltammogramDYText},
+        {"Time I1:", m_TimeI1Spin},                    {"Time I2:", m_TimeI2Spin},
+        {"Time dI:", m_TimeDIText},                    {"Time T1:", m_TimeT1Spin},
+        {"Time T2:", m_TimeT2Spin},                    {"Time dT:", m_TimeDTText},
+    };
+    for (const auto& [label, control] : rows) {
+        grid->Add(text(label), 0, 0, 0);
+        grid->Add(control, 1, 0, 0);
+    }
+    panel->SetSizer(grid);
+}
+
+void InformationPane::RegisterCommands(CommandDispatcher& dispatcher)
+{
+    const auto route = [&dispatcher, this](int id, void (InformationPane::*handler)()) {
+        dispatcher.Route(id, [this, handler](wxCommandEvent&) { (this->*handler)(); });
+    };
+    route(ID_TimeLineSpin, &InformationPane::OnTimeLineSpin);
+    route(ID_BackgroundStartSpin, &InformationPane::OnBackgroundSpins);
+    route(ID_BackgroundEndSpin, &InformationPane::OnBackgroundSpins);
+    route(ID_VoltageLineSpin, &InformationPane::OnVoltageSpin);
+    route(ID_VoltammogramX1Spin, &InformationPane::OnVoltammogramXSpins);
+    route(ID_VoltammogramX2Spin, &InformationPane::OnVoltammogramXSpins);
+    route(ID_VoltammogramY1Spin, &InformationPane::OnVoltammogramYSpins);
+    route(ID_VoltammogramY2Spin, &InformationPane::OnVoltammogramYSpins);
+    route(ID_TimeI1Spin, &InformationPane::OnTimeISpins);
+    route(ID_TimeI2Spin, &InformationPane::OnTimeISpins);
+    route(ID_TimeT1Spin, &InformationPane::OnTimeTSpins);
+    route(ID_TimeT2Spin, &InformationPane::OnTimeTSpins);
+    route(ID_TimeLine, &InformationPane::OnTimeLineMoved);
+    route(ID_VoltageLine, &InformationPane::OnVoltageLineMoved);
+    route(ID_VoltageCursorLine, &InformationPane::OnVoltageCursorMoved);
+    route(ID_BackgroundStartLine, &InformationPane::OnBackgroundLinesMoved);
+    route(ID_BackgroundEndLine, &InformationPane::OnBackgroundLinesMoved);
+    route(ID_InjectStartLine, &InformationPane::OnInjectLinesMoved);
+    route(ID_InjectEndLine, &InformationPane::OnInjectLinesMoved);
+    route(ID_CursorX1Line, &InformationPane::OnCursorXMoved);
+    route(ID_CursorX2Line, &InformationPane::OnCursorXMoved);
+    route(ID_CursorY1Line, &InformationPane::OnCursorYMoved);
+    route(ID_CursorY2Line, &InformationPane::OnCursorYMoved);
+    route(ID_CursorI1Line, &InformationPane::OnCursorIMoved);
+    route(ID_CursorI2Line, &InformationPane::OnCursorIMoved);
+    route(ID_CursorT1Line, &InformationPane::OnCursorTMoved);
+    route(ID_CursorT2Line, &InformationPane::OnCursorTMoved);
+}
+
+void InformationPane::SetSweepCount(int ringSize)
+{
+    if (m_InformationPanel == nullptr)
+        return;
+    const SweepViewMath::IndexRange range = SweepViewMath::SweepIndexRange(ringSize);
+    for (wxSpinCtrl* spin : {m_TimeLineSpin, m_BackgroundStartSpin, m_BackgroundEndSpin})
+        spin->SetRange(range.first, range.last);
+}
+
+// --- Helpers ---------------------------------------------------------------------------
+
+int InformationPane::ClampSlot(int slot) const
+{
+    const SweepViewMath::IndexRange range = SweepViewMath::SweepIndexRange(m_Views.GetProcessor().GetRing().GetSize());
+    return std::clamp(slot, range.first, range.last);
+}
+
+double InformationPane::SlotSeconds(int slot) const
+{
+    const SweepRing& ring = m_Views.GetProcessor().GetRing();
+    return ring.IsValidSlot(slot) ? ring.SecondsFromStart(slot) : 0.0;
+}
+
+int InformationPane::SlotAtSeconds(double seconds) const
+{
+    const SweepRing& ring = m_Views.GetProcessor().GetRing();
+    if (ring.GetSize() == 0 || !std::isfinite(seconds))
+        return 0;
+    return ring.FindSlotAtSeconds(seconds);
+}
+
+void InformationPane::PlaceBackground(double startSeconds, double endSeconds)
+{
+    m_Views.m_BackgroundBand.from = startSeconds;
+    m_Views.m_BackgroundBand.to = endSeconds;
+    PlaceLabel(m_Views.m_BackgroundLabel, std::max(startSeconds, endSeconds), 0.0, 5000.0);
+    Place(m_Views.m_BackgroundStartLine, startSeconds);
+    Place(m_Views.m_BackgroundEndLine, endSeconds);
+}
+
+void InformationPane::RefreshPlot(unsigned target)
+{
+    m_Views.RequestRepaint(target);
+    m_Views.RepaintViews();
+}
+
+// --- Typed values ------------------------------------------------------------------------
+
+void InformationPane::OnTimeLineSpin()
+{
+    SweepProcessor& processor = m_Views.GetProcessor();
+    rzMutexLocker lock(processor.GetLock());
+    const int slot = ClampSlot(m_TimeLineSpin->GetValue());
+    m_Views.SetCurrentIndex(slot);
+    const double seconds = SlotSeconds(slot);
+    Place(m_Views.m_TimeLine, seconds);
+    m_TimeLineSpin->SetValue(slot);
+    processor.SetTimeCursor(seconds);
+    processor.ShowVoltammogramAtCursor();
+    RefreshPlot(SweepViewHost::kColourCanvas);
+}
+
+void InformationPane::OnBackgroundSpins()
+{
+    rzMutexLocker lock(m_Views.GetProcessor().GetLock());
+    m_BackgroundStart = ClampSlot(m_BackgroundStartSpin->GetValue());
+    m_BackgroundEnd = ClampSlot(m_BackgroundEndSpin->GetValue());
+    PlaceBackground(SlotSeconds(m_BackgroundStart), SlotSeconds(m_BackgroundEnd));
+    RefreshPlot(SweepViewHost::kColourCanvas);
+}
+
+void InformationPane::OnVoltageSpin()
+{
+    SweepProcessor& processor = m_Views.GetProcessor();
+    rzMutexLocker lock(processor.GetLock());
+    m_VoltageLinePos = m_VoltageLineSpin->GetValue();
+    Place(m_Views.m_VoltageLine, m_VoltageLinePos);
+    Place(m_Views.m_VoltageCursorLine, Fold(m_VoltageLinePos, processor.GetHighVoltage()));
+    processor.SetTracePotential(m_VoltageLinePos);
+    processor.RefreshTimePlot();
+    RefreshPlot(SweepViewHost::kColourCanvas | SweepViewHost::kVoltammogramCanvas | SweepViewHost::kTimePlot);
+}
+
+void InformationPane::OnVoltammogramXSpins()
+{
+    const double x1 = m_VoltammogramX1Spin->GetValue();
+    const double x2 = m_VoltammogramX2Spin->GetValue();
+    Place(m_Views.m_CursorX1Line, x1);
+    Place(m_Views.m_CursorX2Line, x2);
+    m_VoltammogramDXText->SetLabel(Distance(x1, x2));
+    m_Views.m_CursorXBand.from = x1;
+    m_Views.m_CursorXBand.to = x2;
+    RefreshPlot(SweepViewHost::kVoltammogramCanvas);
+}
+
+void InformationPane::OnVoltammogramYSpins()
+{
+    const double y1 = m_VoltammogramY1Spin->GetValue();
+    const double y2 = m_VoltammogramY2Spin->GetValue();
+    Place(m_Views.m_CursorY1Line, y1);
+    Place(m_Views.m_CursorY2Line, y2);
+    m_VoltammogramDYText->SetLabel(Distance(y1, y2));
+    m_Views.m_CursorYBand.from = y1;
+    m_Views.m_CursorYBand.to = y2;
+    RefreshPlot(SweepViewHost::kVoltammogramCanvas);
+}
+
+void InformationPane::OnTimeISpins()
+{
+    const double i1 = m_TimeI1Spin->GetValue();
+    const double i2 = m_TimeI2Spin->GetValue();
+    Place(m_Views.m_CursorI1Line, i1);
+    Place(m_Views.m_CursorI2Line, i2);
+    m_TimeDIText->SetLabel(Distance(i1, i2));
+    RefreshPlot(SweepViewHost::kTimePlot);
+}
+
+void InformationPane::OnTimeTSpins()
+{
+    const double t1 = m_TimeT1Spin->GetValue();
+    const double t2 = m_TimeT2Spin->GetValue();
+    Place(m_Views.m_CursorT1Line, t1);
+    Place(m_Views.m_CursorT2Line, t2);
+    m_TimeDTText->SetLabel(Distance(t1, t2));
+    RefreshPlot(SweepViewHost::kTimePlot);
+}
+
+// --- Dragged lines -------------------------------------------------------------------------
+
+void InformationPane::OnTimeLineMoved()
+{
+    SweepProcessor& processor = m_Views.GetProcessor();
+    rzMutexLocker lock(processor.GetLock());
+    const int slot = SlotAtSeconds(m_Views.m_TimeLine.GetValue());
+    m_Views.SetCurrentIndex(slot);
+    m_TimeLineSpin->SetValue(slot);
+    processor.SetTimeCursor(SlotSeconds(slot));
+    processor.ShowVoltammogramAtCursor();
+    RefreshPlot(SweepViewHost::kColourCanvas);
+}
+
+void InformationPane::OnVoltageLineMoved()
+{
+    SweepProcessor& processor = m_Views.GetProcessor();
+    rzMutexLocker lock(processor.GetLock());
+    m_VoltageLinePos = m_Views.m_VoltageLine.GetValue();
+    Place(m_Views.m_VoltageCursorLine, Fold(m_VoltageLinePos, processor.GetHighVoltage()));
+    processor.SetTracePotential(m_VoltageLinePos);
+    processor.RefreshTimePlot();
+    m_VoltageLineSpin->SetValue(m_VoltageLinePos);
+    RefreshPlot(SweepViewHost::kVoltammogramCanvas | SweepViewHost::kTimePlot);
+}
+
+void InformationPane::OnVoltageCursorMoved()
+{
+    SweepProcessor& processor = m_Views.GetProcessor();
+    rzMutexLocker lock(processor.GetLock());
+    m_VoltageLinePos = m_Views.m_VoltageCursorLine.GetValue();
+    Place(m_Views.m_VoltageLine, m_VoltageLinePos);
+    m_VoltageLineSpin->SetValue(m_VoltageLinePos);
+    processor.SetTracePotential(m_VoltageLinePos);
+    processor.RefreshTimePlot();
+    RefreshPlot(SweepViewHost::kColourCanvas | SweepViewHost::kTimePlot);
+}
+
+void InformationPane::OnBackgroundLinesMoved()
+{
+    rzMutexLocker lock(m_Views.GetProcessor().GetLock());
+    const double start = m_Views.m_BackgroundStartLine.GetValue();
+    const double end = m_Views.m_BackgroundEndLine.GetValue();
+    m_BackgroundStart = SlotAtSeconds(start);
+    m_BackgroundEnd = SlotAtSeconds(end);
+    m_Views.m_BackgroundBand.from = start;
+    m_Views.m_BackgroundBand.to = end;
+    PlaceLabel(m_Views.m_BackgroundLabel, std::max(start, end), 0.0, 5000.0);
+    m_BackgroundStartSpin->SetValue(m_BackgroundStart);
+    m_BackgroundEndSpin->SetValue(m_BackgroundEnd);
+    RefreshPlot(SweepViewHost::kColourCanvas);
+}
+
+void InformationPane::OnInjectLinesMoved()
+{
+    const double start = m_Views.m_InjectStartLine.GetValue();
+    const double end = m_Views.m_InjectEndLine.GetValue();
+    const auto wholeSeconds = [](double s) { return int(std::clamp(s, -1e9, 1e9)); };
+    m_InjectStart = wholeSeconds(std::min(start, end));
+    m_InjectEnd = wholeSeconds(std::max(start, end));
+    m_Views.m_InjectBand.from = start;
+    m_Views.m_InjectBand.to = end;
+    RefreshPlot(SweepViewHost::kTimePlot);
+}
+
+void InformationPane::OnCursorXMoved()
+{
+    const double x1 = m_Views.m_CursorX1Line.GetValue();
+    const double x2 = m_Views.m_CursorX2Line.GetValue();
+    m_VoltammogramX1Spin->SetValue(x1);
+    m_VoltammogramX2Spin->SetValue(x2);
+    m_Views.m_CursorXBand.from = x1;
+    m_Views.m_CursorXBand.to = x2;
+    const wxString distance = Distance(x1, x2);
+    m_VoltammogramDXText->SetLabel(distance);
+    m_Views.m_CursorXLabel.SetText(distance);
+    PlaceLabel(m_Views.m_CursorXLabel, std::max(x1, x2), 0.0, 0.0);
+    RefreshPlot(SweepViewHost::kVoltammogramCanvas);
+}
+
+void InformationPane::OnCursorYMoved()
+{
+    const double y1 = m_Views.m_CursorY1Line.GetValue();
+    const double y2 = m_Views.m_CursorY2Line.GetValue();
+    m_VoltammogramY1Spin->SetValue(y1);
+    m_VoltammogramY2Spin->SetValue(y2);
+    m_Views.m_CursorYBand.from = y1;
+    m_Views.m_CursorYBand.to = y2;
+    const wxString distance = Distance(y1, y2);
+    m_VoltammogramDYText->SetLabel(distance);
+    m_Views.m_CursorYLabel.SetText(distance);
+    PlaceLabel(m_Views.m_CursorYLabel, 0.0, std::max(y1, y2), 0.0);
+    RefreshPlot(SweepViewHost::kVoltammogramCanvas);
+}
+
+void InformationPane::OnCursorIMoved()
+{
+    const double i1 = m_Views.m_CursorI1Line.GetValue();
+    const double i2 = m_Views.m_CursorI2Line.GetValue();
+    m_TimeI1Spin->SetValue(i1);
+    m_TimeI2Spin->SetValue(i2);
+    m_Views.m_CursorIBand.from = i1;
+    m_Views.m_CursorIBand.to = i2;
+    const wxString distance = Distance(i1, i2);
+    m_TimeDIText->SetLabel(distance);
+    m_Views.m_CursorILabel.SetText(distance);
+    PlaceLabel(m_Views.m_CursorILabel, 0.0, std::max(i1, i2), 0.0);
+    RefreshPlot(SweepViewHost::kTimePlot);
+}
+
+void InformationPane::OnCursorTMoved()
+{
+    const double t1 = m_Views.m_CursorT1Line.GetValue();
+    const double t2 = m_Views.m_CursorT2Line.GetValue();
+    m_TimeT1Spin->SetValue(t1);
+    m_TimeT2Spin->SetValue(t2);
+    m_Views.m_CursorTBand.from = t1;
+    m_Views.m_CursorTBand.to = t2;
+    const wxString distance = Distance(t1, t2);
+    m_TimeDTText->SetLabel(distance);
+    m_Views.m_CursorTLabel.SetText(distance);
+    PlaceLabel(m_Views.m_CursorTLabel, std::max(t1, t2), 0.0, 0.0);
+    RefreshPlot(SweepViewHost::kTimePlot);
+}
+
+void InformationPane::ShowInjection(int start, int end)
+{
+    m_InjectStart = start;
+    m_InjectEnd = end;
+    Place(m_Views.m_InjectStartLine, start);
+    Place(m_Views.m_InjectEndLine, end);
+    m_Views.m_InjectBand.from = start;
+    m_Views.m_InjectBand.to = end;
+    RefreshPlot(SweepViewHost::kTimePlot);
+}

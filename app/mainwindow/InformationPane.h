@@ -1,0 +1,117 @@
+#pragma once
+// InformationPane: the "Information" pane (positions of the plots' marker and
+// cursor lines, and the distances of the cursor pairs) and the handlers that
+// keep the spins, the markers on the plots and the stored values in step,
+// whether a value was typed or a line was dragged.
+//
+// GUI thread only. The sweep-index spins address the ring's slots 0 .. n - 1.
+
+#include <wx/string.h>
+
+class CommandDispatcher;
+class SweepViews;
+class kglConstantLine;
+class wxCommandEvent;
+class wxFloatSpinCtrl;
+class wxPanel;
+class wxSpinCtrl;
+class wxStaticText;
+class wxWindow;
+
+class InformationPane
+{
+public:
+    explicit InformationPane(SweepViews& views);
+    InformationPane(const InformationPane&) = delete;
+    InformationPane& operator=(const InformationPane&) = delete;
+
+    // The pane's content (once).
+    wxWindow* CreatePane(wxWindow* parent);
+    void RegisterCommands(CommandDispatcher& dispatcher);
+    // The sweep-index spins take the ring's slots (0 .. n - 1).
+    void SetSweepCount(int ringSize);
+
+    // The pair read-out: |b - a| as "%0.3f".
+    static wxString Distance(double a, double b);
+    // The potential of an unfolded sweep position: the falling half mirrored.
+    static double Fold(double unfolded, double turnVoltage);
+
+    wxPanel* GetPanel() const { return m_InformationPanel; }
+    wxFloatSpinCtrl* GetVoltageLineSpin() const { return m_VoltageLineSpin; }
+    wxSpinCtrl* GetTimeLineSpin() const { return m_TimeLineSpin; }
+    wxSpinCtrl* GetBackgroundStartSpin() const { return m_BackgroundStartSpin; }
+    wxSpinCtrl* GetBackgroundEndSpin() const { return m_BackgroundEndSpin; }
+    wxFloatSpinCtrl* GetVoltammogramX1Spin() const { return m_VoltammogramX1Spin; }
+    wxFloatSpinCtrl* GetVoltammogramX2Spin() const { return m_VoltammogramX2Spin; }
+    wxFloatSpinCtrl* GetVoltammogramY1Spin() const { return m_VoltammogramY1Spin; }
+    wxFloatSpinCtrl* GetVoltammogramY2Spin() const { return m_VoltammogramY2Spin; }
+    wxFloatSpinCtrl* GetTimeI1Spin() const { return m_TimeI1Spin; }
+    wxFloatSpinCtrl* GetTimeI2Spin() const { return m_TimeI2Spin; }
+    wxFloatSpinCtrl* GetTimeT1Spin() const { return m_TimeT1Spin; }
+    wxFloatSpinCtrl* GetTimeT2Spin() const { return m_TimeT2Spin; }
+    wxStaticText* GetVoltammogramDXText() const { return m_VoltammogramDXText; }
+    wxStaticText* GetVoltammogramDYText() const { return m_VoltammogramDYText; }
+    wxStaticText* GetTimeDIText() const { return m_TimeDIText; }
+    wxStaticText* GetTimeDTText() const { return m_TimeDTText; }
+    int GetBackgroundStart() const { return m_BackgroundStart; }
+    int GetBackgroundEnd() const { return m_BackgroundEnd; }
+    double GetVoltageLinePos() const { return m_VoltageLinePos; }
+    int GetInjectStart() const { return m_InjectStart; }
+    int GetInjectEnd() const { return m_InjectEnd; }
+
+    // The injection window of a reviewed experiment (whole seconds).
+    void ShowInjection(int start, int end);
+
+    // Typed into a spin (ids 196-199, 179-182, 187-190).
+    void OnTimeLineSpin();
+    void OnBackgroundSpins();
+    void OnVoltageSpin();
+    void OnVoltammogramXSpins();
+    void OnVoltammogramYSpins();
+    void OnTimeISpins();
+    void OnTimeTSpins();
+    // A line was dragged (ids 167-186).
+    void OnTimeLineMoved();
+    void OnVoltageLineMoved();
+    void OnVoltageCursorMoved();
+    void OnBackgroundLinesMoved();
+    void OnInjectLinesMoved();
+    void OnCursorXMoved();
+    void OnCursorYMoved();
+    void OnCursorIMoved();
+    void OnCursorTMoved();
+
+private:
+    void CreateControls();
+    void AddRow(const wxString& label, wxWindow* control);
+    int ClampSlot(int slot) const;
+    double SlotSeconds(int slot) const;
+    int SlotAtSeconds(double seconds) const;
+    void PlaceBackground(double startSeconds, double endSeconds);
+    void RefreshPlot(unsigned target);
+
+    SweepViews& m_Views;
+    int m_BackgroundStart = 5;
+    int m_BackgroundEnd = 10;
+    double m_VoltageLinePos = 0.6;
+    int m_InjectStart = 30;
+    int m_InjectEnd = 40;
+
+    wxPanel* m_InformationPanel = nullptr;
+    wxFloatSpinCtrl* m_VoltageLineSpin = nullptr;
+    wxSpinCtrl* m_TimeLineSpin = nullptr;
+    wxSpinCtrl* m_BackgroundStartSpin = nullptr;
+    wxSpinCtrl* m_BackgroundEndSpin = nullptr;
+    wxFloatSpinCtrl* m_VoltammogramX1Spin = nullptr;
+    wxFloatSpinCtrl* m_VoltammogramX2Spin = nullptr;
+    wxFloatSpinCtrl* m_VoltammogramY1Spin = nullptr;
+    wxFloatSpinCtrl* m_VoltammogramY2Spin = nullptr;
+    wxStaticText* m_VoltammogramDXText = nullptr;
+    wxStaticText* m_VoltammogramDYText = nullptr;
+    wxFloatSpinCtrl* m_TimeI1Spin = nullptr;
+    wxFloatSpinCtrl* m_TimeI2Spin = nullptr;
+    wxFloatSpinCtrl* m_TimeT1Spin = nullptr;
+    wxFloatSpinCtrl* m_TimeT2Spin = nullptr;
+    wxStaticText* m_TimeDIText = nullptr;
+    wxStaticText* m_TimeDTText = nullptr;
+};

@@ -1,0 +1,269 @@
+// The "Information" pane beside the plots in a plain test frame: typed cursor
+// values and dragged lines kept in step, the pair read-outs, and the
+// background band on the colour plot read back from its pixels.
+
+#include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/InformationPane.h"
+#include "app/mainwindow/SweepViews.h"
+#include "plotting/gl/kgl_wxTimePlot.h"
+#include "plotting/gl/kgl_wxXYPlot.h"
+#include "tests/support/MessageBoxCatcher.h"
+#include "tests/support/WxTestSupport.h"
+#include "widgets/WidgetEvents.h"
+#include "widgets/wxFloatSpinCtrl.h"
+
+#include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+
+namespace {
+
+using fscv::test::PumpEvents;
+using fscv::test::PumpUntil;
+
+constexpr int kSlots = 20;
+constexpr int kSamples = 100;
+constexpr double kPeriod = 0.1;
+
+wxString OutputFolder()
+{
+    wxString folder = wxFileName::GetTempDir() + "/fscv_information_pane";
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    return folder;
+}
+
+int ColourDistance(const wxImage& image, wxPoint a, wxPoint b)
+{
+    return std::abs(image.GetRed(a.x, a.y) - image.GetRed(b.x, b.y)) +
+           std::abs(image.GetGreen(a.x, a.y) - image.GetGreen(b.x, b.y)) +
+           std::abs(image.GetBlue(a.x, a.y) - image.GetBlue(b.x, b.y));
+}
+
+wxPoint CanvasPixel(kgl_wxGLCanvas* canvas, const wxImage& image, double x, double y)
+{
+    const kglBox& box = canvas->viewport.viewBox;
+    const double fx = (x - box.min.x) / (box.max.x - box.min.x);
+    const double fy = (box.max.y - y) / (box.max.y - box.min.y);
+    return wxPoint(int(fx * image.GetWidth()), int(fy * image.GetHeight()));
+}
+
+class InformationPaneWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Frame = new wxFrame(nullptr, wxID_ANY, "information", wxDefaultPosition, wxSize(1200, 800));
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        m_Views = std::make_unique<SweepViews>();
+        m_Pane = std::make_unique<InformationPane>(*m_Views);
+        sizer->Add(m_Pane->CreatePane(m_Frame), 0, wxEXPAND);
+        sizer->Add(m_Views->CreatePlotsNotebookPane(m_Frame), 1, wxEXPAND);
+        m_Frame->SetSizer(sizer);
+        m_Views->RegisterCommands(m_Dispatcher);
+        m_Pane->RegisterCommands(m_Dispatcher);
+        const auto dispatch = [this](wxCommandEvent& e) {
+            if (!m_Dispatcher.Dispatch(e))
+                e.Skip();
+        };
+        m_Frame->Bind(wxEVT_SPINCTRL, [dispatch](wxSpinEvent& e) { dispatch(e); });
+        m_Frame->Bind(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, dispatch);
+        m_Frame->Bind(wxEVT_COMMAND_VALUE_UPDATED, dispatch);
+        ASSERT_TRUE(fscv::test::ShowAndWait(m_Frame));
+        ASSERT_TRUE(PumpUntil([this] { return m_Views->GetIntensityPlot()->canvas->IsShownOnScreen(); }));
+    }
+
+    void TearDown() override
+    {
+        m_Frame->Destroy();
+        PumpEvents();
+        m_Pane.reset();
+        m_Views.reset();
+    }
+
+    // kSlots sweeps of one current, so the colour plot is one colour.
+    void FillFlatRing()
+    {
+        SweepProcessor& processor = m_Views->GetProcessor();
+        processor.SetRemoveBackground(false);
+        processor.SetMedianFilter(false);
+        processor.SetAverageCount(1);
+        processor.SetSweepPeriod(kPeriod);
+        ASSERT_TRUE(processor.SetSamplesPerSweep(kSamples));
+        ASSERT_EQ(m_Views->SetSweepCount(kSlots), kSlots);
+        m_Pane->SetSweepCount(kSlots);
+        rzMutexLocker lock(processor.GetLock());
+        for (int s = 0; s < kSlots; ++s) {
+            ComplexArray sweep;
+            for (int k = 0; k < kSamples; ++k)
+                sweep.AppendReal(-300.0);
+            processor.GetRing().Slot(s).samples = sweep;
+            processor.ProcessSweep(s, sweep);
+            processor.InvalidateSurfaceStrips(s);
+        }
+    }
+
+    // As the user types: the text changes, then the control reports.
+    void TypeFloat(wxFloatSpinCtrl* spin, const wxString& text)
+    {
+        spin->GetTextCtrl()->ChangeValue(text);
+        wxCommandEvent event(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, spin->GetId());
+        event.SetEventObject(spin);
+        spin->GetEventHandler()->ProcessEvent(event);
+    }
+
+    void SetSpin(wxSpinCtrl* spin, int value)
+    {
+        spin->SetValue(value);
+        wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
+        event.SetEventObject(spin);
+        event.SetPosition(spin->GetValue());
+        spin->GetEventHandler()->ProcessEvent(event);
+    }
+
+    wxFrame* m_Frame = nullptr;
+    std::unique_ptr<SweepViews> m_Views;
+    std::unique_ptr<InformationPane> m_Pane;
+    CommandDispatcher m_Dispatcher;
+    fscv::test::MessageBoxCatcher m_Boxes;
+};
+
+} // namespace
+
+TEST(InformationPaneRules, DistanceIsAbsoluteAndFoldMirrorsTheFallingHalf)
+{
+    EXPECT_EQ(InformationPane::Distance(0.0, 0.4), "0.400");
+    EXPECT_EQ(InformationPane::Distance(0.9, 0.4), "0.500");
+    EXPECT_EQ(InformationPane::Distance(0.4, 0.9), "0.500");
+    EXPECT_DOUBLE_EQ(InformationPane::Fold(1.6, 1.4), 2.8 - 1.6);
+    EXPECT_DOUBLE_EQ(InformationPane::Fold(0.6, 1.4), 0.6);
+}
+
+TEST_F(InformationPaneWindow, StartsWithTheDocumentedValues)
+{
+    EXPECT_DOUBLE_EQ(m_Pane->GetVoltageLineSpin()->GetValue(), 0.6);
+    EXPECT_EQ(m_Pane->GetTimeLineSpin()->GetValue(), 15);
+    EXPECT_EQ(m_Pane->GetBackgroundStartSpin()->GetValue(), 5);
+    EXPECT_EQ(m_Pane->GetBackgroundEndSpin()->GetValue(), 10);
+    EXPECT_DOUBLE_EQ(m_Pane->GetVoltammogramX2Spin()->GetValue(), 0.4);
+    EXPECT_EQ(m_Pane->GetVoltammogramDXText()->GetLabel(), "0.4");
+    EXPECT_EQ(m_Pane->GetVoltammogramDYText()->GetLabel(), "5");
+    EXPECT_EQ(m_Pane->GetTimeDIText()->GetLabel(), "5");
+    EXPECT_EQ(m_Pane->GetTimeDTText()->GetLabel(), "1");
+
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    wxScreenDC screen;
+    const wxRect rect = m_Pane->GetPanel()->GetScreenRect();
+    wxBitmap bitmap(rect.width, rect.height);
+    wxMemoryDC dc(bitmap);
+    dc.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    dc.SelectObject(wxNullBitmap);
+    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(OutputFolder() + "/information.png", wxBITMAP_TYPE_PNG));
+    // Every label and control in one column pair, nothing cut off at the bottom.
+    EXPECT_GE(rect.height, m_Pane->GetPanel()->GetBestSize().y);
+}
+
+TEST_F(InformationPaneWindow, TypedCursorsMoveTheLinesAndSetTheReadOuts)
+{
+    TypeFloat(m_Pane->GetVoltammogramX1Spin(), "0.9");
+    EXPECT_EQ(m_Pane->GetVoltammogramDXText()->GetLabel(), "0.500");
+    EXPECT_FLOAT_EQ(m_Views->m_CursorX1Line.position.x, 0.9f);
+    EXPECT_FLOAT_EQ(m_Views->m_CursorX2Line.position.x, 0.4f);
+    EXPECT_DOUBLE_EQ(m_Views->m_CursorXBand.from, 0.9);
+    EXPECT_DOUBLE_EQ(m_Views->m_CursorXBand.to, 0.4);
+
+    TypeFloat(m_Pane->GetVoltammogramY2Spin(), "-12.5");
+    EXPECT_EQ(m_Pane->GetVoltammogramDYText()->GetLabel(), "12.500");
+    EXPECT_FLOAT_EQ(m_Views->m_CursorY2Line.position.y, -12.5f);
+
+    TypeFloat(m_Pane->GetTimeI1Spin(), "2.25");
+    EXPECT_EQ(m_Pane->GetTimeDIText()->GetLabel(), "2.750");
+    TypeFloat(m_Pane->GetTimeT2Spin(), "0.4");
+    EXPECT_EQ(m_Pane->GetTimeDTText()->GetLabel(), "0.600");
+    EXPECT_FLOAT_EQ(m_Views->m_CursorT2Line.position.x, 0.4f);
+}
+
+TEST_F(InformationPaneWindow, ValuesOutsideARangeAreClampedNeverStored)
+{
+    TypeFloat(m_Pane->GetVoltageLineSpin(), "7");
+    EXPECT_DOUBLE_EQ(m_Pane->GetVoltageLinePos(), 5.0);
+    EXPECT_FLOAT_EQ(m_Views->m_VoltageLine.position.y, 5.0f);
+    TypeFloat(m_Pane->GetTimeT1Spin(), "-3");
+    EXPECT_FLOAT_EQ(m_Views->m_CursorT1Line.position.x, 0.0f);
+    TypeFloat(m_Pane->GetTimeT1Spin(), "900");
+    EXPECT_FLOAT_EQ(m_Views->m_CursorT1Line.position.x, 250.0f);
+
+    // Sweep indices address slots 0 .. n - 1 of the ring.
+    FillFlatRing();
+    EXPECT_EQ(m_Pane->GetTimeLineSpin()->GetMax(), kSlots - 1);
+    SetSpin(m_Pane->GetTimeLineSpin(), 40);
+    EXPECT_EQ(m_Views->GetCurrentIndex(), kSlots - 1);
+    EXPECT_NEAR(m_Views->m_TimeLine.position.x, (kSlots - 1) * kPeriod, 1e-6);
+}
+
+TEST_F(InformationPaneWindow, DraggedLinesSetTheSpinsAndTheReadOuts)
+{
+    FillFlatRing();
+    TypeFloat(m_Pane->GetVoltammogramX1Spin(), "0");
+    m_Views->m_CursorX2Line.SetValue(1.25, 0.0);
+    ASSERT_TRUE(PumpUntil([this] { return m_Pane->GetVoltammogramX2Spin()->GetValue() == 1.25; }));
+    EXPECT_EQ(m_Pane->GetVoltammogramDXText()->GetLabel(), "1.250");
+    EXPECT_EQ(m_Views->m_CursorXLabel.GetText(), "1.250");
+
+    // Past the last sweep selects the last slot.
+    m_Views->m_TimeLine.SetValue(99.0, 0.0);
+    ASSERT_TRUE(PumpUntil([this] { return m_Pane->GetTimeLineSpin()->GetValue() == kSlots - 1; }));
+    EXPECT_EQ(m_Views->GetCurrentIndex(), kSlots - 1);
+
+    // An injection end dragged before its start is stored swapped; the band keeps the drag.
+    m_Views->m_InjectStartLine.SetValue(20.0, 0.0);
+    m_Views->m_InjectEndLine.SetValue(10.0, 0.0);
+    ASSERT_TRUE(PumpUntil([this] { return m_Pane->GetInjectStart() == 10; }));
+    EXPECT_EQ(m_Pane->GetInjectEnd(), 20);
+    EXPECT_DOUBLE_EQ(m_Views->m_InjectBand.from, 20.0);
+    EXPECT_DOUBLE_EQ(m_Views->m_InjectBand.to, 10.0);
+}
+
+TEST_F(InformationPaneWindow, BackgroundSpinsMoveTheBandOnTheColourPlot)
+{
+    FillFlatRing();
+    kgl_wxTimePlot* colour = m_Views->GetIntensityPlot();
+    const double last = (kSlots - 1) * kPeriod;
+    // The markers stand in front of the surface (z 19000): keep the plot's depth range.
+    kglBox box = colour->canvas->viewport.viewBox;
+    box.min.x = 0.0f;
+    box.max.x = float(last);
+    box.min.y = -0.4f;
+    box.max.y = 2.6f;
+    colour->canvas->SetViewBox(box);
+    m_Views->m_TimeLine.Hide();
+    m_Views->m_VoltageLine.Hide();
+
+    SetSpin(m_Pane->GetBackgroundStartSpin(), 4);
+    SetSpin(m_Pane->GetBackgroundEndSpin(), 8);
+    EXPECT_NEAR(m_Views->m_BackgroundBand.from, 0.4, 1e-6);
+    EXPECT_NEAR(m_Views->m_BackgroundBand.to, 0.8, 1e-6);
+    const wxImage before = colour->canvas->GetScreenshot();
+    const wxPoint inFirst = CanvasPixel(colour->canvas, before, 0.6, 1.0);
+    const wxPoint inSecond = CanvasPixel(colour->canvas, before, 1.4, 1.0);
+    EXPECT_GT(ColourDistance(before, inFirst, inSecond), 30);
+
+    SetSpin(m_Pane->GetBackgroundStartSpin(), 12);
+    SetSpin(m_Pane->GetBackgroundEndSpin(), 16);
+    EXPECT_EQ(m_Pane->GetBackgroundStart(), 12);
+    const wxImage after = colour->canvas->GetScreenshot();
+    EXPECT_TRUE(colour->GetScreenshot().SaveFile(OutputFolder() + "/background_band.png", wxBITMAP_TYPE_PNG));
+    // The band's shade moved from 0.6 s to 1.4 s; the plot under it is the same everywhere.
+    EXPECT_LT(std::abs(after.GetRed(inSecond.x, inSecond.y) - before.GetRed(inFirst.x, inFirst.y)), 10);
+    EXPECT_LT(std::abs(after.GetRed(inFirst.x, inFirst.y) - before.GetRed(inSecond.x, inSecond.y)), 10);
+    EXPECT_GT(ColourDistance(after, inFirst, inSecond), 30);
+}

@@ -325,7 +325,11 @@ TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
     for (int slot : {3, 10, 16}) {
         const double t = (slot + 0.5) * kPeriod; // inside the flat segment of a pair
         const wxPoint p = CanvasPixel(current->canvas, currentShot, slot % 2 == 0 ? t : t - kPeriod, SlotCurrent(slot));
-        EXPECT_TRUE(HasRowNear(RowsOf(currentShot, p.x, *wxRED, 40), p.y, 3)) << "slot " << slot;
+        // Markers draw over the data: a cursor line may cover one column of the trace.
+        bool found = false;
+        for (int dx = -3; dx <= 3 && !found; ++dx)
+            found = HasRowNear(RowsOf(currentShot, p.x + dx, *wxRED, 40), p.y, 3);
+        EXPECT_TRUE(found) << "slot " << slot;
     }
     m_Views->m_CursorIBand.Show();
     m_Views->m_CursorTBand.Show();

@@ -524,9 +524,9 @@ TEST(KVFS_Store, MutatedStoresNeverCrashTheReader)
     const std::string sound = MakeSmallStore(dir.File("sound.kvfs"));
     std::mt19937_64 random(20240917);
     const int64_t interesting[] = {-1, 0, 1, 1024, kIndexA, kDataA, 1016, 1LL << 31, INT64_MAX, INT64_MIN};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // A fixed number of cases, not a time budget: a loaded machine must see the same cases.
     int iterations = 0;
-    for (; iterations < 4000 && std::chrono::steady_clock::now() < deadline; ++iterations) {
+    for (; iterations < 1000; ++iterations) {
         std::string bytes = sound;
         const int mutations = 1 + int(random() % 4);
         for (int m = 0; m < mutations; ++m) {

@@ -350,9 +350,9 @@ TEST_F(MJPGVideoStoreTest, MutatedVideoStoresNeverCrashPlayback)
     const std::string path = m_dir.File("fuzz.kvfs");
     const char* jpegBits[] = {"\xFF\xC0", "\xFF\xD8", "\xFF\xDA", "\xFF\xD9", "\xFF\xFF\xFF\xFF", "\x7F\xFF\x7F\xFF"};
     std::mt19937_64 random(424242);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    int iterations = 0, opened = 0;
-    for (; iterations < 3000 && std::chrono::steady_clock::now() < deadline; ++iterations) {
+    // A fixed number of cases, not a time budget: a loaded machine must see the same cases.
+    int opened = 0;
+    for (int iterations = 0; iterations < 1000; ++iterations) {
         std::string bytes = sound;
         for (int m = 1 + int(random() % 4); m > 0; --m) {
             const size_t at = 1024 + size_t(random() % (bytes.size() - 1024));

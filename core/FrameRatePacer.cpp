@@ -41,6 +41,8 @@ void FrameRatePacer::SetRate(double rate)
 void FrameRatePacer::Reset()
 {
     ResetAt(Now());
+    hasStamp_ = false;
+    startPending_ = true;
 }
 
 void FrameRatePacer::ResetAt(const rzHighTime& now)
@@ -53,6 +55,20 @@ void FrameRatePacer::ResetAt(const rzHighTime& now)
 }
 
 rzHighTime FrameRatePacer::Tick()
+{
+    // The schedule may run ahead of the clock (frames faster than the
+    // interval) and the controller needs it to; the stamp never does, and it
+    // never goes back, even when the clock is set back.
+    const rzHighTime due = Schedule();
+    rzHighTime stamp = due < now_ ? due : now_;
+    if (hasStamp_ && stamp < lastStamp_)
+        stamp = lastStamp_;
+    lastStamp_ = stamp;
+    hasStamp_ = true;
+    return stamp;
+}
+
+rzHighTime FrameRatePacer::Schedule()
 {
     now_ = Now();
     frameCount_ += 1.0;
@@ -78,7 +94,12 @@ rzHighTime FrameRatePacer::Tick()
         firstWindow_ = false;
     }
 
-    if ((now_ - lastTick_).ToSeconds() < kPauseSeconds) {
+    if (startPending_) {
+        // The first frame after Reset starts the schedule at its arrival, so
+        // frames at the rate get their own times, evenly spaced.
+        due_ = now_;
+        startPending_ = false;
+    } else if ((now_ - lastTick_).ToSeconds() < kPauseSeconds) {
         due_ = rzHighTime::AddSeconds(due_, interval_);
     } else {
         due_ = now_;

@@ -2,14 +2,18 @@
 // FrameRatePacer: turns the irregular arrival times of a periodic stream of
 // records (sweeps, video frames) into evenly spaced time stamps.
 //
-// Each Tick hands out the previous stamp plus the interval. The interval starts
+// Each Tick moves a schedule on by the interval from its previous time and
+// hands out that time as the stamp, but never a stamp later than the clock
+// (then it is the current time) nor one before the previous stamp: frames
+// faster than the interval are stamped when they arrive, frames at or below
+// the rate keep their even spacing, and stamps never decrease. The interval starts
 // at 1 / the nominal rate and is corrected, once per measuring window (more
 // than 10 s and more than the averaging length of frames), toward the rate at
 // which frames really arrive: errors beyond a quarter of the measured period
 // by a fixed step of that quarter, smaller ones by a PID rule whose result is
 // kept within +-10 % of the last accepted interval. A pause of 0.9 s or more
-// snaps the stamp to the current time; so do a window longer than 100 s and
-// stamps running more than 10 s ahead (which also shrinks the interval 10 %).
+// snaps the schedule to the current time; so do a window longer than 100 s and
+// a schedule running more than 10 s ahead (which also shrinks the interval 10 %).
 //
 // Stamps advance one interval per frame received: frames lost within 0.9 s of
 // each other are not counted, so the stamps after such a loss run late by the
@@ -42,10 +46,12 @@ public:
     // A rate that is not a positive finite number is ignored (it would make
     // every later stamp infinite or NaN).
     void SetRate(double rate);
-    // Restarts the measuring window and the stamps at the current time; keeps
-    // the interval, the averaging length and the first-window flag.
+    // Restarts the measuring window at the current time and the stamps at the
+    // next frame's arrival; keeps the interval, the averaging length and the
+    // first-window flag.
     void Reset();
-    // Counts one frame and returns its stamp.
+    // Counts one frame and returns its stamp: at most the current time, at
+    // least the stamp before (since the last Reset).
     rzHighTime Tick();
 
     double GetRate() const { return rate_; }
@@ -56,6 +62,8 @@ public:
 
 private:
     void ResetAt(const rzHighTime& now);
+    // Moves the schedule on for one frame; its time, which may lie ahead of now_.
+    rzHighTime Schedule();
     // The end of a measuring window; false when the pacer had to reset.
     bool AdjustInterval();
 
@@ -70,6 +78,9 @@ private:
     rzHighTime due_;
     rzHighTime snapshot_;
     rzHighTime now_;
+    rzHighTime lastStamp_;
+    bool hasStamp_ = false;
+    bool startPending_ = true;  // the next frame starts the schedule (after Reset)
     rzHighTime span_;
     double lastError_ = 0.0;
     double errorSum_ = 0.0;

@@ -208,12 +208,17 @@ bool SocketBind(int fd, const sockaddr_in& local, int& error)
     return true;
 }
 
-long UdpPeekSize(int fd, int& error)
+long UdpPeekSize(int fd, int& error, sockaddr_in* sender)
 {
     uint8_t probe;
     for (;;) {
         // MSG_TRUNC reports the datagram's real length, however long it is.
-        ssize_t n = recv(fd, &probe, sizeof probe, MSG_DONTWAIT | MSG_PEEK | MSG_TRUNC);
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        ssize_t n = recvfrom(fd, &probe, sizeof probe, MSG_DONTWAIT | MSG_PEEK | MSG_TRUNC,
+                             reinterpret_cast<sockaddr*>(&from), &length);
+        if (n >= 0 && sender)
+            *sender = from;
         if (n >= 0)
             return static_cast<long>(n);
         if (errno == EINTR)

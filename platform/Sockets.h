@@ -44,8 +44,8 @@ int UdpSocket(int& error);
 bool SocketSetIntOption(int fd, int level, int option, int value, int& error);
 bool SocketBind(int fd, const sockaddr_in& local, int& error);
 // Size of the next datagram without taking it (its true size, even past `max`);
-// -1 with EAGAIN when none waits.
-long UdpPeekSize(int fd, int& error);
+// -1 with EAGAIN when none waits. With a sender, also who sent it.
+long UdpPeekSize(int fd, int& error, sockaddr_in* sender = nullptr);
 // Takes one datagram: its size (truncated to max), or -1.
 long UdpReceive(int fd, void* buffer, size_t max, sockaddr_in& sender, int& error);
 long UdpSend(int fd, const void* data, size_t count, const sockaddr_in& destination, int& error);

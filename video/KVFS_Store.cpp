@@ -186,6 +186,103 @@ int64_t KVFS_AppendBlock(KVFS_Store* store)
 }
 
 // ---------------------------------------------------------------------------
+// Parts of blocks
+//
+// Appending touches only what changes: a block's header, one index or
+// directory entry, the data bytes written since the block was last stored.
+// The rest of a block appended at the end is a hole of the file and reads as
+// zeros, byte for byte what writing the whole block would have stored.
+
+namespace {
+
+// Writes n bytes at `at` inside the block at blockOffset.
+int WriteBlockPart(KVFS_Store* store, int64_t blockOffset, int64_t at, const void* data, size_t n)
+{
+    if (store->fd < 0) return Fail(store, KVFS_EMISSING, "the store is closed");
+    if (store->readOnly) return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if (!KVFS_IsBlockOffset(store, blockOffset) || at < 0 || at + int64_t(n) > Stride(store))
+        return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block", (long long)blockOffset);
+    if (!WriteAll(store->fd, data, n, blockOffset + at))
+        return Fail(store, KVFS_EIO, "cannot write the block at %lld: %s", (long long)blockOffset,
+                    std::strerror(errno ? errno : EIO));
+    return KVFS_OK;
+}
+
+// Reads a block's header and the first 8 payload bytes (parent or owner).
+int ReadBlockHead(KVFS_Store* store, int64_t offset, KVFS_BlockHeader* header, int64_t* firstWord)
+{
+    if (store->fd < 0) return Fail(store, KVFS_EMISSING, "the store is closed");
+    if (!KVFS_IsBlockOffset(store, offset))
+        return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block", (long long)offset);
+    uint8_t p[KVFS_BLOCK_HEADER_SIZE + 8];
+    if (!ReadAll(store->fd, p, sizeof p, offset))
+        return Fail(store, KVFS_EIO, "cannot read the block at %lld: %s", (long long)offset,
+                    std::strerror(errno ? errno : EIO));
+    header->type = p[0];
+    header->previous = GetI64LE(p + 1);
+    header->offset = GetI64LE(p + 9);
+    header->next = GetI64LE(p + 17);
+    header->used = GetI32LE(p + 25);
+    *firstWord = GetI64LE(p + KVFS_BLOCK_HEADER_SIZE);
+    if (header->offset != offset)
+        return Fail(store, KVFS_EDAMAGED, "the block at %lld records the offset %lld",
+                    (long long)offset, (long long)header->offset);
+    return KVFS_OK;
+}
+
+void EncodeBlockHeader(uint8_t* p, const KVFS_BlockHeader& header, int32_t used)
+{
+    p[0] = header.type;
+    PutI64LE(p + 1, header.previous);
+    PutI64LE(p + 9, header.offset);
+    PutI64LE(p + 17, header.next);
+    PutI32LE(p + 25, used);
+}
+
+// A block's 29-byte header alone.
+int WriteBlockHeader(KVFS_Store* store, const KVFS_BlockHeader& header, int32_t used)
+{
+    uint8_t p[KVFS_BLOCK_HEADER_SIZE];
+    EncodeBlockHeader(p, header, used);
+    return WriteBlockPart(store, header.offset, 0, p, sizeof p);
+}
+
+// A data or index block's header and the 8 bytes after it (owner or parent).
+int WriteBlockHead(KVFS_Store* store, const KVFS_BlockHeader& header, int32_t used, int64_t firstWord)
+{
+    uint8_t p[KVFS_BLOCK_HEADER_SIZE + 8];
+    EncodeBlockHeader(p, header, used);
+    PutI64LE(p + KVFS_BLOCK_HEADER_SIZE, firstWord);
+    return WriteBlockPart(store, header.offset, 0, p, sizeof p);
+}
+
+// Stores a data block's header and owner and its bytes from `from` to its
+// used count (nothing of them when from is at or past it).
+int WriteDataBlockFrom(KVFS_Store* store, const KVFS_DataBlock& block, int32_t from)
+{
+    // The bytes first, then the header whose count covers them.
+    const int32_t end = std::min<int32_t>(block.header.used, int32_t(block.data.size()));
+    if (from < 0) from = 0;
+    if (from < end) {
+        const int result = WriteBlockPart(store, block.header.offset, KVFS_BLOCK_HEADER_SIZE + 8 + from,
+                                          block.data.data() + from, size_t(end - from));
+        if (result != KVFS_OK) return result;
+    }
+    return WriteBlockHead(store, block.header, block.header.used, block.owner);
+}
+
+void EncodeDirectoryEntry(uint8_t (&p)[KVFS_DIRECTORY_ENTRY_SIZE], const KVFS_DirectoryEntry& entry)
+{
+    std::memset(p, 0, sizeof p);
+    PutI64LE(p, entry.rootIndexOffset);
+    PutI64LE(p + 8, entry.size);
+    std::memcpy(p + 16, entry.name, KVFS_NAME_SIZE);
+    p[16 + KVFS_NAME_SIZE - 1] = 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
 // Typed blocks
 
 // Reads a block's header and checks its type and its count against the kind's capacity.
@@ -459,7 +556,7 @@ KVFS_Store* KVFS_CreateWithBlockSize(const char* path, uint32_t blockSize, std::
     if (root == store->rootDirectoryOffset) {
         store->directory = KVFS_DirectoryBlock{};
         store->directory.header = {KVFS_BLOCK_DIRECTORY, -1, root, -1, 0};
-        ok = KVFS_WriteDirectoryBlock(store, &store->directory) == KVFS_OK;
+        ok = WriteBlockHeader(store, store->directory.header, 0) == KVFS_OK;
     } else {
         ok = false;
     }
@@ -510,6 +607,7 @@ const char* KVFS_ErrorName(int code)
     case KVFS_EIO: return "read or write error";
     case KVFS_EDAMAGED: return "damaged store";
     case KVFS_EREADONLY: return "store is read-only";
+    case KVFS_ENOTFOUND: return "no file of that name";
     default: return "unknown error";
     }
 }
@@ -535,15 +633,24 @@ int WalkDirectory(KVFS_Store* store, Visit visit)
     return Fail(store, KVFS_EDAMAGED, "the directory chain loops");
 }
 
+// Rewrites the file's own entry in its directory block, nothing else.
 int WriteDirectoryEntry(KVFS_File* file)
 {
     KVFS_Store* store = file->store;
-    int result = KVFS_ReadDirectoryBlock(store, file->directoryOffset, &store->directory);
+    KVFS_BlockHeader header;
+    int64_t ignored = 0;
+    int result = ReadBlockHead(store, file->directoryOffset, &header, &ignored);
     if (result != KVFS_OK) return result;
-    if (file->directorySlot < 0 || file->directorySlot >= store->directory.header.used)
+    if (header.type != KVFS_BLOCK_DIRECTORY || header.used > store->directoryCapacity)
+        return Fail(store, KVFS_EDAMAGED, "the directory block at %lld is damaged",
+                    (long long)file->directoryOffset);
+    if (file->directorySlot < 0 || file->directorySlot >= header.used)
         return Fail(store, KVFS_EDAMAGED, "the directory entry of \"%s\" is gone", file->entry.name);
-    store->directory.entries[size_t(file->directorySlot)] = file->entry;
-    return KVFS_WriteDirectoryBlock(store, &store->directory);
+    uint8_t bytes[KVFS_DIRECTORY_ENTRY_SIZE];
+    EncodeDirectoryEntry(bytes, file->entry);
+    return WriteBlockPart(store, file->directoryOffset,
+                          KVFS_BLOCK_HEADER_SIZE + KVFS_DIRECTORY_ENTRY_SIZE * file->directorySlot, bytes,
+                          sizeof bytes);
 }
 
 bool IsSoundEntry(const KVFS_Store* store, const KVFS_DirectoryEntry& entry)
@@ -553,15 +660,20 @@ bool IsSoundEntry(const KVFS_Store* store, const KVFS_DirectoryEntry& entry)
 }
 
 KVFS_File* KVFS_NewFile(KVFS_Store* store, const KVFS_DirectoryEntry& entry, int64_t directoryOffset,
-                     int32_t slot)
+                     int32_t slot, int* result = nullptr)
 {
     auto* file = new (std::nothrow) KVFS_File;
-    if (!file) return nullptr;
+    if (!file) {
+        if (result) *result = Fail(store, KVFS_EMISSING, "out of memory");
+        return nullptr;
+    }
     file->store = store;
     file->entry = entry;
     file->directoryOffset = directoryOffset;
     file->directorySlot = slot;
-    if (KVFS_Seek(file, 0) != KVFS_OK) {
+    const int seek = KVFS_Seek(file, 0);
+    if (result) *result = seek;
+    if (seek != KVFS_OK) {
         delete file;
         return nullptr;
     }
@@ -621,8 +733,39 @@ int64_t KVFS_IndexInsert(KVFS_File* file, int64_t blockOffset, const KVFS_IndexE
 // previous data block (or its split sibling, whose offset is returned).
 int64_t KVFS_IndexAppend(KVFS_File* file, int64_t indexOffset, const KVFS_IndexEntry& entry)
 {
-    return KVFS_IndexInsert(file, indexOffset, entry, 0);
+    // With room in the block only the entry and the count are written (the
+    // entry first, so the count never covers an unwritten one); a full block
+    // splits through the whole-block path.
+    KVFS_Store* store = file->store;
+    KVFS_BlockHeader header;
+    int64_t parent = -1;
+    int result = ReadBlockHead(store, indexOffset, &header, &parent);
+    if (result != KVFS_OK) return result;
+    if (header.type != KVFS_BLOCK_INDEX || header.used < 0 || header.used > store->indexCapacity)
+        return Fail(store, KVFS_EDAMAGED, "the index block at %lld is damaged", (long long)indexOffset);
+    if (header.used == store->indexCapacity) return KVFS_IndexInsert(file, indexOffset, entry, 0);
+    uint8_t bytes[KVFS_INDEX_ENTRY_SIZE];
+    PutI64LE(bytes, entry.position);
+    PutI64LE(bytes + 8, entry.blockOffset);
+    const int64_t at = KVFS_BLOCK_HEADER_SIZE + 8 + KVFS_INDEX_ENTRY_SIZE * int64_t(header.used);
+    if ((result = WriteBlockPart(store, indexOffset, at, bytes, sizeof bytes)) != KVFS_OK) return result;
+    uint8_t used[4];
+    PutI32LE(used, header.used + 1);
+    if ((result = WriteBlockPart(store, indexOffset, 25, used, sizeof used)) != KVFS_OK) return result;
+    return indexOffset;
 }
+
+// Stores what changed in the handle's data block since it was last stored.
+int StoreDataBlock(KVFS_File* file)
+{
+    const int result = WriteDataBlockFrom(file->store, file->data, file->dirtyFrom);
+    if (result != KVFS_OK) return result;
+    file->dataDirty = false;
+    file->dirtyFrom = KVFS_CLEAN_BLOCK;
+    return KVFS_OK;
+}
+
+int FollowNext(KVFS_File* file);
 
 // Moves a writing handle from a full data block to the next one of its chain,
 // appending and indexing a new block when the chain ends here.
@@ -631,30 +774,63 @@ int AdvanceForWrite(KVFS_File* file)
     KVFS_Store* store = file->store;
     KVFS_DataBlock& current = file->data;
     int result;
-    if (current.header.next != -1) {
-        if (file->dataDirty && (result = KVFS_WriteDataBlock(store, &current)) != KVFS_OK) return result;
-        KVFS_DataBlock next;
-        if ((result = KVFS_ReadDataBlock(store, current.header.next, &next)) != KVFS_OK) return result;
-        file->data = std::move(next);
-        file->dataDirty = false;
-        file->offsetInBlock = 0;
-        return KVFS_OK;
-    }
+    if (current.header.next != -1) return FollowNext(file);
     int64_t newOffset = KVFS_AppendBlock(store);
     if (newOffset < 0) return int(newOffset);
     int64_t owner = KVFS_IndexAppend(file, current.owner, {file->position, newOffset});
     if (owner < 0) return int(owner);
+    // The new block is stored as its header alone (its bytes come later), the
+    // full one with its link and the bytes not yet stored.
     KVFS_DataBlock next;
     next.header = {KVFS_BLOCK_DATA, current.header.offset, newOffset, -1, 0};
     next.owner = owner;
-    next.data.assign(size_t(DataCapacity(store)), 0);
-    if ((result = KVFS_WriteDataBlock(store, &next)) != KVFS_OK) return result;
+    if ((result = WriteBlockHead(store, next.header, 0, owner)) != KVFS_OK) return result;
     current.header.next = newOffset;
-    if ((result = KVFS_WriteDataBlock(store, &current)) != KVFS_OK) return result;
+    if ((result = StoreDataBlock(file)) != KVFS_OK) return result;
+    // The full block's buffer is reused (cleared) for the new one.
+    next.data = std::move(current.data);
+    std::fill(next.data.begin(), next.data.end(), uint8_t(0));
     file->data = std::move(next);
     file->dataDirty = false;
+    file->dirtyFrom = KVFS_CLEAN_BLOCK;
     file->offsetInBlock = 0;
     file->clean = 0;
+    return KVFS_OK;
+}
+
+// A block reached through `next` must link back to the block it came from and
+// belong to the same file: its owner is the current block's index block, or
+// an index block that lists it at the position where it starts (the leaf
+// after a split). The handle stands at that position.
+int CheckSuccessor(KVFS_File* file, const KVFS_DataBlock& current, const KVFS_DataBlock& next)
+{
+    KVFS_Store* store = file->store;
+    if (next.header.previous != current.header.offset || current.header.used != DataCapacity(store))
+        return Fail(store, KVFS_EDAMAGED, "the data chain of \"%s\" is broken at the block %lld",
+                    file->entry.name, (long long)next.header.offset);
+    if (next.owner == current.owner) return KVFS_OK;
+    KVFS_IndexBlock owner;
+    int result = KVFS_ReadIndexBlock(store, next.owner, &owner);
+    if (result != KVFS_OK) return result;
+    for (const KVFS_IndexEntry& entry : owner.entries)
+        if (entry.blockOffset == next.header.offset && entry.position == file->position) return KVFS_OK;
+    return Fail(store, KVFS_EDAMAGED, "the data block %lld in the chain of \"%s\" belongs to another file",
+                (long long)next.header.offset, file->entry.name);
+}
+
+// Steps a handle from its full data block to the next one of its chain.
+int FollowNext(KVFS_File* file)
+{
+    KVFS_Store* store = file->store;
+    int result;
+    if (file->dataDirty && (result = StoreDataBlock(file)) != KVFS_OK) return result;
+    KVFS_DataBlock next;
+    if ((result = KVFS_ReadDataBlock(store, file->data.header.next, &next)) != KVFS_OK) return result;
+    if ((result = CheckSuccessor(file, file->data, next)) != KVFS_OK) return result;
+    file->data = std::move(next);
+    file->dataDirty = false;
+    file->dirtyFrom = KVFS_CLEAN_BLOCK;
+    file->offsetInBlock = 0;
     return KVFS_OK;
 }
 
@@ -665,6 +841,26 @@ int CheckHandle(const KVFS_File* file)
     if (file->position < 0 || file->data.data.size() != size_t(DataCapacity(file->store)))
         return KVFS_EMISSING;
     return KVFS_OK;
+}
+
+// A leaf entry must agree with the chain it indexes, or a write at the
+// position it gives would land on other bytes: every block but the last is
+// full, so block k starts at k times the payload; the entry before names the
+// previous block; the block names this index block as its owner; the position
+// lies within what the block holds.
+bool IndexEntryMatchesChain(const KVFS_Store* store, const KVFS_IndexBlock& index, size_t chosen,
+                            const KVFS_DataBlock& data, int64_t inBlock)
+{
+    const int64_t capacity = DataCapacity(store);
+    const int64_t entryPosition = index.entries[chosen].position;
+    if (data.owner != index.header.offset || entryPosition % capacity != 0) return false;
+    if (inBlock > data.header.used) return false;
+    if (data.header.next != -1 && data.header.used != capacity) return false;
+    if (chosen > 0) {
+        const KVFS_IndexEntry& before = index.entries[chosen - 1];
+        return before.blockOffset == data.header.previous && before.position + capacity == entryPosition;
+    }
+    return (entryPosition == 0) == (data.header.previous == -1);
 }
 
 } // namespace
@@ -688,24 +884,25 @@ KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name)
         if (newOffset < 0) return nullptr;
         KVFS_DirectoryBlock added;
         added.header = {KVFS_BLOCK_DIRECTORY, last.header.offset, newOffset, -1, 0};
-        if (KVFS_WriteDirectoryBlock(store, &added) != KVFS_OK) return nullptr;
+        if (WriteBlockHeader(store, added.header, 0) != KVFS_OK) return nullptr;
         last.header.next = newOffset;
-        if (KVFS_WriteDirectoryBlock(store, &last) != KVFS_OK) return nullptr;
+        if (WriteBlockHeader(store, last.header, last.header.used) != KVFS_OK) return nullptr;
         last = std::move(added);
     }
-    // The index block lies first, then the data block.
+    // The index block lies first, then the data block; each new block is
+    // stored as far as it holds anything (the rest is a hole of zeros).
     int64_t indexOffset = KVFS_AppendBlock(store);
     int64_t dataOffset = indexOffset < 0 ? indexOffset : KVFS_AppendBlock(store);
     if (dataOffset < 0) return nullptr;
-    KVFS_DataBlock data;
-    data.header = {KVFS_BLOCK_DATA, -1, dataOffset, -1, 0};
-    data.owner = indexOffset;
-    data.data.assign(size_t(DataCapacity(store)), 0);
-    if (KVFS_WriteDataBlock(store, &data) != KVFS_OK) return nullptr;
-    KVFS_IndexBlock index;
-    index.header = {KVFS_BLOCK_INDEX, -1, indexOffset, -1, 1};
-    index.entries.push_back({0, dataOffset});
-    if (KVFS_WriteIndexBlock(store, &index) != KVFS_OK) return nullptr;
+    const KVFS_BlockHeader dataHeader = {KVFS_BLOCK_DATA, -1, dataOffset, -1, 0};
+    if (WriteBlockHead(store, dataHeader, 0, indexOffset) != KVFS_OK) return nullptr;
+    const KVFS_BlockHeader indexHeader = {KVFS_BLOCK_INDEX, -1, indexOffset, -1, 1};
+    uint8_t firstEntry[KVFS_INDEX_ENTRY_SIZE];
+    PutI64LE(firstEntry, 0);
+    PutI64LE(firstEntry + 8, dataOffset);
+    if (WriteBlockHead(store, indexHeader, 1, -1) != KVFS_OK ||
+        WriteBlockPart(store, indexOffset, KVFS_BLOCK_HEADER_SIZE + 8, firstEntry, sizeof firstEntry) != KVFS_OK)
+        return nullptr;
 
     KVFS_DirectoryEntry entry;
     entry.rootIndexOffset = indexOffset;
@@ -716,12 +913,21 @@ KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name)
     const int32_t slot = directory.header.used;
     directory.entries.push_back(entry);
     directory.header.used = int32_t(directory.entries.size());
-    if (KVFS_WriteDirectoryBlock(store, &directory) != KVFS_OK) return nullptr;
+    uint8_t entryBytes[KVFS_DIRECTORY_ENTRY_SIZE];
+    EncodeDirectoryEntry(entryBytes, entry);
+    // The entry first, then the count that makes it part of the directory.
+    if (WriteBlockPart(store, directory.header.offset, KVFS_BLOCK_HEADER_SIZE + KVFS_DIRECTORY_ENTRY_SIZE * slot,
+                       entryBytes, sizeof entryBytes) != KVFS_OK ||
+        WriteBlockHeader(store, directory.header, directory.header.used) != KVFS_OK)
+        return nullptr;
     return KVFS_NewFile(store, entry, directory.header.offset, slot);
 }
 
-KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name)
+KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name, int* resultOut)
 {
+    int ignored = KVFS_OK;
+    int& outcome = resultOut ? *resultOut : ignored;
+    outcome = KVFS_EINVAL;
     if (!store || store->fd < 0 || !name) return nullptr;
     rzMutexLocker lock(store->mutex);
     KVFS_DirectoryEntry found;
@@ -738,15 +944,37 @@ KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name)
         }
         return false;
     });
-    if (result != KVFS_OK || foundOffset == -1) return nullptr;
-    if (!IsSoundEntry(store, found)) {
-        Fail(store, KVFS_EDAMAGED, "the directory entry of \"%s\" is damaged", name);
+    if (result != KVFS_OK) {
+        outcome = result;
         return nullptr;
     }
-    return KVFS_NewFile(store, found, foundOffset, foundSlot);
+    if (foundOffset == -1) {
+        outcome = KVFS_ENOTFOUND;
+        return nullptr;
+    }
+    if (!IsSoundEntry(store, found)) {
+        outcome = Fail(store, KVFS_EDAMAGED, "the directory entry of \"%s\" is damaged", name);
+        return nullptr;
+    }
+    return KVFS_NewFile(store, found, foundOffset, foundSlot, &outcome);
 }
 
+namespace {
+
+int SeekHandle(KVFS_File* file, int64_t position);
+
+} // namespace
+
 int KVFS_Seek(KVFS_File* file, int64_t position)
+{
+    const int result = SeekHandle(file, position);
+    if (result == KVFS_EDAMAGED) file->damaged = true;
+    return result;
+}
+
+namespace {
+
+int SeekHandle(KVFS_File* file, int64_t position)
 {
     if (!file || !file->store) return KVFS_EMISSING;
     KVFS_Store* store = file->store;
@@ -771,6 +999,7 @@ int KVFS_Seek(KVFS_File* file, int64_t position)
     int64_t entryPosition = 0;
     KVFS_IndexBlock index;
     bool haveIndex = false;
+    size_t chosen = 0;
     for (int depth = 0; depth <= kMaxIndexDepth; ++depth) {
         KVFS_BlockHeader header;
         if ((result = KVFS_ReadBlock(store, offset, &header)) != KVFS_OK) return result;
@@ -781,9 +1010,14 @@ int KVFS_Seek(KVFS_File* file, int64_t position)
             if (!haveIndex || inBlock > DataCapacity(store))
                 return Fail(store, KVFS_EDAMAGED, "the index of \"%s\" does not cover position %lld",
                             file->entry.name, (long long)position);
+            if (!IndexEntryMatchesChain(store, index, chosen, data, inBlock))
+                return Fail(store, KVFS_EDAMAGED,
+                            "the index of \"%s\" does not match its data chain at position %lld",
+                            file->entry.name, (long long)position);
             file->data = std::move(data);
             file->index = std::move(index);
             file->dataDirty = false;
+            file->dirtyFrom = KVFS_CLEAN_BLOCK;
             file->offsetInBlock = int32_t(inBlock);
             file->position = position;
             return KVFS_OK;
@@ -796,7 +1030,7 @@ int KVFS_Seek(KVFS_File* file, int64_t position)
         if (index.entries.empty() || index.entries[0].position < 0 || index.entries[0].position > position)
             return Fail(store, KVFS_EDAMAGED, "the index block at %lld does not cover position %lld",
                         (long long)offset, (long long)position);
-        size_t chosen = 0;
+        chosen = 0;
         while (chosen + 1 < index.entries.size() && index.entries[chosen + 1].position <= position)
             ++chosen;
         entryPosition = index.entries[chosen].position;
@@ -807,6 +1041,8 @@ int KVFS_Seek(KVFS_File* file, int64_t position)
     }
     return Fail(store, KVFS_EDAMAGED, "the index of \"%s\" is too deep", file->entry.name);
 }
+
+} // namespace
 
 int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n)
 {
@@ -824,12 +1060,7 @@ int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n)
                               file->entry.name);
                 break;
             }
-            if (file->dataDirty && (result = KVFS_WriteDataBlock(store, &file->data)) != KVFS_OK) break;
-            KVFS_DataBlock next;
-            if ((result = KVFS_ReadDataBlock(store, file->data.header.next, &next)) != KVFS_OK) break;
-            file->data = std::move(next);
-            file->dataDirty = false;
-            file->offsetInBlock = 0;
+            if ((result = FollowNext(file)) != KVFS_OK) break;
         }
         int64_t chunk = std::min({n - count, file->entry.size - file->position,
                                   int64_t(DataCapacity(store) - file->offsetInBlock)});
@@ -840,6 +1071,7 @@ int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n)
     }
     if (result != KVFS_OK) {
         file->lastError = result;
+        if (result == KVFS_EDAMAGED) file->damaged = true;
         return count > 0 ? count : result;
     }
     file->lastError = 0;
@@ -863,6 +1095,8 @@ int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n)
     if (result != KVFS_OK) return result;
     KVFS_Store* store = file->store;
     if (store->readOnly) return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if (file->damaged)
+        return Fail(store, KVFS_EDAMAGED, "\"%s\" is damaged: nothing is written to it", file->entry.name);
     auto* in = static_cast<const uint8_t*>(data);
     int64_t count = 0;
     while (count < n) {
@@ -870,6 +1104,7 @@ int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n)
             break;
         int64_t chunk = std::min(n - count, int64_t(DataCapacity(store) - file->offsetInBlock));
         std::memcpy(file->data.data.data() + file->offsetInBlock, in + count, size_t(chunk));
+        file->dirtyFrom = std::min(file->dirtyFrom, file->offsetInBlock);
         file->offsetInBlock += int32_t(chunk);
         file->position += chunk;
         count += chunk;
@@ -884,6 +1119,7 @@ int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n)
     }
     if (result != KVFS_OK) {
         file->lastError = result;
+        if (result == KVFS_EDAMAGED) file->damaged = true;
         return result;
     }
     return count;
@@ -899,12 +1135,8 @@ int KVFS_FlushFile(KVFS_File* file)
 {
     if (!file || !file->store) return KVFS_EMISSING;
     if (file->clean) return KVFS_OK;
-    KVFS_Store* store = file->store;
     int result;
-    if (file->dataDirty) {
-        if ((result = KVFS_WriteDataBlock(store, &file->data)) != KVFS_OK) return result;
-        file->dataDirty = false;
-    }
+    if (file->dataDirty && (result = StoreDataBlock(file)) != KVFS_OK) return result;
     if ((result = WriteDirectoryEntry(file)) != KVFS_OK) return result;
     file->clean = 1;
     return KVFS_OK;

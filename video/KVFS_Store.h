@@ -8,6 +8,11 @@
 // Block header: uint8 type (1 data, 2 index, 3 directory), int64 previous,
 // int64 own offset, int64 next, int32 used count; then B payload bytes.
 //
+// Writing stores only what changed: a new block's header, one index or
+// directory entry and its count, the data bytes not yet stored (each byte of
+// an appended file is written once). The rest of a new block stays a hole of
+// the file and reads as zeros, exactly what storing the whole block gave.
+//
 // The interface is a set of free functions over two plain records. Numeric
 // results: 0 success, negative KVFS_E* codes on failure. The caller owns the
 // store and every handle; free handles (flushed) before closing the store.
@@ -16,7 +21,12 @@
 // the file is checked before use, chains and index descents are bounded, and
 // a damaged structure gives KVFS_EDAMAGED with a message (KVFS_GetErrorText)
 // instead of a crash, a hang or a huge allocation. Nothing is written while a
-// damaged structure is detected, so what the file holds is left as it was.
+// damaged structure is detected, so what the file holds is left as it was:
+// a seek checks the index entry it uses against the data chain (block k of a
+// file starts at k times the payload, the entry before names the previous
+// block, the block names its index block as owner), following `next` checks
+// the next block's `previous` link and owner, and a handle that met damage
+// refuses every later write.
 //
 // Thread safety: all block traffic of a store passes through its one block
 // buffer, so operations on a store must not overlap. KVFS_OpenFile takes the
@@ -36,6 +46,7 @@ constexpr int KVFS_EOF = -3;        // end of file
 constexpr int KVFS_EIO = -4;        // the operating system's read or write failed or was short
 constexpr int KVFS_EDAMAGED = -5;   // the store file's structure is inconsistent
 constexpr int KVFS_EREADONLY = -6;  // the store was opened read-only
+constexpr int KVFS_ENOTFOUND = -7;  // the store holds no file of that name
 
 enum : uint8_t {
     KVFS_BLOCK_DATA = 1,
@@ -53,6 +64,7 @@ constexpr uint32_t KVFS_MAX_BLOCK_SIZE = 64u * 1024u * 1024u;
 constexpr int KVFS_NAME_SIZE = 256;  // name field incl. its NUL: 255 characters at most
 constexpr int64_t KVFS_DIRECTORY_ENTRY_SIZE = 272;
 constexpr int64_t KVFS_INDEX_ENTRY_SIZE = 16;
+constexpr int32_t KVFS_CLEAN_BLOCK = INT32_MAX;  // KVFS_File::dirtyFrom with nothing to store
 
 struct KVFS_BlockHeader {
     uint8_t type = 0;
@@ -121,9 +133,11 @@ struct KVFS_File {
     int64_t position = -1;
     uint8_t clean = 1;           // 1 when nothing needs writing back
     bool dataDirty = false;      // the current data block differs from the disk
+    int32_t dirtyFrom = KVFS_CLEAN_BLOCK;  // first data byte of the block not yet stored
     int64_t directoryOffset = -1;
     int32_t directorySlot = -1;
     int32_t lastError = 0;
+    bool damaged = false;        // damage was found through this handle: it writes no more
 };
 
 // Creates or truncates a store file (B = 1048576). Null on failure.
@@ -141,7 +155,9 @@ void KVFS_Close(KVFS_Store* store);
 // Adds an empty file (no check for an existing name). Null on failure.
 KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name);
 // The first file whose name equals `name` byte for byte, positioned at 0.
-KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name);
+// On failure *result (when given) tells a missing name (KVFS_ENOTFOUND) from
+// a damaged store or file (KVFS_EDAMAGED and others).
+KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name, int* result = nullptr);
 
 int KVFS_Seek(KVFS_File* file, int64_t position);
 // The byte at the position; 0 with error KVFS_EOF at the end.

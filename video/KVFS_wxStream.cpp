@@ -35,7 +35,10 @@ bool KVFS_wxStream::OpenRead(KVFS_Store* store, const wxString& name)
     Close();
     const wxScopedCharBuffer utf8 = name.utf8_str();
     if (!store || utf8.length() > kMaxNameLength) return false;
-    return Attach(KVFS_OpenFile(store, utf8.data()));
+    int result = KVFS_OK;
+    const bool opened = Attach(KVFS_OpenFile(store, utf8.data(), &result));
+    m_lastKvfsError = result;
+    return opened;
 }
 
 bool KVFS_wxStream::OpenWrite(KVFS_Store* store, const wxString& name)

@@ -26,7 +26,8 @@ public:
 
     // Opens an existing file (OpenRead) or creates a new one (OpenWrite),
     // closing any open file first. False for a missing store, a name longer
-    // than 255 characters or when the store gives no handle.
+    // than 255 characters or when the store gives no handle; after a failed
+    // OpenRead, GetLastKvfsError is KVFS_ENOTFOUND only when no file has the name.
     bool OpenRead(KVFS_Store* store, const wxString& name);
     bool OpenWrite(KVFS_Store* store, const wxString& name);
     // Without a file: true. A file the stream does not own is only forgotten

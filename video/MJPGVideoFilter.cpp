@@ -108,9 +108,7 @@ wxString MJPGVideoFilter::GetVideoName()
 bool MJPGVideoFilter::OpenVideoLocked()
 {
     // An existing video is continued: appending always goes to the ends of its
-    // files.
-    if (m_videoStore->OpenForReading(m_kvfsStore, m_videoName))
-        return true;
+    // files, and a damaged one is refused rather than shadowed.
     return m_videoStore->OpenForWriting(m_kvfsStore, m_videoName);
 }
 

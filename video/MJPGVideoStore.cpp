@@ -131,6 +131,7 @@ MJPGVideoStore::~MJPGVideoStore()
 
 void MJPGVideoStore::Reset()
 {
+    m_errorText.clear();
     m_currentTime = rzHighTime();
     m_currentFrameOffset = -1;
     m_store = nullptr;
@@ -204,31 +205,64 @@ bool MJPGVideoStore::OpenForReading(KVFS_Store* store, const wxString& name)
     return true;
 }
 
+bool MJPGVideoStore::OpenFileForWriting(KVFS_wxStream& stream, const wxString& fileName, bool* created)
+{
+    *created = false;
+    if (stream.OpenRead(m_store, fileName)) {
+        // The end is where frames go: reaching it checks the file's chain.
+        wxOutputStream& out = stream;
+        if (out.SeekO(0, wxFromEnd) != stream.GetLength()) {
+            m_errorText = wxString::Format(wxT("The video file \"%s\" is damaged: %s"), fileName,
+                                           wxString::FromUTF8(KVFS_GetErrorText(m_store).c_str()));
+            return false;
+        }
+        return true;
+    }
+    if (stream.GetLastKvfsError() != KVFS_ENOTFOUND) {
+        // Never shadowed by a new file of the same name: the old one would
+        // hide the recording from every reader.
+        m_errorText = wxString::Format(wxT("The video file \"%s\" cannot be opened: %s"), fileName,
+                                       wxString::FromUTF8(KVFS_GetErrorText(m_store).c_str()));
+        return false;
+    }
+    if (!stream.OpenWrite(m_store, fileName)) {
+        m_errorText = wxString::Format(wxT("The video file \"%s\" cannot be created: %s"), fileName,
+                                       wxString::FromUTF8(KVFS_GetErrorText(m_store).c_str()));
+        return false;
+    }
+    *created = true;
+    return true;
+}
+
 bool MJPGVideoStore::OpenForWriting(KVFS_Store* store, const wxString& name)
 {
     if (!store || name.empty()) return false;
     Close();
     EnsureJpegHandler();
     m_store = store;
-    bool ok = true;
+    bool ok;
     {
         rzMutexLocker lock(KVFS_StoreMutex(store));
-        if (!m_frames.OpenRead(store, name + "_frames")) ok = m_frames.OpenWrite(store, name + "_frames");
-        if (ok && m_index.OpenRead(store, name + "_index")) {
-            ok = HasVideoIndexHeader();  // never append to a foreign file
-        } else if (ok && m_index.OpenWrite(store, name + "_index")) {
+        bool created = false;
+        ok = OpenFileForWriting(m_frames, name + "_frames", &created) &&
+             OpenFileForWriting(m_index, name + "_index", &created);
+        if (ok && created) {
             uint8_t header[kIndexHeaderSize];
             MJPGVideoIndexHeader().Encode(header);
             ok = WriteAllTo(m_index, header, sizeof header) && m_index.Flush();
-        } else {
-            ok = false;
+            if (!ok) m_errorText = wxString::Format(wxT("The video index \"%s_index\" cannot be written"), name);
+        } else if (ok && !HasVideoIndexHeader()) {
+            ok = false;  // never append to a foreign file
+            m_errorText = wxString::Format(wxT("\"%s_index\" is not a video index"), name);
         }
     }
     if (!ok) {
+        const wxString why = m_errorText;
         Close();
+        m_errorText = why;
         return false;
     }
-    m_frameCount = 0;
+    m_frameCount = EntriesIn(m_index);
     m_name = name;
     return true;
 }

@@ -62,9 +62,13 @@ public:
     // Opens both files and scans the index; false when a file is missing, the
     // index is not a video index, or it holds no frame. No image is decoded.
     bool OpenForReading(KVFS_Store* store, const wxString& name);
-    // Opens both files for appending, creating what is missing; false when a
-    // file cannot be created or an existing index is not a video index.
+    // Opens both files for appending, creating what is missing; false (with
+    // the reason in GetErrorText) when a file cannot be created, an existing
+    // file is damaged or an existing index is not a video index. A damaged
+    // file is never replaced by a new one of the same name.
     bool OpenForWriting(KVFS_Store* store, const wxString& name);
+    // Why the last OpenForWriting failed (empty after a success or a Close).
+    const wxString& GetErrorText() const { return m_errorText; }
     // Flushes and closes both files; false when a flush failed.
     bool Close();
     void Reset();
@@ -113,6 +117,7 @@ private:
     bool IsValidEntry(int64_t i, const rzHighTime& now);
     int64_t FindLastFrameAtOrBefore(const rzHighTime& t);
     bool HasVideoIndexHeader();
+    bool OpenFileForWriting(KVFS_wxStream& stream, const wxString& fileName, bool* created);
     bool DecodeAt(int64_t frameOffset, wxImage& image);
 
     rzHighTime m_currentTime;
@@ -130,4 +135,5 @@ private:
     int m_width = 0;
     int m_height = 0;
     wxString m_name;
+    wxString m_errorText;
 };

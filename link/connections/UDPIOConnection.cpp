@@ -87,6 +87,7 @@ bool UDPIOConnection::Open(const IOConnectionSettings* settings)
     m_handle.store(fd);
     m_bind = m_settings.GetBind();
     m_destination = sockaddr_in{};
+    m_onlyFromDestination = false;
 
     bool opened = false;
     switch (m_settings.GetMode()) {
@@ -117,6 +118,26 @@ bool UDPIOConnection::OpenUnicast()
         return false;
     }
     m_destination = SocketAddress(host, m_settings.GetPort());
+    // Only the peer may feed the instrument's stream: a datagram from any
+    // other host on the network is dropped unread. Its source port is not
+    // checked, as instruments answer from ports of their own.
+    m_onlyFromDestination = true;
+    return true;
+}
+
+bool UDPIOConnection::IsFromPeer(const sockaddr_in& sender) const
+{
+    return !m_onlyFromDestination || sender.sin_addr.s_addr == m_destination.sin_addr.s_addr;
+}
+
+bool UDPIOConnection::DropForeignDatagram()
+{
+    int error = 0;
+    sockaddr_in sender{};
+    if (UdpPeekSize(m_socket, error, &sender) < 0 || IsFromPeer(sender))
+        return false;
+    uint8_t ignored;
+    UdpReceive(m_socket, &ignored, 0, sender, error);
     return true;
 }
 
@@ -173,6 +194,8 @@ uint32_t UDPIOConnection::BytesAvailable()
     if (m_pendingOffset < m_pending.size())
         return static_cast<uint32_t>(m_pending.size() - m_pendingOffset);
     for (int skipped = 0; skipped < kEmptyDatagramsPerPoll; ++skipped) {
+        if (DropForeignDatagram())
+            continue;
         int error = 0;
         long size = UdpPeekSize(m_socket, error);
         if (size > 0)
@@ -192,12 +215,18 @@ bool UDPIOConnection::FetchDatagram()
 {
     if (m_datagram.size() < kLargestDatagram)
         m_datagram.resize(kLargestDatagram);
+    for (int dropped = 0; dropped < kEmptyDatagramsPerPoll && DropForeignDatagram(); ++dropped) {
+    }
     int error = 0;
-    long size = UdpReceive(m_socket, m_datagram.data(), m_datagram.size(), m_sender, error);
+    sockaddr_in sender{};
+    long size = UdpReceive(m_socket, m_datagram.data(), m_datagram.size(), sender, error);
     if (size < 0) {
         RecordTransferError(error);
         return false;
     }
+    if (!IsFromPeer(sender))
+        return false;  // more foreign datagrams than one poll drops: the next poll goes on
+    m_sender = sender;
     m_pending.assign(m_datagram.begin(), m_datagram.begin() + size);
     m_pendingOffset = 0;
     return true;
@@ -226,12 +255,18 @@ uint32_t UDPIOConnection::Read(uint8_t* buffer, uint32_t max)
         m_pendingOffset += count;
         return static_cast<uint32_t>(count);
     }
+    for (int dropped = 0; dropped < kEmptyDatagramsPerPoll && DropForeignDatagram(); ++dropped) {
+    }
     int error = 0;
-    long size = UdpReceive(m_socket, buffer, max, m_sender, error);
+    sockaddr_in sender{};
+    long size = UdpReceive(m_socket, buffer, max, sender, error);
     if (size < 0) {
         RecordTransferError(error);
         return 0;
     }
+    if (!IsFromPeer(sender))
+        return 0;
+    m_sender = sender;
     return static_cast<uint32_t>(size);
 }
 

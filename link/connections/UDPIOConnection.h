@@ -1,6 +1,6 @@
 #pragma once
 // UDPIOConnection: the byte connection over a non-blocking datagram socket, in one of
-// three modes: unicast to a named host, broadcast (to the settings' address, or
+// three modes: unicast with a named host (datagrams from other hosts are dropped), broadcast (to the settings' address, or
 // 255.255.255.255 when it is 0), or membership of a multicast group (the host text is
 // the group, the settings' address the local interface). Writes send one datagram
 // each; reads return one datagram each (whatever ReadByte left of it first).
@@ -62,12 +62,18 @@ private:
     void CloseSocket();
     // Takes the next datagram into the pending buffer; false when none waits.
     bool FetchDatagram();
+    // Unicast takes datagrams from the destination's address only.
+    bool IsFromPeer(const sockaddr_in& sender) const;
+    // Discards the next datagram when another host sent it; false when none
+    // waits or the next one is the peer's.
+    bool DropForeignDatagram();
 
     int m_socket = -1;
     sockaddr_in m_destination{};
     sockaddr_in m_sender{};
     UDPIOConnectionSettings m_settings;
     bool m_bind = true;
+    bool m_onlyFromDestination = false;
     std::vector<uint8_t> m_pending;  // rest of a datagram that ReadByte began
     size_t m_pendingOffset = 0;
     std::vector<uint8_t> m_datagram;  // receive buffer of one whole datagram

@@ -82,6 +82,7 @@ void wxSocketIOConnection::LoseConnection(int errorNumber)
     if (errorNumber != 0)
         RecordSocketError(errorNumber);
     m_connected = false;
+    m_peerDoneSending = false;
     m_open.store(false);
 }
 
@@ -159,7 +160,7 @@ uint32_t wxSocketIOConnection::Receive(uint8_t* buffer, uint32_t max, bool peek)
     if (n > 0)
         return static_cast<uint32_t>(n);
     if (n == 0)
-        LoseConnection(0);  // the peer closed its side after everything it sent
+        m_peerDoneSending = true;  // its writing side is shut: it may still read what we send
     else if (error == EAGAIN)
         RecordSocketError(error);
     else
@@ -170,6 +171,12 @@ uint32_t wxSocketIOConnection::Receive(uint8_t* buffer, uint32_t max, bool peek)
 uint32_t wxSocketIOConnection::BytesAvailable()
 {
     return Receive(m_peekBuffer, kPeekCapacity, true);
+}
+
+bool wxSocketIOConnection::HasPeerFinishedSending()
+{
+    rzMutexLocker lock(m_lock);
+    return m_peerDoneSending;
 }
 
 uint32_t wxSocketIOConnection::Read(uint8_t* buffer, uint32_t max)
@@ -221,6 +228,7 @@ bool wxSocketIOConnection::Close()
     SocketClose(m_socket, ignored);
     m_socket = -1;
     m_connected = false;
+    m_peerDoneSending = false;
     m_handle.store(kNoHandle);
     m_open.store(false);
     return true;

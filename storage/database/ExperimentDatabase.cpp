@@ -108,9 +108,32 @@ CoreVariable ExperimentDatabase::Read(const wxString& name)
 bool ExperimentDatabase::Write(const CoreVariable& variable)
 {
     rzMutexLocker lock(m_DatabaseLock);
-    if (m_CurrentChannel == -1)
-        return m_ExtraParametersTable.Write(variable);
-    return m_ChannelParametersTable.Write(variable);
+    ParametersTable& table = m_CurrentChannel == -1 ? static_cast<ParametersTable&>(m_ExtraParametersTable)
+                                                    : static_cast<ParametersTable&>(m_ChannelParametersTable);
+    if (!CheckOpen("experiment parameters"))
+        return false;
+    if (table.Write(variable))
+        return true;
+    NoteTableError("experiment parameters", table.GetLastError());
+    return false;
+}
+
+bool ExperimentDatabase::CheckOpen(const wxString& where)
+{
+    if (m_Database.IsOpen())
+        return true;
+    NoteError(where, "no experiment database is open");
+    return false;
+}
+
+void ExperimentDatabase::NoteTableError(const wxString& where, const wxString& tableError)
+{
+    // The table has reported its own failure already; one without a text
+    // (no connection bound) is reported here.
+    if (tableError.empty())
+        NoteError(where, "the table is not available");
+    else
+        m_LastError = tableError;
 }
 
 bool ExperimentDatabase::IsOpen() const
@@ -163,8 +186,10 @@ bool ExperimentDatabase::Open(const wxString& path)
 {
     rzMutexLocker lock(m_DatabaseLock);
     Close();
-    if (path.empty())
+    if (path.empty()) {
+        NoteError("experiment database open", "no file name");
         return false;
+    }
     if (!wxFileExists(path) && !CreateExperimentDatabaseFile(path, m_BusyTimeoutMs)) {
         NoteError("experiment database open " + path, "the file cannot be made");
         return false;
@@ -236,14 +261,20 @@ bool ExperimentDatabase::Close()
 bool ExperimentDatabase::SetExperimentInformation(const ExperimentInformationRecord& record)
 {
     rzMutexLocker lock(m_DatabaseLock);
-    if (!m_Database.IsOpen() || m_InformationTable.GetDatabase() == nullptr)
+    if (!CheckOpen("experiment information"))
         return false;
+    if (m_InformationTable.GetDatabase() == nullptr) {
+        NoteTableError("experiment information", m_InformationTable.GetLastError());
+        return false;
+    }
     try {
         // One unit: the old row is never gone without the new one in its place.
         DatabaseWriteScope scope(m_Database);
+        m_InformationTable.ClearLastError();
         const ExperimentInformationRecord current = m_InformationTable.Select(wxString());
-        if (!m_InformationTable.Delete(current.GetExperimentId()) || !m_InformationTable.Insert(record)) {
-            m_LastError = m_InformationTable.GetLastError();
+        if (!m_InformationTable.GetLastError().empty() || !m_InformationTable.Delete(current.GetExperimentId()) ||
+            !m_InformationTable.Insert(record)) {
+            NoteTableError("experiment information", m_InformationTable.GetLastError());
             return false;
         }
         scope.Commit();
@@ -257,21 +288,35 @@ bool ExperimentDatabase::SetExperimentInformation(const ExperimentInformationRec
 ExperimentInformationRecord ExperimentDatabase::GetExperimentInformation()
 {
     rzMutexLocker lock(m_DatabaseLock);
-    return m_InformationTable.Select(wxString());
+    m_InformationTable.ClearLastError();
+    ExperimentInformationRecord record = m_InformationTable.Select(wxString());
+    if (!m_InformationTable.GetLastError().empty())
+        m_LastError = m_InformationTable.GetLastError();
+    return record;
 }
 
 bool ExperimentDatabase::AddAnnotation(const wxString& comment)
 {
     const rzHighTime now = rzHighTime::Now();
     rzMutexLocker lock(m_DatabaseLock);
+    if (!CheckOpen("experiment annotation"))
+        return false;
     const ExperimentAnnotationRecord record(comment, -1, ExperimentAnnotationRecord::kAssignNextId,
                                             now, now);
-    return m_AnnotationTable.Insert(record);
+    m_AnnotationTable.ClearLastError();
+    if (m_AnnotationTable.Insert(record))
+        return true;
+    NoteTableError("experiment annotation", m_AnnotationTable.GetLastError());
+    return false;
 }
 
 ExperimentAnnotationRecordArray ExperimentDatabase::GetAnnotations(const rzHighTime& start,
                                                                    const rzHighTime& end)
 {
     rzMutexLocker lock(m_DatabaseLock);
-    return m_AnnotationTable.SelectByTime(start, end);
+    m_AnnotationTable.ClearLastError();
+    ExperimentAnnotationRecordArray records = m_AnnotationTable.SelectByTime(start, end);
+    if (!m_AnnotationTable.GetLastError().empty())
+        m_LastError = m_AnnotationTable.GetLastError();
+    return records;
 }

@@ -6,7 +6,8 @@
 // The main window embeds one for its whole life and points it at the file of the
 // recording being written or reviewed: Close, then Create (a new recording) or Open
 // (review; a missing file is made). Errors never throw: operations give false, empty
-// results or a default record, and GetLastError tells what went wrong.
+// results or a default record, and every failure sets GetLastError to what went wrong
+// (a success leaves it as it was).
 //
 // Thread safety: one lock guards the connection and every table, so AddAnnotation may run
 // on the instrument connection's worker thread while the GUI thread uses the rest, and a
@@ -85,6 +86,8 @@ private:
     bool CreateAllTables();
     void NoteError(const wxString& where, const wxSQLite3Exception& error);
     void NoteError(const wxString& where, const wxString& message);
+    void NoteTableError(const wxString& where, const wxString& tableError);
+    bool CheckOpen(const wxString& where);
 
     mutable rzMutex m_DatabaseLock;
     wxSQLite3Database m_Database;

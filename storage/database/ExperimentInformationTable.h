@@ -38,6 +38,7 @@ public:
     static ExperimentInformationRecord DefaultRecord();
 
     const wxString& GetLastError() const { return m_LastError; }
+    void ClearLastError() { m_LastError.clear(); }
 
     static wxString CreateStatement();
     static bool TableExists(wxSQLite3Database* database);

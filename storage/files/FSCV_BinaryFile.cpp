@@ -93,6 +93,8 @@ bool FSCV_BinaryFile::CheckWritable()
 {
     if (!CheckOpen())
         return false;
+    if (!m_readOnlyReason.empty())
+        return Fail(m_readOnlyReason);
     if (m_file.IsReadOnly())
         return Fail("the file is open for reading only");
     return true;
@@ -122,6 +124,7 @@ void FSCV_BinaryFile::StartOver(const std::string& path)
     m_path = path;
     m_openReport = OpenReport();
     m_trimBeforeAppend = false;
+    m_readOnlyReason.clear();
     m_currentIndex = 0;
     m_currentTime = rzHighTime();
 }
@@ -136,6 +139,15 @@ bool FSCV_BinaryFile::Open(const std::string& path)
     if (!ReadHeader()) {
         m_file.Close();
         return false;
+    }
+    if (!m_readOnlyReason.empty()) {
+        // Reopened for reading only, so that nothing can write where the
+        // damaged header points.
+        const std::string reason = m_readOnlyReason;
+        if (!m_file.Close() || !m_file.OpenReadOnly(path))
+            return Fail("cannot reopen \"" + path + "\" for reading: " + m_file.LastErrorText());
+        m_readOnlyReason = reason;
+        m_lastError = reason;
     }
     return true;
 }
@@ -262,6 +274,16 @@ bool FSCV_BinaryFile::ValidateAndRecover(uint64_t fileSize)
     if (fileSize < firstRecord && headerCount > 0)
         return Fail("the file ends before its first record (" + std::to_string(fileSize) +
                     " bytes): it was cut off");
+    // Records start where the reference sweep ends; an offset elsewhere is
+    // taken only while it lies within the file. Beyond it, the first append
+    // would write far past the end (a 1 KB file grown to a terabyte).
+    m_readOnlyReason.clear();
+    if (m_recordOffset != FirstRecordOffset(m_samplesPerSweep) && firstRecord > fileSize)
+        m_readOnlyReason = "the header's record offset " + std::to_string(m_recordOffset) +
+                           " lies past the end of the file (" + std::to_string(fileSize) +
+                           " bytes) instead of after the reference sweep (" +
+                           std::to_string(FirstRecordOffset(m_samplesPerSweep)) +
+                           "): the file is damaged and open for reading only";
 
     uint64_t onDisk = fileSize > firstRecord ? (fileSize - firstRecord) / recordSize : 0;
     if (onDisk > std::numeric_limits<uint32_t>::max())

@@ -66,6 +66,8 @@ public:
     // Closes any open file, then opens the path for reading and writing (for
     // reading only when writing is refused, e.g. read-only media) and reads the
     // header. False with GetLastError() for a missing, damaged or foreign file.
+    // A header whose record offset is neither where the reference sweep ends
+    // nor within the file opens for reading only, the reason in GetLastError().
     bool Open(const std::string& path);
     // Closes any open file, creates or truncates the path (permission 0600) and
     // writes a fresh header: version 1, start = end = now, N = 1000, no records.
@@ -198,6 +200,8 @@ private:
     OpenReport m_openReport;
     // Set when Open found bytes after the last complete record.
     bool m_trimBeforeAppend = false;
+    // Why a damaged file is open for reading only (empty when it is not).
+    std::string m_readOnlyReason;
 
     rzHighTime m_currentTime;
     uint32_t m_currentIndex = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -104,13 +105,71 @@ TEST_F(FrameRatePacerTest, APauseSnapsTheStampToTheCurrentTime)
     EXPECT_NEAR(0.1, SecondsBetween(TickAfter(100), stamp), 1e-9);
 }
 
-TEST_F(FrameRatePacerTest, StampsFarAheadOfRealTimeResetAndShrinkTheInterval)
+// Frames faster than the rate (a 60 frames per second camera, a burst after a
+// stall, a 20 s interval) would be stamped ahead of the clock: each stamp is
+// at most the current time and never before the previous one.
+TEST_F(FrameRatePacerTest, AStampIsNeverLaterThanTheClockAndNeverDecreases)
+{
+    struct Case {
+        const char* name;
+        double rate;
+        std::vector<int64_t> gapsMs;
+    };
+    std::vector<int64_t> camera60(600, 17);
+    std::vector<int64_t> burst(90, 33);
+    burst.push_back(800);  // a stall just short of a pause
+    burst.insert(burst.end(), 40, 1);
+    burst.insert(burst.end(), 60, 33);
+    const std::vector<Case> cases = {
+        {"camera at 60 frames per second", 29.97, camera60},
+        {"burst after a stall", 29.97, burst},
+        {"20 s interval, frames every 0.5 s", 1.0 / 20.0, std::vector<int64_t>(100, 500)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameRatePacer fresh([this] { return clock(); });
+        fresh.SetRate(c.rate);
+        rzHighTime previous = fresh.Tick();
+        for (size_t i = 0; i < c.gapsMs.size(); ++i) {
+            clock.Advance(c.gapsMs[i]);
+            const rzHighTime stamp = fresh.Tick();
+            ASSERT_LE(stamp, clock.Now()) << "frame " << i;
+            ASSERT_GE(stamp, previous) << "frame " << i;
+            previous = stamp;
+        }
+        // A steady stream keeps up with the clock.
+        EXPECT_LE(SecondsBetween(clock.Now(), previous), 1.0 / c.rate + 1e-9);
+    }
+}
+
+// A clock that steps back (the wall clock set back) holds the stamps at the
+// last one until it catches up.
+TEST_F(FrameRatePacerTest, AClockSteppedBackHoldsTheStamps)
+{
+    pacer.SetRate(10.0);
+    for (int i = 0; i < 20; ++i)
+        TickAfter(100);
+    const rzHighTime held = TickAfter(100);
+    const rzHighTime afterSmallStep = TickAfter(-3000);
+    EXPECT_EQ(afterSmallStep, held);
+    const rzHighTime afterBigStep = TickAfter(-12000);
+    EXPECT_EQ(afterBigStep, held);
+    clock.Advance(20000);
+    EXPECT_GT(pacer.Tick(), held);
+}
+
+// Behind the stamps the schedule still runs ahead and is pulled back: more
+// than 10 s ahead it restarts and the interval shrinks by 10 %.
+TEST_F(FrameRatePacerTest, AScheduleFarAheadOfTheClockRestartsAndShrinksTheInterval)
 {
     pacer.SetRate(1.0 / 20.0); // 20 s between stamps, frames every 0.5 s
     const rzHighTime first = TickAfter(500);
-    EXPECT_NEAR(20.0, SecondsBetween(first, clock.Now()) + 0.5, 1e-9);
-    const rzHighTime second = TickAfter(500); // 19.5 s ahead by now
-    EXPECT_EQ(clock.Now(), second);
+    EXPECT_EQ(first, clock.Now());
+    EXPECT_DOUBLE_EQ(20.0, pacer.GetInterval());
+    const rzHighTime second = TickAfter(500); // the schedule is 19.5 s ahead now
+    EXPECT_EQ(second, clock.Now());
+    const rzHighTime third = TickAfter(500);  // 39 s ahead: restarted
+    EXPECT_EQ(third, clock.Now());
     EXPECT_NEAR(18.0, pacer.GetInterval(), 1e-9);
 }
 

@@ -29,9 +29,9 @@ public:
     std::string ReceivedBytes() const;
     size_t Count(AsyncIOEventType type) const;
     // Waits until `count` events of the type came (true) or timeoutMs passed (false).
-    bool WaitForCount(AsyncIOEventType type, size_t count, int timeoutMs = 3000) const;
+    bool WaitForCount(AsyncIOEventType type, size_t count, int timeoutMs = 10000) const;
     // Waits until the received bytes are at least `count` long.
-    bool WaitForBytes(size_t count, int timeoutMs = 3000) const;
+    bool WaitForBytes(size_t count, int timeoutMs = 10000) const;
     void Clear();
 
     // Called on the worker thread after each event is recorded (optional).

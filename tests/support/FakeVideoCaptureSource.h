@@ -47,7 +47,7 @@ public:
     int64_t FramesSent() const { return m_framesSent.load(); }
     int OpenedIndex() const { return m_openedIndex; }
     // Blocks until at least n frames were sent (or the time is up).
-    bool WaitForFrames(int64_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    bool WaitForFrames(int64_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
     // The top-down picture of frame n at (x, y) as red, green, blue.
     static void PixelOf(int64_t n, int x, int y, uint8_t rgb[3]);

@@ -42,6 +42,11 @@ LoopbackTcpServer::~LoopbackTcpServer()
     StopListening();
 }
 
+bool LoopbackTcpServer::ShutdownSending()
+{
+    return m_client >= 0 && shutdown(m_client, SHUT_WR) == 0;
+}
+
 bool LoopbackTcpServer::Listen()
 {
     if (m_listener >= 0)

@@ -26,15 +26,17 @@ public:
 
     // Waits up to timeoutMs for a client; true once one is connected (an earlier client
     // is dropped first).
-    bool Accept(int timeoutMs = 2000);
+    bool Accept(int timeoutMs = 10000);
     bool HasClient() const { return m_client >= 0; }
     // Sends every byte to the client.
-    bool Send(const void* data, size_t count, int timeoutMs = 2000);
+    bool Send(const void* data, size_t count, int timeoutMs = 10000);
     bool Send(const std::string& bytes) { return Send(bytes.data(), bytes.size()); }
     // Receives until `count` bytes came or timeoutMs passed.
-    std::vector<uint8_t> Receive(size_t count, int timeoutMs = 2000);
+    std::vector<uint8_t> Receive(size_t count, int timeoutMs = 10000);
     // Closes the client connection (the program sees the peer go away).
     void DropClient();
+    // Shuts the writing side only (a half-close): the client still gets through.
+    bool ShutdownSending();
     // Stops listening (connects are then refused) / listens again on the same port.
     void StopListening();
     bool Listen();

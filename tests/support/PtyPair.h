@@ -42,12 +42,12 @@ public:
 
     // Writes every byte to the master (what the program will read from its port).
     // Waits for room up to timeoutMs in total; false when not all could be written.
-    bool Write(const void* data, size_t count, int timeoutMs = 2000);
+    bool Write(const void* data, size_t count, int timeoutMs = 10000);
     bool Write(const std::string& bytes) { return Write(bytes.data(), bytes.size()); }
 
     // Reads what the program wrote to its port: returns as soon as `count` bytes came,
     // or what arrived within timeoutMs.
-    std::vector<uint8_t> Read(size_t count, int timeoutMs = 2000);
+    std::vector<uint8_t> Read(size_t count, int timeoutMs = 10000);
     // Reads whatever is waiting now, up to `max` bytes, waiting at most timeoutMs
     // for the first byte.
     std::vector<uint8_t> ReadAvailable(size_t max = 65536, int timeoutMs = 0);

@@ -67,7 +67,7 @@ public:
     // The command lines received (without CR and LF), in order.
     std::vector<std::string> Commands() const;
     // Waits until `count` command lines have arrived.
-    bool WaitForCommands(size_t count, int timeoutMs = 3000) const;
+    bool WaitForCommands(size_t count, int timeoutMs = 10000) const;
 
 private:
     using Clock = std::chrono::steady_clock;

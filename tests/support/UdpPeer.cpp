@@ -26,12 +26,16 @@ bool IsLoopback(const sockaddr_in& address)
 
 } // namespace
 
-UdpPeer::UdpPeer(uint16_t port)
+UdpPeer::UdpPeer(uint16_t port, const std::string& localAddress)
 {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
-    sockaddr_in local = Address("127.0.0.1", port);
+    sockaddr_in local = Address(localAddress, port);
+    if (!IsLoopback(local)) {
+        close(fd);
+        return;
+    }
     if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
         close(fd);
         return;

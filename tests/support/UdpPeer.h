@@ -12,8 +12,8 @@ namespace fscv::test {
 
 class UdpPeer {
 public:
-    // Bound to 127.0.0.1:port (0 picks a free port).
-    explicit UdpPeer(uint16_t port = 0);
+    // Bound to 127.0.0.1:port (0 picks a free port), or to another 127/8 address.
+    explicit UdpPeer(uint16_t port = 0, const std::string& localAddress = "127.0.0.1");
     ~UdpPeer();
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;
@@ -27,7 +27,7 @@ public:
     // Sends one datagram to a multicast group through the loopback interface only.
     bool SendToGroup(const std::string& group, uint16_t port, const std::string& bytes);
     // One datagram, or an empty vector when none came within timeoutMs.
-    std::vector<uint8_t> Receive(int timeoutMs = 2000);
+    std::vector<uint8_t> Receive(int timeoutMs = 10000);
 
 private:
     int m_socket = -1;

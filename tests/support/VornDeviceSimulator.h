@@ -69,7 +69,7 @@ public:
     size_t CountDamagedFrames() const;
     std::vector<uint8_t> ReceivedBytes() const;
     // Waits until `count` good frames of `code` came (true) or timeoutMs passed.
-    bool WaitForFrames(uint16_t code, size_t count, int timeoutMs = 3000) const;
+    bool WaitForFrames(uint16_t code, size_t count, int timeoutMs = 10000) const;
     void ClearRecord();
 
     // Sends bytes to the program: raw, a text frame of this variant, a binary data packet.

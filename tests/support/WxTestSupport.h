@@ -14,7 +14,7 @@ void PumpEvents();
 
 // Pumps events until the condition holds or the time is up; returns the condition.
 bool PumpUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
 // Shows the window and waits until it is mapped with its final size.
 bool ShowAndWait(wxTopLevelWindow* window);

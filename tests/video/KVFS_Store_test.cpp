@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -413,6 +414,92 @@ TEST(KVFS_Store, DamagedStoresGiveClearErrorsAndStayUntouched)
     }
 }
 
+namespace {
+
+constexpr int64_t kPayloadSmall = kSmallBlock - 8;
+constexpr int64_t kIndexAEntry2 = kIndexA + 29 + 8 + 2 * 16;  // "a": position of the third entry
+
+// Offsets of the second and third data blocks of "a" and of the one of "b".
+int64_t DataA1(const std::string& b) { return GetI64At(b, kDataA + 17); }
+int64_t DataA2(const std::string& b) { return GetI64At(b, DataA1(b) + 17); }
+int64_t DataB(const std::string& b)
+{
+    const int64_t indexB = GetI64At(b, kEntry0 + KVFS_DIRECTORY_ENTRY_SIZE);
+    return GetI64At(b, indexB + 29 + 8 + 8);
+}
+
+} // namespace
+
+// An index entry one byte too large would put the end of "a" inside its last
+// bytes: the seek to the end is refused, and the handle writes nothing.
+TEST(KVFS_Store, AnIndexPositionOffByOneRefusesTheAppendAndLeavesTheFileAsItWas)
+{
+    TempDir dir;
+    const std::string path = dir.File("damaged.kvfs");
+    std::string bytes = MakeSmallStore(dir.File("sound.kvfs"));
+    ASSERT_EQ(GetI64At(bytes, kIndexAEntry2), 2 * kPayloadSmall);
+    PutI64At(bytes, kIndexAEntry2, 2 * kPayloadSmall + 1);
+    WriteFileBytes(path, bytes);
+    {
+        StorePtr store(KVFS_Open(path.c_str()));
+        ASSERT_TRUE(store);
+        FilePtr file(KVFS_OpenFile(store.get(), "a"));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(KVFS_Seek(file.get(), KVFS_FileSize(file.get())), KVFS_EDAMAGED);
+        EXPECT_NE(KVFS_GetErrorText(store.get()).find("does not match its data chain"), std::string::npos)
+            << KVFS_GetErrorText(store.get());
+        EXPECT_EQ(KVFS_Write(file.get(), "more", 4), KVFS_EDAMAGED);
+        EXPECT_EQ(KVFS_FlushFile(file.get()), KVFS_OK);
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == bytes) << "the damaged store was written";
+}
+
+// Damaged next links of "a": into the first block of "b", skipping a block,
+// and into "b" with a forged back link (caught by the owner).
+TEST(KVFS_Store, ADamagedNextLinkIsDamageNotAnotherFilesBytes)
+{
+    struct LinkCase {
+        const char* name;
+        void (*damage)(std::string& bytes);
+        int64_t soundBytes;  // what "a" reads before the damaged link
+        const char* errorText;
+    };
+    const LinkCase cases[] = {
+        {"into another file", [](std::string& b) { PutI64At(b, DataA1(b) + 17, DataB(b)); }, 2 * kPayloadSmall, "is broken"},
+        {"skipping a block", [](std::string& b) { PutI64At(b, kDataA + 17, DataA2(b)); }, kPayloadSmall, "is broken"},
+        {"into another file with a forged back link",
+         [](std::string& b) {
+             const int64_t a1 = DataA1(b), dataB = DataB(b);
+             PutI64At(b, a1 + 17, dataB);
+             PutI64At(b, dataB + 1, a1);
+         },
+         2 * kPayloadSmall, "belongs to another file"},
+    };
+    TempDir dir;
+    const std::string path = dir.File("damaged.kvfs");
+    const std::string sound = MakeSmallStore(dir.File("sound.kvfs"));
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = sound;
+        c.damage(bytes);
+        WriteFileBytes(path, bytes);
+        {
+            StorePtr store(KVFS_Open(path.c_str()));
+            ASSERT_TRUE(store);
+            FilePtr file(KVFS_OpenFile(store.get(), "a"));
+            ASSERT_TRUE(file);
+            std::string read = ReadString(file.get(), 3000);
+            EXPECT_EQ(int64_t(read.size()), c.soundBytes);
+            EXPECT_TRUE(read == Pattern(3000, 21).substr(0, read.size()));
+            EXPECT_EQ(KVFS_Read(file.get(), bytes.data(), 10), KVFS_EDAMAGED);
+            EXPECT_NE(KVFS_GetErrorText(store.get()).find(c.errorText), std::string::npos)
+                << KVFS_GetErrorText(store.get());
+            EXPECT_EQ(KVFS_Write(file.get(), "more", 4), KVFS_EDAMAGED);
+        }
+        EXPECT_TRUE(ReadFileBytes(path) == bytes) << "the damaged store was written";
+    }
+}
+
 TEST(KVFS_Store, AFullLengthNameWithoutItsNulIsCutAt255Characters)
 {
     TempDir dir;
@@ -485,4 +572,98 @@ TEST(KVFS_Store, MutatedStoresNeverCrashTheReader)
         if (added) KVFS_Write(added.get(), buffer.data(), 2000);
     }
     EXPECT_GT(iterations, 100);
+}
+
+// ---------------------------------------------------------------------------
+// The file format across versions
+
+namespace {
+
+// Many blocks, an index split, a second directory block, a rewrite in place:
+// the steps that wrote tests/corpus/block_store/written_before_many_blocks.kvfs
+// with the writer that stored whole blocks.
+std::string OpsPattern(size_t n, uint32_t seed)
+{
+    std::string bytes(n, '\0');
+    std::mt19937 random(seed);
+    for (char& c : bytes) c = char(random());
+    return bytes;
+}
+bool WriteManyBlockStore(const char* path)
+{
+    KVFS_Store* store = KVFS_CreateWithBlockSize(path, 1024);
+    if (!store) return false;
+    KVFS_File* files[4];
+    const char* names[4] = {"a", "b", "c", "d"};
+    for (int i = 0; i < 4; ++i) files[i] = KVFS_CreateFile(store, names[i]);
+    const std::string a = OpsPattern(66 * 1016 + 300, 31);
+    const std::string b = OpsPattern(5000, 32);
+    size_t atA = 0, atB = 0;
+    while (atA < a.size()) {
+        const size_t n = std::min<size_t>(700, a.size() - atA);
+        KVFS_Write(files[0], a.data() + atA, int64_t(n));
+        atA += n;
+        if (atB < b.size()) {
+            const size_t m = std::min<size_t>(100, b.size() - atB);
+            KVFS_Write(files[1], b.data() + atB, int64_t(m));
+            atB += m;
+        }
+        if (atA % 7000 == 0) KVFS_FlushFile(files[0]);
+    }
+    KVFS_Write(files[2], "third", 5);
+    KVFS_Seek(files[0], 500);
+    const std::string rewrite = OpsPattern(1500, 33);
+    KVFS_Write(files[0], rewrite.data(), int64_t(rewrite.size()));
+    for (KVFS_File* file : files) {
+        KVFS_FlushFile(file);
+        KVFS_FreeFile(file);
+    }
+    KVFS_Close(store);
+    return true;
+}
+
+std::string CorpusFile(const char* name)
+{
+    return ReadFileBytes(std::string(FSCV_TEST_SOURCE_DIR) + "/corpus/block_store/" + name);
+}
+
+} // namespace
+
+// The writer stores only what changes (headers, entries, new bytes) instead
+// of whole blocks; the rest of a new block is a hole that reads as zeros. The
+// files it writes are byte for byte those the whole-block writer wrote, so
+// either version opens the other's stores.
+TEST(KVFS_Store, StoresWrittenNowHoldTheSameBytesAsStoresWrittenBefore)
+{
+    TempDir dir;
+    EXPECT_TRUE(MakeSmallStore(dir.File("small.kvfs")) == CorpusFile("sound.kvfs"));
+    const std::string path = dir.File("many.kvfs");
+    ASSERT_TRUE(WriteManyBlockStore(path.c_str()));
+    const std::string now = ReadFileBytes(path);
+    const std::string before = CorpusFile("written_before_many_blocks.kvfs");
+    ASSERT_EQ(now.size(), before.size());
+    EXPECT_TRUE(now == before) << "first difference at byte "
+                               << std::mismatch(now.begin(), now.end(), before.begin()).first - now.begin();
+
+    // A store written before reads and grows with the writer of now.
+    WriteFileBytes(path, before);
+    StorePtr store(KVFS_Open(path.c_str()));
+    ASSERT_TRUE(store);
+    FilePtr a(KVFS_OpenFile(store.get(), "a"));
+    ASSERT_TRUE(a);
+    std::string expected = OpsPattern(66 * 1016 + 300, 31);
+    expected.replace(500, 1500, OpsPattern(1500, 33));
+    ASSERT_EQ(KVFS_FileSize(a.get()), int64_t(expected.size()));
+    EXPECT_TRUE(ReadString(a.get(), int64_t(expected.size())) == expected);
+    ASSERT_TRUE(WriteString(a.get(), "grown"));
+    a.reset();
+    FilePtr d(KVFS_OpenFile(store.get(), "d"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(KVFS_FileSize(d.get()), 0);
+    d.reset();
+    store.reset();
+    StorePtr reopened(KVFS_OpenReadOnly(path.c_str()));
+    FilePtr again(KVFS_OpenFile(reopened.get(), "a"));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(ReadString(again.get(), int64_t(expected.size()) + 5) == expected + "grown");
 }

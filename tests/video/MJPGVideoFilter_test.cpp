@@ -133,7 +133,8 @@ TEST_F(MJPGVideoFilterTest, QualityAboveHundredIsIgnored)
 TEST_F(MJPGVideoFilterTest, RecordedFramesDecodeTopDownWithEvenTimes)
 {
     ASSERT_TRUE(filter.StartRecording());
-    Deliver(4, 16, 8);
+    // A camera a little slower than the pacer: the stamps keep the pacer's even spacing.
+    Deliver(4, 16, 8, 1.0 / 29.0);
     filter.StopRecording();
 
     MJPGVideoStore reader;
@@ -223,9 +224,9 @@ TEST_F(MJPGVideoFilterTest, StartAndStopWhileTheCameraStreams)
     FakeVideoCaptureSource::Config config;
     config.width = 16;
     config.height = 8;
-    // A camera a little slower than the pacer's rate, so the frame stamps never run
-    // ahead of the clock (stamps ahead of it read back as an unfinished tail).
-    config.framePeriod = std::chrono::microseconds(40000);
+    // A camera faster than the pacer's rate: its frames are stamped no later
+    // than the clock, so the video reads back whole at once.
+    config.framePeriod = std::chrono::microseconds(16000);
     FakeVideoCaptureSource camera(config);
     VideoFilterController chain;
     FlipSwapVideoFilter before, after;
@@ -256,10 +257,43 @@ TEST_F(MJPGVideoFilterTest, StartAndStopWhileTheCameraStreams)
     camera.Stop();
     EXPECT_EQ(framesPassed.load(), camera.FramesSent()) << "the chain leaves the frame as it came";
     EXPECT_GT(recorded, 0);
-    // A frame delayed on a loaded machine may leave the next one stamped slightly
-    // ahead; read the store only once every stamp lies in the past.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(FramesInStore(), recorded);
+}
+
+// A camera at 60 frames per second, a stall, a burst, more frames; the video
+// is opened as soon as the recording stops. Every frame reads back, in order,
+// stamped no later than the clock and never before the frame ahead of it.
+TEST_F(MJPGVideoFilterTest, FastCameraFramesAreStampedNoLaterThanTheClockAndAllReadBack)
+{
+    // Near the real time, as recordings are: stamps after it would be taken
+    // for an unfinished tail when the video is opened.
+    clock.seconds.store(rzHighTime::Now().ToSeconds() - 60.0);
+    ASSERT_TRUE(filter.StartRecording());
+    Deliver(120, 8, 6, 1.0 / 60.0);
+    clock.Advance(0.5);
+    Deliver(30, 8, 6, 0.001);
+    Deliver(60, 8, 6, 1.0 / 60.0);
+    filter.StopRecording();
+    const rzHighTime stopped = clock.AsClock()();
+    ASSERT_EQ(filter.GetFramesRecorded(), 210);
+
+    MJPGVideoStore reader;
+    ASSERT_TRUE(reader.OpenForReading(store.get(), wxT("video")));
+    ASSERT_EQ(reader.GetFrameCount(), 210);
+    EXPECT_LE(reader.GetLastFrameTime(), stopped);
+    wxImage image;
+    rzHighTime previous;
+    for (int64_t i = 0; i < 210; ++i) {
+        rzHighTime time;
+        ASSERT_TRUE(reader.NextFrame(image, &time)) << i;
+        EXPECT_EQ(reader.GetCurrentIndex(), i);
+        if (i > 0) {
+            ASSERT_GE(time, previous) << "frame " << i;
+        }
+        ASSERT_LE(time, stopped) << "frame " << i;
+        previous = time;
+    }
+    EXPECT_FALSE(reader.NextFrame(image));
 }
 
 } // namespace

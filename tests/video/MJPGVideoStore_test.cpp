@@ -420,3 +420,105 @@ TEST_F(MJPGVideoStoreTest, AFullDiskFailsTheAppendAndKeepsWhatWasStored)
         EXPECT_EQ(NumberOf(image), i);
     }
 }
+
+namespace {
+
+int64_t GetI64At(const std::string& bytes, int64_t offset)
+{
+    int64_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, 8);
+    return value;
+}
+
+void PutI64At(std::string& bytes, int64_t offset, int64_t value)
+{
+    std::memcpy(bytes.data() + offset, &value, 8);
+}
+
+// Directory entries of a store whose first files are "video_frames" and "video_index".
+constexpr int64_t kFramesEntry = 1024 + KVFS_BLOCK_HEADER_SIZE;
+constexpr int64_t kIndexEntry = kFramesEntry + KVFS_DIRECTORY_ENTRY_SIZE;
+
+} // namespace
+
+// A damaged index or frames file is refused for writing with the reason; no
+// second file of the same name hides it, and the store file stays as it was.
+TEST_F(MJPGVideoStoreTest, ADamagedVideoIsRefusedForWritingNeverShadowed)
+{
+    struct DamageCase {
+        const char* name;
+        void (*damage)(std::string& bytes);
+        const char* errorText;
+    };
+    const DamageCase cases[] = {
+        {"index data block of a wrong type",
+         [](std::string& b) {
+             const int64_t index = GetI64At(b, kIndexEntry);
+             b[size_t(GetI64At(b, index + 29 + 8 + 8))] = 9;
+         },
+         "cannot be opened"},
+        {"index size beyond the store", [](std::string& b) { PutI64At(b, kIndexEntry + 8, int64_t(1) << 40); },
+         "cannot be opened"},
+        {"frames index: last position one too large",
+         [](std::string& b) {
+             const int64_t index = GetI64At(b, kFramesEntry);
+             int32_t used = 0;
+             std::memcpy(&used, b.data() + index + 25, 4);
+             const int64_t last = index + 29 + 8 + 16 * (used - 1);
+             PutI64At(b, last, GetI64At(b, last) + 1);
+         },
+         "is damaged"},
+    };
+    const std::string path = m_dir.File("small.kvfs");
+    {
+        StorePtr store(KVFS_CreateWithBlockSize(path.c_str(), 1024));
+        MJPGVideoStore video;
+        ASSERT_TRUE(video.OpenForWriting(store.get(), "video"));
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(video.AppendFrame(Numbered(i), TenthSeconds(i)));
+        ASSERT_TRUE(video.Close());
+    }
+    const std::string sound = ReadFileBytes(path);
+    ASSERT_GT(GetI64At(sound, kFramesEntry + 8), 2 * (1024 - 8)) << "the frames span three blocks";
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = sound;
+        c.damage(bytes);
+        WriteFileBytes(path, bytes);
+        {
+            StorePtr store(KVFS_Open(path.c_str()));
+            ASSERT_TRUE(store);
+            MJPGVideoStore video;
+            EXPECT_FALSE(video.OpenForWriting(store.get(), "video"));
+            EXPECT_NE(video.GetErrorText().Find(c.errorText), wxNOT_FOUND) << video.GetErrorText();
+            EXPECT_FALSE(video.AppendFrame(Numbered(7), TenthSeconds(7)));
+        }
+        EXPECT_TRUE(ReadFileBytes(path) == bytes) << "the damaged store was written";
+    }
+    // The sound store still continues.
+    WriteFileBytes(path, sound);
+    StorePtr store(KVFS_Open(path.c_str()));
+    MJPGVideoStore video;
+    ASSERT_TRUE(video.OpenForWriting(store.get(), "video"));
+    EXPECT_EQ(video.GetFrameCount(), 6);
+    ASSERT_TRUE(video.AppendFrame(Numbered(6), TenthSeconds(6)));
+    ASSERT_TRUE(video.Close());
+    ASSERT_TRUE(video.OpenForReading(store.get(), "video"));
+    EXPECT_EQ(video.GetFrameCount(), 7);
+}
+
+// A video recorded now is byte for byte the one the writer that stored whole
+// blocks recorded (tests/corpus/video_store/sound.kvfs): either version reads
+// the other's videos.
+TEST_F(MJPGVideoStoreTest, AVideoRecordedNowHoldsTheSameBytesAsOneRecordedBefore)
+{
+    const std::string path = m_dir.File("small.kvfs");
+    {
+        StorePtr store(KVFS_CreateWithBlockSize(path.c_str(), 1024));
+        MJPGVideoStore video;
+        ASSERT_TRUE(video.OpenForWriting(store.get(), "video"));
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(video.AppendFrame(Numbered(i), rzHighTime(1400000000 + i, 0.0)));
+        ASSERT_TRUE(video.Close());
+    }
+    const std::string before = ReadFileBytes(std::string(FSCV_TEST_SOURCE_DIR) + "/corpus/video_store/sound.kvfs");
+    EXPECT_TRUE(ReadFileBytes(path) == before);
+}

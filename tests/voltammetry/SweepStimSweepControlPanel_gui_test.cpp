@@ -4,6 +4,7 @@
 #include "voltammetry/SweepStimSweepControlPanel.h"
 
 #include "tests/voltammetry/PanelTestRig.h"
+#include "tests/support/WaitUntil.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/SweepStimSweepInstrumentSteps.h"
 #include "voltammetry/k6230_ControlPanel.h"
@@ -31,12 +32,7 @@ protected:
     // Waits (pumping events) until the panel's thread has seen the phase.
     bool WaitForPhase(SweepStimSweepPhase phase)
     {
-        for (int i = 0; i < 2000; ++i) {
-            if (panel->GetSequencer().GetPhase() == phase)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return fscv::test::WaitUntil([&] { return panel->GetSequencer().GetPhase() == phase; });
     }
     SweepStimSweepControlPanel* panel = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "tests/support/LoopbackTcpServer.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/UdpPeer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -219,9 +220,8 @@ TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Closed, 1));
     inner.RaiseError(42);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Error, 1));
-    for (int i = 0; i < 1000 && inner.HasError(); ++i)  // cleared once the delivery returned
-        SleepMs(1);
-    EXPECT_FALSE(inner.HasError());
+    // Cleared once the delivery returned.
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return !inner.HasError(); }));
     int pollsWhileClosed = inner.Polls();
     SleepMs(30);
     EXPECT_EQ(inner.Polls(), pollsWhileClosed);  // a closed connection is not read
@@ -357,8 +357,8 @@ TEST(AsyncIOConnection, DatagramsAreNeverCutToFitWhatIsLeftOfALoop)
     std::string first(40000, 'a'), second(40000, 'b');
     ASSERT_TRUE(peer.SendTo(localPort, first));
     ASSERT_TRUE(peer.SendTo(localPort, second));
-    for (int i = 0; i < 1000 && udp.BytesAvailable() == 0; ++i)
-        SleepMs(1);  // both are queued before the worker starts
+    // Both are queued before the worker starts.
+    ASSERT_TRUE(fscv::test::WaitUntil([&] { return udp.BytesAvailable() != 0; }));
 
     AsyncIOEventRecorder recorder;
     AsyncIOConnection wrapper(&udp);
@@ -539,6 +539,23 @@ TEST(AsyncIOConnection, UnpluggedPortGivesClosedAndErrorOnceThenRecoversBySilenc
     EXPECT_EQ(recorder.ReceivedBytes(), "before" + after);
 }
 
+namespace {
+
+// A peer that closed its end of a TCP connection looks half-closed until a
+// write fails: write a byte now and then until the wrapper reports Closed.
+bool WriteUntilClosed(AsyncIOConnection& wrapper, AsyncIOEventRecorder& recorder)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!recorder.WaitForCount(AsyncIOEvent_Closed, 1, 5)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        wrapper.Write("?", 1);
+    }
+    return true;
+}
+
+} // namespace
+
 TEST(AsyncIOConnection, DroppedTcpPeerLosesNoByteAndComesBackOnReconnect)
 {
     LoopbackTcpServer server;
@@ -556,9 +573,11 @@ TEST(AsyncIOConnection, DroppedTcpPeerLosesNoByteAndComesBackOnReconnect)
         burst[i] = static_cast<char>(i);
     ASSERT_TRUE(server.Send(burst));
     server.DropClient();  // the last bytes and the close arrive together
-    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Closed, 1));
-    EXPECT_EQ(recorder.ReceivedBytes(), burst);
+    ASSERT_TRUE(recorder.WaitForBytes(burst.size()));
+    EXPECT_TRUE(wrapper.IsOpen());  // it may be a half-close: the peer may still read
     EXPECT_EQ(recorder.Count(AsyncIOEvent_Error), 0u);  // an orderly close is no error
+    ASSERT_TRUE(WriteUntilClosed(wrapper, recorder));
+    EXPECT_EQ(recorder.ReceivedBytes(), burst);
 
     wrapper.SetSilenceTimeout(30);
     wrapper.SetReconnectOnSilence(true);
@@ -588,6 +607,7 @@ TEST(AsyncIOConnection, ReconnectOnCloseWaitsForTheServerToReturn)
 
     server.StopListening();
     server.DropClient();
+    ASSERT_TRUE(WriteUntilClosed(wrapper, recorder));
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 2));  // refused, tried again
     EXPECT_FALSE(wrapper.IsOpen());
     ASSERT_TRUE(server.Listen());

@@ -4,6 +4,7 @@
 #include "link/connections/SerialIOConnection.h"
 #include "link/connections/wxSocketIOConnection.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,7 @@ TEST_F(SerialOverPty, BytesTravelBothWaysAndEmptyQueueIsNoError)
     EXPECT_EQ(atDevice, (std::vector<uint8_t>{0x02, 'A', 0x00, 0xFF, 0x03, 0x7E}));
 
     ASSERT_TRUE(pty.Write(std::string("\xFFxyz", 4)));
-    for (int i = 0; i < 200 && port.BytesAvailable() < 4; ++i)
-        usleep(1000);
+    fscv::test::WaitUntil([&] { return port.BytesAvailable() >= 4; });
     EXPECT_EQ(port.BytesAvailable(), 4u);
     EXPECT_EQ(port.ReadByte(), 255);  // the byte 0xFF, not the "nothing" value
     uint8_t buffer[16];

@@ -22,8 +22,11 @@ constexpr uint32_t kLoopbackBroadcast = 0x7FFFFFFF;  // 127.255.255.255
 
 uint32_t WaitForDatagram(UDPIOConnection& connection)
 {
+    // A generous deadline: loopback datagrams arrive at once, a busy machine
+    // may still keep the test waiting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     uint32_t size = 0;
-    for (int i = 0; i < 1000 && (size = connection.BytesAvailable()) == 0; ++i)
+    while ((size = connection.BytesAvailable()) == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return size;
 }
@@ -75,6 +78,55 @@ TEST(UDPIOConnection, UnicastExchangesWholeDatagrams)
     EXPECT_TRUE(sender.WriteByte(0xFF));
     EXPECT_EQ(Text(peer.Receive()), "\x02ping\x03");
     EXPECT_EQ(peer.Receive(), (std::vector<uint8_t>{0xFF}));
+}
+
+// In unicast mode only the configured host feeds the link: a datagram from a
+// second local address is dropped, whatever its size, and the peer's next
+// datagram comes through. Broadcast mode still takes every sender.
+TEST(UDPIOConnection, UnicastTakesDatagramsOnlyFromTheConfiguredHost)
+{
+    UdpPeer peer;
+    UdpPeer stranger(0, "127.0.0.2");
+    ASSERT_TRUE(peer.IsValid());
+    ASSERT_TRUE(stranger.IsValid()) << "no 127.0.0.2 on the loopback interface";
+    uint16_t localPort = fscv::test::UnusedUdpPort();
+    UDPIOConnectionSettings bound("127.0.0.1", localPort, UDPMode_Unicast, 0, true);
+    UDPIOConnection connection(&bound);
+    ASSERT_TRUE(connection.IsOpen()) << connection.GetErrorText();
+
+    ASSERT_TRUE(stranger.SendTo(localPort, "injected sweep"));
+    ASSERT_TRUE(stranger.SendTo(localPort, "x"));
+    ASSERT_TRUE(peer.SendTo(localPort, "real"));
+    uint8_t buffer[64];
+    EXPECT_EQ(WaitForDatagram(connection), 4u);
+    EXPECT_EQ(connection.Read(buffer, sizeof buffer), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "real");
+    EXPECT_EQ(ntohl(connection.GetSender().sin_addr.s_addr), kLoopback);
+
+    // Read and ReadByte without a look first drop strangers too.
+    ASSERT_TRUE(stranger.SendTo(localPort, "again"));
+    ASSERT_TRUE(peer.SendTo(localPort, "ok"));
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (received.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        int16_t byte = connection.ReadByte();
+        if (byte >= 0) received += char(byte);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(received, "ok");
+    ASSERT_TRUE(stranger.SendTo(localPort, "late"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(connection.Read(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(connection.BytesAvailable(), 0u);
+    EXPECT_FALSE(connection.HasError());
+
+    // Broadcast keeps its rule: any sender.
+    uint16_t port = fscv::test::UnusedUdpPort();
+    UDPIOConnectionSettings listen("", port, UDPMode_Broadcast, kLoopbackBroadcast, true);
+    UDPIOConnection listener(&listen);
+    ASSERT_TRUE(listener.IsOpen()) << listener.GetErrorText();
+    ASSERT_TRUE(stranger.SendTo(port, "to all"));
+    EXPECT_EQ(WaitForDatagram(listener), 6u);
 }
 
 TEST(UDPIOConnection, LongAndEmptyDatagramsDoNotStallTheLink)

@@ -13,13 +13,36 @@ using fscv::test::LoopbackTcpServer;
 
 namespace {
 
-// Polls until the connection reports at least `count` bytes (or about a second passed).
+constexpr auto kDeadline = std::chrono::seconds(10);
+
+// Polls until the connection reports at least `count` bytes (or the deadline passed).
 uint32_t WaitForBytes(wxSocketIOConnection& connection, uint32_t count)
 {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     uint32_t available = 0;
-    for (int i = 0; i < 1000 && (available = connection.BytesAvailable()) < count; ++i)
+    while ((available = connection.BytesAvailable()) < count && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return available;
+}
+
+// Polls until the connection has seen the end of what the peer sends.
+bool WaitForPeerEnd(wxSocketIOConnection& connection)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (!connection.HasPeerFinishedSending() && std::chrono::steady_clock::now() < deadline) {
+        connection.BytesAvailable();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return connection.HasPeerFinishedSending();
+}
+
+// Writes a byte now and then until a write fails (the peer is gone both ways).
+bool WriteUntilRefused(wxSocketIOConnection& connection)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (connection.Write("x", 1) == 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !connection.IsOpen();
 }
 
 class TcpLoopback : public ::testing::Test {
@@ -90,15 +113,46 @@ TEST_F(TcpLoopback, PeerCloseEndsTheConnectionAfterItsLastBytes)
     uint8_t buffer[8];
     EXPECT_EQ(client.Read(buffer, sizeof buffer), 4u);
     EXPECT_TRUE(client.IsOpen());
-    EXPECT_EQ(client.BytesAvailable(), 0u);  // now the close is seen
-    EXPECT_FALSE(client.IsOpen());
+    EXPECT_TRUE(WaitForPeerEnd(client));  // now the close is seen
     EXPECT_FALSE(client.HasError());
+    // Only a write tells a closed peer from a half-closed one.
+    EXPECT_TRUE(WriteUntilRefused(client));
+    EXPECT_FALSE(client.IsOpen());
 
     EXPECT_EQ(client.Write("x", 1), 0u);
     EXPECT_TRUE(client.Reconnect());
     ASSERT_TRUE(server.Accept());
     EXPECT_EQ(client.Write("y", 1), 1u);
     EXPECT_EQ(server.Receive(1), (std::vector<uint8_t>{'y'}));
+}
+
+// A peer that shuts only its writing side still receives: the connection
+// stays open after its last byte and takes writes until the peer is gone.
+TEST_F(TcpLoopback, AHalfClosedPeerStillReceivesWhatIsWritten)
+{
+    wxSocketIOConnection client(&settings);
+    ASSERT_TRUE(client.IsOpen());
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(server.Send("last"));
+    ASSERT_TRUE(server.ShutdownSending());
+    EXPECT_EQ(WaitForBytes(client, 4), 4u);
+    uint8_t buffer[8];
+    EXPECT_EQ(client.Read(buffer, sizeof buffer), 4u);
+    EXPECT_TRUE(WaitForPeerEnd(client));
+    EXPECT_EQ(client.BytesAvailable(), 0u);
+    EXPECT_EQ(client.ReadByte(), -1);
+    EXPECT_TRUE(client.IsOpen());
+    EXPECT_FALSE(client.HasError());
+
+    EXPECT_EQ(client.Write("still there", 11), 11u);
+    EXPECT_TRUE(client.WriteByte('!'));
+    const std::string expected = "still there!";
+    EXPECT_EQ(server.Receive(expected.size()), std::vector<uint8_t>(expected.begin(), expected.end()));
+    EXPECT_TRUE(client.IsOpen());
+
+    server.DropClient();
+    EXPECT_TRUE(WriteUntilRefused(client));
+    EXPECT_FALSE(client.IsOpen());
 }
 
 TEST(wxSocketIOConnection, RefusedMissingAndEmptyPeers)

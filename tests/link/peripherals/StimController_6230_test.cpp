@@ -5,6 +5,7 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VornDeviceSimulator.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,7 @@ TEST(StimController_6230, AsynchronousFireReportsOnItsOwnThread)
         // A silent controller: the fire in progress ends with NotConnected on disconnect.
         rig.simulator.SetMode(VornDeviceSimulator::Mode::Silent);
         std::promise<VornStatus> silent;
-        for (int k = 0; k < 100 && rig.controller.IsFiring(); ++k)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        fscv::test::WaitUntil([&] { return !rig.controller.IsFiring(); });
         ASSERT_TRUE(rig.controller.DoStimAsync([&](VornStatus s) { silent.set_value(s); }));
         EXPECT_FALSE(rig.controller.DoStimAsync(nullptr)) << "one fire at a time";
         ASSERT_TRUE(rig.simulator.WaitForFrames(0x84, 2));

@@ -4,6 +4,7 @@
 #include "link/connections/SerialIOConnection.h"
 #include "link/peripherals/SyringePump.h"
 #include "tests/support/SyringePumpSimulator.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -192,9 +193,7 @@ TEST_F(PumpOverPty, BytesBeyondTheRingAreDroppedButTheirEndStillCounts)
     std::string flood(300, 'x');
     flood[280] = '\x03';
     simulator.Inject(flood);
-    for (int i = 0; i < 2000 && !pump.IsReplyComplete(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(pump.IsReplyComplete());
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return pump.IsReplyComplete(); }));
     EXPECT_FALSE(pump.WaitForReply());  // no end-of-text in what was kept
 
     simulator.SetSilent(false);

@@ -3,6 +3,7 @@
 #include "tests/support/DeadlockGuard.h"
 #include "tests/support/SocketPairConnection.h"
 #include "tests/support/VornDeviceSimulator.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -84,14 +85,9 @@ struct Recorder {
             n += statuses[k] == status && (command < 0 || commands[k] == command);
         return n;
     }
-    bool WaitFor(VornStatus status, size_t count, int command = -1, int timeoutMs = 3000)
+    bool WaitFor(VornStatus status, size_t count, int command = -1)
     {
-        for (int waited = 0; waited < timeoutMs; waited += 5) {
-            if (Count(status, command) >= count)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return fscv::test::WaitUntil([&] { return Count(status, command) >= count; });
     }
     std::mutex mutex;
     std::vector<VornStatus> statuses;
@@ -159,8 +155,7 @@ TEST(AsyncVorn, BytesReceivedBeforeTheCallAreDiscarded)
     // Half a reply sits in the buffer when the call starts; its rest comes after.
     const std::vector<uint8_t> frame = rig.device.BuildFrame(2, "");
     rig.device.SendRaw(std::vector<uint8_t>(frame.begin(), frame.begin() + 3));
-    for (int k = 0; k < 200 && rig.link->GetBufferedByteCount() == 0; ++k)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    fscv::test::WaitUntil([&] { return rig.link->GetBufferedByteCount() != 0; });
     ASSERT_EQ(rig.link->GetBufferedByteCount(), 3u);
 
     std::thread rest([&] {
@@ -259,8 +254,7 @@ TEST(AsyncVorn, SynchronousCallFromALinkCallbackIsRefused)
         };
         ASSERT_TRUE(rig.link->AddCatchAllHandler(callback, &context, 0));
         rig.device.SendFrame(5, "");
-        for (int k = 0; k < 2000 && context.status.load() == -1; ++k)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        fscv::test::WaitUntil([&] { return context.status.load() != -1; });
         EXPECT_EQ(context.status.load(), VornStatus_OnLinkThread);
         rig.link->RemoveHandler(AsyncVorn::kCatchAll, callback, &context);
     });

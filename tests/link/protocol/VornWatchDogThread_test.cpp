@@ -4,6 +4,7 @@
 #include "tests/support/DeadlockGuard.h"
 #include "tests/support/SocketPairConnection.h"
 #include "tests/support/VornDeviceSimulator.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -99,12 +100,7 @@ struct WatchRig {
     // Waits until the link has delivered a Ping answer to the watchdog.
     bool WaitAnswered()
     {
-        for (int k = 0; k < 1000; ++k) {
-            if (Watchdog().GetMissedPings() == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return fscv::test::WaitUntil([&] { return Watchdog().GetMissedPings() == 0; });
     }
 
     LogCapture log;
@@ -181,11 +177,7 @@ TEST(VornWatchDogThread, AnsweringDeviceIsPingedEveryTick)
 TEST(VornWatchDogThread, ResetOrLinkLostThenPingAnswerCallsTheResetHookOnce)
 {
     WatchRig rig;
-    auto waitFor = [](const std::function<bool()>& condition) {
-        for (int k = 0; k < 3000 && !condition(); ++k)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return condition();
-    };
+    auto waitFor = [](const std::function<bool()>& condition) { return fscv::test::WaitUntil(condition); };
     auto& watchdog = rig.Watchdog();
     rig.simulator.SendFrame(3, "");  // the device says it was reset
     ASSERT_TRUE(waitFor([&] { return watchdog.GetLastPacket().command == 3; }));

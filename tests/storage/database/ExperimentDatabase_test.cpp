@@ -7,6 +7,8 @@
 #include <wx/filefn.h>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 
 using fscv::test::CapturedDatabaseErrors;
@@ -283,4 +285,49 @@ TEST_F(ExperimentDatabaseTest, AWorkerThreadAddsAnnotationsWhileTheGuiThreadWork
     EXPECT_EQ(raw.ExecuteScalarInt("SELECT count(DISTINCT unique_id) FROM experiment_annotation_table;"),
               kGaps + 20);
     EXPECT_EQ(raw.CountRows("experiment_information_table"), 1);
+}
+
+// Every failed annotation says why in GetLastError: a file locked by another
+// connection, a full disk (here a file size limit), no file open.
+TEST_F(ExperimentDatabaseTest, AFailedAnnotationAlwaysSetsTheLastError)
+{
+    {
+        ExperimentDatabase database(wxString(), 100);
+        ASSERT_TRUE(database.Create(m_Path));
+        ASSERT_TRUE(database.AddAnnotation("before"));
+        ASSERT_TRUE(database.GetLastError().empty()) << database.GetLastError().utf8_string();
+        RawDatabase other(PathUtf8(), 100);
+        other.Db().Begin(WXSQLITE_TRANSACTION_EXCLUSIVE);
+        EXPECT_FALSE(database.AddAnnotation("during the lock"));
+        EXPECT_NE(database.GetLastError().Find("locked"), wxNOT_FOUND) << database.GetLastError().utf8_string();
+        other.Db().Commit();
+    }
+    {
+        ExperimentDatabase database(m_Path);
+        ASSERT_TRUE(database.IsOpen());
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = saved;
+        full.rlim_cur = 0;  // no file may grow: the journal cannot be written
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+        const bool added = database.AddAnnotation(wxString('x', 20000));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_FALSE(added);
+        EXPECT_FALSE(database.GetLastError().empty());
+        EXPECT_NE(database.GetLastError().Find("experiment_annotation_table"), wxNOT_FOUND)
+            << database.GetLastError().utf8_string();
+    }
+    {
+        ExperimentDatabase database;
+        EXPECT_FALSE(database.AddAnnotation("no file"));
+        EXPECT_NE(database.GetLastError().Find("no experiment database is open"), wxNOT_FOUND)
+            << database.GetLastError().utf8_string();
+        EXPECT_FALSE(database.SetExperimentInformation(Information("A", "none", 1000)));
+        EXPECT_NE(database.GetLastError().Find("no experiment database is open"), wxNOT_FOUND);
+    }
+    RawDatabase raw(PathUtf8());
+    EXPECT_EQ(raw.Rows("SELECT comment FROM experiment_annotation_table ORDER BY unique_id;"),
+              (std::vector<std::string>{"before"}));
 }

@@ -430,6 +430,41 @@ TEST_F(BinaryFileTest, DamagedFilesGiveAClearErrorOrEveryCompleteRecord)
     }
 }
 
+// A header without records whose record offset lies far past the end: the
+// first append would have grown a 1 KB file to a terabyte. It opens for
+// reading only, says why, and nothing is written.
+TEST_F(BinaryFileTest, ARecordOffsetPastTheEndOpensReadOnlyAndNothingIsWritten)
+{
+    const uint32_t n = 16;
+    for (const int64_t offset : {(int64_t(1) << 40) - 100, int64_t(1) << 20, int64_t(1024 + 4 * n + 1)}) {
+        SCOPED_TRACE(offset);
+        WriteRecording(path, n, 0);
+        std::string image = ReadFileBytes(path);
+        ASSERT_EQ(image.size(), 1024u + 4 * n);
+        PutI64LE(MutableBytesAt(image, 86), offset);
+        WriteFileBytes(path, image);
+
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.Open(path)) << file.GetLastError();
+        EXPECT_TRUE(file.IsReadOnly());
+        EXPECT_NE(file.GetLastError().find("record offset"), std::string::npos) << file.GetLastError();
+        EXPECT_NE(file.GetLastError().find("reading only"), std::string::npos) << file.GetLastError();
+        EXPECT_EQ(file.GetRecordCount(), 0u);
+        const std::vector<float> samples = SweepSamples(1, n);
+        EXPECT_FALSE(file.AppendSamples(samples.data(), n, RecordTime(0)));
+        EXPECT_NE(file.GetLastError().find("record offset"), std::string::npos) << file.GetLastError();
+        EXPECT_FALSE(file.SetScanRate(300.0f));
+        file.Close();
+        EXPECT_TRUE(ReadFileBytes(path) == image) << "the damaged file was written";
+    }
+    // Where the reference sweep ends, or within the file, the offset is sound.
+    WriteRecording(path, n, 0);
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_FALSE(file.IsReadOnly());
+    EXPECT_EQ(file.GetLastError(), "");
+}
+
 TEST_F(BinaryFileTest, AppendAfterACrashContinuesAfterTheLastCompleteRecord)
 {
     const uint32_t n = 16, recordSize = 16 + 4 * n;

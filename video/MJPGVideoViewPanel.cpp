@@ -65,7 +65,6 @@ bool MJPGVideoViewPanel::OpenFile(const wxString& path, const wxString& videoNam
         m_path.clear();
         return false;
     }
-    m_ownsStore = true;
     if (!m_video.OpenForReading(m_store, videoName))
         return false;
     return ShowNext();
@@ -89,10 +88,9 @@ void MJPGVideoViewPanel::CloseFile()
 {
     m_video.Close();
     m_video.Reset();
-    if (m_store && m_ownsStore)
+    if (m_store)
         KVFS_Close(m_store);
     m_store = nullptr;
-    m_ownsStore = false;
     m_path.clear();
 }
 

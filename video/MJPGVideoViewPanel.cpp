@@ -2,7 +2,7 @@
 
 #include "video/KVFS_Store.h"
 #include "video/MJPGAviExport.h"
-#include "video/VideoMessages.h"
+#include "widgets/UserMessages.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/progdlg.h>
@@ -60,7 +60,7 @@ bool MJPGVideoViewPanel::OpenFile(const wxString& path, const wxString& videoNam
     if (m_store == nullptr)
         m_store = KVFS_OpenReadOnly(file);
     if (m_store == nullptr) {
-        ShowVideoMessage(wxT("Unable to open virual file system"), wxT("Message"), wxOK | wxCENTRE,
+        ShowUserMessage(wxT("Unable to open virual file system"), wxT("Message"), wxOK | wxCENTRE,
                          this);
         m_path.clear();
         return false;
@@ -130,7 +130,7 @@ bool MJPGVideoViewPanel::ExportAvi(const wxString& path)
         m_video.ShowFrame(current, m_image);
     RepaintNow();
     if (!result.ok && !result.cancelled)
-        ShowVideoMessage(wxString::Format(wxT("Unable to save AVI: %s"),
+        ShowUserMessage(wxString::Format(wxT("Unable to save AVI: %s"),
                                           wxString::FromUTF8(result.error)),
                          wxT("Message"), wxOK | wxCENTRE, this);
     return result.ok;

@@ -1,6 +1,7 @@
 #include "app/AnnotationDialog.h"
 
 #include "app/DialogLogic.h"
+#include "widgets/UserMessages.h"
 #include "widgets/wxDateTimeCtrl.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
@@ -134,7 +135,7 @@ void AnnotationDialog::SetSetOnExit(bool ticked)
 
 void AnnotationDialog::ReportProblem(const wxString& message)
 {
-    wxMessageBox(message, wxT("Message"), wxOK | wxCENTRE, this);
+    ShowUserMessage(message, wxT("Message"), wxOK | wxCENTRE, this);
 }
 
 void AnnotationDialog::OnSetOnExit(wxCommandEvent& event)

@@ -4,6 +4,7 @@
 #include "core/rzHighTime.h"
 #include "link/protocol/VornWatchDogThread.h"
 #include "storage/database/PreferencesDatabase.h"
+#include "widgets/UserMessages.h"
 #include "widgets/wxWorkingMessage.h"
 
 #include <wx/filefn.h>
@@ -32,7 +33,7 @@ StartupFatalHandler& FatalHandler()
 // A start-up that cannot go on is a failure of the process: status 1, not 0.
 void ShowMessageAndExit(const wxString& message, const wxString& caption)
 {
-    wxMessageBox(message, caption, wxOK | wxCENTRE);
+    ShowUserMessage(message, caption, wxOK | wxCENTRE);
     std::exit(1);
 }
 

@@ -23,12 +23,19 @@ pkg_check_modules(LIBV4L2 REQUIRED IMPORTED_TARGET libv4l2)
 set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 
-add_library(deps_all INTERFACE)
-target_link_libraries(deps_all INTERFACE
-  deps::wx PkgConfig::WXSQLITE3 PkgConfig::SQLITE3 PkgConfig::FTGL PkgConfig::FREETYPE
-  PkgConfig::KISSFFT PkgConfig::LIBFTDI PkgConfig::LIBJPEG PkgConfig::LIBV4L2
-  OpenGL::GL OpenGL::GLU Threads::Threads ${CMAKE_DL_LIBS})
-add_library(deps::all ALIAS deps_all)
+# One target per package, so each library names only the packages it uses.
+add_library(deps::wxsqlite3 ALIAS PkgConfig::WXSQLITE3)
+add_library(deps::sqlite3 ALIAS PkgConfig::SQLITE3)
+add_library(deps::ftgl ALIAS PkgConfig::FTGL)
+add_library(deps::freetype ALIAS PkgConfig::FREETYPE)
+add_library(deps::kissfft ALIAS PkgConfig::KISSFFT)
+add_library(deps::ftdi ALIAS PkgConfig::LIBFTDI)
+add_library(deps::jpeg ALIAS PkgConfig::LIBJPEG)
+add_library(deps::v4l2 ALIAS PkgConfig::LIBV4L2)
+add_library(deps_gl INTERFACE)
+target_link_libraries(deps_gl INTERFACE OpenGL::GL OpenGL::GLU)
+add_library(deps::gl ALIAS deps_gl)
+add_library(deps::threads ALIAS Threads::Threads)
 
 if(FSCV_BUILD_TESTS OR FSCV_BUILD_BENCHMARKS)
   find_package(GTest REQUIRED)

@@ -13,9 +13,7 @@ MJPGVideoFilter::~MJPGVideoFilter()
 {
     std::lock_guard<std::mutex> lock(m_filterMutex);
     StopRecordingLocked();
-    if (m_ownsVideoStore)
-        delete m_videoStore;
-    m_videoStore = nullptr;
+    m_videoStore.reset();
 }
 
 rzHighTime MJPGVideoFilter::Now() const
@@ -32,10 +30,7 @@ void MJPGVideoFilter::ResetTiming()
     m_pixelBuffer.clear();
     m_frameImage = wxImage();
     m_imageWidth = m_imageHeight = 0;
-    if (m_ownsVideoStore)
-        delete m_videoStore;
-    m_videoStore = nullptr;
-    m_ownsVideoStore = true;
+    m_videoStore.reset();
     m_quality = 100;
     m_desiredFrameRate = -1.0f;
     m_desiredFramePeriod = rzHighTime();
@@ -122,13 +117,10 @@ bool MJPGVideoFilter::StartRecording()
     if (m_videoStore == nullptr) {
         if (m_kvfsStore == nullptr)
             return false;
-        m_videoStore = new MJPGVideoStore();
-        m_ownsVideoStore = true;
+        m_videoStore = std::make_unique<MJPGVideoStore>();
     }
-    if (m_ownsVideoStore) {
-        if (m_kvfsStore == nullptr || !OpenVideoLocked())
-            return false;
-    }
+    if (m_kvfsStore == nullptr || !OpenVideoLocked())
+        return false;
     m_pacer.Reset();
     m_recording.store(true, std::memory_order_release);
     return true;
@@ -137,7 +129,7 @@ bool MJPGVideoFilter::StartRecording()
 void MJPGVideoFilter::StopRecordingLocked()
 {
     m_recording.store(false, std::memory_order_release);
-    if (m_videoStore && m_ownsVideoStore)
+    if (m_videoStore)
         m_videoStore->Close();
 }
 

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct KVFS_Store;
@@ -75,8 +76,7 @@ private:
     std::vector<uint8_t> m_pixelBuffer;  // the image's pixel data (static for wxImage)
     int m_imageWidth = 0;
     int m_imageHeight = 0;
-    bool m_ownsVideoStore = true;
-    MJPGVideoStore* m_videoStore = nullptr;
+    std::unique_ptr<MJPGVideoStore> m_videoStore;  // made at the first recording
     FrameRatePacer m_pacer;
     FrameRatePacer::Clock m_clock;
     KVFS_Store* m_kvfsStore = nullptr;

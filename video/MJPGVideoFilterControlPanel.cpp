@@ -2,7 +2,7 @@
 
 #include "video/KVFS_Store.h"
 #include "video/MJPGVideoFilter.h"
-#include "video/VideoMessages.h"
+#include "widgets/UserMessages.h"
 #include "widgets/wxFileTextCtrl.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
@@ -90,13 +90,13 @@ void MJPGVideoFilterControlPanel::OnRecordButton()
     }
     const wxString path = m_fileControl->GetPath();
     if (wxFileName::FileExists(path)) {
-        const int answer = ShowVideoMessage(wxString::Format(wxT("File %s exists.\nOverwrite?"), path),
+        const int answer = ShowUserMessage(wxString::Format(wxT("File %s exists.\nOverwrite?"), path),
                                             wxT("Warning"), wxYES_NO | wxICON_QUESTION, this);
         if (answer != wxYES)
             return;
     }
     if (!StartRecording(path, m_streamName->GetValue()))
-        ShowVideoMessage(wxT("Unable to start recording"), wxT("Message"), wxOK | wxCENTRE, this);
+        ShowUserMessage(wxT("Unable to start recording"), wxT("Message"), wxOK | wxCENTRE, this);
 }
 
 bool MJPGVideoFilterControlPanel::StartRecording(const wxString& path, const wxString& videoName)

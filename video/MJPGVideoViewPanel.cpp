@@ -2,7 +2,7 @@
 
 #include "video/KVFS_Store.h"
 #include "video/MJPGAviExport.h"
-#include "video/VideoMessages.h"
+#include "widgets/UserMessages.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/progdlg.h>
@@ -55,12 +55,11 @@ bool MJPGVideoViewPanel::OpenFile(const wxString& path, const wxString& videoNam
     if (m_store == nullptr)
         m_store = KVFS_OpenReadOnly(file);
     if (m_store == nullptr) {
-        ShowVideoMessage(wxT("Unable to open virual file system"), wxT("Message"), wxOK | wxCENTRE,
+        ShowUserMessage(wxT("Unable to open virual file system"), wxT("Message"), wxOK | wxCENTRE,
                          this);
         m_path.clear();
         return false;
     }
-    m_ownsStore = true;
     if (!m_video.OpenForReading(m_store, videoName))
         return false;
     return ShowNext();
@@ -84,10 +83,9 @@ void MJPGVideoViewPanel::CloseFile()
 {
     m_video.Close();
     m_video.Reset();
-    if (m_store && m_ownsStore)
+    if (m_store)
         KVFS_Close(m_store);
     m_store = nullptr;
-    m_ownsStore = false;
     m_path.clear();
 }
 
@@ -127,7 +125,7 @@ bool MJPGVideoViewPanel::ExportAvi(const wxString& path)
         m_video.ShowFrame(current, m_image);
     RepaintNow();
     if (!result.ok && !result.cancelled)
-        ShowVideoMessage(wxString::Format(wxT("Unable to save AVI: %s"),
+        ShowUserMessage(wxString::Format(wxT("Unable to save AVI: %s"),
                                           wxString::FromUTF8(result.error)),
                          wxT("Message"), wxOK | wxCENTRE, this);
     return result.ok;

@@ -60,8 +60,7 @@ private:
     void OnEraseBackground(wxEraseEvent&) {}
 
     wxImage m_image;
-    bool m_ownsStore = false;
-    KVFS_Store* m_store = nullptr;
+    KVFS_Store* m_store = nullptr;  // opened and closed by the panel
     MJPGVideoStore m_video;
     wxString m_path;
     std::vector<int64_t> m_progressUpdates;

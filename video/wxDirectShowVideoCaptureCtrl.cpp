@@ -1,7 +1,7 @@
 #include "video/wxDirectShowVideoCaptureCtrl.h"
 
 #include "platform/V4L2Capture.h"
-#include "video/VideoMessages.h"
+#include "widgets/UserMessages.h"
 
 #include <wx/combobox.h>
 #include <wx/dcbuffer.h>
@@ -69,7 +69,7 @@ void wxDirectShowVideoCaptureCtrl::Init()
 
 void wxDirectShowVideoCaptureCtrl::Report(const wxString& text)
 {
-    ShowVideoMessage(text, wxT("Message"), wxOK | wxCENTRE, this);
+    ShowUserMessage(text, wxT("Message"), wxOK | wxCENTRE, this);
 }
 
 void wxDirectShowVideoCaptureCtrl::ReportError(const wxString& text)

@@ -4,6 +4,7 @@
 #include "voltammetry/k6230.h"
 #include "voltammetry/k6230_StimControlPanel.h"
 #include "voltammetry/k6230_SweepControlPanel.h"
+#include "widgets/UserMessages.h"
 #include "widgets/awxLed.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 void ShowError(const wxString& text)
 {
-    wxMessageBox(text, wxT("Error"), wxOK | wxCENTRE, nullptr);
+    ShowUserMessage(text, wxT("Error"), wxOK | wxCENTRE, nullptr);
 }
 
 } // namespace

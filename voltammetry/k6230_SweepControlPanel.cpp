@@ -2,6 +2,7 @@
 
 #include "voltammetry/SweepArithmetic.h"
 #include "voltammetry/k6230.h"
+#include "widgets/UserMessages.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <wx/msgdlg.h>
@@ -138,7 +139,7 @@ bool k6230_SweepControlPanel::CalculateSweep()
     UpdateFromDevice();
     if (!computed) {
         const wxString reason = SweepCodeResultText(m_Instrument->GetLastSweepResult());
-        wxMessageBox(wxString::Format(wxT("Could not calculate the sweep: %s."), reason),
+        ShowUserMessage(wxString::Format(wxT("Could not calculate the sweep: %s."), reason),
                      wxT("Error"), wxOK | wxCENTRE, nullptr);
     }
     return computed;
@@ -167,7 +168,7 @@ bool k6230_SweepControlPanel::ApplySweep()
     UpdateFromDevice();
     const SweepCodeResult refusal = m_Instrument->GetLastSweepResult();
     if (!sent && refusal != SweepCodeResult::Ok)
-        wxMessageBox(wxString::Format(wxT("Could not set the sweep codes: %s."),
+        ShowUserMessage(wxString::Format(wxT("Could not set the sweep codes: %s."),
                                       SweepCodeResultText(refusal)),
                      wxT("Error"), wxOK | wxCENTRE, nullptr);
     return sent;

@@ -1,5 +1,7 @@
 #include "widgets/wxDateTimeCtrl.h"
 
+#include "widgets/UserMessages.h"
+
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/msgdlg.h>
@@ -225,7 +227,7 @@ wxDateTime wxDateTimeTextCtrl::GetDateTime()
 {
     const wxString text = m_text->GetValue();
     if (!ParseDateTimeText(text, m_format, m_value))
-        wxMessageBox(wxString::Format(wxT("%s cannot be parsed"), text), wxT("Message"), wxOK,
+        ShowUserMessage(wxString::Format(wxT("%s cannot be parsed"), text), wxT("Message"), wxOK,
                      this);
     return m_value;
 }

@@ -12,6 +12,7 @@
 #include "voltammetry/k6230_ControlPanel.h"
 #include "widgets/awxLed.h"
 #include "widgets/wxFileTextCtrl.h"
+#include "widgets/UserMessages.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -80,7 +81,7 @@ AcquisitionSide::~AcquisitionSide()
 
 void AcquisitionSide::ShowMessage(const wxString& text)
 {
-    wxMessageBox(text, "Message");
+    ShowUserMessage(text, "Message", wxOK | wxCENTRE);
 }
 
 void AcquisitionSide::SetTitle(const wxString& title)
@@ -312,7 +313,7 @@ bool AcquisitionSide::ConnectDevice(const IOConnectionSettings& settings)
         return false;
     }
     m_Connection.DisableReconnectOnClose();
-    m_Radio.SetConnection(&m_Connection, false);
+    m_Radio.SetConnection(&m_Connection);
     // Sent also when no radio sits on the link; a failed write ends the sequence.
     m_Radio.SendSetupSequence();
     m_Instrument.SetConnection(&m_Connection);
@@ -362,11 +363,11 @@ void AcquisitionSide::DisconnectDevice()
 
 void AcquisitionSide::ShowBluetoothPairing()
 {
-    wxMessageBox(wxString::Format("Pair the instrument's Bluetooth module in the system's Bluetooth "
-                                  "settings, bind it to a serial port (rfcomm), then connect to "
-                                  "that port (last port: %s).",
-                                  m_InstrumentPort),
-                 "Message");
+    ShowUserMessage(wxString::Format("Pair the instrument's Bluetooth module in the system's Bluetooth "
+                                     "settings, bind it to a serial port (rfcomm), then connect to "
+                                     "that port (last port: %s).",
+                                     m_InstrumentPort),
+                    "Message", wxOK | wxCENTRE);
 }
 
 // --- Runs ---------------------------------------------------------------------------------------

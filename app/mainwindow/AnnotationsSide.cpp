@@ -8,6 +8,7 @@
 #include "plotting/gl/kgl_wxXYPlot.h"
 #include "storage/database/ExperimentAnnotationTable.h"
 #include "storage/database/ExperimentDatabase.h"
+#include "widgets/UserMessages.h"
 
 #include <wx/msgdlg.h>
 
@@ -69,14 +70,14 @@ bool AnnotationsSide::StoreAnnotation(const rzHighTime& time, const wxString& co
     ExperimentDatabase* database = m_DatabaseSource ? m_DatabaseSource() : nullptr;
     // Without this check an annotation made while no experiment is open would vanish unnoticed.
     if (database == nullptr || !database->IsOpen()) {
-        wxMessageBox("The annotation was not stored: no experiment is open.", "Annotation", wxOK | wxICON_WARNING,
+        ShowUserMessage("The annotation was not stored: no experiment is open.", "Annotation", wxOK | wxICON_WARNING,
                      m_Parent);
         return false;
     }
     const ExperimentAnnotationRecord record(comment, kAllChannels, ExperimentAnnotationRecord::kAssignNextId, time,
                                             time);
     if (!database->GetAnnotationTable().Insert(record)) {
-        wxMessageBox("The annotation could not be stored in the experiment database.", "Annotation",
+        ShowUserMessage("The annotation could not be stored in the experiment database.", "Annotation",
                      wxOK | wxICON_ERROR, m_Parent);
         return false;
     }

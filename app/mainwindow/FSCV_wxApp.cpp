@@ -8,6 +8,7 @@
 #include "plotting/gl/kglPlotFont.h"
 #include "storage/database/DatabaseSupport.h"
 #include "storage/database/PreferencesDatabase.h"
+#include "widgets/UserMessages.h"
 #include "widgets/wxWorkingMessage.h"
 
 #include <wx/icon.h>
@@ -19,7 +20,11 @@ void InstallProcessHooks()
 {
     SetDatabaseErrorSink([](const wxString& line) { LogMessage(line, rzHighTime::Now()); });
     SetStartupFatalHandler([](const wxString& message, const wxString& caption) {
-        wxMessageBox(message, caption, wxOK | wxCENTRE);
+        ShowUserMessage(message, caption, wxOK | wxCENTRE);
+    });
+    // Every message box the user sees is also kept in the log.
+    SetUserMessageObserver([](const wxString& text, const wxString& caption, long) {
+        LogMessage(caption + wxT(": ") + text, rzHighTime::Now());
     });
 }
 

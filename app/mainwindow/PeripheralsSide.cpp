@@ -397,7 +397,7 @@ bool PeripheralsSide::OpenSerialLink(SerialIOConnectionSettingsPanel* page, std:
         message = "no port chosen";
         return false;
     }
-    serial.reset(CreateIOConnection(settings));
+    serial = CreateIOConnection(settings);
     if (!serial || !serial->IsOpen()) {
         message = serial ? wxString::FromUTF8(serial->GetErrorText().c_str()) : wxString("no connection");
         serial.reset();
@@ -688,7 +688,7 @@ void PeripheralsSide::ConnectStimController()
         Report(m_StimControllerMessageText, "Stim Controller: no FTDI device chosen");
         return;
     }
-    std::unique_ptr<IOConnection> connection(m_ConnectionFactory(settings));
+    std::unique_ptr<IOConnection> connection = m_ConnectionFactory(settings);
     if (!connection || !connection->IsOpen()) {
         Report(m_StimControllerMessageText,
                "Stim Controller could not be opened: " +
@@ -696,7 +696,7 @@ void PeripheralsSide::ConnectStimController()
         return;
     }
     m_StimControllerConnection = connection.get();
-    m_StimController.Connect(connection.release());
+    m_StimController.Connect(std::move(connection));
     Report(m_StimControllerMessageText, wxEmptyString);
 }
 

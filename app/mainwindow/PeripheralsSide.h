@@ -68,7 +68,7 @@ public:
     };
     // Builds the connection of the stimulus controller from its pane's settings (the
     // caller owns the result and checks IsOpen). Tests put a simulated link here.
-    using ConnectionFactory = std::function<IOConnection*(const IOConnectionSettings* settings)>;
+    using ConnectionFactory = std::function<std::unique_ptr<IOConnection>(const IOConnectionSettings* settings)>;
 
     static constexpr int kServoMinimum = 600;
     static constexpr int kServoMaximum = 2400;

@@ -6,6 +6,7 @@
 #include "voltammetry/LiveSweepIntake.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/k6230.h"
+#include "widgets/UserMessages.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -38,7 +39,7 @@ RecordingSide::~RecordingSide()
 
 void RecordingSide::ShowMessage(const wxString& text) const
 {
-    wxMessageBox(text, "Message", wxOK, m_Parent);
+    ShowUserMessage(text, "Message", wxOK, m_Parent);
 }
 
 wxString RecordingSide::AskRecordingPath()
@@ -55,7 +56,7 @@ wxString RecordingSide::AskRecordingPath()
     if (path.empty())
         return wxString();
     if (wxFileName::FileExists(path) || wxFileName::FileExists(path + kDatabaseSuffix)) {
-        const int answer = wxMessageBox(
+        const int answer = ShowUserMessage(
             wxString::Format("File '%s' already exists, do you really want to overwrite it?", path),
             "Confirm", wxYES_NO | wxICON_QUESTION, m_Parent);
         if (answer != wxYES)

@@ -8,6 +8,7 @@
 #include "plotting/gl/kgl_wxGLCanvas.h"
 #include "storage/files/ReplacingFileWriter.h"
 #include "voltammetry/SweepProcessor.h"
+#include "widgets/UserMessages.h"
 #include "widgets/WindowUtilities.h"
 
 #include <wx/dcclient.h>
@@ -162,7 +163,7 @@ std::string ReviewSide::AskForFile(const wxString& title, const wxString& defaul
 
 void ReviewSide::ShowMessage(const wxString& text)
 {
-    wxMessageBox(text, kCaption, wxOK | wxCENTRE, m_Frame);
+    ShowUserMessage(text, kCaption, wxOK | wxCENTRE, m_Frame);
 }
 
 bool ReviewSide::RefuseWhileRecording()
@@ -917,7 +918,7 @@ void ReviewSide::PromptSaveUnsavedData()
 {
     if (!m_CheckSave || m_DataSaved)
         return;
-    if (wxMessageBox("Data is unsaved, save?", "Unsaved", wxYES_NO, m_Frame) == wxYES)
+    if (ShowUserMessage("Data is unsaved, save?", "Unsaved", wxYES_NO, m_Frame) == wxYES)
         SaveDataAsTsv();
 }
 
@@ -927,7 +928,7 @@ bool ReviewSide::HandleClose(bool canVeto)
         // Where the close can be refused, Cancel keeps the window and a save
         // that did not happen keeps it too: the data are never lost unasked.
         const long buttons = canVeto ? (wxYES_NO | wxCANCEL) : wxYES_NO;
-        const int answer = wxMessageBox("Data is unsaved, save?", "Unsaved", buttons, m_Frame);
+        const int answer = ShowUserMessage("Data is unsaved, save?", "Unsaved", buttons, m_Frame);
         if (answer == wxCANCEL && canVeto)
             return false;
         if (answer == wxYES && !SaveDataAsTsv() && canVeto)

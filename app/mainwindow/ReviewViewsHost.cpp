@@ -297,9 +297,7 @@ void ReviewViewsHost::ApplyViewState(const SessionState& s, int itemsRead)
     }
     if (has(31)) {
         const int mode = SurfaceModeOf(s.surfacePrimitive);
-        m_Views.SetSurfaceMode(mode);
-        if (wxComboBox* combo = m_Views.GetSurfaceModeCombo())
-            combo->SetSelection(mode);
+        m_Views.ShowSurfaceMode(mode);
     }
     if (has(32) && std::all_of(s.surfaceScale.begin(), s.surfaceScale.end(), [](float v) { return std::isfinite(v); })) {
         kglTransform& transform = m_Views.GetSurface3D().transform;

@@ -431,6 +431,13 @@ void SweepViews::SetSurfaceMode(int selection)
         m_SurfacePlot->canvas->Render();
 }
 
+void SweepViews::ShowSurfaceMode(int selection)
+{
+    SetSurfaceMode(selection);
+    if (m_SurfaceModeCombo != nullptr)
+        m_SurfaceModeCombo->SetSelection(selection);
+}
+
 void SweepViews::ResetSurfaceView()
 {
     m_BallRotation.ResetView();

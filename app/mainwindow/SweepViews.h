@@ -130,6 +130,8 @@ public:
     void RescaleColourPlot();
     // The 3-D surface's primitive from the mode combo's selection; redrawn at once.
     void SetSurfaceMode(int selection);
+    // As SetSurfaceMode, and the mode combo shows the selection (a restored session).
+    void ShowSurfaceMode(int selection);
     void ResetSurfaceView();
     // "Remove Background?" (205): the first plotter shows processed sweeps.
     void SetShowBackgroundView(bool on);

@@ -229,14 +229,14 @@ bool AsyncIOConnection::Open(const IOConnectionSettings* settings)
     if (!settings)
         return true;
 
-    IOConnection* created = CreateIOConnection(settings);  // opens; may take a while (TCP)
+    std::unique_ptr<IOConnection> created = CreateIOConnection(settings);  // opens; may take a while (TCP)
     if (!created)
         return false;
     bool open = created->IsOpen();
     {
         rzMutexLocker lock(m_connectionLock);
-        ReplaceInner(std::make_shared<Inner>(created, true));
         m_lastOpenState = created->IsOpen();
+        ReplaceInner(std::make_shared<Inner>(created.release(), true));  // the wrapper owns it
     }
     return open;
 }

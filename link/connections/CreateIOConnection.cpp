@@ -6,15 +6,15 @@
 #include "link/connections/UDPIOConnection.h"
 #include "link/connections/wxSocketIOConnection.h"
 
-IOConnection* CreateIOConnection(const IOConnectionSettings* settings)
+std::unique_ptr<IOConnection> CreateIOConnection(const IOConnectionSettings* settings)
 {
     if (!settings)
         return nullptr;
     switch (settings->GetType()) {
-    case IOConnectionType_FTDI: return new FTDI_IOConnection(settings);
-    case IOConnectionType_Serial: return new SerialIOConnection(settings);
-    case IOConnectionType_TCP: return new wxSocketIOConnection(settings);
-    case IOConnectionType_UDP: return new UDPIOConnection(settings);
+    case IOConnectionType_FTDI: return std::make_unique<FTDI_IOConnection>(settings);
+    case IOConnectionType_Serial: return std::make_unique<SerialIOConnection>(settings);
+    case IOConnectionType_TCP: return std::make_unique<wxSocketIOConnection>(settings);
+    case IOConnectionType_UDP: return std::make_unique<UDPIOConnection>(settings);
     default: return nullptr;
     }
 }

@@ -4,7 +4,7 @@ IOConnection::IOConnection(intptr_t noHandle) : m_handle(noHandle) {}
 
 IOConnection::~IOConnection() = default;
 
-IOConnectionSettings* IOConnection::CopySettings()
+std::unique_ptr<IOConnectionSettings> IOConnection::CopySettings()
 {
     rzMutexLocker lock(m_lock);
     return m_settingsClone ? m_settingsClone->Clone() : nullptr;
@@ -18,7 +18,7 @@ void IOConnection::SetError(int32_t code)
 
 void IOConnection::StoreSettingsClone(const IOConnectionSettings* settings)
 {
-    std::unique_ptr<IOConnectionSettings> clone(settings ? settings->Clone() : nullptr);
+    std::unique_ptr<IOConnectionSettings> clone = settings ? settings->Clone() : nullptr;
     rzMutexLocker lock(m_lock);
     m_settingsClone = std::move(clone);
 }

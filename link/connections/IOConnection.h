@@ -53,8 +53,8 @@ public:
     int32_t GetLastErrorCode() const { return m_lastError.load(); }
     // The native handle word: a descriptor (-1 none) for serial, TCP and UDP.
     intptr_t GetHandle() const { return m_handle.load(); }
-    // A copy of the settings of the last Open (null before any); the caller owns it.
-    IOConnectionSettings* CopySettings();
+    // A copy of the settings of the last Open (null before any).
+    std::unique_ptr<IOConnectionSettings> CopySettings();
 
 protected:
     explicit IOConnection(intptr_t noHandle);
@@ -76,5 +76,5 @@ protected:
 
 // Builds a connection for the settings by their type: 1 FTDI, 2 serial, 3 TCP, 4 UDP;
 // each opens at once. Null for null settings or an unknown type. The connection is
-// returned whether or not it opened: the caller owns it and checks IsOpen.
-IOConnection* CreateIOConnection(const IOConnectionSettings* settings);
+// returned whether or not it opened: the caller checks IsOpen.
+std::unique_ptr<IOConnection> CreateIOConnection(const IOConnectionSettings* settings);

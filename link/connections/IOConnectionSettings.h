@@ -8,6 +8,7 @@
 // Thread safety: none of its own; a settings object is used by one thread at a time.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 enum IOConnectionType : int32_t {
@@ -56,8 +57,8 @@ public:
     virtual ~IOConnectionSettings() = default;
     virtual IOConnectionType GetType() const { return m_type; }
     virtual std::string GetName() const { return m_name; }
-    // A new heap copy of the same kind; the caller owns it.
-    virtual IOConnectionSettings* Clone() const = 0;
+    // A new copy of the same kind.
+    virtual std::unique_ptr<IOConnectionSettings> Clone() const = 0;
     virtual std::string GetDescription() const = 0;
 
 protected:
@@ -79,7 +80,7 @@ public:
     FTDI_ConnectionSettings(const FTDI_ConnectionSettings&) = default;
     FTDI_ConnectionSettings& operator=(const FTDI_ConnectionSettings&) = default;
 
-    IOConnectionSettings* Clone() const override { return new FTDI_ConnectionSettings(*this); }
+    std::unique_ptr<IOConnectionSettings> Clone() const override { return std::make_unique<FTDI_ConnectionSettings>(*this); }
     // "<description pattern> - <serial-number pattern>"
     std::string GetDescription() const override;
 
@@ -110,7 +111,7 @@ public:
     SerialIOConnectionSettings(const SerialIOConnectionSettings&) = default;
     SerialIOConnectionSettings& operator=(const SerialIOConnectionSettings&) = default;
 
-    IOConnectionSettings* Clone() const override { return new SerialIOConnectionSettings(*this); }
+    std::unique_ptr<IOConnectionSettings> Clone() const override { return std::make_unique<SerialIOConnectionSettings>(*this); }
     // The port name.
     std::string GetDescription() const override { return m_portName; }
 
@@ -147,7 +148,7 @@ public:
     wxSocketIOConnectionSettings(const wxSocketIOConnectionSettings&) = default;
     wxSocketIOConnectionSettings& operator=(const wxSocketIOConnectionSettings&) = default;
 
-    IOConnectionSettings* Clone() const override { return new wxSocketIOConnectionSettings(*this); }
+    std::unique_ptr<IOConnectionSettings> Clone() const override { return std::make_unique<wxSocketIOConnectionSettings>(*this); }
     // "TCP/IP <host> <port>"
     std::string GetDescription() const override;
 
@@ -170,7 +171,7 @@ public:
     UDPIOConnectionSettings(const UDPIOConnectionSettings&) = default;
     UDPIOConnectionSettings& operator=(const UDPIOConnectionSettings&) = default;
 
-    IOConnectionSettings* Clone() const override { return new UDPIOConnectionSettings(*this); }
+    std::unique_ptr<IOConnectionSettings> Clone() const override { return std::make_unique<UDPIOConnectionSettings>(*this); }
     // "UDP/IP <host> <port>"
     std::string GetDescription() const override;
 

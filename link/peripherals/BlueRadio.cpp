@@ -19,17 +19,22 @@ BlueRadio::~BlueRadio()
     SetConnection(nullptr);
 }
 
-void BlueRadio::SetConnection(AsyncIOConnection* connection, bool owns)
+void BlueRadio::SetConnection(AsyncIOConnection* connection)
 {
     if (m_connection && m_connection != connection) {
         m_connection->RemoveListener(this);
-        if (m_ownsConnection) {
-            m_connection->DeleteConnection();
-            delete m_connection;
+        if (m_ownedConnection) {
+            m_ownedConnection->DeleteConnection();
+            m_ownedConnection.reset();
         }
     }
     m_connection = connection;
-    m_ownsConnection = connection && owns;
+}
+
+void BlueRadio::TakeConnection(std::unique_ptr<AsyncIOConnection> connection)
+{
+    SetConnection(connection.get());
+    m_ownedConnection = std::move(connection);
 }
 
 void BlueRadio::SetSleepFunction(std::function<void(int)> sleep)

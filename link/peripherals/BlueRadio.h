@@ -12,6 +12,7 @@
 #include "link/connections/AsyncIOListener.h"
 
 #include <functional>
+#include <memory>
 
 class BlueRadio : public AsyncIOListener {
 public:
@@ -24,8 +25,12 @@ public:
     BlueRadio& operator=(const BlueRadio&) = delete;
 
     // Removes the radio from the current connection's listeners, deletes that
-    // connection when the radio owns it, and stores the new one (owned when `owns`).
-    void SetConnection(AsyncIOConnection* connection, bool owns = false);
+    // connection when the radio owns it, and stores the new one, borrowed: its owner
+    // keeps it alive until it is replaced or the radio is gone.
+    void SetConnection(AsyncIOConnection* connection);
+    // As SetConnection, but the radio owns the new connection: on release it deletes
+    // the wrapper and the connection inside it.
+    void TakeConnection(std::unique_ptr<AsyncIOConnection> connection);
     AsyncIOConnection* GetConnection() const { return m_connection; }
 
     // Writes the text one character at a time, 100 ms after each and 100 ms at the end.
@@ -40,7 +45,7 @@ public:
     void OnIOEvent(AsyncIOEvent*) override {}
 
 private:
-    AsyncIOConnection* m_connection = nullptr;
-    bool m_ownsConnection = false;
+    AsyncIOConnection* m_connection = nullptr;  // borrowed, or the owned one below
+    std::unique_ptr<AsyncIOConnection> m_ownedConnection;
     std::function<void(int)> m_sleep;
 };

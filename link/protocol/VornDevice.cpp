@@ -83,22 +83,22 @@ void VornDevice::Shutdown()
     }
 }
 
-void VornDevice::Connect(IOConnection* connection)
+void VornDevice::Connect(std::unique_ptr<IOConnection> connection)
 {
-    if (connection && connection == m_connection)
-        return;  // already held: disconnecting would delete it
+    if (connection && connection == m_connection) {
+        connection.release();  // already held: disconnecting would delete it
+        return;
+    }
     if (m_connection)
         Disconnect();
     if (!connection)
         return;
-    if (!m_link || !m_watchdog) {
-        delete connection;  // shutting down: nothing may use it any more
-        return;
-    }
+    if (!m_link || !m_watchdog)
+        return;  // shutting down: nothing may use it any more, it goes here
     {
         rzMutexLocker device(m_watchdog->GetDeviceLock());
-        m_connection = connection;
-        m_async.AttachConnection(connection);
+        m_async.AttachConnection(connection.get());
+        m_connection = std::move(connection);
     }
     m_link->SetConnection(&m_async);
     m_watchdog->SetPingEnabled(true);
@@ -112,26 +112,23 @@ void VornDevice::Disconnect()
         m_link->SetConnection(nullptr);
     if (m_watchdog)
         m_watchdog->SetPingEnabled(false);
-    IOConnection* connection = nullptr;
+    std::unique_ptr<IOConnection> connection;
     {
         // Waits for a tick that may be reconnecting this connection.
         rzMutexLocker device(m_watchdog ? &m_watchdog->GetDeviceLock() : nullptr);
         m_async.AttachConnection(nullptr);
-        connection = m_connection;
-        m_connection = nullptr;
+        connection = std::move(m_connection);
     }
-    if (connection) {
+    if (connection)
         connection->Close();
-        delete connection;
-    }
 }
 
 wxString VornDevice::GetConnectionDescription()
 {
-    IOConnection* connection = m_connection;
+    IOConnection* connection = m_connection.get();
     if (!connection)
         return "Not Connected";
-    std::unique_ptr<IOConnectionSettings> settings(connection->CopySettings());
+    std::unique_ptr<IOConnectionSettings> settings = connection->CopySettings();
     if (!settings)
         return "Error";
     return wxString::FromUTF8(settings->GetDescription().c_str());

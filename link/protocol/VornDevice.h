@@ -51,14 +51,14 @@ public:
     const wxString& GetName() const { return m_name; }
     VornProtocolVariant GetVariant() const { return m_variant; }
 
-    // Disconnects a held connection, then takes ownership of `connection` (none: stays
-    // disconnected). A connection that failed to open is attached all the same; the
-    // watchdog's reconnects may open it later.
-    void Connect(IOConnection* connection);
+    // Disconnects a held connection, then takes `connection` (none: stays disconnected).
+    // A connection that failed to open is attached all the same; the watchdog's
+    // reconnects may open it later.
+    void Connect(std::unique_ptr<IOConnection> connection);
     void Disconnect();
     // The device's own connection (null when disconnected). Use it on the owner's thread
     // or while holding the watchdog's device lock.
-    IOConnection* GetConnection() const { return m_connection; }
+    IOConnection* GetConnection() const { return m_connection.get(); }
     // The connection settings' description; "Error" without settings; "Not Connected".
     wxString GetConnectionDescription();
 
@@ -114,7 +114,7 @@ protected:
 
 private:
     VornProtocolVariant m_variant;
-    IOConnection* m_connection = nullptr;  // owned
+    std::unique_ptr<IOConnection> m_connection;
     AsyncIOConnection m_async;
     wxString m_name;
     std::vector<std::unique_ptr<VornCommand>> m_commands;

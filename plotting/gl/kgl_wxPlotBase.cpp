@@ -1,5 +1,7 @@
 #include "plotting/gl/kgl_wxPlotBase.h"
 
+#include "widgets/UserMessages.h"
+
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
@@ -179,7 +181,7 @@ bool kgl_wxPlotBase::SaveScreen()
     if (path.empty())
         return false;
     if (!SaveScreenshot(path)) {
-        wxMessageBox("Unable to save screenshot", "Error", wxOK | wxCENTRE, this);
+        ShowUserMessage("Unable to save screenshot", "Error", wxOK | wxCENTRE, this);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "plotting/plot2d/PlotLineGeometry.h"
 #include "plotting/plot2d/PlotScaling.h"
 #include "plotting/plot2d/PlotterWindow.h"
+#include "widgets/UserMessages.h"
 
 #include <wx/dc.h>
 #include <wx/graphics.h>
@@ -235,7 +236,7 @@ void ComplexPlottableLine::SaveCsv()
 bool ComplexPlottableLine::SaveCsvTo(const wxString& path)
 {
     if (WriteCsv(path)) return true;
-    wxMessageBox("Error opening file", "Message", wxOK | wxCENTRE);
+    ShowUserMessage("Error opening file", "Message", wxOK | wxCENTRE);
     return false;
 }
 

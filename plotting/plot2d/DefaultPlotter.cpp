@@ -1,5 +1,7 @@
 #include "plotting/plot2d/DefaultPlotter.h"
 
+#include "widgets/UserMessages.h"
+
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
@@ -344,7 +346,7 @@ bool DefaultPlotter::SaveJpeg(const wxString& path)
 {
     const wxBitmap bitmap = RenderBitmap();
     if (!bitmap.IsOk()) {
-        wxMessageBox("Unable to create jpg.", "Message", wxOK | wxCENTRE, this);
+        ShowUserMessage("Unable to create jpg.", "Message", wxOK | wxCENTRE, this);
         return false;
     }
     if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
@@ -354,7 +356,7 @@ bool DefaultPlotter::SaveJpeg(const wxString& path)
         saved = bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_JPEG);
     }
     if (!saved) {
-        wxMessageBox(wxString::Format("Unable to save as %s", path), "Message", wxOK | wxCENTRE,
+        ShowUserMessage(wxString::Format("Unable to save as %s", path), "Message", wxOK | wxCENTRE,
                      this);
         return false;
     }
@@ -383,7 +385,7 @@ void DefaultPlotter::Print()
     // Drawn straight into the printer's context: a bitmap of the page at
     // printer resolution would take hundreds of megabytes.
     if (size.x <= 0 || size.y <= 0) {
-        wxMessageBox("Unable to create bitmap.", "Message", wxOK | wxCENTRE, this);
+        ShowUserMessage("Unable to create bitmap.", "Message", wxOK | wxCENTRE, this);
     } else {
         printer->StartPage();
         printer->SetBackground(*wxWHITE_BRUSH);
@@ -406,7 +408,7 @@ void DefaultPlotter::EditViewport()
     const PlotViewport edited = panel->GetViewport();
     if (!ViewportPanel::IsUsable(edited)) {
         // Equal edges would give a zero extent, which nothing can be mapped onto.
-        wxMessageBox("Error:  Upper bound is lower than the lower bound!", "Bound Check Error",
+        ShowUserMessage("Error:  Upper bound is lower than the lower bound!", "Bound Check Error",
                      wxOK | wxICON_ERROR, this);
         panel->SetViewport(plotter->GetViewport());
         return;

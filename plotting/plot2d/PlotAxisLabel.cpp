@@ -6,6 +6,7 @@
 #include "plotting/plot2d/PlotNumberText.h"
 #include "plotting/plot2d/PlotScaling.h"
 #include "plotting/plot2d/PlotterWindow.h"
+#include "widgets/UserMessages.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/msgdlg.h>
@@ -200,7 +201,7 @@ bool PlotAxisLabel::ApplyBounds()
     const bool parsed = ParsePlotNumber(m_lower->GetValue(), &lower) &&
                         ParsePlotNumber(m_upper->GetValue(), &upper);
     if (!parsed || !(upper > lower) || !std::isfinite(upper - lower)) {
-        wxMessageBox("Error:  Upper bound is lower than the lower bound!", "Bound Check Error",
+        ShowUserMessage("Error:  Upper bound is lower than the lower bound!", "Bound Check Error",
                      wxOK | wxICON_ERROR, this);
         return false;
     }

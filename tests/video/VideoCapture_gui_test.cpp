@@ -5,7 +5,7 @@
 #include "video/MJPGVideoFilter.h"
 #include "video/MJPGVideoFilterControlPanel.h"
 #include "video/MJPGVideoStore.h"
-#include "video/VideoMessages.h"
+#include "widgets/UserMessages.h"
 #include "video/wxDirectShowVideoCaptureCtrl.h"
 #include "platform/V4L2Capture.h"
 #include "widgets/wxFileTextCtrl.h"
@@ -44,7 +44,7 @@ class VideoWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetVideoMessageHandler([this](const wxString& text, const wxString& caption, long style) {
+        SetUserMessageHandler([this](const wxString& text, const wxString& caption, long style) {
             messages.push_back({text, caption, style});
             return answer;
         });
@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        SetVideoMessageHandler({});
+        SetUserMessageHandler({});
         frame->Destroy();
         fscv::test::PumpEvents();
     }

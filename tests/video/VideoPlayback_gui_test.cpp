@@ -4,7 +4,7 @@
 #include "video/MJPGVideoStore.h"
 #include "video/MJPGVideoViewControlPanel.h"
 #include "video/MJPGVideoViewPanel.h"
-#include "video/VideoMessages.h"
+#include "widgets/UserMessages.h"
 #include "widgets/wxFileTextCtrl.h"
 #include "widgets/wx_rzHighTimeControlPanel.h"
 #include "widgets/wx_rzHighTimeScrollbar.h"
@@ -60,7 +60,7 @@ class PlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetVideoMessageHandler([this](const wxString& text, const wxString&, long) {
+        SetUserMessageHandler([this](const wxString& text, const wxString&, long) {
             messages.push_back(text);
             return wxOK;
         });
@@ -70,7 +70,7 @@ protected:
     }
     void TearDown() override
     {
-        SetVideoMessageHandler({});
+        SetUserMessageHandler({});
         frame->Destroy();
         fscv::test::PumpEvents();
     }

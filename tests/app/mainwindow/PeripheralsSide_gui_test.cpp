@@ -455,7 +455,7 @@ struct ControllerLink {
     {
         return [this](const IOConnectionSettings*) {
             SerialIOConnectionSettings settings(pty.PortName(), 115200);
-            return static_cast<IOConnection*>(new SerialIOConnection(&settings));
+            return std::unique_ptr<IOConnection>(new SerialIOConnection(&settings));
         };
     }
     PtyPair pty;

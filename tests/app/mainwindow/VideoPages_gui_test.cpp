@@ -7,7 +7,7 @@
 #include "video/MJPGVideoStore.h"
 #include "video/MJPGVideoViewControlPanel.h"
 #include "video/MJPGVideoViewPanel.h"
-#include "video/VideoMessages.h"
+#include "widgets/UserMessages.h"
 #include "video/wxDirectShowVideoCaptureCtrl.h"
 
 #include "tests/support/FakeVideoCaptureSource.h"
@@ -38,7 +38,7 @@ namespace {
 struct VideoRig {
     explicit VideoRig(FakeVideoCaptureSource::Config config)
     {
-        SetVideoMessageHandler([this](const wxString& text, const wxString&, long) {
+        SetUserMessageHandler([this](const wxString& text, const wxString&, long) {
             messages.push_back(text);
             return wxOK;
         });
@@ -58,7 +58,7 @@ struct VideoRig {
         pages.reset();
         frame->Destroy();
         fscv::test::PumpEvents();
-        SetVideoMessageHandler({});
+        SetUserMessageHandler({});
     }
     void SaveShot(const char* name)
     {

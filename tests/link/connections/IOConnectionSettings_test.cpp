@@ -38,7 +38,7 @@ TEST(IOConnectionSettings, EachKindClonesEveryMember)
 {
     FTDI_ConnectionSettings ftdi("Stim*", "A1?", 115200, FTDIFlowControl_RtsCts);
     ExpectSameKind(ftdi, {IOConnectionType_FTDI, "FTDI USB Device", "Stim* - A1?"});
-    std::unique_ptr<FTDI_ConnectionSettings> ftdiCopy(static_cast<FTDI_ConnectionSettings*>(ftdi.Clone()));
+    std::unique_ptr<FTDI_ConnectionSettings> ftdiCopy(static_cast<FTDI_ConnectionSettings*>(ftdi.Clone().release()));
     EXPECT_EQ(ftdiCopy->GetDescriptionPattern(), "Stim*");
     EXPECT_EQ(ftdiCopy->GetSerialNumber(), "A1?");
     EXPECT_EQ(ftdiCopy->GetBaudRate(), 115200);
@@ -48,7 +48,7 @@ TEST(IOConnectionSettings, EachKindClonesEveryMember)
     SerialIOConnectionSettings serial("/dev/rfcomm0", 57600, 7, SerialStopBits_Two, SerialParity_Even,
                                       SerialFlowControl_Hardware, 250);
     ExpectSameKind(serial, {IOConnectionType_Serial, "Serial Port", "/dev/rfcomm0"});
-    std::unique_ptr<SerialIOConnectionSettings> serialCopy(static_cast<SerialIOConnectionSettings*>(serial.Clone()));
+    std::unique_ptr<SerialIOConnectionSettings> serialCopy(static_cast<SerialIOConnectionSettings*>(serial.Clone().release()));
     EXPECT_EQ(serialCopy->GetPortName(), "/dev/rfcomm0");
     EXPECT_EQ(serialCopy->GetBaudRate(), 57600);
     EXPECT_EQ(serialCopy->GetDataBits(), 7);
@@ -62,7 +62,7 @@ TEST(IOConnectionSettings, EachKindClonesEveryMember)
 
     UDPIOConnectionSettings udp("239.1.2.3", 7000, UDPMode_Multicast, 0x7F000001, false);
     ExpectSameKind(udp, {IOConnectionType_UDP, "UDP Connection", "UDP/IP 239.1.2.3 7000"});
-    std::unique_ptr<UDPIOConnectionSettings> udpCopy(static_cast<UDPIOConnectionSettings*>(udp.Clone()));
+    std::unique_ptr<UDPIOConnectionSettings> udpCopy(static_cast<UDPIOConnectionSettings*>(udp.Clone().release()));
     EXPECT_EQ(udpCopy->GetHost(), "239.1.2.3");
     EXPECT_EQ(udpCopy->GetPort(), 7000);
     EXPECT_EQ(udpCopy->GetMode(), UDPMode_Multicast);
@@ -97,7 +97,7 @@ namespace {
 class UnknownSettings : public IOConnectionSettings {
 public:
     explicit UnknownSettings(int32_t type) : IOConnectionSettings(static_cast<IOConnectionType>(type), "x") {}
-    IOConnectionSettings* Clone() const override { return new UnknownSettings(*this); }
+    std::unique_ptr<IOConnectionSettings> Clone() const override { return std::make_unique<UnknownSettings>(*this); }
     std::string GetDescription() const override { return "x"; }
 };
 

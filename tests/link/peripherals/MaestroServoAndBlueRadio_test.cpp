@@ -127,13 +127,13 @@ TEST(BlueRadioOwnership, AnOwnedConnectionIsDeletedWhenReplaced)
     PtyPair pty;
     ASSERT_TRUE(pty.IsValid());
     SerialIOConnectionSettings settings(pty.PortName(), 9600);
-    auto* owned = new AsyncIOConnection();
+    auto owned = std::make_unique<AsyncIOConnection>();
     owned->Open(&settings);
     ASSERT_TRUE(owned->IsOpen());
 
     BlueRadio radio;
     radio.SetSleepFunction([](int) {});
-    radio.SetConnection(owned, true);
+    radio.TakeConnection(std::move(owned));
     EXPECT_TRUE(radio.SendSlowly("AT\r"));
     EXPECT_EQ(pty.Read(3, 2000), Bytes({'A', 'T', '\r'}));
     radio.SetConnection(nullptr);  // deletes `owned` and its serial connection (ASan checks)

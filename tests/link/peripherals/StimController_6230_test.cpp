@@ -26,10 +26,10 @@ using fscv::test::VornDeviceSimulator;
 
 namespace {
 
-IOConnection* OpenPort(const PtyPair& pty)
+std::unique_ptr<IOConnection> OpenPort(const PtyPair& pty)
 {
     SerialIOConnectionSettings settings(pty.PortName(), 115200);
-    return new SerialIOConnection(&settings);
+    return std::make_unique<SerialIOConnection>(&settings);
 }
 
 std::string Text(const std::vector<uint8_t>& bytes)
@@ -103,7 +103,7 @@ TEST(StimController_6230, DisconnectedControllerSendsNothing)
 
     PtyPair missing;
     SerialIOConnectionSettings nowhere(missing.Folder() + "/no-such-port");
-    controller.Connect(new SerialIOConnection(&nowhere));  // failed to open: attached anyway
+    controller.Connect(std::make_unique<SerialIOConnection>(&nowhere));  // failed to open: attached anyway
     EXPECT_EQ(controller.DoStim(), VornStatus_NotConnected);
     EXPECT_TRUE(pty.ReadAvailable(64, 50).empty());
 }

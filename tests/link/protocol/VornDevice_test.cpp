@@ -36,7 +36,7 @@ struct DeviceRig {
         EXPECT_TRUE(MakeSocketPair(&nearEnd, &farEnd));
         connection = new SocketPairConnection(nearEnd);
         simulator.Attach(farEnd);
-        device.Connect(connection);
+        device.Connect(std::unique_ptr<IOConnection>(connection));  // borrowed here as `connection`
     }
     ~DeviceRig()
     {
@@ -139,10 +139,10 @@ TEST(VornDevice, ConnectionLifeAndDescription)
 
     int nearEnd = -1, farEnd = -1;
     ASSERT_TRUE(MakeSocketPair(&nearEnd, &farEnd));
-    device.Connect(new SocketPairConnection(nearEnd, "port A"));
+    device.Connect(std::make_unique<SocketPairConnection>(nearEnd, "port A"));
     EXPECT_EQ(device.GetConnectionDescription(), "port A");
     EXPECT_TRUE(device.GetWatchDog()->IsPingEnabled());
-    device.Connect(device.GetConnection());  // the held connection again: kept, not deleted
+    device.Connect(std::unique_ptr<IOConnection>(device.GetConnection()));  // the held connection again: kept, not deleted
     EXPECT_EQ(device.GetConnectionDescription(), "port A");
 
     device.Connect(nullptr);  // the old connection is closed and deleted
@@ -157,7 +157,7 @@ TEST(VornDevice, ConnectionLifeAndDescription)
     EXPECT_EQ(::read(farEnd, &byte, 1), 0) << "the far end sees the near end closed";
     ::close(farEnd);
 
-    device.Connect(new BareConnection);
+    device.Connect(std::make_unique<BareConnection>());
     EXPECT_EQ(device.GetConnectionDescription(), "Error");
     EXPECT_EQ(device.SendAndWait("Ping"), VornStatus_NotConnected) << "attached, but not open";
 }

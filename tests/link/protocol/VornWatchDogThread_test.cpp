@@ -71,7 +71,7 @@ struct WatchRig {
                 return -1;
             return fresh;
         };
-        device.Connect(connection);
+        device.Connect(std::unique_ptr<IOConnection>(connection));  // borrowed here as `connection`
     }
     ~WatchRig()
     {
@@ -253,7 +253,7 @@ TEST(VornWatchDogThread, DisconnectDuringTicksNeverUsesADeletedConnection)
             simulator.Attach(farEnd);
             auto* connection = new SocketPairConnection(nearEnd);
             connection->reopen = [] { return -1; };
-            device.Connect(connection);
+            device.Connect(std::unique_ptr<IOConnection>(connection));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             // Silent: TimedOut, or NotConnected once a failed reconnect has closed it.
             const VornStatus status = device.SendAndWait("Ping");

@@ -392,10 +392,10 @@ void AcquisitionSide::StartSweeps()
 {
     if (!CanRun() || !m_Host->PromptSaveUnsavedData())
         return;
-    if (m_Host->IsPumpWithSweeps())
-        m_Host->StartPump();
+    if (!m_Host->PumpBeforeSweeps())
+        return;
     m_Host->ShowStimMarkers(false, 0.0, 0.0);
-    m_DataSaved = false;
+    SetDataSaved(false);
     SetTitle("FSCV - Unsaved Data");
     if (!PrepareRun())
         return;
@@ -434,7 +434,7 @@ void AcquisitionSide::StartSweepStimSweep()
     m_Host->OnAcquisitionPrepared(sweep.low_voltage, 2.0 * sweep.high_voltage - sweep.low_voltage, lastSlot);
     if (m_Frame != nullptr && m_Frame->GetStatusBar() != nullptr)
         m_Frame->SetStatusText(wxString::Format("# Sweeps: %d", 0));
-    m_DataSaved = false;
+    SetDataSaved(false);
     SetTitle("FSCV - Unsaved Data");
 }
 
@@ -474,7 +474,7 @@ void AcquisitionSide::StartContinuous()
     if (m_Host->IsPumpWithSweeps())
         m_Host->StartPump();
     // Unsaved unless the sweeps go to a file.
-    m_DataSaved = IsRecording();
+    SetDataSaved(IsRecording());
 }
 
 void AcquisitionSide::StopContinuous()
@@ -496,7 +496,7 @@ void AcquisitionSide::Record()
     }
     if (m_Recording.StartRecording()) {
         ShowRecordingLamp(true);
-        m_DataSaved = true;
+        SetDataSaved(true);
     }
 }
 
@@ -506,6 +506,12 @@ void AcquisitionSide::StopRecording()
     ShowRecordingLamp(false);
     if (m_Host->IsPumpWithSweeps())
         m_Host->StopPump();
+}
+
+void AcquisitionSide::SetDataSaved(bool saved)
+{
+    m_DataSaved = saved;
+    m_Host->OnDataSavedChanged(saved);
 }
 
 void AcquisitionSide::ShowRecordingLamp(bool recording)
@@ -549,6 +555,14 @@ void AcquisitionSide::StopPump()
 
 void AcquisitionSide::OnServoTarget(uint16_t target)
 {
+    if (m_SweepServo) {
+        int slot = 0;
+        {
+            rzMutexLocker lock(m_Processor.GetLock());
+            slot = m_Processor.GetRing().GetWriteIndex();
+        }
+        m_SweepServo(slot);
+    }
     CallAfter([this, target] { m_Host->OnServoTarget(target); });
 }
 

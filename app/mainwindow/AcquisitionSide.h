@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class CommandDispatcher;
 class IOConnectionSettings;
@@ -64,10 +65,19 @@ public:
     virtual void OnRingRestarted(const rzHighTime& /*slot0Time*/) {}
     // Offer to save unsaved data before a run; false: the user cancelled.
     virtual bool PromptSaveUnsavedData() { return true; }
+    // The sweeps shown are saved (a recording writes them) or not (a new run).
+    virtual void OnDataSavedChanged(bool /*saved*/) {}
     // The syringe pump when it runs with the sweeps.
     virtual bool IsPumpWithSweeps() const { return false; }
     virtual void StartPump() {}
     virtual void StopPump() {}
+    // Before a counted run: the pump's lead time. False: cancelled, no run starts.
+    virtual bool PumpBeforeSweeps()
+    {
+        if (IsPumpWithSweeps())
+            StartPump();
+        return true;
+    }
     // The servo's new target (its slider).
     virtual void OnServoTarget(uint16_t /*target*/) {}
 };
@@ -85,6 +95,10 @@ public:
     AcquisitionSide& operator=(const AcquisitionSide&) = delete;
 
     void SetHost(AcquisitionSideHost* host) { m_Host = host; }
+    // Moves the servo for the ring slot written next; called on the connection's
+    // worker for every sweep taken, with the sweep-data lock released. Set before
+    // connecting.
+    void SetSweepServo(std::function<void(int slot)> mover) { m_SweepServo = std::move(mover); }
     // The lamp of the connection toolbar (made by the frame; may be null).
     void SetConnectionLed(awxLed* led);
 
@@ -173,12 +187,14 @@ private:
     void SetTitle(const wxString& title);
     void ShowPlaybackAt(int index);
     void OnTimer(wxTimerEvent& event);
+    void SetDataSaved(bool saved);
     static void ShowMessage(const wxString& text);
 
     wxFrame* m_Frame;
     SweepProcessor& m_Processor;
     AcquisitionSideHost m_NoHost;
     AcquisitionSideHost* m_Host = &m_NoHost;
+    std::function<void(int slot)> m_SweepServo;
 
     k6230 m_Instrument;
     AsyncIOConnection m_Connection;

@@ -18,6 +18,8 @@
 #include "app/mainwindow/ReviewViewsHost.h"
 #include "app/mainwindow/SweepViews.h"
 #include "core/rzMutex.h"
+#include "plotting/gl/kglRenderableObject.h"
+#include "storage/database/ExperimentDatabase.h"
 #include "voltammetry/SweepProcessor.h"
 #include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/VideoPages.h"
@@ -65,11 +67,49 @@ wxString BuildTime()
     return __TIME__;
 }
 
-// What the acquisition asks of the rest of the window.
+// What the acquisition asks of the rest of the window. The peripherals and the review
+// are reached through the frame's members, which may be gone during the shut-down.
 class FrameAcquisitionHost : public AcquisitionSideHost
 {
 public:
-    explicit FrameAcquisitionHost(FSCV_wxFrame& frame) : m_Frame(frame) {}
+    FrameAcquisitionHost(FSCV_wxFrame& frame, const std::unique_ptr<PeripheralsSide>& peripherals,
+                         const std::unique_ptr<ReviewSide>& review)
+        : m_Frame(frame), m_Peripherals(peripherals), m_Review(review)
+    {
+    }
+    bool PromptSaveUnsavedData() override
+    {
+        if (m_Review)
+            m_Review->PromptSaveUnsavedData();
+        return true;
+    }
+    void OnDataSavedChanged(bool saved) override
+    {
+        if (m_Review)
+            m_Review->SetDataSaved(saved);
+    }
+    bool IsPumpWithSweeps() const override { return m_Peripherals && m_Peripherals->IsPumpWithSweeps(); }
+    // Continuous acquisition started.
+    void StartPump() override
+    {
+        if (m_Peripherals)
+            m_Peripherals->PumpWithContinuous();
+    }
+    // A recording stopped, the instrument went or the ring wrapped.
+    void StopPump() override
+    {
+        if (m_Peripherals)
+            m_Peripherals->StopPumpWithSweeps();
+    }
+    bool PumpBeforeSweeps() override
+    {
+        if (!m_Peripherals)
+            return true;
+        CountDownDialog* countDown = m_Frame.GetCountDownDialog();
+        return m_Peripherals->PumpBeforeSweeps([countDown](int seconds) {
+            return countDown != nullptr ? countDown->Run(seconds) : int(CountDownDialog::RESULT_PROCEED);
+        });
+    }
     void OnConnectionChanged(bool connected) override
     {
         if (MainMenuBar* menu = m_Frame.GetMainMenuBar())
@@ -93,6 +133,55 @@ public:
 
 private:
     FSCV_wxFrame& m_Frame;
+    const std::unique_ptr<PeripheralsSide>& m_Peripherals;
+    const std::unique_ptr<ReviewSide>& m_Review;
+};
+
+// What the review asks of the acquisition and the video pages.
+class FrameReviewHost : public ExperimentReviewHost
+{
+public:
+    FrameReviewHost(SweepViews& views, InformationPane& information, ExperimentInfoPane& experimentInfo,
+                    ColourPrintPanes& colourPrint, AnnotationsSide& annotations,
+                    const std::unique_ptr<AcquisitionSide>& acquisition, const std::unique_ptr<VideoPages>& video)
+        : ExperimentReviewHost(views, information, experimentInfo, colourPrint, annotations),
+          m_Acquisition(acquisition), m_Video(video)
+    {
+    }
+    bool IsRecording() const override { return m_Acquisition && m_Acquisition->IsRecording(); }
+    void DisconnectInstrument() override
+    {
+        if (m_Acquisition)
+            m_Acquisition->DisconnectDevice();
+    }
+    void StopAcquisition() override
+    {
+        if (!m_Acquisition)
+            return;
+        if (m_Acquisition->IsContinuous())
+            m_Acquisition->ToggleContinuous();
+        m_Acquisition->StopRecording();
+    }
+    std::string GetVideoFileName() const override
+    {
+        return m_Video ? std::string(m_Video->GetPlaybackFileName().utf8_str()) : std::string();
+    }
+    bool OpenVideoFile(const std::string& path) override
+    {
+        if (!m_Video || !m_Video->GetPlaybackPanel())
+            return false;
+        m_Video->OpenPlayback(wxString::FromUTF8(path));
+        return true;
+    }
+    void SelectVideoDevice(int index) override
+    {
+        if (m_Video)
+            m_Video->SelectCamera(index);
+    }
+
+private:
+    const std::unique_ptr<AcquisitionSide>& m_Acquisition;
+    const std::unique_ptr<VideoPages>& m_Video;
 };
 
 } // namespace
@@ -103,7 +192,7 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
       m_PaneLayout(std::make_unique<PaneLayout>(this)),
       m_Views(std::make_unique<SweepViews>())
 {
-    m_AcquisitionHost = std::make_unique<FrameAcquisitionHost>(*this);
+    m_AcquisitionHost = std::make_unique<FrameAcquisitionHost>(*this, m_Peripherals, m_Review);
     m_Acquisition = std::make_unique<AcquisitionSide>(this, m_Views->GetProcessor());
     m_Acquisition->SetHost(m_AcquisitionHost.get());
     // Collaborators register their pane contents here, before the layout is built.
@@ -123,8 +212,9 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
         return m_Acquisition->CreateFileSettingsPane(parent);
     });
     CreateExperimentPanes();
-    auto reviewHost = std::make_unique<ExperimentReviewHost>(*m_Views, *m_Information, *m_ExperimentInfo,
-                                                             *m_ColourPrint, *m_Annotations);
+    auto reviewHost = std::make_unique<FrameReviewHost>(*m_Views, *m_Information, *m_ExperimentInfo,
+                                                        *m_ColourPrint, *m_Annotations, m_Acquisition,
+                                                        m_VideoPages);
     ExperimentReviewHost* experimentHost = reviewHost.get();
     m_ReviewHost = std::move(reviewHost);
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
@@ -143,8 +233,11 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     CreatePeripherals();
     CreateAuiLayout();
     // The video pages follow the plot pages in the notebook the layout just built.
-    if (kwxAuiPopoutNotebook* notebook = m_Views->GetNotebook())
+    // The window still opens on the first plot page (a page added is selected).
+    if (kwxAuiPopoutNotebook* notebook = m_Views->GetNotebook()) {
         m_VideoPages->AddPagesTo(*notebook);
+        notebook->m_Notebook->SetSelection(0);
+    }
     CreateToolBars();
     m_Acquisition->SetConnectionLed(m_Toolbars->GetConnectionLed());
     CreateMenuBar();
@@ -199,10 +292,48 @@ FSCV_wxFrame::~FSCV_wxFrame()
 
 void FSCV_wxFrame::CreatePeripherals()
 {
-    // Until the acquisition and recording sides join, a tick of the periodic stimulation
-    // finds no continuous run and Do Stim finds no experiment to note "ZAP!" in.
-    m_Peripherals = std::make_unique<PeripheralsSide>(PeripheralsSide::Hooks{});
+    PeripheralsSide::Hooks hooks;
+    hooks.isContinuous = [this] { return m_Acquisition && m_Acquisition->IsContinuous(); };
+    hooks.sendInstrumentDoStim = [this](uint8_t sweeps1, uint8_t stimSweeps, uint8_t sweeps2) {
+        return m_Acquisition && m_Acquisition->IsConnected()
+               && m_Acquisition->GetInstrument().SendDoStim(sweeps1, stimSweeps, sweeps2);
+    };
+    // "ZAP!" and the periodic stimulations go into the experiment being recorded.
+    hooks.storeAnnotation = [this](const wxString& text) {
+        if (!m_Acquisition)
+            return false;
+        ExperimentDatabase& database = m_Acquisition->GetRecording().GetDatabase();
+        return database.IsOpen() && database.AddAnnotation(text);
+    };
+    hooks.showInjectionMarkers = [this](bool show) {
+        if (!m_Views)
+            return;
+        for (kglRenderableObject* marker :
+             {static_cast<kglRenderableObject*>(&m_Views->m_InjectStartLine),
+              static_cast<kglRenderableObject*>(&m_Views->m_InjectEndLine),
+              static_cast<kglRenderableObject*>(&m_Views->m_InjectBand)}) {
+            if (show)
+                marker->Show();
+            else
+                marker->Hide();
+        }
+        m_Views->RequestRepaint(SweepViewHost::kAllViews);
+    };
+    m_Peripherals = std::make_unique<PeripheralsSide>(std::move(hooks));
     m_VideoPages = std::make_unique<VideoPages>();
+    // The servo follows the injection window of the plots while the sweeps come in.
+    m_Acquisition->SetSweepServo([this](int slot) {
+        m_Peripherals->MoveServoForSweep(slot, SweepViews::kDefaultInjectStart, SweepViews::kDefaultInjectEnd);
+    });
+    // Video is recorded beside a recording when "Capture Video" is chosen.
+    RecordingSide::VideoRecorder video;
+    video.isChosen = [this] { return m_VideoPages && m_VideoPages->IsCaptureVideoChosen(); };
+    video.start = [this](const wxString& path) { return m_VideoPages && m_VideoPages->StartRecording(path); };
+    video.stop = [this] {
+        if (m_VideoPages)
+            m_VideoPages->StopRecording();
+    };
+    m_Acquisition->GetRecording().SetVideoRecorder(std::move(video));
     PeripheralsSide& side = *m_Peripherals;
     m_PaneLayout->RegisterContent("Pump Controls", [&side](wxWindow* parent) { return side.CreatePumpPane(parent); });
     m_PaneLayout->RegisterContent("Servo Controls", [&side](wxWindow* parent) { return side.CreateServoPane(parent); });

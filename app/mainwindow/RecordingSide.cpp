@@ -128,16 +128,32 @@ bool RecordingSide::StartRecording()
     const wxString path = AskRecordingPath();
     if (path.empty())
         return false;
-    return StartRecordingTo(path);
+    const bool videoChosen = m_Video.isChosen && m_Video.isChosen();
+    return StartRecordingTo(path, videoChosen ? AskVideoPath() : wxString());
 }
 
-bool RecordingSide::StartRecordingTo(const wxString& path)
+wxString RecordingSide::AskVideoPath()
+{
+    wxFileDialog dialog(m_Parent, kVideoDialogTitle, wxString(), kVideoDefaultFile, kVideoFilter,
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return wxString();
+    wxString path = dialog.GetPath();
+    if (path.empty() && !dialog.GetFilename().empty())
+        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+    return path;
+}
+
+bool RecordingSide::StartRecordingTo(const wxString& path, const wxString& videoPath)
 {
     if (!m_Recording)
         m_Information.SetStartTime(rzHighTime::Now());
     m_Information.SetEndTime(m_Information.GetStartTime());
     if (!OpenRecordingFiles(path))
         return false;
+    m_VideoPath = videoPath;
+    if (!m_VideoPath.empty() && m_Video.start && !m_Video.start(m_VideoPath))
+        LogMessage(wxString::Format("Unable to record video to %s", m_VideoPath), rzHighTime::Now());
     {
         rzMutexLocker lock(m_Processor.GetLock());
         WriteHeaderFromInstrument();
@@ -161,6 +177,8 @@ void RecordingSide::StopRecording()
         m_Database.SetExperimentInformation(m_Information);
     if (m_DataFile.IsOpen())
         m_DataFile.Close();
+    if (m_Video.stop)
+        m_Video.stop();
     if (m_Intake.GetRecordErrors() > 0)
         LogMessage(wxString::Format("%llu sweeps could not be written to %s",
                                     (unsigned long long)m_Intake.GetRecordErrors(), m_Path),

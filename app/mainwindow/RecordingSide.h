@@ -34,6 +34,17 @@ public:
     static constexpr const char* kDataDefaultFile = "data.fscv";
     static constexpr const char* kDataFilter = "Trivane Binary (*.fscv) | *.fscv";
     static constexpr const char* kDatabaseSuffix = ".db3";
+    static constexpr const char* kVideoDialogTitle = "FSCV - Continuous - Save Video";
+    static constexpr const char* kVideoDefaultFile = "video.vfs";
+    static constexpr const char* kVideoFilter = "KMJPG Video (*.vfs) | *.vfs";
+
+    // The video recorded beside a recording (the video pages); empty members: no video.
+    struct VideoRecorder
+    {
+        std::function<bool()> isChosen;                      // "Capture Video" is checked
+        std::function<bool(const wxString& path)> start;
+        std::function<void()> stop;                          // also when none was started
+    };
 
     RecordingSide(k6230& instrument, SweepProcessor& processor, LiveSweepIntake& intake,
                   GapAnnotationQueue& gaps);
@@ -54,14 +65,22 @@ public:
     }
     const std::function<void(ExperimentDatabase&)>& GetParameterWriter() const { return m_ParameterWriter; }
 
-    // Asks for the data file and opens the files, then starts writing sweeps.
-    // False (nothing recorded) when cancelled or when the data file cannot be
-    // created (with a message).
+    void SetVideoRecorder(VideoRecorder recorder) { m_Video = std::move(recorder); }
+
+    // Asks for the data file (and, with video chosen, the video file) and opens
+    // the files, then starts the video and writing sweeps. False (nothing
+    // recorded) when cancelled or when the data file cannot be created (with a
+    // message); a cancelled video dialog records data without video.
     bool StartRecording();
-    // As StartRecording with the path chosen already (no dialog, no question).
-    bool StartRecordingTo(const wxString& path);
-    // No sweep is written after this returns; the files are closed complete.
+    // As StartRecording with the paths chosen already (no dialog, no question);
+    // an empty video path records no video.
+    bool StartRecordingTo(const wxString& path, const wxString& videoPath = wxString());
+    // No sweep is written after this returns; the files are closed complete and
+    // the video recording is stopped.
     void StopRecording();
+    // The video dialog; empty when cancelled.
+    wxString AskVideoPath();
+    const wxString& GetVideoPath() const { return m_VideoPath; }
     bool IsRecording() const { return m_Recording; }
 
     // The file dialog and, for a path whose data file or database exists, the
@@ -90,6 +109,8 @@ private:
     wxWindow* m_Parent = nullptr;
     std::function<void(const wxString&)> m_TitleSink;
     std::function<void(ExperimentDatabase&)> m_ParameterWriter;
+    VideoRecorder m_Video;
+    wxString m_VideoPath;  // empty when no video is recorded
 
     FSCV_BinaryFile m_DataFile;
     ExperimentDatabase m_Database;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -412,6 +413,68 @@ TEST(LiveIntake, SimulatedRunIsRecordedWithItsGapAnnotated)
     EXPECT_GE(host.restarts, 1) << intake.GetSweepCount() << " sweeps, " << gaps[0];
     const SweepFrameStatistics statistics = instrument.GetFrameStatistics();
     EXPECT_EQ(statistics.lostCycles, 2u);
+}
+
+// A window host that goes away at shut-down: once the intake is taken off the
+// instrument and its host cleared, no call reaches the host any more, while the
+// instrument keeps streaming.
+class ClosingHost : public LiveSweepIntakeHost
+{
+public:
+    void OnSweepGap(const wxString&, const rzHighTime&) override { Called(); }
+    void OnSweepCounted(int32_t) override { Called(); }
+    void OnServoTarget(uint16_t) override { Called(); }
+    std::atomic<bool> gone{false};
+    std::atomic<int> calls{0};
+    std::atomic<int> lateCalls{0};
+
+private:
+    void Called()
+    {
+        calls.fetch_add(1);
+        if (gone.load())
+            lateCalls.fetch_add(1);
+    }
+};
+
+TEST(LiveIntake, DetachedWhileSweepsStreamNothingReachesTheHostAfterwards)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.IsValid());
+    InstrumentSimulator simulator(pty);
+    SerialIOConnectionSettings settings = PortSettings(pty.PortName());
+    SerialIOConnection serial(&settings);
+    ASSERT_TRUE(serial.IsOpen()) << serial.GetErrorText();
+    AsyncIOConnection async(&serial);
+    k6230 instrument;
+    SweepProcessor processor;
+    auto intake = std::make_unique<LiveSweepIntake>(instrument, processor);
+    auto host = std::make_unique<ClosingHost>();
+    intake->SetHost(host.get());
+    instrument.AddListener(intake.get(), "ALL");
+    ASSERT_TRUE(instrument.SetConnection(&async));
+    instrument.SetCycleCount(20);
+    ASSERT_TRUE(intake->PrepareAcquisition([&] { return instrument.SendCycle() && instrument.SendSetup(); }))
+        << intake->GetLastError();
+    intake->SetContinuous(true);
+    simulator.SetFramePeriodMs(1);
+    ASSERT_TRUE(instrument.SendContinuous());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (intake->GetSweepCount() < 30 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(intake->GetSweepCount(), 30);
+
+    // The window's shut-down order, with the frames still coming.
+    instrument.RemoveListener(intake.get()); // waits for a delivery in progress
+    intake->SetHost(nullptr);
+    host->gone.store(true);
+    // More frames come after the detach.
+    EXPECT_TRUE(simulator.WaitForFrames(uint64_t(intake->GetSweepCount()) + 10, 20000));
+    EXPECT_EQ(host->lateCalls.load(), 0);
+    EXPECT_GT(host->calls.load(), 0);
+    intake.reset();
+    host.reset();
+    instrument.SetConnection(nullptr);
 }
 
 } // namespace

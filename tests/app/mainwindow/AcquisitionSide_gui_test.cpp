@@ -411,6 +411,60 @@ TEST_F(AcquisitionWindow, CancelledFileDialogRecordsNothingAndAnExistingFileIsAs
     window.Command(ID_Continuous);
 }
 
+// With video chosen, a recording asks for the video file after the data file, starts
+// the video with it and stops it with the recording; a cancelled video dialog records
+// data alone.
+TEST_F(AcquisitionWindow, ChosenVideoIsRecordedBesideTheData)
+{
+    std::vector<wxString> started;
+    int stops = 0;
+    RecordingSide::VideoRecorder video;
+    video.isChosen = [] { return true; };
+    video.start = [&](const wxString& path) {
+        started.push_back(path);
+        return true;
+    };
+    video.stop = [&] { ++stops; };
+    window.side->GetRecording().SetVideoRecorder(std::move(video));
+    const std::string videoPath = dir.File("beside.vfs");
+    std::vector<bool> videoAsked;  // per file dialog: the video's (by its filter)
+    bool cancelVideo = false;
+    messages.SetDialogHandler([&](wxDialog* dialog) {
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+            const bool isVideo = files->GetWildcard() == RecordingSide::kVideoFilter;
+            videoAsked.push_back(isVideo);
+            if (isVideo && cancelVideo)
+                return int(wxID_CANCEL);
+            files->SetPath(isVideo ? videoPath : recordingPath);
+            return int(wxID_OK);
+        }
+        return Answer(dialog);
+    });
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(10);
+
+    recordingPath = dir.File("with-video.fscv");
+    window.Command(ID_Continuous);
+    ASSERT_TRUE(window.side->IsRecording());
+    EXPECT_EQ(videoAsked, (std::vector<bool>{false, true}));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], wxString(videoPath));
+    EXPECT_EQ(stops, 0);
+    window.Command(ID_StopRecording);
+    EXPECT_EQ(stops, 1);
+    window.Command(ID_Continuous);
+
+    cancelVideo = true;
+    recordingPath = dir.File("without-video.fscv");
+    window.Command(ID_Continuous);
+    ASSERT_TRUE(window.side->IsRecording());
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_TRUE(window.side->GetRecording().GetVideoPath().empty());
+    window.Command(ID_StopRecording);
+    EXPECT_EQ(stops, 2);
+    window.Command(ID_Continuous);
+}
+
 TEST_F(AcquisitionWindow, ClosingTheWindowMidRecordingLeavesCompleteFiles)
 {
     ConnectThroughDialog();

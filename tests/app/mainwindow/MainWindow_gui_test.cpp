@@ -264,9 +264,14 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
     // ("Open" is the review's, routed from the start.)
     EXPECT_TRUE(menuBar->IsEnabled(ID_Open));
     EXPECT_TRUE(bars.GetFileToolbar()->GetToolEnabled(ID_Open));
+    // (So is "Save"; unrouted, it greys in the menu and on its tool.)
+    EXPECT_TRUE(bars.GetFileToolbar()->GetToolEnabled(ID_Save));
     frame->GetDispatcher().Unroute(ID_ShowPumpControls);
+    frame->GetDispatcher().Unroute(ID_Save);
     UpdateCommandStates(frame);
     EXPECT_FALSE(menuBar->IsEnabled(ID_ShowPumpControls));
+    EXPECT_FALSE(menuBar->IsEnabled(ID_Save));
+    EXPECT_FALSE(bars.GetFileToolbar()->GetToolEnabled(ID_Save));
     for (int id : {ID_About, ID_Exit, ID_ResetLayout, ID_ToggleFileToolbar, ID_CheckSave})
         EXPECT_TRUE(menuBar->IsEnabled(id)) << id;
     // Once routed, a command comes up available; a check decides it where given.
@@ -509,7 +514,8 @@ TEST_F(MainWindowTest, EveryKindOfControlEventOfTheFixedIdsReachesTheDispatcher)
         EXPECT_EQ(seen[i].first, cases[i].id);
         EXPECT_EQ(seen[i].second, cases[i].type);
     }
-    // An unrouted id goes on to whoever else handles it.
+    // An unrouted id goes on to whoever else handles it ("Open" is the review's).
+    frame->GetDispatcher().Unroute(ID_Open);
     wxCommandEvent unrouted(wxEVT_BUTTON, ID_Open);
     EXPECT_FALSE(frame->GetEventHandler()->ProcessEvent(unrouted));
 }

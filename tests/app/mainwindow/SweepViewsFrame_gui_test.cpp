@@ -82,7 +82,9 @@ TEST_F(SweepViewsInFrame, CentrePaneIsThePlotsNotebookAndTheCommandsReachTheView
     ASSERT_TRUE(pane.IsOk());
     EXPECT_EQ(pane.window, views.GetPlotsNotebookPanel());
     EXPECT_TRUE(pane.IsShown());
-    ASSERT_EQ(views.GetNotebook()->m_Notebook->GetPageCount(), 4u);
+    // The four plot pages, then the two video pages; the window opens on the first.
+    ASSERT_EQ(views.GetNotebook()->m_Notebook->GetPageCount(), 6u);
+    EXPECT_EQ(views.GetNotebook()->m_Notebook->GetSelection(), 0);
     EXPECT_EQ(views.GetRingSize(), SweepViews::kDefaultRingSize);
     EXPECT_EQ(views.GetLineCount(), SweepViews::kDefaultRingSize);
     // "FSCV_NumAverage" and "FSCV_MedianFilter" at their defaults.

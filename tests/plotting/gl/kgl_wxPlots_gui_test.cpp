@@ -395,3 +395,91 @@ TEST(MouseToolBarIcons, RotationToolsShowTheirAxes)
     frame->Destroy();
     PumpEvents();
 }
+
+namespace {
+
+wxImage GrabFromScreen(wxWindow* window)
+{
+    window->Refresh();
+    PumpEvents();
+    window->Update();
+    const wxRect area = window->GetScreenRect();
+    wxBitmap grab(std::max(1, area.width), std::max(1, area.height), 24);
+    {
+        wxMemoryDC memory(grab);
+        wxScreenDC screen;
+        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    return grab.ConvertToImage();
+}
+
+} // namespace
+
+// Ink drawn by the strip itself (its controls aside) inside an area.
+int InkInArea(kgl_wxAxis* axis, const wxRect& area)
+{
+    const wxSize size = axis->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        axis->Draw(dc);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    const wxColour background = axis->GetBackgroundColour();
+    int ink = 0;
+    const wxRect inside = area.Intersect(wxRect(size));
+    for (int y = inside.y; y <= inside.GetBottom(); ++y)
+        for (int x = inside.x; x <= inside.GetRight(); ++x)
+            ink += std::abs(image.GetRed(x, y) - background.Red()) > 80;
+    return ink;
+}
+
+// The range controls sit over the strip's ends: no tick label goes under them
+// (the end labels they cover repeat their own values).
+TEST_F(XYPlotTest, RangeControlsCoverNoTickLabel)
+{
+    SetView(0, 1300, -0.4f, 5.0f);
+    PumpEvents();
+    SavePlotPng(GrabFromScreen(plot), "xyplot-screen");
+    SavePlotPng(plot->GetScreenshot(), "xyplot-shot");
+    for (kgl_wxAxis* axis : {plot->valueAxis, plot->xAxis}) {
+        const wxSize size = axis->GetClientSize();
+        wxBitmap scratch(10, 10);
+        wxMemoryDC measure(scratch);
+        measure.SetFont(axis->axisFont);
+        const int textHeight = measure.GetTextExtent("0").GetHeight();
+        auto endWidth = [&](wxFloatSpinCtrl* spin) {
+            return measure.GetTextExtent(
+                wxFloatSpinCtrl::FormatNumber(axis->labelFormat, spin->GetValue())).GetWidth();
+        };
+        for (wxFloatSpinCtrl* spin : {axis->GetLowerSpin(), axis->GetUpperSpin()}) {
+            wxRect area = spin->GetRect();
+            const bool upper = spin == axis->GetUpperSpin();
+            // Less the end label's own place under the control and the tick marks.
+            if (axis->orientation == wxVERTICAL) {
+                // From column 15, where the labels start: the title runs left of it.
+                area.width = std::min(area.GetRight() + 1, size.x - 16) - 15;
+                area.x = 15;
+                if (upper) {
+                    area.y += textHeight + 1;
+                    area.height -= textHeight + 1;
+                } else {
+                    area.height = std::max(0, size.y - textHeight - 1 - area.y);
+                }
+            } else {
+                area.y = 7;
+                area.height = std::min(textHeight, 15) - 7;
+                if (upper) {
+                    area.width = std::max(0, size.x - endWidth(spin) - 5 - area.x);
+                } else {
+                    const int labelEnd = 3 + endWidth(spin) + 2;
+                    area.width -= labelEnd - area.x;
+                    area.x = labelEnd;
+                }
+            }
+            EXPECT_EQ(InkInArea(axis, area), 0)
+                << (axis == plot->xAxis ? "x" : "value") << (upper ? " upper " : " lower ") << area.x
+                << "," << area.y << " " << area.width << "x" << area.height;
+        }
+    }
+}

@@ -28,8 +28,9 @@ std::vector<kglAxisTick> kglAxisTickMarks(double lower, double upper, int length
         // The rounded upper end itself gets no tick (values are exact multiples).
         if (value >= first - 0.5 * step)
             break;
+        // The same mapping as the canvas's grid lines, so marks and lines meet.
         const double pixel = horizontal ? (value - lower) * length / span
-                                        : (upper - value) * (length - 4) / span;
+                                        : (upper - value) * length / span;
         marks.push_back({value, ClampedPixel(pixel)});
     }
     return marks;

@@ -7,6 +7,7 @@
 
 #include <wx/dcbuffer.h>
 
+#include <algorithm>
 #include <cfloat>
 
 wxDEFINE_EVENT(wxEVT_COMMAND_AXIS_UPDATED, wxCommandEvent);
@@ -210,14 +211,20 @@ void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w)
 {
     const wxString lowerText = wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue());
     const wxString upperText = wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue());
-    const int lowerEnd = 3 + dc.GetTextExtent(lowerText).GetWidth();
+    // Tick labels stay clear of the end labels and of the range controls over them.
     const int upperStart = w - dc.GetTextExtent(upperText).GetWidth() - 3;
+    int freeFrom = 3 + dc.GetTextExtent(lowerText).GetWidth();
+    int freeTo = upperStart;
+    if (lowerSpin->IsShown())
+        freeFrom = std::max(freeFrom, lowerSpin->GetRect().GetRight() + 1);
+    if (upperSpin->IsShown())
+        freeTo = std::min(freeTo, upperSpin->GetRect().GetLeft());
     for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, w, true)) {
         dc.DrawLine(tick.pixel - 1, 0, tick.pixel - 1, 5);
         // A tick label that would run into an end label is left out.
         const wxString text = wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value);
         const int left = tick.pixel + 3, right = left + dc.GetTextExtent(text).GetWidth();
-        if (left < lowerEnd + kLabelGap || right > upperStart - kLabelGap)
+        if (left < freeFrom + kLabelGap || right > freeTo - kLabelGap)
             continue;
         dc.DrawText(text, left, 0);
     }
@@ -234,13 +241,19 @@ void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h)
 {
     const int zeroHeight = dc.GetTextExtent("0").GetHeight();
     const wxString lowerText = wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue());
+    // Tick labels stay clear of the end labels and of the range controls over them.
     const int lowerTop = h - dc.GetTextExtent(lowerText).GetHeight();
-    const int upperBottom = zeroHeight;
+    int freeFrom = zeroHeight;
+    int freeTo = lowerTop;
+    if (upperSpin->IsShown())
+        freeFrom = std::max(freeFrom, upperSpin->GetRect().GetBottom() + 1);
+    if (lowerSpin->IsShown())
+        freeTo = std::min(freeTo, lowerSpin->GetRect().GetTop());
     for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, h, false)) {
         dc.DrawLine(w, tick.pixel, w - 15, tick.pixel);
         // A tick label that would run into an end label is left out.
         const int top = tick.pixel - zeroHeight;
-        if (top < upperBottom + kLabelGap || tick.pixel > lowerTop - kLabelGap)
+        if (top < freeFrom + kLabelGap || tick.pixel > freeTo - kLabelGap)
             continue;
         dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value), 15, top);
     }

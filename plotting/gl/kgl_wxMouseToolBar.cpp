@@ -1,7 +1,6 @@
 #include "plotting/gl/kgl_wxMouseToolBar.h"
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
+#include "plotting/gl/kglToolIcons.h"
 
 namespace {
 
@@ -10,39 +9,6 @@ const char* const kToolNames[20] = {
     "Zoom In",    "Zoom Out",   "Zoom Out X",    "Zoom Out Y", "Zoom In X",
     "Zoom In Y",  "Pan Tool",   "",              "",         "Rotate X Axis",
     "Rotate Y Axis", "Rotate Z Axis", "Slide Z Axis", "Zoom Z Axis", ""};
-
-// Plain drawn icons: an arrow for the picker, a circular arrow with the axis
-// letter for the rotations.
-wxBitmap PickerIcon()
-{
-    wxBitmap bitmap(16, 16);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxBLACK_BRUSH);
-    const wxPoint arrow[] = {{3, 1}, {3, 13}, {6, 10}, {9, 15}, {11, 14}, {8, 9}, {12, 9}};
-    dc.DrawPolygon(7, arrow);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
-}
-
-wxBitmap RotateIcon(const wxString& letter)
-{
-    wxBitmap bitmap(24, 24);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetPen(wxPen(*wxBLACK, 2));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawEllipticArc(2, 2, 20, 20, 30, 330);
-    dc.SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
-    wxCoord w = 0, h = 0;
-    dc.GetTextExtent(letter, &w, &h);
-    dc.DrawText(letter, (24 - w) / 2, (24 - h) / 2);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
-}
 
 } // namespace
 
@@ -83,14 +49,14 @@ void kgl_wxMouseToolBar::FillHandlerTable()
 
 void kgl_wxMouseToolBar::AddPickerTool()
 {
-    AddRadioTool(GetId() + 2, "Picking Tool", PickerIcon(), wxNullBitmap, "Picking tools, varies");
+    AddRadioTool(GetId() + 2, "Picking Tool", kglPickerIcon(), wxNullBitmap, "Picking tools, varies");
 }
 
 void kgl_wxMouseToolBar::AddRotateTools()
 {
-    AddRadioTool(GetId() + 14, "Rotate X", RotateIcon("X"), wxNullBitmap, "Rotate around the X-Axis.");
-    AddRadioTool(GetId() + 15, "Rotate Y", RotateIcon("Y"), wxNullBitmap, "Rotate around the Y-Axis.");
-    AddRadioTool(GetId() + 16, "Rotate Z", RotateIcon("Z"), wxNullBitmap, "Rotate around the Z-Axis.");
+    AddRadioTool(GetId() + 14, "Rotate X", kglRotateIcon('X'), wxNullBitmap, "Rotate around the X-Axis.");
+    AddRadioTool(GetId() + 15, "Rotate Y", kglRotateIcon('Y'), wxNullBitmap, "Rotate around the Y-Axis.");
+    AddRadioTool(GetId() + 16, "Rotate Z", kglRotateIcon('Z'), wxNullBitmap, "Rotate around the Z-Axis.");
 }
 
 kgl_wxMouseHandler* kgl_wxMouseToolBar::GetHandler(int id)

@@ -1,5 +1,6 @@
 #include "plotting/gl/kgl_wxPlotBase.h"
 
+#include "plotting/gl/kglToolIcons.h"
 #include "widgets/UserMessages.h"
 
 #include <wx/bitmap.h>
@@ -13,28 +14,6 @@
 wxBEGIN_EVENT_TABLE(kgl_wxPlotBase, wxPanel)
     EVT_MENU_RANGE(0, kgl_wxPlotBase::kPrintId, kgl_wxPlotBase::OnCommand)
 wxEND_EVENT_TABLE()
-
-namespace {
-
-// A 16 x 16 button face with a short caption.
-wxBitmap ButtonIcon(const wxString& caption)
-{
-    wxBitmap bitmap(16, 16);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(0, 0, 16, 16);
-    dc.SetFont(wxFont(6, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
-    wxCoord w = 0, h = 0;
-    dc.GetTextExtent(caption, &w, &h);
-    dc.DrawText(caption, (16 - w) / 2, (16 - h) / 2);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
-}
-
-} // namespace
 
 kgl_wxPlotBase::kgl_wxPlotBase(wxWindow* parent, wxWindowID id, const wxString& name)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER | wxTAB_TRAVERSAL, name)
@@ -60,8 +39,8 @@ void kgl_wxPlotBase::CreateToolBar()
     toolbar = new kgl_wxMouseToolBar(this, "kgl_wxMouseToolbar");
     toolbar->Remove3DTools();
     SetAutoScaleTools(true);
-    toolbar->AddTool(kSaveId, "Save", ButtonIcon("S"), "Save to JPEG");
-    toolbar->AddTool(kPrintId, "Print", ButtonIcon("P"), "Print");
+    toolbar->AddTool(kSaveId, "Save", kglSaveIcon(), "Save to JPEG");
+    toolbar->AddTool(kPrintId, "Print", kglPrintIcon(), "Print");
     toolbar->Realize();
 }
 
@@ -71,10 +50,10 @@ void kgl_wxPlotBase::SetAutoScaleTools(bool show)
     toolbar->DeleteTool(kAutoScaleHeightId);
     toolbar->DeleteTool(kAutoScaleId);
     if (show) {
-        toolbar->AddTool(kAutoScaleId, "Autoscale", ButtonIcon("A"), "Autoscale the plot");
-        toolbar->AddTool(kAutoScaleWidthId, "Autoscale Width", ButtonIcon("X"),
+        toolbar->AddTool(kAutoScaleId, "Autoscale", kglAutoScaleIcon(), "Autoscale the plot");
+        toolbar->AddTool(kAutoScaleWidthId, "Autoscale Width", kglAutoScaleWidthIcon(),
                          "Autoscale on the X-Axis");
-        toolbar->AddTool(kAutoScaleHeightId, "Autoscale Height", ButtonIcon("Y"),
+        toolbar->AddTool(kAutoScaleHeightId, "Autoscale Height", kglAutoScaleHeightIcon(),
                          "Autoscale on the Y-Axis");
     }
     toolbar->Realize();

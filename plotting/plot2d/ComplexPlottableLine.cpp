@@ -279,10 +279,13 @@ void PlottableGrid::Draw(wxDC& dc, const PlotViewport& v)
     dc.SetPen(m_pen);
     for (double t : PlotTickValues(v.right, v.left)) {
         const int px = v.XToPixel(t);
+        // A line past the area's last column or row would cross an axis strip.
+        if (px < v.pixLeft || px >= v.pixLeft + v.pixWidth) continue;
         dc.DrawLine(px, v.pixTop, px, v.pixTop + v.pixHeight);
     }
     for (double t : PlotTickValues(v.top, v.bottom)) {
         const int py = v.YToPixel(t);
+        if (py < v.pixTop || py >= v.pixTop + v.pixHeight) continue;
         dc.DrawLine(v.pixLeft, py, v.pixLeft + v.pixWidth, py);
     }
 }

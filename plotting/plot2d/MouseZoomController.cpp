@@ -2,6 +2,8 @@
 
 #include "plotting/plot2d/PlotterWindow.h"
 
+#include "plotting/gl/kglToolIcons.h"
+
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
@@ -130,6 +132,10 @@ enum class Glyph { BandX, BandY, Box, OutX, OutY, Pan, Fit, FitX, FitY };
 // autoscaling.
 wxBitmap ToolIcon(Glyph glyph)
 {
+    // The autoscale buttons look as on the GL plots.
+    if (glyph == Glyph::Fit) return kglAutoScaleIcon();
+    if (glyph == Glyph::FitX) return kglAutoScaleWidthIcon();
+    if (glyph == Glyph::FitY) return kglAutoScaleHeightIcon();
     wxBitmap bitmap(16, 16);
     wxMemoryDC dc(bitmap);
     dc.SetBackground(*wxWHITE_BRUSH);
@@ -158,9 +164,9 @@ wxBitmap ToolIcon(Glyph glyph)
         dc.DrawLine(1, 8, 15, 8);
         dc.DrawLine(8, 1, 8, 15);
         break;
-    case Glyph::Fit: dc.DrawRectangle(1, 1, 14, 14); break;
-    case Glyph::FitX: dc.DrawRectangle(1, 5, 14, 6); break;
-    case Glyph::FitY: dc.DrawRectangle(5, 1, 6, 14); break;
+    case Glyph::Fit:
+    case Glyph::FitX:
+    case Glyph::FitY: break;
     }
     dc.SelectObject(wxNullBitmap);
     return bitmap;

@@ -86,56 +86,77 @@ void PlotAxisLabel::Render(wxDC& dc, int x, int y)
 void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
 {
     const PlotViewport& v = m_current;
+    dc.SetPen(*wxTRANSPARENT_PEN); // the strip has no frame
     dc.SetBrush(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
     dc.DrawRectangle(x, y, v.pixWidth, kStripHeight);
     const wxColour ink = ReadableTextColour(GetForegroundColour(), GetBackgroundColour());
     dc.SetPen(wxPen(ink, 3, wxPENSTYLE_SOLID));
     dc.SetTextForeground(ink);
 
+    const wxString lowerText = FormatPlotNumber(m_labelFormat, v.left);
+    const int lowerEnd = v.pixLeft + 3 + dc.GetTextExtent(lowerText).x;
+    const wxString upperText =
+        FormatPlotNumber(m_labelFormat, (v.pixRight - v.pixLeft) * v.xPerPixel + v.left);
+    const int upperWidth = dc.GetTextExtent(upperText).x;
+    const int upperStart = v.pixRight - upperWidth - 3;
+
+    // A tick label that would run into an end label is left out (the first
+    // tick is the lower end itself); its mark stays.
+    const int gap = dc.GetTextExtent(" ").x;
     for (double t : PlotTickValues(v.right, v.left)) {
         const int px = v.XToPixel(t);
         dc.DrawLine(px - 1, y, px - 1, y + 5);
-        dc.DrawText(FormatPlotNumber(m_labelFormat, t), px + 3, y);
+        const wxString text = FormatPlotNumber(m_labelFormat, t);
+        const int start = px + 3;
+        const int end = start + dc.GetTextExtent(text).x;
+        if (px <= v.pixLeft || start < lowerEnd + gap || end + gap > upperStart) continue;
+        dc.DrawText(text, start, y);
     }
 
-    const wxString lowerText = FormatPlotNumber(m_labelFormat, v.left);
     dc.DrawLine(x, y, x, y + 5);
     ShowInField(m_lower, lowerText);
     dc.DrawText(lowerText, v.pixLeft + 3, y);
 
-    const wxString upperText =
-        FormatPlotNumber(m_labelFormat, (v.pixRight - v.pixLeft) * v.xPerPixel + v.left);
-    const int upperWidth = dc.GetTextExtent(upperText).x;
     if (changed) {
         ShowInField(m_upper, upperText);
         m_lower->Move(0, 0);
         m_upper->Move(v.pixWidth - upperWidth - 5, 0);
     }
-    dc.DrawText(upperText, v.pixRight - upperWidth - 3, y);
+    dc.DrawText(upperText, upperStart, y);
 
     if (m_titleShown) {
         const int titleWidth = dc.GetTextExtent(m_title).x;
-        dc.DrawText(m_title, (v.pixWidth - titleWidth) / 2, y + 15);
+        dc.DrawText(m_title, v.pixLeft + (v.pixWidth - titleWidth) / 2, y + 15);
     }
 }
 
 void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
 {
     const PlotViewport& v = m_current;
+    dc.SetPen(*wxTRANSPARENT_PEN); // the strip has no frame
     dc.SetBrush(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
     dc.DrawRectangle(x, y, kStripWidth, v.pixHeight);
     const wxColour ink = ReadableTextColour(GetForegroundColour(), GetBackgroundColour());
     dc.SetPen(wxPen(ink, 3, wxPENSTYLE_SOLID));
     dc.SetTextForeground(ink);
 
+    const wxString upperText = FormatPlotNumber(m_labelFormat, v.top);
+    const wxString lowerText = FormatPlotNumber(m_labelFormat, v.bottom);
+    const int lowerHeight = dc.GetTextExtent(lowerText).y;
+    const int upperEnd = v.pixTop + dc.GetTextExtent(upperText).y;
+    const int lowerStart = v.pixBottom - lowerHeight - 3;
+
+    // As on the x axis: no tick label over an end label (the lowest tick is
+    // the bottom end itself).
     const int digitHeight = dc.GetTextExtent("0").y;
     for (double t : PlotTickValues(v.top, v.bottom)) {
         const int py = v.YToPixel(t);
-        dc.DrawText(FormatPlotNumber(m_labelFormat, t), 15, py - digitHeight);
         dc.DrawLine(50, py - 1, 65, py - 1);
+        const int start = py - digitHeight;
+        if (py >= v.pixBottom || start < upperEnd || py > lowerStart) continue;
+        dc.DrawText(FormatPlotNumber(m_labelFormat, t), 15, start);
     }
 
-    const wxString upperText = FormatPlotNumber(m_labelFormat, v.top);
     ShowInField(m_upper, upperText);
     dc.DrawText(upperText, 15, v.pixTop);
 
@@ -148,9 +169,7 @@ void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
         m_upper->Move(15, 0);
         m_lower->Move(15, v.pixHeight - h - 5);
     }
-    const wxString lowerText = FormatPlotNumber(m_labelFormat, v.bottom);
-    const int lowerHeight = dc.GetTextExtent(lowerText).y;
-    dc.DrawText(lowerText, 15, v.pixBottom - lowerHeight - 3);
+    dc.DrawText(lowerText, 15, lowerStart);
 
     if (m_titleShown) {
         const int titleWidth = dc.GetTextExtent(m_title).x;

@@ -105,8 +105,8 @@ TEST(MouseArithmetic, WheelAndBallSteps)
 
 TEST(AxisTicks, TicksAndPixelsOfTheStrip)
 {
-    // The new vertical axis: 0 to 100 over 204 pixels.
-    auto ticks = kglAxisTickMarks(0, 100, 204, false);
+    // The new vertical axis: 0 to 100 over 200 pixels, mapped as the canvas maps it.
+    auto ticks = kglAxisTickMarks(0, 100, 200, false);
     ASSERT_EQ(ticks.size(), 2u);
     EXPECT_EQ(ticks[0].value, 0.0);
     EXPECT_EQ(ticks[0].pixel, 200);

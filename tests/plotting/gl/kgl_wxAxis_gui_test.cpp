@@ -77,13 +77,14 @@ TEST_F(AxisTest, NewVerticalAxis)
     EXPECT_EQ(axis->TickLabels(), (std::vector<wxString>{"0.0", "50.0"}));
     EXPECT_EQ(axis->TitleText(), "Label  pixels");  // the units begin with a blank
 
-    // Tick lines run from the right edge 15 pixels in, at y = 200 and 100.
+    // Tick lines run from the right edge 15 pixels in, at the strip's middle and
+    // bottom rows (mapped over its whole height, as the canvas maps its grid).
     const wxImage image = Drawn();
-    const int w = image.GetWidth();
-    EXPECT_LT(image.GetRed(w - 5, 100), 64);
-    EXPECT_LT(image.GetRed(w - 5, 200), 64);
-    EXPECT_GT(image.GetRed(w - 5, 150), 192);
-    EXPECT_GT(image.GetRed(w - 25, 100), 192);
+    const int w = image.GetWidth(), h = image.GetHeight();
+    EXPECT_LT(image.GetRed(w - 5, h / 2), 64);
+    EXPECT_LT(image.GetRed(w - 5, h - 1), 64);
+    EXPECT_GT(image.GetRed(w - 5, h * 3 / 4), 192);
+    EXPECT_GT(image.GetRed(w - 25, h / 2), 192);
 }
 
 TEST_F(AxisTest, SetRangeChoosesTheFormatAndSendsNothing)

@@ -1,5 +1,6 @@
 // The GL time plot and XY plot: axes following the view, axis edits moving
 // it, tool commands, the right-click menu, screenshots and change events.
+#include "plotting/gl/kgl_wxMouseToolBar.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
 #include "plotting/gl/kgl_wxXYPlot.h"
 #include "tests/support/TempDir.h"
@@ -7,10 +8,16 @@
 #include "widgets/WidgetEvents.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcscreen.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 using fscv::test::PumpEvents;
 using fscv::test::PumpUntil;
@@ -282,3 +289,197 @@ TEST_F(XYPlotTest, BothAxesFollowAndMoveTheViewSilently)
 }
 
 } // namespace
+
+namespace {
+
+// Pixels of a tool's bitmap that are drawn in a colour (not black, white or grey).
+int ColouredPixels(const wxImage& icon)
+{
+    int coloured = 0;
+    for (int y = 0; y < icon.GetHeight(); ++y)
+        for (int x = 0; x < icon.GetWidth(); ++x) {
+            if (icon.HasAlpha() && icon.GetAlpha(x, y) < 128) continue;
+            if (icon.HasMask() && icon.GetRed(x, y) == icon.GetMaskRed() &&
+                icon.GetGreen(x, y) == icon.GetMaskGreen() && icon.GetBlue(x, y) == icon.GetMaskBlue())
+                continue;
+            const int r = icon.GetRed(x, y), g = icon.GetGreen(x, y), b = icon.GetBlue(x, y);
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 60;
+        }
+    return coloured;
+}
+
+// Keeps a grab for looking at: $FSCV_PLOT_PNG_DIR/<name>.png when it is set.
+void SavePlotPng(const wxImage& image, const char* name)
+{
+    const char* dir = std::getenv("FSCV_PLOT_PNG_DIR");
+    if (dir == nullptr || !image.IsOk()) return;
+    wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    image.SaveFile(wxString(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+}
+
+// Dark pixels along the bitmap's outer rows and columns: a boxed letter has them all.
+bool IsFramed(const wxImage& icon)
+{
+    const int w = icon.GetWidth(), h = icon.GetHeight();
+    auto dark = [&](int x, int y) {
+        if (icon.HasAlpha() && icon.GetAlpha(x, y) < 128) return false;
+        if (icon.HasMask() && icon.GetRed(x, y) == icon.GetMaskRed() &&
+            icon.GetGreen(x, y) == icon.GetMaskGreen() && icon.GetBlue(x, y) == icon.GetMaskBlue())
+            return false;
+        return icon.GetRed(x, y) < 80 && icon.GetGreen(x, y) < 80 && icon.GetBlue(x, y) < 80;
+    };
+    for (int x = 0; x < w; ++x)
+        if (!dark(x, 0) || !dark(x, h - 1)) return false;
+    for (int y = 0; y < h; ++y)
+        if (!dark(0, y) || !dark(w - 1, y)) return false;
+    return true;
+}
+
+} // namespace
+
+// Every button of the plot's toolbar has a drawn icon: no framed caption,
+// coloured ink where the main toolbars use it, and no two alike.
+TEST_F(TimePlotTest, ToolbarButtonsShowDrawnIcons)
+{
+    std::vector<wxImage> icons;
+    for (int id : {20, 21, 22, 23, 24}) {
+        const wxToolBarToolBase* tool = plot->toolbar->FindById(id);
+        ASSERT_NE(tool, nullptr) << id;
+        const wxImage icon = tool->GetNormalBitmap().ConvertToImage();
+        EXPECT_EQ(icon.GetWidth(), 16) << id;
+        EXPECT_FALSE(IsFramed(icon)) << id;
+        EXPECT_GT(ColouredPixels(icon), 0) << id;
+        for (const wxImage& other : icons)
+            EXPECT_NE(std::memcmp(other.GetData(), icon.GetData(), 16 * 16 * 3), 0) << id;
+        icons.push_back(icon);
+    }
+    plot->toolbar->Update();
+    const wxRect area = plot->toolbar->GetScreenRect();
+    wxBitmap grab(area.width, area.height, 24);
+    {
+        wxMemoryDC memory(grab);
+        wxScreenDC screen;
+        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    SavePlotPng(grab.ConvertToImage(), "plot-toolbar");
+}
+
+TEST(MouseToolBarIcons, RotationToolsShowTheirAxes)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tools");
+    auto* toolbar = new kgl_wxMouseToolBar(frame, "kgl_wxMouseToolbar");
+    std::vector<wxImage> icons;
+    for (int id : {14, 15, 16}) {
+        const wxToolBarToolBase* tool = toolbar->FindById(id);
+        ASSERT_NE(tool, nullptr) << id;
+        const wxImage icon = tool->GetNormalBitmap().ConvertToImage();
+        ASSERT_EQ(icon.GetWidth(), 16) << id; // the size of the other tools' icons
+        EXPECT_GT(ColouredPixels(icon), 10) << id;
+        for (const wxImage& other : icons)
+            EXPECT_NE(std::memcmp(other.GetData(), icon.GetData(), 16 * 16 * 3), 0) << id;
+        icons.push_back(icon);
+    }
+    ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+    toolbar->Refresh();
+    PumpEvents();
+    toolbar->Update();
+    const wxRect area = toolbar->GetScreenRect();
+    wxBitmap grab(std::max(1, area.width), std::max(1, area.height), 24);
+    {
+        wxMemoryDC memory(grab);
+        wxScreenDC screen;
+        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    SavePlotPng(grab.ConvertToImage(), "mouse-toolbar");
+    frame->Destroy();
+    PumpEvents();
+}
+
+namespace {
+
+wxImage GrabFromScreen(wxWindow* window)
+{
+    window->Refresh();
+    PumpEvents();
+    window->Update();
+    const wxRect area = window->GetScreenRect();
+    wxBitmap grab(std::max(1, area.width), std::max(1, area.height), 24);
+    {
+        wxMemoryDC memory(grab);
+        wxScreenDC screen;
+        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    return grab.ConvertToImage();
+}
+
+} // namespace
+
+// Ink drawn by the strip itself (its controls aside) inside an area.
+int InkInArea(kgl_wxAxis* axis, const wxRect& area)
+{
+    const wxSize size = axis->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        axis->Draw(dc);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    const wxColour background = axis->GetBackgroundColour();
+    int ink = 0;
+    const wxRect inside = area.Intersect(wxRect(size));
+    for (int y = inside.y; y <= inside.GetBottom(); ++y)
+        for (int x = inside.x; x <= inside.GetRight(); ++x)
+            ink += std::abs(image.GetRed(x, y) - background.Red()) > 80;
+    return ink;
+}
+
+// The range controls sit over the strip's ends: no tick label goes under them
+// (the end labels they cover repeat their own values).
+TEST_F(XYPlotTest, RangeControlsCoverNoTickLabel)
+{
+    SetView(0, 1300, -0.4f, 5.0f);
+    PumpEvents();
+    SavePlotPng(GrabFromScreen(plot), "xyplot-screen");
+    SavePlotPng(plot->GetScreenshot(), "xyplot-shot");
+    for (kgl_wxAxis* axis : {plot->valueAxis, plot->xAxis}) {
+        const wxSize size = axis->GetClientSize();
+        wxBitmap scratch(10, 10);
+        wxMemoryDC measure(scratch);
+        measure.SetFont(axis->axisFont);
+        const int textHeight = measure.GetTextExtent("0").GetHeight();
+        auto endWidth = [&](wxFloatSpinCtrl* spin) {
+            return measure.GetTextExtent(
+                wxFloatSpinCtrl::FormatNumber(axis->labelFormat, spin->GetValue())).GetWidth();
+        };
+        for (wxFloatSpinCtrl* spin : {axis->GetLowerSpin(), axis->GetUpperSpin()}) {
+            wxRect area = spin->GetRect();
+            const bool upper = spin == axis->GetUpperSpin();
+            // Less the end label's own place under the control and the tick marks.
+            if (axis->orientation == wxVERTICAL) {
+                // From column 15, where the labels start: the title runs left of it.
+                area.width = std::min(area.GetRight() + 1, size.x - 16) - 15;
+                area.x = 15;
+                if (upper) {
+                    area.y += textHeight + 1;
+                    area.height -= textHeight + 1;
+                } else {
+                    area.height = std::max(0, size.y - textHeight - 1 - area.y);
+                }
+            } else {
+                area.y = 7;
+                area.height = std::min(textHeight, 15) - 7;
+                if (upper) {
+                    area.width = std::max(0, size.x - endWidth(spin) - 5 - area.x);
+                } else {
+                    const int labelEnd = 3 + endWidth(spin) + 2;
+                    area.width -= labelEnd - area.x;
+                    area.x = labelEnd;
+                }
+            }
+            EXPECT_EQ(InkInArea(axis, area), 0)
+                << (axis == plot->xAxis ? "x" : "value") << (upper ? " upper " : " lower ") << area.x
+                << "," << area.y << " " << area.width << "x" << area.height;
+        }
+    }
+}

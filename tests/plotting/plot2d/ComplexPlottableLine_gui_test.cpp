@@ -176,7 +176,8 @@ TEST(PlottableGrid, LinesSitAtTheTickPositions)
     grid.SetPen(wxPen(*wxBLACK, 1));
     const wxBitmap picture =
         DrawToBitmap(101, 101, [&](wxDC& dc) { grid.Draw(dc, PlotViewport()); });
-    // Default viewport: vertical lines at columns 0 and 50, horizontal at rows 100 and 50.
+    // Default viewport (100 x 100 pixels): vertical lines at columns 0 and 50,
+    // horizontal at row 50; the bottom end's row 100 lies below the area and stays bare.
     for (int y : {10, 80}) {
         EXPECT_TRUE(IsDark(PixelAt(picture, 0, y)));
         EXPECT_TRUE(IsDark(PixelAt(picture, 50, y)));
@@ -184,7 +185,7 @@ TEST(PlottableGrid, LinesSitAtTheTickPositions)
         EXPECT_TRUE(IsWhite(PixelAt(picture, 100, y)));
     }
     for (int x : {10, 80}) {
-        EXPECT_TRUE(IsDark(PixelAt(picture, x, 100)));
+        EXPECT_TRUE(IsWhite(PixelAt(picture, x, 100)));
         EXPECT_TRUE(IsDark(PixelAt(picture, x, 50)));
         EXPECT_TRUE(IsWhite(PixelAt(picture, x, 0)));
     }

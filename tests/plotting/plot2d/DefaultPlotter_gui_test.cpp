@@ -7,6 +7,9 @@
 #include "tests/support/WxTestSupport.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
@@ -316,4 +319,130 @@ TEST_F(DefaultPlotterTest, LegendIsWideEnoughForItsLongestName)
     plot->legend->RemoveItem(&second);
     plot->plotter->RemoveObject(&first);
     plot->plotter->RemoveObject(&second);
+}
+
+namespace {
+
+ComplexArray Sine(uint32_t n, double from, double to, double amplitude)
+{
+    ComplexArray a;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double x = from + (to - from) * i / (n - 1);
+        a.AppendReal(amplitude * std::sin(x));
+    }
+    return a;
+}
+
+ComplexArray Line(uint32_t n, double from, double to)
+{
+    ComplexArray a;
+    for (uint32_t i = 0; i < n; ++i) a.AppendReal(from + (to - from) * i / (n - 1));
+    return a;
+}
+
+void SaveBitmapPng(const wxBitmap& bitmap, const char* name)
+{
+    const char* dir = std::getenv("FSCV_PLOT_PNG_DIR");
+    if (dir == nullptr) return;
+    ::mkdir(dir, 0755);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    bitmap.ConvertToImage().SaveFile(wxString(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+}
+
+
+// Pixels of the rectangle that differ clearly from the strip's background.
+std::vector<bool> InkIn(const wxImage& image, const wxRect& area, const wxColour& background)
+{
+    std::vector<bool> ink;
+    for (int y = area.y; y < area.GetBottom() + 1; ++y)
+        for (int x = area.x; x < area.GetRight() + 1; ++x) {
+            const int d = std::abs(image.GetRed(x, y) - background.Red()) +
+                          std::abs(image.GetGreen(x, y) - background.Green()) +
+                          std::abs(image.GetBlue(x, y) - background.Blue());
+            ink.push_back(d > 150);
+        }
+    return ink;
+}
+
+// The same area with nothing but one text drawn in the axis font.
+std::vector<bool> InkOfText(const wxString& text, int textX, int textY, const wxRect& area)
+{
+    wxBitmap bitmap(400, 300);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawText(text, textX, textY);
+    dc.SelectObject(wxNullBitmap);
+    return InkIn(bitmap.ConvertToImage(), area, *wxWHITE);
+}
+
+int TextHeight(const wxString& text)
+{
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    return dc.GetTextExtent(text).y;
+}
+
+int TextWidth(const wxString& text)
+{
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    return dc.GetTextExtent(text).x;
+}
+
+} // namespace
+
+// The saved picture: strips without a frame, no grid line on the area's
+// edges (it would cross the strips' labels), each end label once and alone.
+TEST_F(DefaultPlotterTest, SavedPlotHasCleanStripsAndSingleEndLabels)
+{
+    const wxColour strip(240, 240, 240);
+    plot->xLabel->SetBackgroundColour(strip);
+    plot->yLabel->SetBackgroundColour(strip);
+    PlotViewport v = plot->GetViewport();
+    v.SetLeft(0);
+    v.SetWidth(1);
+    plot->plotter->SetViewport(v);
+    ComplexPlottableLine wave, ramp;
+    wave.SetData(Line(200, 0, 1), Sine(200, -3, 3, 0.8));
+    ramp.SetData(Line(200, 0, 1), Line(200, -0.5, 0.5));
+    plot->plotter->AddObject(&wave);
+    plot->plotter->AddObject(&ramp);
+    PumpEvents();
+    plot->Refresh();
+    PumpEvents();
+    SaveWindowPng(frame, "plotter-window");
+    const wxBitmap picture = plot->RenderBitmap();
+    SaveBitmapPng(picture, "plotter-saved");
+    const wxImage image = picture.ConvertToImage();
+    const int stripTop = 300 - PlotAxisLabel::kStripHeight; // 265, the x strip's first row
+    const int areaLeft = PlotAxisLabel::kStripWidth;          // 65
+
+    // No frame: the strips' outer rows and columns are plain background.
+    int framed = 0;
+    for (int x = areaLeft + 2; x < 398; ++x) framed += image.GetRed(x, 299) != strip.Red();
+    for (int y = 2; y < stripTop - 2; ++y) framed += image.GetRed(0, y) != strip.Red();
+    EXPECT_EQ(framed, 0);
+
+    // The lower y label ("-1.000") drawn once, with no tick label over it.
+    const int h = TextHeight("-1.000");
+    const int lowerStart = stripTop - h - 3;
+    const wxRect lowerArea(0, lowerStart - h, 48, 2 * h);
+    EXPECT_EQ(InkIn(image, lowerArea, strip), InkOfText("-1.000", 15, lowerStart, lowerArea));
+
+    // The upper x label ("1.000") alone at the right end, no "0.800" under it;
+    // the rows below the tick marks hold nothing but its text.
+    const int upperStart = 400 - TextWidth("1.000") - 3;
+    const wxRect upperArea(upperStart - 12, stripTop + 6, 400 - (upperStart - 12), h - 6);
+    EXPECT_EQ(InkIn(image, upperArea, strip), InkOfText("1.000", upperStart, stripTop, upperArea));
+    // The lower x label ("0.000") likewise at the left end of the x strip.
+    const wxRect leftArea(areaLeft + 2, stripTop + 6, 60, h - 6);
+    EXPECT_EQ(InkIn(image, leftArea, strip), InkOfText("0.000", areaLeft + 3, stripTop, leftArea));
+
+    plot->plotter->RemoveObject(&wave);
+    plot->plotter->RemoveObject(&ramp);
 }

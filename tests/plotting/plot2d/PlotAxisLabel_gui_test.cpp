@@ -83,8 +83,9 @@ TEST_F(AxisLabelTest, HorizontalStripOfTheDefaultViewportHasTicksAtZeroAndAHalf)
     // Tick 0.5 at column 49 (3 pixels wide), tick 0 at column -1 (only its edge shows).
     EXPECT_TRUE(AnyDark(strip, 49, 49, 1, 4));
     EXPECT_FALSE(AnyDark(strip, 37, 46, 1, 4));
-    // Its value printed from column 53, the lower end's from column 3.
-    EXPECT_TRUE(AnyDark(strip, 53, 60, 0, 12));
+    // Its value would run into the upper end's "1.000" (from column 65) in
+    // so narrow a strip: left out, the mark kept.
+    EXPECT_FALSE(AnyDark(strip, 53, 60, 6, 12));
     EXPECT_FALSE(AnyDark(strip, 51, 52, 6, 12));
     EXPECT_EQ(xLabel->GetLowerField()->GetValue(), "0.000");
     EXPECT_EQ(xLabel->GetUpperField()->GetValue(), "1.000");

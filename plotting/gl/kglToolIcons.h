@@ -1,0 +1,14 @@
+#pragma once
+// Icons of the plots' toolbars, drawn for this program as 16 x 16 XPM data
+// in the style of the main window's toolbars.
+
+#include <wx/bitmap.h>
+
+wxBitmap kglPickerIcon();
+// axis: 'X', 'Y' or 'Z'.
+wxBitmap kglRotateIcon(char axis);
+wxBitmap kglAutoScaleIcon();
+wxBitmap kglAutoScaleWidthIcon();
+wxBitmap kglAutoScaleHeightIcon();
+wxBitmap kglSaveIcon();
+wxBitmap kglPrintIcon();

@@ -54,15 +54,16 @@ wxString SecondsText(const rzHighTime& time, const rzHighTime& reference)
 
 wxString DaysText(const rzHighTime& time, const rzHighTime& reference)
 {
-    const bool later = time > reference;
-    const uint64_t ms = later ? Magnitude(HighTimeDifferenceMilliseconds(time, reference))
-                              : Magnitude(HighTimeDifferenceMilliseconds(reference, time));
+    // The sign of the rounded difference: zero has none.
+    const int64_t difference = HighTimeDifferenceMilliseconds(time, reference);
+    const bool before = difference < 0;
+    const uint64_t ms = Magnitude(difference);
     const uint64_t days = ms / kMsPerDay;
     const unsigned hours = static_cast<unsigned>(ms % kMsPerDay / kMsPerHour);
     const unsigned minutes = static_cast<unsigned>(ms % kMsPerHour / kMsPerMinute);
     const unsigned seconds = static_cast<unsigned>(ms % kMsPerMinute / kMsPerSecond);
     const unsigned millis = static_cast<unsigned>(ms % kMsPerSecond);
-    return wxString::Format("%s%02" PRIu64 ":%02u:%02u:%02u.%03u", later ? "" : "-", days,
+    return wxString::Format("%s%02" PRIu64 ":%02u:%02u:%02u.%03u", before ? "-" : "", days,
                             hours, minutes, seconds, millis);
 }
 

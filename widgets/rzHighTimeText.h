@@ -43,8 +43,8 @@ struct rzHighTimeDisplaySettings {
 //
 // Seconds and days are rounded to the millisecond once, with the carry, and
 // keep the sign of the difference: 1.5 s before the reference reads "-1.500"
-// and "-00:00:00:01.500", 4.9996 s reads "5.000". Days show a minus sign
-// also for equal times ("-00:00:00:00.000").
+// and "-00:00:00:01.500", 4.9996 s reads "5.000". Zero has no sign
+// ("00:00:00:00.000", also for a difference that rounds to zero).
 wxString FormatHighTimeDisplay(const rzHighTime& time, const rzHighTime& reference,
                                const rzHighTimeDisplaySettings& settings);
 

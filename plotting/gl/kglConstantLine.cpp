@@ -5,6 +5,7 @@ kglConstantLine::kglConstantLine(const kglPoint& linePosition)
       position(linePosition),
       label(wxString(), kglScreenString::kHorizontal, 0.1f, kglScreenString::kNoAnchor)
 {
+    drawLayer = kMarkerLayer;
     color = kglColor(0.0f, 0.0f, 0.0f, 1.0f);
     autoscale = false;
     pickable = false;

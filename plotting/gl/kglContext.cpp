@@ -10,12 +10,16 @@ namespace {
 wxGLContext* sharedContext = nullptr;
 wxGLCanvas* currentCanvas = nullptr;
 std::vector<GLuint> pendingReleases;
+std::vector<GLuint> pendingTextureReleases;
 
 void ReleasePendingLists()
 {
     for (GLuint list : pendingReleases)
         glDeleteLists(list, 1);
     pendingReleases.clear();
+    if (!pendingTextureReleases.empty())
+        glDeleteTextures(GLsizei(pendingTextureReleases.size()), pendingTextureReleases.data());
+    pendingTextureReleases.clear();
 }
 
 // Frees the context while the display connection still exists.
@@ -26,6 +30,7 @@ public:
     {
         currentCanvas = nullptr;
         pendingReleases.clear();
+        pendingTextureReleases.clear();
         delete sharedContext;
         sharedContext = nullptr;
     }
@@ -82,6 +87,16 @@ void ReleaseList(GLuint list)
         glDeleteLists(list, 1);
     else
         pendingReleases.push_back(list);
+}
+
+void ReleaseTexture(GLuint texture)
+{
+    if (texture == 0)
+        return;
+    if (currentCanvas != nullptr)
+        glDeleteTextures(1, &texture);
+    else
+        pendingTextureReleases.push_back(texture);
 }
 
 size_t PendingListReleases()

@@ -34,6 +34,8 @@ void ForgetCanvas(wxGLCanvas* canvas);
 // MakeCurrent. List 0 is ignored.
 void ReleaseList(GLuint list);
 
+// The same for a texture name.
+void ReleaseTexture(GLuint texture);
 // Lists waiting for deletion (for tests).
 size_t PendingListReleases();
 

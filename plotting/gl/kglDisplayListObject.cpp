@@ -39,5 +39,5 @@ void kglDisplayListObject::Draw(const kglBox& view, int mode)
 void kglDisplayListObject::SetColor(const kglColor& c)
 {
     kglRenderableObject::SetColor(c);
-    listValid = false;
+    Invalidate();
 }

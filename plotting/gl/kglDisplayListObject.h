@@ -24,11 +24,19 @@ public:
     // Sets the colour and invalidates the list (the colour is compiled into it).
     void SetColor(const kglColor& c) override;
 
-    void Invalidate() { listValid = false; }
+    void Invalidate()
+    {
+        listValid = false;
+        revision.fetch_add(1, std::memory_order_release);
+    }
+    // Counts the invalidations: a reader that caches something made from this
+    // object's contents compares it with the count it cached.
+    uint32_t GetRevision() const { return revision.load(std::memory_order_acquire); }
     bool IsListValid() const { return listValid; }
     GLuint GetListId() const { return listId; }
 
 protected:
     std::atomic<bool> listValid{false};
     GLuint listId = 0;  // 0 = none yet
+    std::atomic<uint32_t> revision{0};
 };

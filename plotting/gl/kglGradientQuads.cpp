@@ -83,6 +83,18 @@ void kglGradientQuads::BuildList(const kglBox& /*view*/)
     a.points.Unlock();
 }
 
+void kglGradientQuads::Draw(const kglBox& view, int mode)
+{
+    const uint32_t first = firstLine != nullptr ? firstLine->GetRevision() : 0;
+    const uint32_t second = secondLine != nullptr ? secondLine->GetRevision() : 0;
+    if (first != builtFirstRevision || second != builtSecondRevision) {
+        builtFirstRevision = first;
+        builtSecondRevision = second;
+        Invalidate();
+    }
+    kglDisplayListObject::Draw(view, mode);
+}
+
 void kglGradientQuads::SetPrimitive(GLenum newPrimitive)
 {
     primitive = newPrimitive;

@@ -26,6 +26,9 @@ public:
     // b[i+1], b[i] with their colours; nothing when a line is missing or hidden,
     // or n < 2. A line without a gradient colours its vertices with its own colour.
     void BuildList(const kglBox& view) override;
+    // Compiles again when either line changed since the list was made (a line
+    // filled or cleared invalidates only its own list), then draws.
+    void Draw(const kglBox& view, int mode) override;
 
     // Number of quads BuildList emits for the lines as they stand.
     uint32_t QuadCount() const;
@@ -39,4 +42,8 @@ public:
     GLenum primitive = GL_QUADS;
     float lineWidth = 1.0f;
     float pointSize = 1.0f;
+
+private:
+    uint32_t builtFirstRevision = 0;
+    uint32_t builtSecondRevision = 0;
 };

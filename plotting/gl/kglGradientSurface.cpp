@@ -2,9 +2,11 @@
 
 #include "plotting/gl/kglGradientLine.h"
 #include "plotting/gl/kglGradientQuads.h"
+#include "plotting/gl/kglSurfaceTexture.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <limits>
 
 kglGradientSurface::kglGradientSurface()
@@ -46,9 +48,45 @@ void kglGradientSurface::AppendLine(kglGradientLine* line)
     lastLine = line;
 }
 
+bool kglGradientSurface::DrawTextured(int mode) const
+{
+    if (drawStripGeometry || (mode & 1) != 0 || stripPrimitive != GL_QUADS)
+        return false;
+    // Textures lie in a plane: only a view where depth does not move a point
+    // across the screen shows them as the quads would look.
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    const double scale = std::fabs(m[0]) + std::fabs(m[1]) + std::fabs(m[4]) + std::fabs(m[5]);
+    return m[3] == 0.0 && m[7] == 0.0 && m[11] == 0.0 && m[15] != 0.0 &&
+           std::fabs(m[8]) <= 1e-9 * scale && std::fabs(m[9]) <= 1e-9 * scale;
+}
+
 void kglGradientSurface::Draw(const kglBox& view, int mode)
 {
-    group.RenderIn(view, mode);
+    if (!DrawTextured(mode)) {
+        group.RenderIn(view, mode);
+        return;
+    }
+    if (!texture)
+        texture = std::make_unique<kglSurfaceTexture>();
+    strips.Linearize();
+    const DataStore_base* record = strips.Record();
+    const uint32_t count = record != nullptr ? record->count : 0;
+    texture->Update(count > 0 ? reinterpret_cast<kglGradientQuads* const*>(record->data) : nullptr,
+                    count);
+    // The depth half way through the view volume, whatever the transforms.
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    const float z = m[10] != 0.0 ? float(-m[14] / m[10]) : 0.0f;
+    texture->Draw(z);
+    for (uint32_t index : texture->IrregularStrips())
+        if (kglGradientQuads* strip = strips.Get(index))
+            strip->RenderIn(view, mode);
+}
+
+size_t kglGradientSurface::TextureBytes() const
+{
+    return texture ? texture->TextureBytes() : 0;
 }
 
 void kglGradientSurface::UpdateBounds()
@@ -98,4 +136,6 @@ void kglGradientSurface::Clear()
     group.Clear();
     bounds = kglBox();
     lastLine = nullptr;
+    if (texture)
+        texture->Reset();
 }

@@ -9,8 +9,11 @@
 #include "core/DataStores.h"
 #include "plotting/gl/kglRenderableGroup.h"
 
+#include <memory>
+
 class kglGradientLine;
 class kglGradientQuads;
+class kglSurfaceTexture;
 
 class kglGradientSurface : public kglRenderableObject {
 public:
@@ -21,7 +24,10 @@ public:
     // widening the bounds and value range by the line's; line then becomes the
     // last line (null forgets it).
     void AppendLine(kglGradientLine* line);
-    // Draws the strips.
+    // Draws the strips. A flat view of quads (the colour plot) draws them from
+    // textures at the screen's resolution, only strips that are not a regular
+    // grid as geometry; selection passes, other primitives and turned views
+    // (the 3-D plot) draw every strip's geometry.
     void Draw(const kglBox& view, int mode) override;
     // The union of the bounds of every strip whose second line is shown; the
     // zero box when there is none. The value range is kept.
@@ -44,4 +50,13 @@ public:
     int stripPrimitive = 7;  // GL_QUADS
     float stripLineWidth = 1.0f;
     float stripPointSize = 1.0f;
+    // Draws every strip's geometry even where textures would do: the way the
+    // surface used to be drawn, kept for the benchmark's comparison.
+    bool drawStripGeometry = false;
+    // Bytes of the textures (0 before the first textured draw).
+    size_t TextureBytes() const;
+
+private:
+    bool DrawTextured(int mode) const;
+    std::unique_ptr<kglSurfaceTexture> texture;
 };

@@ -7,6 +7,7 @@
 
 kglGridLines::kglGridLines() : kglRenderableObject("kglGridLines")
 {
+    drawLayer = kGridLayer;
     autoscale = false;
 }
 

@@ -3,6 +3,7 @@
 kglHorizontalBand::kglHorizontalBand(double bandFrom, double bandTo, double bandDepth)
     : kglRenderableObject("kglRenderableObject"), from(bandFrom), to(bandTo), depth(bandDepth)
 {
+    drawLayer = kBandLayer;
 }
 
 void kglHorizontalBand::Draw(const kglBox& view, int mode)

@@ -1,5 +1,7 @@
 #include "plotting/gl/kglRenderableGroup.h"
 
+#include <algorithm>
+
 kglRenderableGroup::kglRenderableGroup(const char* name) : kglRenderableObject(name) {}
 
 kglRenderableGroup::~kglRenderableGroup()
@@ -60,18 +62,51 @@ void kglRenderableGroup::UpdateBounds()
     bounds = found ? extent : kglBox();
 }
 
+int kglRenderableGroup::GetDrawLayer() const
+{
+    const uint32_t count = children.GetCount();
+    if (count == 0)
+        return kDataLayer;
+    int lowest = kLayerCount;
+    for (uint32_t i = 0; i < count; ++i)
+        if (const kglRenderableObject* child = children.Get(i))
+            lowest = std::min(lowest, child->GetDrawLayer());
+    return lowest == kLayerCount ? kDataLayer : lowest;
+}
+
 void kglRenderableGroup::Draw(const kglBox& view, int mode)
 {
     const uint32_t count = children.GetCount();
     children.Linearize();
     const bool selecting = (mode & 1) != 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        kglRenderableObject* child = children.Get(i);
-        if (child == nullptr)
-            continue;
-        glPushName(i);
-        if (!selecting || child->pickable)
-            child->RenderIn(view, mode);
-        glPopName();
+    int layers[256];
+    const bool cacheLayers = count <= 256;
+    for (int layer = 0; layer < kLayerCount; ++layer) {
+        bool depthOff = false;
+        for (uint32_t i = 0; i < count; ++i) {
+            kglRenderableObject* child = children.Get(i);
+            if (child == nullptr)
+                continue;
+            int childLayer;
+            if (!cacheLayers)
+                childLayer = child->GetDrawLayer();
+            else if (layer == 0)
+                childLayer = layers[i] = child->GetDrawLayer();
+            else
+                childLayer = layers[i];
+            if (std::clamp(childLayer, 0, kLayerCount - 1) != layer)
+                continue;
+            if (layer != kDataLayer && !depthOff) {
+                glPushAttrib(GL_ENABLE_BIT);
+                glDisable(GL_DEPTH_TEST);
+                depthOff = true;
+            }
+            glPushName(i);
+            if (!selecting || child->pickable)
+                child->RenderIn(view, mode);
+            glPopName();
+        }
+        if (depthOff)
+            glPopAttrib();
     }
 }

@@ -25,9 +25,13 @@ public:
     // Exact bounds of the visible autoscalable children, as they stand (child
     // groups are not recomputed); the zero box and autoscale off when there is none.
     void UpdateBounds();
-    // Each child under glPushName(index); in a selection pass only pickable
-    // children are drawn, but every name is still pushed and popped.
+    // Each child under glPushName(index), by draw layer (data first, then the
+    // overlays without the depth test), in insertion order within a layer; in a
+    // selection pass only pickable children are drawn, but every name is still
+    // pushed and popped.
     void Draw(const kglBox& view, int mode) override;
+    // The lowest layer of the children (the data layer without children).
+    int GetDrawLayer() const override;
 
     uint32_t GetChildCount() const { return children.GetCount(); }
     // Child by index, or null when out of range.

@@ -33,6 +33,14 @@ public:
     virtual void SetColor(const kglColor& c);
     virtual kglColor GetColor() const { return color; }
 
+    // Stacking of a 2-D plot. Groups draw their data children first, depth
+    // tested, then the overlays by rising layer without the depth test, so that
+    // grids, bands, markers and text lie over the data in this order whatever
+    // its depth (the colour plot's depth is the current).
+    enum DrawLayer { kDataLayer = 0, kGridLayer = 1, kBandLayer = 2, kMarkerLayer = 3, kTextLayer = 4 };
+    static constexpr int kLayerCount = 5;
+    virtual int GetDrawLayer() const { return drawLayer; }
+
     // Stores the view as the view box; when visible, draws under its own matrix:
     // own transform (if used), colour, Draw.
     void RenderIn(const kglBox& view, int mode);
@@ -60,6 +68,7 @@ public:
     kgl_wxMouseHandler* mouseTool = nullptr;  // receives clicks on this object; not owned
     int id;                                   // id of the change event
     wxCommandEvent changeEvent;
+    int drawLayer = kDataLayer;
     wxEvtHandler* notifyHandler = nullptr;    // receiver of the change event; not owned
 
 protected:

@@ -10,6 +10,7 @@ kglScreenString::kglScreenString(const wxString& text, int textOrientation, floa
       orientation(textOrientation),
       anchor(textAnchor)
 {
+    drawLayer = kTextLayer;
     textObject.useTransform = true;
     SetText(text);
 }

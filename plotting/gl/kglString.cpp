@@ -10,6 +10,7 @@ kglString::kglString(const wxString& initialText, FTFont* textFont, const char* 
     : kglDisplayListObject(name), text(initialText), font(textFont)
 {
     color = kglColor(0.0f, 0.0f, 0.0f, 1.0f);
+    drawLayer = kTextLayer;
 }
 
 kglString::~kglString() = default;
@@ -28,6 +29,13 @@ void kglString::BuildList(const kglBox& view)
     const std::wstring wide = text.ToStdWstring();
     drawFont->Render(wide.c_str(), int(wide.size()), FTPoint(0.0, 0.0, 0.0), FTPoint(0.0, 0.0, 0.0),
                      FTGL::RENDER_ALL);
+}
+
+void kglString::Draw(const kglBox& view, int mode)
+{
+    if ((mode & 1) != 0 && !pickable)
+        return;
+    BuildList(view);
 }
 
 void kglString::SetText(const wxString& newText)

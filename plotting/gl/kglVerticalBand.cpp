@@ -3,6 +3,7 @@
 kglVerticalBand::kglVerticalBand(double bandFrom, double bandTo, double bandDepth)
     : kglRenderableObject("kglRenderableObject"), from(bandFrom), to(bandTo), depth(bandDepth)
 {
+    drawLayer = kBandLayer;
 }
 
 void kglVerticalBand::Draw(const kglBox& view, int mode)

@@ -1,5 +1,7 @@
 #include "plotting/gl/kgl_wxAxis.h"
 
+#include "plotting/gl/kglTextContrast.h"
+
 #include "plotting/gl/kglAxisTicks.h"
 #include "plotting/gl/kglTickLabelFormat.h"
 
@@ -30,7 +32,8 @@ void kgl_wxAxis::InitDefaults()
         SetBackgroundColour(parent->GetBackgroundColour());
         SetForegroundColour(parent->GetForegroundColour());
     }
-    axisFont = wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_LIGHT, false);
+    // Normal weight: a light 8-point face renders as grey strokes.
+    axisFont = wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
     orientation = wxVERTICAL;
     upper = 100.0;
     lower = 0.0;
@@ -187,8 +190,9 @@ void kgl_wxAxis::Draw(wxDC& dc)
     dc.SetFont(axisFont);
     if (orientation != wxHORIZONTAL && orientation != wxVERTICAL)
         return;
-    dc.SetPen(wxPen(GetForegroundColour(), 3, wxPENSTYLE_SOLID));
-    dc.SetTextForeground(GetForegroundColour());
+    const wxColour ink = ReadableTextColour(GetForegroundColour(), background);
+    dc.SetPen(wxPen(ink, 3, wxPENSTYLE_SOLID));
+    dc.SetTextForeground(ink);
     if (orientation == wxHORIZONTAL)
         DrawHorizontal(dc, client.GetWidth());
     else

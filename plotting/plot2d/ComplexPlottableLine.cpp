@@ -5,6 +5,7 @@
 #include "plotting/plot2d/PlotterWindow.h"
 
 #include <wx/dc.h>
+#include <wx/graphics.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
@@ -115,7 +116,59 @@ void ComplexPlottableLine::ShowPoints(bool show)
     m_legendMenu->SetLabel(ID_TOGGLE_POINTS, show ? "Hide Points" : "Show Points");
 }
 
+void ComplexPlottableLine::RebuildPixels(const PlotViewport& v)
+{
+    m_runs.clear();
+    m_gapCircles.clear();
+    m_finitePoints.clear();
+    // Cleared under the data mutex, which SetData holds while it sets it: new
+    // data arriving during the rebuild marks the cache stale again.
+    rzMutexLocker lock(m_dataMutex);
+    m_dirty = false;
+    m_pixelView = v;
+    m_pixelsValid = true;
+    const uint32_t n = std::min(m_x.GetCount(), m_y.GetCount());
+    const std::vector<double> xs = RealParts(m_x, n);
+    const std::vector<double> ys = RealParts(m_y, n);
+    const PlotLineGeometry geometry = BuildLineGeometry(xs.data(), ys.data(), n, v);
+    for (const PlotPixel& c : geometry.circles) m_gapCircles.emplace_back(c.x, c.y);
+    // Segments come in point order, each joining a point to the one before
+    // it; a segment that does not continue the last run starts a new one.
+    for (const PlotLineGeometry::Segment& s : geometry.segments) {
+        const wxPoint older(s.to.x, s.to.y), newer(s.from.x, s.from.y);
+        if (m_runs.empty() || m_runs.back().back() != older) m_runs.push_back({older});
+        m_runs.back().push_back(newer);
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        if (std::isfinite(xs[i]) && std::isfinite(ys[i]))
+            m_finitePoints.emplace_back(v.XToPixel(xs[i]), v.YToPixel(ys[i]));
+}
+
 void ComplexPlottableLine::Draw(wxDC& dc, const PlotViewport& v)
+{
+    if (drawEachSegment) {
+        DrawSegmentBySegment(dc, v);
+        return;
+    }
+    if (!m_pixelsValid || m_dirty || !m_pixelView.SameView(v)) RebuildPixels(v);
+    dc.SetPen(m_pen);
+    dc.SetBrush(m_brush);
+    // The pixels are whole already: smoothing a thousand-point poly-line costs
+    // the vector renderer many times what the plain pixels do.
+    wxGraphicsContext* graphics = dc.GetGraphicsContext();
+    const wxAntialiasMode smoothing =
+        graphics != nullptr ? graphics->GetAntialiasMode() : wxANTIALIAS_DEFAULT;
+    if (graphics != nullptr) graphics->SetAntialiasMode(wxANTIALIAS_NONE);
+    if (m_showLines)
+        for (const std::vector<wxPoint>& run : m_runs)
+            if (run.size() >= 2) dc.DrawLines(int(run.size()), run.data());
+    if (graphics != nullptr) graphics->SetAntialiasMode(smoothing);
+    for (const wxPoint& c : m_gapCircles) dc.DrawEllipse(c.x - 2, c.y - 2, 4, 4);
+    if (m_showPoints)
+        for (const wxPoint& p : m_finitePoints) dc.DrawEllipse(p.x - 2, p.y - 2, 4, 4);
+}
+
+void ComplexPlottableLine::DrawSegmentBySegment(wxDC& dc, const PlotViewport& v)
 {
     dc.SetPen(m_pen);
     dc.SetBrush(m_brush);

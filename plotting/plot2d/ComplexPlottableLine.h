@@ -36,6 +36,16 @@ public:
     bool AreLinesShown() const { return m_showLines; }
     bool ArePointsShown() const { return m_showPoints; }
 
+    // Lines between neighbouring finite points (when lines are shown), a small
+    // circle on each finite point next to a gap and, when points are shown, on
+    // every finite point. The pixels are kept between paints and made again
+    // only after new data or a change of view; each run of finite points is one
+    // poly-line call.
+    // Lines between neighbouring finite points (when lines are shown), a small
+    // circle on each finite point next to a gap and, when points are shown, on
+    // every finite point. The pixels are kept between paints and made again
+    // only after new data or a change of view; each run of finite points is one
+    // poly-line call.
     void Draw(wxDC& dc, const PlotViewport& viewport) override;
     // Smallest and largest finite real parts of x (left, right) and y
     // (bottom, top); zero for an array without any.
@@ -55,13 +65,24 @@ public:
     // Copies of the real parts, taken under the data mutex.
     std::vector<double> GetXValues();
     std::vector<double> GetYValues();
+    // Draws every segment by its own call from freshly computed pixels: the
+    // way lines used to be drawn, kept for the benchmark's comparison.
+    bool drawEachSegment = false;
 
 private:
+    void RebuildPixels(const PlotViewport& viewport);
+    void DrawSegmentBySegment(wxDC& dc, const PlotViewport& viewport);
     rzMutex m_dataMutex;
     ComplexArray m_x;
     ComplexArray m_y;
     bool m_showLines = true;
     bool m_showPoints = false;
+    // Pixel cache: runs of joined points, the gap circles, every finite point.
+    std::vector<std::vector<wxPoint>> m_runs;
+    std::vector<wxPoint> m_gapCircles;
+    std::vector<wxPoint> m_finitePoints;
+    PlotViewport m_pixelView;
+    bool m_pixelsValid = false;
 };
 
 class PlottableGrid : public PlottableObject

@@ -148,6 +148,13 @@ void DefaultPlotter::BuildMenu()
 void DefaultPlotter::AddLegendEntry(PlottableObject* object, const wxString& name)
 {
     legend->AddItem(object, name);
+    // A name longer than the legend pane widens it.
+    if (!m_legendShown || !m_splitter->IsSplit() || m_splitter->GetSplitMode() != wxSPLIT_VERTICAL)
+        return;
+    const int wanted = legend->GetMinSize().x;
+    if (legend->GetSize().x >= wanted) return;
+    m_splitter->SetSashPosition(m_legendSide == wxLEFT ? wanted
+                                                       : m_splitter->GetClientSize().x - wanted);
 }
 
 void DefaultPlotter::SetXAxisLabel(const wxString& title)

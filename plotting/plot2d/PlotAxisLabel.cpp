@@ -1,5 +1,7 @@
 #include "plotting/plot2d/PlotAxisLabel.h"
 
+#include "plotting/gl/kglTextContrast.h"
+
 #include "plotting/gl/kglTickLabelFormat.h"
 #include "plotting/plot2d/PlotNumberText.h"
 #include "plotting/plot2d/PlotScaling.h"
@@ -23,7 +25,7 @@ wxEND_EVENT_TABLE()
 PlotAxisLabel::PlotAxisLabel(wxWindow* parent, const wxString& name)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL,
                        name),
-      m_font(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_LIGHT, false, wxEmptyString)
+      m_font(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     const long fieldStyle = wxTE_PROCESS_ENTER | wxBORDER_NONE;
@@ -84,8 +86,9 @@ void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
     const PlotViewport& v = m_current;
     dc.SetBrush(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
     dc.DrawRectangle(x, y, v.pixWidth, kStripHeight);
-    dc.SetPen(wxPen(GetForegroundColour(), 3, wxPENSTYLE_SOLID));
-    dc.SetTextForeground(GetForegroundColour());
+    const wxColour ink = ReadableTextColour(GetForegroundColour(), GetBackgroundColour());
+    dc.SetPen(wxPen(ink, 3, wxPENSTYLE_SOLID));
+    dc.SetTextForeground(ink);
 
     for (double t : PlotTickValues(v.right, v.left)) {
         const int px = v.XToPixel(t);
@@ -119,8 +122,9 @@ void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
     const PlotViewport& v = m_current;
     dc.SetBrush(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
     dc.DrawRectangle(x, y, kStripWidth, v.pixHeight);
-    dc.SetPen(wxPen(GetForegroundColour(), 3, wxPENSTYLE_SOLID));
-    dc.SetTextForeground(GetForegroundColour());
+    const wxColour ink = ReadableTextColour(GetForegroundColour(), GetBackgroundColour());
+    dc.SetPen(wxPen(ink, 3, wxPENSTYLE_SOLID));
+    dc.SetTextForeground(ink);
 
     const int digitHeight = dc.GetTextExtent("0").y;
     for (double t : PlotTickValues(v.top, v.bottom)) {

@@ -22,6 +22,8 @@ const wxColour kDisabledGrey(100, 100, 100);
 
 int BufferHeight(size_t items) { return 16 * static_cast<int>(items) + 9; }
 
+wxFont NameFont() { return wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL); }
+
 } // namespace
 
 PlotLegend::PlotLegend(wxWindow* parent, const wxString& name)
@@ -65,8 +67,7 @@ void PlotLegend::AddItem(PlottableObject* object, const wxString& name)
     if (!object) return;
     object->SetName(name);
     m_items.push_back(object);
-    const wxSize virtualSize(22, kRowHeight * static_cast<int>(m_items.size()) + 9);
-    SetVirtualSize(virtualSize);
+    FitToNames(true);
     ResizeBackBuffer();
     m_dirty = true;
     Refresh();
@@ -79,12 +80,31 @@ void PlotLegend::RemoveItem(PlottableObject* object)
         DetachOptionsEntry();
         m_current = nullptr;
     }
+    FitToNames(false);
     ResizeBackBuffer();
     m_dirty = true;
     Refresh();
 }
 
 void PlotLegend::Draw(wxDC&, const PlotViewport&) { Refresh(); }
+
+void PlotLegend::FitToNames(bool fitHeight)
+{
+    int widest = 0;
+    const wxFont font = NameFont();
+    for (PlottableObject* item : m_items) {
+        int w = 0, h = 0;
+        GetTextExtent(item->GetName(), &w, &h, nullptr, nullptr, &font);
+        widest = std::max(widest, w);
+    }
+    const int width = std::max(22, 20 + widest + 8);
+    SetMinSize(wxSize(width, 22));
+    // Rows scroll; the width never needs to.
+    // Removing an item keeps the scrollable height, as adding sets it.
+    const int height =
+        fitHeight ? kRowHeight * static_cast<int>(m_items.size()) + 9 : GetVirtualSize().y;
+    SetVirtualSize(wxSize(width, height));
+}
 
 void PlotLegend::ResizeBackBuffer()
 {
@@ -142,7 +162,7 @@ void PlotLegend::RebuildIfDirty()
     if (!m_dirty || !m_memoryDC.IsOk() || !m_backBuffer.IsOk()) return;
     m_memoryDC.SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
     m_memoryDC.Clear();
-    m_memoryDC.SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    m_memoryDC.SetFont(NameFont());
     for (size_t i = 0; i < m_items.size(); ++i)
         if (m_items[i]) DrawRow(m_memoryDC, m_items[i], static_cast<int>(i));
     m_dirty = false;

@@ -65,6 +65,8 @@ private:
     void OnMouse(wxMouseEvent& event);
     void OnMenu(wxCommandEvent& event);
     void ResizeBackBuffer();
+    // Minimum and virtual width from the longest name: swatch, gap, name, margin.
+    void FitToNames(bool fitHeight);
     void DetachOptionsEntry();
     void RefreshOwner();
     void DrawRow(wxDC& dc, PlottableObject* item, int row);

@@ -45,8 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
     Offsets, ElapsedTexts,
     ::testing::Values(
         ElapsedCase{86400 + 2 * 3600 + 3 * 60 + 4.5, "93784500", "93784.500", "01:02:03:04.500"},
-        // Equal times read as a negative zero in days, as they always have.
-        ElapsedCase{0, "0", "0.000", "-00:00:00:00.000"},
+        // Zero has no sign, also when it is rounded to zero from below.
+        ElapsedCase{0, "0", "0.000", "00:00:00:00.000"},
+        ElapsedCase{-0.0004, "0", "0.000", "00:00:00:00.000"},
         // Before the reference: the sign stays with the whole value.
         ElapsedCase{-1.5, "-1500", "-1.500", "-00:00:00:01.500"},
         // 4.9996 s rounds up into the next second instead of showing 4.000.

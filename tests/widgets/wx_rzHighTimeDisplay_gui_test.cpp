@@ -109,7 +109,7 @@ TEST_F(TimeWidgetTest, NewDisplayShowsDaysSinceItsZeroReference)
     display->SetReferenceTime(rzHighTime(3 * 86400 + 3724, 0.0));
     EXPECT_EQ(display->GetText(), "-00:00:00:00.500");
     display->SetTime(rzHighTime(3 * 86400 + 3724, 0.0));
-    EXPECT_EQ(display->GetText(), "-00:00:00:00.000");
+    EXPECT_EQ(display->GetText(), "00:00:00:00.000");
     display->SetDisplayMode(RZ_TIME_STAMP);
     EXPECT_EQ(display->GetText(), "262924.000");
     EXPECT_TRUE(display->GetRightClickMenu()->IsChecked(HighTimeModeMenuId(RZ_TIME_STAMP)));

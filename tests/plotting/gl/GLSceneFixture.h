@@ -13,6 +13,10 @@
 #include <wx/image.h>
 #include <wx/panel.h>
 
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
 namespace glscene {
 
 // A filled rectangle in the z = depth plane; its bounds are the rectangle.
@@ -74,6 +78,19 @@ inline int InkIn(const wxImage& image, int x0, int y0, int x1, int y1)
             if (!IsColour(image, x, y, 255, 255, 255))
                 ++ink;
     return ink;
+}
+
+// Keeps a screenshot for looking at: $FSCV_PLOT_PNG_DIR/<name>.png when the
+// variable is set.
+inline void SavePlotPng(const wxImage& image, const char* name)
+{
+    const char* dir = std::getenv("FSCV_PLOT_PNG_DIR");
+    if (dir == nullptr || !image.IsOk())
+        return;
+    ::mkdir(dir, 0755);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    image.SaveFile(wxString(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
 }
 
 // A frame with one canvas of a fixed drawable size at the top-left of a panel.

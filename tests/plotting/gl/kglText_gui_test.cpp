@@ -89,14 +89,12 @@ TEST_F(TextTest, NothingWithoutAViewportOrText)
     wxImage shot = canvas->GetScreenshot();
     EXPECT_EQ(InkIn(shot, 0, 0, 200, 100), 0);
 
-    // An empty text compiles a list that draws nothing.
+    // An empty text draws nothing.
     l.viewport = &canvas->viewport;
     l.SetText("");
     EXPECT_EQ(l.textLength, 0);
     shot = canvas->GetScreenshot();
     EXPECT_EQ(InkIn(shot, 0, 0, 200, 100), 0);
-    EXPECT_NE(l.textObject.GetListId(), 0u);
-    EXPECT_TRUE(l.textObject.IsListValid());
 
     // Non-ASCII text is drawn, not dropped.
     l.SetText(wxString::FromUTF8("\xC2\xB5" "A"));
@@ -127,6 +125,24 @@ TEST_F(TextTest, MissingFontDrawsNothingAndCanBeCreatedAgain)
     EXPECT_TRUE(CreatePlotFont());
     label->SetText("Font");
     EXPECT_GT(InkIn(canvas->GetScreenshot(), 0, 80, 200, 100), 20);
+}
+
+} // namespace
+
+namespace {
+
+// The whole text draws, not only its first glyph, also when the text object's
+// list is replayed on a later frame.
+TEST_F(TextTest, EveryGlyphOfALabelIsDrawn)
+{
+    Label("WWWWWWWW", kglScreenString::kBottom, 1, 0);
+    const int x = Column(1);
+    for (int frame = 0; frame < 2; ++frame) {
+        const wxImage shot = canvas->GetScreenshot();
+        SavePlotPng(shot, "text-whole-label");
+        EXPECT_GT(InkIn(shot, x, 86, x + 12, 100), 10) << "frame " << frame;
+        EXPECT_GT(InkIn(shot, x + 40, 86, x + 80, 100), 40) << "frame " << frame;
+    }
 }
 
 } // namespace

@@ -152,3 +152,39 @@ TEST_F(AxisTest, TitleAndHorizontalLayout)
 }
 
 } // namespace
+
+#include "plotting/gl/kglTextContrast.h"
+
+namespace {
+
+// The strongest contrast any pixel of the picture has against the background.
+double BestContrast(const wxImage& image, const wxColour& background)
+{
+    double best = 1.0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            best = std::max(best, ContrastRatio(wxColour(image.GetRed(x, y), image.GetGreen(x, y),
+                                                         image.GetBlue(x, y)),
+                                                background));
+    return best;
+}
+
+// Labels only (the tick marks are three pixels wide and would pass alone).
+TEST_F(AxisTest, TickLabelsContrastEnoughWithTheirBackground)
+{
+    for (const wxColour& ink : {*wxBLACK, wxColour(150, 150, 150)}) {
+        axis->SetForegroundColour(ink);
+        axis->SetRange(0.0, 10.0);
+        const wxImage strip = Drawn();
+        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+            wxImage::AddHandler(new wxPNGHandler);
+        if (ink == *wxBLACK && std::getenv("FSCV_PLOT_PNG_DIR") != nullptr)
+            strip.SaveFile(wxString(std::getenv("FSCV_PLOT_PNG_DIR")) + "/gl-axis.png",
+                           wxBITMAP_TYPE_PNG);
+        const wxImage labels = strip.GetSubImage(wxRect(15, 20, 40, 160));
+        EXPECT_GE(BestContrast(labels, axis->GetBackgroundColour()), kMinimumTextContrast)
+            << ink.GetAsString().utf8_str().data();
+    }
+}
+
+} // namespace

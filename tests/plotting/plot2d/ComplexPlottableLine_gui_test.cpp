@@ -4,6 +4,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcsvg.h>
 #include <wx/filedlg.h>
 
 #include <atomic>
@@ -190,4 +191,77 @@ TEST(PlottableGrid, LinesSitAtTheTickPositions)
     PlotViewport flat;
     flat.SetHeight(0); // equal ends: no horizontal lines, no endless loop
     DrawToBitmap(101, 101, [&](wxDC& dc) { grid.Draw(dc, flat); });
+}
+
+namespace {
+
+// Calls that reach an SVG file: one element per drawing call.
+int SvgElements(ComplexPlottableLine& line, const PlotViewport& view, const char* element)
+{
+    TempDir dir;
+    const std::string path = dir.File("line.svg");
+    {
+        wxSVGFileDC svg(path, 100, 100);
+        line.Draw(svg, view);
+    }
+    const std::string text = ReadFileBytes(path);
+    int count = 0;
+    for (size_t at = text.find(element); at != std::string::npos; at = text.find(element, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(ComplexPlottableLine, HiddenLinesWithShownPointsDrawOnlyThePoints)
+{
+    ComplexPlottableLine line;
+    line.SetPen(wxPen(*wxBLUE, 1));
+    line.SetBrush(wxBrush(*wxBLUE));
+    line.SetData(Reals({0.1, 0.5, 0.9}), Reals({0.5, 0.5, 0.5}));
+    struct Case {
+        bool lines, points;
+        bool between, onPoint;
+    } cases[] = {{true, false, true, true}, {false, true, false, true},
+                 {true, true, true, true}, {false, false, false, false}};
+    for (const Case& c : cases) {
+        line.ShowLines(c.lines);
+        line.ShowPoints(c.points);
+        const wxBitmap picture =
+            DrawToBitmap(100, 100, [&](wxDC& dc) { line.Draw(dc, PlotViewport()); });
+        EXPECT_EQ(!IsWhite(PixelAt(picture, 30, 50)), c.between) << c.lines << c.points;
+        EXPECT_EQ(!IsWhite(PixelAt(picture, 51, 50)), c.onPoint) << c.lines << c.points;
+        // A point mark is wider than the line.
+        EXPECT_EQ(!IsWhite(PixelAt(picture, 50, 48)), c.points) << c.lines << c.points;
+    }
+}
+
+TEST(ComplexPlottableLine, OnePolyLinePerRunFromPixelsKeptUntilDataOrViewChange)
+{
+    ComplexPlottableLine line;
+    ComplexArray x, y;
+    for (int i = 0; i < 1000; ++i) {
+        x.AppendReal(i / 1000.0);
+        y.AppendReal(0.5 + 0.3 * std::sin(i / 50.0));
+    }
+    line.SetData(x, y);
+    EXPECT_EQ(SvgElements(line, PlotViewport(), "<path"), 1);
+
+    // A gap splits the line into two runs, with a circle on each side.
+    ComplexArray gapped;
+    for (int i = 0; i < 1000; ++i) gapped.AppendReal(i == 500 ? std::nan("") : 0.5);
+    line.SetData(x, gapped);
+    EXPECT_EQ(SvgElements(line, PlotViewport(), "<path"), 2);
+    EXPECT_EQ(SvgElements(line, PlotViewport(), "<ellipse"), 2);
+
+    // New data and a new view both reach the picture drawn from the cache.
+    line.SetData(Reals({0.1, 0.9}), Reals({0.2, 0.2}));
+    wxBitmap picture = DrawToBitmap(100, 100, [&](wxDC& dc) { line.Draw(dc, PlotViewport()); });
+    const int row = PlotViewport().YToPixel(0.2);
+    EXPECT_FALSE(IsWhite(PixelAt(picture, 50, row)));
+    PlotViewport shifted;
+    shifted.SetTop(shifted.top + 0.1);
+    picture = DrawToBitmap(100, 100, [&](wxDC& dc) { line.Draw(dc, shifted); });
+    EXPECT_TRUE(IsWhite(PixelAt(picture, 50, row)));
+    EXPECT_FALSE(IsWhite(PixelAt(picture, 50, shifted.YToPixel(0.2))));
 }

@@ -1,4 +1,6 @@
 #include "plotting/plot2d/DefaultPlotter.h"
+#include "plotting/plot2d/ComplexPlottableLine.h"
+#include "plotting/plot2d/PlotLegend.h"
 
 #include "tests/plotting/plot2d/Plot2dTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -288,4 +290,30 @@ TEST_F(DefaultPlotterTest, ViewportDialogRefusesEdgesWithoutExtent)
                       return wxID_OK;
                   }));
     EXPECT_EQ(plot->GetViewport().height, -2);
+}
+
+TEST_F(DefaultPlotterTest, LegendIsWideEnoughForItsLongestName)
+{
+    ComplexPlottableLine first, second, third;
+    plot->plotter->AddObject(&first);
+    plot->AddLegendEntry(&first, "FSCV 0");
+    plot->RunCommand(DefaultPlotter::ID_LEGEND_LEFT);
+    plot->plotter->AddObject(&second);
+    plot->AddLegendEntry(&second, "Background subtracted");
+    PumpEvents();
+    int w = 0, h = 0;
+    plot->legend->GetTextExtent("Background subtracted", &w, &h, nullptr, nullptr,
+                                wxNORMAL_FONT);
+    EXPECT_GE(plot->legend->GetMinSize().x, 20 + w);
+    EXPECT_TRUE(PumpUntil([&] { return plot->legend->GetClientSize().x >= 20 + w; }))
+        << plot->legend->GetClientSize().x;
+    // On the right too, and after the names were all given.
+    plot->RunCommand(DefaultPlotter::ID_LEGEND_RIGHT);
+    EXPECT_TRUE(PumpUntil([&] { return plot->legend->GetClientSize().x >= 20 + w; }))
+        << plot->legend->GetClientSize().x;
+    SaveWindowPng(frame, "plotter-legend");
+    plot->legend->RemoveItem(&first);
+    plot->legend->RemoveItem(&second);
+    plot->plotter->RemoveObject(&first);
+    plot->plotter->RemoveObject(&second);
 }

@@ -14,7 +14,11 @@
 #include <wx/testing.h>
 #include <wx/window.h>
 
+#include <wx/dcscreen.h>
+
+#include <cstdlib>
 #include <functional>
+#include <sys/stat.h>
 
 namespace plot2d_test {
 
@@ -51,6 +55,29 @@ inline wxColour PixelAt(const wxBitmap& bitmap, int x, int y)
 inline bool IsDark(const wxColour& c) { return c.Red() < 100 && c.Green() < 100 && c.Blue() < 100; }
 inline bool IsWhite(const wxColour& c) { return c.Red() == 255 && c.Green() == 255 && c.Blue() == 255; }
 inline bool IsReddish(const wxColour& c) { return c.Red() > 200 && c.Green() < 180 && c.Blue() < 180; }
+
+// The window as it is on screen (a grab of the display).
+inline wxImage GrabWindow(wxWindow* window)
+{
+    window->Update();
+    const wxRect area = window->GetScreenRect();
+    wxBitmap bitmap(area.width, area.height, 24);
+    wxMemoryDC memory(bitmap);
+    wxScreenDC screen;
+    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    memory.SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
+}
+
+// Keeps a grab for looking at: $FSCV_PLOT_PNG_DIR/<name>.png when it is set.
+inline void SaveWindowPng(wxWindow* window, const char* name)
+{
+    const char* dir = std::getenv("FSCV_PLOT_PNG_DIR");
+    if (dir == nullptr) return;
+    ::mkdir(dir, 0755);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    GrabWindow(window).SaveFile(wxString(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+}
 
 // A white bitmap of w x h drawn by draw through a memory DC.
 inline wxBitmap DrawToBitmap(int w, int h, const std::function<void(wxDC&)>& draw)

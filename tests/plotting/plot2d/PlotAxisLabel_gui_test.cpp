@@ -193,3 +193,23 @@ TEST_F(AxisLabelTest, FieldWithFocusKeepsWhatIsBeingTyped)
     EXPECT_EQ(field->GetValue(), "0.12");
     EXPECT_NE(xLabel->GetUpperField()->GetValue(), "0.12");
 }
+
+#include "plotting/gl/kglTextContrast.h"
+
+TEST_F(AxisLabelTest, TickLabelsContrastEnoughWithTheirBackground)
+{
+    UseDefaultViewport();
+    for (const wxColour& ink : {*wxBLACK, wxColour(150, 150, 150)}) {
+        xLabel->SetForegroundColour(ink);
+        const wxImage strip =
+            DrawToBitmap(100, 35, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); }).ConvertToImage();
+        // The label text right of the tick at 0.5, clear of the tick mark.
+        double best = 1.0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 53; x < 75; ++x)
+                best = std::max(best, ContrastRatio(wxColour(strip.GetRed(x, y), strip.GetGreen(x, y),
+                                                             strip.GetBlue(x, y)),
+                                                    xLabel->GetBackgroundColour()));
+        EXPECT_GE(best, kMinimumTextContrast) << ink.GetAsString().utf8_str().data();
+    }
+}

@@ -1,0 +1,399 @@
+#include "plotting/gl/kglSurfaceTexture.h"
+
+#include "plotting/gl/kglContext.h"
+#include "plotting/gl/kglGradientColor.h"
+#include "plotting/gl/kglGradientLine.h"
+#include "plotting/gl/kglGradientQuads.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Entries of a gradient's colour table: far finer than the 8-bit colours it
+// feeds, so the table is as good as the gradient itself.
+constexpr int kTableSize = 16384;
+
+uint32_t PackColour(const kglColor& c)
+{
+    auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return byte(c.red) | byte(c.green) << 8 | byte(c.blue) << 16 | byte(c.alpha) << 24;
+}
+
+float StopPosition(const kglGradientColor& gradient, uint32_t index)
+{
+    const auto* stop = static_cast<const kgl_gradient_color_t*>(
+        DataStore_ElementAddress(gradient.stops.Record(), index));
+    return stop != nullptr ? stop->position : 0.0f;
+}
+
+bool LineShown(const kglGradientLine* line)
+{
+    return line != nullptr && line->IsVisible();
+}
+
+const kgl_gradient_point_t* LinearPoints(kglGradientLine& line, uint32_t* count)
+{
+    line.points.Linearize();
+    const DataStore_base* record = line.points.Record();
+    *count = record != nullptr ? record->count : 0;
+    return record != nullptr ? reinterpret_cast<const kgl_gradient_point_t*>(record->data) : nullptr;
+}
+
+bool Near(float a, float b, float tolerance)
+{
+    return std::fabs(a - b) <= tolerance;
+}
+
+} // namespace
+
+kglSurfaceTexture::kglSurfaceTexture() = default;
+
+kglSurfaceTexture::~kglSurfaceTexture()
+{
+    Reset();
+}
+
+void kglSurfaceTexture::Reset()
+{
+    for (Tile& tile : m_Tiles)
+        kglContext::ReleaseTexture(tile.texture);
+    m_Tiles.clear();
+    m_Entries.clear();
+    m_Irregular.clear();
+    m_Width = 0;
+    m_VerticesStale = true;
+}
+
+size_t kglSurfaceTexture::TextureBytes() const
+{
+    size_t bytes = 0;
+    for (const Tile& tile : m_Tiles)
+        if (tile.texture != 0)
+            bytes += size_t(m_Width) * kTileRows * 4;
+    return bytes;
+}
+
+void kglSurfaceTexture::Allocate(StripEntry& entry, const StripEntry* previous)
+{
+    if (m_Tiles.empty())
+        m_Tiles.emplace_back();
+    Tile* tile = &m_Tiles.back();
+    const int lastTile = int(m_Tiles.size()) - 1;
+    const int used = int(tile->rowLines.size());
+    // A strip that continues the previous one shares its second line's row.
+    if (previous != nullptr && previous->second == entry.first && previous->tile == lastTile &&
+        previous->firstRow + 2 == used && used < kTileRows) {
+        entry.tile = lastTile;
+        entry.firstRow = used - 1;
+        tile->rowLines.push_back(entry.second);
+        tile->rowDirty.push_back(1);
+        return;
+    }
+    if (used + 2 > kTileRows) {
+        m_Tiles.emplace_back();
+        tile = &m_Tiles.back();
+    }
+    entry.tile = int(m_Tiles.size()) - 1;
+    entry.firstRow = int(tile->rowLines.size());
+    tile->rowLines.push_back(entry.first);
+    tile->rowLines.push_back(entry.second);
+    tile->rowDirty.push_back(1);
+    tile->rowDirty.push_back(1);
+}
+
+void kglSurfaceTexture::Measure(StripEntry& entry)
+{
+    entry.regular = true;
+    entry.drawn = false;
+    entry.points = 0;
+    kglGradientLine* a = entry.first;
+    kglGradientLine* b = entry.second;
+    if (!LineShown(a) || !LineShown(b))
+        return;
+    a->points.Lock();
+    b->points.Lock();
+    uint32_t countA = 0, countB = 0;
+    const kgl_gradient_point_t* pa = LinearPoints(*a, &countA);
+    const kgl_gradient_point_t* pb = LinearPoints(*b, &countB);
+    const uint32_t n = std::min(countA, countB);
+    if (n >= 2) {
+        entry.x0 = pa[0].x;
+        entry.x1 = pb[0].x;
+        entry.y0 = pa[0].y;
+        entry.y1 = pa[n - 1].y;
+        const float step = (entry.y1 - entry.y0) / float(n - 1);
+        // A hundredth of a row is far below a pixel at any zoom that shows rows.
+        const float tolerance = 0.01f * std::fabs(step);
+        const float xToleranceA = 1e-6f * std::max(1.0f, std::fabs(entry.x0));
+        const float xToleranceB = 1e-6f * std::max(1.0f, std::fabs(entry.x1));
+        bool regular = std::isfinite(step) && step != 0.0f && std::isfinite(entry.x0) &&
+                       std::isfinite(entry.x1) && n <= uint32_t(m_MaxWidth > 0 ? m_MaxWidth : n);
+        for (uint32_t i = 0; regular && i < n; ++i) {
+            const float y = entry.y0 + float(i) * step;
+            regular = Near(pa[i].x, entry.x0, xToleranceA) && Near(pb[i].x, entry.x1, xToleranceB) &&
+                      Near(pa[i].y, y, tolerance) && Near(pb[i].y, y, tolerance);
+        }
+        entry.regular = regular;
+        entry.drawn = regular;
+        entry.points = n;
+    }
+    b->points.Unlock();
+    a->points.Unlock();
+}
+
+const kglSurfaceTexture::ColourTable& kglSurfaceTexture::TableFor(const kglGradientColor* gradient)
+{
+    for (const ColourTable& table : m_Tables)
+        if (table.gradient == gradient)
+            return table;
+    ColourTable table;
+    table.gradient = gradient;
+    const uint32_t stops = gradient->GetStopCount();
+    if (stops < 2) {
+        table.below = table.above = PackColour(gradient->GetColor(0.0f));
+    } else {
+        table.lo = StopPosition(*gradient, 0);
+        table.hi = StopPosition(*gradient, stops - 1);
+        table.below = PackColour(gradient->GetColor(table.lo - 1.0f - std::fabs(table.lo)));
+        table.above = PackColour(gradient->GetColor(table.hi));
+        if (table.hi > table.lo) {
+            table.rgba.resize(kTableSize);
+            const double span = double(table.hi) - table.lo;
+            for (int i = 0; i < kTableSize; ++i)
+                table.rgba[size_t(i)] =
+                    PackColour(gradient->GetColor(float(table.lo + span * i / (kTableSize - 1))));
+            table.scale = float((kTableSize - 1) / span);
+        }
+    }
+    m_Tables.push_back(std::move(table));
+    return m_Tables.back();
+}
+
+void kglSurfaceTexture::FillRow(kglGradientLine* line, uint32_t* row)
+{
+    std::fill(row, row + m_Width, 0u);
+    if (line == nullptr)
+        return;
+    line->points.Lock();
+    uint32_t count = 0;
+    const kgl_gradient_point_t* points = LinearPoints(*line, &count);
+    count = std::min(count, uint32_t(m_Width));
+    if (line->gradient == nullptr) {
+        std::fill(row, row + count, PackColour(line->GetColor()));
+    } else {
+        const ColourTable& table = TableFor(line->gradient);
+        for (uint32_t i = 0; i < count; ++i) {
+            const float v = points[i].value;
+            // The gradient's own rule: below the first stop its colour; at or
+            // above the last stop, and for NaN, the last stop's colour.
+            if (v < table.lo)
+                row[i] = table.below;
+            else if (!(v < table.hi) || table.rgba.empty())
+                row[i] = table.above;
+            else
+                row[i] = table.rgba[size_t((v - table.lo) * table.scale + 0.5f)];
+        }
+    }
+    line->points.Unlock();
+}
+
+void kglSurfaceTexture::EnsureTextureWidth(uint32_t points)
+{
+    if (m_MaxWidth == 0) {
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        m_MaxWidth = std::max(64, int(maxSize));
+    }
+    points = std::min(points, uint32_t(m_MaxWidth));
+    if (int(points) <= m_Width && m_Width > 0)
+        return;
+    int width = 64;
+    while (width < int(points))
+        width *= 2;
+    m_Width = std::min(width, m_MaxWidth);
+    // Every texture is made again at the new width, so every row is refilled.
+    for (Tile& tile : m_Tiles) {
+        kglContext::ReleaseTexture(tile.texture);
+        tile.texture = 0;
+        std::fill(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1));
+    }
+    m_VerticesStale = true;
+}
+
+void kglSurfaceTexture::UploadDirtyRows(Tile& tile)
+{
+    if (tile.texture == 0) {
+        glGenTextures(1, &tile.texture);
+        glBindTexture(GL_TEXTURE_2D, tile.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_Width, kTileRows, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, tile.texture);
+    }
+    const int rows = int(tile.rowLines.size());
+    int row = 0;
+    while (row < rows) {
+        if (tile.rowDirty[size_t(row)] == 0) {
+            ++row;
+            continue;
+        }
+        int end = row;
+        while (end < rows && tile.rowDirty[size_t(end)] != 0)
+            ++end;
+        m_Staging.resize(size_t(end - row) * size_t(m_Width));
+        for (int r = row; r < end; ++r) {
+            FillRow(tile.rowLines[size_t(r)], m_Staging.data() + size_t(r - row) * size_t(m_Width));
+            tile.rowDirty[size_t(r)] = 0;
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, m_Width, end - row, GL_RGBA, GL_UNSIGNED_BYTE,
+                        m_Staging.data());
+        row = end;
+    }
+}
+
+void kglSurfaceTexture::Update(kglGradientQuads* const* strips, uint32_t count)
+{
+    // Strips only come and go at the end of a surface; anything else (a
+    // cleared and refilled surface, lines swapped in a strip) starts afresh.
+    size_t same = 0;
+    while (same < m_Entries.size() && same < count && m_Entries[same].strip == strips[same] &&
+           m_Entries[same].first == strips[same]->firstLine &&
+           m_Entries[same].second == strips[same]->secondLine)
+        ++same;
+    if (same < m_Entries.size())
+        Reset();
+    for (size_t k = m_Entries.size(); k < count; ++k) {
+        StripEntry entry;
+        entry.strip = strips[k];
+        entry.first = strips[k]->firstLine;
+        entry.second = strips[k]->secondLine;
+        Allocate(entry, m_Entries.empty() ? nullptr : &m_Entries.back());
+        m_Entries.push_back(entry);
+        m_VerticesStale = true;
+    }
+
+    m_Tables.clear();
+    uint32_t widest = 0;
+    for (StripEntry& entry : m_Entries) {
+        // Revisions are read before the points, so a change that lands during
+        // the read is seen on the next update.
+        const uint32_t stripRevision = entry.strip->GetRevision();
+        const uint32_t firstRevision = entry.first != nullptr ? entry.first->GetRevision() : 0;
+        const uint32_t secondRevision = entry.second != nullptr ? entry.second->GetRevision() : 0;
+        const bool shown = LineShown(entry.first) && LineShown(entry.second);
+        if (entry.known && entry.stripRevision == stripRevision &&
+            entry.firstRevision == firstRevision && entry.secondRevision == secondRevision &&
+            entry.shown == shown)
+            continue;
+        entry.known = true;
+        entry.shown = shown;
+        entry.stripRevision = stripRevision;
+        entry.firstRevision = firstRevision;
+        entry.secondRevision = secondRevision;
+        Measure(entry);
+        Tile& tile = m_Tiles[size_t(entry.tile)];
+        tile.rowDirty[size_t(entry.firstRow)] = 1;
+        tile.rowDirty[size_t(entry.firstRow) + 1] = 1;
+        widest = std::max(widest, entry.first != nullptr ? entry.first->GetPointCount() : 0);
+        widest = std::max(widest, entry.second != nullptr ? entry.second->GetPointCount() : 0);
+        m_VerticesStale = true;
+    }
+    if (m_Entries.empty())
+        return;
+    EnsureTextureWidth(widest);
+
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    for (Tile& tile : m_Tiles)
+        if (tile.texture == 0 || std::find(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1)) !=
+                                     tile.rowDirty.end())
+            UploadDirtyRows(tile);
+    glPopClientAttrib();
+    m_Tables.clear();
+    m_Staging.clear();
+    m_Staging.shrink_to_fit();
+
+    if (m_VerticesStale)
+        RebuildVertices();
+}
+
+void kglSurfaceTexture::RebuildVertices()
+{
+    m_VerticesStale = false;
+    m_Irregular.clear();
+    for (Tile& tile : m_Tiles)
+        tile.vertices.clear();
+    const float width = float(m_Width);
+    size_t k = 0;
+    while (k < m_Entries.size()) {
+        const StripEntry& e = m_Entries[k];
+        if (!e.regular)
+            m_Irregular.push_back(uint32_t(k));
+        if (!e.regular || !e.drawn) {
+            ++k;
+            continue;
+        }
+        // Strips that continue each other in one tile, over the same potentials
+        // and evenly spaced in time, are one quad: thousands of quads narrower
+        // than a pixel would cost the rasteriser far more than their texels.
+        const float spacing = e.x1 - e.x0;
+        size_t last = k;
+        while (last + 1 < m_Entries.size()) {
+            const StripEntry& n = m_Entries[last + 1];
+            const StripEntry& p = m_Entries[last];
+            if (!n.regular || !n.drawn || n.tile != e.tile || n.firstRow != p.firstRow + 1 ||
+                n.points != e.points || n.y0 != e.y0 || n.y1 != e.y1 || n.x0 != p.x1 ||
+                !Near(n.x1 - n.x0, spacing, 1e-3f * std::fabs(spacing)))
+                break;
+            ++last;
+        }
+        const StripEntry& end = m_Entries[last];
+        // Texel centres on the vertices: the first and last point, the rows of
+        // the first and the last line.
+        const float s0 = 0.5f / width;
+        const float s1 = (float(e.points) - 0.5f) / width;
+        const float t0 = (float(e.firstRow) + 0.5f) / float(kTileRows);
+        const float t1 = (float(end.firstRow) + 1.5f) / float(kTileRows);
+        const float corners[16] = {e.x0,   e.y0, s0, t0, e.x0,   e.y1, s1, t0,
+                                   end.x1, e.y1, s1, t1, end.x1, e.y0, s0, t1};
+        std::vector<float>& v = m_Tiles[size_t(e.tile)].vertices;
+        v.insert(v.end(), corners, corners + 16);
+        k = last + 1;
+    }
+}
+
+void kglSurfaceTexture::Draw(float z)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, z);
+    for (const Tile& tile : m_Tiles) {
+        if (tile.texture == 0 || tile.vertices.empty())
+            continue;
+        glBindTexture(GL_TEXTURE_2D, tile.texture);
+        glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), tile.vertices.data());
+        glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), tile.vertices.data() + 2);
+        glDrawArrays(GL_QUADS, 0, GLsizei(tile.vertices.size() / 4));
+    }
+    glPopMatrix();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPopClientAttrib();
+    glPopAttrib();
+}

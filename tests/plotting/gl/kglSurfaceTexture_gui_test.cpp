@@ -1,0 +1,157 @@
+// The colour surface drawn from textures must look like its strips' geometry,
+// follow lines filled after they were appended, colour changes and strips that
+// are not a regular grid.
+#include "GLSceneFixture.h"
+
+#include "plotting/gl/kglGradientColor.h"
+#include "plotting/gl/kglGradientLine.h"
+#include "plotting/gl/kglGradientQuads.h"
+#include "plotting/gl/kglGradientSurface.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace glscene;
+
+namespace {
+
+class SurfaceTextureTest : public CanvasTest {
+protected:
+    void SetUp() override
+    {
+        Build(240, 160);
+        canvas->SetViewBox(kglBox(0, 0, -50000, 12, 8, 50000));
+        gradient = MakeDefaultGradient(1.0f, -0.2f);
+    }
+    void TearDown() override
+    {
+        CanvasTest::TearDown();
+        surface.Clear();
+    }
+    // Sweeps at x = 1 + 10 k / count, potential 1 .. 7 along y, a Gaussian blob
+    // of current with a little ripple. Lines are appended empty and filled
+    // afterwards, as the sweep path does.
+    void Blob(int count, int points)
+    {
+        for (int k = 0; k < count; ++k) {
+            lines.push_back(std::make_unique<kglGradientLine>());
+            lines.back()->gradient = &gradient;
+            surface.AppendLine(lines.back().get());
+        }
+        canvas->AddRenderable(&surface);
+        for (int k = 0; k < count; ++k)
+            Fill(k, points, 0.0);
+    }
+    void Fill(int k, int points, double shift)
+    {
+        kglGradientLine& line = *lines[size_t(k)];
+        line.Clear();
+        const double x = 1.0 + 10.0 * k / lines.size();
+        for (int i = 0; i < points; ++i) {
+            const double y = 1.0 + 6.0 * i / (points - 1);
+            const double v = std::exp(-((x - 6 - shift) * (x - 6 - shift) + (y - 4) * (y - 4)) / 4.0) +
+                             0.05 * std::sin(7.0 * x + 3.0 * y);
+            line.AddPoint(x, y, v * 1000.0, v);
+        }
+    }
+    // Mean and largest difference of the two ways of drawing, per channel.
+    void Compare(const char* name, double* mean, int* largest)
+    {
+        surface.drawStripGeometry = true;
+        const wxImage geometry = canvas->GetScreenshot();
+        surface.drawStripGeometry = false;
+        const wxImage textured = canvas->GetScreenshot();
+        SavePlotPng(geometry, (std::string(name) + "-geometry").c_str());
+        SavePlotPng(textured, (std::string(name) + "-textured").c_str());
+        long sum = 0;
+        *largest = 0;
+        const unsigned char* a = geometry.GetData();
+        const unsigned char* b = textured.GetData();
+        const size_t n = size_t(geometry.GetWidth()) * geometry.GetHeight() * 3;
+        for (size_t i = 0; i < n; ++i) {
+            const int d = std::abs(int(a[i]) - int(b[i]));
+            sum += d;
+            *largest = std::max(*largest, d);
+        }
+        *mean = double(sum) / double(n);
+    }
+
+    kglGradientColor gradient;
+    kglGradientSurface surface;
+    std::vector<std::unique_ptr<kglGradientLine>> lines;
+};
+
+TEST_F(SurfaceTextureTest, TexturedSurfaceLooksLikeItsStrips)
+{
+    // Coarse (strips wider than pixels) and fine (strips narrower than pixels).
+    for (int count : {12, 600}) {
+        surface.Clear();
+        lines.clear();
+        canvas->viewport.root.Clear();
+        Blob(count, count == 12 ? 30 : 300);
+        double mean = 0;
+        int largest = 0;
+        Compare(count == 12 ? "surface-coarse" : "surface-fine", &mean, &largest);
+        EXPECT_GT(surface.TextureBytes(), 0u);
+        // Quads blend as two triangles, texels bilinearly: single pixels of a
+        // coarse strip may differ, the picture may not.
+        EXPECT_LT(mean, count == 12 ? 1.5 : 4.0) << count << " sweeps";
+    }
+}
+
+TEST_F(SurfaceTextureTest, RefilledSweepAndNewColoursShowOnTheNextFrame)
+{
+    Blob(40, 50);
+    canvas->GetScreenshot();
+    // The blob moves in the last sweeps only: just their rows change.
+    for (int k = 30; k < 40; ++k)
+        Fill(k, 50, 3.0);
+    double mean = 0;
+    int largest = 0;
+    Compare("surface-refilled", &mean, &largest);
+    EXPECT_LT(mean, 1.5);
+
+    gradient = MakeDefaultGradient(3.0f, 0.5f);
+    surface.InvalidateStrips();
+    Compare("surface-new-gradient", &mean, &largest);
+    EXPECT_LT(mean, 1.5);
+}
+
+TEST_F(SurfaceTextureTest, IrregularStripsAreDrawnAsGeometry)
+{
+    Blob(20, 40);
+    // One sweep with an uneven potential axis, one slanted in time.
+    kglGradientLine& uneven = *lines[5];
+    uneven.Clear();
+    for (int i = 0; i < 40; ++i)
+        uneven.AddPoint(1.0 + 10.0 * 5 / 20, 1.0 + 6.0 * std::pow(i / 39.0, 2.0), 0.0, 0.9);
+    kglGradientLine& slanted = *lines[12];
+    slanted.Clear();
+    for (int i = 0; i < 40; ++i)
+        slanted.AddPoint(1.0 + 10.0 * 12 / 20 + i * 0.01, 1.0 + 6.0 * i / 39.0, 0.0, 0.1);
+    double mean = 0;
+    int largest = 0;
+    Compare("surface-irregular", &mean, &largest);
+    EXPECT_LT(mean, 1.5);
+}
+
+TEST_F(SurfaceTextureTest, TurnedViewAndPointsDrawTheGeometry)
+{
+    Blob(20, 40);
+    surface.SetPrimitive(GL_POINTS);
+    const wxImage points = canvas->GetScreenshot();
+    EXPECT_EQ(surface.TextureBytes(), 0u);
+    EXPECT_GT(InkIn(points, 0, 0, 240, 160), 100);
+    surface.SetPrimitive(GL_QUADS);
+    surface.transform.firstRotation = kglRotation(30.0f, 0.0f, 1.0f, 0.0f);
+    surface.transform.Update();
+    surface.useTransform = true;
+    double mean = 0;
+    int largest = 0;
+    Compare("surface-turned", &mean, &largest);
+    EXPECT_EQ(mean, 0.0);
+    EXPECT_EQ(surface.TextureBytes(), 0u);
+}
+
+} // namespace

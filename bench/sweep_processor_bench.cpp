@@ -130,6 +130,9 @@ void BM_ReprocessRing(benchmark::State& state)
     Configure(processor, kRingSlots, state.range(0) != 0);
     processor.SetAverageCount(5);
     FillRing(processor);
+    // A fresh ring's first pass also grows every line and strip (see the
+    // review benchmark); this measures reprocessing after a settings change.
+    processor.ReprocessAllSweeps(false);
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

@@ -338,7 +338,11 @@ void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
         return kglGradientLinePoint{t, axis[k].re, working[k].re, working[k].re};
     };
     s.intensityStrip.AppendPoints(count, stripPoint);
-    s.surfaceStrip.AppendPoints(count, stripPoint);
+    // Both strips take the same points: the second copies the first.
+    if (!s.intensityStrip.pointLimitOn && !s.surfaceStrip.pointLimitOn)
+        s.surfaceStrip.CopyPointsFrom(s.intensityStrip);
+    else
+        s.surfaceStrip.AppendPoints(count, stripPoint);
 }
 
 void SweepProcessor::ShowSlot(SweepSlot& slot, bool shown)

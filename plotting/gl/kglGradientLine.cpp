@@ -136,6 +136,33 @@ void kglGradientLine::EndAppend(uint32_t count, double runValueMin, double runVa
     }
 }
 
+void kglGradientLine::CopyPointsFrom(kglGradientLine& other)
+{
+    if (&other == this)
+        return;
+    StoreLock lock(points);
+    StoreLock otherLock(other.points);
+    ResetUnlocked();
+    const DataStore_base* from = other.points.Record();
+    const uint32_t count = other.points.GetCount();
+    // No point added: what Clear() left (the last point stays).
+    if (count == 0)
+        return;
+    other.points.Linearize();
+    kgl_gradient_point_t* out = BeginAppend(count);
+    if (out == nullptr)
+        return;
+    std::memcpy(out, from->data, size_t(count) * sizeof(kgl_gradient_point_t));
+    DataStore_base* record = points.Record();
+    record->count = count;
+    record->tail = count;
+    bounds.min = other.bounds.min;
+    bounds.max = other.bounds.max;
+    valueMin = other.valueMin;
+    valueMax = other.valueMax;
+    lastPoint = other.lastPoint;
+}
+
 void kglGradientLine::ResetUnlocked()
 {
     points.Clear();

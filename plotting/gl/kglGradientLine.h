@@ -48,6 +48,11 @@ public:
     // store or one whose elements are smaller than a double counts as empty.
     void SetPoints(const DataStore_base* xs, const DataStore_base* ys);
     void SetPoints(const ComplexArray& xs, const ComplexArray& ys);
+    // Becomes what Clear() and then the AddPoint calls that filled `other`
+    // since its last Clear() would make of it, provided neither line drops
+    // points (point limit off): the same points, bounds, value range and
+    // last point, copied under both lines' locks (this line's first).
+    void CopyPointsFrom(kglGradientLine& other);
     // Empties the line: no points, the zero box, the value range reset to
     // (DBL_MAX, lowest double), list marked for rebuild.
     void Clear();

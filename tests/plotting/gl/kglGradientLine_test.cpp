@@ -349,3 +349,28 @@ TEST(kglGradientLine, AppendingNoPointsChangesNothing)
     EXPECT_EQ(line->GetRevision(), revision);
     ExpectBox(line->bounds, 0, 0, 0, 2, 2, 0);
 }
+
+TEST(kglGradientLine, CopyPointsFromEndsAsRefillingWouldHave)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> values = {nan, 2, -0.0, 0.0, -7, 5};
+    kglGradientLine source;
+    kglGradientLine expected;
+    kglGradientLine copy;
+    copy.AddPoint(100, 100, 100, 100); // earlier contents are replaced
+    source.AddPoint(50, 50, 50, 50);
+    source.Clear();
+    expected.Clear();
+    for (uint32_t i = 0; i < values.size(); ++i) {
+        source.AddPoint(i, values[i], -values[i], values[i]);
+        expected.AddPoint(i, values[i], -values[i], values[i]);
+    }
+    copy.CopyPointsFrom(source);
+    ExpectSameLine(copy, expected);
+
+    // An empty source leaves what Clear() leaves.
+    kglGradientLine empty;
+    copy.CopyPointsFrom(empty);
+    expected.Clear();
+    ExpectSameLine(copy, expected);
+}

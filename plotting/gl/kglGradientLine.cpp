@@ -54,23 +54,41 @@ kglGradientLine::kglGradientLine()
 
 kglGradientLine::~kglGradientLine() = default;
 
-void kglGradientLine::AddPoint(double x, double y, double z, double value)
+void kglGradientLine::AppendUnlocked(double x, double y, double z, double value)
 {
     const kgl_gradient_point_t element{float(value), float(x), float(y), float(z), 1.0f};
+    lastPoint = kglPoint(element.x, element.y, element.z, 1.0f);
+    valueMin = std::min(valueMin, value);
+    valueMax = std::max(valueMax, value);
+    if (points.GetCount() == 0) {
+        bounds.min = lastPoint;
+        bounds.max = lastPoint;
+    } else {
+        bounds.IncludePoint(lastPoint);
+    }
+    points.Append(element);
+    if (pointLimitOn && points.GetCount() > pointLimit)
+        points.PopFront();
+}
+
+void kglGradientLine::AddPoint(double x, double y, double z, double value)
+{
     {
         StoreLock lock(points);
-        lastPoint = kglPoint(element.x, element.y, element.z, 1.0f);
-        valueMin = std::min(valueMin, value);
-        valueMax = std::max(valueMax, value);
-        if (points.GetCount() == 0) {
-            bounds.min = lastPoint;
-            bounds.max = lastPoint;
-        } else {
-            bounds.IncludePoint(lastPoint);
-        }
-        points.Append(element);
-        if (pointLimitOn && points.GetCount() > pointLimit)
-            points.PopFront();
+        AppendUnlocked(x, y, z, value);
+    }
+    Invalidate();
+}
+
+void kglGradientLine::AppendPoints(const double* xs, const double* ys, const double* zs,
+                                   const double* values, uint32_t count)
+{
+    if (xs == nullptr || ys == nullptr || zs == nullptr || values == nullptr || count == 0)
+        return;
+    {
+        StoreLock lock(points);
+        for (uint32_t i = 0; i < count; ++i)
+            AppendUnlocked(xs[i], ys[i], zs[i], values[i]);
     }
     Invalidate();
 }

@@ -43,6 +43,10 @@ public:
     // widened in one pass.
     template <typename PointAt>
     void AppendPoints(uint32_t count, PointAt&& pointAt);
+    // AddPoint for count points (xs[i], ys[i], zs[i], values[i]) under one
+    // lock, with one invalidation: a whole sweep in one pass.
+    void AppendPoints(const double* xs, const double* ys, const double* zs, const double* values,
+                      uint32_t count);
     // Rebuilds the line from the real parts (the first double of each element)
     // of two parallel stores: min(count) points with z = 1 and value 1. A null
     // store or one whose elements are smaller than a double counts as empty.
@@ -91,6 +95,7 @@ private:
     // Lock held: takes the `count` filled slots as points (bounds, last
     // point, point limit) and the value range of their values.
     void EndAppend(uint32_t count, double runValueMin, double runValueMax);
+    void AppendUnlocked(double x, double y, double z, double value);
 };
 
 template <typename PointAt>

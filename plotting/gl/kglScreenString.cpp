@@ -49,24 +49,26 @@ void kglScreenString::Draw(const kglBox& view, int mode)
     switch (anchor) {
     case kTop:
         offset.y = float(box.max.y - position.y - (vertical ? 7.0 * textWidth : 10.0 * cellHeight));
-        rasterY = position.y + offset.y;
+        rasterY = offset.y;
         break;
     case kBottom:
         offset.y = box.min.y - position.y;
-        rasterY = box.min.y;
+        rasterY = offset.y;
         break;
     case kLeft:
         offset.x = float(box.min.x - position.x + (vertical ? 10.0 * cellHeight : 0.0));
-        rasterX = position.x + offset.x;
+        rasterX = offset.x;
         break;
     case kRight:
         offset.x = float(box.max.x - position.x - (vertical ? 5.0 * cellHeight : 7.0 * textWidth));
-        rasterX = position.x + offset.x;
+        rasterX = offset.x;
         break;
     default:
         break;
     }
 
+    // The raster position is given in this label's own frame (its translation
+    // is current): the offset from its position to the anchored edge.
     if (mode != 1) {
         // Half a pixel inwards: a raster position exactly on the view's edge can
         // round outside the clip volume, and then the whole text is dropped.

@@ -199,16 +199,31 @@ void kgl_wxAxis::Draw(wxDC& dc)
         DrawVertical(dc, client.GetWidth(), client.GetHeight());
 }
 
+namespace {
+
+// Pixels kept free between a tick label and an end label.
+constexpr int kLabelGap = 2;
+
+} // namespace
+
 void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w)
 {
+    const wxString lowerText = wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue());
+    const wxString upperText = wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue());
+    const int lowerEnd = 3 + dc.GetTextExtent(lowerText).GetWidth();
+    const int upperStart = w - dc.GetTextExtent(upperText).GetWidth() - 3;
     for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, w, true)) {
         dc.DrawLine(tick.pixel - 1, 0, tick.pixel - 1, 5);
-        dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value), tick.pixel + 3, 0);
+        // A tick label that would run into an end label is left out.
+        const wxString text = wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value);
+        const int left = tick.pixel + 3, right = left + dc.GetTextExtent(text).GetWidth();
+        if (left < lowerEnd + kLabelGap || right > upperStart - kLabelGap)
+            continue;
+        dc.DrawText(text, left, 0);
     }
     dc.DrawLine(0, 0, 0, endMarkLength);
-    dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue()), 3, 0);
-    const wxString upperText = wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue());
-    dc.DrawText(upperText, w - dc.GetTextExtent(upperText).GetWidth() - 3, 0);
+    dc.DrawText(lowerText, 3, 0);
+    dc.DrawText(upperText, upperStart, 0);
     if (showTitle) {
         const wxString text = TitleText();
         dc.DrawText(text, (w - dc.GetTextExtent(text).GetWidth()) / 2, 15);
@@ -218,13 +233,18 @@ void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w)
 void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h)
 {
     const int zeroHeight = dc.GetTextExtent("0").GetHeight();
+    const wxString lowerText = wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue());
+    const int lowerTop = h - dc.GetTextExtent(lowerText).GetHeight();
+    const int upperBottom = zeroHeight;
     for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, h, false)) {
         dc.DrawLine(w, tick.pixel, w - 15, tick.pixel);
-        dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value), 15,
-                    tick.pixel - zeroHeight);
+        // A tick label that would run into an end label is left out.
+        const int top = tick.pixel - zeroHeight;
+        if (top < upperBottom + kLabelGap || tick.pixel > lowerTop - kLabelGap)
+            continue;
+        dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value), 15, top);
     }
-    const wxString lowerText = wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue());
-    dc.DrawText(lowerText, 15, h - dc.GetTextExtent(lowerText).GetHeight());
+    dc.DrawText(lowerText, 15, lowerTop);
     dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue()), 15, 0);
     if (showTitle) {
         const wxString text = TitleText();

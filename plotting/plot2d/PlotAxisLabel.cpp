@@ -58,8 +58,9 @@ void PlotAxisLabel::Draw(wxDC&, const PlotViewport& v)
 
 void PlotAxisLabel::ShowInField(wxTextCtrl* field, const wxString& text)
 {
-    // What the user is typing is left alone.
-    if (field->HasFocus()) return;
+    // What the user is typing is left alone; a field that merely has the
+    // focus (the first field of the window does at start) is filled.
+    if (field->HasFocus() && field->IsModified()) return;
     if (field->GetValue() != text) field->ChangeValue(text);
 }
 
@@ -182,7 +183,13 @@ void PlotAxisLabel::OnBoundText(wxCommandEvent& event)
     }
 }
 
-void PlotAxisLabel::OnBoundEntered(wxCommandEvent&) { ApplyBounds(); }
+void PlotAxisLabel::OnBoundEntered(wxCommandEvent&)
+{
+    // Entered text is no longer being typed: the fields follow the view again.
+    m_lower->DiscardEdits();
+    m_upper->DiscardEdits();
+    ApplyBounds();
+}
 
 bool PlotAxisLabel::ApplyBounds()
 {

@@ -374,3 +374,29 @@ TEST(kglGradientLine, CopyPointsFromEndsAsRefillingWouldHave)
     expected.Clear();
     ExpectSameLine(copy, expected);
 }
+
+TEST(kglGradientLine, AppendPointsMatchesOneAddPointPerPoint)
+{
+    const double xs[] = {1, 2, 3, 4}, ys[] = {-1, 0, 5, 2}, zs[] = {7, 8, 9, 6};
+    const double values[] = {0.5, -2, 3, 1};
+    kglGradientLine bulk, single;
+    bulk.pointLimitOn = single.pointLimitOn = true;
+    bulk.pointLimit = single.pointLimit = 3;
+    const uint32_t before = bulk.GetRevision();
+    bulk.AppendPoints(xs, ys, zs, values, 4);
+    EXPECT_EQ(bulk.GetRevision(), before + 1);  // one invalidation for the pass
+    for (int i = 0; i < 4; ++i)
+        single.AddPoint(xs[i], ys[i], zs[i], values[i]);
+    ASSERT_EQ(bulk.GetPointCount(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(bulk.GetPoint(i).x, single.GetPoint(i).x);
+        EXPECT_EQ(bulk.GetPoint(i).value, single.GetPoint(i).value);
+    }
+    ExpectBox(bulk.GetBoundsLocked(), 1, -1, 6, 4, 5, 9);
+    double lo = 0, hi = 0;
+    bulk.GetValueRange(&lo, &hi);
+    EXPECT_EQ(lo, -2);
+    EXPECT_EQ(hi, 3);
+    bulk.AppendPoints(nullptr, ys, zs, values, 4);
+    EXPECT_EQ(bulk.GetPointCount(), 3u);
+}

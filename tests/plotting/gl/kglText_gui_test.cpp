@@ -146,3 +146,31 @@ TEST_F(TextTest, EveryGlyphOfALabelIsDrawn)
 }
 
 } // namespace
+
+namespace {
+
+// A label moved along its anchored axis still sits on the view's edge; along
+// the other axis it keeps its own place.
+TEST_F(TextTest, AnchoredLabelSitsOnTheEdgeWhateverItsTranslation)
+{
+    struct Case {
+        int anchor;
+        float x, y;
+        int x0, y0, x1, y1;  // where its ink must be
+    } cases[] = {
+        {kglScreenString::kBottom, 2.0f, 2.5f, 40, 86, 90, 100},
+        {kglScreenString::kTop, 2.0f, 2.5f, 40, 0, 90, 14},
+        {kglScreenString::kLeft, 6.0f, 2.5f, 0, 36, 40, 52},
+    };
+    for (const Case& c : cases) {
+        Label("Edge", c.anchor, c.x, c.y);
+        const wxImage shot = canvas->GetScreenshot();
+        SavePlotPng(shot, "text-anchored");
+        const int inside = InkIn(shot, c.x0, c.y0, c.x1, c.y1);
+        EXPECT_GT(inside, 20) << "anchor " << c.anchor;
+        EXPECT_EQ(InkIn(shot, 0, 0, 200, 100), inside) << "anchor " << c.anchor;
+        canvas->RemoveRenderable(label.get());
+    }
+}
+
+} // namespace

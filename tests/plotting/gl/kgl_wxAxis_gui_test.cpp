@@ -188,3 +188,35 @@ TEST_F(AxisTest, TickLabelsContrastEnoughWithTheirBackground)
 }
 
 } // namespace
+
+namespace {
+
+// Rows (vertical strip) or columns (horizontal) of the label area with ink.
+int InkRows(const wxImage& image, int x0, int x1, int y0, int y1)
+{
+    int rows = 0;
+    for (int y = y0; y < y1; ++y) {
+        bool ink = false;
+        for (int x = x0; x < x1 && !ink; ++x)
+            ink = image.GetRed(x, y) < 128;
+        rows += ink ? 1 : 0;
+    }
+    return rows;
+}
+
+// A tick on an end of the range would print its label next to the end label.
+TEST_F(AxisTest, EndLabelsStandAloneWithoutATickLabelOverThem)
+{
+    axis->SetForegroundColour(*wxBLACK);
+    axis->SetRange(0.0, 10.0);
+    const wxImage strip = Drawn();
+    wxMemoryDC measure;
+    measure.SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    const int textHeight = measure.GetTextExtent("0.00").GetHeight();
+    const int h = strip.GetHeight();
+    // The lowest label rows hold one line of text, not two offset copies.
+    EXPECT_LE(InkRows(strip, 15, 55, h - 2 * textHeight, h), textHeight);
+    EXPECT_LE(InkRows(strip, 15, 55, 0, 2 * textHeight), textHeight);
+}
+
+} // namespace

@@ -186,6 +186,7 @@ TEST_F(AxisLabelTest, FieldWithFocusKeepsWhatIsBeingTyped)
     if (!fscv::test::PumpUntil([&] { return field->HasFocus(); }))
         GTEST_SKIP() << "the display gives no keyboard focus";
     field->ChangeValue("0.12");
+    field->MarkDirty();  // as typing leaves it
     PlotViewport v = plotter->GetViewport();
     v.SetLeft(7);
     plotter->SetViewport(v);
@@ -212,4 +213,28 @@ TEST_F(AxisLabelTest, TickLabelsContrastEnoughWithTheirBackground)
                                                     xLabel->GetBackgroundColour()));
         EXPECT_GE(best, kMinimumTextContrast) << ink.GetAsString().utf8_str().data();
     }
+}
+
+TEST_F(AxisLabelTest, FocusedFieldIsFilledUntilTheUserTypesInIt)
+{
+    frame->Show();
+    wxTextCtrl* lower = yLabel->GetLowerField();
+    lower->SetFocus();
+    fscv::test::PumpUntil([&] { return lower->HasFocus(); });
+    UseDefaultViewport();
+    DrawToBitmap(65, 101, [&](wxDC& dc) { yLabel->Render(dc, 0, 0); });
+    EXPECT_FALSE(lower->GetValue().empty());
+    const wxString shown = lower->GetValue();
+
+    // Typing (a modified field) is kept while the view changes.
+    if (lower->HasFocus()) {
+        lower->ChangeValue("0.3");
+        lower->MarkDirty();
+        PlotViewport moved;
+        moved.SetTop(3);
+        plotter->SetViewport(moved);
+        DrawToBitmap(65, 101, [&](wxDC& dc) { yLabel->Render(dc, 0, 0); });
+        EXPECT_EQ(lower->GetValue(), "0.3");
+    }
+    EXPECT_NE(shown, "0.3");
 }

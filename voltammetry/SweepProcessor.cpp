@@ -334,11 +334,15 @@ void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
         return;
     const Complex* working = m_Working.Data();
     const Complex* axis = m_UnfoldedAxis.Data();
-    for (uint32_t k = 0; k < count; ++k) {
-        const double current = working[k].re;
-        s.intensityStrip.AddPoint(t, axis[k].re, current, current);
-        s.surfaceStrip.AddPoint(t, axis[k].re, current, current);
-    }
+    const auto stripPoint = [t, working, axis](uint32_t k) {
+        return kglGradientLinePoint{t, axis[k].re, working[k].re, working[k].re};
+    };
+    s.intensityStrip.AppendPoints(count, stripPoint);
+    // Both strips take the same points: the second copies the first.
+    if (!s.intensityStrip.pointLimitOn && !s.surfaceStrip.pointLimitOn)
+        s.surfaceStrip.CopyPointsFrom(s.intensityStrip);
+    else
+        s.surfaceStrip.AppendPoints(count, stripPoint);
 }
 
 void SweepProcessor::ShowSlot(SweepSlot& slot, bool shown)
@@ -405,14 +409,17 @@ void SweepProcessor::RefreshTimePlot()
 {
     rzMutexLocker lock(m_SweepDataMutex);
     const uint32_t b = TraceIndex();
-    m_Trace.Clear();
+    m_TraceSlots.clear();
     for (int s = 0; s < m_Ring.GetSize(); ++s) {
-        const SweepSlot& slot = m_Ring.Slot(s);
         // A slot emptied for the next sweep has no value to show.
-        if (slot.secondLine.GetCount() <= b)
-            continue;
-        m_Trace.AddPoint(m_Ring.SecondsFromStart(s), slot.secondLine.Get(b).re, 1.0, 1.0);
+        if (m_Ring.Slot(s).secondLine.GetCount() > b)
+            m_TraceSlots.push_back(s);
     }
+    m_Trace.Clear();
+    m_Trace.AppendPoints(uint32_t(m_TraceSlots.size()), [this, b](uint32_t i) {
+        const int s = m_TraceSlots[i];
+        return kglGradientLinePoint{m_Ring.SecondsFromStart(s), m_Ring.Slot(s).secondLine.Data()[b].re, 1.0, 1.0};
+    });
     RequestRepaint(SweepViewHost::kTimePlot | SweepViewHost::kPlotters);
 }
 
@@ -424,13 +431,17 @@ void SweepProcessor::ShowVoltammogramAtCursor()
     m_ForwardLine.Clear();
     m_ReverseLine.Clear();
     const SweepSlot& slot = m_Ring.Slot(c);
-    // Filled point by point: the lines' SetPoints is for the GUI thread only.
+    // Filled in bulk, not through SetPoints, which is for the GUI thread only.
     const uint32_t n = std::min(m_TriangleAxis.GetCount(), slot.secondLine.GetCount());
-    const uint32_t half = uint32_t(m_SamplesPerSweep / 2);
-    for (uint32_t k = 0; k < n; ++k) {
-        kglGradientLine& line = k < half ? m_ForwardLine : m_ReverseLine;
-        line.AddPoint(m_TriangleAxis.Get(k).re, slot.secondLine.Get(k).re, 1.0, 1.0);
-    }
+    const uint32_t half = std::min(n, uint32_t(m_SamplesPerSweep / 2));
+    const Complex* axis = m_TriangleAxis.Data();
+    const Complex* values = slot.secondLine.Data();
+    m_ForwardLine.AppendPoints(half, [axis, values](uint32_t k) {
+        return kglGradientLinePoint{axis[k].re, values[k].re, 1.0, 1.0};
+    });
+    m_ReverseLine.AppendPoints(n - half, [axis, values, half](uint32_t k) {
+        return kglGradientLinePoint{axis[half + k].re, values[half + k].re, 1.0, 1.0};
+    });
     RequestRepaint(SweepViewHost::kVoltammogramCanvas);
     if (m_Host != nullptr)
         m_Host->OnCursorSweepTime(slot.time);

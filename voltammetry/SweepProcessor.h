@@ -37,6 +37,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ComplexPlottableLine;
 class kglGradientSurface;
@@ -243,6 +244,7 @@ private:
     RunningMedian m_Median;
 
     kglGradientLine m_Trace;
+    std::vector<int> m_TraceSlots; // the slots of the trace's points, reused
     kglGradientLine m_ForwardLine;
     kglGradientLine m_ReverseLine;
     double m_TracePotential = 0.0;

@@ -93,6 +93,94 @@ void kglGradientLine::AppendPoints(const double* xs, const double* ys, const dou
     Invalidate();
 }
 
+kgl_gradient_point_t* kglGradientLine::BeginAppend(uint32_t count)
+{
+    DataStore_base* record = points.Record();
+    if (record == nullptr || count > std::numeric_limits<uint32_t>::max() - 2 - record->count)
+        return nullptr;
+    points.Reserve(record->count + count);
+    points.Linearize();
+    if (record->data == nullptr || uint64_t(record->count) + count + 1 >= record->capacity)
+        return nullptr;
+    return reinterpret_cast<kgl_gradient_point_t*>(record->data) + record->count;
+}
+
+void kglGradientLine::EndAppend(uint32_t count, double runValueMin, double runValueMax)
+{
+    DataStore_base* record = points.Record();
+    const kgl_gradient_point_t* run = reinterpret_cast<const kgl_gradient_point_t*>(record->data) + record->count;
+    const uint32_t before = record->count;
+    const bool limited = pointLimitOn;
+    // AddPoint restarts the bounds at a point added to an empty line. Its
+    // single pop per point empties a line again only under a limit of 0, and
+    // then every point finds it empty: only the last one counts.
+    uint32_t first = 0;
+    if (before == 0) {
+        if (limited && pointLimit == 0)
+            first = count - 1;
+        bounds.min = kglPoint(run[first].x, run[first].y, run[first].z, 1.0f);
+        bounds.max = bounds.min;
+        ++first;
+    } else {
+        bounds.Normalize();
+    }
+    // Folded in order with AddPoint's comparisons, so NaN and signed zeros
+    // end up exactly as there.
+    float minX = bounds.min.x, minY = bounds.min.y, minZ = bounds.min.z;
+    float maxX = bounds.max.x, maxY = bounds.max.y, maxZ = bounds.max.z;
+    for (uint32_t i = first; i < count; ++i) {
+        const kgl_gradient_point_t& p = run[i];
+        minX = p.x < minX ? p.x : minX;
+        maxX = p.x > maxX ? p.x : maxX;
+        minY = p.y < minY ? p.y : minY;
+        maxY = p.y > maxY ? p.y : maxY;
+        minZ = p.z < minZ ? p.z : minZ;
+        maxZ = p.z > maxZ ? p.z : maxZ;
+    }
+    bounds.min.x = minX, bounds.min.y = minY, bounds.min.z = minZ;
+    bounds.max.x = maxX, bounds.max.y = maxY, bounds.max.z = maxZ;
+    const kgl_gradient_point_t& last = run[count - 1];
+    lastPoint = kglPoint(last.x, last.y, last.z, 1.0f);
+    valueMin = runValueMin;
+    valueMax = runValueMax;
+    record->count += count;
+    record->tail = record->count;
+    if (limited) {
+        // One pop per point added to a line over its limit.
+        const uint64_t limit = pointLimit;
+        const uint64_t kept = before >= limit ? before : std::min<uint64_t>(uint64_t(before) + count, limit);
+        for (uint64_t pops = uint64_t(before) + count - kept; pops > 0; --pops)
+            points.PopFront();
+    }
+}
+
+void kglGradientLine::CopyPointsFrom(kglGradientLine& other)
+{
+    if (&other == this)
+        return;
+    StoreLock lock(points);
+    StoreLock otherLock(other.points);
+    ResetUnlocked();
+    const DataStore_base* from = other.points.Record();
+    const uint32_t count = other.points.GetCount();
+    // No point added: what Clear() left (the last point stays).
+    if (count == 0)
+        return;
+    other.points.Linearize();
+    kgl_gradient_point_t* out = BeginAppend(count);
+    if (out == nullptr)
+        return;
+    std::memcpy(out, from->data, size_t(count) * sizeof(kgl_gradient_point_t));
+    DataStore_base* record = points.Record();
+    record->count = count;
+    record->tail = count;
+    bounds.min = other.bounds.min;
+    bounds.max = other.bounds.max;
+    valueMin = other.valueMin;
+    valueMax = other.valueMax;
+    lastPoint = other.lastPoint;
+}
+
 void kglGradientLine::ResetUnlocked()
 {
     points.Clear();

@@ -4,7 +4,7 @@
 // traces and the edges of the gradient bar. The geometry is compiled into a
 // display list that is rebuilt only after the points change.
 //
-// Thread safety: AddPoint, Clear, the locked getters and EmitVertices take the
+// Thread safety: AddPoint, AppendPoints, Clear, the locked getters and EmitVertices take the
 // point store's (recursive) lock, so a line may be filled on a worker thread
 // while the GUI thread draws it. Drawing and SetPoints are GUI-thread only.
 // bounds, valueMin and valueMax are written under that lock; readers on another
@@ -13,8 +13,16 @@
 #include "core/DataStores.h"
 #include "plotting/gl/kglDisplayListObject.h"
 
+#include <algorithm>
+
 class ComplexArray;
 class kglGradientColor;
+
+// One point handed to kglGradientLine::AppendPoints.
+struct kglGradientLinePoint
+{
+    double x, y, z, value;
+};
 
 class kglGradientLine : public kglDisplayListObject {
 public:
@@ -29,6 +37,12 @@ public:
     // range by it and, with the point limit on, drops the oldest point once the
     // count exceeds the limit. Bounds and value range are never narrowed.
     void AddPoint(double x, double y, double z, double value);
+    // The same as AddPoint(p.x, p.y, p.z, p.value) for p = pointAt(0) ..
+    // pointAt(count - 1) in turn, with the same bounds, value range and point
+    // limit, but under one lock, with the room reserved once and the bounds
+    // widened in one pass.
+    template <typename PointAt>
+    void AppendPoints(uint32_t count, PointAt&& pointAt);
     // AddPoint for count points (xs[i], ys[i], zs[i], values[i]) under one
     // lock, with one invalidation: a whole sweep in one pass.
     void AppendPoints(const double* xs, const double* ys, const double* zs, const double* values,
@@ -38,6 +52,11 @@ public:
     // store or one whose elements are smaller than a double counts as empty.
     void SetPoints(const DataStore_base* xs, const DataStore_base* ys);
     void SetPoints(const ComplexArray& xs, const ComplexArray& ys);
+    // Becomes what Clear() and then the AddPoint calls that filled `other`
+    // since its last Clear() would make of it, provided neither line drops
+    // points (point limit off): the same points, bounds, value range and
+    // last point, copied under both lines' locks (this line's first).
+    void CopyPointsFrom(kglGradientLine& other);
     // Empties the line: no points, the zero box, the value range reset to
     // (DBL_MAX, lowest double), list marked for rebuild.
     void Clear();
@@ -70,5 +89,40 @@ public:
 
 private:
     void ResetUnlocked();
+    // Lock held: `count` slots after the last point for AppendPoints to fill,
+    // or null when the store cannot grow.
+    kgl_gradient_point_t* BeginAppend(uint32_t count);
+    // Lock held: takes the `count` filled slots as points (bounds, last
+    // point, point limit) and the value range of their values.
+    void EndAppend(uint32_t count, double runValueMin, double runValueMax);
     void AppendUnlocked(double x, double y, double z, double value);
 };
+
+template <typename PointAt>
+void kglGradientLine::AppendPoints(uint32_t count, PointAt&& pointAt)
+{
+    if (count == 0)
+        return;
+    points.Lock();
+    kgl_gradient_point_t* out = BeginAppend(count);
+    if (out == nullptr) {
+        // No room in one piece: point by point, as AddPoint would fail.
+        for (uint32_t i = 0; i < count; ++i) {
+            const kglGradientLinePoint p = pointAt(i);
+            AddPoint(p.x, p.y, p.z, p.value);
+        }
+        points.Unlock();
+        return;
+    }
+    double runMin = valueMin;
+    double runMax = valueMax;
+    for (uint32_t i = 0; i < count; ++i) {
+        const kglGradientLinePoint p = pointAt(i);
+        out[i] = kgl_gradient_point_t{float(p.value), float(p.x), float(p.y), float(p.z), 1.0f};
+        runMin = std::min(runMin, p.value);
+        runMax = std::max(runMax, p.value);
+    }
+    EndAppend(count, runMin, runMax);
+    points.Unlock();
+    Invalidate();
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -252,6 +253,127 @@ TEST(kglGradientSurface, StripsJoinConsecutiveLines)
 }
 
 } // namespace
+
+namespace {
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Points, bounds, value range and last point, bit for bit (NaN as NaN).
+void ExpectSameLine(kglGradientLine& actual, kglGradientLine& expected)
+{
+    ASSERT_EQ(actual.GetPointCount(), expected.GetPointCount());
+    for (uint32_t i = 0; i < expected.GetPointCount(); ++i) {
+        const kgl_gradient_point_t a = actual.GetPoint(i);
+        const kgl_gradient_point_t e = expected.GetPoint(i);
+        ASSERT_EQ(std::memcmp(&a, &e, sizeof a), 0) << "point " << i;
+    }
+    for (int axis = 0; axis < 4; ++axis) {
+        EXPECT_TRUE(SameBits(actual.bounds.min[axis], expected.bounds.min[axis])) << "min " << axis;
+        EXPECT_TRUE(SameBits(actual.bounds.max[axis], expected.bounds.max[axis])) << "max " << axis;
+        EXPECT_TRUE(SameBits(actual.lastPoint[axis], expected.lastPoint[axis])) << "last " << axis;
+    }
+    EXPECT_TRUE(SameBits(actual.valueMin, expected.valueMin));
+    EXPECT_TRUE(SameBits(actual.valueMax, expected.valueMax));
+}
+
+} // namespace
+
+TEST(kglGradientLine, AppendPointsEndsExactlyAsAddPointDoes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        int pointsBefore;
+        bool limitOn;
+        unsigned limit;
+    };
+    const std::vector<Case> cases = {
+        {"plain run", {3, -1, 4, 1, -5, 9}, 0, false, 0},
+        {"onto earlier points", {3, -1, 4}, 3, false, 0},
+        {"NaN first", {nan, 2, -3, nan, 7}, 0, false, 0},
+        {"NaN later", {2, nan, -3, 7, nan}, 0, false, 0},
+        {"NaN onto earlier points", {nan, -30, 30}, 2, false, 0},
+        {"signed zeros", {0.0, -0.0, 0.0, -0.0}, 0, false, 0},
+        {"negative zero first", {-0.0, 0.0, -0.0}, 0, false, 0},
+        {"infinities", {inf, -inf, 1, 1e39}, 0, false, 0},
+        {"one point", {42}, 0, false, 0},
+        {"under the limit", {1, 2, 3}, 0, true, 10},
+        {"over the limit", {5, 1, 8, 2, 9, 3, 7}, 0, true, 3},
+        {"over the limit onto earlier points", {5, 1, 8, 2}, 2, true, 3},
+        {"already over the limit", {5, 1, 8}, 6, true, 3},
+        {"limit of one", {5, 1, 8}, 0, true, 1},
+        {"limit of zero", {5, -1, 8}, 0, true, 0},
+        {"limit of zero onto earlier points", {5, -1, 8}, 2, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kglGradientLine expected;
+        kglGradientLine actual;
+        for (kglGradientLine* line : {&expected, &actual}) {
+            for (int i = 0; i < c.pointsBefore; ++i)
+                line->AddPoint(-i, 10.0 * i, 0.5, -2.0 * i);
+            line->pointLimitOn = c.limitOn;
+            line->pointLimit = c.limit;
+        }
+        const auto pointAt = [&c](uint32_t i) {
+            const double v = c.values[i];
+            return kglGradientLinePoint{0.25 * i, v, -v, v};
+        };
+        for (uint32_t i = 0; i < c.values.size(); ++i) {
+            const kglGradientLinePoint p = pointAt(i);
+            expected.AddPoint(p.x, p.y, p.z, p.value);
+        }
+        const uint32_t revision = actual.GetRevision();
+        actual.AppendPoints(uint32_t(c.values.size()), pointAt);
+        ExpectSameLine(actual, expected);
+        EXPECT_NE(actual.GetRevision(), revision);
+    }
+}
+
+TEST(kglGradientLine, AppendingNoPointsChangesNothing)
+{
+    auto line = LineOf(3);
+    const uint32_t revision = line->GetRevision();
+    line->AppendPoints(0, [](uint32_t) { return kglGradientLinePoint{1, 2, 3, 4}; });
+    EXPECT_EQ(line->GetPointCount(), 3u);
+    EXPECT_EQ(line->GetRevision(), revision);
+    ExpectBox(line->bounds, 0, 0, 0, 2, 2, 0);
+}
+
+TEST(kglGradientLine, CopyPointsFromEndsAsRefillingWouldHave)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> values = {nan, 2, -0.0, 0.0, -7, 5};
+    kglGradientLine source;
+    kglGradientLine expected;
+    kglGradientLine copy;
+    copy.AddPoint(100, 100, 100, 100); // earlier contents are replaced
+    source.AddPoint(50, 50, 50, 50);
+    source.Clear();
+    expected.Clear();
+    for (uint32_t i = 0; i < values.size(); ++i) {
+        source.AddPoint(i, values[i], -values[i], values[i]);
+        expected.AddPoint(i, values[i], -values[i], values[i]);
+    }
+    copy.CopyPointsFrom(source);
+    ExpectSameLine(copy, expected);
+
+    // An empty source leaves what Clear() leaves.
+    kglGradientLine empty;
+    copy.CopyPointsFrom(empty);
+    expected.Clear();
+    ExpectSameLine(copy, expected);
+}
 
 TEST(kglGradientLine, AppendPointsMatchesOneAddPointPerPoint)
 {

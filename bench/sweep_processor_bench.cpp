@@ -1,0 +1,178 @@
+// The sweep processing chain on 1000-sample noisy sweeps (a fixed sine plus
+// noise, a different sweep every iteration), beside the bare copy of a sweep in
+// the same run as the baseline:
+//  - ProcessSweep with the defaults (background, running median and moving
+//    average of 15, both lines and both colour-surface strips) and with the
+//    smoothing off.
+//  - LiveSweep: what the worker does per arriving sweep on a 600-slot ring
+//    (a minute at 10 Hz): ProcessSweep, the cursor voltammogram, the next slot
+//    emptied and the current-versus-time trace brought up to date.
+//  - ReprocessAllSweeps on a full ring (5000 slots, inter-sweep average 5);
+//    the counter "hour_s" scales it to one hour (36,000 sweeps), against a
+//    copy-only pass over the same ring.
+#include "voltammetry/SweepProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSamples = 1000;
+constexpr int kDistinctSweeps = 256;
+constexpr int kLiveSlots = 600;
+constexpr int kRingSlots = 5000;
+constexpr double kSweepsPerHour = 36000.0;
+
+ComplexArray MakeSweep(unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::normal_distribution<double> noise(0.0, 0.2);
+    ComplexArray sweep;
+    for (uint32_t k = 0; k < kSamples; ++k)
+        sweep.AppendReal(3.0 * std::sin(k * 0.0125) + 0.01 * k + noise(generator));
+    return sweep;
+}
+
+const std::vector<ComplexArray>& Sweeps()
+{
+    static const std::vector<ComplexArray> sweeps = [] {
+        std::vector<ComplexArray> made;
+        for (int i = 0; i < kDistinctSweeps; ++i)
+            made.push_back(MakeSweep(unsigned(500 + i)));
+        return made;
+    }();
+    return sweeps;
+}
+
+void Configure(SweepProcessor& processor, int slots, bool smoothing)
+{
+    processor.SetVoltages(-0.4, 1.1);
+    processor.SetSamplesPerSweep(int(kSamples));
+    processor.SetSweepPeriod(0.1);
+    processor.SetSweepCount(slots);
+    processor.UpdateSweepTimes(rzHighTime(1700000000, 0.0));
+    processor.SetMedianFilter(smoothing);
+    processor.SetTracePotential(0.6);
+    processor.SetBackground(MakeSweep(7));
+}
+
+void BM_CopySweep(benchmark::State& state)
+{
+    const auto& sweeps = Sweeps();
+    ComplexArray slot;
+    slot.Resize(kSamples);
+    int next = 0;
+    for (auto _ : state) {
+        const ComplexArray& sweep = sweeps[size_t(next++ % kDistinctSweeps)];
+        std::copy(sweep.Data(), sweep.Data() + kSamples, slot.Data());
+        benchmark::DoNotOptimize(slot.Data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ProcessSweep(benchmark::State& state)
+{
+    const auto& sweeps = Sweeps();
+    SweepProcessor processor;
+    Configure(processor, 64, state.range(0) != 0);
+    rzMutexLocker lock(processor.GetLock());
+    int next = 0;
+    for (auto _ : state) {
+        processor.ProcessSweep(next % 64, sweeps[size_t(next % kDistinctSweeps)]);
+        ++next;
+    }
+}
+
+void BM_LiveSweep(benchmark::State& state)
+{
+    const auto& sweeps = Sweeps();
+    SweepProcessor processor;
+    Configure(processor, kLiveSlots, state.range(0) != 0);
+    processor.ClearSweeps();
+    rzMutexLocker lock(processor.GetLock());
+    SweepRing& ring = processor.GetRing();
+    int next = 0;
+    for (auto _ : state) {
+        const int w = next % kLiveSlots;
+        SweepSlot& slot = ring.Slot(w);
+        const ComplexArray& sweep = sweeps[size_t(next % kDistinctSweeps)];
+        slot.samples.Resize(kSamples);
+        std::copy(sweep.Data(), sweep.Data() + kSamples, slot.samples.Data());
+        processor.ProcessSweep(w, slot.samples);
+        processor.SetTimeCursor(ring.SecondsFromStart(w));
+        processor.ShowVoltammogramAtCursor();
+        processor.InvalidateSurfaceStrips(w);
+        ring.SetWriteIndex(w + 1);
+        processor.ClearSlotLines((w + 1) % kLiveSlots);
+        processor.RefreshTimePlot();
+        ++next;
+    }
+}
+
+// A full ring of different noisy sweeps.
+void FillRing(SweepProcessor& processor)
+{
+    const auto& sweeps = Sweeps();
+    rzMutexLocker lock(processor.GetLock());
+    SweepRing& ring = processor.GetRing();
+    for (int i = 0; i < ring.GetSize(); ++i)
+        ring.Slot(i).samples = sweeps[size_t(i % kDistinctSweeps)];
+}
+
+void BM_ReprocessRing(benchmark::State& state)
+{
+    SweepProcessor processor;
+    Configure(processor, kRingSlots, state.range(0) != 0);
+    processor.SetAverageCount(5);
+    FillRing(processor);
+    // A fresh ring's first pass also grows every line and strip (see the
+    // review benchmark); this measures reprocessing after a settings change.
+    processor.ReprocessAllSweeps(false);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        processor.ReprocessAllSweeps(false);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const int processed = kRingSlots - 5 + 1;
+    state.counters["hour_s"] = seconds / double(state.iterations()) * kSweepsPerHour / processed;
+}
+
+// The baseline: each slot's samples copied once into a working array.
+void BM_CopyRing(benchmark::State& state)
+{
+    SweepProcessor processor;
+    Configure(processor, kRingSlots, false);
+    FillRing(processor);
+    ComplexArray working;
+    working.Resize(kSamples);
+    rzMutexLocker lock(processor.GetLock());
+    const SweepRing& ring = processor.GetRing();
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < ring.GetSize(); ++i) {
+            const ComplexArray& samples = ring.Slot(i).samples;
+            std::copy(samples.Data(), samples.Data() + kSamples, working.Data());
+            benchmark::DoNotOptimize(working.Data());
+            benchmark::ClobberMemory();
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["hour_s"] = seconds / double(state.iterations()) * kSweepsPerHour / kRingSlots;
+}
+
+} // namespace
+
+BENCHMARK(BM_CopySweep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessSweep)->Arg(1)->Arg(0)->ArgName("smoothing")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveSweep)->Arg(1)->Arg(0)->ArgName("smoothing")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyRing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReprocessRing)->Arg(1)->Arg(0)->ArgName("smoothing")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,260 @@
+// The processor's lines, strips, trace and cursor voltammogram, bit for bit
+// (NaN as NaN), against the plain point-by-point way of making them: the
+// sweep minus the background, the median and moving average of the core, and
+// every point added with AddPoint.
+#include "voltammetry/SweepProcessor.h"
+
+#include "voltammetry/SweepAveraging.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void ExpectSameArray(const ComplexArray& actual, const ComplexArray& expected, const char* what)
+{
+    ASSERT_EQ(actual.GetCount(), expected.GetCount()) << what;
+    for (uint32_t k = 0; k < expected.GetCount(); ++k) {
+        const Complex a = actual.Get(k);
+        const Complex e = expected.Get(k);
+        ASSERT_TRUE(SameBits(a.re, e.re) && SameBits(a.im, e.im)) << what << " sample " << k;
+    }
+}
+
+void ExpectSameLine(kglGradientLine& actual, kglGradientLine& expected, const char* what)
+{
+    ASSERT_EQ(actual.GetPointCount(), expected.GetPointCount()) << what;
+    for (uint32_t i = 0; i < expected.GetPointCount(); ++i) {
+        const kgl_gradient_point_t a = actual.GetPoint(i);
+        const kgl_gradient_point_t e = expected.GetPoint(i);
+        ASSERT_EQ(std::memcmp(&a, &e, sizeof a), 0) << what << " point " << i;
+    }
+    for (int axis = 0; axis < 4; ++axis) {
+        EXPECT_TRUE(SameBits(actual.bounds.min[axis], expected.bounds.min[axis])) << what << " min " << axis;
+        EXPECT_TRUE(SameBits(actual.bounds.max[axis], expected.bounds.max[axis])) << what << " max " << axis;
+        EXPECT_TRUE(SameBits(actual.lastPoint[axis], expected.lastPoint[axis])) << what << " last " << axis;
+    }
+    EXPECT_TRUE(SameBits(actual.valueMin, expected.valueMin)) << what;
+    EXPECT_TRUE(SameBits(actual.valueMax, expected.valueMax)) << what;
+}
+
+// Noise around a slope, with NaN at every `nanEvery`-th sample (none for 0).
+ComplexArray NoisySweep(uint32_t n, unsigned seed, uint32_t nanEvery)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    ComplexArray sweep;
+    for (uint32_t k = 0; k < n; ++k) {
+        const bool nan = nanEvery > 0 && (k + seed) % nanEvery == 0;
+        sweep.AppendReal(nan ? std::numeric_limits<double>::quiet_NaN() : 0.01 * k + noise(random));
+    }
+    return sweep;
+}
+
+struct Settings
+{
+    bool removeBackground;
+    bool smoothing;
+    int width;
+    bool processedInFirstLine;
+};
+
+// What one sweep makes, made the plain way.
+struct Expected
+{
+    ComplexArray firstLine;
+    ComplexArray secondLine;
+    kglGradientLine strip;
+};
+
+void ExpectedForSweep(const ComplexArray& samples, const ComplexArray& background, const ComplexArray& axis,
+                      const Settings& settings, double t, Expected& out)
+{
+    const uint32_t n = samples.GetCount();
+    ComplexArray working;
+    for (uint32_t k = 0; k < n; ++k) {
+        Complex value = samples.Get(k);
+        if (settings.removeBackground && k < background.GetCount())
+            value = value - background.Get(k);
+        working.Append(value);
+    }
+    if (settings.smoothing) {
+        RunningMedian median;
+        ComplexArray smoothed;
+        working.MedianFilterInto(working, settings.width, median);
+        working.MovingAverageInto(smoothed, settings.width);
+        working = smoothed;
+    }
+    out.secondLine = working;
+    out.firstLine = settings.processedInFirstLine ? working : samples;
+    out.strip.Clear();
+    const uint32_t count = std::min(working.GetCount(), axis.GetCount());
+    for (uint32_t k = 0; k < count; ++k)
+        out.strip.AddPoint(t, axis.Get(k).re, working.Get(k).re, working.Get(k).re);
+}
+
+struct Case
+{
+    uint32_t samples;
+    int width;
+    uint32_t nanEvery;
+    int backgroundLengthChange;
+};
+
+class SweepProcessorResultsTest : public ::testing::TestWithParam<Case>
+{
+protected:
+    static constexpr int kSlots = 7;
+
+    void SetUp() override
+    {
+        const Case& c = GetParam();
+        processor.SetVoltages(-0.4, 1.1);
+        ASSERT_TRUE(processor.SetSamplesPerSweep(int(c.samples)));
+        processor.SetSweepPeriod(0.1);
+        processor.SetSweepCount(kSlots);
+        processor.UpdateSweepTimes(rzHighTime(1700000000, 0.25));
+        processor.SetTracePotential(0.3);
+        const uint32_t backgroundLength = uint32_t(std::max(1, int(c.samples) + c.backgroundLengthChange));
+        background = NoisySweep(backgroundLength, 99, c.nanEvery == 0 ? 0 : c.nanEvery + 3);
+        processor.SetBackground(background);
+        rzMutexLocker lock(processor.GetLock());
+        for (int i = 0; i < kSlots; ++i)
+            processor.GetRing().Slot(i).samples = NoisySweep(c.samples, unsigned(10 + i), c.nanEvery);
+    }
+
+    void Apply(const Settings& settings, int average)
+    {
+        processor.SetRemoveBackground(settings.removeBackground);
+        processor.SetMedianFilter(settings.smoothing);
+        processor.SetMedianWidth(settings.width);
+        processor.SetShowProcessedInFirstLine(settings.processedInFirstLine);
+        processor.SetAverageCount(average);
+    }
+
+    void ExpectSlot(int i, const ComplexArray& sweep, const Settings& settings)
+    {
+        SweepSlot& slot = processor.GetRing().Slot(i);
+        Expected expected;
+        ExpectedForSweep(sweep, background, processor.GetUnfoldedAxis(), settings,
+                         processor.GetRing().SecondsFromStart(i), expected);
+        ExpectSameArray(slot.firstLine, expected.firstLine, "first line");
+        ExpectSameArray(slot.secondLine, expected.secondLine, "second line");
+        ExpectSameLine(slot.intensityStrip, expected.strip, "intensity strip");
+        ExpectSameLine(slot.surfaceStrip, expected.strip, "surface strip");
+    }
+
+    // The trace and the cursor voltammogram from the slots' processed lines.
+    void ExpectTraceAndCursorLines()
+    {
+        const SweepRing& ring = processor.GetRing();
+        const uint32_t b = processor.TraceIndex();
+        kglGradientLine trace;
+        for (int s = 0; s < ring.GetSize(); ++s) {
+            if (ring.Slot(s).secondLine.GetCount() > b)
+                trace.AddPoint(ring.SecondsFromStart(s), ring.Slot(s).secondLine.Get(b).re, 1.0, 1.0);
+        }
+        ExpectSameLine(processor.GetTrace(), trace, "trace");
+
+        const SweepSlot& cursor = ring.Slot(processor.GetCursorSlot());
+        kglGradientLine forward;
+        kglGradientLine reverse;
+        const ComplexArray& triangle = processor.GetTriangleAxis();
+        const uint32_t n = std::min(triangle.GetCount(), cursor.secondLine.GetCount());
+        for (uint32_t k = 0; k < n; ++k) {
+            kglGradientLine& line = k < uint32_t(processor.GetSamplesPerSweep() / 2) ? forward : reverse;
+            line.AddPoint(triangle.Get(k).re, cursor.secondLine.Get(k).re, 1.0, 1.0);
+        }
+        ExpectSameLine(processor.GetForwardLine(), forward, "forward line");
+        ExpectSameLine(processor.GetReverseLine(), reverse, "reverse line");
+    }
+
+    SweepProcessor processor;
+    ComplexArray background;
+};
+
+const Settings kSettings[] = {
+    {true, true, 0, false},  // width from the case
+    {true, false, 0, true},
+    {false, true, 0, true},
+};
+
+Settings WithWidth(Settings settings, int width)
+{
+    settings.width = width;
+    return settings;
+}
+
+TEST_P(SweepProcessorResultsTest, ReprocessingMatchesThePlainWay)
+{
+    for (const Settings& base : kSettings) {
+        const Settings settings = WithWidth(base, GetParam().width);
+        for (int average : {1, 3}) {
+            SCOPED_TRACE("smoothing " + std::to_string(settings.smoothing) + ", background " +
+                         std::to_string(settings.removeBackground) + ", average " + std::to_string(average));
+            Apply(settings, average);
+            processor.SetTimeCursor(0.2);
+            processor.ReprocessAllSweeps(false);
+            rzMutexLocker lock(processor.GetLock());
+            for (int i = 0; i + average <= kSlots; ++i) {
+                std::vector<const ComplexArray*> sweeps;
+                for (int j = i; j < i + average; ++j)
+                    sweeps.push_back(&processor.GetRing().Slot(j).samples);
+                ComplexArray mean;
+                ASSERT_TRUE(SweepAveraging::MeanOf(sweeps, mean));
+                ExpectSlot(i, average == 1 ? processor.GetRing().Slot(i).samples : mean, settings);
+            }
+            ExpectTraceAndCursorLines();
+        }
+    }
+}
+
+// As the worker goes round the ring: each sweep processed, the next slot
+// emptied, the trace renewed; round more than once, with a trace potential
+// change on the way.
+TEST_P(SweepProcessorResultsTest, LiveSweepsMatchThePlainWay)
+{
+    const Settings settings = WithWidth(kSettings[0], GetParam().width);
+    Apply(settings, 1);
+    processor.ClearSweeps();
+    rzMutexLocker lock(processor.GetLock());
+    SweepRing& ring = processor.GetRing();
+    for (int step = 0; step < 2 * kSlots + 3; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const int w = step % kSlots;
+        ring.Slot(w).samples = NoisySweep(GetParam().samples, unsigned(100 + step), GetParam().nanEvery);
+        processor.ProcessSweep(w, ring.Slot(w).samples);
+        processor.SetTimeCursor(ring.SecondsFromStart(w));
+        processor.ShowVoltammogramAtCursor();
+        processor.ClearSlotLines((w + 1) % kSlots);
+        if (step == kSlots)
+            processor.SetTracePotential(0.9);
+        processor.RefreshTimePlot();
+        ExpectSlot(w, ring.Slot(w).samples, settings);
+        ExpectTraceAndCursorLines();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WidthsLengthsAndNaN, SweepProcessorResultsTest,
+                         ::testing::Values(Case{2, 1, 0, 0}, Case{3, 2, 0, 0}, Case{3, 15, 2, 0},
+                                           Case{17, 3, 0, -4}, Case{17, 16, 5, 2}, Case{64, 15, 7, 0},
+                                           Case{1000, 15, 0, 0}, Case{1000, 15, 31, -1},
+                                           Case{1000, 100, 13, 5}, Case{333, 1, 3, 0}));
+
+} // namespace

@@ -145,6 +145,17 @@ void LiveSweepIntake::RestartRing(int slotOfNow)
     m_Processor.SetTimeCursor(0.0);
 }
 
+void LiveSweepIntake::BlankSkippedSlots(int first, int count, int ringSize)
+{
+    SweepRing& ring = m_Processor.GetRing();
+    for (int k = 0; k < count; ++k) {
+        const int slot = (first + k) % ringSize;
+        ring.Slot(slot).samples.Resize(0);
+        m_Processor.ClearSlotLines(slot);
+        m_Processor.InvalidateSurfaceStrips(slot);
+    }
+}
+
 void LiveSweepIntake::CheckCycleId(uint8_t cycleId, int ringSize)
 {
     SweepRing& ring = m_Processor.GetRing();
@@ -156,7 +167,11 @@ void LiveSweepIntake::CheckCycleId(uint8_t cycleId, int ringSize)
             m_GapCount.fetch_add(1);
             if (LiveSweepIntakeHost* host = m_Host.load())
                 host->OnSweepGap(FormatGapMessage(w, gap, expected, cycleId), rzHighTime::Now());
-            const int target = w + gap - 1;
+            // The lost sweeps keep their slots (the ring is the time axis), so
+            // the sweep that came lands `gap` slots further on; the skipped
+            // slots hold no sweep and are blanked.
+            const int target = w + gap;
+            BlankSkippedSlots(w, std::min(gap, ringSize - 1), ringSize);
             // Lost sweeps that carry the ring past its end wrap it like a sweep would.
             if (target >= ringSize)
                 RestartRing(target % ringSize);

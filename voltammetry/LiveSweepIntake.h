@@ -12,8 +12,9 @@
 //   2. when recording, append the sweep (with the potential waveform and the
 //      true sweep period before the first record of the file);
 //   3. compare the cycle id with the last one + 1 (not for the first sweep of
-//      a run); a gap is logged and annotated through the host and moves the
-//      write index on, so that later sweeps keep their place on the time axis;
+//      a run); a gap of g lost sweeps is logged and annotated through the host,
+//      blanks the g skipped slots and moves the write index on by g, so that
+//      later sweeps keep their place on the time axis;
 //   4. copy the sweep into the slot, process it, put the time cursor on it,
 //      mark its surface strips and count it;
 //   5. advance the write index, wrapping to 0 (in a continuous run the slot
@@ -137,6 +138,8 @@ public:
 private:
     void RecordSweep(const float* currents);
     void CheckCycleId(uint8_t cycleId, int ringSize);
+    // Empties `count` slots from `first` on (lock held): lost sweeps.
+    void BlankSkippedSlots(int first, int count, int ringSize);
     // The ring wrapped (lock held): in a continuous run the slot times restart
     // so that slot `slotOfNow` lies at the current time; the pump stops when
     // it runs with the sweeps; the time cursor returns to 0.

@@ -100,3 +100,8 @@ int SweepStimSweepControlPanel::Entry()
     }
     return 0;
 }
+
+bool SweepStimSweepControlPanel::ApplyStim()
+{
+    return m_StimPanel->ApplyStim();
+}

@@ -55,6 +55,11 @@ public:
     // GUI thread: starts a run with the spins' counts (see the sequencer).
     SweepStimSweepStart StartRun(SweepStimSweepRunSteps& steps);
     void StopRun() { m_Sequencer.StopRun(); }
+    // Sends the embedded panel's stimulation ("Stim"); false when refused or
+    // not answered.
+    bool ApplyStim();
+    // The embedded stimulation panel (for the run's instrument steps).
+    k6230_StimControlPanel& GetStimPanel() { return *m_StimPanel; }
 
     // Worker thread: the intake's count of received sweeps.
     void ReportSweepCount(int32_t count) { m_Sequencer.ReportSweepCount(count); }

@@ -262,3 +262,20 @@ void k6230_ControlPanel::OnCommand(wxCommandEvent& event)
         break;
     }
 }
+
+void k6230_ControlPanel::HideModeAndConnectionControls()
+{
+    m_ConnectedLabel->Hide();
+    m_ConnectionLed->Hide();
+    m_ModeLabel->Hide();
+    m_IdleButton->Hide();
+    m_ConditionButton->Hide();
+    m_ContinuousButton->Hide();
+    m_SweepPanel->HideCodeSettings();
+    Layout();
+}
+
+int k6230_ControlPanel::GetCycleCount() const
+{
+    return m_CycleSpin->GetValue();
+}

@@ -205,3 +205,10 @@ void k6230_SweepControlPanel::OnButton(wxCommandEvent& event)
         break;
     }
 }
+
+void k6230_SweepControlPanel::HideCodeSettings()
+{
+    m_CodePanel->Hide();
+    m_CalculateButton->Hide();
+    Layout();
+}

@@ -49,6 +49,9 @@ public:
     bool ApplySweep();
     // Shows the instrument's sweep settings and codes.
     void UpdateFromDevice();
+    // Hides the code group and its "Caclulate DAC/AD values" button, for hosts
+    // that offer only the slope, voltage and period fields.
+    void HideCodeSettings();
 
     // The controls, reached directly by the windows that host the panel.
     wxFloatSpinCtrl* m_SlopeField = nullptr;

@@ -3,6 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/AnnotationDialog.h"
 #include "app/CountDownDialog.h"
+#include "app/mainwindow/AcquisitionSide.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/CommandTable.h"
 #include "app/mainwindow/MainMenuBar.h"
@@ -11,6 +12,8 @@
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/ReviewViewsHost.h"
 #include "app/mainwindow/SweepViews.h"
+#include "core/rzMutex.h"
+#include "voltammetry/SweepProcessor.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
@@ -53,6 +56,36 @@ wxString BuildTime()
     return __TIME__;
 }
 
+// What the acquisition asks of the rest of the window.
+class FrameAcquisitionHost : public AcquisitionSideHost
+{
+public:
+    explicit FrameAcquisitionHost(FSCV_wxFrame& frame) : m_Frame(frame) {}
+    void OnConnectionChanged(bool connected) override
+    {
+        if (MainMenuBar* menu = m_Frame.GetMainMenuBar())
+            menu->EnableFscvMenu(connected);
+    }
+    void OnContinuousChanged(bool running) override
+    {
+        if (wxToolBar* toolbar = m_Frame.GetToolbars().GetConnectionToolbar())
+            toolbar->ToggleTool(ID_Continuous, running);
+        if (MainMenuBar* menu = m_Frame.GetMainMenuBar())
+            menu->Check(ID_Continuous, running);
+    }
+    void RepaintLiveViews() override { m_Frame.GetViews().RepaintViews(); }
+    void OnAcquisitionPrepared(double, double, double lastSlotSeconds) override
+    {
+        SweepViews& views = m_Frame.GetViews();
+        rzMutexLocker lock(views.GetProcessor().GetLock());
+        views.SetTimeRanges(lastSlotSeconds);
+    }
+    void ShowPlaybackSlot(int slot, double) override { m_Frame.GetViews().SetCurrentIndex(slot); }
+
+private:
+    FSCV_wxFrame& m_Frame;
+};
+
 } // namespace
 
 FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
@@ -61,9 +94,25 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
       m_PaneLayout(std::make_unique<PaneLayout>(this)),
       m_Views(std::make_unique<SweepViews>())
 {
+    m_AcquisitionHost = std::make_unique<FrameAcquisitionHost>(*this);
+    m_Acquisition = std::make_unique<AcquisitionSide>(this, m_Views->GetProcessor());
+    m_Acquisition->SetHost(m_AcquisitionHost.get());
     // Collaborators register their pane contents here, before the layout is built.
-    m_PaneLayout->RegisterContent("PlotsNoteBook",
-                                  [this](wxWindow* parent) { return m_Views->CreatePlotsNotebookPane(parent); });
+    m_PaneLayout->RegisterContent("PlotsNoteBook", [this](wxWindow* parent) {
+        return m_Views->CreatePlotsNotebookPane(parent);
+    });
+    m_PaneLayout->RegisterContent("SettingsNoteBook", [this](wxWindow* parent) {
+        return m_Acquisition->CreateInstrumentPane(parent);
+    });
+    m_PaneLayout->RegisterContent("FilterSettings", [this](wxWindow* parent) {
+        return m_Acquisition->CreateFilterPane(parent);
+    });
+    m_PaneLayout->RegisterContent("SweepStimSweep", [this](wxWindow* parent) {
+        return m_Acquisition->CreateSweepStimSweepPane(parent);
+    });
+    m_PaneLayout->RegisterContent("File Settings", [this](wxWindow* parent) {
+        return m_Acquisition->CreateFileSettingsPane(parent);
+    });
     m_ReviewHost = std::make_unique<ReviewViewsHost>(*m_Views);
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
     m_Views->SetTimeCurrentTrace(&m_Review->GetOfflineReview().GetFileTrace());
@@ -78,8 +127,10 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     });
     CreateAuiLayout();
     CreateToolBars();
+    m_Acquisition->SetConnectionLed(m_Toolbars->GetConnectionLed());
     CreateMenuBar();
     CreateDialogs();
+    m_Acquisition->SetConnectionDialog(m_ConnectionDialog, m_ConnectionSerialPanel);
     SaveAndLoadPerspectives();
     RegisterCommands();
     BindCommandEvents();
@@ -91,9 +142,13 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
 
 FSCV_wxFrame::~FSCV_wxFrame()
 {
-    // Steps 1 to 3 belong to the acquisition, views and peripherals.
+    // 1. No sweep is delivered any more; a recording still open is finished.
+    m_Acquisition->StopSweepDelivery();
+    // Steps 2 and 3 belong to the peripherals and views.
     SaveFrameSettings();
-    // Steps 5 and 7 belong to the acquisition and peripherals.
+    // 5. The instrument is disconnected and its worker stopped.
+    m_Acquisition.reset();
+    // Step 7 belongs to the peripherals.
     m_Views->FreeSweepLines(); // 6
     // The "T vs I" page lets go of the review's trace while both still live.
     m_Views->SetTimeCurrentTrace(nullptr);
@@ -178,6 +233,7 @@ void FSCV_wxFrame::RegisterCommands()
     // Collaborators route their ids here (RegisterCommands).
     m_Views->RegisterCommands(m_Dispatcher);
     m_Review->RegisterCommands(m_Dispatcher);
+    m_Acquisition->RegisterCommands(m_Dispatcher);
 }
 
 void FSCV_wxFrame::BindCommandEvents()
@@ -234,6 +290,7 @@ void FSCV_wxFrame::LoadFrameSettings()
     // Collaborators take their values from m_Settings and read their own keys here.
     m_Views->LoadSettings(m_Settings);
     m_Review->LoadSettings(m_Settings);
+    m_Acquisition->LoadSettings(m_Settings);
 }
 
 void FSCV_wxFrame::SaveFrameSettings()
@@ -241,10 +298,11 @@ void FSCV_wxFrame::SaveFrameSettings()
     // Collaborators put their current values into m_Settings here.
     m_Views->SaveSettings(m_Settings);
     m_Review->SaveSettings(m_Settings);
+    if (m_Acquisition)
+        m_Acquisition->SaveSettings(m_Settings);
     if (!m_NormalRect.IsEmpty())
         m_Settings.windowRect = m_NormalRect;
     FrameSettings::Save(m_Preferences, m_Settings);
-    // Collaborators write their own keys here.
 }
 
 void FSCV_wxFrame::PlaceWindow()

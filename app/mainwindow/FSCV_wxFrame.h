@@ -48,6 +48,8 @@
 #include <utility>
 
 class AboutDialog;
+class AcquisitionSide;
+class AcquisitionSideHost;
 class AnnotationDialog;
 class CountDownDialog;
 class IOConnectionSettingsDialog;
@@ -89,6 +91,7 @@ public:
     AnnotationDialog* GetAnnotationDialog() const { return m_AnnotationDialog; }
     SweepViews& GetViews() { return *m_Views; }
     ReviewSide& GetReview() { return *m_Review; }
+    AcquisitionSide& GetAcquisition() { return *m_Acquisition; }
 
     // Restores the layout saved as the default at construction.
     void ResetLayout();
@@ -130,13 +133,15 @@ private:
     CountDownDialog* m_CountDownDialog = nullptr;
     AnnotationDialog* m_AnnotationDialog = nullptr;
 
-    // Views: the sweep processor and the plots notebook (pane "PlotsNoteBook").
+    // Views (own the sweep processor), then the acquisition that feeds them.
     std::unique_ptr<SweepViews> m_Views;
+    std::unique_ptr<AcquisitionSideHost> m_AcquisitionHost;
+    std::unique_ptr<AcquisitionSide> m_Acquisition;
     // Review: data files, reprocessing, session, picture, print and the close prompt.
     std::unique_ptr<ReviewViewsHost> m_ReviewHost;
     std::unique_ptr<ReviewSide> m_Review;
 
-    // Acquisition, recording, review and peripherals follow here as their
+    // Peripherals follow here as their
     // collaborators join, each with a RegisterCommands and, where it keeps keys of its
     // own, LoadSettings/SaveSettings called from LoadFrameSettings/SaveFrameSettings.
 };

@@ -96,6 +96,8 @@ public:
 
     void SetStartTime(const rzHighTime& time) { m_StartTime = time; }
     void SetEndTime(const rzHighTime& time) { m_EndTime = time; }
+    rzHighTime GetStartTime() const { return m_StartTime; }
+    rzHighTime GetEndTime() const { return m_EndTime; }
 
     wxString GetExperimentId() const { return m_ExperimentId; }
     wxString GetAnimalId() const { return m_AnimalId; }

@@ -124,11 +124,11 @@ TEST_F(IntakeTest, CycleIdGapsMoveTheSweepAlongTheRing)
         int writeIndex; // the slot for the next sweep
     };
     const Case cases[] = {
-        {{5, 6, 8}, {"Gap In Sweep from #2-3, Cycle Id = 7-8"}, 3},
-        {{5, 9}, {"Gap In Sweep from #1-4, Cycle Id = 6-9"}, 4},
+        {{5, 6, 8}, {"Gap In Sweep from #2-3, Cycle Id = 7-8"}, 4},
+        {{5, 9}, {"Gap In Sweep from #1-4, Cycle Id = 6-9"}, 5},
         {{254, 255, 0, 1}, {}, 4},
         {{77}, {}, 1}, // the first sweep of a run is never a gap
-        {{250, 2}, {"Gap In Sweep from #1-8, Cycle Id = 251-2"}, 8},
+        {{250, 2}, {"Gap In Sweep from #1-8, Cycle Id = 251-2"}, 9},
     };
     for (const Case& c : cases) {
         host.gaps.clear();
@@ -139,6 +139,13 @@ TEST_F(IntakeTest, CycleIdGapsMoveTheSweepAlongTheRing)
         EXPECT_EQ(WriteIndex(), c.writeIndex) << c.ids.front();
         EXPECT_EQ(intake.GetSweepCount(), int(c.ids.size()));
         EXPECT_EQ(intake.GetLastCycleId(), uint8_t(c.ids.back()));
+        // The last sweep sits just before the write index; lost ones left blanks.
+        rzMutexLocker lock(processor.GetLock());
+        const SweepRing& ring = processor.GetRing();
+        EXPECT_EQ(ring.Slot(c.writeIndex - 1).samples.GetCount(), 818u) << c.ids.front();
+        if (!c.gaps.empty()) {
+            EXPECT_EQ(ring.Slot(c.writeIndex - 2).samples.GetCount(), 0u) << c.ids.front();
+        }
     }
 }
 
@@ -184,14 +191,16 @@ TEST_F(IntakeTest, LostSweepsAcrossTheRingEndWrapTheRing)
     Feed(0);
     Feed(1);
     const rzHighTime before = processor.GetRing().Slot(0).time;
-    Feed(4); // 2 and 3 lost: from slot 2 two further on, past the end to slot 0
+    Feed(4); // 2 and 3 lost in slots 2 and 0: sweep 4 lands in slot 1
     EXPECT_EQ(host.Gaps(), (std::vector<std::string>{"Gap In Sweep from #2-4, Cycle Id = 2-4"}));
-    EXPECT_EQ(WriteIndex(), 1);
+    EXPECT_EQ(WriteIndex(), 2);
     EXPECT_EQ(host.restarts, 1);
     EXPECT_EQ(host.pumpStops, 1);
     rzMutexLocker lock(processor.GetLock());
-    EXPECT_GE(processor.GetRing().Slot(0).time, before);
-    EXPECT_EQ(processor.GetRing().Slot(0).secondLine.GetCount(), 818u);
+    EXPECT_GE(processor.GetRing().Slot(1).time, before); // the slot of the arrival is now
+    EXPECT_EQ(processor.GetRing().Slot(0).secondLine.GetCount(), 0u);
+    EXPECT_EQ(processor.GetRing().Slot(0).samples.GetCount(), 0u);
+    EXPECT_EQ(processor.GetRing().Slot(1).secondLine.GetCount(), 818u);
 }
 
 TEST_F(IntakeTest, EventsThatAreNotSweepsAreIgnored)

@@ -265,16 +265,16 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
     EXPECT_TRUE(menuBar->IsEnabled(ID_Open));
     EXPECT_TRUE(bars.GetFileToolbar()->GetToolEnabled(ID_Open));
     EXPECT_FALSE(menuBar->IsEnabled(ID_ShowPumpControls));
-    EXPECT_FALSE(bars.GetConnectionToolbar()->GetToolEnabled(ID_Connect));
+    EXPECT_FALSE(bars.GetFileToolbar()->GetToolEnabled(ID_Save));
     for (int id : {ID_About, ID_Exit, ID_ResetLayout, ID_ToggleFileToolbar, ID_CheckSave})
         EXPECT_TRUE(menuBar->IsEnabled(id)) << id;
     // Once routed, a command comes up available; a check decides it where given.
     bool available = false;
-    frame->GetDispatcher().Route(ID_Connect, [](wxCommandEvent&) {});
+    frame->GetDispatcher().Route(ID_Save, [](wxCommandEvent&) {});
     frame->GetDispatcher().Route(ID_Open, [](wxCommandEvent&) {}, [&] { return available; });
     UpdateCommandStates(frame);
-    EXPECT_TRUE(bars.GetConnectionToolbar()->GetToolEnabled(ID_Connect));
-    EXPECT_TRUE(menuBar->IsEnabled(ID_Connect));
+    EXPECT_TRUE(bars.GetFileToolbar()->GetToolEnabled(ID_Save));
+    EXPECT_TRUE(menuBar->IsEnabled(ID_Save));
     EXPECT_FALSE(menuBar->IsEnabled(ID_Open));
     available = true;
     UpdateCommandStates(frame);

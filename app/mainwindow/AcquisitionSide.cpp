@@ -1,0 +1,645 @@
+#include "app/mainwindow/AcquisitionSide.h"
+
+#include "app/LogFile.h"
+#include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/CommandIds.h"
+#include "core/rzMutex.h"
+#include "link/connections/IOConnectionSettingsDialog.h"
+#include "link/connections/SerialIOConnectionSettingsPanel.h"
+#include "voltammetry/SweepProcessor.h"
+#include "voltammetry/SweepStimSweepControlPanel.h"
+#include "voltammetry/SweepStimSweepInstrumentSteps.h"
+#include "voltammetry/k6230_ControlPanel.h"
+#include "widgets/awxLed.h"
+#include "widgets/wxFileTextCtrl.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int kAverageMin = 1;
+constexpr int kAverageMax = 32;
+constexpr int kMedianMin = 3;
+constexpr int kMedianMax = 100;
+constexpr uint8_t kNoStimulus = 255;
+
+} // namespace
+
+AcquisitionSide::AcquisitionSide(wxFrame* frame, SweepProcessor& processor)
+    : m_Frame(frame),
+      m_Processor(processor),
+      m_Intake(m_Instrument, processor),
+      m_Recording(m_Instrument, processor, m_Intake, m_GapQueue),
+      m_StatusTimer(this, ID_StatusTimer),
+      m_PlaybackTimer(this, ID_PlaybackTimer)
+{
+    m_Intake.SetHost(this);
+    // "ALL" also brings the streams' own events; the intake acts on data only.
+    m_Instrument.AddListener(&m_Intake, "ALL");
+    m_Recording.SetParent(frame);
+    m_Recording.SetTitleSink([this](const wxString& title) { SetTitle(title); });
+    m_Recording.SetParameterWriter([this](ExperimentDatabase& database) {
+        if (!m_SweepStimSweepPanel)
+            return;
+        const SweepStimSweepCounts counts = m_SweepStimSweepPanel->GetCounts();
+        database.SetUint32(SweepStimSweepControlPanel::kSweep1Key, uint32_t(counts.sweep1));
+        database.SetUint32(SweepStimSweepControlPanel::kStimKey, uint32_t(counts.stim));
+        database.SetUint32(SweepStimSweepControlPanel::kSweep2Key, uint32_t(counts.sweep2));
+    });
+    Bind(wxEVT_TIMER, &AcquisitionSide::OnTimer, this);
+    m_StatusTimer.Start(kStatusPeriodMs);
+}
+
+AcquisitionSide::~AcquisitionSide()
+{
+    // Both files complete, no sweep reaching the intake and no host call, first.
+    StopSweepDelivery();
+    if (m_SweepStimSweepPanel)
+        m_SweepStimSweepPanel->SetInstrument(nullptr);
+    if (m_ControlPanel)
+        m_ControlPanel->SetDevice(nullptr);
+    m_Radio.SetConnection(nullptr);
+    m_Instrument.SetConnection(nullptr);
+    if (m_Connection.GetConnection() != nullptr)
+        m_Connection.DeleteConnection();
+    if (m_ConnectionDialog && m_OwnsConnectionDialog)
+        m_ConnectionDialog->Destroy();
+}
+
+void AcquisitionSide::ShowMessage(const wxString& text)
+{
+    wxMessageBox(text, "Message");
+}
+
+void AcquisitionSide::SetTitle(const wxString& title)
+{
+    if (m_Frame != nullptr)
+        m_Frame->SetTitle(title);
+}
+
+void AcquisitionSide::SetConnectionLed(awxLed* led)
+{
+    m_Led = led;
+}
+
+// --- Panes ------------------------------------------------------------------------------
+
+wxWindow* AcquisitionSide::CreateInstrumentPane(wxWindow* parent)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* host = new wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxVSCROLL | wxHSCROLL, "panel");
+    auto* panel = new k6230_ControlPanel(host, "k6230_ControlPanel");
+    panel->SetDevice(&m_Instrument);
+    // The window shows the connection and runs the modes itself.
+    panel->HideModeAndConnectionControls();
+    m_ControlPanel = panel;
+    sizer->Add(panel, 0, wxEXPAND, 0);
+    host->SetSizer(sizer);
+    host->SetScrollRate(20, 20);
+    host->EnableScrolling(true, true);
+    return host;
+}
+
+wxWindow* AcquisitionSide::CreateFilterPane(wxWindow* parent)
+{
+    auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    const int average = std::clamp(m_Processor.GetAverageCount(), kAverageMin, kAverageMax);
+    const int median = std::clamp(m_Processor.GetMedianWidth(), kMedianMin, kMedianMax);
+    auto* averageSpin = new wxSpinCtrl(panel, ID_InterSweepAverageSpin, wxString::Format("%d", average),
+                                       wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, kAverageMin,
+                                       kAverageMax, average, "wxSpinCtrl");
+    auto* medianSpin = new wxSpinCtrl(panel, ID_PerSweepMedianSpin, wxString::Format("%d", median),
+                                      wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, kMedianMin,
+                                      kMedianMax, median, "wxSpinCtrl");
+    grid->Add(new wxStaticText(panel, wxID_ANY, "Inter-Sweep Average"), 0, wxALL, 3);
+    grid->Add(averageSpin);
+    grid->Add(new wxStaticText(panel, wxID_ANY, "Per Sweep Median"), 0, wxALL, 3);
+    grid->Add(medianSpin);
+    panel->SetSizer(grid);
+    m_InterSweepAverageSpin = averageSpin;
+    m_MedianWidthSpin = medianSpin;
+    return panel;
+}
+
+wxWindow* AcquisitionSide::CreateSweepStimSweepPane(wxWindow* parent)
+{
+    auto* host = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                             wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* panel = new SweepStimSweepControlPanel(host);
+    panel->SetInstrument(&m_Instrument);
+    m_SweepStimSweepPanel = panel;
+    m_SequencerPanel.store(panel);
+    auto* run = new wxButton(host, ID_SweepStimSweepRun, "Run", wxDefaultPosition, wxDefaultSize, 0,
+                             wxDefaultValidator, "button");
+    sizer->Add(panel);
+    sizer->Add(run);
+    host->SetSizer(sizer);
+    return host;
+}
+
+wxWindow* AcquisitionSide::CreateFileSettingsPane(wxWindow* parent)
+{
+    auto* outer = new wxBoxSizer(wxHORIZONTAL);
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    const wxString folder = wxFileName::GetCwd();
+    auto* dataFile = new wxFileTextCtrl(panel, wxID_ANY, "Save", wxString(), folder + "/experiement.fscv",
+                                        "*.fscv", wxFD_SAVE);
+    auto* videoFile = new wxFileTextCtrl(panel, wxID_ANY, "Save", wxString(), folder + "/video.kvfs",
+                                         "*.kvfs", wxFD_SAVE);
+    auto makeCheck = [panel](bool checked) {
+        auto* check = new wxCheckBox(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                     wxDefaultValidator, "check");
+        check->SetValue(checked);
+        return check;
+    };
+    auto* appendDate = makeCheck(true);
+    auto* appendTime = makeCheck(true);
+    auto* recordVideo = makeCheck(false);
+    grid->AddGrowableCol(1, 1);
+    auto label = [panel](const char* text) { return new wxStaticText(panel, wxID_ANY, text); };
+    grid->Add(label("Data File:"));
+    grid->Add(dataFile, 1, wxEXPAND | wxALL, 0);
+    grid->Add(label("Append Date:"));
+    grid->Add(appendDate);
+    grid->Add(label("Append Time:"));
+    grid->Add(appendTime);
+    grid->AddStretchSpacer(1);
+    grid->AddStretchSpacer(1);
+    grid->Add(label("Record Video:"));
+    grid->Add(recordVideo);
+    grid->Add(label("Video File:"));
+    grid->Add(videoFile, 1, wxEXPAND | wxALL, 0);
+    outer->Add(grid, 0, wxEXPAND, 0);
+    outer->AddStretchSpacer(1);
+    panel->SetSizer(outer);
+    return panel;
+}
+
+// --- Commands and settings ----------------------------------------------------------------
+
+void AcquisitionSide::RegisterCommands(CommandDispatcher& dispatcher)
+{
+    auto connected = [this] { return m_InstrumentConnected; };
+    dispatcher.Route(ID_Connect, [this](wxCommandEvent&) { Connect(); });
+    dispatcher.Route(ID_Disconnect, [this](wxCommandEvent&) { DisconnectDevice(); });
+    dispatcher.Route(ID_SimpleRun, [this](wxCommandEvent&) { StartSweeps(); }, connected);
+    dispatcher.Route(ID_SweepStimSweep, [this](wxCommandEvent&) { StartSweepStimSweep(); }, connected);
+    dispatcher.Route(ID_SweepStimSweepRun, [this](wxCommandEvent&) { StartSweepStimSweep(); });
+    dispatcher.Route(ID_Continuous, [this](wxCommandEvent&) { ToggleContinuous(); }, connected);
+    dispatcher.Route(ID_Record, [this](wxCommandEvent&) { Record(); },
+                     [this] { return m_InstrumentConnected && !IsRecording(); });
+    dispatcher.Route(ID_StopRecording, [this](wxCommandEvent&) { StopRecording(); },
+                     [this] { return IsRecording(); });
+    dispatcher.Route(ID_Play, [this](wxCommandEvent&) { PlaybackPlay(); }, [this] { return !m_Playing; });
+    dispatcher.Route(ID_Pause, [this](wxCommandEvent&) { PlaybackPause(); }, [this] { return m_Playing; });
+    dispatcher.Route(ID_Forward, [this](wxCommandEvent&) { PlaybackForward(); }, [this] { return !m_Playing; });
+    dispatcher.Route(ID_Back, [this](wxCommandEvent&) { PlaybackBack(); }, [this] { return !m_Playing; });
+}
+
+void AcquisitionSide::LoadSettings(const FrameSettingsValues& values)
+{
+    m_Instrument.SetGainValue(values.gain);
+    m_Instrument.SetCycleCount(values.numSweeps);
+    // Setup and Cycle go out only when connected; the codes are computed anyway.
+    const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
+    m_Instrument.ConfigureSweep(sweep.sweep_trigger, 0, values.lowVoltage, values.highVoltage, values.slope);
+    if (m_Instrument.IsConnectionOpen())
+        m_Instrument.SendCycle();
+    if (!values.instrumentPort.empty())
+        m_InstrumentPort = values.instrumentPort;
+    if (m_ControlPanel)
+        m_ControlPanel->UpdateFromDevice();
+    if (m_InterSweepAverageSpin)
+        m_InterSweepAverageSpin->SetValue(std::clamp(m_Processor.GetAverageCount(), kAverageMin, kAverageMax));
+    if (m_MedianWidthSpin)
+        m_MedianWidthSpin->SetValue(std::clamp(m_Processor.GetMedianWidth(), kMedianMin, kMedianMax));
+}
+
+void AcquisitionSide::SaveSettings(FrameSettingsValues& values)
+{
+    const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
+    values.gain = m_Instrument.GetGainValue();
+    values.numSweeps = m_Instrument.GetCycleCount();
+    values.slope = sweep.desired_slope;
+    values.lowVoltage = sweep.low_voltage;
+    values.highVoltage = sweep.high_voltage;
+    values.instrumentPort = m_InstrumentPort;
+    values.instrumentConnected = m_InstrumentConnected;
+}
+
+void AcquisitionSide::StopSweepDelivery()
+{
+    if (!m_Delivering)
+        return;
+    m_Delivering = false;
+    m_StatusTimer.Stop();
+    m_PlaybackTimer.Stop();
+    m_Recording.StopRecording();
+    // Waits for a sweep being delivered (under the stream's lock).
+    m_Instrument.RemoveListener(&m_Intake);
+    m_Intake.SetHost(nullptr);
+    m_SequencerPanel.store(nullptr);
+}
+
+// --- Connection -----------------------------------------------------------------------------
+
+void AcquisitionSide::SetConnectionDialog(IOConnectionSettingsDialog* dialog,
+                                          SerialIOConnectionSettingsPanel* page)
+{
+    if (m_ConnectionDialog && m_OwnsConnectionDialog)
+        m_ConnectionDialog->Destroy();
+    m_ConnectionDialog = dialog;
+    m_ConnectionSerialPanel = page;
+    m_OwnsConnectionDialog = false;
+}
+
+IOConnectionSettingsDialog* AcquisitionSide::GetConnectionDialog()
+{
+    if (!m_ConnectionDialog) {
+        m_ConnectionDialog = CreateInstrumentConnectionDialog(m_Frame, &m_ConnectionSerialPanel);
+        m_OwnsConnectionDialog = true;
+        SerialIOConnectionSettings defaults(m_InstrumentPort.ToStdString(), 460800, 8, SerialStopBits_One,
+                                            SerialParity_None, SerialFlowControl_None, 0);
+        m_ConnectionSerialPanel->SetSettings(&defaults);
+    }
+    return m_ConnectionDialog.get();
+}
+
+SerialIOConnectionSettingsPanel* AcquisitionSide::GetConnectionSerialPanel()
+{
+    GetConnectionDialog();
+    return m_ConnectionSerialPanel;
+}
+
+void AcquisitionSide::Connect()
+{
+    IOConnectionSettingsDialog* dialog = GetConnectionDialog();
+    m_ConnectionSerialPanel->RefreshPortList();
+    if (dialog->ShowModal() != IOConnectionSettingsDialog::kOkId)
+        return; // an existing connection stays as it is
+    IOConnectionSettings* selected = dialog->GetSelectedSettings();
+    if (selected == nullptr)
+        return;
+    const std::unique_ptr<IOConnectionSettings> settings(selected->Clone());
+    m_InstrumentPort = settings->GetDescription();
+    DisconnectDevice();
+    ConnectDevice(*settings);
+}
+
+bool AcquisitionSide::ConnectDevice(const IOConnectionSettings& settings)
+{
+    if (!m_Connection.Open(&settings) || !m_Connection.IsOpen()) {
+        ShowMessage(wxString::Format("Serial I/O Error: %s", m_Connection.GetErrorText()));
+        DisconnectDevice();
+        return false;
+    }
+    m_Connection.DisableReconnectOnClose();
+    m_Radio.SetConnection(&m_Connection, false);
+    // Sent also when no radio sits on the link; a failed write ends the sequence.
+    m_Radio.SendSetupSequence();
+    m_Instrument.SetConnection(&m_Connection);
+    const bool answered =
+        m_Instrument.GetConnection() != nullptr && m_Instrument.SendCommand(k6230::CmdPing);
+    if (answered && m_Connection.IsOpen()) {
+        if (m_ControlPanel)
+            m_ControlPanel->UpdateFromDevice();
+        if (m_Led) {
+            m_Led->SetColour(awxLed::COLOUR_GREEN);
+            m_Led->SetState(awxLed::STATE_ON);
+        }
+        m_InstrumentConnected = true;
+        m_Host->OnConnectionChanged(true);
+        return true;
+    }
+    ShowMessage("Unable to communication with selected device.");
+    DisconnectDevice();
+    return false;
+}
+
+void AcquisitionSide::DisconnectDevice()
+{
+    // A recording must stay stoppable: it is finished, complete, first.
+    if (IsRecording())
+        StopRecording();
+    if (m_Continuous) {
+        m_Continuous = false;
+        m_Intake.SetContinuous(false);
+        m_Host->OnContinuousChanged(false);
+    }
+    m_Radio.SetConnection(nullptr);
+    m_Instrument.SetConnection(nullptr);
+    if (m_Connection.GetConnection() != nullptr)
+        m_Connection.DeleteConnection();
+    if (m_ControlPanel)
+        m_ControlPanel->UpdateFromDevice();
+    if (m_Led)
+        m_Led->SetState(awxLed::STATE_OFF);
+    if (m_Host->IsPumpWithSweeps())
+        m_Host->StopPump();
+    const bool wasConnected = m_InstrumentConnected;
+    m_InstrumentConnected = false;
+    if (wasConnected)
+        m_Host->OnConnectionChanged(false);
+}
+
+void AcquisitionSide::ShowBluetoothPairing()
+{
+    wxMessageBox(wxString::Format("Pair the instrument's Bluetooth module in the system's Bluetooth "
+                                  "settings, bind it to a serial port (rfcomm), then connect to "
+                                  "that port (last port: %s).",
+                                  m_InstrumentPort),
+                 "Message");
+}
+
+// --- Runs ---------------------------------------------------------------------------------------
+
+bool AcquisitionSide::CanRun()
+{
+    return m_Instrument.IsConnectionOpen();
+}
+
+bool AcquisitionSide::PrepareRun()
+{
+    PlaybackPause();
+    const bool prepared = m_Intake.PrepareAcquisition([this] {
+        return m_ControlPanel ? m_ControlPanel->ApplyCycles() : m_Instrument.SendCycle();
+    });
+    if (!prepared)
+        ShowMessage(wxString(m_Intake.GetLastError()));
+    return prepared;
+}
+
+void AcquisitionSide::StartSweeps()
+{
+    if (!CanRun() || !m_Host->PromptSaveUnsavedData())
+        return;
+    if (m_Host->IsPumpWithSweeps())
+        m_Host->StartPump();
+    m_Host->ShowStimMarkers(false, 0.0, 0.0);
+    m_DataSaved = false;
+    SetTitle("FSCV - Unsaved Data");
+    if (!PrepareRun())
+        return;
+    // A counted run has no stimulus.
+    k6230StimSettings stim = m_Instrument.GetStimSettings();
+    stim.trigger = kNoStimulus;
+    m_Instrument.SetStimSettings(stim);
+    m_Instrument.SendStim();
+    if (!m_Instrument.SendBegin())
+        ShowMessage("Could not begin sweeping");
+}
+
+void AcquisitionSide::StartSweepStimSweep()
+{
+    if (!CanRun() || !m_SweepStimSweepPanel || !m_Host->PromptSaveUnsavedData())
+        return;
+    PlaybackPause();
+    if (!m_Intake.PrepareAcquisition()) {
+        ShowMessage(wxString(m_Intake.GetLastError()));
+        return;
+    }
+    SweepStimSweepInstrumentSteps steps(
+        m_Instrument, m_ControlPanel.get(), m_SweepStimSweepPanel->GetStimPanel(), &m_Processor,
+        [this](double start, double end) { m_Host->ShowStimMarkers(true, start, end); });
+    const SweepStimSweepStart result = m_SweepStimSweepPanel->StartRun(steps);
+    if (result != SweepStimSweepStart::Started) {
+        ShowMessage(SweepStimSweepSequencer::StartFailureText(result));
+        return;
+    }
+    double lastSlot = 0.0;
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        lastSlot = m_Processor.GetRing().SecondsFromStart(m_Processor.GetRing().GetSize() - 1);
+    }
+    const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
+    m_Host->OnAcquisitionPrepared(sweep.low_voltage, 2.0 * sweep.high_voltage - sweep.low_voltage, lastSlot);
+    if (m_Frame != nullptr && m_Frame->GetStatusBar() != nullptr)
+        m_Frame->SetStatusText(wxString::Format("# Sweeps: %d", 0));
+    m_DataSaved = false;
+    SetTitle("FSCV - Unsaved Data");
+}
+
+void AcquisitionSide::ToggleContinuous()
+{
+    if (m_Continuous)
+        StopContinuous();
+    else
+        StartContinuous();
+}
+
+void AcquisitionSide::StartContinuous()
+{
+    if (!CanRun() || !m_Host->PromptSaveUnsavedData())
+        return;
+    m_Continuous = true;
+    m_Host->OnContinuousChanged(true);
+    m_Host->ShowStimMarkers(false, 0.0, 0.0);
+    SetTitle("FSCV - Continuous");
+    if (m_SweepStimSweepPanel)
+        m_SweepStimSweepPanel->ApplyStim();
+    if (!PrepareRun()) {
+        m_Continuous = false;
+        m_Host->OnContinuousChanged(false);
+        return;
+    }
+    m_Intake.SetContinuous(true);
+    if (m_Recording.StartRecording())
+        ShowRecordingLamp(true);
+    if (!m_Instrument.SendContinuous()) {
+        ShowMessage("Could not set continuous mode");
+        m_Intake.SetContinuous(false);
+        m_Continuous = false;
+        m_Host->OnContinuousChanged(false);
+        return;
+    }
+    if (m_Host->IsPumpWithSweeps())
+        m_Host->StartPump();
+    // Unsaved unless the sweeps go to a file.
+    m_DataSaved = IsRecording();
+}
+
+void AcquisitionSide::StopContinuous()
+{
+    m_Instrument.SendCondition();
+    m_Intake.SetContinuous(false);
+    m_Continuous = false;
+    m_Host->OnContinuousChanged(false);
+    // The recording stays open until "Stop".
+}
+
+void AcquisitionSide::Record()
+{
+    if (!CanRun())
+        return;
+    if (!m_Continuous) {
+        StartContinuous(); // asks for the files itself
+        return;
+    }
+    if (m_Recording.StartRecording()) {
+        ShowRecordingLamp(true);
+        m_DataSaved = true;
+    }
+}
+
+void AcquisitionSide::StopRecording()
+{
+    m_Recording.StopRecording();
+    ShowRecordingLamp(false);
+    if (m_Host->IsPumpWithSweeps())
+        m_Host->StopPump();
+}
+
+void AcquisitionSide::ShowRecordingLamp(bool recording)
+{
+    if (!m_Led)
+        return;
+    if (recording) {
+        m_Led->SetColour(awxLed::COLOUR_RED);
+        m_Led->SetState(awxLed::STATE_BLINKING);
+    } else {
+        m_Led->SetColour(awxLed::COLOUR_GREEN);
+        m_Led->SetState(m_InstrumentConnected ? awxLed::STATE_ON : awxLed::STATE_OFF);
+    }
+}
+
+// --- Worker-side host calls -----------------------------------------------------------------------
+
+void AcquisitionSide::OnSweepGap(const wxString& message, const rzHighTime& time)
+{
+    LogMessage(message, time);
+    m_GapQueue.Push(message, time);
+    CallAfter([this] { m_Recording.WritePendingGaps(); });
+}
+
+void AcquisitionSide::OnSweepCounted(int32_t count)
+{
+    // The panel's sequencer takes reports from the worker under its own lock.
+    if (SweepStimSweepControlPanel* panel = m_SequencerPanel.load())
+        panel->ReportSweepCount(count);
+}
+
+void AcquisitionSide::OnRingRestarted(const rzHighTime& slot0Time)
+{
+    CallAfter([this, slot0Time] { m_Host->OnRingRestarted(slot0Time); });
+}
+
+void AcquisitionSide::StopPump()
+{
+    CallAfter([this] { m_Host->StopPump(); });
+}
+
+void AcquisitionSide::OnServoTarget(uint16_t target)
+{
+    CallAfter([this, target] { m_Host->OnServoTarget(target); });
+}
+
+void AcquisitionSide::OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh, double lastSlotSeconds)
+{
+    m_Host->OnAcquisitionPrepared(lowVoltage, unfoldedHigh, lastSlotSeconds);
+}
+
+// --- Status timer and playback -----------------------------------------------------------------
+
+void AcquisitionSide::OnTimer(wxTimerEvent& event)
+{
+    if (event.GetId() == ID_StatusTimer)
+        OnStatusTimer();
+    else if (event.GetId() == ID_PlaybackTimer)
+        PlaybackForward();
+}
+
+void AcquisitionSide::OnStatusTimer()
+{
+    // Annotations the posted call has not written yet.
+    m_Recording.WritePendingGaps();
+    AsyncIOConnection* connection = m_Radio.GetConnection();
+    if (connection == nullptr || !connection->IsOpen())
+        return;
+    if (m_Frame != nullptr && m_Frame->GetStatusBar() != nullptr)
+        m_Frame->SetStatusText(wxString::Format("# Sweeps: %d", m_Intake.GetSweepCount()));
+    m_Host->RepaintLiveViews();
+}
+
+int AcquisitionSide::NextPlaybackIndex(int index, int slots, int average)
+{
+    const int next = index + 1;
+    return next >= slots - average ? 0 : next;
+}
+
+int AcquisitionSide::PreviousPlaybackIndex(int index, int slots)
+{
+    const int previous = index - 1;
+    return previous < 0 ? std::max(slots - 1, 0) : std::min(previous, std::max(slots - 1, 0));
+}
+
+void AcquisitionSide::PlaybackPlay()
+{
+    m_Playing = true;
+    m_PlaybackTimer.Start(kPlaybackPeriodMs);
+    m_Host->OnPlaybackChanged(true);
+}
+
+void AcquisitionSide::PlaybackPause()
+{
+    m_Playing = false;
+    m_PlaybackTimer.Stop();
+    m_Host->OnPlaybackChanged(false);
+}
+
+void AcquisitionSide::ShowPlaybackAt(int index)
+{
+    double seconds = 0.0;
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        const SweepRing& ring = m_Processor.GetRing();
+        if (ring.GetSize() < 1)
+            return;
+        m_CurrentIndex = std::clamp(index, 0, ring.GetSize() - 1);
+        seconds = ring.SecondsFromStart(m_CurrentIndex);
+        m_Processor.SetTimeCursor(seconds);
+        m_Processor.ShowVoltammogramAtCursor();
+    }
+    m_Host->ShowPlaybackSlot(m_CurrentIndex, seconds);
+}
+
+void AcquisitionSide::PlaybackForward()
+{
+    int slots = 0;
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        slots = m_Processor.GetRing().GetSize();
+    }
+    if (slots < 1)
+        return;
+    ShowPlaybackAt(NextPlaybackIndex(m_CurrentIndex, slots, m_Processor.GetAverageCount()));
+}
+
+void AcquisitionSide::PlaybackBack()
+{
+    int slots = 0;
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        slots = m_Processor.GetRing().GetSize();
+    }
+    if (slots < 1)
+        return;
+    ShowPlaybackAt(PreviousPlaybackIndex(m_CurrentIndex, slots));
+}

@@ -1,0 +1,211 @@
+#pragma once
+// AcquisitionSide: the main window's instrument. It owns the instrument model,
+// its one asynchronous connection (and so the connection's worker thread), the
+// Bluetooth radio set-up on that connection, the live intake of sweeps, the
+// queue of lost-sweep annotations and the recording; it builds the instrument,
+// filter, sweep-stim-sweep and file settings panes and routes the connection,
+// acquisition, playback and recording commands.
+//
+// Threads: everything here runs on the GUI thread except the intake's host
+// calls, which come on the connection's worker with the sweep-data lock held.
+// They never touch a window: whatever needs the GUI thread is posted to this
+// object (CallAfter), and the destructor detaches the intake and stops the
+// worker before anything the posted calls use goes away (pending calls die
+// with this event handler).
+
+#include "app/mainwindow/FrameSettings.h"
+#include "app/mainwindow/RecordingSide.h"
+#include "link/connections/AsyncIOConnection.h"
+#include "link/connections/IOConnectionSettingsDialog.h"
+#include "link/peripherals/BlueRadio.h"
+#include "voltammetry/GapAnnotationQueue.h"
+#include "voltammetry/LiveSweepIntake.h"
+#include "voltammetry/SweepStimSweepControlPanel.h"
+#include "voltammetry/k6230.h"
+#include "voltammetry/k6230_ControlPanel.h"
+#include "widgets/awxLed.h"
+
+#include <wx/event.h>
+#include <wx/spinctrl.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include <atomic>
+#include <cstdint>
+
+class CommandDispatcher;
+class IOConnectionSettings;
+class SerialIOConnectionSettingsPanel;
+class SweepProcessor;
+class wxFrame;
+
+// What the acquisition needs of the rest of the window. Every operation runs
+// on the GUI thread and has an empty default.
+class AcquisitionSideHost
+{
+public:
+    virtual ~AcquisitionSideHost() = default;
+    // The instrument connected or disconnected (the "FSCV" menu follows it).
+    virtual void OnConnectionChanged(bool /*connected*/) {}
+    // Continuous acquisition started or stopped (tool and menu check 108).
+    virtual void OnContinuousChanged(bool /*running*/) {}
+    // The status timer's repaint of the voltammogram, colour and 3-D views.
+    virtual void RepaintLiveViews() {}
+    // Playback shows this slot alone, with the time line at its time.
+    virtual void ShowPlaybackSlot(int /*slot*/, double /*seconds*/) {}
+    // The playback tools: playing or stopped.
+    virtual void OnPlaybackChanged(bool /*playing*/) {}
+    // The stimulation band and its two lines (hidden for runs without stimulus).
+    virtual void ShowStimMarkers(bool /*shown*/, double /*startSeconds*/, double /*endSeconds*/) {}
+    // A run was prepared: the views' potential and time ranges.
+    virtual void OnAcquisitionPrepared(double /*lowVoltage*/, double /*unfoldedHigh*/,
+                                       double /*lastSlotSeconds*/) {}
+    // A continuous run wrapped the ring: slot 0 now starts at this time.
+    virtual void OnRingRestarted(const rzHighTime& /*slot0Time*/) {}
+    // Offer to save unsaved data before a run; false: the user cancelled.
+    virtual bool PromptSaveUnsavedData() { return true; }
+    // The syringe pump when it runs with the sweeps.
+    virtual bool IsPumpWithSweeps() const { return false; }
+    virtual void StartPump() {}
+    virtual void StopPump() {}
+    // The servo's new target (its slider).
+    virtual void OnServoTarget(uint16_t /*target*/) {}
+};
+
+class AcquisitionSide : public wxEvtHandler, private LiveSweepIntakeHost
+{
+public:
+    static constexpr int kStatusPeriodMs = 1000;
+    static constexpr int kPlaybackPeriodMs = 100;
+    static constexpr int kInitialPlaybackIndex = 25;
+
+    AcquisitionSide(wxFrame* frame, SweepProcessor& processor);
+    ~AcquisitionSide() override;
+    AcquisitionSide(const AcquisitionSide&) = delete;
+    AcquisitionSide& operator=(const AcquisitionSide&) = delete;
+
+    void SetHost(AcquisitionSideHost* host) { m_Host = host; }
+    // The lamp of the connection toolbar (made by the frame; may be null).
+    void SetConnectionLed(awxLed* led);
+
+    // --- Panes ------------------------------------------------------------------------
+    // "SettingsNoteBook": the instrument control panel in a scrolled host.
+    wxWindow* CreateInstrumentPane(wxWindow* parent);
+    // "FilterSettings": "Inter-Sweep Average" (124) and "Per Sweep Median" (134).
+    wxWindow* CreateFilterPane(wxWindow* parent);
+    // "SweepStimSweep": the sequencer panel and its "Run" button (136).
+    wxWindow* CreateSweepStimSweepPane(wxWindow* parent);
+    // "File Settings": names and switches shown for entry only.
+    wxWindow* CreateFileSettingsPane(wxWindow* parent);
+
+    // The filter spins' values are the processor's (the views route and save them).
+    void RegisterCommands(CommandDispatcher& dispatcher);
+    // The instrument's saved gain, cycle count, sweep and last port; the filter
+    // spins show the processor's loaded values.
+    void LoadSettings(const FrameSettingsValues& values);
+    void SaveSettings(FrameSettingsValues& values);
+    // Shut-down, before the views and the panes go: a recording still open is
+    // finished and no sweep is delivered any more.
+    void StopSweepDelivery();
+
+    // --- Connection -------------------------------------------------------------------
+    // Command 56: the connection dialog, then disconnect and connect.
+    void Connect();
+    bool ConnectDevice(const IOConnectionSettings& settings);
+    void DisconnectDevice();
+    // The Bluetooth command: there is no applet to start here, so it names the
+    // port to pair through the system's Bluetooth settings.
+    void ShowBluetoothPairing();
+    bool IsConnected() const { return m_InstrumentConnected; }
+    const wxString& GetInstrumentPort() const { return m_InstrumentPort; }
+    // The frame's connection dialog and its serial page (not owned); without
+    // one the side makes its own on first use.
+    void SetConnectionDialog(IOConnectionSettingsDialog* dialog, SerialIOConnectionSettingsPanel* page);
+    IOConnectionSettingsDialog* GetConnectionDialog();
+    SerialIOConnectionSettingsPanel* GetConnectionSerialPanel();
+
+    // --- Runs -------------------------------------------------------------------------
+    void StartSweeps();          // 71
+    void StartSweepStimSweep();  // 72, 136
+    void ToggleContinuous();     // 108
+    void Record();               // 132
+    void StopRecording();        // 133
+    bool IsContinuous() const { return m_Continuous; }
+    bool IsRecording() const { return m_Recording.IsRecording(); }
+    int32_t GetSweepCount() const { return m_Intake.GetSweepCount(); }
+
+    // --- Status timer and playback ----------------------------------------------------
+    void OnStatusTimer();
+    void PlaybackPlay();
+    void PlaybackPause();
+    void PlaybackForward();
+    void PlaybackBack();
+    bool IsPlaying() const { return m_Playing; }
+    int GetPlaybackIndex() const { return m_CurrentIndex; }
+    // The slot after / before `index` in a ring of `slots` shown as averages of
+    // `average` sweeps: forward wraps before the last `average` slots, back
+    // wraps to the last slot.
+    static int NextPlaybackIndex(int index, int slots, int average);
+    static int PreviousPlaybackIndex(int index, int slots);
+
+    k6230& GetInstrument() { return m_Instrument; }
+    AsyncIOConnection& GetConnection() { return m_Connection; }
+    LiveSweepIntake& GetIntake() { return m_Intake; }
+    RecordingSide& GetRecording() { return m_Recording; }
+    k6230_ControlPanel* GetControlPanel() const { return m_ControlPanel.get(); }
+    SweepStimSweepControlPanel* GetSweepStimSweepPanel() const { return m_SweepStimSweepPanel.get(); }
+
+private:
+    // LiveSweepIntakeHost, worker thread.
+    void OnSweepGap(const wxString& message, const rzHighTime& time) override;
+    void OnSweepCounted(int32_t count) override;
+    void OnRingRestarted(const rzHighTime& slot0Time) override;
+    void StopPump() override;
+    void OnServoTarget(uint16_t target) override;
+    // GUI thread, from PrepareAcquisition.
+    void OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh, double lastSlotSeconds) override;
+
+    bool CanRun();
+    bool PrepareRun();
+    void StartContinuous();
+    void StopContinuous();
+    void ShowRecordingLamp(bool recording);
+    void SetTitle(const wxString& title);
+    void ShowPlaybackAt(int index);
+    void OnTimer(wxTimerEvent& event);
+    static void ShowMessage(const wxString& text);
+
+    wxFrame* m_Frame;
+    SweepProcessor& m_Processor;
+    AcquisitionSideHost m_NoHost;
+    AcquisitionSideHost* m_Host = &m_NoHost;
+
+    k6230 m_Instrument;
+    AsyncIOConnection m_Connection;
+    BlueRadio m_Radio;
+    GapAnnotationQueue m_GapQueue;
+    LiveSweepIntake m_Intake;
+    RecordingSide m_Recording;
+
+    wxTimer m_StatusTimer;
+    wxTimer m_PlaybackTimer;
+    wxWeakRef<awxLed> m_Led;
+    wxWeakRef<k6230_ControlPanel> m_ControlPanel;
+    wxWeakRef<SweepStimSweepControlPanel> m_SweepStimSweepPanel;
+    wxWeakRef<wxSpinCtrl> m_InterSweepAverageSpin;
+    wxWeakRef<wxSpinCtrl> m_MedianWidthSpin;
+    wxWeakRef<IOConnectionSettingsDialog> m_ConnectionDialog;
+    SerialIOConnectionSettingsPanel* m_ConnectionSerialPanel = nullptr;
+    bool m_OwnsConnectionDialog = false;
+    // The panel the worker reports counts to (lives until the panes go, which
+    // is after StopSweepDelivery).
+    std::atomic<SweepStimSweepControlPanel*> m_SequencerPanel{nullptr};
+    bool m_Delivering = true;
+
+    wxString m_InstrumentPort = "COM0";
+    bool m_InstrumentConnected = false;
+    bool m_Continuous = false;
+    bool m_DataSaved = true;
+    bool m_Playing = false;
+    int m_CurrentIndex = kInitialPlaybackIndex;
+};

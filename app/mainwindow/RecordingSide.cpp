@@ -1,0 +1,176 @@
+#include "app/mainwindow/RecordingSide.h"
+
+#include "app/LogFile.h"
+#include "core/rzMutex.h"
+#include "voltammetry/GapAnnotationQueue.h"
+#include "voltammetry/LiveSweepIntake.h"
+#include "voltammetry/SweepProcessor.h"
+#include "voltammetry/k6230.h"
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+namespace {
+
+double SweepPeriodSeconds(const k6230SweepSettings& sweep)
+{
+    return (sweep.sweep_trigger + sweep.sweep_trigger_10us * 0.01) * 0.001;
+}
+
+double Milliseconds(uint8_t whole, uint8_t tenMicroseconds)
+{
+    return whole + tenMicroseconds * 0.01;
+}
+
+} // namespace
+
+RecordingSide::RecordingSide(k6230& instrument, SweepProcessor& processor, LiveSweepIntake& intake,
+                             GapAnnotationQueue& gaps)
+    : m_Instrument(instrument), m_Processor(processor), m_Intake(intake), m_Gaps(gaps)
+{
+}
+
+RecordingSide::~RecordingSide()
+{
+    StopRecording();
+}
+
+void RecordingSide::ShowMessage(const wxString& text) const
+{
+    wxMessageBox(text, "Message", wxOK, m_Parent);
+}
+
+wxString RecordingSide::AskRecordingPath()
+{
+    // The replace question is asked here rather than by the toolkit's dialog, so
+    // that the database beside the data file is covered too.
+    wxFileDialog dialog(m_Parent, kDataDialogTitle, wxString(), kDataDefaultFile, kDataFilter,
+                        wxFD_SAVE);
+    if (dialog.ShowModal() != wxID_OK)
+        return wxString();
+    wxString path = dialog.GetPath();
+    if (path.empty() && !dialog.GetFilename().empty())
+        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+    if (path.empty())
+        return wxString();
+    if (wxFileName::FileExists(path) || wxFileName::FileExists(path + kDatabaseSuffix)) {
+        const int answer = wxMessageBox(
+            wxString::Format("File '%s' already exists, do you really want to overwrite it?", path),
+            "Confirm", wxYES_NO | wxICON_QUESTION, m_Parent);
+        if (answer != wxYES)
+            return wxString();
+    }
+    return path;
+}
+
+bool RecordingSide::OpenRecordingFiles(const wxString& path)
+{
+    if (path.empty())
+        return false;
+    // A recording still open is finished first: the worker must never append
+    // to a file being closed.
+    StopRecording();
+    if (m_DataFile.IsOpen())
+        m_DataFile.Close();
+    m_Database.Close();
+    if (!m_DataFile.Create(path.ToStdString())) {
+        ShowMessage(wxString::Format("Unable to create the data file %s: %s", path,
+                                     wxString(m_DataFile.GetLastError())));
+        return false;
+    }
+    if (m_Database.Create(path + kDatabaseSuffix)) {
+        WriteRunParameters();
+        m_Database.SetExperimentInformation(m_Information);
+    } else {
+        LogMessage(wxString::Format("Unable to create the experiment database %s%s: %s", path,
+                                    kDatabaseSuffix, m_Database.GetLastError()),
+                   rzHighTime::Now());
+    }
+    m_Path = path;
+    return true;
+}
+
+void RecordingSide::WriteRunParameters()
+{
+    const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
+    const k6230StimSettings stim = m_Instrument.GetStimSettings();
+    m_Database.SetDouble("6230::DesiredSlope", sweep.desired_slope);
+    m_Database.SetDouble("6230::Voltage_Low", sweep.low_voltage);
+    m_Database.SetDouble("6230::Voltage_High", sweep.high_voltage);
+    m_Database.SetDouble("6230::SweepPeriod", Milliseconds(sweep.sweep_trigger, sweep.sweep_trigger_10us));
+    m_Database.SetDouble("6230::Gain", m_Instrument.GetGainValue());
+    m_Database.SetUint8("6230::Cycles", m_Instrument.GetCycleCount());
+    m_Database.SetDouble("6230::StimWidth", stim.achieved_width);
+    m_Database.SetDouble("6230::StimInterval", Milliseconds(stim.interval, stim.interval_10us));
+    m_Database.SetDouble("6230::StimDelay", Milliseconds(stim.trigger, stim.trigger_10us));
+    const double multiplier =
+        stim.dac < 4096 ? m_Instrument.GetStimulusDacConverter().ToValue(stim.dac) * 1.2 - 2.4 : 8.5;
+    m_Database.SetDouble("6230::StimMultiplier", multiplier);
+    if (m_ParameterWriter)
+        m_ParameterWriter(m_Database);
+}
+
+void RecordingSide::WriteHeaderFromInstrument()
+{
+    const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
+    m_DataFile.SetScanRate(float(sweep.desired_slope));
+    m_DataFile.SetLowPotential(float(sweep.low_voltage));
+    m_DataFile.SetHighPotential(float(sweep.high_voltage));
+    // The true sweep frequency, so that review spaces the sweeps right.
+    m_DataFile.SetSweepPeriod(SweepPeriodSeconds(sweep));
+}
+
+bool RecordingSide::StartRecording()
+{
+    m_Information.SetStartTime(rzHighTime::Now());
+    const wxString path = AskRecordingPath();
+    if (path.empty())
+        return false;
+    return StartRecordingTo(path);
+}
+
+bool RecordingSide::StartRecordingTo(const wxString& path)
+{
+    if (!m_Recording)
+        m_Information.SetStartTime(rzHighTime::Now());
+    m_Information.SetEndTime(m_Information.GetStartTime());
+    if (!OpenRecordingFiles(path))
+        return false;
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        WriteHeaderFromInstrument();
+        m_Intake.StartRecording(&m_DataFile);
+    }
+    m_Recording = true;
+    if (m_TitleSink)
+        m_TitleSink(wxString::Format("FSCV - %s", path));
+    return true;
+}
+
+void RecordingSide::StopRecording()
+{
+    if (!m_Recording)
+        return;
+    m_Intake.StopRecording(); // no sweep is appended after this
+    m_Recording = false;
+    WritePendingGaps();
+    m_Information.SetEndTime(rzHighTime::Now());
+    if (m_Database.IsOpen())
+        m_Database.SetExperimentInformation(m_Information);
+    if (m_DataFile.IsOpen())
+        m_DataFile.Close();
+    if (m_Intake.GetRecordErrors() > 0)
+        LogMessage(wxString::Format("%llu sweeps could not be written to %s",
+                                    (unsigned long long)m_Intake.GetRecordErrors(), m_Path),
+                   rzHighTime::Now());
+}
+
+void RecordingSide::WritePendingGaps()
+{
+    if (!m_Database.IsOpen()) {
+        m_Gaps.Take();
+        return;
+    }
+    m_Gaps.WriteTo(m_Database);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// RecordingSide: the main window's recording. A recording writes every sweep the
+// live intake takes into a new ".fscv" data file and keeps its companion
+// experiment database (the data path plus ".db3"): the information row (written
+// at the start so that a crash keeps it, replaced with the end time at stop),
+// the run's instrument parameters and the annotations of lost sweeps.
+//
+// Files on disk stay readable at every moment: each sweep is appended as a
+// whole record by the intake (a killed process leaves at most one partial
+// record, which the reader drops), and the database commits every write.
+//
+// GUI thread only. The intake appends on the instrument connection's worker
+// under the processor's sweep-data lock; starting and stopping take that lock
+// around the changes the worker sees.
+
+#include "storage/database/ExperimentDatabase.h"
+#include "storage/files/ExperimentRecords.h"
+#include "storage/files/FSCV_BinaryFile.h"
+
+#include <wx/string.h>
+
+#include <functional>
+
+class GapAnnotationQueue;
+class LiveSweepIntake;
+class SweepProcessor;
+class k6230;
+class wxWindow;
+
+class RecordingSide
+{
+public:
+    static constexpr const char* kDataDialogTitle = "FSCV - Continuous - Save Data";
+    static constexpr const char* kDataDefaultFile = "data.fscv";
+    static constexpr const char* kDataFilter = "Trivane Binary (*.fscv) | *.fscv";
+    static constexpr const char* kDatabaseSuffix = ".db3";
+
+    RecordingSide(k6230& instrument, SweepProcessor& processor, LiveSweepIntake& intake,
+                  GapAnnotationQueue& gaps);
+    // Stops a recording still running, so both files are complete.
+    ~RecordingSide();
+    RecordingSide(const RecordingSide&) = delete;
+    RecordingSide& operator=(const RecordingSide&) = delete;
+
+    // The window over which the dialogs and messages are shown (may be null).
+    void SetParent(wxWindow* parent) { m_Parent = parent; }
+    // Called with the window title of a recording ("FSCV - <path>").
+    void SetTitleSink(std::function<void(const wxString&)> sink) { m_TitleSink = std::move(sink); }
+    // Extra parameters of the run written with the instrument's (for example the
+    // sweep-stimulation-sweep counts); called with the fresh database.
+    void SetParameterWriter(std::function<void(ExperimentDatabase&)> writer)
+    {
+        m_ParameterWriter = std::move(writer);
+    }
+
+    // Asks for the data file and opens the files, then starts writing sweeps.
+    // False (nothing recorded) when cancelled or when the data file cannot be
+    // created (with a message).
+    bool StartRecording();
+    // As StartRecording with the path chosen already (no dialog, no question).
+    bool StartRecordingTo(const wxString& path);
+    // No sweep is written after this returns; the files are closed complete.
+    void StopRecording();
+    bool IsRecording() const { return m_Recording; }
+
+    // The file dialog and, for a path whose data file or database exists, the
+    // question whether to replace it. An empty result: cancelled.
+    wxString AskRecordingPath();
+    bool OpenRecordingFiles(const wxString& path);
+
+    // GUI thread: writes the queued annotations of lost sweeps into the open
+    // database (dropped when no recording is open).
+    void WritePendingGaps();
+
+    ExperimentDatabase& GetDatabase() { return m_Database; }
+    FSCV_BinaryFile& GetDataFile() { return m_DataFile; }
+    ExperimentInformationRecord& GetExperimentInformation() { return m_Information; }
+    const wxString& GetPath() const { return m_Path; }
+
+private:
+    void WriteRunParameters();
+    void WriteHeaderFromInstrument();
+    void ShowMessage(const wxString& text) const;
+
+    k6230& m_Instrument;
+    SweepProcessor& m_Processor;
+    LiveSweepIntake& m_Intake;
+    GapAnnotationQueue& m_Gaps;
+    wxWindow* m_Parent = nullptr;
+    std::function<void(const wxString&)> m_TitleSink;
+    std::function<void(ExperimentDatabase&)> m_ParameterWriter;
+
+    FSCV_BinaryFile m_DataFile;
+    ExperimentDatabase m_Database;
+    ExperimentInformationRecord m_Information;
+    wxString m_Path;
+    bool m_Recording = false;
+};

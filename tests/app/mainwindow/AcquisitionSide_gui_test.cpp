@@ -1,0 +1,718 @@
+// The main window's instrument road with the simulated instrument on a pty:
+// the connection dialog, continuous acquisition with a lost sweep, recording,
+// counted runs, a port that does not open, and a recorder killed mid-run.
+
+#include "app/LogFile.h"
+#include "app/mainwindow/AcquisitionSide.h"
+#include "app/mainwindow/FSCV_wxApp.h"
+#include "app/mainwindow/FSCV_wxFrame.h"
+#include "app/mainwindow/MainMenuBar.h"
+#include "app/mainwindow/MainToolbars.h"
+#include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/CommandIds.h"
+#include "core/rzMutex.h"
+#include "link/connections/IOConnectionSettingsDialog.h"
+#include "link/connections/SerialIOConnectionSettingsPanel.h"
+#include "storage/database/ExperimentDatabase.h"
+#include "storage/database/PreferencesDatabase.h"
+#include "storage/files/FSCV_BinaryFile.h"
+#include "tests/support/InstrumentSimulator.h"
+#include "tests/support/MessageBoxCatcher.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WxTestSupport.h"
+#include "voltammetry/SweepFrame.h"
+#include "voltammetry/SweepProcessor.h"
+#include "widgets/awxLed.h"
+
+#include <gtest/gtest.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace fscv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kSamples = 818; // the instrument's default Setup
+
+// A frame as the main window wires it: status bar, lamp, the four panes, and
+// every command event of the fixed ids through the dispatcher.
+struct TestWindow
+{
+    explicit TestWindow(SweepProcessor& processor)
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "FSCV");
+        frame->CreateStatusBar();
+        side = std::make_unique<AcquisitionSide>(frame, processor);
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        led = new awxLed(frame, wxSize(16, 16));
+        side->SetConnectionLed(led);
+        sizer->Add(led);
+        sizer->Add(side->CreateInstrumentPane(frame), 1, wxEXPAND);
+        sizer->Add(side->CreateFilterPane(frame));
+        sizer->Add(side->CreateSweepStimSweepPane(frame));
+        sizer->Add(side->CreateFileSettingsPane(frame), 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->SetSize(1200, 700);
+        side->RegisterCommands(dispatcher);
+        auto dispatch = [this](wxCommandEvent& event) {
+            if (!dispatcher.Dispatch(event))
+                event.Skip();
+        };
+        frame->Bind(wxEVT_MENU, dispatch);
+        frame->Bind(wxEVT_BUTTON, dispatch);
+        frame->Bind(wxEVT_SPINCTRL, dispatch);
+    }
+    ~TestWindow()
+    {
+        // As the frame does it: sweeps stop, then the children go.
+        if (side)
+            side->StopSweepDelivery();
+        frame->DestroyChildren();
+        side.reset();
+        frame->Destroy();
+        PumpEvents();
+    }
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(event);
+    }
+    wxString StatusText() const { return frame->GetStatusBar()->GetStatusText(); }
+
+    wxFrame* frame = nullptr;
+    awxLed* led = nullptr;
+    CommandDispatcher dispatcher;
+    std::unique_ptr<AcquisitionSide> side;
+};
+
+// Saves the window's picture when FSCV_TEST_SNAPSHOT_DIR names a folder.
+void SaveSnapshot(wxWindow* window, const char* name)
+{
+    const char* folder = std::getenv("FSCV_TEST_SNAPSHOT_DIR");
+    if (folder == nullptr)
+        return;
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    const wxSize size = window->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxClientDC screen(window);
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(std::string(folder) + "/" + name, wxBITMAP_TYPE_PNG));
+}
+
+// A button click as the toolkit delivers it.
+void PanelClick(wxWindow* button)
+{
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
+
+// The currents the program must compute from the frame the simulator sent.
+std::vector<float> ExpectedCurrents(k6230& instrument, uint8_t cycleId)
+{
+    std::vector<int32_t> codes(SweepFrame::kWordCount, 0);
+    for (int k = 0; k < kSamples; ++k)
+        codes[size_t(k)] = InstrumentSimulator::SampleCode(cycleId, k);
+    std::vector<float> currents(SweepFrame::kWordCount);
+    const DataConverter adc = instrument.GetAdcConverter();
+    ConvertSweepCodes(codes.data(), kSamples, adc.StepPerGain(), adc.ZeroPerGain(), currents.data());
+    return currents;
+}
+
+bool RecordIs(const float* record, const std::vector<float>& expected)
+{
+    for (int k = 0; k < kSamples; ++k)
+        if (record[k] != expected[size_t(k)])
+            return false;
+    return true;
+}
+
+// Reads every record and checks it against the simulator's frames: the first
+// one tells the cycle id, then each next id is one on, except after a lost
+// sweep. Returns the number of ids skipped.
+int CheckRecordsAgainstFrames(FSCV_BinaryFile& file, k6230& instrument)
+{
+    std::vector<float> record(kSamples);
+    EXPECT_TRUE(file.ReadRecordSamples(0, record.data()));
+    int id = -1;
+    for (int c = 0; c < 256 && id < 0; ++c)
+        if (RecordIs(record.data(), ExpectedCurrents(instrument, uint8_t(c))))
+            id = c;
+    EXPECT_GE(id, 0) << "the first record matches no frame";
+    int skipped = 0;
+    for (uint32_t i = 1; i < file.GetRecordCount() && id >= 0; ++i) {
+        EXPECT_TRUE(file.ReadRecordSamples(i, record.data())) << i;
+        int step = 1;
+        while (step < 4 && !RecordIs(record.data(), ExpectedCurrents(instrument, uint8_t(id + step))))
+            ++step;
+        EXPECT_LT(step, 4) << "record " << i << " is no frame after cycle " << id;
+        skipped += step - 1;
+        id = (id + step) & 0xFF;
+    }
+    return skipped;
+}
+
+class AcquisitionWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.IsValid());
+        window.side->GetInstrument().SetPollLimit(500);
+        window.side->GetConnectionSerialPanel()->SetPortFolder(pty.Folder());
+        messages.SetDialogHandler([this](wxDialog* dialog) { return Answer(dialog); });
+        ASSERT_TRUE(ShowAndWait(window.frame));
+    }
+
+    // What the user does in the dialogs: pick the port and press OK; name the
+    // recording's file.
+    int Answer(wxDialog* dialog)
+    {
+        if (auto* connection = dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
+            wxComboBox* port = window.side->GetConnectionSerialPanel()->GetPortComboBox();
+            ++connectionDialogs;
+            if (typedPort.empty()) {
+                const int entry = port->FindString(wxFileName(pty.PortName()).GetFullName());
+                EXPECT_NE(entry, wxNOT_FOUND) << "the pty is not offered";
+                port->SetSelection(entry);
+            } else {
+                port->SetValue(typedPort);
+            }
+            (void)connection;
+            return IOConnectionSettingsDialog::kOkId;
+        }
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+            ++fileDialogs;
+            if (recordingPath.empty())
+                return wxID_CANCEL;
+            files->SetPath(recordingPath);
+            return wxID_OK;
+        }
+        return wxID_NONE; // message boxes: recorded and answered by the catcher
+    }
+
+    void ConnectThroughDialog()
+    {
+        window.Command(ID_Connect);
+        ASSERT_TRUE(window.side->IsConnected()) << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    }
+
+    TempDir dir; // outlives the window, which finishes a recording still open
+    PtyPair pty;
+    InstrumentSimulator simulator{pty};
+    SweepProcessor processor;
+    MessageBoxCatcher messages;
+    TestWindow window{processor};
+    std::string recordingPath;
+    wxString typedPort;
+    int connectionDialogs = 0;
+    int fileDialogs = 0;
+};
+
+} // namespace
+
+TEST_F(AcquisitionWindow, ContinuousRecordingKeepsEverySweepAndAnnotatesTheGap)
+{
+    EXPECT_FALSE(window.dispatcher.IsEnabled(ID_Continuous));
+    ConnectThroughDialog();
+    EXPECT_EQ(connectionDialogs, 1);
+    EXPECT_EQ(window.led->GetState(), awxLed::STATE_ON);
+    EXPECT_EQ(window.led->GetColour(), awxLed::COLOUR_GREEN);
+    EXPECT_TRUE(window.dispatcher.IsEnabled(ID_Continuous));
+    EXPECT_TRUE(window.dispatcher.IsEnabled(ID_Record));
+    EXPECT_FALSE(window.dispatcher.IsEnabled(ID_StopRecording));
+    EXPECT_EQ(window.side->GetInstrumentPort(), pty.PortName());
+
+    recordingPath = dir.File("run.fscv");
+    simulator.SetFramePeriodMs(10);
+    window.Command(ID_Continuous);
+    ASSERT_TRUE(window.side->IsContinuous());
+    ASSERT_TRUE(window.side->IsRecording());
+    EXPECT_EQ(fileDialogs, 1);
+    EXPECT_EQ(window.frame->GetTitle(), "FSCV - " + recordingPath);
+    EXPECT_EQ(window.led->GetState(), awxLed::STATE_BLINKING);
+    EXPECT_EQ(window.led->GetColour(), awxLed::COLOUR_RED);
+    EXPECT_FALSE(window.dispatcher.IsEnabled(ID_Record));
+    EXPECT_TRUE(window.dispatcher.IsEnabled(ID_StopRecording));
+
+    AcquisitionSide& side = *window.side;
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 40; }, 20s));
+    simulator.SkipCycleIds(1);
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 100; }, 20s));
+    window.Command(ID_Continuous); // back to Condition; the recording stays open
+    EXPECT_FALSE(side.IsContinuous());
+    EXPECT_TRUE(side.IsRecording());
+    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+    // Frames already on their way still arrive and are recorded.
+    ASSERT_TRUE(PumpUntil([&] { return uint64_t(side.GetSweepCount()) == simulator.FramesSent(); }, 20s))
+        << side.GetSweepCount() << " of " << simulator.FramesSent();
+    const int32_t sweeps = side.GetSweepCount();
+    window.Command(ID_StopRecording);
+    EXPECT_FALSE(side.IsRecording());
+    EXPECT_EQ(window.led->GetState(), awxLed::STATE_ON);
+    EXPECT_EQ(window.led->GetColour(), awxLed::COLOUR_GREEN);
+    EXPECT_EQ(side.GetIntake().GetGapCount(), 1u);
+
+    // The status timer shows the count while connected.
+    const wxString shown = wxString::Format("# Sweeps: %d", sweeps);
+    EXPECT_TRUE(PumpUntil([&] { return window.StatusText() == shown; }, 5s)) << window.StatusText();
+
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(recordingPath)) << file.GetLastError();
+    EXPECT_EQ(file.GetRecordCount(), uint32_t(sweeps));
+    EXPECT_EQ(file.GetSamplesPerSweep(), uint32_t(kSamples));
+    const k6230SweepSettings settings = side.GetInstrument().GetSweepSettings();
+    EXPECT_FLOAT_EQ(file.GetScanRate(), float(settings.desired_slope));
+    EXPECT_FLOAT_EQ(file.GetLowPotential(), float(settings.low_voltage));
+    EXPECT_FLOAT_EQ(file.GetHighPotential(), float(settings.high_voltage));
+    // The true period of the instrument's settings, not a fixed 5 Hz.
+    const double period = (settings.sweep_trigger + settings.sweep_trigger_10us * 0.01) * 0.001;
+    EXPECT_NEAR(file.GetSweepFrequency(), 1.0 / period, 1e-3);
+    EXPECT_EQ(CheckRecordsAgainstFrames(file, side.GetInstrument()), 1);
+
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(recordingPath) + ".db3"));
+    const ExperimentAnnotationRecordArray annotations =
+        database.GetAnnotations(rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
+    ASSERT_EQ(annotations.GetCount(), 1u);
+    EXPECT_EQ(annotations[0].GetComment().rfind("Gap In Sweep from #", 0), 0u);
+    const ExperimentInformationRecord information = database.GetExperimentInformation();
+    EXPECT_LT(information.GetStartTime(), information.GetEndTime());
+    double slope = 0.0;
+    EXPECT_TRUE(database.GetValue("6230::DesiredSlope", &slope));
+    EXPECT_EQ(slope, settings.desired_slope);
+
+    window.Command(ID_Disconnect);
+    EXPECT_FALSE(side.IsConnected());
+    EXPECT_EQ(window.led->GetState(), awxLed::STATE_OFF);
+    EXPECT_FALSE(window.dispatcher.IsEnabled(ID_SimpleRun));
+}
+
+TEST_F(AcquisitionWindow, CountedRunDeliversExactlyTheCycleCount)
+{
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(5);
+    // The control panel's own cycle spin, as the user sets it.
+    wxSpinCtrl* cycles = nullptr;
+    for (wxWindow* child : window.side->GetControlPanel()->GetChildren())
+        if (child->GetId() == k6230_ControlPanel::ID_CYCLES && child->GetName() == "wxSpinCtrl")
+            cycles = dynamic_cast<wxSpinCtrl*>(child);
+    ASSERT_NE(cycles, nullptr);
+    for (int count : {7, 30}) {
+        cycles->SetValue(count);
+        simulator.ClearCommands();
+        window.Command(ID_SimpleRun);
+        ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= count; }, 20s)) << count;
+        ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+        PumpUntil([] { return false; }, 300ms); // nothing more may come
+        EXPECT_EQ(window.side->GetSweepCount(), count);
+        EXPECT_EQ(window.side->GetIntake().GetGapCount(), 0u);
+        EXPECT_EQ(window.frame->GetTitle(), "FSCV - Unsaved Data");
+        // No stimulus in a counted run: Stim with trigger 255 goes before Begin.
+        std::vector<std::string> names;
+        uint32_t trigger = 0;
+        for (const auto& command : simulator.Commands()) {
+            names.push_back(command.name);
+            if (command.name == "Stim" && command.fields.count("trigger"))
+                trigger = command.fields.at("trigger");
+        }
+        ASSERT_GE(names.size(), 2u);
+        EXPECT_EQ(names[names.size() - 2], "Stim");
+        EXPECT_EQ(names.back(), "Begin");
+        EXPECT_EQ(trigger, 255u);
+    }
+}
+
+TEST_F(AcquisitionWindow, PortThatDoesNotOpenLeavesTheWindowUsable)
+{
+    typedPort = dir.File("no-such-port");
+    window.Command(ID_Connect);
+    EXPECT_FALSE(window.side->IsConnected());
+    ASSERT_FALSE(messages.boxes.empty());
+    EXPECT_EQ(messages.boxes.front().message.rfind("Serial I/O Error: ", 0), 0u) << messages.boxes.front().message;
+    EXPECT_EQ(messages.boxes.front().caption, "Message");
+    EXPECT_EQ(window.led->GetState(), awxLed::STATE_OFF);
+    EXPECT_FALSE(window.dispatcher.IsEnabled(ID_Continuous));
+    window.Command(ID_SimpleRun); // nothing happens without a connection
+    EXPECT_EQ(window.side->GetSweepCount(), 0);
+
+    typedPort.clear();
+    ConnectThroughDialog();
+    EXPECT_EQ(window.led->GetState(), awxLed::STATE_ON);
+}
+
+TEST_F(AcquisitionWindow, SilentInstrumentIsNotConnected)
+{
+    simulator.SetSilent(true);
+    window.side->GetInstrument().SetPollLimit(100);
+    window.Command(ID_Connect);
+    EXPECT_FALSE(window.side->IsConnected());
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].message, "Unable to communication with selected device.");
+    EXPECT_EQ(window.led->GetState(), awxLed::STATE_OFF);
+}
+
+TEST_F(AcquisitionWindow, CancelledFileDialogRecordsNothingAndAnExistingFileIsAskedFor)
+{
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(10);
+    window.Command(ID_Continuous); // file dialog cancelled
+    EXPECT_TRUE(window.side->IsContinuous());
+    EXPECT_FALSE(window.side->IsRecording());
+    EXPECT_EQ(window.led->GetState(), awxLed::STATE_ON);
+    window.Command(ID_Continuous);
+
+    // An old recording is replaced only when the user says so.
+    recordingPath = dir.File("old.fscv");
+    {
+        FSCV_BinaryFile old;
+        ASSERT_TRUE(old.Create(recordingPath));
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(recordingPath.c_str(), &before), 0);
+    messages.QueueAnswer(wxID_NO);
+    window.Command(ID_Record);
+    EXPECT_FALSE(window.side->IsRecording());
+    ASSERT_FALSE(messages.boxes.empty());
+    EXPECT_NE(messages.boxes.back().message.find("already exists"), std::string::npos);
+    struct stat after {};
+    ASSERT_EQ(stat(recordingPath.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+    window.Command(ID_Continuous);
+    window.Command(ID_Continuous);
+}
+
+TEST_F(AcquisitionWindow, ClosingTheWindowMidRecordingLeavesCompleteFiles)
+{
+    ConnectThroughDialog();
+    recordingPath = dir.File("closed.fscv");
+    simulator.SetFramePeriodMs(5);
+    window.Command(ID_Continuous);
+    ASSERT_TRUE(window.side->IsRecording());
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 20; }, 20s));
+    window.side.reset(); // the frame's shut-down: the acquisition goes first
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(recordingPath));
+    EXPECT_FALSE(file.GetOpenReport().Repaired());
+    EXPECT_GE(file.GetRecordCount(), 20u);
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(recordingPath) + ".db3"));
+    const ExperimentInformationRecord information = database.GetExperimentInformation();
+    EXPECT_LT(information.GetStartTime(), information.GetEndTime());
+}
+
+TEST_F(AcquisitionWindow, PanesShowOnlyWhatTheWindowDoesNotProvideElsewhere)
+{
+    k6230_ControlPanel* panel = window.side->GetControlPanel();
+    auto shown = [](wxWindow* parent, const char* nameOrLabel) {
+        wxWindow* found = FindChild(parent, nameOrLabel);
+        return found != nullptr && found->IsShown();
+    };
+    for (const char* hidden : {"Idle", "Condition", "Continuous", "Connected:", "Mode:", "Caclulate DAC/AD values"})
+        EXPECT_FALSE(shown(panel, hidden)) << hidden;
+    EXPECT_TRUE(shown(panel, "Cycles:"));
+    EXPECT_TRUE(shown(panel, "Gain Used"));
+    EXPECT_TRUE(shown(window.frame, "Inter-Sweep Average"));
+    EXPECT_TRUE(shown(window.frame, "Run"));
+    EXPECT_TRUE(shown(window.frame, "Data File:"));
+    // The filter spins refuse values outside their ranges.
+    auto* average = dynamic_cast<wxSpinCtrl*>(window.frame->FindWindow(ID_InterSweepAverageSpin));
+    auto* median = dynamic_cast<wxSpinCtrl*>(window.frame->FindWindow(ID_PerSweepMedianSpin));
+    ASSERT_TRUE(average && median);
+    EXPECT_EQ(average->GetMin(), 1);
+    EXPECT_EQ(average->GetMax(), 32);
+    EXPECT_EQ(median->GetMin(), 3);
+    EXPECT_EQ(median->GetMax(), 100);
+    EXPECT_EQ(average->GetValue(), SweepProcessor::kDefaultAverageCount);
+    EXPECT_EQ(median->GetValue(), SweepProcessor::kDefaultMedianWidth);
+
+    SaveSnapshot(window.frame, "acquisition-panes.png");
+}
+
+TEST_F(AcquisitionWindow, LosingTheInstrumentMidRecordingLeavesCompleteFiles)
+{
+    ConnectThroughDialog();
+    recordingPath = dir.File("lost.fscv");
+    simulator.SetFramePeriodMs(5);
+    window.Command(ID_Continuous);
+    ASSERT_TRUE(window.side->IsRecording());
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 20; }, 20s));
+    simulator.DropLink(); // the cable is pulled
+    PumpUntil([] { return false; }, 500ms);
+    const int32_t sweeps = window.side->GetSweepCount();
+    window.Command(ID_StopRecording);
+    EXPECT_FALSE(window.side->IsRecording());
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(recordingPath));
+    EXPECT_FALSE(file.GetOpenReport().Repaired());
+    EXPECT_EQ(file.GetRecordCount(), uint32_t(sweeps));
+    EXPECT_EQ(CheckRecordsAgainstFrames(file, window.side->GetInstrument()), 0);
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(recordingPath) + ".db3"));
+    const ExperimentInformationRecord information = database.GetExperimentInformation();
+    EXPECT_LT(information.GetStartTime(), information.GetEndTime());
+    window.Command(ID_Disconnect);
+}
+
+TEST_F(AcquisitionWindow, SweepStimSweepRunFollowsThePanelsCounts)
+{
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(5);
+    SweepStimSweepCounts counts;
+    counts.sweep1 = 3;
+    counts.stim = 2;
+    counts.sweep2 = 4;
+    window.side->GetSweepStimSweepPanel()->SetCounts(counts);
+    simulator.ClearCommands();
+    PanelClick(FindChild(window.frame, "Run"));
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 9; }, 20s))
+        << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(window.side->GetSweepCount(), 9);
+    const auto commands = simulator.Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back().name, "DoStim");
+    EXPECT_EQ(commands.back().fields.at("sweep1"), 3u);
+    EXPECT_EQ(commands.back().fields.at("stim"), 2u);
+    EXPECT_EQ(commands.back().fields.at("sweep2"), 4u);
+    rzMutexLocker lock(processor.GetLock());
+    EXPECT_EQ(processor.GetRing().GetSize(), 9);
+}
+
+TEST(PlaybackIndex, ForwardStopsBeforeTheAveragedTailAndBackWraps)
+{
+    EXPECT_EQ(AcquisitionSide::NextPlaybackIndex(44, 50, 5), 0);
+    EXPECT_EQ(AcquisitionSide::NextPlaybackIndex(43, 50, 5), 44);
+    EXPECT_EQ(AcquisitionSide::PreviousPlaybackIndex(0, 50), 49);
+    EXPECT_EQ(AcquisitionSide::PreviousPlaybackIndex(25, 50), 24);
+    EXPECT_EQ(AcquisitionSide::NextPlaybackIndex(0, 3, 5), 0); // ring smaller than the average
+}
+
+// --- Killed mid-recording ---------------------------------------------------------------------
+// The child is this test binary running only AcquisitionChild.RecordsUntilKilled,
+// which records into the folder named by the environment until it is killed.
+
+namespace {
+constexpr const char* kChildFolderVariable = "FSCV_TEST_RECORD_UNTIL_KILLED";
+}
+
+TEST(AcquisitionChild, RecordsUntilKilled)
+{
+    const char* folder = std::getenv(kChildFolderVariable);
+    if (folder == nullptr)
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    PtyPair pty;
+    InstrumentSimulator simulator(pty);
+    simulator.SetFramePeriodMs(5);
+    SweepProcessor processor;
+    MessageBoxCatcher messages;
+    const std::string path = std::string(folder) + "/killed.fscv";
+    messages.SetDialogHandler([&](wxDialog* dialog) {
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+            files->SetPath(path);
+            return int(wxID_OK);
+        }
+        return int(wxID_NONE);
+    });
+    TestWindow window(processor);
+    SerialIOConnectionSettings settings(pty.PortName(), 115200, 8, SerialStopBits_One, SerialParity_None,
+                                        SerialFlowControl_None, 0);
+    ASSERT_TRUE(window.side->ConnectDevice(settings));
+    window.Command(ID_Continuous);
+    ASSERT_TRUE(window.side->IsRecording());
+    PumpUntil([] { return false; }, 120s); // until killed
+}
+
+TEST(AcquisitionKill, KilledRecorderLeavesAReadableFileAndDatabase)
+{
+    TempDir dir;
+    const std::string path = dir.File("killed.fscv");
+    // Everything the child needs is made before the fork: only exec runs there.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.emplace_back(*entry);
+    environment.push_back(std::string(kChildFolderVariable) + "=" + dir.Path());
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char name[] = "child";
+    char filter[] = "--gtest_filter=AcquisitionChild.RecordsUntilKilled";
+    char* argv[] = {name, filter, nullptr};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execve(program, argv, envp.data());
+        _exit(127);
+    }
+    // Wait for a good number of records on disk, then kill without warning.
+    const uint64_t recordSize = FSCV_BinaryFile::RecordSize(kSamples);
+    auto recordsOnDisk = [&] {
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0 || uint64_t(info.st_size) < 1024 + 4 * kSamples)
+            return uint64_t(0);
+        return (uint64_t(info.st_size) - 1024 - 4 * kSamples) / recordSize;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    int status = 0;
+    pid_t ended = 0;
+    while (recordsOnDisk() < 40 && std::chrono::steady_clock::now() < deadline &&
+           (ended = waitpid(child, &status, WNOHANG)) == 0)
+        usleep(20000);
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        ended = waitpid(child, &status, 0);
+    }
+    ASSERT_EQ(ended, child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended before it was killed: " << status;
+    ASSERT_GE(recordsOnDisk(), 40u);
+
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(path)) << file.GetLastError();
+    EXPECT_EQ(file.GetRecordCount(), uint32_t(recordsOnDisk()));
+    EXPECT_EQ(file.GetSamplesPerSweep(), uint32_t(kSamples));
+    k6230 instrument; // the child's default gain
+    EXPECT_EQ(CheckRecordsAgainstFrames(file, instrument), 0);
+
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(path) + ".db3"));
+    double slope = 0.0;
+    EXPECT_TRUE(database.GetValue("6230::DesiredSlope", &slope));
+    // The information row was written at the start.
+    EXPECT_GT(database.GetExperimentInformation().GetStartTime(), rzHighTime(0, 0.0));
+}
+
+// --- Through the real main window ----------------------------------------------------------
+
+namespace {
+
+class AcquisitionInMainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.IsValid());
+        m_SavedCwd = wxGetCwd();
+        m_HadHome = wxGetEnv("VEXA_HOME_PATH", &m_SavedHome);
+        wxSetEnv("VEXA_HOME_PATH", home.Path());
+        ASSERT_TRUE(StartProgram());
+        frame = OpenMainWindow();
+        ASSERT_NE(frame, nullptr);
+        ShowAndWait(frame); // may time out on a slow machine; nothing below needs it
+    }
+    void TearDown() override
+    {
+        if (frame) {
+            frame->Close(false);
+            EXPECT_TRUE(PumpUntil([this] { return !frame; }, 10s));
+        }
+        StopProgram();
+        CloseLogFile();
+        ClosePreferencesDatabase();
+        DestroyAllTopLevelWindows();
+        if (m_HadHome)
+            wxSetEnv("VEXA_HOME_PATH", m_SavedHome);
+        else
+            wxUnsetEnv("VEXA_HOME_PATH");
+        wxSetWorkingDirectory(m_SavedCwd);
+    }
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(event);
+    }
+
+    TempDir home;
+    TempDir dir;
+    PtyPair pty;
+    InstrumentSimulator simulator{pty};
+    MessageBoxCatcher messages;
+    wxWeakRef<FSCV_wxFrame> frame;
+    wxString m_SavedCwd;
+    wxString m_SavedHome;
+    bool m_HadHome = false;
+};
+
+} // namespace
+
+TEST_F(AcquisitionInMainWindow, ConnectRecordAndCloseThroughTheFrame)
+{
+    const std::string path = dir.File("frame.fscv");
+    messages.SetDialogHandler([&](wxDialog* dialog) {
+        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
+            SerialIOConnectionSettingsPanel* page = frame->GetConnectionSerialPanel();
+            page->GetPortComboBox()->SetValue(pty.PortName());
+            return int(IOConnectionSettingsDialog::kOkId);
+        }
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+            files->SetPath(path);
+            return int(wxID_OK);
+        }
+        return int(wxID_NONE);
+    });
+    AcquisitionSide& side = frame->GetAcquisition();
+    side.GetInstrument().SetPollLimit(500);
+    awxLed* led = frame->GetToolbars().GetConnectionLed();
+    EXPECT_FALSE(frame->GetMainMenuBar()->IsFscvMenuEnabled());
+    Command(ID_Connect);
+    ASSERT_TRUE(side.IsConnected()) << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    EXPECT_EQ(led->GetState(), awxLed::STATE_ON);
+    EXPECT_TRUE(frame->GetMainMenuBar()->IsFscvMenuEnabled());
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(frame->GetToolbars().GetConnectionToolbar()->GetToolEnabled(ID_Continuous));
+
+    simulator.SetFramePeriodMs(10);
+    Command(ID_Record); // starts continuous acquisition, then the recording
+    ASSERT_TRUE(side.IsRecording());
+    EXPECT_TRUE(side.IsContinuous());
+    EXPECT_TRUE(frame->GetToolbars().GetConnectionToolbar()->GetToolState(ID_Continuous));
+    EXPECT_EQ(led->GetState(), awxLed::STATE_BLINKING);
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 30; }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetMainStatusBar()->GetStatusText().StartsWith("# Sweeps: "); }, 5s));
+
+    for (int id : {ID_ShowSweepSettings, ID_ShowFilterSettings, ID_ShowSweepStimSweep, ID_ShowFileSettings})
+        Command(id);
+    SaveSnapshot(frame, "main-window-recording.png");
+
+    frame->Close(false); // mid-recording
+    ASSERT_TRUE(PumpUntil([this] { return !frame; }, 10s));
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_FALSE(file.GetOpenReport().Repaired());
+    EXPECT_GE(file.GetRecordCount(), 30u);
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(path) + ".db3"));
+    const ExperimentInformationRecord information = database.GetExperimentInformation();
+    EXPECT_LT(information.GetStartTime(), information.GetEndTime());
+}

@@ -18,6 +18,7 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 pkg_check_modules(LIBFTDI REQUIRED IMPORTED_TARGET libftdi1)
 pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(LIBV4L2 REQUIRED IMPORTED_TARGET libv4l2)
 
 set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
@@ -25,7 +26,7 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 add_library(deps_all INTERFACE)
 target_link_libraries(deps_all INTERFACE
   deps::wx PkgConfig::WXSQLITE3 PkgConfig::SQLITE3 PkgConfig::FTGL PkgConfig::FREETYPE
-  PkgConfig::KISSFFT PkgConfig::LIBFTDI PkgConfig::LIBJPEG
+  PkgConfig::KISSFFT PkgConfig::LIBFTDI PkgConfig::LIBJPEG PkgConfig::LIBV4L2
   OpenGL::GL OpenGL::GLU Threads::Threads ${CMAKE_DL_LIBS})
 add_library(deps::all ALIAS deps_all)
 

@@ -1,5 +1,6 @@
 #include "platform/V4L2Capture.h"
 
+#include <libv4l2.h>
 #include <linux/videodev2.h>
 
 #include <algorithm>
@@ -19,11 +20,22 @@ namespace {
 constexpr unsigned kBufferCount = 4;
 constexpr int kPollTimeoutMs = 200;
 
+// The capability query straight to the driver: a node is checked before
+// libv4l2 takes it, so a file that is no video device fails with its reason.
+bool QueryCapability(int fd, v4l2_capability* capability)
+{
+    int result;
+    do {
+        result = ioctl(fd, VIDIOC_QUERYCAP, capability);
+    } while (result == -1 && errno == EINTR);
+    return result == 0;
+}
+
 int Xioctl(int fd, unsigned long request, void* argument)
 {
     int result;
     do {
-        result = ioctl(fd, request, argument);
+        result = v4l2_ioctl(fd, request, argument);
     } while (result == -1 && errno == EINTR);
     return result;
 }
@@ -194,7 +206,7 @@ bool V4L2Capture::ListDevices(std::vector<VideoCaptureDeviceInfo>* devices,
         if (fd < 0)
             continue;  // busy or not ours to open: not a device we can use
         v4l2_capability capability{};
-        if (Xioctl(fd, VIDIOC_QUERYCAP, &capability) == 0 && IsCaptureDevice(capability))
+        if (QueryCapability(fd, &capability) && IsCaptureDevice(capability))
             devices->push_back({node.second, CardName(capability)});
         close(fd);
     }
@@ -219,7 +231,7 @@ bool V4L2Capture::OpenPath(const std::string& path, VideoCaptureError* error)
     if (fd < 0)
         return Fail(error, errno, "cannot open " + path + ": " + std::strerror(errno));
     v4l2_capability capability{};
-    if (Xioctl(fd, VIDIOC_QUERYCAP, &capability) != 0) {
+    if (!QueryCapability(fd, &capability)) {
         const int code = errno;
         close(fd);
         return Fail(error, code, path + " is not a video device: " + std::strerror(code));
@@ -227,6 +239,12 @@ bool V4L2Capture::OpenPath(const std::string& path, VideoCaptureError* error)
     if (!IsCaptureDevice(capability)) {
         close(fd);
         return Fail(error, ENODEV, path + " cannot stream video capture");
+    }
+    // From here on the library converts what the driver delivers.
+    if (v4l2_fd_open(fd, 0) < 0) {
+        const int code = errno;
+        close(fd);
+        return Fail(error, code, "libv4l2 cannot take " + path + ": " + std::strerror(code));
     }
     m_fd = fd;
     if (!NegotiateFormat(error)) {
@@ -303,7 +321,7 @@ bool V4L2Capture::MapBuffers(VideoCaptureError* error)
         buffer.index = i;
         if (Xioctl(m_fd, VIDIOC_QUERYBUF, &buffer) != 0)
             return Fail(error, errno, std::string("cannot query a frame buffer: ") + std::strerror(errno));
-        void* start = mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd,
+        void* start = v4l2_mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd,
                            buffer.m.offset);
         if (start == MAP_FAILED)
             return Fail(error, errno, std::string("cannot map a frame buffer: ") + std::strerror(errno));
@@ -317,7 +335,7 @@ bool V4L2Capture::MapBuffers(VideoCaptureError* error)
 void V4L2Capture::UnmapBuffers()
 {
     for (const MappedBuffer& buffer : m_buffers)
-        munmap(buffer.start, buffer.length);
+        v4l2_munmap(buffer.start, buffer.length);
     m_buffers.clear();
     if (m_fd >= 0) {
         v4l2_requestbuffers release{};
@@ -416,7 +434,7 @@ void V4L2Capture::Close()
 {
     Stop();
     if (m_fd >= 0) {
-        close(m_fd);
+        v4l2_close(m_fd);
         m_fd = -1;
     }
     m_format = VideoCaptureFormat();

@@ -1,14 +1,18 @@
 #pragma once
-// V4L2Capture: a VideoCaptureSource over Video4Linux2 (plain ioctls).
+// V4L2Capture: a VideoCaptureSource over Video4Linux2 through libv4l2.
 //
 // Devices are the /dev/video<N> nodes that report the video-capture
-// capability, in the order of N. Open picks the first format it can convert,
-// in the order BGR24, RGB24, YUYV, RGB565, at the driver's current size (and
-// asks for 29.97 frames per second where the driver offers a choice); the
-// frames are streamed through memory-mapped buffers, converted on the
-// streaming thread to the sample-grabber order (bottom-up, BGR; RGB565 stays
-// 16-bit but bottom-up) and handed to the callback. Row padding
-// (bytesperline) is removed.
+// capability, in the order of N. Every device is opened with v4l2_open and
+// driven with v4l2_ioctl and v4l2_mmap, so the library offers BGR24 and RGB24
+// for each pixel format it can convert (motion-JPEG and the many YUV and
+// Bayer forms of ordinary webcams) and converts every frame itself. Open picks
+// the first format in the order BGR24, RGB24, YUYV, RGB565 at the driver's
+// current size (and asks for 29.97 frames per second where the driver offers
+// a choice); YUYV and RGB565 are taken, and converted here, only when the
+// library offers no RGB form. The frames are streamed through memory-mapped
+// buffers, brought on the streaming thread to the sample-grabber order
+// (bottom-up, BGR; RGB565 stays 16-bit but bottom-up) and handed to the
+// callback. Row padding (bytesperline) is removed.
 //
 // Thread safety: as VideoCaptureSource. The device folder is a parameter so
 // tests can point it at an empty or missing folder.

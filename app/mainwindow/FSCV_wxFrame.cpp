@@ -14,6 +14,8 @@
 #include "app/mainwindow/SweepViews.h"
 #include "core/rzMutex.h"
 #include "voltammetry/SweepProcessor.h"
+#include "app/mainwindow/PeripheralsSide.h"
+#include "app/mainwindow/VideoPages.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
@@ -125,6 +127,7 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
         }
         event.Skip();
     });
+    CreatePeripherals();
     CreateAuiLayout();
     CreateToolBars();
     m_Acquisition->SetConnectionLed(m_Toolbars->GetConnectionLed());
@@ -144,15 +147,18 @@ FSCV_wxFrame::~FSCV_wxFrame()
 {
     // 1. No sweep is delivered any more; a recording still open is finished.
     m_Acquisition->StopSweepDelivery();
-    // Steps 2 and 3 belong to the peripherals and views.
+    // 2. Video capture stops; the recording panel lets go of its filter.
+    m_VideoPages->StopCapture();
+    // Step 3 belongs to the views.
     SaveFrameSettings();
     // 5. The instrument is disconnected and its worker stopped.
     m_Acquisition.reset();
-    // Step 7 belongs to the peripherals.
     m_Views->FreeSweepLines(); // 6
     // The "T vs I" page lets go of the review's trace while both still live.
     m_Views->SetTimeCurrentTrace(nullptr);
     m_Views->SetRingReloader({});
+    // 7. The pump is stopped and disconnected, the servo and stimulus controller let go.
+    m_Peripherals->ShutDown();
     m_Perspective = m_PaneLayout->SavePerspective();
     FrameSettings::StorePerspective(m_Preferences, m_Perspective);
     // The working message is one of the children about to go.
@@ -171,6 +177,20 @@ FSCV_wxFrame::~FSCV_wxFrame()
     m_ReviewHost.reset();
     m_Views.reset();
     m_PaneLayout.reset();
+}
+
+void FSCV_wxFrame::CreatePeripherals()
+{
+    // Until the acquisition and recording sides join, a tick of the periodic stimulation
+    // finds no continuous run and Do Stim finds no experiment to note "ZAP!" in.
+    m_Peripherals = std::make_unique<PeripheralsSide>(PeripheralsSide::Hooks{});
+    m_VideoPages = std::make_unique<VideoPages>();
+    PeripheralsSide& side = *m_Peripherals;
+    m_PaneLayout->RegisterContent("Pump Controls", [&side](wxWindow* parent) { return side.CreatePumpPane(parent); });
+    m_PaneLayout->RegisterContent("Servo Controls", [&side](wxWindow* parent) { return side.CreateServoPane(parent); });
+    m_PaneLayout->RegisterContent("Auto Stim", [&side](wxWindow* parent) { return side.CreateAutoStimPane(parent); });
+    m_PaneLayout->RegisterContent("Stim Controller",
+                                  [&side](wxWindow* parent) { return side.CreateStimControllerPane(parent); });
 }
 
 void FSCV_wxFrame::CreateAuiLayout()
@@ -234,6 +254,8 @@ void FSCV_wxFrame::RegisterCommands()
     m_Views->RegisterCommands(m_Dispatcher);
     m_Review->RegisterCommands(m_Dispatcher);
     m_Acquisition->RegisterCommands(m_Dispatcher);
+    m_Peripherals->RegisterCommands(m_Dispatcher);
+    m_VideoPages->RegisterCommands(m_Dispatcher);
 }
 
 void FSCV_wxFrame::BindCommandEvents()
@@ -291,6 +313,7 @@ void FSCV_wxFrame::LoadFrameSettings()
     m_Views->LoadSettings(m_Settings);
     m_Review->LoadSettings(m_Settings);
     m_Acquisition->LoadSettings(m_Settings);
+    m_Peripherals->LoadSettings(m_Settings);
 }
 
 void FSCV_wxFrame::SaveFrameSettings()
@@ -300,6 +323,7 @@ void FSCV_wxFrame::SaveFrameSettings()
     m_Review->SaveSettings(m_Settings);
     if (m_Acquisition)
         m_Acquisition->SaveSettings(m_Settings);
+    m_Peripherals->SaveSettings(m_Settings);
     if (!m_NormalRect.IsEmpty())
         m_Settings.windowRect = m_NormalRect;
     FrameSettings::Save(m_Preferences, m_Settings);

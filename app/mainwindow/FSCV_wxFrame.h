@@ -57,6 +57,8 @@ class MainMenuBar;
 class MainToolbars;
 class PaneLayout;
 class ParametersTable;
+class PeripheralsSide;
+class VideoPages;
 class SerialIOConnectionSettingsPanel;
 class ReviewSide;
 class ReviewViewsHost;
@@ -93,10 +95,14 @@ public:
     ReviewSide& GetReview() { return *m_Review; }
     AcquisitionSide& GetAcquisition() { return *m_Acquisition; }
 
+    PeripheralsSide& GetPeripherals() { return *m_Peripherals; }
+    VideoPages& GetVideoPages() { return *m_VideoPages; }
+
     // Restores the layout saved as the default at construction.
     void ResetLayout();
 
 private:
+    void CreatePeripherals();
     void CreateAuiLayout();
     void CreateToolBars();
     void CreateMenuBar();
@@ -140,8 +146,12 @@ private:
     // Review: data files, reprocessing, session, picture, print and the close prompt.
     std::unique_ptr<ReviewViewsHost> m_ReviewHost;
     std::unique_ptr<ReviewSide> m_Review;
+    // Peripherals: pump, servo, stimulus controller, auto-stim; the video pages (built
+    // into the plots notebook by whoever builds the notebook, AddPagesTo)
+    std::unique_ptr<PeripheralsSide> m_Peripherals;
+    std::unique_ptr<VideoPages> m_VideoPages;
 
-    // Peripherals follow here as their
-    // collaborators join, each with a RegisterCommands and, where it keeps keys of its
+    // Collaborators still to join follow here, each with a RegisterCommands and, where it
+    // keeps keys of its
     // own, LoadSettings/SaveSettings called from LoadFrameSettings/SaveFrameSettings.
 };

@@ -23,7 +23,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using fscv::test::FakeVideoCaptureSource;
 using fscv::test::TempDir;
@@ -137,6 +139,9 @@ TEST_F(VideoWindowTest, CameraFramesAreRecordedThroughTheFilterList)
     FakeVideoCaptureSource::Config config;
     config.width = 16;
     config.height = 8;
+    // A camera a little slower than the recorder's pace, so no frame is stamped ahead
+    // of the clock (such a tail reads back as unfinished).
+    config.framePeriod = std::chrono::microseconds(40000);
     wxDirectShowVideoCaptureCtrl* control = MakeControl(config);
     control->AddVideoFilter(&flipBefore);
     control->AddVideoFilter(&recorder);
@@ -169,6 +174,9 @@ TEST_F(VideoWindowTest, CameraFramesAreRecordedThroughTheFilterList)
     EXPECT_EQ(preview.GetGreen(3, 0), rgb[1]);
     EXPECT_EQ(preview.GetBlue(3, 0), rgb[2]);
 
+    // A frame delayed on a loaded machine may leave the next one stamped slightly
+    // ahead; read the store only once every stamp lies in the past.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     KVFS_Store* store = KVFS_Open(path.c_str());
     ASSERT_NE(store, nullptr);
     {

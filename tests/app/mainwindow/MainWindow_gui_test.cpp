@@ -264,8 +264,6 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
     // ("Open" is the review's, routed from the start.)
     EXPECT_TRUE(menuBar->IsEnabled(ID_Open));
     EXPECT_TRUE(bars.GetFileToolbar()->GetToolEnabled(ID_Open));
-    EXPECT_FALSE(menuBar->IsEnabled(ID_ShowPumpControls));
-    EXPECT_FALSE(bars.GetFileToolbar()->GetToolEnabled(ID_Save));
     for (int id : {ID_About, ID_Exit, ID_ResetLayout, ID_ToggleFileToolbar, ID_CheckSave})
         EXPECT_TRUE(menuBar->IsEnabled(id)) << id;
     // Once routed, a command comes up available; a check decides it where given.
@@ -509,7 +507,7 @@ TEST_F(MainWindowTest, EveryKindOfControlEventOfTheFixedIdsReachesTheDispatcher)
         EXPECT_EQ(seen[i].second, cases[i].type);
     }
     // An unrouted id goes on to whoever else handles it.
-    wxCommandEvent unrouted(wxEVT_BUTTON, ID_PumpStop);
+    wxCommandEvent unrouted(wxEVT_BUTTON, ID_NextAnnotation);
     EXPECT_FALSE(frame->GetEventHandler()->ProcessEvent(unrouted));
 }
 

@@ -1,0 +1,215 @@
+#include "app/mainwindow/VideoPages.h"
+
+#include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/CommandIds.h"
+#include "video/KVFS_Store.h"
+#include "video/MJPGVideoFilterControlPanel.h"
+#include "video/MJPGVideoStore.h"
+#include "video/MJPGVideoViewControlPanel.h"
+#include "video/MJPGVideoViewPanel.h"
+#include "video/VideoMessages.h"
+#include "video/wxDirectShowVideoCaptureCtrl.h"
+
+#include "tests/support/FakeVideoCaptureSource.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/notebook.h>
+#include <wx/stattext.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using fscv::test::FakeVideoCaptureSource;
+using fscv::test::PumpUntil;
+using fscv::test::TempDir;
+
+namespace {
+
+// A frame with a notebook holding the two pages, as the plots notebook does.
+struct VideoRig {
+    explicit VideoRig(FakeVideoCaptureSource::Config config)
+    {
+        SetVideoMessageHandler([this](const wxString& text, const wxString&, long) {
+            messages.push_back(text);
+            return wxOK;
+        });
+        auto source = std::make_unique<FakeVideoCaptureSource>(std::move(config));
+        camera = source.get();
+        pages = std::make_unique<VideoPages>(std::move(source));
+        frame = new wxFrame(nullptr, wxID_ANY, "video pages", wxDefaultPosition, wxSize(640, 520));
+        notebook = new wxNotebook(frame, wxID_ANY);
+        pages->CreateVideoPanels(notebook);
+        notebook->AddPage(pages->GetCapturePanel(), VideoPages::CapturePageCaption());
+        notebook->AddPage(pages->GetPlaybackPanel(), VideoPages::PlaybackPageCaption());
+        pages->RegisterCommands(dispatcher);
+        fscv::test::ShowAndWait(frame);
+    }
+    ~VideoRig()
+    {
+        pages.reset();
+        frame->Destroy();
+        fscv::test::PumpEvents();
+        SetVideoMessageHandler({});
+    }
+    void SaveShot(const char* name)
+    {
+        const char* folder = std::getenv("FSCV_SHOT_DIR");
+        if (!folder)
+            return;
+        frame->Refresh();
+        frame->Update();
+        fscv::test::PumpEvents();
+        wxClientDC source(frame);
+        const wxSize size = frame->GetClientSize();
+        wxBitmap bitmap(size);
+        wxMemoryDC target(bitmap);
+        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+        target.SelectObject(wxNullBitmap);
+        bitmap.SaveFile(wxString(folder) + "/" + name, wxBITMAP_TYPE_PNG);
+    }
+
+    std::vector<wxString> messages;
+    FakeVideoCaptureSource* camera = nullptr;
+    std::unique_ptr<VideoPages> pages;
+    CommandDispatcher dispatcher;
+    wxFrame* frame = nullptr;
+    wxNotebook* notebook = nullptr;
+};
+
+FakeVideoCaptureSource::Config Camera(int width, int height)
+{
+    FakeVideoCaptureSource::Config config;
+    config.width = width;
+    config.height = height;
+    return config;
+}
+
+} // namespace
+
+TEST(VideoPages, WithoutACameraThePageSaysSoAndNothingRecords)
+{
+    for (bool failEnumeration : {false, true}) {
+        SCOPED_TRACE(failEnumeration);
+        FakeVideoCaptureSource::Config config;
+        config.deviceNames.clear();
+        config.failEnumeration = failEnumeration;
+        VideoRig rig(config);
+        EXPECT_EQ(rig.pages->GetCameraCount(), 0);
+        ASSERT_NE(rig.pages->GetNoCameraText(), nullptr);
+        EXPECT_TRUE(rig.pages->GetNoCameraText()->IsShownOnScreen());
+        EXPECT_EQ(rig.pages->GetNoCameraText()->GetLabel(), "No video camera found: video cannot be captured.");
+        EXPECT_FALSE(rig.pages->GetCaptureVideoCheck()->IsEnabled());
+        EXPECT_FALSE(rig.pages->GetVideoFilterControlPanel()->GetRecordButton()->IsEnabled());
+        EXPECT_EQ(rig.pages->GetVideoDeviceChoice()->GetCount(), 0u);
+        EXPECT_FALSE(rig.pages->GetVideoCaptureCtrl()->IsRunning());
+        EXPECT_FALSE(rig.pages->IsCaptureVideoChosen());
+        EXPECT_FALSE(rig.dispatcher.IsEnabled(ID_VideoDeviceCombo));
+        EXPECT_EQ(rig.camera->OpenedIndex(), -1);
+        EXPECT_NE(rig.pages->GetPlaybackPanel(), nullptr);
+        EXPECT_TRUE(rig.messages.empty());
+        if (!failEnumeration)
+            rig.SaveShot("video_no_camera.png");
+    }
+}
+
+TEST(VideoPages, PreviewRecordBesideARecordingAndPlayBack)
+{
+    TempDir dir;
+    // A camera a little slower than the recorder's pace, so no frame is stamped
+    // ahead of the clock (such a tail reads back as unfinished).
+    FakeVideoCaptureSource::Config config = Camera(32, 24);
+    config.framePeriod = std::chrono::microseconds(40000);
+    VideoRig rig(config);
+    ASSERT_EQ(rig.pages->GetCameraCount(), 1);
+    EXPECT_EQ(rig.pages->GetNoCameraText(), nullptr);
+    EXPECT_EQ(rig.pages->GetVideoDeviceChoice()->GetValue(), "Fake Camera");
+    ASSERT_TRUE(rig.pages->GetVideoCaptureCtrl()->IsRunning());
+    ASSERT_TRUE(PumpUntil([&] { return rig.pages->GetVideoCaptureCtrl()->GetPreviewImage().IsOk(); }));
+
+    // The chain flips twice: the preview shows the camera's picture upright.
+    const wxImage preview = rig.pages->GetVideoCaptureCtrl()->GetPreviewImage();
+    uint8_t rgb[3];
+    FakeVideoCaptureSource::PixelOf(0, 7, 2, rgb);
+    EXPECT_EQ(preview.GetGreen(7, 2), rgb[1]);
+    EXPECT_EQ(preview.GetBlue(7, 2), rgb[2]);
+
+    EXPECT_FALSE(rig.pages->IsCaptureVideoChosen());
+    rig.pages->GetCaptureVideoCheck()->SetValue(true);
+    EXPECT_TRUE(rig.pages->IsCaptureVideoChosen());
+    const std::string path = dir.File("run.vfs");
+    ASSERT_TRUE(rig.pages->StartRecording(path));
+    EXPECT_TRUE(rig.pages->IsRecording());
+    ASSERT_TRUE(PumpUntil([&] { return rig.pages->GetMJPGVideoFilter().GetFramesRecorded() >= 5; },
+                          std::chrono::milliseconds(10000)));
+    rig.SaveShot("video_capture.png");
+    rig.pages->StopRecording();
+    EXPECT_FALSE(rig.pages->IsRecording());
+
+    const int64_t recorded = rig.pages->GetMJPGVideoFilter().GetFramesRecorded();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    rzHighTime lastTime;
+    {
+        KVFS_Store* store = KVFS_Open(path.c_str());
+        ASSERT_NE(store, nullptr);
+        MJPGVideoStore reader;
+        ASSERT_TRUE(reader.OpenForReading(store, wxT("video")));
+        EXPECT_EQ(reader.GetFrameCount(), recorded);
+        lastTime = reader.ReadIndexEntry(recorded - 1);
+        reader.Close();
+        KVFS_Close(store);
+    }
+
+    rig.pages->OpenPlayback(path);
+    EXPECT_EQ(rig.pages->GetPlaybackFileName(), wxString(path));
+    MJPGVideoViewPanel* view = rig.pages->GetVideoViewControlPanel()->GetView();
+    ASSERT_TRUE(view->IsVideoOpen());
+    ASSERT_TRUE(rig.pages->SeekPlayback(lastTime));
+    EXPECT_EQ(view->GetVideo().GetCurrentIndex(), recorded - 1);
+    EXPECT_FALSE(rig.pages->SeekPlayback(rzHighTime::AddSeconds(lastTime, -3600.0)));
+    EXPECT_EQ(view->GetVideo().GetCurrentIndex(), 0);
+    // The recorded picture is the camera's, upright and in RGB (JPEG tolerance).
+    const wxImage& shown = view->GetImage();
+    ASSERT_TRUE(shown.IsOk());
+    ASSERT_EQ(shown.GetWidth(), 32);
+    // The camera's rows carry green by y and columns blue by x (red counts frames):
+    // the picture against the ways it could have come out.
+    long upright = 0, flipped = 0, swapped = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) {
+            uint8_t same[3], mirror[3];
+            FakeVideoCaptureSource::PixelOf(0, x, y, same);
+            FakeVideoCaptureSource::PixelOf(0, x, 23 - y, mirror);
+            const int r = shown.GetRed(x, y), g = shown.GetGreen(x, y), b = shown.GetBlue(x, y);
+            upright += std::abs(g - same[1]) + std::abs(b - same[2]);
+            flipped += std::abs(g - mirror[1]) + std::abs(b - same[2]);
+            swapped += std::abs(g - same[1]) + std::abs(r - same[2]);
+        }
+    EXPECT_LT(upright * 2, flipped);
+    EXPECT_LT(upright * 2, swapped);
+    rig.notebook->SetSelection(1);
+    rig.SaveShot("video_playback.png");
+}
+
+TEST(VideoPages, DeviceChoiceSwitchesTheCamera)
+{
+    FakeVideoCaptureSource::Config config = Camera(8, 6);
+    config.deviceNames = {"USB Camera", "USB Camera"};
+    VideoRig rig(config);
+    ASSERT_EQ(rig.pages->GetVideoDeviceChoice()->GetCount(), 2u);
+    EXPECT_EQ(rig.pages->GetVideoDeviceChoice()->GetString(1), "USB Camera (2)");
+    EXPECT_EQ(rig.camera->OpenedIndex(), 0);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, ID_VideoDeviceCombo);
+    chosen.SetInt(1);
+    ASSERT_TRUE(rig.dispatcher.Dispatch(chosen));
+    EXPECT_EQ(rig.camera->OpenedIndex(), 1);
+    EXPECT_TRUE(rig.pages->GetVideoCaptureCtrl()->IsRunning());
+}

@@ -10,12 +10,12 @@
 #include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/PaneLayout.h"
 #include "app/mainwindow/ReviewSide.h"
+#include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/ReviewViewsHost.h"
 #include "app/mainwindow/SweepViews.h"
+#include "app/mainwindow/VideoPages.h"
 #include "core/rzMutex.h"
 #include "voltammetry/SweepProcessor.h"
-#include "app/mainwindow/PeripheralsSide.h"
-#include "app/mainwindow/VideoPages.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
@@ -181,9 +181,21 @@ FSCV_wxFrame::~FSCV_wxFrame()
 
 void FSCV_wxFrame::CreatePeripherals()
 {
-    // Until the acquisition and recording sides join, a tick of the periodic stimulation
-    // finds no continuous run and Do Stim finds no experiment to note "ZAP!" in.
-    m_Peripherals = std::make_unique<PeripheralsSide>(PeripheralsSide::Hooks{});
+    // The stimulations reach the instrument and note themselves in the experiment open:
+    // the recording's, else the one under review.
+    PeripheralsSide::Hooks hooks;
+    hooks.isContinuous = [this] { return m_Acquisition && m_Acquisition->IsContinuous(); };
+    hooks.sendInstrumentDoStim = [this](uint8_t sweeps1, uint8_t stimSweeps, uint8_t sweeps2) {
+        return m_Acquisition && m_Acquisition->GetInstrument().SendDoStim(sweeps1, stimSweeps, sweeps2);
+    };
+    hooks.storeAnnotation = [this](const wxString& text) {
+        if (m_Acquisition && m_Acquisition->IsRecording())
+            return m_Acquisition->GetRecording().GetDatabase().AddAnnotation(text);
+        if (m_Review && m_Review->GetExperimentDatabase().IsOpen())
+            return m_Review->GetExperimentDatabase().AddAnnotation(text);
+        return false;
+    };
+    m_Peripherals = std::make_unique<PeripheralsSide>(std::move(hooks));
     m_VideoPages = std::make_unique<VideoPages>();
     PeripheralsSide& side = *m_Peripherals;
     m_PaneLayout->RegisterContent("Pump Controls", [&side](wxWindow* parent) { return side.CreatePumpPane(parent); });

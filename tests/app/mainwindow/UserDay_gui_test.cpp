@@ -11,18 +11,24 @@
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/FSCV_wxApp.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
+#include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
+#include "link/connections/FTDI_IOConnectionSettingsPanel.h"
+#include "link/connections/FTDI_USB_ConnectionList.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
+#include "link/connections/SerialIOConnection.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ExperimentDatabase.h"
 #include "storage/database/PreferencesDatabase.h"
 #include "storage/database/UserPreferencesTable.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "tests/support/FakeFtdiDriver.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VornDeviceSimulator.h"
 #include "tests/support/WxTestSupport.h"
 #include "voltammetry/SweepFrame.h"
 #include "voltammetry/k6230_ControlPanel.h"
@@ -201,6 +207,28 @@ void AnswerDialogs(MessageBoxCatcher& messages, ProgramSession& program, const s
     });
 }
 
+// The stimulus controller: an FTDI device in the list, reached over a pseudo-terminal
+// instead of the USB bridge.
+struct StimControllerLink
+{
+    StimControllerLink()
+    {
+        driver.AddDevice("Stim Controller", "SC0001");
+        simulator.Attach(pty.MasterFd());
+    }
+    ~StimControllerLink() { simulator.Detach(); }
+    PeripheralsSide::ConnectionFactory Factory()
+    {
+        return [this](const IOConnectionSettings*) {
+            SerialIOConnectionSettings settings(pty.PortName(), 115200);
+            return static_cast<IOConnection*>(new SerialIOConnection(&settings));
+        };
+    }
+    FakeFtdiDriver driver;
+    PtyPair pty;
+    VornDeviceSimulator simulator;
+};
+
 class UserDay : public ::testing::Test
 {
 protected:
@@ -216,6 +244,7 @@ protected:
     TempDir data;
     PtyPair pty;
     InstrumentSimulator simulator{pty};
+    StimControllerLink stimLink;
     MessageBoxCatcher messages;
     ProgramSession program{home.Path()};
     std::deque<std::string> files;
@@ -253,13 +282,27 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
     EXPECT_EQ(acquisition.GetInstrument().GetGainIndex(), kGainEntry + 1) << LastMessage();
     EXPECT_EQ(simulator.SamplesPerSweep(), kSamples);
 
-    // Continuous acquisition with recording; one cycle id is lost on the way.
+    // The stimulus controller pane: the device chosen in its list, connected.
+    PeripheralsSide& peripherals = frame.GetPeripherals();
+    peripherals.GetStimController().GetWatchDog()->SetManualTicks(true);
+    peripherals.SetConnectionFactory(stimLink.Factory());
+    FTDI_USB_ConnectionList* devices = peripherals.GetStimControllerConnectionPanel()->GetDeviceList();
+    devices->Refresh("*");
+    devices->SetSelection(0);
+    program.Command(ID_StimControllerConnect);
+    ASSERT_TRUE(peripherals.IsStimControllerConnected());
+
+    // Continuous acquisition with recording; a stimulation and one lost cycle id on the way.
     const std::string recording = data.File("day.fscv");
     files.push_back(recording);
     simulator.SetFramePeriodMs(5); // frames come faster than the period, to keep the test short
     program.Command(ID_Record);
     ASSERT_TRUE(acquisition.IsRecording()) << LastMessage();
     ASSERT_TRUE(acquisition.IsContinuous());
+    ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 60; }, 60s));
+    program.Command(ID_StimControllerDoStim);
+    ASSERT_TRUE(PumpUntil([&] { return stimLink.simulator.GetStimCount() == 1 &&
+                                       peripherals.GetStimControllerDoStimButton()->IsEnabled(); }, 20s));
     ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 120; }, 60s));
     simulator.SkipCycleIds(1);
     ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 300; }, 60s));
@@ -290,8 +333,9 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
         EXPECT_LT(information.GetStartTime(), information.GetEndTime());
         const ExperimentAnnotationRecordArray annotations =
             database.GetAnnotations(rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
-        ASSERT_EQ(annotations.GetCount(), 1u);
-        EXPECT_EQ(annotations[0].GetComment().rfind("Gap In Sweep from #", 0), 0u) << annotations[0].GetComment();
+        ASSERT_EQ(annotations.GetCount(), 2u);
+        EXPECT_EQ(annotations[0].GetComment(), "ZAP!");
+        EXPECT_EQ(annotations[1].GetComment().rfind("Gap In Sweep from #", 0), 0u) << annotations[1].GetComment();
         double slope = 0.0;
         EXPECT_TRUE(database.GetValue("6230::DesiredSlope", &slope));
         EXPECT_EQ(slope, settings.desired_slope);

@@ -4,6 +4,7 @@
 #include "app/AnnotationDialog.h"
 #include "app/CountDownDialog.h"
 #include "app/mainwindow/AcquisitionSide.h"
+#include "app/mainwindow/ColorAndPrintPanes.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/CommandTable.h"
 #include "app/mainwindow/MainMenuBar.h"
@@ -119,6 +120,17 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
     m_Views->SetTimeCurrentTrace(&m_Review->GetOfflineReview().GetFileTrace());
     m_Views->SetRingReloader([this] { m_Review->LoadSweepsFromFile(); });
+    m_ColorAndPrint = std::make_unique<ColorAndPrintPanes>(*m_Views);
+    m_PaneLayout->RegisterContent("Color Controls", [this](wxWindow* parent) {
+        return m_ColorAndPrint->CreateColorPane(parent);
+    });
+    m_PaneLayout->RegisterContent("Print Settings", [this](wxWindow* parent) {
+        return m_ColorAndPrint->CreatePrintPane(parent);
+    });
+    m_Views->SetGradientListener([this](const kglGradientColor&) { m_ColorAndPrint->ShowGradient(); });
+    m_ReviewHost->SetPrintSettingsSource([this](bool* autoFit, double* heightMm, double* widthMm) {
+        return m_ColorAndPrint && m_ColorAndPrint->GetPrintSettings(autoFit, heightMm, widthMm);
+    });
     // Unsaved data are asked about first; a cancelled answer keeps the window.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (!m_Review->HandleClose(event.CanVeto())) {
@@ -157,6 +169,7 @@ FSCV_wxFrame::~FSCV_wxFrame()
     // The "T vs I" page lets go of the review's trace while both still live.
     m_Views->SetTimeCurrentTrace(nullptr);
     m_Views->SetRingReloader({});
+    m_Views->SetGradientListener({});
     // 7. The pump is stopped and disconnected, the servo and stimulus controller let go.
     m_Peripherals->ShutDown();
     m_Perspective = m_PaneLayout->SavePerspective();
@@ -173,6 +186,7 @@ FSCV_wxFrame::~FSCV_wxFrame()
     SetStatusBar(nullptr);
     m_StatusBar = nullptr;
     DestroyChildren();
+    m_ColorAndPrint.reset();
     m_Review.reset();
     m_ReviewHost.reset();
     m_Views.reset();
@@ -265,6 +279,7 @@ void FSCV_wxFrame::RegisterCommands()
     // Collaborators route their ids here (RegisterCommands).
     m_Views->RegisterCommands(m_Dispatcher);
     m_Review->RegisterCommands(m_Dispatcher);
+    m_ColorAndPrint->RegisterCommands(m_Dispatcher);
     m_Acquisition->RegisterCommands(m_Dispatcher);
     m_Peripherals->RegisterCommands(m_Dispatcher);
     m_VideoPages->RegisterCommands(m_Dispatcher);
@@ -324,6 +339,7 @@ void FSCV_wxFrame::LoadFrameSettings()
     // Collaborators take their values from m_Settings and read their own keys here.
     m_Views->LoadSettings(m_Settings);
     m_Review->LoadSettings(m_Settings);
+    m_ColorAndPrint->ShowPrintSettings(m_Review->GetPrintAuto(), m_Review->GetPrintHeight(), m_Review->GetPrintWidth());
     m_Acquisition->LoadSettings(m_Settings);
     m_Peripherals->LoadSettings(m_Settings);
 }

@@ -51,6 +51,7 @@ class AboutDialog;
 class AcquisitionSide;
 class AcquisitionSideHost;
 class AnnotationDialog;
+class ColorAndPrintPanes;
 class CountDownDialog;
 class IOConnectionSettingsDialog;
 class MainMenuBar;
@@ -94,6 +95,7 @@ public:
     SweepViews& GetViews() { return *m_Views; }
     ReviewSide& GetReview() { return *m_Review; }
     AcquisitionSide& GetAcquisition() { return *m_Acquisition; }
+    ColorAndPrintPanes& GetColorAndPrintPanes() { return *m_ColorAndPrint; }
 
     PeripheralsSide& GetPeripherals() { return *m_Peripherals; }
     VideoPages& GetVideoPages() { return *m_VideoPages; }
@@ -146,6 +148,8 @@ private:
     // Review: data files, reprocessing, session, picture, print and the close prompt.
     std::unique_ptr<ReviewViewsHost> m_ReviewHost;
     std::unique_ptr<ReviewSide> m_Review;
+    // The "Color Controls" and "Print Settings" panes.
+    std::unique_ptr<ColorAndPrintPanes> m_ColorAndPrint;
     // Peripherals: pump, servo, stimulus controller, auto-stim; the video pages (built
     // into the plots notebook by whoever builds the notebook, AddPagesTo)
     std::unique_ptr<PeripheralsSide> m_Peripherals;

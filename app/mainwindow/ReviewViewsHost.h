@@ -11,12 +11,22 @@
 
 #include "app/mainwindow/ReviewSide.h"
 
+#include <functional>
+
 class SweepViews;
 
 class ReviewViewsHost : public ReviewSideHost
 {
 public:
     explicit ReviewViewsHost(SweepViews& views) : m_Views(views) {}
+
+    // Where the print command reads its settings (the "Print Settings" pane).
+    using PrintSettingsSource = std::function<bool(bool* autoFit, double* heightMm, double* widthMm)>;
+    void SetPrintSettingsSource(PrintSettingsSource source) { m_PrintSettings = std::move(source); }
+    bool GetPrintSettings(bool* autoFit, double* heightMm, double* widthMm) const override
+    {
+        return m_PrintSettings && m_PrintSettings(autoFit, heightMm, widthMm);
+    }
 
     bool ResizeRing(int slots) override;
     bool GetBackgroundMarkers(double* start, double* end) const override;
@@ -35,4 +45,5 @@ public:
 
 private:
     SweepViews& m_Views;
+    PrintSettingsSource m_PrintSettings;
 };

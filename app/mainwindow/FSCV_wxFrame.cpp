@@ -21,6 +21,7 @@
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
 #include "widgets/WidgetEvents.h"
+#include "widgets/kwxAuiPopoutNotebook.h"
 #include "widgets/wxFloatSpinCtrl.h"
 #include "widgets/wxWorkingMessage.h"
 
@@ -102,7 +103,13 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     m_Acquisition->SetHost(m_AcquisitionHost.get());
     // Collaborators register their pane contents here, before the layout is built.
     m_PaneLayout->RegisterContent("PlotsNoteBook", [this](wxWindow* parent) {
-        return m_Views->CreatePlotsNotebookPane(parent);
+        wxWindow* pane = m_Views->CreatePlotsNotebookPane(parent);
+        // The video pages follow the views' pages; the first page stays the one shown.
+        if (kwxAuiPopoutNotebook* notebook = m_Views->GetNotebook()) {
+            m_VideoPages->AddPagesTo(*notebook);
+            notebook->m_Notebook->SetSelection(0);
+        }
+        return pane;
     });
     m_PaneLayout->RegisterContent("SettingsNoteBook", [this](wxWindow* parent) {
         return m_Acquisition->CreateInstrumentPane(parent);

@@ -82,7 +82,8 @@ TEST_F(SweepViewsInFrame, CentrePaneIsThePlotsNotebookAndTheCommandsReachTheView
     ASSERT_TRUE(pane.IsOk());
     EXPECT_EQ(pane.window, views.GetPlotsNotebookPanel());
     EXPECT_TRUE(pane.IsShown());
-    ASSERT_EQ(views.GetNotebook()->m_Notebook->GetPageCount(), 4u);
+    // The views' four pages, then the two video pages.
+    ASSERT_EQ(views.GetNotebook()->m_Notebook->GetPageCount(), 6u);
     EXPECT_EQ(views.GetRingSize(), SweepViews::kDefaultRingSize);
     EXPECT_EQ(views.GetLineCount(), SweepViews::kDefaultRingSize);
     // "FSCV_NumAverage" and "FSCV_MedianFilter" at their defaults.

@@ -33,6 +33,7 @@
 #include "voltammetry/SweepFrame.h"
 #include "voltammetry/k6230_ControlPanel.h"
 #include "voltammetry/k6230_SweepControlPanel.h"
+#include "widgets/kwxAuiPopoutNotebook.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,16 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
     FSCV_wxFrame& frame = *program.frame;
     AcquisitionSide& acquisition = frame.GetAcquisition();
     acquisition.GetInstrument().SetPollLimit(500);
+
+    // The plots notebook: the views' pages, then the video pages; the first one shown.
+    kwxAuiPopoutNotebook* notebook = frame.GetViews().GetNotebook();
+    ASSERT_NE(notebook, nullptr);
+    std::vector<wxString> pages;
+    for (size_t i = 0; i < notebook->m_Notebook->GetPageCount(); ++i)
+        pages.push_back(notebook->m_Notebook->GetPageText(i));
+    EXPECT_EQ(pages, (std::vector<wxString>{"Intensity", "Voltammograms", "3D", "T vs I", "Video Capture",
+                                            "Video Playback"}));
+    EXPECT_EQ(notebook->m_Notebook->GetSelection(), 0);
 
     program.Command(ID_Connect);
     ASSERT_TRUE(acquisition.IsConnected()) << LastMessage();

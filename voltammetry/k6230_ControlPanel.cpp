@@ -274,8 +274,3 @@ void k6230_ControlPanel::HideModeAndConnectionControls()
     m_SweepPanel->HideCodeSettings();
     Layout();
 }
-
-int k6230_ControlPanel::GetCycleCount() const
-{
-    return m_CycleSpin->GetValue();
-}

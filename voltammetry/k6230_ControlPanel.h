@@ -48,8 +48,6 @@ public:
     // For a host that shows the connection and runs the modes itself: hides the
     // "Connected:" lamp, the mode buttons and the sweep panel's code settings.
     void HideModeAndConnectionControls();
-    // The cycle count of a counted run, as the user set it.
-    int GetCycleCount() const;
     // Sends the cycle count and the sweep settings (before a continuous acquisition).
     // True when every command was taken; failures are left to the caller to report.
     bool ApplyCycles();

@@ -242,11 +242,9 @@ TEST(PeripheralsSidePanes, PumpConnectedTwiceListensOnlyToTheNewLink)
     PaneRig rig;
     rig.SetPumpPort(pump.PortName());
     rig.Click(ID_PumpConnect);
-    AsyncIOConnection* first = rig.side->GetPump().GetConnection();
     rig.Click(ID_PumpConnect);
     ASSERT_TRUE(rig.side->IsPumpConnected());
     EXPECT_NE(rig.side->GetPump().GetConnection(), nullptr);
-    (void)first;
     // A reply heard twice would leave a stray reply for the next query.
     EXPECT_EQ(rig.side->GetPump().GetRate(), 2.5f);
     EXPECT_EQ(rig.side->GetPump().GetLastErrorText(), "No Error");

@@ -233,6 +233,11 @@ TEST_F(TimePlotTest, AutoscaleButtonsAndScreenshot)
     wxImage loaded;
     ASSERT_TRUE(loaded.LoadFile(path, wxBITMAP_TYPE_JPEG));
     EXPECT_EQ(loaded.GetWidth(), shot.GetWidth());
+    EXPECT_EQ(loaded.GetHeight(), shot.GetHeight());
+    // The bar stays plainly red through the compression (chroma subsampling dulls it).
+    EXPECT_GT(loaded.GetRed(cx, cy), 150);
+    EXPECT_LT(loaded.GetGreen(cx, cy), 80);
+    EXPECT_LT(loaded.GetBlue(cx, cy), 80);
     EXPECT_FALSE(plot->SaveScreenshot(""));
     EXPECT_FALSE(plot->SaveScreenshot(wxString(dir.File("missing/shot.jpg"))));
     plot->canvas->RemoveRenderable(&bar);

@@ -222,7 +222,7 @@ struct StimControllerLink
     {
         return [this](const IOConnectionSettings*) {
             SerialIOConnectionSettings settings(pty.PortName(), 115200);
-            return static_cast<IOConnection*>(new SerialIOConnection(&settings));
+            return std::unique_ptr<IOConnection>(new SerialIOConnection(&settings));
         };
     }
     FakeFtdiDriver driver;

@@ -420,10 +420,14 @@ TEST_F(SweepViewsWindow, AResizeKeepsTheLinesInStepAndAPaintNeverWaitsForTheWork
     while (!held)
         std::this_thread::yield();
     PlotterWindow* window = m_Views->GetSecondaryPlotter()->plotter;
-    window->Refresh(false);
-    window->Update();
-    PumpEvents();
-    EXPECT_NE(m_Views->GetPendingRepaints() & SweepViewHost::kPlotters, 0u);
+    // The paint arrives when the display gets to it: ask again until it has come.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            window->Refresh(false);
+            window->Update();
+            return (m_Views->GetPendingRepaints() & SweepViewHost::kPlotters) != 0;
+        },
+        std::chrono::seconds(10)));
     EXPECT_FALSE(m_Views->RepaintViews());
     release = true;
     worker.join();

@@ -14,7 +14,10 @@ class wxPaintEvent;
 class AboutDialog : public wxDialog
 {
 public:
-    enum { ID_OK = 0 };
+    enum
+    {
+        ID_OK = 0
+    };
 
     AboutDialog(wxWindow* parent, const wxString& productText, const wxString& versionText,
                 const wxString& buildDate, const wxString& buildTime, wxWindowID id = wxID_ANY,

@@ -47,11 +47,12 @@ CivilTime CivilFromLocalDateTime(const wxDateTime& value)
 
 wxBEGIN_EVENT_TABLE(AnnotationDialog, GenericDialog)
     EVT_CHECKBOX(AnnotationDialog::ID_SET_ON_EXIT, AnnotationDialog::OnSetOnExit)
-    EVT_TIMER(AnnotationDialog::ID_CLOCK_TIMER, AnnotationDialog::OnClockTimer)
-wxEND_EVENT_TABLE()
+        EVT_TIMER(AnnotationDialog::ID_CLOCK_TIMER, AnnotationDialog::OnClockTimer)
+            wxEND_EVENT_TABLE()
 
-AnnotationDialog::AnnotationDialog(wxWindow* parent, const wxString& title, const wxPoint& pos,
-                                   const wxSize& size, long style, const wxString& name)
+                AnnotationDialog::AnnotationDialog(wxWindow* parent, const wxString& title,
+                                                   const wxPoint& pos, const wxSize& size,
+                                                   long style, const wxString& name)
     : GenericDialog(parent, wxID_ANY, title, pos, size, style, name)
 {
     m_ContentPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -62,15 +63,13 @@ AnnotationDialog::AnnotationDialog(wxWindow* parent, const wxString& title, cons
     m_SetOnExitCheck = new wxCheckBox(m_ContentPanel, ID_SET_ON_EXIT, wxT("Set On Exit"));
     m_SetOnExitCheck->SetValue(false);
     m_TimeCtrl = new wxDateTimeTextCtrl(m_ContentPanel, wxT("wxDateTimeTextCtrl"));
-    m_FractionSpin = new wxFloatSpinCtrl(m_ContentPanel, wxID_ANY, wxT("%0.3f"),
-                                         wxDefaultPosition, wxDefaultSize, 0,
-                                         wxT("FloatSpinButton"), 0.0, 1.0, 0.001);
-    m_ChannelCombo = new wxComboBox(m_ContentPanel, wxID_ANY, wxString(), wxDefaultPosition,
-                                    wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
-                                    wxT("comboBox"));
+    m_FractionSpin = new wxFloatSpinCtrl(m_ContentPanel, wxID_ANY, wxT("%0.3f"), wxDefaultPosition,
+                                         wxDefaultSize, 0, wxT("FloatSpinButton"), 0.0, 1.0, 0.001);
+    m_ChannelCombo =
+        new wxComboBox(m_ContentPanel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                       nullptr, 0, wxDefaultValidator, wxT("comboBox"));
     m_CommentText = new wxTextCtrl(m_ContentPanel, wxID_ANY, wxString(), wxDefaultPosition,
-                                   wxDefaultSize, wxTE_MULTILINE, wxDefaultValidator,
-                                   wxT("text"));
+                                   wxDefaultSize, wxTE_MULTILINE, wxDefaultValidator, wxT("text"));
 
     row->Add(m_TimeCtrl, 0, wxALIGN_CENTRE_VERTICAL);
     row->Add(m_FractionSpin, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 6);

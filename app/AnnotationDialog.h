@@ -20,7 +20,13 @@ class wxTimerEvent;
 class AnnotationDialog : public GenericDialog
 {
 public:
-    enum { ID_SET_ON_EXIT = 0, ID_CLOCK_TIMER = 1, ID_OK = 5100, ID_CANCEL = 5101 };
+    enum
+    {
+        ID_SET_ON_EXIT = 0,
+        ID_CLOCK_TIMER = 1,
+        ID_OK = 5100,
+        ID_CANCEL = 5101
+    };
 
     AnnotationDialog(wxWindow* parent, const wxString& title,
                      const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,

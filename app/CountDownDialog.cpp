@@ -7,19 +7,19 @@
 
 wxBEGIN_EVENT_TABLE(CountDownDialog, wxDialog)
     EVT_BUTTON(CountDownDialog::ID_PROCEED, CountDownDialog::OnProceed)
-    EVT_BUTTON(CountDownDialog::ID_CANCEL, CountDownDialog::OnCancel)
-    EVT_TIMER(CountDownDialog::ID_TIMER, CountDownDialog::OnTimer)
-    EVT_CLOSE(CountDownDialog::OnClose)
-wxEND_EVENT_TABLE()
+        EVT_BUTTON(CountDownDialog::ID_CANCEL, CountDownDialog::OnCancel)
+            EVT_TIMER(CountDownDialog::ID_TIMER, CountDownDialog::OnTimer)
+                EVT_CLOSE(CountDownDialog::OnClose) wxEND_EVENT_TABLE()
 
-CountDownDialog::CountDownDialog(wxWindow* parent, const wxString& message)
+                    CountDownDialog::CountDownDialog(wxWindow* parent, const wxString& message)
     : wxDialog(parent, wxID_ANY, wxT("Count Down"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, wxT("dialog")),
-      m_Message(message), m_CountTimer(this, ID_TIMER)
+      m_Message(message),
+      m_CountTimer(this, ID_TIMER)
 {
     m_MessageText = new wxStaticText(this, wxID_ANY, wxT("Insert a message here"));
-    m_Gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize,
-                          wxGA_HORIZONTAL, wxDefaultValidator, wxT("gauge"));
+    m_Gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
+                          wxDefaultValidator, wxT("gauge"));
     m_ProceedButton = new wxButton(this, ID_PROCEED, wxT("Proceed"));
     m_CancelButton = new wxButton(this, ID_CANCEL, wxT("Cancel"));
 

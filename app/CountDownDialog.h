@@ -15,9 +15,18 @@ class wxStaticText;
 class CountDownDialog : public wxDialog
 {
 public:
-    enum { ID_TIMER = 0, ID_CANCEL = 1, ID_PROCEED = 2 };
+    enum
+    {
+        ID_TIMER = 0,
+        ID_CANCEL = 1,
+        ID_PROCEED = 2
+    };
     // The toolkit's message-box codes for OK and Cancel.
-    enum { RESULT_PROCEED = 4, RESULT_CANCEL = 16 };
+    enum
+    {
+        RESULT_PROCEED = 4,
+        RESULT_CANCEL = 16
+    };
 
     CountDownDialog(wxWindow* parent, const wxString& message);
     ~CountDownDialog() override;

@@ -50,8 +50,8 @@ CivilTime CivilFromSeconds(int64_t secondsSince1970)
 
 int64_t SecondsFromCivil(const CivilTime& civil)
 {
-    return DaysFromCivil(civil.year, civil.month, civil.day) * kSecondsPerDay +
-           int64_t{civil.hour} * 3600 + int64_t{civil.minute} * 60 + civil.second;
+    return DaysFromCivil(civil.year, civil.month, civil.day) * kSecondsPerDay
+         + int64_t{civil.hour} * 3600 + int64_t{civil.minute} * 60 + civil.second;
 }
 
 int64_t ZoneOffsetSeconds(int8_t zoneHours, bool daylightSaving)
@@ -87,8 +87,8 @@ wxString AnnotationTimeProblem(const rzHighTime& time)
 
 ExperimentAnnotationRecord MakeAnnotationRecord(const rzHighTime& time, const wxString& comment)
 {
-    return ExperimentAnnotationRecord(comment, -1, ExperimentAnnotationRecord::kAssignNextId,
-                                      time, time);
+    return ExperimentAnnotationRecord(comment, -1, ExperimentAnnotationRecord::kAssignNextId, time,
+                                      time);
 }
 
 wxString FormatCountDownMessage(const wxString& message, int seconds)

@@ -10,7 +10,8 @@
 #include <cstdint>
 
 // A calendar date and time of day, proleptic Gregorian, no zone.
-struct CivilTime {
+struct CivilTime
+{
     int year = 1970;
     int month = 1; // 1 to 12
     int day = 1;   // 1 to 31

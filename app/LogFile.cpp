@@ -22,7 +22,8 @@ locale_t CLocale()
 wxString FormatLocal(const rzHighTime& time, const char* format)
 {
     const time_t seconds = static_cast<time_t>(time.GetSeconds());
-    struct tm local {};
+    struct tm local
+    {};
     if (localtime_r(&seconds, &local) == nullptr)
         return "Error";
     char text[1024];
@@ -71,8 +72,8 @@ wxString LogFile::FormatFileTime(const rzHighTime& time)
 bool LogFile::Open(const wxString& folder, const wxString& name)
 {
     const wxString stem = FileNamePart(name.empty() ? ApplicationName() : name);
-    const wxString path = wxString::Format("%s/%s_%s.log", folder, stem,
-                                           FormatFileTime(rzHighTime::Now()));
+    const wxString path =
+        wxString::Format("%s/%s_%s.log", folder, stem, FormatFileTime(rzHighTime::Now()));
     FILE* file = std::fopen(path.utf8_str(), "a");
 
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -15,7 +15,8 @@
 #include <cstdio>
 #include <mutex>
 
-class LogFile {
+class LogFile
+{
 public:
     LogFile() = default;
     ~LogFile();

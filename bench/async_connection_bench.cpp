@@ -46,7 +46,8 @@ double ThreadCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double Seconds(Clock::duration d)
@@ -55,18 +56,20 @@ double Seconds(Clock::duration d)
 }
 
 // The far end of a link: writes bytes the reader under test receives.
-struct FarEnd {
+struct FarEnd
+{
     std::function<bool(const uint8_t*, size_t)> write;
 };
 
 // What a reader under test reports back: bytes counted, the arrival of the first byte
 // after each Mark, and its own thread's CPU time between Begin and End.
-class ReaderProbe {
+class ReaderProbe
+{
 public:
     void Received(size_t count)
     {
         if (m_waitingForByte.load()) {
-            m_arrival.store(Clock::now().time_since_epoch().count());  // before the flag drops
+            m_arrival.store(Clock::now().time_since_epoch().count()); // before the flag drops
             m_waitingForByte.store(false);
         }
         m_bytes.fetch_add(count);
@@ -91,7 +94,7 @@ public:
             m_cpuEnd.store(now);
     }
     double CpuSeconds() const { return m_cpuEnd.load() - m_cpuBegin.load(); }
-    std::atomic<int> cpuRequest{0};  // 1 = sample begin, 2 = sample end (on the reader thread)
+    std::atomic<int> cpuRequest{0}; // 1 = sample begin, 2 = sample end (on the reader thread)
 
 private:
     std::atomic<size_t> m_bytes{0};
@@ -109,7 +112,8 @@ void ServeCpuRequest(ReaderProbe& probe)
 }
 
 // The listener of the wrapper under test.
-class ProbeListener : public AsyncIOListener {
+class ProbeListener : public AsyncIOListener
+{
 public:
     explicit ProbeListener(ReaderProbe& probe) : m_probe(probe) {}
     void OnIOEvent(AsyncIOEvent* event) override
@@ -124,9 +128,11 @@ private:
 };
 
 // The baseline: a thread blocking in poll and reading whatever is there.
-class BareReadLoop {
+class BareReadLoop
+{
 public:
-    BareReadLoop(int fd, ReaderProbe& probe) : m_fd(fd), m_probe(probe), m_thread([this] { Run(); }) {}
+    BareReadLoop(int fd, ReaderProbe& probe) : m_fd(fd), m_probe(probe), m_thread([this] { Run(); })
+    {}
     ~BareReadLoop()
     {
         m_running.store(false);
@@ -191,7 +197,8 @@ void MeasureThroughput(benchmark::State& state, FarEnd& far, ReaderProbe& probe)
         double elapsed = Seconds(Clock::now() - begin);
         state.SetIterationTime(elapsed);
         state.counters["bytes_per_second"] = (probe.Bytes() - start) / elapsed;
-        state.counters["lost_bytes"] = static_cast<double>(start + kThroughputBytes - probe.Bytes());
+        state.counters["lost_bytes"] =
+            static_cast<double>(start + kThroughputBytes - probe.Bytes());
     }
 }
 
@@ -200,7 +207,8 @@ void MeasureLatency(benchmark::State& state, FarEnd& far, ReaderProbe& probe)
     for (auto _ : state) {
         std::vector<double> latencies;
         for (int i = 0; i < kLatencySamples; ++i) {
-            std::this_thread::sleep_for(std::chrono::microseconds(1500 + (i * 37) % 1000));  // off the poll phase
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(1500 + (i * 37) % 1000)); // off the poll phase
             uint8_t byte = static_cast<uint8_t>(i);
             probe.MarkSent();
             Clock::rep sent = Clock::now().time_since_epoch().count();
@@ -214,7 +222,8 @@ void MeasureLatency(benchmark::State& state, FarEnd& far, ReaderProbe& probe)
         double median = latencies.empty() ? 0 : latencies[latencies.size() / 2];
         state.SetIterationTime(median / 1e6);
         state.counters["median_latency_us"] = median;
-        state.counters["p90_latency_us"] = latencies.empty() ? 0 : latencies[latencies.size() * 9 / 10];
+        state.counters["p90_latency_us"] =
+            latencies.empty() ? 0 : latencies[latencies.size() * 9 / 10];
         state.counters["samples"] = static_cast<double>(latencies.size());
     }
 }
@@ -226,7 +235,7 @@ void MeasureTenTimesInstrumentRate(benchmark::State& state, FarEnd& far, ReaderP
     const int frames = 2000;
     for (auto _ : state) {
         RequestCpuSample(probe, far, 1);
-        WaitForBytes(probe, probe.Bytes() + 1, 1000);  // the poke itself
+        WaitForBytes(probe, probe.Bytes() + 1, 1000); // the poke itself
         size_t start = probe.Bytes();
         auto begin = Clock::now();
         for (int i = 0; i < frames; ++i) {
@@ -266,17 +275,32 @@ void RunOverPty(benchmark::State& state, Measurement measure, bool async)
         measure(state, far, probe);
         wrapper.RemoveListener(&listener);
     } else {
-        SerialIOConnection port(&settings);  // same configuration, then read its descriptor directly
+        SerialIOConnection port(&settings); // same configuration, then read its descriptor directly
         BareReadLoop loop(static_cast<int>(port.GetHandle()), probe);
         measure(state, far, probe);
     }
 }
 
-void BM_Pty_Throughput_Async(benchmark::State& s) { RunOverPty(s, MeasureThroughput, true); }
-void BM_Pty_Throughput_BareLoop(benchmark::State& s) { RunOverPty(s, MeasureThroughput, false); }
-void BM_Pty_FirstByteLatency_Async(benchmark::State& s) { RunOverPty(s, MeasureLatency, true); }
-void BM_Pty_FirstByteLatency_BareLoop(benchmark::State& s) { RunOverPty(s, MeasureLatency, false); }
-void BM_Pty_TenTimesInstrumentRate_Async(benchmark::State& s) { RunOverPty(s, MeasureTenTimesInstrumentRate, true); }
+void BM_Pty_Throughput_Async(benchmark::State& s)
+{
+    RunOverPty(s, MeasureThroughput, true);
+}
+void BM_Pty_Throughput_BareLoop(benchmark::State& s)
+{
+    RunOverPty(s, MeasureThroughput, false);
+}
+void BM_Pty_FirstByteLatency_Async(benchmark::State& s)
+{
+    RunOverPty(s, MeasureLatency, true);
+}
+void BM_Pty_FirstByteLatency_BareLoop(benchmark::State& s)
+{
+    RunOverPty(s, MeasureLatency, false);
+}
+void BM_Pty_TenTimesInstrumentRate_Async(benchmark::State& s)
+{
+    RunOverPty(s, MeasureTenTimesInstrumentRate, true);
+}
 void BM_Pty_TenTimesInstrumentRate_BareLoop(benchmark::State& s)
 {
     RunOverPty(s, MeasureTenTimesInstrumentRate, false);
@@ -307,11 +331,26 @@ void RunOverTcp(benchmark::State& state, Measurement measure, bool async)
     }
 }
 
-void BM_Tcp_Throughput_Async(benchmark::State& s) { RunOverTcp(s, MeasureThroughput, true); }
-void BM_Tcp_Throughput_BareLoop(benchmark::State& s) { RunOverTcp(s, MeasureThroughput, false); }
-void BM_Tcp_FirstByteLatency_Async(benchmark::State& s) { RunOverTcp(s, MeasureLatency, true); }
-void BM_Tcp_FirstByteLatency_BareLoop(benchmark::State& s) { RunOverTcp(s, MeasureLatency, false); }
-void BM_Tcp_TenTimesInstrumentRate_Async(benchmark::State& s) { RunOverTcp(s, MeasureTenTimesInstrumentRate, true); }
+void BM_Tcp_Throughput_Async(benchmark::State& s)
+{
+    RunOverTcp(s, MeasureThroughput, true);
+}
+void BM_Tcp_Throughput_BareLoop(benchmark::State& s)
+{
+    RunOverTcp(s, MeasureThroughput, false);
+}
+void BM_Tcp_FirstByteLatency_Async(benchmark::State& s)
+{
+    RunOverTcp(s, MeasureLatency, true);
+}
+void BM_Tcp_FirstByteLatency_BareLoop(benchmark::State& s)
+{
+    RunOverTcp(s, MeasureLatency, false);
+}
+void BM_Tcp_TenTimesInstrumentRate_Async(benchmark::State& s)
+{
+    RunOverTcp(s, MeasureTenTimesInstrumentRate, true);
+}
 void BM_Tcp_TenTimesInstrumentRate_BareLoop(benchmark::State& s)
 {
     RunOverTcp(s, MeasureTenTimesInstrumentRate, false);
@@ -319,7 +358,8 @@ void BM_Tcp_TenTimesInstrumentRate_BareLoop(benchmark::State& s)
 
 } // namespace
 
-#define FSCV_LINK_BENCH(name) BENCHMARK(name)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)
+#define FSCV_LINK_BENCH(name)                                                                      \
+    BENCHMARK(name)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)
 FSCV_LINK_BENCH(BM_Pty_Throughput_BareLoop);
 FSCV_LINK_BENCH(BM_Pty_Throughput_Async);
 FSCV_LINK_BENCH(BM_Pty_FirstByteLatency_BareLoop);

@@ -153,7 +153,8 @@ void BM_SearchingMedian15(benchmark::State& state)
     out.Resize(kSamplesPerSweep);
     std::vector<double> sorted, ring;
     for (auto _ : state) {
-        SearchingMedian(pool.Next().Data(), kSamplesPerSweep, kMedianWidth, out.Data(), sorted, ring);
+        SearchingMedian(pool.Next().Data(), kSamplesPerSweep, kMedianWidth, out.Data(), sorted,
+                        ring);
         benchmark::DoNotOptimize(out.Data());
         benchmark::ClobberMemory();
     }
@@ -202,8 +203,8 @@ public:
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 timePerSweep[name] = run.GetAdjustedRealTime();
                 fromMedian.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 &&
-                       fromMedian.count(name) == 0) {
+            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0
+                       && fromMedian.count(name) == 0) {
                 timePerSweep[name] = run.GetAdjustedRealTime();
             }
         }

@@ -11,7 +11,8 @@ namespace {
 
 constexpr uint32_t kElements = 100000;
 
-class ComplexStore final : public DataStore<COMPLEX> {
+class ComplexStore final : public DataStore<COMPLEX>
+{
 public:
     ComplexStore() : DataStore<COMPLEX>("ComplexDataStore", "COMPLEX") {}
 };
@@ -116,7 +117,7 @@ void Deque_PushPopFront(benchmark::State& state)
     for (auto _ : state) {
         for (uint32_t i = 0; i < kElements; ++i) {
             container.push_back(COMPLEX{double(i), 0.0});
-            COMPLEX front = container.front();  // a pop hands the element back, as the store's does
+            COMPLEX front = container.front(); // a pop hands the element back, as the store's does
             container.pop_front();
             benchmark::DoNotOptimize(front);
         }

@@ -26,7 +26,8 @@ std::vector<uint8_t> BuildFrame(uint8_t cycleId)
     uint8_t* samples = frame.data() + SweepFrame::kSamplesOffset;
     int32_t reference = 0;
     for (int k = 0; k <= kSamples; ++k) {
-        int32_t code = static_cast<int32_t>(std::lround(120000.0 * std::sin(2 * M_PI * (k + 7.0 * cycleId) / 1000.0)));
+        int32_t code = static_cast<int32_t>(
+            std::lround(120000.0 * std::sin(2 * M_PI * (k + 7.0 * cycleId) / 1000.0)));
         if ((code & 0xFFFF) == 0x3030)
             ++code;
         samples[2 * k] = static_cast<uint8_t>((code >> 8) & 0xFF);
@@ -74,8 +75,10 @@ const std::vector<size_t>& Chunks()
 
 void Report(benchmark::State& state, int64_t sweeps)
 {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Stream().size()));
-    state.counters["sweeps/s"] = benchmark::Counter(static_cast<double>(sweeps), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations())
+                            * static_cast<int64_t>(Stream().size()));
+    state.counters["sweeps/s"] =
+        benchmark::Counter(static_cast<double>(sweeps), benchmark::Counter::kIsRate);
 }
 
 void BM_MemcpyOneBuffer(benchmark::State& state)
@@ -149,7 +152,8 @@ void BM_DecodeOneFrame(benchmark::State& state)
     const std::vector<uint8_t> frame = BuildFrame(5);
     int32_t codes[SweepFrame::kWordCount];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DecodeSweepSamples(frame.data() + SweepFrame::kSamplesOffset, codes));
+        benchmark::DoNotOptimize(
+            DecodeSweepSamples(frame.data() + SweepFrame::kSamplesOffset, codes));
         benchmark::ClobberMemory();
     }
 }

@@ -28,13 +28,18 @@ constexpr uint64_t kRecordSize = 16 + 4 * kSamples;
 constexpr uint64_t kFileBytes = 1024 + 4 * kSamples + kSweeps * kRecordSize;
 const rzHighTime kStart(1700000000, 0.0);
 
-rzHighTime SweepTime(uint32_t k) { return rzHighTime::AddSeconds(kStart, 0.1 * k); }
+rzHighTime SweepTime(uint32_t k)
+{
+    return rzHighTime::AddSeconds(kStart, 0.1 * k);
+}
 
-class BenchFolder {
+class BenchFolder
+{
 public:
     BenchFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fscv-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "fscv-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
         m_path = pattern;

@@ -45,7 +45,8 @@ double ResidentMegabytes()
     return 0;
 }
 
-struct Scene {
+struct Scene
+{
     wxFrame* frame = nullptr;
     kgl_wxGLCanvas* canvas = nullptr;
     kglGradientColor gradient = MakeDefaultGradient(1.0f, -0.2f);
@@ -64,7 +65,8 @@ struct Scene {
         for (int i = 0; i < kPoints; ++i) {
             const double v = -0.4 + 1.5 * i / (kPoints - 1);
             const double dt = (t - centre) / (0.05 * sweeps * 0.1 + 1.0);
-            const double current = std::exp(-dt * dt - (v - 0.6) * (v - 0.6) * 20.0) + noise(random);
+            const double current =
+                std::exp(-dt * dt - (v - 0.6) * (v - 0.6) * 20.0) + noise(random);
             line.AddPoint(t, v, current * 100.0, current);
         }
     }
@@ -118,7 +120,8 @@ void BM_SurfaceRedraw(benchmark::State& state)
     auto scene = MakeScene(count, geometry);
     state.counters["surface_MB"] = ResidentMegabytes() - before;
     state.counters["texture_MB"] = double(scene->surface.TextureBytes()) / (1024.0 * 1024.0);
-    state.counters["lines_MB"] = double(count) * kPoints * sizeof(kgl_gradient_point_t) / (1024.0 * 1024.0);
+    state.counters["lines_MB"] =
+        double(count) * kPoints * sizeof(kgl_gradient_point_t) / (1024.0 * 1024.0);
     double shift = 0.0;
     for (auto _ : state) {
         shift += 0.01 * count * 0.1 * 0.01;
@@ -157,17 +160,15 @@ void BM_SurfaceAppendSweep(benchmark::State& state)
 
 // Second argument: 0 every strip's geometry (the baseline), 1 textures.
 BENCHMARK(BM_SurfaceRedraw)
-    ->Args({600, 0})->Args({600, 1})
-    ->Args({6000, 0})->Args({6000, 1})
+    ->Args({600, 0})
+    ->Args({600, 1})
+    ->Args({6000, 0})
+    ->Args({6000, 1})
     ->Args({36000, 1})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SurfaceGradientChange)
-    ->Args({6000, 0})->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceGradientChange)->Args({6000, 0})->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceGradientChange)->Args({6000, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SurfaceAppendSweep)
-    ->Args({6000, 0})->Args({6000, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceAppendSweep)->Args({6000, 0})->Args({6000, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

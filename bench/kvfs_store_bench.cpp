@@ -35,11 +35,13 @@ constexpr int kFlushInterval = 1800;
 constexpr int64_t kIndexHeaderSize = 1024;
 constexpr int64_t kIndexEntrySize = 24;
 
-class BenchFolder {
+class BenchFolder
+{
 public:
     BenchFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kvfs-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kvfs-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
         m_path = pattern;
@@ -79,8 +81,8 @@ const std::vector<std::string>& Frames()
                 for (int x = 0; x < 640; ++x) {
                     const bool shape = ((x - 40 * f) / 80 + y / 60) % 3 == 0;
                     for (int c = 0; c < 3; ++c) {
-                        float value = 60.0f + 0.2f * float(x) + 0.15f * float(y) + (shape ? 50.0f : 0.0f) +
-                                      float(c) * 10.0f + noise(random);
+                        float value = 60.0f + 0.2f * float(x) + 0.15f * float(y)
+                                    + (shape ? 50.0f : 0.0f) + float(c) * 10.0f + noise(random);
                         *rgb++ = (unsigned char)std::clamp(value, 0.0f, 255.0f);
                     }
                 }
@@ -97,7 +99,8 @@ const std::vector<std::string>& Frames()
     return frames;
 }
 
-struct ProcessIo {
+struct ProcessIo
+{
     uint64_t read = 0;
     uint64_t written = 0;
 };
@@ -109,8 +112,10 @@ ProcessIo ReadProcessIo()
     std::string key;
     uint64_t value = 0;
     while (file >> key >> value) {
-        if (key == "rchar:") io.read = value;
-        if (key == "wchar:") io.written = value;
+        if (key == "rchar:")
+            io.read = value;
+        if (key == "wchar:")
+            io.written = value;
     }
     return io;
 }
@@ -134,7 +139,8 @@ void IndexEntry(uint8_t (&entry)[kIndexEntrySize], int frame, int64_t offset)
     std::memcpy(entry + 16, &offset, 8);
 }
 
-struct Totals {
+struct Totals
+{
     uint64_t frameBytes = 0;
     uint64_t written = 0;
     uint64_t read = 0;

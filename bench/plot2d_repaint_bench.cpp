@@ -84,7 +84,10 @@ void BM_PlotterRepaint(benchmark::State& state)
 
 BENCHMARK(BM_PlotterRepaint)
     ->ArgNames({"pan", "cache"})
-    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -103,7 +106,8 @@ int main(int argc, char** argv)
     if (!wxEntryStart(wxArgc, wxArgv))
         return 1;
     wxTheApp->CallOnInit();
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "plotter bench", wxDefaultPosition, wxSize(840, 560));
+    auto* frame =
+        new wxFrame(nullptr, wxID_ANY, "plotter bench", wxDefaultPosition, wxSize(840, 560));
     g_Plotter = new PlotterWindow(frame);
     frame->SetClientSize(800, 500);
     fscv::test::ShowAndWait(frame);

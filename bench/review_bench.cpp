@@ -42,7 +42,8 @@ class BenchFolder
 public:
     BenchFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fscv-review-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "fscv-review-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
         m_Path = pattern;
@@ -88,7 +89,8 @@ std::string MakeRecording(int index)
             const float d = float(k) - 300.0f;
             samples[k] = 0.01f * float(k) + peak * std::exp(-d * d / 400.0f) + noise(random);
         }
-        if (!file.AppendSamples(samples.data(), samples.size(), rzHighTime::AddSeconds(kStart, 0.1 * r)))
+        if (!file.AppendSamples(samples.data(), samples.size(),
+                                rzHighTime::AddSeconds(kStart, 0.1 * r)))
             std::abort();
     }
     file.Close();
@@ -129,8 +131,9 @@ struct Review
         review.SetReviewTime(file.GetStartTime());
         // As the window opens a recording: the background from the loaded
         // slots, then one reprocessing of the ring.
-        return review.LoadSweepsFromFile(true, [this] { processor.SetBackgroundFromSelection(0, 10); }) ==
-               kRingSlots;
+        return review.LoadSweepsFromFile(true, [this] {
+            processor.SetBackgroundFromSelection(0, 10);
+        }) == kRingSlots;
     }
     bool Trace() { return review.GenerateTimeCurrentPlot(nullptr, nullptr); }
     // The trace without the per-sweep smoothing: reading and averaging alone.

@@ -173,6 +173,12 @@ BENCHMARK(BM_CopySweep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessSweep)->Arg(1)->Arg(0)->ArgName("smoothing")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveSweep)->Arg(1)->Arg(0)->ArgName("smoothing")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyRing)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReprocessRing)->Arg(1)->Arg(0)->ArgName("smoothing")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReprocessRing)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("smoothing")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

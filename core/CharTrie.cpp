@@ -80,7 +80,8 @@ void CharTrie::ForEachKey(const CharTrie* root,
 {
     if (root == nullptr || !function)
         return;
-    struct Frame {
+    struct Frame
+    {
         const CharTrie* node;
         int nextChild;
     };

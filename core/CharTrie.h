@@ -6,7 +6,8 @@
 #include <functional>
 #include <string>
 
-struct CharTrie {
+struct CharTrie
+{
     void* value = nullptr;
     CharTrie* children[256] = {};
 
@@ -34,7 +35,8 @@ struct CharTrie {
 };
 
 // A small owner of one trie root.
-class CharTrieMap {
+class CharTrieMap
+{
 public:
     CharTrieMap();
     ~CharTrieMap();

@@ -20,10 +20,22 @@ inline Complex& operator-=(Complex& a, const Complex& b)
     a.im -= b.im;
     return a;
 }
-inline Complex operator+(Complex a, const Complex& b) { return a += b; }
-inline Complex operator-(Complex a, const Complex& b) { return a -= b; }
-inline bool operator==(const Complex& a, const Complex& b) { return a.re == b.re && a.im == b.im; }
-inline bool operator!=(const Complex& a, const Complex& b) { return !(a == b); }
+inline Complex operator+(Complex a, const Complex& b)
+{
+    return a += b;
+}
+inline Complex operator-(Complex a, const Complex& b)
+{
+    return a -= b;
+}
+inline bool operator==(const Complex& a, const Complex& b)
+{
+    return a.re == b.re && a.im == b.im;
+}
+inline bool operator!=(const Complex& a, const Complex& b)
+{
+    return !(a == b);
+}
 
 // Element functions in the address form the store's MapInto and Combine call.
 typedef void (*ComplexMapFunction)(const Complex* in, Complex* out);

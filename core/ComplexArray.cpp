@@ -369,8 +369,8 @@ ComplexArray ComplexArray::Resample(uint32_t n) const
             break;
         const uint32_t i = uint32_t(std::floor(p));
         const double f = p - i;
-        out.Append(Complex{(1.0 - f) * x[i].re + f * x[i + 1].re,
-                           (1.0 - f) * x[i].im + f * x[i + 1].im});
+        out.Append(
+            Complex{(1.0 - f) * x[i].re + f * x[i + 1].re, (1.0 - f) * x[i].im + f * x[i + 1].im});
     }
     while (out.GetCount() < n)
         out.Append(x[q - 1]);

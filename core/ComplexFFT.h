@@ -34,7 +34,7 @@ private:
 
     kiss_fft_state* state_ = nullptr;
     uint32_t length_ = 0;
-    std::vector<float> input_;  // interleaved re, im
+    std::vector<float> input_; // interleaved re, im
     std::vector<float> output_;
 };
 

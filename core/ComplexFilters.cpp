@@ -149,8 +149,8 @@ inline void SlideMedianWindowOf(const std::int64_t* keys, std::size_t n, std::si
         // The padding slots hold the NaN key: above every number, equal to NaN.
         const std::int64_t paddingAfter =
             (arriving == kNaNKey) ? 0 : static_cast<std::int64_t>(span) - width;
-        pendingRank = width - (slotsAfterArriving - paddingAfter) -
-                      static_cast<std::int64_t>(leaving <= arriving);
+        pendingRank = width - (slotsAfterArriving - paddingAfter)
+                    - static_cast<std::int64_t>(leaving <= arriving);
         pendingSlot = slot;
         slot = (slot + 1 == width) ? 0 : slot + 1;
 

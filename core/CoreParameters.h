@@ -25,7 +25,8 @@
 
 class CoreVariable;
 
-class CoreParameters {
+class CoreParameters
+{
 public:
     CoreParameters() = default;
     ~CoreParameters();
@@ -59,5 +60,5 @@ private:
 
     CoreVariable* current_ = nullptr;
     CoreVariableArray variables_;
-    std::unordered_map<std::string, CoreVariable*> names_;  // UTF-8 name -> variable
+    std::unordered_map<std::string, CoreVariable*> names_; // UTF-8 name -> variable
 };

@@ -4,10 +4,11 @@
 
 #include <cstdint>
 
-struct CoreString {
-    int32_t length = 0;    // characters before the terminating NUL
-    int32_t capacity = 0;  // buffer size in bytes, as recorded
-    char* text = nullptr;  // NUL-terminated; null in a freed string
+struct CoreString
+{
+    int32_t length = 0;   // characters before the terminating NUL
+    int32_t capacity = 0; // buffer size in bytes, as recorded
+    char* text = nullptr; // NUL-terminated; null in a freed string
 
     // A 32-byte buffer holding "" (capacity 0 and no buffer when out of memory).
     static CoreString Create();

@@ -15,7 +15,8 @@ __attribute__((used)) static const wxClassInfo* const kCoreModuleClass = wxCLASS
 
 namespace {
 
-struct BuiltInType {
+struct BuiltInType
+{
     const char* name;
     CoreTypeCode code;
     uint32_t size;
@@ -39,11 +40,14 @@ const BuiltInType kBuiltInTypes[] = {
     {"void *", CORE_TYPE_POINTER, uint32_t(sizeof(void*)), "pointer"},
 };
 
-char* CopyText(const char* text) {
-    if (!text) return nullptr;
+char* CopyText(const char* text)
+{
+    if (!text)
+        return nullptr;
     const size_t length = std::strlen(text);
     char* copy = new (std::nothrow) char[length + 1];
-    if (copy) std::memcpy(copy, text, length + 1);
+    if (copy)
+        std::memcpy(copy, text, length + 1);
     return copy;
 }
 
@@ -52,27 +56,34 @@ CharTrie* g_registry = nullptr;
 // Descriptors replaced by a later registration under the same name: handles may
 // still point at them, so they live as long as the registry. Never destroyed, so
 // a registry still alive at process exit stays reachable.
-std::vector<CoreTypeDescriptor*>& RetiredDescriptors() {
+std::vector<CoreTypeDescriptor*>& RetiredDescriptors()
+{
     static auto* retired = new std::vector<CoreTypeDescriptor*>;
     return *retired;
 }
 
-CharTrie* RegistryLocked() {
-    if (!g_registry) g_registry = CreateCoreTypeRegistry();
+CharTrie* RegistryLocked()
+{
+    if (!g_registry)
+        g_registry = CreateCoreTypeRegistry();
     return g_registry;
 }
 
-const CoreTypeDescriptor* FindLocked(const char* name) {
+const CoreTypeDescriptor* FindLocked(const char* name)
+{
     return static_cast<const CoreTypeDescriptor*>(CharTrie::Find(RegistryLocked(), name));
 }
 
 } // namespace
 
 CoreTypeDescriptor* CoreTypeDescriptor::Create(const char* name, CoreTypeCode code,
-                                               const char* description, uint32_t size) {
-    if (!name) return nullptr;
+                                               const char* description, uint32_t size)
+{
+    if (!name)
+        return nullptr;
     CoreTypeDescriptor* descriptor = new (std::nothrow) CoreTypeDescriptor;
-    if (!descriptor) return nullptr;
+    if (!descriptor)
+        return nullptr;
     descriptor->name = CopyText(name);
     descriptor->description = CopyText(description ? description : "");
     descriptor->code = code;
@@ -84,62 +95,77 @@ CoreTypeDescriptor* CoreTypeDescriptor::Create(const char* name, CoreTypeCode co
     return descriptor;
 }
 
-void CoreTypeDescriptor::Free(CoreTypeDescriptor* descriptor) {
-    if (!descriptor) return;
+void CoreTypeDescriptor::Free(CoreTypeDescriptor* descriptor)
+{
+    if (!descriptor)
+        return;
     delete[] descriptor->name;
     delete[] descriptor->description;
     delete descriptor;
 }
 
-CharTrie* CreateCoreTypeRegistry() {
+CharTrie* CreateCoreTypeRegistry()
+{
     CharTrie* root = CharTrie::NewNode();
-    if (!root) return nullptr;
+    if (!root)
+        return nullptr;
     for (const BuiltInType& type : kBuiltInTypes) {
         CoreTypeDescriptor* descriptor =
             CoreTypeDescriptor::Create(type.name, type.code, type.description, type.size);
-        if (!descriptor) continue;
+        if (!descriptor)
+            continue;
         bool stored = false;
         CharTrie::Insert(root, descriptor->name, descriptor, &stored);
-        if (!stored) CoreTypeDescriptor::Free(descriptor);
+        if (!stored)
+            CoreTypeDescriptor::Free(descriptor);
     }
     return root;
 }
 
-void FreeCoreTypeRegistryTrie(CharTrie* root) {
-    if (!root) return;
+void FreeCoreTypeRegistryTrie(CharTrie* root)
+{
+    if (!root)
+        return;
     CharTrie::ForEachValue(root, [](void* value) {
         CoreTypeDescriptor::Free(static_cast<CoreTypeDescriptor*>(value));
     });
     CharTrie::FreeNode(root);
 }
 
-void EnsureCoreTypeRegistry() {
+void EnsureCoreTypeRegistry()
+{
     std::lock_guard<std::mutex> lock(g_registryMutex);
     RegistryLocked();
 }
 
-void FreeCoreTypeRegistry() {
+void FreeCoreTypeRegistry()
+{
     std::lock_guard<std::mutex> lock(g_registryMutex);
     FreeCoreTypeRegistryTrie(g_registry);
     g_registry = nullptr;
-    for (CoreTypeDescriptor* descriptor : RetiredDescriptors()) CoreTypeDescriptor::Free(descriptor);
+    for (CoreTypeDescriptor* descriptor : RetiredDescriptors())
+        CoreTypeDescriptor::Free(descriptor);
     RetiredDescriptors().clear();
 }
 
-bool CoreTypeRegistryExists() {
+bool CoreTypeRegistryExists()
+{
     std::lock_guard<std::mutex> lock(g_registryMutex);
     return g_registry != nullptr;
 }
 
-const CoreTypeDescriptor* FindCoreType(const char* name) {
-    if (!name) return nullptr;
+const CoreTypeDescriptor* FindCoreType(const char* name)
+{
+    if (!name)
+        return nullptr;
     std::lock_guard<std::mutex> lock(g_registryMutex);
     return FindLocked(name);
 }
 
 CoreTypeHandle::CoreTypeHandle() : descriptor_(FindCoreType("void")) {}
 
-CoreTypeHandle::CoreTypeHandle(CoreTypeDescriptor* descriptor) : descriptor_(nullptr) {
+CoreTypeHandle::CoreTypeHandle(CoreTypeDescriptor* descriptor) : descriptor_(nullptr)
+{
     std::lock_guard<std::mutex> lock(g_registryMutex);
     if (!descriptor || !descriptor->name) {
         descriptor_ = FindLocked("void");
@@ -148,7 +174,7 @@ CoreTypeHandle::CoreTypeHandle(CoreTypeDescriptor* descriptor) : descriptor_(nul
     CharTrie* root = RegistryLocked();
     bool stored = false;
     void* previous = CharTrie::Insert(root, descriptor->name, descriptor, &stored);
-    if (!stored) {  // out of memory: the registry owns the descriptor, so drop it
+    if (!stored) { // out of memory: the registry owns the descriptor, so drop it
         CoreTypeDescriptor::Free(descriptor);
         descriptor_ = FindLocked("void");
         return;
@@ -167,20 +193,24 @@ CoreTypeHandle::CoreTypeHandle(CoreTypeDescriptor* descriptor) : descriptor_(nul
     descriptor_ = descriptor;
 }
 
-CoreTypeHandle CoreTypeHandle::FromName(const wxString& name) {
+CoreTypeHandle CoreTypeHandle::FromName(const wxString& name)
+{
     const wxScopedCharBuffer key = name.utf8_str();
     const CoreTypeDescriptor* descriptor = FindCoreType(key.data());
     return descriptor ? CoreTypeHandle(Wrap(), descriptor) : CoreTypeHandle();
 }
 
-wxString CoreTypeHandle::GetName() const {
+wxString CoreTypeHandle::GetName() const
+{
     return descriptor_ ? wxString::FromUTF8(descriptor_->name) : wxString();
 }
 
-CoreTypeCode CoreTypeHandle::GetCode() const {
+CoreTypeCode CoreTypeHandle::GetCode() const
+{
     return descriptor_ ? descriptor_->code : CORE_TYPE_VOID;
 }
 
-uint32_t CoreTypeHandle::GetSize() const {
+uint32_t CoreTypeHandle::GetSize() const
+{
     return descriptor_ ? descriptor_->size : 0;
 }

@@ -20,7 +20,8 @@
 
 struct CharTrie;
 
-enum CoreTypeCode : int32_t {
+enum CoreTypeCode : int32_t
+{
     CORE_TYPE_VOID = 0,
     CORE_TYPE_BOOL = 1,
     CORE_TYPE_UINT8 = 2,
@@ -36,15 +37,16 @@ enum CoreTypeCode : int32_t {
     CORE_TYPE_POINTER = 12,
 };
 
-struct CoreTypeDescriptor {
-    char* name = nullptr;         // heap copy
+struct CoreTypeDescriptor
+{
+    char* name = nullptr; // heap copy
     CoreTypeCode code = CORE_TYPE_VOID;
-    char* description = nullptr;  // heap copy
-    uint32_t size = 0;            // bytes of one value ("string": sizeof(CoreString))
+    char* description = nullptr; // heap copy
+    uint32_t size = 0;           // bytes of one value ("string": sizeof(CoreString))
 
     // A heap descriptor with copies of the texts; null when out of memory.
-    static CoreTypeDescriptor* Create(const char* name, CoreTypeCode code,
-                                      const char* description, uint32_t size);
+    static CoreTypeDescriptor* Create(const char* name, CoreTypeCode code, const char* description,
+                                      uint32_t size);
     static void Free(CoreTypeDescriptor* descriptor);
 };
 
@@ -63,7 +65,8 @@ bool CoreTypeRegistryExists();
 const CoreTypeDescriptor* FindCoreType(const char* name);
 
 // A reference to a registered descriptor; "void" when nothing else applies.
-class CoreTypeHandle {
+class CoreTypeHandle
+{
 public:
     // The "void" handle.
     CoreTypeHandle();
@@ -84,7 +87,8 @@ public:
     bool operator!=(const CoreTypeHandle& other) const { return descriptor_ != other.descriptor_; }
 
 private:
-    struct Wrap {};
+    struct Wrap
+    {};
     CoreTypeHandle(Wrap, const CoreTypeDescriptor* descriptor) : descriptor_(descriptor) {}
     const CoreTypeDescriptor* descriptor_;
 };

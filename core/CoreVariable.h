@@ -28,25 +28,27 @@
 
 // Bounds for a variable's value. Nothing in the program sets them yet; when a
 // variable has limits, FromString and SetData refuse values outside them.
-struct CoreVariableLimits {
+struct CoreVariableLimits
+{
     uint8_t hasMinimum = 0;
-    double minimum = -1.7976931348623157e308;  // most negative finite double
+    double minimum = -1.7976931348623157e308; // most negative finite double
     uint8_t hasMaximum = 0;
     double maximum = 1.7976931348623157e308;
-    uint32_t maximumLength = 2147483647;  // of a string value
+    uint32_t maximumLength = 2147483647; // of a string value
     std::string defaultText = "*";
-    std::set<std::string> allowedValues;  // empty: any text
+    std::set<std::string> allowedValues; // empty: any text
 };
 
-struct CoreVariableRecord {
-    std::string name;                        // UTF-8
+struct CoreVariableRecord
+{
+    std::string name; // UTF-8
     const CoreTypeDescriptor* type = nullptr;
-    CoreTypeCode code = CORE_TYPE_VOID;      // copies of the descriptor's code and size
+    CoreTypeCode code = CORE_TYPE_VOID; // copies of the descriptor's code and size
     uint32_t size = 0;
-    std::string description;                 // empty: none
-    void* data = nullptr;                    // size bytes; a CoreString for "string"
-    uint8_t ownsData = 0;                    // set when the record allocated data
-    CoreVariableLimits* limits = nullptr;    // the record's own copy, or null
+    std::string description;              // empty: none
+    void* data = nullptr;                 // size bytes; a CoreString for "string"
+    uint8_t ownsData = 0;                 // set when the record allocated data
+    CoreVariableLimits* limits = nullptr; // the record's own copy, or null
 };
 
 // Null for a missing type or name, an unregistered type, or when out of memory.
@@ -64,7 +66,8 @@ bool SetCoreVariableRecordDescription(CoreVariableRecord* record, const char* te
 // copied). A record without a value buffer adopts the source pointer unowned.
 bool SetCoreVariableRecordValue(CoreVariableRecord* record, const void* source);
 
-class CoreVariable {
+class CoreVariable
+{
 public:
     // Type "void", named "NULL".
     CoreVariable();
@@ -73,8 +76,8 @@ public:
     // name gives a variable without a record (see HasRecord).
     CoreVariable(const wxString& name, const wxString& type, void* data = nullptr,
                  const CoreVariableLimits* limits = nullptr);
-    CoreVariable(const CoreVariable& other);             // deep copy
-    CoreVariable& operator=(const CoreVariable& other);  // deep copy
+    CoreVariable(const CoreVariable& other);            // deep copy
+    CoreVariable& operator=(const CoreVariable& other); // deep copy
     CoreVariable(CoreVariable&& other) noexcept;
     CoreVariable& operator=(CoreVariable&& other) noexcept;
     ~CoreVariable();

@@ -10,7 +10,8 @@
 
 class CoreVariable;
 
-class CoreVariableArray : public CoreVariablePtrDataStore {
+class CoreVariableArray : public CoreVariablePtrDataStore
+{
 public:
     CoreVariableArray() = default;
 };

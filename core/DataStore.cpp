@@ -9,14 +9,14 @@
 namespace {
 
 constexpr DataStoreOperations kOperations = {
-    DataStoreOps::Free,     DataStoreOps::Copy,      DataStoreOps::Get,
-    DataStoreOps::Find,     DataStoreOps::Remove,    DataStoreOps::Clear,
-    DataStoreOps::Insert,   DataStoreOps::Append,    DataStoreOps::PopBack,
-    DataStoreOps::Append,   DataStoreOps::PopFront,  DataStoreOps::Linearize,
-    DataStoreOps::Linearize, DataStoreOps::Grow,     DataStoreOps::Grow,
-    DataStoreOps::Sort,     DataStoreOps::Slice,     DataStoreOps::ForEach,
-    DataStoreOps::MapInto,  DataStoreOps::NewCombined, DataStoreOps::Combine,
-    DataStoreOps::Lock,     DataStoreOps::Unlock,
+    DataStoreOps::Free,      DataStoreOps::Copy,        DataStoreOps::Get,
+    DataStoreOps::Find,      DataStoreOps::Remove,      DataStoreOps::Clear,
+    DataStoreOps::Insert,    DataStoreOps::Append,      DataStoreOps::PopBack,
+    DataStoreOps::Append,    DataStoreOps::PopFront,    DataStoreOps::Linearize,
+    DataStoreOps::Linearize, DataStoreOps::Grow,        DataStoreOps::Grow,
+    DataStoreOps::Sort,      DataStoreOps::Slice,       DataStoreOps::ForEach,
+    DataStoreOps::MapInto,   DataStoreOps::NewCombined, DataStoreOps::Combine,
+    DataStoreOps::Lock,      DataStoreOps::Unlock,
 };
 
 uint32_t SlotOf(const DataStore_base* record, uint32_t index)
@@ -50,8 +50,7 @@ DataStoreResult GrowForOneMore(DataStore_base* record)
 
 } // namespace
 
-DataStore_base* DataStore_New(const char* storeName, const char* elementName,
-                              uint32_t elementSize)
+DataStore_base* DataStore_New(const char* storeName, const char* elementName, uint32_t elementSize)
 {
     if (elementSize == 0)
         return nullptr;
@@ -96,8 +95,8 @@ DataStoreResult Grow(DataStore_base* record, uint32_t n)
     if (uint64_t(n) + 1 < record->capacity)
         return DS_OK;
     const uint64_t newCapacity = uint64_t(n) + kDataStoreGrowthSlots;
-    if (newCapacity > std::numeric_limits<uint32_t>::max() ||
-        newCapacity > std::numeric_limits<size_t>::max() / record->elementSize)
+    if (newCapacity > std::numeric_limits<uint32_t>::max()
+        || newCapacity > std::numeric_limits<size_t>::max() / record->elementSize)
         return DS_NO_MEMORY;
     const size_t size = record->elementSize;
 
@@ -308,8 +307,8 @@ DataStore_base* Slice(DataStore_base* record, uint32_t from, uint32_t to)
     const uint32_t end = record->count < to ? record->count : to;
     if (from >= end)
         return nullptr;
-    DataStore_base* slice = DataStore_New(record->storeName, record->elementName,
-                                          record->elementSize);
+    DataStore_base* slice =
+        DataStore_New(record->storeName, record->elementName, record->elementSize);
     if (slice == nullptr)
         return nullptr;
     const uint32_t n = end - from;
@@ -354,8 +353,8 @@ DataStore_base* NewCombined(DataStore_base* record, DataStore_base* other,
 {
     if (record == nullptr || other == nullptr)
         return nullptr;
-    DataStore_base* combined = DataStore_New(record->storeName, record->elementName,
-                                             record->elementSize);
+    DataStore_base* combined =
+        DataStore_New(record->storeName, record->elementName, record->elementSize);
     Combine(record, other, combined, function);
     return combined;
 }

@@ -10,13 +10,14 @@
 #include <functional>
 #include <mutex>
 
-enum DataStoreResult : int {
+enum DataStoreResult : int
+{
     DS_OK = 0,
-    DS_INVALID = 1,       // record, slot array or scratch array missing
-    DS_OUT_OF_RANGE = 3,  // index at or beyond the count
-    DS_NO_MEMORY = 4,     // the slot arrays could not be allocated
-    DS_NOT_FOUND = 5,     // Find met no equal element
-    DS_EMPTY = 6,         // a pop from an empty store
+    DS_INVALID = 1,      // record, slot array or scratch array missing
+    DS_OUT_OF_RANGE = 3, // index at or beyond the count
+    DS_NO_MEMORY = 4,    // the slot arrays could not be allocated
+    DS_NOT_FOUND = 5,    // Find met no equal element
+    DS_EMPTY = 6,        // a pop from an empty store
 };
 
 struct DataStore_base;
@@ -31,7 +32,8 @@ using DataStoreCombineFunction = std::function<void(const void* a, const void* b
 using DataStoreComparator = int (*)(const void* a, const void* b);
 
 // The operation table, in entry order. Every record carries its own copy.
-struct DataStoreOperations {
+struct DataStoreOperations
+{
     void (*Free)(DataStore_base* record);
     DataStoreResult (*Copy)(DataStore_base* record, DataStore_base* other);
     DataStoreResult (*Get)(const DataStore_base* record, uint32_t index, void* out);
@@ -60,15 +62,16 @@ struct DataStoreOperations {
     void (*Unlock)(DataStore_base* record);
 };
 
-struct DataStore_base {
-    const char* storeName = nullptr;    // the kind, e.g. "uint8_datastore"
-    const char* elementName = nullptr;  // the element type, e.g. "uint8"
+struct DataStore_base
+{
+    const char* storeName = nullptr;   // the kind, e.g. "uint8_datastore"
+    const char* elementName = nullptr; // the element type, e.g. "uint8"
     uint32_t count = 0;
     uint32_t capacity = 0;
-    uint8_t* data = nullptr;     // capacity slots
-    uint8_t* scratch = nullptr;  // same size; used only by Linearize
-    uint32_t head = 0;           // slot of the first element
-    uint32_t tail = 0;           // slot one past the last element
+    uint8_t* data = nullptr;    // capacity slots
+    uint8_t* scratch = nullptr; // same size; used only by Linearize
+    uint32_t head = 0;          // slot of the first element
+    uint32_t tail = 0;          // slot one past the last element
     std::recursive_mutex* mutex = nullptr;
     DataStoreOperations ops{};
     uint32_t elementSize = 0;
@@ -83,8 +86,7 @@ constexpr uint32_t kDataStoreGrowthSlots = 128;
 
 // Creates a record of the given kind with 128 zeroed slots; null when out of memory
 // or for an element size of 0.
-DataStore_base* DataStore_New(const char* storeName, const char* elementName,
-                              uint32_t elementSize);
+DataStore_base* DataStore_New(const char* storeName, const char* elementName, uint32_t elementSize);
 
 // Address of element i in ring order (i below the count), or null.
 void* DataStore_ElementAddress(const DataStore_base* record, uint32_t index);

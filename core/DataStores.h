@@ -17,56 +17,64 @@ struct kwxSubMenuInfo;
 
 // A callback of a data stream: the function receives the event and the user pointer.
 using DataStreamCallbackFunction = void (*)(DataStreamEvent* event, void* userData);
-struct DataStreamCallbackData {
+struct DataStreamCallbackData
+{
     DataStreamCallbackFunction function;
     void* userData;
 };
 
 // A frame-rate point of the pacer (the pacer only ever clears its store).
-struct frames_per_second_point_t {
+struct frames_per_second_point_t
+{
     int64_t seconds;
     double fraction;
     double framesPerSecond;
 };
 
 // A point of a gradient line: colour value and four coordinates.
-struct kgl_gradient_point_t {
+struct kgl_gradient_point_t
+{
     float value, x, y, z, w;
 };
 static_assert(sizeof(kgl_gradient_point_t) == 20);
 
 // A stop of a colour gradient: position and red, green, blue, alpha.
-struct kgl_gradient_color_t {
+struct kgl_gradient_color_t
+{
     float position, red, green, blue, alpha;
 };
 static_assert(sizeof(kgl_gradient_color_t) == 20);
 
 // A stop of the two-dimensional plotter's colour scale.
-struct GradientColor {
+struct GradientColor
+{
     float position;
     uint8_t red, green, blue, alpha;
 };
 static_assert(sizeof(GradientColor) == 8);
 
 // One entry of the video frame-filter chain.
-struct video_filter_user_data_t {
+struct video_filter_user_data_t
+{
     void* filter;
     void* userData;
 };
 
 // A complex sample: only the real part carries samples in sweeps.
-struct COMPLEX {
+struct COMPLEX
+{
     double re;
     double im;
 };
 static_assert(sizeof(COMPLEX) == 16);
 
-#define FSCV_DECLARE_STORE(ClassName, Element, StoreName, ElementName)                   \
-    class ClassName : public DataStore<Element> {                                        \
-    public:                                                                              \
-        static constexpr const char* kStoreName = StoreName;                             \
-        static constexpr const char* kElementName = ElementName;                         \
-        ClassName() : DataStore<Element>(kStoreName, kElementName) {}                    \
+#define FSCV_DECLARE_STORE(ClassName, Element, StoreName, ElementName)                             \
+    class ClassName : public DataStore<Element>                                                    \
+    {                                                                                              \
+    public:                                                                                        \
+        static constexpr const char* kStoreName = StoreName;                                       \
+        static constexpr const char* kElementName = ElementName;                                   \
+        ClassName() : DataStore<Element>(kStoreName, kElementName) {}                              \
     };
 
 FSCV_DECLARE_STORE(Uint8_DataStore, uint8_t, "uint8_datastore", "uint8")

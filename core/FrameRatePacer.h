@@ -80,7 +80,7 @@ private:
     rzHighTime now_;
     rzHighTime lastStamp_;
     bool hasStamp_ = false;
-    bool startPending_ = true;  // the next frame starts the schedule (after Reset)
+    bool startPending_ = true; // the next frame starts the schedule (after Reset)
     rzHighTime span_;
     double lastError_ = 0.0;
     double errorSum_ = 0.0;

@@ -30,7 +30,8 @@ void NiceTicks(double& first, double& second, double& step, int32_t& exponent)
     }
 
     // The power is taken in single precision, as the axes always have.
-    const float power = static_cast<float>(std::pow(10.0, static_cast<double>(static_cast<float>(decade))));
+    const float power =
+        static_cast<float>(std::pow(10.0, static_cast<double>(static_cast<float>(decade))));
     const double tick = 0.5 * static_cast<double>(power);
     // A span below the float range makes the power 0: no usable step.
     if (!(tick > 0.0) || !std::isfinite(tick))

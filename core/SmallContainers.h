@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-struct CircularListNode {
+struct CircularListNode
+{
     void* data;
     CircularListNode* next;
     CircularListNode* previous;
@@ -13,13 +14,15 @@ struct CircularListNode {
 
 struct CircularList;
 
-struct CircularListCursor {
+struct CircularListCursor
+{
     CircularList* list;
-    CircularListNode* current;  // null before the first Next
+    CircularListNode* current; // null before the first Next
 };
 
-struct CircularList {
-    CircularListNode* head = nullptr;  // head->previous is the last node
+struct CircularList
+{
+    CircularListNode* head = nullptr; // head->previous is the last node
     uint32_t count = 0;
     CircularListCursor* cursor = nullptr;
 
@@ -43,7 +46,8 @@ struct CircularList {
     static void Free(CircularList* list);
 };
 
-struct ByteRingBuffer {
+struct ByteRingBuffer
+{
     static constexpr uint32_t kCapacity = 256;
 
     uint8_t* buffer = nullptr;

@@ -11,7 +11,8 @@
 #include <type_traits>
 
 template <typename T>
-class DataStore {
+class DataStore
+{
     static_assert(std::is_trivially_copyable_v<T>, "store elements are copied bytewise");
 
 public:
@@ -20,8 +21,7 @@ public:
 
     DataStore(const char* storeName, const char* elementName)
         : record(DataStore_New(storeName, elementName, sizeof(T)))
-    {
-    }
+    {}
     virtual ~DataStore()
     {
         DataStoreOps::Free(record);

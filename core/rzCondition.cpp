@@ -4,15 +4,18 @@
 
 #include "core/rzMutex.h"
 
-void rzCondition::Wait() {
+void rzCondition::Wait()
+{
     WaitUntilSignalled(-1);
 }
 
-bool rzCondition::Wait(int32_t timeoutMs) {
+bool rzCondition::Wait(int32_t timeoutMs)
+{
     return WaitUntilSignalled(timeoutMs);
 }
 
-bool rzCondition::WaitUntilSignalled(int32_t timeoutMs) {
+bool rzCondition::WaitUntilSignalled(int32_t timeoutMs)
+{
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     std::unique_lock<std::mutex> state(stateMutex_);
@@ -28,13 +31,16 @@ bool rzCondition::WaitUntilSignalled(int32_t timeoutMs) {
     } else {
         signalled = changed_.wait_until(state, deadline, woken);
     }
-    if (signalled) signalled_ = false;  // manual-reset event: the waiter resets it
+    if (signalled)
+        signalled_ = false; // manual-reset event: the waiter resets it
     state.unlock();
-    if (mutex_) mutex_->Reacquire(levels);
+    if (mutex_)
+        mutex_->Reacquire(levels);
     return signalled;
 }
 
-void rzCondition::Signal() {
+void rzCondition::Signal()
+{
     {
         std::lock_guard<std::mutex> state(stateMutex_);
         signalled_ = true;
@@ -43,12 +49,14 @@ void rzCondition::Signal() {
     changed_.notify_all();
 }
 
-void rzCondition::Reset() {
+void rzCondition::Reset()
+{
     std::lock_guard<std::mutex> state(stateMutex_);
     signalled_ = false;
 }
 
-bool rzCondition::IsSignalled() const {
+bool rzCondition::IsSignalled() const
+{
     std::lock_guard<std::mutex> state(stateMutex_);
     return signalled_;
 }

@@ -24,7 +24,8 @@
 
 class rzMutex;
 
-class rzCondition {
+class rzCondition
+{
 public:
     // The mutex guards the awaited state; it must outlive the condition.
     explicit rzCondition(rzMutex& mutex) : mutex_(&mutex) {}
@@ -51,5 +52,5 @@ private:
     mutable std::mutex stateMutex_;
     std::condition_variable changed_;
     bool signalled_ = false;
-    uint64_t signalCount_ = 0;  // lets every waiter present at a Signal wake
+    uint64_t signalCount_ = 0; // lets every waiter present at a Signal wake
 };

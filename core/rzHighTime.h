@@ -19,20 +19,24 @@
 #include <type_traits>
 
 // A wall-clock source: seconds since 1970 UTC and nanoseconds.
-struct rzWallClockReading {
+struct rzWallClockReading
+{
     int64_t seconds = 0;
     int32_t nanoseconds = 0;
 };
 using rzWallClock = rzWallClockReading (*)();
 
-class rzHighTime {
+class rzHighTime
+{
 public:
     int64_t seconds = 0;
     double fraction = 0.0;
 
     rzHighTime() = default;
     rzHighTime(int64_t wholeSeconds, double fractionOfSecond)
-        : seconds(wholeSeconds), fraction(fractionOfSecond) {}
+        : seconds(wholeSeconds),
+          fraction(fractionOfSecond)
+    {}
 
     // Current time with millisecond resolution: fraction = milliseconds / 1000.
     static rzHighTime Now();
@@ -56,7 +60,7 @@ public:
     // representation error of a whole millisecond does not round up).
     int64_t ToMilliseconds() const;
     double ToOleDate() const;
-    static double ToOleDate(const rzHighTime* time);  // 0.0 for a missing value
+    static double ToOleDate(const rzHighTime* time); // 0.0 for a missing value
     double ToOleDateWithOffset(int zoneHours, int daylightHours) const;
 
     // strftime of the seconds as local / UTC calendar time into buffer (size
@@ -79,7 +83,7 @@ public:
     static rzHighTime AddSeconds(const rzHighTime& time, double x);
     // a - b with the fraction in [0, 1).
     static rzHighTime Subtract(const rzHighTime& a, const rzHighTime& b);
-    static rzHighTime Subtract(const rzHighTime* a, const rzHighTime* b);  // zero if one is missing
+    static rzHighTime Subtract(const rzHighTime* a, const rzHighTime* b); // zero if one is missing
     static rzHighTime Multiply(const rzHighTime& time, double factor);
 
     rzHighTime operator-(const rzHighTime& other) const { return Subtract(*this, other); }

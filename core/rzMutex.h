@@ -13,7 +13,8 @@
 #include <mutex>
 #include <thread>
 
-class rzMutex {
+class rzMutex
+{
 public:
     rzMutex() = default;
     ~rzMutex() = default;
@@ -51,14 +52,19 @@ private:
     std::atomic<int32_t> depth_{0};
 };
 
-class rzMutexLocker {
+class rzMutexLocker
+{
 public:
-    explicit rzMutexLocker(rzMutex* mutex) : mutex_(mutex) {
-        if (mutex_) mutex_->Lock();
+    explicit rzMutexLocker(rzMutex* mutex) : mutex_(mutex)
+    {
+        if (mutex_)
+            mutex_->Lock();
     }
     explicit rzMutexLocker(rzMutex& mutex) : rzMutexLocker(&mutex) {}
-    ~rzMutexLocker() {
-        if (mutex_) mutex_->Unlock();
+    ~rzMutexLocker()
+    {
+        if (mutex_)
+            mutex_->Unlock();
     }
     rzMutexLocker(const rzMutexLocker&) = delete;
     rzMutexLocker& operator=(const rzMutexLocker&) = delete;

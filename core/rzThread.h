@@ -23,7 +23,8 @@
 #include <mutex>
 #include <thread>
 
-class rzThread {
+class rzThread
+{
 public:
     rzThread() = default;
     virtual ~rzThread();
@@ -54,8 +55,9 @@ protected:
 private:
     // Shared with the running thread, so a body that destroys its own object
     // (detached) does not write into freed memory when it returns.
-    struct State {
-        std::mutex startMutex;  // held by Start until the thread is recorded
+    struct State
+    {
+        std::mutex startMutex; // held by Start until the thread is recorded
         std::atomic<std::thread::id> threadId{};
         std::atomic<int> exitCode{0};
     };
@@ -64,7 +66,7 @@ private:
     static int rzThreadStartRoutine(rzThread* self, std::shared_ptr<State> state);
 
     std::shared_ptr<State> state_ = std::make_shared<State>();
-    std::mutex joinMutex_;  // one Join at a time, so every caller waits for the end
-    std::thread thread_;    // guarded by state_->startMutex
+    std::mutex joinMutex_; // one Join at a time, so every caller waits for the end
+    std::thread thread_;   // guarded by state_->startMutex
     std::atomic<bool> started_{false};
 };

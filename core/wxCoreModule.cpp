@@ -4,11 +4,13 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(wxCoreModule, wxModule);
 
-bool wxCoreModule::OnInit() {
+bool wxCoreModule::OnInit()
+{
     EnsureCoreTypeRegistry();
     return true;
 }
 
-void wxCoreModule::OnExit() {
+void wxCoreModule::OnExit()
+{
     FreeCoreTypeRegistry();
 }

@@ -5,7 +5,8 @@
 
 #include <wx/module.h>
 
-class wxCoreModule : public wxModule {
+class wxCoreModule : public wxModule
+{
 public:
     bool OnInit() override;
     void OnExit() override;

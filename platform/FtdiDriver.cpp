@@ -39,12 +39,14 @@ constexpr size_t kPendingCapacity = 65536;
 // A device's place on the bus (bus number and address), which names it while attached.
 uint16_t LocationOf(libusb_device* device)
 {
-    return static_cast<uint16_t>(libusb_get_bus_number(device) << 8 | libusb_get_device_address(device));
+    return static_cast<uint16_t>(libusb_get_bus_number(device) << 8
+                                 | libusb_get_device_address(device));
 }
 
 // The devices this process holds open, so that listing marks them and a second open of
 // one fails like the vendor driver does.
-class OpenDevices {
+class OpenDevices
+{
 public:
     bool TryAdd(uint16_t location)
     {
@@ -69,7 +71,7 @@ private:
 
 OpenDevices& OpenedByThisProcess()
 {
-    static OpenDevices* devices = new OpenDevices;  // used until exit, never destroyed
+    static OpenDevices* devices = new OpenDevices; // used until exit, never destroyed
     return *devices;
 }
 
@@ -81,11 +83,15 @@ int32_t StatusOfTransferError(int code)
 int32_t StatusOfOpenError(int code)
 {
     switch (code) {
-    case -3: return FtdiStatus_DeviceNotFound;   // usb device not found
-    case -4:                                     // unable to open device
-    case -5: return FtdiStatus_DeviceNotOpened;  // unable to claim device
-    case -12: return FtdiStatus_InsufficientResources;  // libusb_get_device_list failed
-    default: return FtdiStatus_IoError;
+    case -3:
+        return FtdiStatus_DeviceNotFound; // usb device not found
+    case -4:                              // unable to open device
+    case -5:
+        return FtdiStatus_DeviceNotOpened; // unable to claim device
+    case -12:
+        return FtdiStatus_InsufficientResources; // libusb_get_device_list failed
+    default:
+        return FtdiStatus_IoError;
     }
 }
 
@@ -110,9 +116,13 @@ bool InUseElsewhere(libusb_device* device)
     return busy;
 }
 
-class LibFtdiDevice : public FtdiDevice {
+class LibFtdiDevice : public FtdiDevice
+{
 public:
-    LibFtdiDevice(ftdi_context* context, uint16_t location) : m_context(context), m_location(location) {}
+    LibFtdiDevice(ftdi_context* context, uint16_t location)
+        : m_context(context),
+          m_location(location)
+    {}
     ~LibFtdiDevice() override { Close(); }
 
     int32_t Close() override
@@ -160,7 +170,8 @@ public:
             return FtdiStatus_InvalidHandle;
         if (count > static_cast<uint32_t>(INT_MAX))
             return FtdiStatus_InvalidParameter;
-        int result = ftdi_write_data(m_context, static_cast<const unsigned char*>(data), static_cast<int>(count));
+        int result = ftdi_write_data(m_context, static_cast<const unsigned char*>(data),
+                                     static_cast<int>(count));
         if (result < 0)
             return StatusOfTransferError(result);
         written = static_cast<uint32_t>(result);
@@ -174,10 +185,14 @@ public:
         if (baud == 0 || baud > static_cast<uint32_t>(INT_MAX))
             return FtdiStatus_InvalidBaudRate;
         switch (ftdi_set_baudrate(m_context, static_cast<int>(baud))) {
-        case 0: return FtdiStatus_Ok;
-        case -1: return FtdiStatus_InvalidBaudRate;
-        case -3: return FtdiStatus_DeviceNotOpened;
-        default: return FtdiStatus_IoError;
+        case 0:
+            return FtdiStatus_Ok;
+        case -1:
+            return FtdiStatus_InvalidBaudRate;
+        case -3:
+            return FtdiStatus_DeviceNotOpened;
+        default:
+            return FtdiStatus_IoError;
         }
     }
 
@@ -203,9 +218,14 @@ public:
         switch (flow) {
         case 0x0000:
         case 0x0100:
-        case 0x0200: result = ftdi_setflowctrl(m_context, flow); break;
-        case 0x0400: result = ftdi_setflowctrl_xonxoff(m_context, xon, xoff); break;
-        default: return FtdiStatus_InvalidParameter;
+        case 0x0200:
+            result = ftdi_setflowctrl(m_context, flow);
+            break;
+        case 0x0400:
+            result = ftdi_setflowctrl_xonxoff(m_context, xon, xoff);
+            break;
+        default:
+            return FtdiStatus_InvalidParameter;
         }
         if (result == 0)
             return FtdiStatus_Ok;
@@ -231,7 +251,8 @@ private:
         if (m_pending.size() >= kPendingCapacity)
             return FtdiStatus_Ok;
         unsigned char chunk[4096];
-        const int room = static_cast<int>(std::min<size_t>(sizeof chunk, kPendingCapacity - m_pending.size()));
+        const int room =
+            static_cast<int>(std::min<size_t>(sizeof chunk, kPendingCapacity - m_pending.size()));
         int result = ftdi_read_data(m_context, chunk, room);
         if (result == LIBUSB_ERROR_TIMEOUT)
             return FtdiStatus_Ok;
@@ -246,7 +267,8 @@ private:
     std::vector<uint8_t> m_pending;
 };
 
-class LibFtdiDriver : public FtdiDriver {
+class LibFtdiDriver : public FtdiDriver
+{
 public:
     int32_t GetDeviceInfoList(std::vector<FtdiDeviceInfo>& devices) override
     {
@@ -268,10 +290,12 @@ public:
             char serial[128] = {};
             const uint16_t location = LocationOf(entry->dev);
             bool unreadable = ftdi_usb_get_strings2(context, entry->dev, nullptr, 0, description,
-                                                    sizeof description, serial, sizeof serial) < 0;
+                                                    sizeof description, serial, sizeof serial)
+                            < 0;
             info.description = description;
             info.serialNumber = serial;
-            if (unreadable || OpenedByThisProcess().Contains(location) || InUseElsewhere(entry->dev))
+            if (unreadable || OpenedByThisProcess().Contains(location)
+                || InUseElsewhere(entry->dev))
                 info.flags |= kFtdiDeviceOpenedFlag;
             devices.push_back(info);
             locations.push_back(location);
@@ -316,7 +340,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::vector<uint16_t> m_lastLocations;  // bus locations of the last list, by index
+    std::vector<uint16_t> m_lastLocations; // bus locations of the last list, by index
 };
 
 std::atomic<FtdiDriver*> g_installedDriver{nullptr};
@@ -325,7 +349,7 @@ std::atomic<FtdiDriver*> g_installedDriver{nullptr};
 
 FtdiDriver& FtdiLibraryDriver()
 {
-    static LibFtdiDriver* driver = new LibFtdiDriver;  // used until exit, never destroyed
+    static LibFtdiDriver* driver = new LibFtdiDriver; // used until exit, never destroyed
     return *driver;
 }
 

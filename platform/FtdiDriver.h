@@ -30,7 +30,8 @@
 #include <vector>
 
 // D2XX status values.
-enum FtdiStatus : int32_t {
+enum FtdiStatus : int32_t
+{
     FtdiStatus_Ok = 0,
     FtdiStatus_InvalidHandle = 1,
     FtdiStatus_DeviceNotFound = 2,
@@ -43,21 +44,36 @@ enum FtdiStatus : int32_t {
 };
 
 // Line codes of SetDataCharacteristics (D2XX values).
-enum FtdiWordLength : uint8_t { FtdiWordLength_7 = 7, FtdiWordLength_8 = 8 };
-enum FtdiStopBits : uint8_t { FtdiStopBits_One = 0, FtdiStopBits_Two = 2 };
-enum FtdiParity : uint8_t { FtdiParity_None = 0, FtdiParity_Odd = 1, FtdiParity_Even = 2 };
+enum FtdiWordLength : uint8_t
+{
+    FtdiWordLength_7 = 7,
+    FtdiWordLength_8 = 8
+};
+enum FtdiStopBits : uint8_t
+{
+    FtdiStopBits_One = 0,
+    FtdiStopBits_Two = 2
+};
+enum FtdiParity : uint8_t
+{
+    FtdiParity_None = 0,
+    FtdiParity_Odd = 1,
+    FtdiParity_Even = 2
+};
 
 // Flag bit of a device record: the device is open (in this or another program).
 constexpr uint32_t kFtdiDeviceOpenedFlag = 0x1;
 
-struct FtdiDeviceInfo {
+struct FtdiDeviceInfo
+{
     uint32_t flags = 0;
     std::string description;
     std::string serialNumber;
 };
 
 // One opened device. The destructor closes it if Close was not called.
-class FtdiDevice {
+class FtdiDevice
+{
 public:
     virtual ~FtdiDevice() = default;
     // Releases the device; after success the object does nothing more.
@@ -68,13 +84,15 @@ public:
     virtual int32_t Read(void* buffer, uint32_t count, uint32_t& read) = 0;
     virtual int32_t Write(const void* data, uint32_t count, uint32_t& written) = 0;
     virtual int32_t SetBaudRate(uint32_t baud) = 0;
-    virtual int32_t SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity) = 0;
+    virtual int32_t SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits,
+                                           uint8_t parity) = 0;
     // Flow values 0x0000 none, 0x0100 RTS/CTS, 0x0200 DTR/DSR, 0x0400 XON/XOFF.
     virtual int32_t SetFlowControl(uint16_t flow, uint8_t xon, uint8_t xoff) = 0;
     virtual int32_t SetTimeouts(uint32_t readMs, uint32_t writeMs) = 0;
 };
 
-class FtdiDriver {
+class FtdiDriver
+{
 public:
     virtual ~FtdiDriver() = default;
     // Builds the device list and returns its records, in the driver's order.

@@ -3,7 +3,8 @@
 #include <limits>
 #include <time.h>
 
-PlatformWallClockReading PlatformReadWallClock() {
+PlatformWallClockReading PlatformReadWallClock()
+{
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     PlatformWallClockReading reading;
@@ -13,20 +14,25 @@ PlatformWallClockReading PlatformReadWallClock() {
 }
 
 namespace {
-bool FitsTimeT(int64_t seconds) {
-    return seconds >= static_cast<int64_t>(std::numeric_limits<time_t>::min()) &&
-           seconds <= static_cast<int64_t>(std::numeric_limits<time_t>::max());
+bool FitsTimeT(int64_t seconds)
+{
+    return seconds >= static_cast<int64_t>(std::numeric_limits<time_t>::min())
+        && seconds <= static_cast<int64_t>(std::numeric_limits<time_t>::max());
 }
 } // namespace
 
-bool PlatformUtcCalendar(int64_t seconds, std::tm* out) {
-    if (!out || !FitsTimeT(seconds)) return false;
+bool PlatformUtcCalendar(int64_t seconds, std::tm* out)
+{
+    if (!out || !FitsTimeT(seconds))
+        return false;
     const time_t value = static_cast<time_t>(seconds);
     return gmtime_r(&value, out) != nullptr;
 }
 
-bool PlatformLocalCalendar(int64_t seconds, std::tm* out) {
-    if (!out || !FitsTimeT(seconds)) return false;
+bool PlatformLocalCalendar(int64_t seconds, std::tm* out)
+{
+    if (!out || !FitsTimeT(seconds))
+        return false;
     const time_t value = static_cast<time_t>(seconds);
     return localtime_r(&value, out) != nullptr;
 }

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <ctime>
 
-struct PlatformWallClockReading {
-    int64_t seconds = 0;      // whole seconds since 1970-01-01 00:00:00 UTC
-    int32_t nanoseconds = 0;  // 0 to 999,999,999
+struct PlatformWallClockReading
+{
+    int64_t seconds = 0;     // whole seconds since 1970-01-01 00:00:00 UTC
+    int32_t nanoseconds = 0; // 0 to 999,999,999
 };
 
 // The current wall-clock time (CLOCK_REALTIME).

@@ -22,17 +22,19 @@ namespace {
 // How long closing a port waits for its unsent output to leave.
 constexpr int kCloseDrainMs = 500;
 
-struct BaudConstant {
+struct BaudConstant
+{
     uint32_t rate;
     speed_t constant;
 };
 
 const BaudConstant kBaudConstants[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
     {1500000, B1500000}, {2000000, B2000000}, {3000000, B3000000}, {4000000, B4000000},
 };
 
@@ -57,20 +59,28 @@ uint32_t ConstantToBaud(speed_t constant)
 tcflag_t ByteSizeFlag(uint8_t byteSize)
 {
     switch (byteSize) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    default:
+        return CS8;
     }
 }
 
 uint8_t ByteSizeOf(tcflag_t cflag)
 {
     switch (cflag & CSIZE) {
-    case CS5: return 5;
-    case CS6: return 6;
-    case CS7: return 7;
-    default: return 8;
+    case CS5:
+        return 5;
+    case CS6:
+        return 6;
+    case CS7:
+        return 7;
+    default:
+        return 8;
     }
 }
 
@@ -99,7 +109,7 @@ bool IsUsableSerialDevice(const std::string& path, bool legacyUart)
 {
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return errno == EBUSY;  // held exclusively by another program: it exists
+        return errno == EBUSY; // held exclusively by another program: it exists
     termios attributes{};
     bool usable = tcgetattr(fd, &attributes) == 0;
     if (usable && legacyUart) {
@@ -125,7 +135,7 @@ int SerialPortOpen(const std::string& path, int& error)
         close(fd);
         return -1;
     }
-    ioctl(fd, TIOCEXCL);  // keeps out other openers that are not privileged
+    ioctl(fd, TIOCEXCL); // keeps out other openers that are not privileged
     return fd;
 }
 
@@ -142,7 +152,7 @@ void SerialPortClose(int fd)
     while (ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0 && Clock::now() < deadline)
         usleep(2000);
     tcflush(fd, TCOFLUSH);
-    close(fd);  // the flock goes with the descriptor
+    close(fd); // the flock goes with the descriptor
 }
 
 bool SerialPortGetState(int fd, SerialPortState& state, int& error)
@@ -177,20 +187,23 @@ void SerialPortApplyState(const SerialPortState& state, termios& attributes)
     cfmakeraw(&attributes);
     attributes.c_cflag |= CLOCAL | CREAD;
     attributes.c_cflag = (attributes.c_cflag & ~CSIZE) | ByteSizeFlag(state.byteSize);
-    attributes.c_cflag = state.stopBits == 2 ? (attributes.c_cflag | CSTOPB) : (attributes.c_cflag & ~CSTOPB);
+    attributes.c_cflag =
+        state.stopBits == 2 ? (attributes.c_cflag | CSTOPB) : (attributes.c_cflag & ~CSTOPB);
     attributes.c_cflag &= ~(PARENB | PARODD);
     if (state.parity == 1)
         attributes.c_cflag |= PARENB | PARODD;
     else if (state.parity == 2)
         attributes.c_cflag |= PARENB;
-    attributes.c_iflag = state.parityCheck ? (attributes.c_iflag | INPCK) : (attributes.c_iflag & ~INPCK);
+    attributes.c_iflag =
+        state.parityCheck ? (attributes.c_iflag | INPCK) : (attributes.c_iflag & ~INPCK);
     attributes.c_iflag = state.outX ? (attributes.c_iflag | IXON) : (attributes.c_iflag & ~IXON);
     attributes.c_iflag = state.inX ? (attributes.c_iflag | IXOFF) : (attributes.c_iflag & ~IXOFF);
     bool hardwareFlow = state.ctsOutputFlow || state.rtsHandshake;
-    attributes.c_cflag = hardwareFlow ? (attributes.c_cflag | CRTSCTS) : (attributes.c_cflag & ~CRTSCTS);
+    attributes.c_cflag =
+        hardwareFlow ? (attributes.c_cflag | CRTSCTS) : (attributes.c_cflag & ~CRTSCTS);
     attributes.c_cc[VSTART] = state.xonChar;
     attributes.c_cc[VSTOP] = state.xoffChar;
-    attributes.c_cc[VMIN] = 0;  // reads never wait: the descriptor is non-blocking
+    attributes.c_cc[VMIN] = 0; // reads never wait: the descriptor is non-blocking
     attributes.c_cc[VTIME] = 0;
 }
 
@@ -252,7 +265,7 @@ long SerialPortRead(int fd, void* buffer, size_t max, int& error)
         ssize_t n = read(fd, buffer, max);
         if (n > 0)
             return static_cast<long>(n);
-        if (n == 0) {  // end of file on a terminal: the line hung up
+        if (n == 0) { // end of file on a terminal: the line hung up
             error = EIO;
             return -1;
         }
@@ -265,7 +278,8 @@ long SerialPortRead(int fd, void* buffer, size_t max, int& error)
     }
 }
 
-bool SerialPortWrite(int fd, const void* data, size_t count, int timeoutMs, size_t& written, int& error)
+bool SerialPortWrite(int fd, const void* data, size_t count, int timeoutMs, size_t& written,
+                     int& error)
 {
     using Clock = std::chrono::steady_clock;
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -281,13 +295,15 @@ bool SerialPortWrite(int fd, const void* data, size_t count, int timeoutMs, size
             error = errno;
             return false;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             error = ETIMEDOUT;
             return false;
         }
         pollfd room{fd, POLLOUT, 0};
-        if (poll(&room, 1, static_cast<int>(left)) > 0 && (room.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        if (poll(&room, 1, static_cast<int>(left)) > 0
+            && (room.revents & (POLLHUP | POLLERR | POLLNVAL))) {
             error = (room.revents & POLLNVAL) ? EBADF : EIO;
             return false;
         }
@@ -308,15 +324,29 @@ bool SerialPortEscape(int fd, int code, int& error)
 {
     int result = 0;
     switch (code) {
-    case SerialEscape_SetXoff: result = tcflow(fd, TCOOFF); break;
-    case SerialEscape_SetXon: result = tcflow(fd, TCOON); break;
-    case SerialEscape_SetRts: return SerialPortSetModemLine(fd, TIOCM_RTS, true, error);
-    case SerialEscape_ClearRts: return SerialPortSetModemLine(fd, TIOCM_RTS, false, error);
-    case SerialEscape_SetDtr: return SerialPortSetModemLine(fd, TIOCM_DTR, true, error);
-    case SerialEscape_ClearDtr: return SerialPortSetModemLine(fd, TIOCM_DTR, false, error);
-    case SerialEscape_SetBreak: result = ioctl(fd, TIOCSBRK); break;
-    case SerialEscape_ClearBreak: result = ioctl(fd, TIOCCBRK); break;
-    default: error = EINVAL; return false;
+    case SerialEscape_SetXoff:
+        result = tcflow(fd, TCOOFF);
+        break;
+    case SerialEscape_SetXon:
+        result = tcflow(fd, TCOON);
+        break;
+    case SerialEscape_SetRts:
+        return SerialPortSetModemLine(fd, TIOCM_RTS, true, error);
+    case SerialEscape_ClearRts:
+        return SerialPortSetModemLine(fd, TIOCM_RTS, false, error);
+    case SerialEscape_SetDtr:
+        return SerialPortSetModemLine(fd, TIOCM_DTR, true, error);
+    case SerialEscape_ClearDtr:
+        return SerialPortSetModemLine(fd, TIOCM_DTR, false, error);
+    case SerialEscape_SetBreak:
+        result = ioctl(fd, TIOCSBRK);
+        break;
+    case SerialEscape_ClearBreak:
+        result = ioctl(fd, TIOCCBRK);
+        break;
+    default:
+        error = EINVAL;
+        return false;
     }
     if (result != 0) {
         error = errno;

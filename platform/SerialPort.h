@@ -15,16 +15,17 @@
 #include <string>
 #include <vector>
 
-struct SerialPortState {
+struct SerialPortState
+{
     uint32_t baudRate = 9600;
-    uint8_t byteSize = 8;        // 5..8
-    uint8_t stopBits = 0;        // 0 one stop bit, 2 two stop bits
-    uint8_t parity = 0;          // 0 none, 1 odd, 2 even
-    bool parityCheck = false;    // check parity of received bytes
-    bool outX = false;           // XON/XOFF on output
-    bool inX = false;            // XON/XOFF on input
-    bool ctsOutputFlow = false;  // CTS handshake on output
-    bool rtsHandshake = false;   // RTS handshake on input
+    uint8_t byteSize = 8;       // 5..8
+    uint8_t stopBits = 0;       // 0 one stop bit, 2 two stop bits
+    uint8_t parity = 0;         // 0 none, 1 odd, 2 even
+    bool parityCheck = false;   // check parity of received bytes
+    bool outX = false;          // XON/XOFF on output
+    bool inX = false;           // XON/XOFF on input
+    bool ctsOutputFlow = false; // CTS handshake on output
+    bool rtsHandshake = false;  // RTS handshake on input
     uint8_t xonChar = 0x11;
     uint8_t xoffChar = 0x13;
 };
@@ -52,15 +53,17 @@ bool SerialPortBytesAvailable(int fd, uint32_t& count, int& error);
 long SerialPortRead(int fd, void* buffer, size_t max, int& error);
 // Writes every byte, waiting for room up to timeoutMs in total. `written` tells how
 // many went out; false with ETIMEDOUT when the time ran out first.
-bool SerialPortWrite(int fd, const void* data, size_t count, int timeoutMs, size_t& written, int& error);
+bool SerialPortWrite(int fd, const void* data, size_t count, int timeoutMs, size_t& written,
+                     int& error);
 
 // Raises or drops a modem-control line (TIOCM_RTS, TIOCM_DTR, ...).
 bool SerialPortSetModemLine(int fd, int line, bool on, int& error);
 
 // The serial escape functions by their Windows codes.
-enum SerialEscapeCode : int {
-    SerialEscape_SetXoff = 1,   // act as if XOFF was received (suspend output)
-    SerialEscape_SetXon = 2,    // act as if XON was received (resume output)
+enum SerialEscapeCode : int
+{
+    SerialEscape_SetXoff = 1, // act as if XOFF was received (suspend output)
+    SerialEscape_SetXon = 2,  // act as if XON was received (resume output)
     SerialEscape_SetRts = 3,
     SerialEscape_ClearRts = 4,
     SerialEscape_SetDtr = 5,

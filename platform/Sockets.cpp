@@ -16,7 +16,8 @@ using Clock = std::chrono::steady_clock;
 
 int MillisecondsLeft(Clock::time_point deadline)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -31,12 +32,16 @@ int NewSocket(int type, int protocol, int& error)
 int ResolverErrorCode(int status)
 {
     switch (status) {
-    case EAI_AGAIN: return kSocketHostTryAgain;
-    case EAI_FAIL: return kSocketHostNoRecovery;
+    case EAI_AGAIN:
+        return kSocketHostTryAgain;
+    case EAI_FAIL:
+        return kSocketHostNoRecovery;
 #ifdef EAI_NODATA
-    case EAI_NODATA: return kSocketHostNoAddress;
+    case EAI_NODATA:
+        return kSocketHostNoAddress;
 #endif
-    default: return kSocketHostNotFound;
+    default:
+        return kSocketHostNotFound;
     }
 }
 
@@ -130,7 +135,8 @@ int TcpListen(const sockaddr_in& local, int backlog, int& error)
         return -1;
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 || listen(fd, backlog) != 0) {
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0
+        || listen(fd, backlog) != 0) {
         error = errno;
         close(fd);
         return -1;
@@ -159,7 +165,8 @@ long SocketReceive(int fd, void* buffer, size_t max, bool peek, int& error)
     }
 }
 
-bool SocketSendAll(int fd, const void* data, size_t count, int timeoutMs, size_t& written, int& error)
+bool SocketSendAll(int fd, const void* data, size_t count, int timeoutMs, size_t& written,
+                   int& error)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -232,7 +239,8 @@ long UdpReceive(int fd, void* buffer, size_t max, sockaddr_in& sender, int& erro
 {
     for (;;) {
         socklen_t length = sizeof sender;
-        ssize_t n = recvfrom(fd, buffer, max, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender), &length);
+        ssize_t n =
+            recvfrom(fd, buffer, max, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender), &length);
         if (n >= 0)
             return static_cast<long>(n);
         if (errno == EINTR)

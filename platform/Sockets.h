@@ -37,7 +37,8 @@ int TcpAccept(int listener, int& error);
 long SocketReceive(int fd, void* buffer, size_t max, bool peek, int& error);
 // Sends every byte of a stream, waiting for room up to timeoutMs in total; false with
 // ETIMEDOUT when the time ran out first. `written` tells how many went out.
-bool SocketSendAll(int fd, const void* data, size_t count, int timeoutMs, size_t& written, int& error);
+bool SocketSendAll(int fd, const void* data, size_t count, int timeoutMs, size_t& written,
+                   int& error);
 
 // Datagram socket (AF_INET, SOCK_DGRAM, IPPROTO_UDP), non-blocking.
 int UdpSocket(int& error);

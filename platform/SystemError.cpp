@@ -5,5 +5,5 @@
 std::string SystemErrorText(int error)
 {
     char buffer[256];
-    return strerror_r(error, buffer, sizeof buffer);  // the GNU form: returns the text
+    return strerror_r(error, buffer, sizeof buffer); // the GNU form: returns the text
 }

@@ -105,7 +105,7 @@ void ConvertRow(uint32_t pixelFormat, const uint8_t* in, uint8_t* out, int width
             YuvToBgr(in[0], in[1], in[3], out);
             YuvToBgr(in[2], in[1], in[3], out + 3);
         }
-        if (width % 2 == 1)  // odd widths: the last Y has its own half pair
+        if (width % 2 == 1) // odd widths: the last Y has its own half pair
             YuvToBgr(in[0], in[1], in[3], out);
         break;
     default:
@@ -191,8 +191,9 @@ bool V4L2Capture::ListDevices(std::vector<VideoCaptureDeviceInfo>* devices,
     devices->clear();
     DIR* folder = opendir(m_deviceFolder.c_str());
     if (folder == nullptr)
-        return Fail(error, errno, "cannot read the device folder " + m_deviceFolder + ": " +
-                                      std::strerror(errno));
+        return Fail(error, errno,
+                    "cannot read the device folder " + m_deviceFolder + ": "
+                        + std::strerror(errno));
     std::vector<std::pair<int, std::string>> nodes;
     while (dirent* entry = readdir(folder)) {
         const int number = VideoNodeNumber(entry->d_name);
@@ -204,7 +205,7 @@ bool V4L2Capture::ListDevices(std::vector<VideoCaptureDeviceInfo>* devices,
     for (const auto& node : nodes) {
         const int fd = open(node.second.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
-            continue;  // busy or not ours to open: not a device we can use
+            continue; // busy or not ours to open: not a device we can use
         v4l2_capability capability{};
         if (QueryCapability(fd, &capability) && IsCaptureDevice(capability))
             devices->push_back({node.second, CardName(capability)});
@@ -259,12 +260,13 @@ bool V4L2Capture::NegotiateFormat(VideoCaptureError* error)
     v4l2_format current{};
     current.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (Xioctl(m_fd, VIDIOC_G_FMT, &current) != 0)
-        return Fail(error, errno, std::string("cannot read the frame format: ") + std::strerror(errno));
+        return Fail(error, errno,
+                    std::string("cannot read the frame format: ") + std::strerror(errno));
     std::vector<uint32_t> offered;
     v4l2_fmtdesc description{};
     description.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    for (description.index = 0; description.index < 256 &&
-                                Xioctl(m_fd, VIDIOC_ENUM_FMT, &description) == 0;
+    for (description.index = 0;
+         description.index < 256 && Xioctl(m_fd, VIDIOC_ENUM_FMT, &description) == 0;
          ++description.index)
         offered.push_back(description.pixelformat);
     for (uint32_t wanted : SupportedPixelFormats()) {
@@ -296,8 +298,8 @@ void V4L2Capture::RequestFrameRate()
     // the driver lets us choose. Drivers without the choice keep their own.
     v4l2_streamparm parameters{};
     parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (Xioctl(m_fd, VIDIOC_G_PARM, &parameters) != 0 ||
-        !(parameters.parm.capture.capability & V4L2_CAP_TIMEPERFRAME))
+    if (Xioctl(m_fd, VIDIOC_G_PARM, &parameters) != 0
+        || !(parameters.parm.capture.capability & V4L2_CAP_TIMEPERFRAME))
         return;
     parameters.parm.capture.timeperframe.numerator = 1001;
     parameters.parm.capture.timeperframe.denominator = 30000;
@@ -311,7 +313,8 @@ bool V4L2Capture::MapBuffers(VideoCaptureError* error)
     request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     request.memory = V4L2_MEMORY_MMAP;
     if (Xioctl(m_fd, VIDIOC_REQBUFS, &request) != 0)
-        return Fail(error, errno, std::string("cannot request frame buffers: ") + std::strerror(errno));
+        return Fail(error, errno,
+                    std::string("cannot request frame buffers: ") + std::strerror(errno));
     if (request.count < 2)
         return Fail(error, ENOMEM, "the device granted too few frame buffers");
     for (unsigned i = 0; i < request.count; ++i) {
@@ -320,14 +323,17 @@ bool V4L2Capture::MapBuffers(VideoCaptureError* error)
         buffer.memory = V4L2_MEMORY_MMAP;
         buffer.index = i;
         if (Xioctl(m_fd, VIDIOC_QUERYBUF, &buffer) != 0)
-            return Fail(error, errno, std::string("cannot query a frame buffer: ") + std::strerror(errno));
+            return Fail(error, errno,
+                        std::string("cannot query a frame buffer: ") + std::strerror(errno));
         void* start = v4l2_mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd,
-                           buffer.m.offset);
+                                buffer.m.offset);
         if (start == MAP_FAILED)
-            return Fail(error, errno, std::string("cannot map a frame buffer: ") + std::strerror(errno));
+            return Fail(error, errno,
+                        std::string("cannot map a frame buffer: ") + std::strerror(errno));
         m_buffers.push_back({start, buffer.length});
         if (Xioctl(m_fd, VIDIOC_QBUF, &buffer) != 0)
-            return Fail(error, errno, std::string("cannot queue a frame buffer: ") + std::strerror(errno));
+            return Fail(error, errno,
+                        std::string("cannot queue a frame buffer: ") + std::strerror(errno));
     }
     return true;
 }
@@ -391,14 +397,15 @@ void V4L2Capture::StreamLoop()
         if (Xioctl(m_fd, VIDIOC_DQBUF, &buffer) != 0) {
             if (errno == EAGAIN)
                 continue;
-            break;  // the device went away
+            break; // the device went away
         }
         if (buffer.index < m_buffers.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR)) {
             const auto* data = static_cast<const uint8_t*>(m_buffers[buffer.index].start);
             const size_t used = std::min<size_t>(buffer.bytesused, m_buffers[buffer.index].length);
             // A short or damaged frame is dropped, never passed on.
             if (ConvertFrame(m_pixelFormat, data, used, m_format.width, m_format.height,
-                             m_bytesPerLine, &m_converted) && m_callback)
+                             m_bytesPerLine, &m_converted)
+                && m_callback)
                 m_callback(m_converted.data(), m_converted.size());
         }
         Xioctl(m_fd, VIDIOC_QBUF, &buffer);

@@ -24,7 +24,8 @@
 #include <thread>
 #include <vector>
 
-class V4L2Capture : public VideoCaptureSource {
+class V4L2Capture : public VideoCaptureSource
+{
 public:
     explicit V4L2Capture(std::string deviceFolder = "/dev");
     ~V4L2Capture() override;
@@ -57,7 +58,8 @@ public:
     static int DeliveredBytesPerPixel(uint32_t pixelFormat);
 
 private:
-    struct MappedBuffer {
+    struct MappedBuffer
+    {
         void* start = nullptr;
         size_t length = 0;
     };
@@ -70,12 +72,12 @@ private:
 
     std::string m_deviceFolder;
     int m_fd = -1;
-    int m_wakeFd = -1;  // eventfd that ends the streaming thread's poll
+    int m_wakeFd = -1; // eventfd that ends the streaming thread's poll
     VideoCaptureFormat m_format;
     uint32_t m_pixelFormat = 0;
     int m_bytesPerLine = 0;
     std::vector<MappedBuffer> m_buffers;
-    std::vector<uint8_t> m_converted;  // streaming thread only
+    std::vector<uint8_t> m_converted; // streaming thread only
     FrameCallback m_callback;
     std::thread m_thread;
     std::atomic<bool> m_running{false};

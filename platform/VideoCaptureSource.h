@@ -18,25 +18,29 @@
 #include <string>
 #include <vector>
 
-struct VideoCaptureDeviceInfo {
-    std::string path;  // "/dev/video0"
-    std::string name;  // the driver's card name, used as the friendly name
+struct VideoCaptureDeviceInfo
+{
+    std::string path; // "/dev/video0"
+    std::string name; // the driver's card name, used as the friendly name
 };
 
-struct VideoCaptureFormat {
+struct VideoCaptureFormat
+{
     int width = 0;
     int height = 0;
-    bool rgb565 = false;  // frames are 16-bit RGB565, else 24-bit BGR
+    bool rgb565 = false; // frames are 16-bit RGB565, else 24-bit BGR
 };
 
 // Why an operation failed: the operating system's error number (0 when the
 // failure has none) and a text saying what was tried.
-struct VideoCaptureError {
+struct VideoCaptureError
+{
     int code = 0;
     std::string text;
 };
 
-class VideoCaptureSource {
+class VideoCaptureSource
+{
 public:
     // data holds length bytes and is valid only during the call.
     using FrameCallback = std::function<void(const uint8_t* data, size_t length)>;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kAvifHasIndex = 0x10;
 constexpr uint32_t kAviifKeyFrame = 0x10;
-constexpr uint64_t kMoviStart = 220;  // offset of the "movi" FOURCC in our layout
+constexpr uint64_t kMoviStart = 220; // offset of the "movi" FOURCC in our layout
 
 void PutU16(std::vector<uint8_t>& out, uint16_t v)
 {
@@ -22,7 +22,8 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v)
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
 }
 
 void PutFourCC(std::vector<uint8_t>& out, const char* code)
@@ -32,8 +33,8 @@ void PutFourCC(std::vector<uint8_t>& out, const char* code)
 
 uint32_t FourCC(const char* code)
 {
-    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 |
-           uint32_t(uint8_t(code[2])) << 16 | uint32_t(uint8_t(code[3])) << 24;
+    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8
+         | uint32_t(uint8_t(code[2])) << 16 | uint32_t(uint8_t(code[3])) << 24;
 }
 
 } // namespace
@@ -45,19 +46,21 @@ AVIVideoWriter::~AVIVideoWriter()
 
 bool AVIVideoWriter::Fail(const std::string& why)
 {
-    if (m_error.empty()) m_error = why;
+    if (m_error.empty())
+        m_error = why;
     m_failed = true;
     return false;
 }
 
 AVIVideoWriter::FrameRate AVIVideoWriter::FrameRateFromPeriod(double framePeriodSeconds)
 {
-    FrameRate rate;  // 1000 / 30 when the period is unusable
+    FrameRate rate; // 1000 / 30 when the period is unusable
     if (!std::isfinite(framePeriodSeconds) || framePeriodSeconds <= 0 || framePeriodSeconds >= 3600)
         return rate;
     // Microsecond resolution, reduced: 1/29.97 s gives 1000000 / 33367.
     uint32_t scale = uint32_t(std::llround(framePeriodSeconds * 1e6));
-    if (scale == 0) scale = 1;
+    if (scale == 0)
+        scale = 1;
     uint32_t divisor = std::gcd(scale, 1000000u);
     rate.rate = 1000000u / divisor;
     rate.scale = scale / divisor;
@@ -75,22 +78,24 @@ bool AVIVideoWriter::Open(const std::string& path, int width, int height, wxWind
     m_index.clear();
     m_largestChunk = 0;
     if (width < 1 || height < 1 || width > 65535 || height > 65535)
-        return Fail("the frame size " + std::to_string(width) + " x " + std::to_string(height) +
-                    " cannot be written");
+        return Fail("the frame size " + std::to_string(width) + " x " + std::to_string(height)
+                    + " cannot be written");
     if (compress && (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION))
         return Fail("the frame is too large for JPEG");
     // Frame sizes are 32-bit fields, and one frame must fit in the file.
     if (uint64_t(width) * uint64_t(height) * 3u > m_maxFileSize / 2)
-        return Fail("the frame size " + std::to_string(width) + " x " + std::to_string(height) +
-                    " is too large for an AVI file");
+        return Fail("the frame size " + std::to_string(width) + " x " + std::to_string(height)
+                    + " is too large for an AVI file");
     m_compress = compress;
     m_width = uint16_t(width);
     m_height = uint16_t(height);
     m_frameSize = uint32_t(width) * uint32_t(height) * 3u;
     m_rate = FrameRateFromPeriod(framePeriodSeconds);
-    m_microSecondsPerFrame = uint32_t(std::llround(1e6 * double(m_rate.scale) / double(m_rate.rate)));
+    m_microSecondsPerFrame =
+        uint32_t(std::llround(1e6 * double(m_rate.scale) / double(m_rate.rate)));
     m_file = std::fopen(path.c_str(), "wb");
-    if (!m_file) return Fail("cannot create " + path + ": " + std::strerror(errno));
+    if (!m_file)
+        return Fail("cannot create " + path + ": " + std::strerror(errno));
     if (!WriteHeaders()) {
         std::fclose(m_file);
         m_file = nullptr;
@@ -105,7 +110,7 @@ bool AVIVideoWriter::WriteHeaders()
     const uint32_t imageSize = stride * m_height;
     std::vector<uint8_t> h;
     PutFourCC(h, "RIFF");
-    PutU32(h, 0);  // patched at close
+    PutU32(h, 0); // patched at close
     PutFourCC(h, "AVI ");
     PutFourCC(h, "LIST");
     PutU32(h, 192);
@@ -114,16 +119,17 @@ bool AVIVideoWriter::WriteHeaders()
     PutFourCC(h, "avih");
     PutU32(h, 56);
     PutU32(h, m_microSecondsPerFrame);
-    PutU32(h, 0);  // max bytes per second, patched
+    PutU32(h, 0); // max bytes per second, patched
     PutU32(h, 0);
     PutU32(h, kAvifHasIndex);
-    PutU32(h, 0);  // total frames, patched
+    PutU32(h, 0); // total frames, patched
     PutU32(h, 0);
-    PutU32(h, 1);  // streams
+    PutU32(h, 1); // streams
     PutU32(h, imageSize);
     PutU32(h, m_width);
     PutU32(h, m_height);
-    for (int i = 0; i < 4; ++i) PutU32(h, 0);
+    for (int i = 0; i < 4; ++i)
+        PutU32(h, 0);
 
     PutFourCC(h, "LIST");
     PutU32(h, 116);
@@ -131,19 +137,21 @@ bool AVIVideoWriter::WriteHeaders()
     PutFourCC(h, "strh");
     PutU32(h, 56);
     PutFourCC(h, "vids");
-    if (m_compress) PutFourCC(h, "MJPG");
-    else PutU32(h, 0);
-    PutU32(h, 0);     // flags
-    PutU16(h, 0);     // priority
-    PutU16(h, 0);     // language
-    PutU32(h, 0);     // initial frames
+    if (m_compress)
+        PutFourCC(h, "MJPG");
+    else
+        PutU32(h, 0);
+    PutU32(h, 0); // flags
+    PutU16(h, 0); // priority
+    PutU16(h, 0); // language
+    PutU32(h, 0); // initial frames
     PutU32(h, m_rate.scale);
     PutU32(h, m_rate.rate);
-    PutU32(h, 0);     // start
-    PutU32(h, 0);     // length, patched
+    PutU32(h, 0); // start
+    PutU32(h, 0); // length, patched
     PutU32(h, imageSize);
-    PutU32(h, 0);     // quality
-    PutU32(h, 0);     // sample size
+    PutU32(h, 0); // quality
+    PutU32(h, 0); // sample size
     PutU16(h, 0);
     PutU16(h, 0);
     PutU16(h, m_width);
@@ -153,7 +161,7 @@ bool AVIVideoWriter::WriteHeaders()
     PutU32(h, 40);
     PutU32(h, 40);
     PutU32(h, m_width);
-    PutU32(h, m_height);  // positive: uncompressed rows are bottom-up
+    PutU32(h, m_height); // positive: uncompressed rows are bottom-up
     PutU16(h, 1);
     PutU16(h, 24);
     PutU32(h, m_compress ? FourCC("MJPG") : 0);
@@ -164,9 +172,10 @@ bool AVIVideoWriter::WriteHeaders()
     PutU32(h, 0);
 
     PutFourCC(h, "LIST");
-    PutU32(h, 4);  // patched
+    PutU32(h, 4); // patched
     PutFourCC(h, "movi");
-    if (h.size() != kMoviStart + 4) return Fail("internal header layout error");
+    if (h.size() != kMoviStart + 4)
+        return Fail("internal header layout error");
     m_moviStart = kMoviStart;
     if (std::fwrite(h.data(), 1, h.size(), m_file) != h.size())
         return Fail(std::string("cannot write the AVI header: ") + std::strerror(errno));
@@ -222,14 +231,16 @@ void AVIVideoWriter::PackUncompressed(const uint8_t* pixels)
 
 bool AVIVideoWriter::WriteFrame(const uint8_t* pixels, size_t length)
 {
-    if (!m_file || m_failed) return false;
+    if (!m_file || m_failed)
+        return false;
     if (!pixels || length != m_frameSize) {
-        m_error = "a frame of " + std::to_string(length) + " bytes does not match " +
-                  std::to_string(m_width) + " x " + std::to_string(m_height);
+        m_error = "a frame of " + std::to_string(length) + " bytes does not match "
+                + std::to_string(m_width) + " x " + std::to_string(m_height);
         return false;
     }
     if (m_compress) {
-        if (!EncodeJpeg(pixels)) return Fail("the frame could not be JPEG-encoded");
+        if (!EncodeJpeg(pixels))
+            return Fail("the frame could not be JPEG-encoded");
     } else {
         PackUncompressed(pixels);
     }
@@ -237,15 +248,18 @@ bool AVIVideoWriter::WriteFrame(const uint8_t* pixels, size_t length)
     const uint64_t padded = chunkSize + (chunkSize & 1u);
     const uint64_t indexBytes = 8 + 16ull * (m_index.size() + 1);
     if (m_fileSize + 8 + padded + indexBytes > m_maxFileSize) {
-        m_error = "the AVI file has reached its size limit after " + std::to_string(m_frameIndex) + " frames";
+        m_error = "the AVI file has reached its size limit after " + std::to_string(m_frameIndex)
+                + " frames";
         return false;
     }
     std::vector<uint8_t> chunkHeader;
     PutFourCC(chunkHeader, m_compress ? "00dc" : "00db");
     PutU32(chunkHeader, chunkSize);
-    if (chunkSize & 1u) m_frameBuffer.push_back(0);
-    if (std::fwrite(chunkHeader.data(), 1, 8, m_file) != 8 ||
-        std::fwrite(m_frameBuffer.data(), 1, m_frameBuffer.size(), m_file) != m_frameBuffer.size())
+    if (chunkSize & 1u)
+        m_frameBuffer.push_back(0);
+    if (std::fwrite(chunkHeader.data(), 1, 8, m_file) != 8
+        || std::fwrite(m_frameBuffer.data(), 1, m_frameBuffer.size(), m_file)
+               != m_frameBuffer.size())
         return Fail(std::string("cannot write a frame: ") + std::strerror(errno));
     m_index.push_back({uint32_t(m_fileSize - m_moviStart), chunkSize});
     m_fileSize += 8 + padded;
@@ -272,8 +286,10 @@ bool AVIVideoWriter::Finish()
 
     const uint32_t bufferSize = m_largestChunk ? m_largestChunk : StrideOf(m_width) * m_height;
     const double framesPerSecond = double(m_rate.rate) / double(m_rate.scale);
-    const uint32_t maxBytesPerSecond = uint32_t(std::min(4294967295.0, std::ceil(bufferSize * framesPerSecond)));
-    struct Patch {
+    const uint32_t maxBytesPerSecond =
+        uint32_t(std::min(4294967295.0, std::ceil(bufferSize * framesPerSecond)));
+    struct Patch
+    {
         long offset;
         uint32_t value;
     };
@@ -289,7 +305,8 @@ bool AVIVideoWriter::Finish()
     for (const Patch& patch : patches) {
         std::vector<uint8_t> bytes;
         PutU32(bytes, patch.value);
-        if (std::fseek(m_file, patch.offset, SEEK_SET) != 0 || std::fwrite(bytes.data(), 1, 4, m_file) != 4)
+        if (std::fseek(m_file, patch.offset, SEEK_SET) != 0
+            || std::fwrite(bytes.data(), 1, 4, m_file) != 4)
             return Fail(std::string("cannot complete the AVI header: ") + std::strerror(errno));
     }
     return true;
@@ -297,11 +314,13 @@ bool AVIVideoWriter::Finish()
 
 bool AVIVideoWriter::Close()
 {
-    if (!m_file) return !m_failed && m_error.empty();
+    if (!m_file)
+        return !m_failed && m_error.empty();
     // The index and sizes are written even after a refused or failed frame, so
     // the frames that made it remain playable.
     bool ok = Finish();
-    if (std::fclose(m_file) != 0) ok = Fail(std::string("cannot close the AVI file: ") + std::strerror(errno));
+    if (std::fclose(m_file) != 0)
+        ok = Fail(std::string("cannot close the AVI file: ") + std::strerror(errno));
     m_file = nullptr;
     m_frameBuffer.clear();
     m_frameBuffer.shrink_to_fit();

@@ -18,10 +18,12 @@
 
 class wxWindow;
 
-class AVIVideoWriter {
+class AVIVideoWriter
+{
 public:
-    struct FrameRate {
-        uint32_t rate = 1000;  // frames per second = rate / scale
+    struct FrameRate
+    {
+        uint32_t rate = 1000; // frames per second = rate / scale
         uint32_t scale = 30;
     };
 
@@ -53,8 +55,9 @@ public:
     static uint32_t StrideOf(int width) { return (3u * uint32_t(width) + 3u) & ~3u; }
 
 private:
-    struct IndexEntry {
-        uint32_t offset;  // from the "movi" FOURCC
+    struct IndexEntry
+    {
+        uint32_t offset; // from the "movi" FOURCC
         uint32_t length;
     };
     bool Fail(const std::string& why);
@@ -75,8 +78,8 @@ private:
     uint32_t m_microSecondsPerFrame = 33333;
     int m_jpegQuality = 90;
     uint64_t m_maxFileSize = 0x7FFFFFFFu;
-    uint64_t m_fileSize = 0;       // bytes written so far
-    uint64_t m_moviStart = 0;      // offset of the "movi" FOURCC
+    uint64_t m_fileSize = 0;  // bytes written so far
+    uint64_t m_moviStart = 0; // offset of the "movi" FOURCC
     uint32_t m_largestChunk = 0;
     std::vector<IndexEntry> m_index;
     std::string m_error;

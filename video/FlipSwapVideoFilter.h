@@ -10,12 +10,13 @@
 
 #include <vector>
 
-class FlipSwapVideoFilter : public VideoFilter {
+class FlipSwapVideoFilter : public VideoFilter
+{
 public:
     FlipSwapVideoFilter() = default;
     void Filter(uint8_t* frame, size_t length, uint16_t width, uint16_t height,
                 void* userData) override;
 
 private:
-    std::vector<uint8_t> m_rowBuffer;  // 3 x width bytes
+    std::vector<uint8_t> m_rowBuffer; // 3 x width bytes
 };

@@ -27,12 +27,27 @@ using fscv::files::PutI64LE;
 using fscv::files::PutU16LE;
 using fscv::files::PutU32LE;
 using fscv::files::PutU64LE;
-void PutI32LE(uint8_t* p, int32_t v) { PutU32LE(p, uint32_t(v)); }
-int32_t GetI32LE(const uint8_t* p) { return int32_t(GetU32LE(p)); }
+void PutI32LE(uint8_t* p, int32_t v)
+{
+    PutU32LE(p, uint32_t(v));
+}
+int32_t GetI32LE(const uint8_t* p)
+{
+    return int32_t(GetU32LE(p));
+}
 
-int64_t Stride(const KVFS_Store* store) { return KVFS_BLOCK_HEADER_SIZE + store->blockSize; }
-int32_t DataCapacity(const KVFS_Store* store) { return int32_t(store->blockSize - 8); }
-uint8_t* Payload(KVFS_Store* store) { return store->raw.bytes.data() + KVFS_BLOCK_HEADER_SIZE; }
+int64_t Stride(const KVFS_Store* store)
+{
+    return KVFS_BLOCK_HEADER_SIZE + store->blockSize;
+}
+int32_t DataCapacity(const KVFS_Store* store)
+{
+    return int32_t(store->blockSize - 8);
+}
+uint8_t* Payload(KVFS_Store* store)
+{
+    return store->raw.bytes.data() + KVFS_BLOCK_HEADER_SIZE;
+}
 
 int64_t BlockCount(const KVFS_Store* store)
 {
@@ -62,8 +77,10 @@ bool WriteAll(int fd, const void* data, size_t n, int64_t offset)
     auto bytes = static_cast<const uint8_t*>(data);
     while (n > 0) {
         ssize_t done = ::pwrite(fd, bytes, n, off_t(offset));
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
         bytes += done;
         n -= size_t(done);
         offset += done;
@@ -76,8 +93,10 @@ bool ReadAll(int fd, void* data, size_t n, int64_t offset)
     auto bytes = static_cast<uint8_t*>(data);
     while (n > 0) {
         ssize_t done = ::pread(fd, bytes, n, off_t(offset));
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
         bytes += done;
         n -= size_t(done);
         offset += done;
@@ -132,15 +151,18 @@ void KVFS_SetBlockSize(KVFS_Store* store, uint32_t blockSize)
 
 bool KVFS_IsBlockOffset(const KVFS_Store* store, int64_t offset)
 {
-    if (!store || offset < KVFS_HEADER_SIZE) return false;
+    if (!store || offset < KVFS_HEADER_SIZE)
+        return false;
     int64_t stride = Stride(store);
     return (offset - KVFS_HEADER_SIZE) % stride == 0 && offset <= store->allocationEnd - stride;
 }
 
 int KVFS_ReadBlock(KVFS_Store* store, int64_t offset, KVFS_BlockHeader* header)
 {
-    if (!store || !header) return KVFS_EMISSING;
-    if (store->fd < 0) return Fail(store, KVFS_EMISSING, "the store is closed");
+    if (!store || !header)
+        return KVFS_EMISSING;
+    if (store->fd < 0)
+        return Fail(store, KVFS_EMISSING, "the store is closed");
     if (!KVFS_IsBlockOffset(store, offset))
         return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block", (long long)offset);
     if (!ReadAll(store->fd, store->raw.bytes.data(), store->raw.bytes.size(), offset))
@@ -160,9 +182,12 @@ int KVFS_ReadBlock(KVFS_Store* store, int64_t offset, KVFS_BlockHeader* header)
 
 int KVFS_WriteBlock(KVFS_Store* store, int64_t offset)
 {
-    if (!store) return KVFS_EMISSING;
-    if (store->fd < 0) return Fail(store, KVFS_EMISSING, "the store is closed");
-    if (store->readOnly) return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if (!store)
+        return KVFS_EMISSING;
+    if (store->fd < 0)
+        return Fail(store, KVFS_EMISSING, "the store is closed");
+    if (store->readOnly)
+        return Fail(store, KVFS_EREADONLY, "the store is open read-only");
     if (!KVFS_IsBlockOffset(store, offset))
         return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block", (long long)offset);
     if (!WriteAll(store->fd, store->raw.bytes.data(), store->raw.bytes.size(), offset))
@@ -173,14 +198,18 @@ int KVFS_WriteBlock(KVFS_Store* store, int64_t offset)
 
 int64_t KVFS_AppendBlock(KVFS_Store* store)
 {
-    if (!store) return KVFS_EMISSING;
-    if (store->fd < 0) return Fail(store, KVFS_EMISSING, "the store is closed");
-    if (store->readOnly) return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if (!store)
+        return KVFS_EMISSING;
+    if (store->fd < 0)
+        return Fail(store, KVFS_EMISSING, "the store is closed");
+    if (store->readOnly)
+        return Fail(store, KVFS_EREADONLY, "the store is open read-only");
     int64_t offset = store->allocationEnd;
     int64_t newEnd = offset + Stride(store);
     const uint8_t marker = 0xFF;
     if (!WriteAll(store->fd, &marker, 1, newEnd))
-        return Fail(store, KVFS_EIO, "cannot extend the store: %s", std::strerror(errno ? errno : EIO));
+        return Fail(store, KVFS_EIO, "cannot extend the store: %s",
+                    std::strerror(errno ? errno : EIO));
     store->allocationEnd = newEnd;
     return offset;
 }
@@ -198,10 +227,13 @@ namespace {
 // Writes n bytes at `at` inside the block at blockOffset.
 int WriteBlockPart(KVFS_Store* store, int64_t blockOffset, int64_t at, const void* data, size_t n)
 {
-    if (store->fd < 0) return Fail(store, KVFS_EMISSING, "the store is closed");
-    if (store->readOnly) return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if (store->fd < 0)
+        return Fail(store, KVFS_EMISSING, "the store is closed");
+    if (store->readOnly)
+        return Fail(store, KVFS_EREADONLY, "the store is open read-only");
     if (!KVFS_IsBlockOffset(store, blockOffset) || at < 0 || at + int64_t(n) > Stride(store))
-        return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block", (long long)blockOffset);
+        return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block",
+                    (long long)blockOffset);
     if (!WriteAll(store->fd, data, n, blockOffset + at))
         return Fail(store, KVFS_EIO, "cannot write the block at %lld: %s", (long long)blockOffset,
                     std::strerror(errno ? errno : EIO));
@@ -211,7 +243,8 @@ int WriteBlockPart(KVFS_Store* store, int64_t blockOffset, int64_t at, const voi
 // Reads a block's header and the first 8 payload bytes (parent or owner).
 int ReadBlockHead(KVFS_Store* store, int64_t offset, KVFS_BlockHeader* header, int64_t* firstWord)
 {
-    if (store->fd < 0) return Fail(store, KVFS_EMISSING, "the store is closed");
+    if (store->fd < 0)
+        return Fail(store, KVFS_EMISSING, "the store is closed");
     if (!KVFS_IsBlockOffset(store, offset))
         return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block", (long long)offset);
     uint8_t p[KVFS_BLOCK_HEADER_SIZE + 8];
@@ -248,7 +281,8 @@ int WriteBlockHeader(KVFS_Store* store, const KVFS_BlockHeader& header, int32_t 
 }
 
 // A data or index block's header and the 8 bytes after it (owner or parent).
-int WriteBlockHead(KVFS_Store* store, const KVFS_BlockHeader& header, int32_t used, int64_t firstWord)
+int WriteBlockHead(KVFS_Store* store, const KVFS_BlockHeader& header, int32_t used,
+                   int64_t firstWord)
 {
     uint8_t p[KVFS_BLOCK_HEADER_SIZE + 8];
     EncodeBlockHeader(p, header, used);
@@ -262,11 +296,14 @@ int WriteDataBlockFrom(KVFS_Store* store, const KVFS_DataBlock& block, int32_t f
 {
     // The bytes first, then the header whose count covers them.
     const int32_t end = std::min<int32_t>(block.header.used, int32_t(block.data.size()));
-    if (from < 0) from = 0;
+    if (from < 0)
+        from = 0;
     if (from < end) {
-        const int result = WriteBlockPart(store, block.header.offset, KVFS_BLOCK_HEADER_SIZE + 8 + from,
-                                          block.data.data() + from, size_t(end - from));
-        if (result != KVFS_OK) return result;
+        const int result =
+            WriteBlockPart(store, block.header.offset, KVFS_BLOCK_HEADER_SIZE + 8 + from,
+                           block.data.data() + from, size_t(end - from));
+        if (result != KVFS_OK)
+            return result;
     }
     return WriteBlockHead(store, block.header, block.header.used, block.owner);
 }
@@ -292,7 +329,8 @@ static int ReadTypedHeader(KVFS_Store* store, int64_t offset, int type, const ch
                            KVFS_BlockHeader* header)
 {
     const int result = KVFS_ReadBlock(store, offset, header);
-    if (result != KVFS_OK) return result;
+    if (result != KVFS_OK)
+        return result;
     if (header->type != type)
         return Fail(store, KVFS_EDAMAGED, "the block at %lld has type %d, not %s %s block",
                     (long long)offset, header->type, article, kind);
@@ -304,12 +342,15 @@ static int ReadTypedHeader(KVFS_Store* store, int64_t offset, int type, const ch
 
 int KVFS_ReadDirectoryBlock(KVFS_Store* store, int64_t offset, KVFS_DirectoryBlock* block)
 {
-    if (!store || !block || offset == -1) return KVFS_EINVAL;
+    if (!store || !block || offset == -1)
+        return KVFS_EINVAL;
     KVFS_BlockHeader header;
     int result = ReadTypedHeader(store, offset, KVFS_BLOCK_DIRECTORY, "a", "directory", "entries",
                                  store->directoryCapacity, &header);
-    if (result != KVFS_OK) return result;
-    if ((result = CheckChainLinks(store, header, "the directory")) != KVFS_OK) return result;
+    if (result != KVFS_OK)
+        return result;
+    if ((result = CheckChainLinks(store, header, "the directory")) != KVFS_OK)
+        return result;
     block->header = header;
     block->entries.resize(size_t(header.used));
     const uint8_t* p = Payload(store);
@@ -325,11 +366,13 @@ int KVFS_ReadDirectoryBlock(KVFS_Store* store, int64_t offset, KVFS_DirectoryBlo
 
 int KVFS_ReadIndexBlock(KVFS_Store* store, int64_t offset, KVFS_IndexBlock* block)
 {
-    if (!store || !block || offset == -1) return KVFS_EINVAL;
+    if (!store || !block || offset == -1)
+        return KVFS_EINVAL;
     KVFS_BlockHeader header;
     int result = ReadTypedHeader(store, offset, KVFS_BLOCK_INDEX, "an", "index", "entries",
                                  store->indexCapacity, &header);
-    if (result != KVFS_OK) return result;
+    if (result != KVFS_OK)
+        return result;
     const uint8_t* p = Payload(store);
     int64_t parent = GetI64LE(p);
     if (!IsLinkOrNone(store, parent))
@@ -349,12 +392,15 @@ int KVFS_ReadIndexBlock(KVFS_Store* store, int64_t offset, KVFS_IndexBlock* bloc
 
 int KVFS_ReadDataBlock(KVFS_Store* store, int64_t offset, KVFS_DataBlock* block)
 {
-    if (!store || !block || offset == -1) return KVFS_EINVAL;
+    if (!store || !block || offset == -1)
+        return KVFS_EINVAL;
     KVFS_BlockHeader header;
     int result = ReadTypedHeader(store, offset, KVFS_BLOCK_DATA, "a", "data", "bytes",
                                  DataCapacity(store), &header);
-    if (result != KVFS_OK) return result;
-    if ((result = CheckChainLinks(store, header, "the data")) != KVFS_OK) return result;
+    if (result != KVFS_OK)
+        return result;
+    if ((result = CheckChainLinks(store, header, "the data")) != KVFS_OK)
+        return result;
     const uint8_t* p = Payload(store);
     int64_t owner = GetI64LE(p);
     if (!IsLinkOrNone(store, owner))
@@ -368,8 +414,10 @@ int KVFS_ReadDataBlock(KVFS_Store* store, int64_t offset, KVFS_DataBlock* block)
 
 int KVFS_WriteDirectoryBlock(KVFS_Store* store, const KVFS_DirectoryBlock* block)
 {
-    if (!store || !block || block->header.offset == -1) return KVFS_EINVAL;
-    int32_t used = int32_t(std::min<size_t>(block->entries.size(), size_t(store->directoryCapacity)));
+    if (!store || !block || block->header.offset == -1)
+        return KVFS_EINVAL;
+    int32_t used =
+        int32_t(std::min<size_t>(block->entries.size(), size_t(store->directoryCapacity)));
     EncodeHeader(store, block->header, used);
     uint8_t* p = Payload(store);
     for (int32_t i = 0; i < used; ++i) {
@@ -385,7 +433,8 @@ int KVFS_WriteDirectoryBlock(KVFS_Store* store, const KVFS_DirectoryBlock* block
 
 int KVFS_WriteIndexBlock(KVFS_Store* store, const KVFS_IndexBlock* block)
 {
-    if (!store || !block || block->header.offset == -1) return KVFS_EINVAL;
+    if (!store || !block || block->header.offset == -1)
+        return KVFS_EINVAL;
     int32_t used = int32_t(std::min<size_t>(block->entries.size(), size_t(store->indexCapacity)));
     EncodeHeader(store, block->header, used);
     uint8_t* p = Payload(store);
@@ -401,8 +450,10 @@ int KVFS_WriteIndexBlock(KVFS_Store* store, const KVFS_IndexBlock* block)
 
 int KVFS_WriteDataBlock(KVFS_Store* store, const KVFS_DataBlock* block)
 {
-    if (!store || !block || block->header.offset == -1) return KVFS_EINVAL;
-    if (block->data.size() != size_t(DataCapacity(store))) return KVFS_EMISSING;
+    if (!store || !block || block->header.offset == -1)
+        return KVFS_EINVAL;
+    if (block->data.size() != size_t(DataCapacity(store)))
+        return KVFS_EMISSING;
     EncodeHeader(store, block->header, block->header.used);
     uint8_t* p = Payload(store);
     PutI64LE(p, block->owner);
@@ -418,7 +469,8 @@ namespace {
 KVFS_Store* NewStore(uint32_t blockSize)
 {
     auto* store = new (std::nothrow) KVFS_Store;
-    if (!store) return nullptr;
+    if (!store)
+        return nullptr;
     try {
         KVFS_SetBlockSize(store, blockSize);
     } catch (const std::bad_alloc&) {
@@ -430,8 +482,10 @@ KVFS_Store* NewStore(uint32_t blockSize)
 
 void DiscardStore(KVFS_Store* store, std::string* errorText, const std::string& why)
 {
-    if (errorText) *errorText = why;
-    if (store->fd >= 0) ::close(store->fd);
+    if (errorText)
+        *errorText = why;
+    if (store->fd >= 0)
+        ::close(store->fd);
     delete store;
 }
 
@@ -447,24 +501,28 @@ std::string Printf(const char* format, ...)
 KVFS_Store* OpenExisting(const char* path, bool readOnly, std::string* errorText)
 {
     if (!path) {
-        if (errorText) *errorText = "no path";
+        if (errorText)
+            *errorText = "no path";
         return nullptr;
     }
     int fd = ::open(path, (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) {
-        if (errorText) *errorText = Printf("cannot open %s: %s", path, std::strerror(errno));
+        if (errorText)
+            *errorText = Printf("cannot open %s: %s", path, std::strerror(errno));
         return nullptr;
     }
     auto* store = new (std::nothrow) KVFS_Store;
     if (!store) {
         ::close(fd);
-        if (errorText) *errorText = "out of memory";
+        if (errorText)
+            *errorText = "out of memory";
         return nullptr;
     }
     store->fd = fd;
     store->readOnly = readOnly;
 
-    struct stat info {};
+    struct stat info
+    {};
     if (::fstat(fd, &info) != 0) {
         DiscardStore(store, errorText, Printf("cannot stat %s: %s", path, std::strerror(errno)));
         return nullptr;
@@ -483,22 +541,25 @@ KVFS_Store* OpenExisting(const char* path, bool readOnly, std::string* errorText
     store->versionMinor = header[5];
     store->versionPatch = GetU16LE(header + 6);
     if (store->versionMajor != 0 || store->versionMinor != 0 || store->versionPatch != 1) {
-        DiscardStore(store, errorText, Printf("%s has the unsupported store version %u.%u.%u", path,
-                                              store->versionMajor, store->versionMinor,
-                                              store->versionPatch));
+        DiscardStore(store, errorText,
+                     Printf("%s has the unsupported store version %u.%u.%u", path,
+                            store->versionMajor, store->versionMinor, store->versionPatch));
         return nullptr;
     }
     const uint32_t blockSize = GetU32LE(header + 8);
     const int64_t rootOffset = GetI64LE(header + 12);
     if (blockSize < KVFS_MIN_BLOCK_SIZE || blockSize > KVFS_MAX_BLOCK_SIZE) {
-        DiscardStore(store, errorText, Printf("%s has the unusable block size %u", path, blockSize));
+        DiscardStore(store, errorText,
+                     Printf("%s has the unusable block size %u", path, blockSize));
         return nullptr;
     }
     const int64_t stride = KVFS_BLOCK_HEADER_SIZE + blockSize;
-    if (fileSize < KVFS_HEADER_SIZE + stride + 1 || (fileSize - 1 - KVFS_HEADER_SIZE) % stride != 0) {
-        DiscardStore(store, errorText,
-                     Printf("%s is truncated or damaged: its size %lld is not a whole number of blocks",
-                            path, (long long)fileSize));
+    if (fileSize < KVFS_HEADER_SIZE + stride + 1
+        || (fileSize - 1 - KVFS_HEADER_SIZE) % stride != 0) {
+        DiscardStore(
+            store, errorText,
+            Printf("%s is truncated or damaged: its size %lld is not a whole number of blocks",
+                   path, (long long)fileSize));
         return nullptr;
     }
     try {
@@ -510,8 +571,9 @@ KVFS_Store* OpenExisting(const char* path, bool readOnly, std::string* errorText
     store->allocationEnd = fileSize - 1;
     store->rootDirectoryOffset = rootOffset;
     if (!KVFS_IsBlockOffset(store, rootOffset)) {
-        DiscardStore(store, errorText, Printf("%s has an invalid root directory offset %lld", path,
-                                              (long long)rootOffset));
+        DiscardStore(
+            store, errorText,
+            Printf("%s has an invalid root directory offset %lld", path, (long long)rootOffset));
         return nullptr;
     }
     if (KVFS_ReadDirectoryBlock(store, rootOffset, &store->directory) != KVFS_OK) {
@@ -526,16 +588,19 @@ KVFS_Store* OpenExisting(const char* path, bool readOnly, std::string* errorText
 KVFS_Store* KVFS_CreateWithBlockSize(const char* path, uint32_t blockSize, std::string* errorText)
 {
     if (!path) {
-        if (errorText) *errorText = "no path";
+        if (errorText)
+            *errorText = "no path";
         return nullptr;
     }
     if (blockSize < KVFS_MIN_BLOCK_SIZE || blockSize > KVFS_MAX_BLOCK_SIZE) {
-        if (errorText) *errorText = Printf("unusable block size %u", blockSize);
+        if (errorText)
+            *errorText = Printf("unusable block size %u", blockSize);
         return nullptr;
     }
     KVFS_Store* store = NewStore(blockSize);
     if (!store) {
-        if (errorText) *errorText = "out of memory";
+        if (errorText)
+            *errorText = "out of memory";
         return nullptr;
     }
     store->fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -561,7 +626,8 @@ KVFS_Store* KVFS_CreateWithBlockSize(const char* path, uint32_t blockSize, std::
         ok = false;
     }
     if (!ok) {
-        DiscardStore(store, errorText, Printf("cannot write %s: %s", path, std::strerror(errno ? errno : EIO)));
+        DiscardStore(store, errorText,
+                     Printf("cannot write %s: %s", path, std::strerror(errno ? errno : EIO)));
         return nullptr;
     }
     return store;
@@ -584,12 +650,17 @@ KVFS_Store* KVFS_OpenReadOnly(const char* path, std::string* errorText)
 
 void KVFS_Close(KVFS_Store* store)
 {
-    if (!store) return;
-    if (store->fd >= 0) ::close(store->fd);
+    if (!store)
+        return;
+    if (store->fd >= 0)
+        ::close(store->fd);
     delete store;
 }
 
-rzMutex* KVFS_StoreMutex(KVFS_Store* store) { return store ? &store->mutex : nullptr; }
+rzMutex* KVFS_StoreMutex(KVFS_Store* store)
+{
+    return store ? &store->mutex : nullptr;
+}
 
 const std::string& KVFS_GetErrorText(const KVFS_Store* store)
 {
@@ -600,15 +671,24 @@ const std::string& KVFS_GetErrorText(const KVFS_Store* store)
 const char* KVFS_ErrorName(int code)
 {
     switch (code) {
-    case KVFS_OK: return "no error";
-    case KVFS_EINVAL: return "invalid offset or position";
-    case KVFS_EMISSING: return "missing argument, block or buffer";
-    case KVFS_EOF: return "end of file";
-    case KVFS_EIO: return "read or write error";
-    case KVFS_EDAMAGED: return "damaged store";
-    case KVFS_EREADONLY: return "store is read-only";
-    case KVFS_ENOTFOUND: return "no file of that name";
-    default: return "unknown error";
+    case KVFS_OK:
+        return "no error";
+    case KVFS_EINVAL:
+        return "invalid offset or position";
+    case KVFS_EMISSING:
+        return "missing argument, block or buffer";
+    case KVFS_EOF:
+        return "end of file";
+    case KVFS_EIO:
+        return "read or write error";
+    case KVFS_EDAMAGED:
+        return "damaged store";
+    case KVFS_EREADONLY:
+        return "store is read-only";
+    case KVFS_ENOTFOUND:
+        return "no file of that name";
+    default:
+        return "unknown error";
     }
 }
 
@@ -626,8 +706,10 @@ int WalkDirectory(KVFS_Store* store, Visit visit)
     int64_t offset = store->rootDirectoryOffset;
     for (int64_t steps = 0; steps <= BlockCount(store); ++steps) {
         int result = KVFS_ReadDirectoryBlock(store, offset, &store->directory);
-        if (result != KVFS_OK) return result;
-        if (visit(store->directory) || store->directory.header.next == -1) return KVFS_OK;
+        if (result != KVFS_OK)
+            return result;
+        if (visit(store->directory) || store->directory.header.next == -1)
+            return KVFS_OK;
         offset = store->directory.header.next;
     }
     return Fail(store, KVFS_EDAMAGED, "the directory chain loops");
@@ -640,31 +722,34 @@ int WriteDirectoryEntry(KVFS_File* file)
     KVFS_BlockHeader header;
     int64_t ignored = 0;
     int result = ReadBlockHead(store, file->directoryOffset, &header, &ignored);
-    if (result != KVFS_OK) return result;
+    if (result != KVFS_OK)
+        return result;
     if (header.type != KVFS_BLOCK_DIRECTORY || header.used > store->directoryCapacity)
         return Fail(store, KVFS_EDAMAGED, "the directory block at %lld is damaged",
                     (long long)file->directoryOffset);
     if (file->directorySlot < 0 || file->directorySlot >= header.used)
-        return Fail(store, KVFS_EDAMAGED, "the directory entry of \"%s\" is gone", file->entry.name);
+        return Fail(store, KVFS_EDAMAGED, "the directory entry of \"%s\" is gone",
+                    file->entry.name);
     uint8_t bytes[KVFS_DIRECTORY_ENTRY_SIZE];
     EncodeDirectoryEntry(bytes, file->entry);
     return WriteBlockPart(store, file->directoryOffset,
-                          KVFS_BLOCK_HEADER_SIZE + KVFS_DIRECTORY_ENTRY_SIZE * file->directorySlot, bytes,
-                          sizeof bytes);
+                          KVFS_BLOCK_HEADER_SIZE + KVFS_DIRECTORY_ENTRY_SIZE * file->directorySlot,
+                          bytes, sizeof bytes);
 }
 
 bool IsSoundEntry(const KVFS_Store* store, const KVFS_DirectoryEntry& entry)
 {
-    return KVFS_IsBlockOffset(store, entry.rootIndexOffset) && entry.size >= 0 &&
-           entry.size <= BlockCount(store) * DataCapacity(store);
+    return KVFS_IsBlockOffset(store, entry.rootIndexOffset) && entry.size >= 0
+        && entry.size <= BlockCount(store) * DataCapacity(store);
 }
 
-KVFS_File* KVFS_NewFile(KVFS_Store* store, const KVFS_DirectoryEntry& entry, int64_t directoryOffset,
-                     int32_t slot, int* result = nullptr)
+KVFS_File* KVFS_NewFile(KVFS_Store* store, const KVFS_DirectoryEntry& entry,
+                        int64_t directoryOffset, int32_t slot, int* result = nullptr)
 {
     auto* file = new (std::nothrow) KVFS_File;
     if (!file) {
-        if (result) *result = Fail(store, KVFS_EMISSING, "out of memory");
+        if (result)
+            *result = Fail(store, KVFS_EMISSING, "out of memory");
         return nullptr;
     }
     file->store = store;
@@ -672,7 +757,8 @@ KVFS_File* KVFS_NewFile(KVFS_Store* store, const KVFS_DirectoryEntry& entry, int
     file->directoryOffset = directoryOffset;
     file->directorySlot = slot;
     const int seek = KVFS_Seek(file, 0);
-    if (result) *result = seek;
+    if (result)
+        *result = seek;
     if (seek != KVFS_OK) {
         delete file;
         return nullptr;
@@ -682,31 +768,39 @@ KVFS_File* KVFS_NewFile(KVFS_Store* store, const KVFS_DirectoryEntry& entry, int
 
 // Puts an entry into the index block at blockOffset, splitting full blocks
 // upwards. Returns the offset of the index block that received the entry.
-int64_t KVFS_IndexInsert(KVFS_File* file, int64_t blockOffset, const KVFS_IndexEntry& entry, int depth)
+int64_t KVFS_IndexInsert(KVFS_File* file, int64_t blockOffset, const KVFS_IndexEntry& entry,
+                         int depth)
 {
     KVFS_Store* store = file->store;
-    if (depth > kMaxIndexDepth) return Fail(store, KVFS_EDAMAGED, "the index parent chain loops");
+    if (depth > kMaxIndexDepth)
+        return Fail(store, KVFS_EDAMAGED, "the index parent chain loops");
     KVFS_IndexBlock block;
     int result = KVFS_ReadIndexBlock(store, blockOffset, &block);
-    if (result != KVFS_OK) return result;
+    if (result != KVFS_OK)
+        return result;
     if (block.header.used < store->indexCapacity) {
         block.entries.push_back(entry);
         block.header.used = int32_t(block.entries.size());
         result = KVFS_WriteIndexBlock(store, &block);
         return result == KVFS_OK ? blockOffset : result;
     }
-    if (block.entries.empty()) return Fail(store, KVFS_EDAMAGED, "an index block has no room");
+    if (block.entries.empty())
+        return Fail(store, KVFS_EDAMAGED, "an index block has no room");
 
     int64_t siblingOffset = KVFS_AppendBlock(store);
-    if (siblingOffset < 0) return siblingOffset;
+    if (siblingOffset < 0)
+        return siblingOffset;
     KVFS_IndexBlock sibling;
     sibling.header = {KVFS_BLOCK_INDEX, -1, siblingOffset, -1, 1};
     sibling.parent = block.parent;
     sibling.entries.push_back(entry);
     if (block.parent != -1) {
-        if ((result = KVFS_WriteIndexBlock(store, &sibling)) != KVFS_OK) return result;
-        int64_t receiver = KVFS_IndexInsert(file, block.parent, {entry.position, siblingOffset}, depth + 1);
-        if (receiver < 0) return receiver;
+        if ((result = KVFS_WriteIndexBlock(store, &sibling)) != KVFS_OK)
+            return result;
+        int64_t receiver =
+            KVFS_IndexInsert(file, block.parent, {entry.position, siblingOffset}, depth + 1);
+        if (receiver < 0)
+            return receiver;
         sibling.parent = receiver;
         result = KVFS_WriteIndexBlock(store, &sibling);
         return result == KVFS_OK ? siblingOffset : result;
@@ -714,18 +808,23 @@ int64_t KVFS_IndexInsert(KVFS_File* file, int64_t blockOffset, const KVFS_IndexE
 
     // The full block was the root: a new root takes both.
     int64_t rootOffset = KVFS_AppendBlock(store);
-    if (rootOffset < 0) return rootOffset;
+    if (rootOffset < 0)
+        return rootOffset;
     KVFS_IndexBlock root;
     root.header = {KVFS_BLOCK_INDEX, -1, rootOffset, -1, 2};
     root.entries.push_back({block.entries.front().position, blockOffset});
     root.entries.push_back({entry.position, siblingOffset});
     block.parent = rootOffset;
     sibling.parent = rootOffset;
-    if ((result = KVFS_WriteIndexBlock(store, &root)) != KVFS_OK) return result;
-    if ((result = KVFS_WriteIndexBlock(store, &sibling)) != KVFS_OK) return result;
-    if ((result = KVFS_WriteIndexBlock(store, &block)) != KVFS_OK) return result;
+    if ((result = KVFS_WriteIndexBlock(store, &root)) != KVFS_OK)
+        return result;
+    if ((result = KVFS_WriteIndexBlock(store, &sibling)) != KVFS_OK)
+        return result;
+    if ((result = KVFS_WriteIndexBlock(store, &block)) != KVFS_OK)
+        return result;
     file->entry.rootIndexOffset = rootOffset;
-    if ((result = WriteDirectoryEntry(file)) != KVFS_OK) return result;
+    if ((result = WriteDirectoryEntry(file)) != KVFS_OK)
+        return result;
     return siblingOffset;
 }
 
@@ -740,18 +839,23 @@ int64_t KVFS_IndexAppend(KVFS_File* file, int64_t indexOffset, const KVFS_IndexE
     KVFS_BlockHeader header;
     int64_t parent = -1;
     int result = ReadBlockHead(store, indexOffset, &header, &parent);
-    if (result != KVFS_OK) return result;
+    if (result != KVFS_OK)
+        return result;
     if (header.type != KVFS_BLOCK_INDEX || header.used < 0 || header.used > store->indexCapacity)
-        return Fail(store, KVFS_EDAMAGED, "the index block at %lld is damaged", (long long)indexOffset);
-    if (header.used == store->indexCapacity) return KVFS_IndexInsert(file, indexOffset, entry, 0);
+        return Fail(store, KVFS_EDAMAGED, "the index block at %lld is damaged",
+                    (long long)indexOffset);
+    if (header.used == store->indexCapacity)
+        return KVFS_IndexInsert(file, indexOffset, entry, 0);
     uint8_t bytes[KVFS_INDEX_ENTRY_SIZE];
     PutI64LE(bytes, entry.position);
     PutI64LE(bytes + 8, entry.blockOffset);
     const int64_t at = KVFS_BLOCK_HEADER_SIZE + 8 + KVFS_INDEX_ENTRY_SIZE * int64_t(header.used);
-    if ((result = WriteBlockPart(store, indexOffset, at, bytes, sizeof bytes)) != KVFS_OK) return result;
+    if ((result = WriteBlockPart(store, indexOffset, at, bytes, sizeof bytes)) != KVFS_OK)
+        return result;
     uint8_t used[4];
     PutI32LE(used, header.used + 1);
-    if ((result = WriteBlockPart(store, indexOffset, 25, used, sizeof used)) != KVFS_OK) return result;
+    if ((result = WriteBlockPart(store, indexOffset, 25, used, sizeof used)) != KVFS_OK)
+        return result;
     return indexOffset;
 }
 
@@ -759,7 +863,8 @@ int64_t KVFS_IndexAppend(KVFS_File* file, int64_t indexOffset, const KVFS_IndexE
 int StoreDataBlock(KVFS_File* file)
 {
     const int result = WriteDataBlockFrom(file->store, file->data, file->dirtyFrom);
-    if (result != KVFS_OK) return result;
+    if (result != KVFS_OK)
+        return result;
     file->dataDirty = false;
     file->dirtyFrom = KVFS_CLEAN_BLOCK;
     return KVFS_OK;
@@ -774,19 +879,24 @@ int AdvanceForWrite(KVFS_File* file)
     KVFS_Store* store = file->store;
     KVFS_DataBlock& current = file->data;
     int result;
-    if (current.header.next != -1) return FollowNext(file);
+    if (current.header.next != -1)
+        return FollowNext(file);
     int64_t newOffset = KVFS_AppendBlock(store);
-    if (newOffset < 0) return int(newOffset);
+    if (newOffset < 0)
+        return int(newOffset);
     int64_t owner = KVFS_IndexAppend(file, current.owner, {file->position, newOffset});
-    if (owner < 0) return int(owner);
+    if (owner < 0)
+        return int(owner);
     // The new block is stored as its header alone (its bytes come later), the
     // full one with its link and the bytes not yet stored.
     KVFS_DataBlock next;
     next.header = {KVFS_BLOCK_DATA, current.header.offset, newOffset, -1, 0};
     next.owner = owner;
-    if ((result = WriteBlockHead(store, next.header, 0, owner)) != KVFS_OK) return result;
+    if ((result = WriteBlockHead(store, next.header, 0, owner)) != KVFS_OK)
+        return result;
     current.header.next = newOffset;
-    if ((result = StoreDataBlock(file)) != KVFS_OK) return result;
+    if ((result = StoreDataBlock(file)) != KVFS_OK)
+        return result;
     // The full block's buffer is reused (cleared) for the new one.
     next.data = std::move(current.data);
     std::fill(next.data.begin(), next.data.end(), uint8_t(0));
@@ -808,13 +918,17 @@ int CheckSuccessor(KVFS_File* file, const KVFS_DataBlock& current, const KVFS_Da
     if (next.header.previous != current.header.offset || current.header.used != DataCapacity(store))
         return Fail(store, KVFS_EDAMAGED, "the data chain of \"%s\" is broken at the block %lld",
                     file->entry.name, (long long)next.header.offset);
-    if (next.owner == current.owner) return KVFS_OK;
+    if (next.owner == current.owner)
+        return KVFS_OK;
     KVFS_IndexBlock owner;
     int result = KVFS_ReadIndexBlock(store, next.owner, &owner);
-    if (result != KVFS_OK) return result;
+    if (result != KVFS_OK)
+        return result;
     for (const KVFS_IndexEntry& entry : owner.entries)
-        if (entry.blockOffset == next.header.offset && entry.position == file->position) return KVFS_OK;
-    return Fail(store, KVFS_EDAMAGED, "the data block %lld in the chain of \"%s\" belongs to another file",
+        if (entry.blockOffset == next.header.offset && entry.position == file->position)
+            return KVFS_OK;
+    return Fail(store, KVFS_EDAMAGED,
+                "the data block %lld in the chain of \"%s\" belongs to another file",
                 (long long)next.header.offset, file->entry.name);
 }
 
@@ -823,10 +937,13 @@ int FollowNext(KVFS_File* file)
 {
     KVFS_Store* store = file->store;
     int result;
-    if (file->dataDirty && (result = StoreDataBlock(file)) != KVFS_OK) return result;
+    if (file->dataDirty && (result = StoreDataBlock(file)) != KVFS_OK)
+        return result;
     KVFS_DataBlock next;
-    if ((result = KVFS_ReadDataBlock(store, file->data.header.next, &next)) != KVFS_OK) return result;
-    if ((result = CheckSuccessor(file, file->data, next)) != KVFS_OK) return result;
+    if ((result = KVFS_ReadDataBlock(store, file->data.header.next, &next)) != KVFS_OK)
+        return result;
+    if ((result = CheckSuccessor(file, file->data, next)) != KVFS_OK)
+        return result;
     file->data = std::move(next);
     file->dataDirty = false;
     file->dirtyFrom = KVFS_CLEAN_BLOCK;
@@ -836,8 +953,10 @@ int FollowNext(KVFS_File* file)
 
 int CheckHandle(const KVFS_File* file)
 {
-    if (!file || !file->store) return KVFS_EMISSING;
-    if (file->store->fd < 0) return KVFS_EMISSING;
+    if (!file || !file->store)
+        return KVFS_EMISSING;
+    if (file->store->fd < 0)
+        return KVFS_EMISSING;
     if (file->position < 0 || file->data.data.size() != size_t(DataCapacity(file->store)))
         return KVFS_EMISSING;
     return KVFS_OK;
@@ -853,12 +972,16 @@ bool IndexEntryMatchesChain(const KVFS_Store* store, const KVFS_IndexBlock& inde
 {
     const int64_t capacity = DataCapacity(store);
     const int64_t entryPosition = index.entries[chosen].position;
-    if (data.owner != index.header.offset || entryPosition % capacity != 0) return false;
-    if (inBlock > data.header.used) return false;
-    if (data.header.next != -1 && data.header.used != capacity) return false;
+    if (data.owner != index.header.offset || entryPosition % capacity != 0)
+        return false;
+    if (inBlock > data.header.used)
+        return false;
+    if (data.header.next != -1 && data.header.used != capacity)
+        return false;
     if (chosen > 0) {
         const KVFS_IndexEntry& before = index.entries[chosen - 1];
-        return before.blockOffset == data.header.previous && before.position + capacity == entryPosition;
+        return before.blockOffset == data.header.previous
+            && before.position + capacity == entryPosition;
     }
     return (entryPosition == 0) == (data.header.previous == -1);
 }
@@ -867,7 +990,8 @@ bool IndexEntryMatchesChain(const KVFS_Store* store, const KVFS_IndexBlock& inde
 
 KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name)
 {
-    if (!store || store->fd < 0 || !name) return nullptr;
+    if (!store || store->fd < 0 || !name)
+        return nullptr;
     const size_t length = std::strlen(name);
     if (length == 0 || length >= size_t(KVFS_NAME_SIZE)) {
         Fail(store, KVFS_EINVAL, "a file name has 1 to 255 characters");
@@ -877,31 +1001,39 @@ KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name)
         Fail(store, KVFS_EREADONLY, "the store is open read-only");
         return nullptr;
     }
-    if (WalkDirectory(store, [](const KVFS_DirectoryBlock&) { return false; }) != KVFS_OK) return nullptr;
+    if (WalkDirectory(store, [](const KVFS_DirectoryBlock&) { return false; }) != KVFS_OK)
+        return nullptr;
     KVFS_DirectoryBlock& last = store->directory;
     if (last.header.used >= store->directoryCapacity) {
         int64_t newOffset = KVFS_AppendBlock(store);
-        if (newOffset < 0) return nullptr;
+        if (newOffset < 0)
+            return nullptr;
         KVFS_DirectoryBlock added;
         added.header = {KVFS_BLOCK_DIRECTORY, last.header.offset, newOffset, -1, 0};
-        if (WriteBlockHeader(store, added.header, 0) != KVFS_OK) return nullptr;
+        if (WriteBlockHeader(store, added.header, 0) != KVFS_OK)
+            return nullptr;
         last.header.next = newOffset;
-        if (WriteBlockHeader(store, last.header, last.header.used) != KVFS_OK) return nullptr;
+        if (WriteBlockHeader(store, last.header, last.header.used) != KVFS_OK)
+            return nullptr;
         last = std::move(added);
     }
     // The index block lies first, then the data block; each new block is
     // stored as far as it holds anything (the rest is a hole of zeros).
     int64_t indexOffset = KVFS_AppendBlock(store);
     int64_t dataOffset = indexOffset < 0 ? indexOffset : KVFS_AppendBlock(store);
-    if (dataOffset < 0) return nullptr;
+    if (dataOffset < 0)
+        return nullptr;
     const KVFS_BlockHeader dataHeader = {KVFS_BLOCK_DATA, -1, dataOffset, -1, 0};
-    if (WriteBlockHead(store, dataHeader, 0, indexOffset) != KVFS_OK) return nullptr;
+    if (WriteBlockHead(store, dataHeader, 0, indexOffset) != KVFS_OK)
+        return nullptr;
     const KVFS_BlockHeader indexHeader = {KVFS_BLOCK_INDEX, -1, indexOffset, -1, 1};
     uint8_t firstEntry[KVFS_INDEX_ENTRY_SIZE];
     PutI64LE(firstEntry, 0);
     PutI64LE(firstEntry + 8, dataOffset);
-    if (WriteBlockHead(store, indexHeader, 1, -1) != KVFS_OK ||
-        WriteBlockPart(store, indexOffset, KVFS_BLOCK_HEADER_SIZE + 8, firstEntry, sizeof firstEntry) != KVFS_OK)
+    if (WriteBlockHead(store, indexHeader, 1, -1) != KVFS_OK
+        || WriteBlockPart(store, indexOffset, KVFS_BLOCK_HEADER_SIZE + 8, firstEntry,
+                          sizeof firstEntry)
+               != KVFS_OK)
         return nullptr;
 
     KVFS_DirectoryEntry entry;
@@ -916,9 +1048,11 @@ KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name)
     uint8_t entryBytes[KVFS_DIRECTORY_ENTRY_SIZE];
     EncodeDirectoryEntry(entryBytes, entry);
     // The entry first, then the count that makes it part of the directory.
-    if (WriteBlockPart(store, directory.header.offset, KVFS_BLOCK_HEADER_SIZE + KVFS_DIRECTORY_ENTRY_SIZE * slot,
-                       entryBytes, sizeof entryBytes) != KVFS_OK ||
-        WriteBlockHeader(store, directory.header, directory.header.used) != KVFS_OK)
+    if (WriteBlockPart(store, directory.header.offset,
+                       KVFS_BLOCK_HEADER_SIZE + KVFS_DIRECTORY_ENTRY_SIZE * slot, entryBytes,
+                       sizeof entryBytes)
+            != KVFS_OK
+        || WriteBlockHeader(store, directory.header, directory.header.used) != KVFS_OK)
         return nullptr;
     return KVFS_NewFile(store, entry, directory.header.offset, slot);
 }
@@ -928,7 +1062,8 @@ KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name, int* resultOut)
     int ignored = KVFS_OK;
     int& outcome = resultOut ? *resultOut : ignored;
     outcome = KVFS_EINVAL;
-    if (!store || store->fd < 0 || !name) return nullptr;
+    if (!store || store->fd < 0 || !name)
+        return nullptr;
     rzMutexLocker lock(store->mutex);
     KVFS_DirectoryEntry found;
     int64_t foundOffset = -1;
@@ -968,7 +1103,8 @@ int SeekHandle(KVFS_File* file, int64_t position);
 int KVFS_Seek(KVFS_File* file, int64_t position)
 {
     const int result = SeekHandle(file, position);
-    if (result == KVFS_EDAMAGED) file->damaged = true;
+    if (result == KVFS_EDAMAGED)
+        file->damaged = true;
     return result;
 }
 
@@ -976,11 +1112,15 @@ namespace {
 
 int SeekHandle(KVFS_File* file, int64_t position)
 {
-    if (!file || !file->store) return KVFS_EMISSING;
+    if (!file || !file->store)
+        return KVFS_EMISSING;
     KVFS_Store* store = file->store;
-    if (store->fd < 0) return KVFS_EMISSING;
-    if (position < 0 || position > file->entry.size) return KVFS_EINVAL;
-    if (position == file->position) return KVFS_OK;
+    if (store->fd < 0)
+        return KVFS_EMISSING;
+    if (position < 0 || position > file->entry.size)
+        return KVFS_EINVAL;
+    if (position == file->position)
+        return KVFS_OK;
 
     // Within the current data block no block needs to move.
     if (file->position >= 0 && !file->data.data.empty()) {
@@ -994,7 +1134,8 @@ int SeekHandle(KVFS_File* file, int64_t position)
     }
 
     int result = KVFS_FlushFile(file);
-    if (result != KVFS_OK) return result;
+    if (result != KVFS_OK)
+        return result;
     int64_t offset = file->entry.rootIndexOffset;
     int64_t entryPosition = 0;
     KVFS_IndexBlock index;
@@ -1002,14 +1143,17 @@ int SeekHandle(KVFS_File* file, int64_t position)
     size_t chosen = 0;
     for (int depth = 0; depth <= kMaxIndexDepth; ++depth) {
         KVFS_BlockHeader header;
-        if ((result = KVFS_ReadBlock(store, offset, &header)) != KVFS_OK) return result;
+        if ((result = KVFS_ReadBlock(store, offset, &header)) != KVFS_OK)
+            return result;
         if (header.type == KVFS_BLOCK_DATA) {
             KVFS_DataBlock data;
-            if ((result = KVFS_ReadDataBlock(store, offset, &data)) != KVFS_OK) return result;
+            if ((result = KVFS_ReadDataBlock(store, offset, &data)) != KVFS_OK)
+                return result;
             int64_t inBlock = position - entryPosition;
             if (!haveIndex || inBlock > DataCapacity(store))
-                return Fail(store, KVFS_EDAMAGED, "the index of \"%s\" does not cover position %lld",
-                            file->entry.name, (long long)position);
+                return Fail(store, KVFS_EDAMAGED,
+                            "the index of \"%s\" does not cover position %lld", file->entry.name,
+                            (long long)position);
             if (!IndexEntryMatchesChain(store, index, chosen, data, inBlock))
                 return Fail(store, KVFS_EDAMAGED,
                             "the index of \"%s\" does not match its data chain at position %lld",
@@ -1025,18 +1169,22 @@ int SeekHandle(KVFS_File* file, int64_t position)
         if (header.type != KVFS_BLOCK_INDEX)
             return Fail(store, KVFS_EDAMAGED, "the index of \"%s\" leads to a block of type %d",
                         file->entry.name, header.type);
-        if ((result = KVFS_ReadIndexBlock(store, offset, &index)) != KVFS_OK) return result;
+        if ((result = KVFS_ReadIndexBlock(store, offset, &index)) != KVFS_OK)
+            return result;
         haveIndex = true;
-        if (index.entries.empty() || index.entries[0].position < 0 || index.entries[0].position > position)
-            return Fail(store, KVFS_EDAMAGED, "the index block at %lld does not cover position %lld",
-                        (long long)offset, (long long)position);
+        if (index.entries.empty() || index.entries[0].position < 0
+            || index.entries[0].position > position)
+            return Fail(store, KVFS_EDAMAGED,
+                        "the index block at %lld does not cover position %lld", (long long)offset,
+                        (long long)position);
         chosen = 0;
         while (chosen + 1 < index.entries.size() && index.entries[chosen + 1].position <= position)
             ++chosen;
         entryPosition = index.entries[chosen].position;
         if (entryPosition < 0)
-            return Fail(store, KVFS_EDAMAGED, "the index block at %lld does not cover position %lld",
-                        (long long)offset, (long long)position);
+            return Fail(store, KVFS_EDAMAGED,
+                        "the index block at %lld does not cover position %lld", (long long)offset,
+                        (long long)position);
         offset = index.entries[chosen].blockOffset;
     }
     return Fail(store, KVFS_EDAMAGED, "the index of \"%s\" is too deep", file->entry.name);
@@ -1046,10 +1194,13 @@ int SeekHandle(KVFS_File* file, int64_t position)
 
 int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n)
 {
-    if (!file || !buffer) return KVFS_EMISSING;
-    if (n < 1) return 0;
+    if (!file || !buffer)
+        return KVFS_EMISSING;
+    if (n < 1)
+        return 0;
     int result = CheckHandle(file);
-    if (result != KVFS_OK) return result;
+    if (result != KVFS_OK)
+        return result;
     KVFS_Store* store = file->store;
     auto* out = static_cast<uint8_t*>(buffer);
     int64_t count = 0;
@@ -1060,7 +1211,8 @@ int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n)
                               file->entry.name);
                 break;
             }
-            if ((result = FollowNext(file)) != KVFS_OK) break;
+            if ((result = FollowNext(file)) != KVFS_OK)
+                break;
         }
         int64_t chunk = std::min({n - count, file->entry.size - file->position,
                                   int64_t(DataCapacity(store) - file->offsetInBlock)});
@@ -1071,7 +1223,8 @@ int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n)
     }
     if (result != KVFS_OK) {
         file->lastError = result;
-        if (result == KVFS_EDAMAGED) file->damaged = true;
+        if (result == KVFS_EDAMAGED)
+            file->damaged = true;
         return count > 0 ? count : result;
     }
     file->lastError = 0;
@@ -1082,25 +1235,33 @@ int KVFS_ReadByte(KVFS_File* file)
 {
     uint8_t byte = 0;
     int64_t count = KVFS_Read(file, &byte, 1);
-    if (count == 1) return byte;
-    if (file) file->lastError = count < 0 ? int32_t(count) : KVFS_EOF;
+    if (count == 1)
+        return byte;
+    if (file)
+        file->lastError = count < 0 ? int32_t(count) : KVFS_EOF;
     return 0;
 }
 
 int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n)
 {
-    if (!file || !data) return KVFS_EMISSING;
-    if (n < 1) return 0;
+    if (!file || !data)
+        return KVFS_EMISSING;
+    if (n < 1)
+        return 0;
     int result = CheckHandle(file);
-    if (result != KVFS_OK) return result;
+    if (result != KVFS_OK)
+        return result;
     KVFS_Store* store = file->store;
-    if (store->readOnly) return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if (store->readOnly)
+        return Fail(store, KVFS_EREADONLY, "the store is open read-only");
     if (file->damaged)
-        return Fail(store, KVFS_EDAMAGED, "\"%s\" is damaged: nothing is written to it", file->entry.name);
+        return Fail(store, KVFS_EDAMAGED, "\"%s\" is damaged: nothing is written to it",
+                    file->entry.name);
     auto* in = static_cast<const uint8_t*>(data);
     int64_t count = 0;
     while (count < n) {
-        if (file->offsetInBlock >= DataCapacity(store) && (result = AdvanceForWrite(file)) != KVFS_OK)
+        if (file->offsetInBlock >= DataCapacity(store)
+            && (result = AdvanceForWrite(file)) != KVFS_OK)
             break;
         int64_t chunk = std::min(n - count, int64_t(DataCapacity(store) - file->offsetInBlock));
         std::memcpy(file->data.data.data() + file->offsetInBlock, in + count, size_t(chunk));
@@ -1114,12 +1275,14 @@ int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n)
         file->clean = 0;
         // A block is chained as soon as it fills, so a seek to a size that is
         // a multiple of the block payload finds an index entry there.
-        if (file->offsetInBlock == DataCapacity(store) && (result = AdvanceForWrite(file)) != KVFS_OK)
+        if (file->offsetInBlock == DataCapacity(store)
+            && (result = AdvanceForWrite(file)) != KVFS_OK)
             break;
     }
     if (result != KVFS_OK) {
         file->lastError = result;
-        if (result == KVFS_EDAMAGED) file->damaged = true;
+        if (result == KVFS_EDAMAGED)
+            file->damaged = true;
         return result;
     }
     return count;
@@ -1133,17 +1296,30 @@ int KVFS_WriteByte(KVFS_File* file, uint8_t byte)
 
 int KVFS_FlushFile(KVFS_File* file)
 {
-    if (!file || !file->store) return KVFS_EMISSING;
-    if (file->clean) return KVFS_OK;
+    if (!file || !file->store)
+        return KVFS_EMISSING;
+    if (file->clean)
+        return KVFS_OK;
     int result;
-    if (file->dataDirty && (result = StoreDataBlock(file)) != KVFS_OK) return result;
-    if ((result = WriteDirectoryEntry(file)) != KVFS_OK) return result;
+    if (file->dataDirty && (result = StoreDataBlock(file)) != KVFS_OK)
+        return result;
+    if ((result = WriteDirectoryEntry(file)) != KVFS_OK)
+        return result;
     file->clean = 1;
     return KVFS_OK;
 }
 
-void KVFS_FreeFile(KVFS_File* file) { delete file; }
+void KVFS_FreeFile(KVFS_File* file)
+{
+    delete file;
+}
 
-int64_t KVFS_FileSize(const KVFS_File* file) { return file ? file->entry.size : KVFS_EMISSING; }
+int64_t KVFS_FileSize(const KVFS_File* file)
+{
+    return file ? file->entry.size : KVFS_EMISSING;
+}
 
-int64_t KVFS_Tell(const KVFS_File* file) { return file ? file->position : KVFS_EMISSING; }
+int64_t KVFS_Tell(const KVFS_File* file)
+{
+    return file ? file->position : KVFS_EMISSING;
+}

@@ -40,15 +40,16 @@
 #include <vector>
 
 constexpr int KVFS_OK = 0;
-constexpr int KVFS_EINVAL = -1;     // invalid offset or position
-constexpr int KVFS_EMISSING = -2;   // missing argument, block or buffer
-constexpr int KVFS_EOF = -3;        // end of file
-constexpr int KVFS_EIO = -4;        // the operating system's read or write failed or was short
-constexpr int KVFS_EDAMAGED = -5;   // the store file's structure is inconsistent
-constexpr int KVFS_EREADONLY = -6;  // the store was opened read-only
-constexpr int KVFS_ENOTFOUND = -7;  // the store holds no file of that name
+constexpr int KVFS_EINVAL = -1;    // invalid offset or position
+constexpr int KVFS_EMISSING = -2;  // missing argument, block or buffer
+constexpr int KVFS_EOF = -3;       // end of file
+constexpr int KVFS_EIO = -4;       // the operating system's read or write failed or was short
+constexpr int KVFS_EDAMAGED = -5;  // the store file's structure is inconsistent
+constexpr int KVFS_EREADONLY = -6; // the store was opened read-only
+constexpr int KVFS_ENOTFOUND = -7; // the store holds no file of that name
 
-enum : uint8_t {
+enum : uint8_t
+{
     KVFS_BLOCK_DATA = 1,
     KVFS_BLOCK_INDEX = 2,
     KVFS_BLOCK_DIRECTORY = 3,
@@ -61,12 +62,13 @@ constexpr uint32_t KVFS_DEFAULT_BLOCK_SIZE = 1048576;
 // (a tiny B leaves no room for entries, a huge one would allocate gigabytes).
 constexpr uint32_t KVFS_MIN_BLOCK_SIZE = 1024;
 constexpr uint32_t KVFS_MAX_BLOCK_SIZE = 64u * 1024u * 1024u;
-constexpr int KVFS_NAME_SIZE = 256;  // name field incl. its NUL: 255 characters at most
+constexpr int KVFS_NAME_SIZE = 256; // name field incl. its NUL: 255 characters at most
 constexpr int64_t KVFS_DIRECTORY_ENTRY_SIZE = 272;
 constexpr int64_t KVFS_INDEX_ENTRY_SIZE = 16;
-constexpr int32_t KVFS_CLEAN_BLOCK = INT32_MAX;  // KVFS_File::dirtyFrom with nothing to store
+constexpr int32_t KVFS_CLEAN_BLOCK = INT32_MAX; // KVFS_File::dirtyFrom with nothing to store
 
-struct KVFS_BlockHeader {
+struct KVFS_BlockHeader
+{
     uint8_t type = 0;
     int64_t previous = -1;
     int64_t offset = -1;
@@ -75,69 +77,77 @@ struct KVFS_BlockHeader {
 };
 
 // One block as it lies on disk: the 29-byte header, then B payload bytes.
-struct KVFS_Block {
+struct KVFS_Block
+{
     std::vector<uint8_t> bytes;
 };
 
-struct KVFS_DirectoryEntry {
+struct KVFS_DirectoryEntry
+{
     int64_t rootIndexOffset = -1;
     int64_t size = 0;
     char name[KVFS_NAME_SIZE] = {};
 };
 
-struct KVFS_IndexEntry {
+struct KVFS_IndexEntry
+{
     int64_t position = 0;     // file position of the first byte covered
     int64_t blockOffset = -1; // data block (leaf) or index block (inner node)
 };
 
-struct KVFS_DirectoryBlock {
+struct KVFS_DirectoryBlock
+{
     KVFS_BlockHeader header;
-    std::vector<KVFS_DirectoryEntry> entries;  // header.used of them
+    std::vector<KVFS_DirectoryEntry> entries; // header.used of them
 };
 
-struct KVFS_IndexBlock {
+struct KVFS_IndexBlock
+{
     KVFS_BlockHeader header;
     int64_t parent = -1;
-    std::vector<KVFS_IndexEntry> entries;  // header.used of them
+    std::vector<KVFS_IndexEntry> entries; // header.used of them
 };
 
-struct KVFS_DataBlock {
+struct KVFS_DataBlock
+{
     KVFS_BlockHeader header;
-    int64_t owner = -1;          // index block holding this block's entry
-    std::vector<uint8_t> data;   // B - 8 bytes
+    int64_t owner = -1;        // index block holding this block's entry
+    std::vector<uint8_t> data; // B - 8 bytes
 };
 
-struct KVFS_Store {
+struct KVFS_Store
+{
     int fd = -1;
     bool readOnly = false;
     uint8_t versionMajor = 0;
     uint8_t versionMinor = 0;
     uint16_t versionPatch = 1;
     uint32_t blockSize = 995;
-    int32_t directoryCapacity = 3;  // entries per directory block: B / 272
-    int32_t indexCapacity = 61;     // entries per index block: (B - 16) / 16
+    int32_t directoryCapacity = 3; // entries per directory block: B / 272
+    int32_t indexCapacity = 61;    // entries per index block: (B - 16) / 16
     int64_t rootDirectoryOffset = KVFS_HEADER_SIZE;
-    int64_t allocationEnd = KVFS_HEADER_SIZE;  // offset of the end marker
-    KVFS_Block raw;            // every block read and write passes through it
+    int64_t allocationEnd = KVFS_HEADER_SIZE; // offset of the end marker
+    KVFS_Block raw;                           // every block read and write passes through it
     KVFS_DirectoryBlock directory;
-    std::string errorText;     // why the last operation failed
+    std::string errorText; // why the last operation failed
     rzMutex mutex;
 };
 
-struct KVFS_File {
+struct KVFS_File
+{
     KVFS_Store* store = nullptr;
-    KVFS_DirectoryEntry entry;   // copy of the file's directory entry
-    KVFS_DataBlock data;         // current data block
+    KVFS_DirectoryEntry entry; // copy of the file's directory entry
+    KVFS_DataBlock data;       // current data block
     int32_t offsetInBlock = 0;
-    KVFS_IndexBlock index;       // index block last reached
+    KVFS_IndexBlock index; // index block last reached
     int64_t position = -1;
-    uint8_t clean = 1;           // 1 when nothing needs writing back
-    bool dataDirty = false;      // the current data block differs from the disk
-    int32_t dirtyFrom = KVFS_CLEAN_BLOCK;  // first data byte of the block not yet stored
+    uint8_t clean = 1;                    // 1 when nothing needs writing back
+    bool dataDirty = false;               // the current data block differs from the disk
+    int32_t dirtyFrom = KVFS_CLEAN_BLOCK; // first data byte of the block not yet stored
     int64_t directoryOffset = -1;
     int32_t directorySlot = -1;
     int32_t lastError = 0;
-    bool damaged = false;        // damage was found through this handle: it writes no more
+    bool damaged = false; // damage was found through this handle: it writes no more
 };
 
 // Creates or truncates a store file (B = 1048576). Null on failure.

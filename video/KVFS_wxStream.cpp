@@ -34,7 +34,8 @@ bool KVFS_wxStream::OpenRead(KVFS_Store* store, const wxString& name)
 {
     Close();
     const wxScopedCharBuffer utf8 = name.utf8_str();
-    if (!store || utf8.length() > kMaxNameLength) return false;
+    if (!store || utf8.length() > kMaxNameLength)
+        return false;
     int result = KVFS_OK;
     const bool opened = Attach(KVFS_OpenFile(store, utf8.data(), &result));
     m_lastKvfsError = result;
@@ -45,13 +46,15 @@ bool KVFS_wxStream::OpenWrite(KVFS_Store* store, const wxString& name)
 {
     Close();
     const wxScopedCharBuffer utf8 = name.utf8_str();
-    if (!store || utf8.length() > kMaxNameLength) return false;
+    if (!store || utf8.length() > kMaxNameLength)
+        return false;
     return Attach(KVFS_CreateFile(store, utf8.data()));
 }
 
 bool KVFS_wxStream::Close()
 {
-    if (!m_file) return true;
+    if (!m_file)
+        return true;
     bool result = false;
     if (m_owns) {
         m_lastKvfsError = KVFS_FlushFile(m_file);
@@ -67,15 +70,18 @@ bool KVFS_wxStream::Close()
 
 bool KVFS_wxStream::Flush()
 {
-    if (!m_file) return false;
+    if (!m_file)
+        return false;
     m_lastKvfsError = KVFS_FlushFile(m_file);
-    if (m_lastKvfsError != KVFS_OK) wxOutputStream::m_lasterror = wxSTREAM_WRITE_ERROR;
+    if (m_lastKvfsError != KVFS_OK)
+        wxOutputStream::m_lasterror = wxSTREAM_WRITE_ERROR;
     return m_lastKvfsError == KVFS_OK;
 }
 
 void KVFS_wxStream::Lock()
 {
-    if (!m_file) return;
+    if (!m_file)
+        return;
     rzMutex* mutex = KVFS_StoreMutex(m_file->store);
     mutex->Lock();
     m_heldLocks.push_back(mutex);
@@ -83,7 +89,8 @@ void KVFS_wxStream::Lock()
 
 void KVFS_wxStream::Unlock()
 {
-    if (m_heldLocks.empty()) return;
+    if (m_heldLocks.empty())
+        return;
     rzMutex* mutex = m_heldLocks.back();
     m_heldLocks.pop_back();
     mutex->Unlock();
@@ -101,19 +108,29 @@ wxFileOffset KVFS_wxStream::GetLength() const
 
 wxFileOffset KVFS_wxStream::OnSysSeek(wxFileOffset offset, wxSeekMode mode)
 {
-    if (!m_file) return wxInvalidOffset;
+    if (!m_file)
+        return wxInvalidOffset;
     const int64_t size = KVFS_FileSize(m_file);
     int64_t base;
     switch (mode) {
-    case wxFromStart: base = 0; break;
-    case wxFromCurrent: base = KVFS_Tell(m_file); break;
-    case wxFromEnd: base = size; break;
-    default: return wxInvalidOffset;
+    case wxFromStart:
+        base = 0;
+        break;
+    case wxFromCurrent:
+        base = KVFS_Tell(m_file);
+        break;
+    case wxFromEnd:
+        base = size;
+        break;
+    default:
+        return wxInvalidOffset;
     }
     // Overflow-safe range check of base + offset against [0, size].
-    if (offset < -base || offset > size - base) return wxInvalidOffset;
+    if (offset < -base || offset > size - base)
+        return wxInvalidOffset;
     const int64_t target = base + offset;
-    if (KVFS_Seek(m_file, target) != KVFS_OK) return wxInvalidOffset;
+    if (KVFS_Seek(m_file, target) != KVFS_OK)
+        return wxInvalidOffset;
     return target;
 }
 
@@ -128,7 +145,8 @@ size_t KVFS_wxStream::OnSysRead(void* buffer, size_t size)
         wxInputStream::m_lasterror = wxSTREAM_READ_ERROR;
         return 0;
     }
-    const int64_t wanted = int64_t(std::min<size_t>(size, size_t(std::numeric_limits<int32_t>::max())));
+    const int64_t wanted =
+        int64_t(std::min<size_t>(size, size_t(std::numeric_limits<int32_t>::max())));
     const int64_t count = KVFS_Read(m_file, buffer, wanted);
     if (count < 0) {
         m_lastKvfsError = int(count);

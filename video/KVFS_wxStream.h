@@ -17,7 +17,8 @@
 
 #include <vector>
 
-class KVFS_wxStream : public wxInputStream, public wxOutputStream {
+class KVFS_wxStream : public wxInputStream, public wxOutputStream
+{
 public:
     KVFS_wxStream() = default;
     ~KVFS_wxStream() override;

@@ -4,7 +4,8 @@
 
 #include <wx/image.h>
 
-MJPGAviExportResult ExportMJPGVideoToAvi(MJPGVideoStore& video, const std::string& path, bool compress,
+MJPGAviExportResult ExportMJPGVideoToAvi(MJPGVideoStore& video, const std::string& path,
+                                         bool compress,
                                          const std::function<bool(int64_t, int64_t)>& progress)
 {
     MJPGAviExportResult result;
@@ -16,7 +17,8 @@ MJPGAviExportResult ExportMJPGVideoToAvi(MJPGVideoStore& video, const std::strin
     const int64_t remembered = video.GetCurrentIndex();
     wxImage frame;
     int64_t first = 0;
-    while (first < count && !video.ShowFrame(first, frame)) ++first;
+    while (first < count && !video.ShowFrame(first, frame))
+        ++first;
     if (first == count) {
         result.error = "no frame of the video can be decoded";
         return result;
@@ -29,9 +31,10 @@ MJPGAviExportResult ExportMJPGVideoToAvi(MJPGVideoStore& video, const std::strin
         result.error = writer.GetError();
         return result;
     }
-    result.framesRepeated = first;  // leading undecodable frames show the first picture
+    result.framesRepeated = first; // leading undecodable frames show the first picture
     for (int64_t i = 0; i < count; ++i) {
-        if (i > first && !video.ShowFrame(i, frame)) ++result.framesRepeated;
+        if (i > first && !video.ShowFrame(i, frame))
+            ++result.framesRepeated;
         if (frame.GetWidth() != width || frame.GetHeight() != height) {
             frame.Rescale(width, height, wxIMAGE_QUALITY_BILINEAR);
             ++result.framesRescaled;
@@ -48,8 +51,10 @@ MJPGAviExportResult ExportMJPGVideoToAvi(MJPGVideoStore& video, const std::strin
         }
     }
     const bool closed = writer.Close();
-    if (result.error.empty() && !closed) result.error = writer.GetError();
+    if (result.error.empty() && !closed)
+        result.error = writer.GetError();
     result.ok = result.error.empty() && !result.cancelled;
-    if (remembered >= 0) video.ShowFrame(remembered, frame);
+    if (remembered >= 0)
+        video.ShowFrame(remembered, frame);
     return result;
 }

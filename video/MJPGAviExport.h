@@ -11,11 +11,12 @@
 
 class MJPGVideoStore;
 
-struct MJPGAviExportResult {
+struct MJPGAviExportResult
+{
     bool ok = false;
     int64_t framesWritten = 0;
-    int64_t framesRepeated = 0;  // undecodable frames, replaced by the previous picture
-    int64_t framesRescaled = 0;  // frames of another size, scaled to the first frame's
+    int64_t framesRepeated = 0; // undecodable frames, replaced by the previous picture
+    int64_t framesRescaled = 0; // frames of another size, scaled to the first frame's
     bool cancelled = false;
     std::string error;
 };
@@ -23,5 +24,6 @@ struct MJPGAviExportResult {
 // progress(done, total) is called after each frame; returning false cancels
 // (the frames written so far stay a valid AVI). The store's current frame is
 // restored at the end.
-MJPGAviExportResult ExportMJPGVideoToAvi(MJPGVideoStore& video, const std::string& path, bool compress,
-                                         const std::function<bool(int64_t, int64_t)>& progress = {});
+MJPGAviExportResult
+ExportMJPGVideoToAvi(MJPGVideoStore& video, const std::string& path, bool compress,
+                     const std::function<bool(int64_t, int64_t)>& progress = {});

@@ -143,8 +143,8 @@ void MJPGVideoFilter::PrepareImageLocked(size_t length, int width, int height)
 {
     // Rebuilt when the frame size changes in any way: 640x480 and 480x640 have
     // the same length but not the same rows.
-    if (!m_pixelBuffer.empty() && m_pixelBuffer.size() == length && m_imageWidth == width &&
-        m_imageHeight == height && m_frameImage.IsOk())
+    if (!m_pixelBuffer.empty() && m_pixelBuffer.size() == length && m_imageWidth == width
+        && m_imageHeight == height && m_frameImage.IsOk())
         return;
     m_pixelBuffer.assign(length, 0);
     // Static data: the buffer stays ours and the image never frees it.

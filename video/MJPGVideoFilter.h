@@ -26,7 +26,8 @@
 struct KVFS_Store;
 class MJPGVideoStore;
 
-class MJPGVideoFilter : public VideoFilter {
+class MJPGVideoFilter : public VideoFilter
+{
 public:
     static constexpr double kPacerRate = 29.97;
 
@@ -73,10 +74,10 @@ private:
     wxString m_videoName;
     std::atomic<int64_t> m_framesRecorded{0};
     wxImage m_frameImage;
-    std::vector<uint8_t> m_pixelBuffer;  // the image's pixel data (static for wxImage)
+    std::vector<uint8_t> m_pixelBuffer; // the image's pixel data (static for wxImage)
     int m_imageWidth = 0;
     int m_imageHeight = 0;
-    std::unique_ptr<MJPGVideoStore> m_videoStore;  // made at the first recording
+    std::unique_ptr<MJPGVideoStore> m_videoStore; // made at the first recording
     FrameRatePacer m_pacer;
     FrameRatePacer::Clock m_clock;
     KVFS_Store* m_kvfsStore = nullptr;

@@ -14,17 +14,20 @@
 #include <wx/textctrl.h>
 
 wxBEGIN_EVENT_TABLE(MJPGVideoFilterControlPanel, wxPanel)
-    EVT_BUTTON(MJPGVideoFilterControlPanel::ID_RECORD_BUTTON, MJPGVideoFilterControlPanel::OnCommand)
-    EVT_SLIDER(MJPGVideoFilterControlPanel::ID_QUALITY_SLIDER, MJPGVideoFilterControlPanel::OnCommand)
-    EVT_FLOAT_SPIN_UPDATED(MJPGVideoFilterControlPanel::ID_FRAME_RATE_SPIN,
-                           MJPGVideoFilterControlPanel::OnCommand)
-    EVT_TIMER(MJPGVideoFilterControlPanel::ID_RATE_TIMER, MJPGVideoFilterControlPanel::OnRateTimer)
-wxEND_EVENT_TABLE()
+    EVT_BUTTON(MJPGVideoFilterControlPanel::ID_RECORD_BUTTON,
+               MJPGVideoFilterControlPanel::OnCommand)
+        EVT_SLIDER(MJPGVideoFilterControlPanel::ID_QUALITY_SLIDER,
+                   MJPGVideoFilterControlPanel::OnCommand)
+            EVT_FLOAT_SPIN_UPDATED(MJPGVideoFilterControlPanel::ID_FRAME_RATE_SPIN,
+                                   MJPGVideoFilterControlPanel::OnCommand)
+                EVT_TIMER(MJPGVideoFilterControlPanel::ID_RATE_TIMER,
+                          MJPGVideoFilterControlPanel::OnRateTimer) wxEND_EVENT_TABLE()
 
-MJPGVideoFilterControlPanel::MJPGVideoFilterControlPanel(wxWindow* parent, wxWindowID id,
-                                                         const wxPoint& position, const wxSize& size,
-                                                         long style, const wxString& name)
-    : wxPanel(parent, id, position, size, style, name), m_rateTimer(this, ID_RATE_TIMER)
+                    MJPGVideoFilterControlPanel::MJPGVideoFilterControlPanel(
+                        wxWindow* parent, wxWindowID id, const wxPoint& position,
+                        const wxSize& size, long style, const wxString& name)
+    : wxPanel(parent, id, position, size, style, name),
+      m_rateTimer(this, ID_RATE_TIMER)
 {
     CreateControls();
 }
@@ -55,7 +58,8 @@ void MJPGVideoFilterControlPanel::CreateControls()
     grid->Add(m_streamName, 1, wxEXPAND);
     grid->Add(new wxStaticText(this, wxID_ANY, wxT("Quality:")), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_qualitySlider, 1, wxEXPAND);
-    grid->Add(new wxStaticText(this, wxID_ANY, wxT("Desired Frame Rate:")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, wxT("Desired Frame Rate:")), 0,
+              wxALIGN_CENTER_VERTICAL);
     grid->Add(m_frameRateSpin, 1, wxEXPAND);
     grid->Add(new wxStaticText(this, wxID_ANY, wxT("Frame Rate:")), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_rateLabel, 1, wxEXPAND);
@@ -90,8 +94,9 @@ void MJPGVideoFilterControlPanel::OnRecordButton()
     }
     const wxString path = m_fileControl->GetPath();
     if (wxFileName::FileExists(path)) {
-        const int answer = ShowUserMessage(wxString::Format(wxT("File %s exists.\nOverwrite?"), path),
-                                            wxT("Warning"), wxYES_NO | wxICON_QUESTION, this);
+        const int answer =
+            ShowUserMessage(wxString::Format(wxT("File %s exists.\nOverwrite?"), path),
+                            wxT("Warning"), wxYES_NO | wxICON_QUESTION, this);
         if (answer != wxYES)
             return;
     }

@@ -21,9 +21,11 @@ class wxSlider;
 class wxStaticText;
 class wxTextCtrl;
 
-class MJPGVideoFilterControlPanel : public wxPanel {
+class MJPGVideoFilterControlPanel : public wxPanel
+{
 public:
-    enum {
+    enum
+    {
         ID_RECORD_BUTTON = 0,
         ID_RATE_TIMER = 1,
         ID_QUALITY_SLIDER = 2,

@@ -14,7 +14,8 @@ void EnsureJpegHandler()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+            wxImage::AddHandler(new wxJPEGHandler);
     });
 }
 
@@ -23,7 +24,10 @@ using fscv::files::GetI64LE;
 using fscv::files::PutF64LE;
 using fscv::files::PutI64LE;
 
-int64_t EntryPosition(int64_t i) { return MJPGVideoStore::kIndexHeaderSize + MJPGVideoStore::kIndexEntrySize * i; }
+int64_t EntryPosition(int64_t i)
+{
+    return MJPGVideoStore::kIndexHeaderSize + MJPGVideoStore::kIndexEntrySize * i;
+}
 
 bool WriteAllTo(KVFS_wxStream& stream, const void* data, size_t n)
 {
@@ -47,7 +51,8 @@ bool SeekTo(KVFS_wxStream& stream, int64_t position)
 int64_t EntriesIn(const KVFS_wxStream& index)
 {
     int64_t length = index.GetLength();
-    if (length < MJPGVideoStore::kIndexHeaderSize) return 0;
+    if (length < MJPGVideoStore::kIndexHeaderSize)
+        return 0;
     return (length - MJPGVideoStore::kIndexHeaderSize) / MJPGVideoStore::kIndexEntrySize;
 }
 
@@ -55,27 +60,36 @@ int64_t EntriesIn(const KVFS_wxStream& index)
 // without decoding. False when no frame header comes before the image data.
 bool ReadJpegSize(wxInputStream& in, int* width, int* height)
 {
-    constexpr int kMaxSegments = 64;  // our frames carry a handful
+    constexpr int kMaxSegments = 64; // our frames carry a handful
     uint8_t bytes[5];
-    if (!ReadAllFrom(in, bytes, 2) || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
+    if (!ReadAllFrom(in, bytes, 2) || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return false;
     for (int segment = 0; segment < kMaxSegments; ++segment) {
-        if (!ReadAllFrom(in, bytes, 2) || bytes[0] != 0xFF) return false;
+        if (!ReadAllFrom(in, bytes, 2) || bytes[0] != 0xFF)
+            return false;
         for (int fill = 0; bytes[1] == 0xFF; ++fill)
-            if (fill == kMaxSegments || !ReadAllFrom(in, bytes + 1, 1)) return false;
+            if (fill == kMaxSegments || !ReadAllFrom(in, bytes + 1, 1))
+                return false;
         const uint8_t code = bytes[1];
         const bool standalone = code == 0x01 || (code >= 0xD0 && code <= 0xD9);
-        if (standalone || code == 0xDA) return false;  // image data (or the end) before any frame header
-        if (!ReadAllFrom(in, bytes, 2)) return false;
+        if (standalone || code == 0xDA)
+            return false; // image data (or the end) before any frame header
+        if (!ReadAllFrom(in, bytes, 2))
+            return false;
         const int length = bytes[0] << 8 | bytes[1];
-        if (length < 2) return false;
-        const bool frameHeader = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+        if (length < 2)
+            return false;
+        const bool frameHeader =
+            code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
         if (frameHeader) {
-            if (length < 7 || !ReadAllFrom(in, bytes, 5)) return false;
+            if (length < 7 || !ReadAllFrom(in, bytes, 5))
+                return false;
             *height = bytes[1] << 8 | bytes[2];
             *width = bytes[3] << 8 | bytes[4];
             return true;
         }
-        if (in.SeekI(length - 2, wxFromCurrent) == wxInvalidOffset) return false;
+        if (in.SeekI(length - 2, wxFromCurrent) == wxInvalidOffset)
+            return false;
     }
     return false;
 }
@@ -114,13 +128,13 @@ MJPGVideoIndexEntry MJPGVideoIndexEntry::Decode(const uint8_t (&bytes)[kSize])
 
 bool MJPGVideoStore::IsStorableFrameSize(int64_t width, int64_t height)
 {
-    return width >= 1 && height >= 1 && width <= kMaxFrameSide && height <= kMaxFrameSide &&
-           width * height <= kMaxFramePixels;
+    return width >= 1 && height >= 1 && width <= kMaxFrameSide && height <= kMaxFrameSide
+        && width * height <= kMaxFramePixels;
 }
 
 MJPGVideoStore::MJPGVideoStore(const wxString& name)
 {
-    (void)name;  // the name is kept only by a successful open
+    (void)name; // the name is kept only by a successful open
     Reset();
 }
 
@@ -161,7 +175,8 @@ bool MJPGVideoStore::Close()
 
 double MJPGVideoStore::GetMeanFrameInterval() const
 {
-    if (m_frameCount < 2) return 0.0;
+    if (m_frameCount < 2)
+        return 0.0;
     double seconds = m_duration.ToSeconds();
     return seconds > 0 ? seconds / double(m_frameCount - 1) : 0.0;
 }
@@ -169,14 +184,15 @@ double MJPGVideoStore::GetMeanFrameInterval() const
 bool MJPGVideoStore::HasVideoIndexHeader()
 {
     uint8_t magic[4];
-    return SeekTo(m_index, 0) && ReadAllFrom(m_index, magic, sizeof magic) &&
-           MJPGVideoIndexHeader::HasMagic(magic);
+    return SeekTo(m_index, 0) && ReadAllFrom(m_index, magic, sizeof magic)
+        && MJPGVideoIndexHeader::HasMagic(magic);
 }
 
 bool MJPGVideoStore::OpenForReading(KVFS_Store* store, const wxString& name)
 {
     Close();
-    if (!store || name.empty()) return false;
+    if (!store || name.empty())
+        return false;
     EnsureJpegHandler();
     bool opened;
     {
@@ -190,7 +206,8 @@ bool MJPGVideoStore::OpenForReading(KVFS_Store* store, const wxString& name)
         return false;
     }
     ScanIndex();
-    if (m_frameCount == 0) return false;  // the files stay open, as for an empty video
+    if (m_frameCount == 0)
+        return false; // the files stay open, as for an empty video
 
     MJPGVideoIndexEntry first;
     if (!ReadEntry(0, &first)) {
@@ -205,7 +222,8 @@ bool MJPGVideoStore::OpenForReading(KVFS_Store* store, const wxString& name)
     return true;
 }
 
-bool MJPGVideoStore::OpenFileForWriting(KVFS_wxStream& stream, const wxString& fileName, bool* created)
+bool MJPGVideoStore::OpenFileForWriting(KVFS_wxStream& stream, const wxString& fileName,
+                                        bool* created)
 {
     *created = false;
     if (stream.OpenRead(m_store, fileName)) {
@@ -236,7 +254,8 @@ bool MJPGVideoStore::OpenFileForWriting(KVFS_wxStream& stream, const wxString& f
 
 bool MJPGVideoStore::OpenForWriting(KVFS_Store* store, const wxString& name)
 {
-    if (!store || name.empty()) return false;
+    if (!store || name.empty())
+        return false;
     Close();
     EnsureJpegHandler();
     m_store = store;
@@ -244,15 +263,17 @@ bool MJPGVideoStore::OpenForWriting(KVFS_Store* store, const wxString& name)
     {
         rzMutexLocker lock(KVFS_StoreMutex(store));
         bool created = false;
-        ok = OpenFileForWriting(m_frames, name + "_frames", &created) &&
-             OpenFileForWriting(m_index, name + "_index", &created);
+        ok = OpenFileForWriting(m_frames, name + "_frames", &created)
+          && OpenFileForWriting(m_index, name + "_index", &created);
         if (ok && created) {
             uint8_t header[kIndexHeaderSize];
             MJPGVideoIndexHeader().Encode(header);
             ok = WriteAllTo(m_index, header, sizeof header) && m_index.Flush();
-            if (!ok) m_errorText = wxString::Format(wxT("The video index \"%s_index\" cannot be written"), name);
+            if (!ok)
+                m_errorText =
+                    wxString::Format(wxT("The video index \"%s_index\" cannot be written"), name);
         } else if (ok && !HasVideoIndexHeader()) {
-            ok = false;  // never append to a foreign file
+            ok = false; // never append to a foreign file
             m_errorText = wxString::Format(wxT("\"%s_index\" is not a video index"), name);
         }
     }
@@ -269,16 +290,19 @@ bool MJPGVideoStore::OpenForWriting(KVFS_Store* store, const wxString& name)
 
 bool MJPGVideoStore::AppendFrame(const wxImage& image, const rzHighTime& time)
 {
-    if (!IsOpen() || !image.IsOk() || !IsStorableFrameSize(image.GetWidth(), image.GetHeight())) return false;
+    if (!IsOpen() || !image.IsOk() || !IsStorableFrameSize(image.GetWidth(), image.GetHeight()))
+        return false;
     rzMutexLocker lock(KVFS_StoreMutex(m_store));
     const bool flushNow = m_frameCount % kFlushInterval == 0;
 
     wxOutputStream& frames = m_frames;
     const int64_t frameOffset = frames.SeekO(0, wxFromEnd);
-    if (frameOffset < 0) return false;
+    if (frameOffset < 0)
+        return false;
     if (!image.SaveFile(frames, wxBITMAP_TYPE_JPEG) || frames.GetLastError() != wxSTREAM_NO_ERROR)
         return false;
-    if (flushNow && !m_frames.Flush()) return false;
+    if (flushNow && !m_frames.Flush())
+        return false;
     m_currentFrameOffset = frameOffset;
     m_width = image.GetWidth();
     m_height = image.GetHeight();
@@ -288,9 +312,12 @@ bool MJPGVideoStore::AppendFrame(const wxImage& image, const rzHighTime& time)
     // entries stay aligned.
     uint8_t entry[kIndexEntrySize];
     MJPGVideoIndexEntry{time, frameOffset}.Encode(entry);
-    if (!SeekTo(m_index, EntryPosition(EntriesIn(m_index)))) return false;
-    if (!WriteAllTo(m_index, entry, sizeof entry)) return false;
-    if (flushNow && !m_index.Flush()) return false;
+    if (!SeekTo(m_index, EntryPosition(EntriesIn(m_index))))
+        return false;
+    if (!WriteAllTo(m_index, entry, sizeof entry))
+        return false;
+    if (flushNow && !m_index.Flush())
+        return false;
     ++m_frameCount;
     return true;
 }
@@ -306,21 +333,26 @@ bool MJPGVideoStore::ReadEntry(int64_t i, MJPGVideoIndexEntry* entry)
 
 rzHighTime MJPGVideoStore::ReadIndexEntry(int64_t i)
 {
-    if (!IsOpen() || m_frameCount < 1) return rzHighTime();
-    if (i >= m_frameCount) i = m_frameCount - 1;
-    if (i < 0) i = 0;
+    if (!IsOpen() || m_frameCount < 1)
+        return rzHighTime();
+    if (i >= m_frameCount)
+        i = m_frameCount - 1;
+    if (i < 0)
+        i = 0;
     wxInputStream& index = m_index;
     const wxFileOffset saved = index.TellI();
     MJPGVideoIndexEntry entry;
     bool read = ReadEntry(i, &entry);
-    if (saved >= 0) index.SeekI(saved, wxFromStart);
+    if (saved >= 0)
+        index.SeekI(saved, wxFromStart);
     return read ? entry.time : rzHighTime();
 }
 
 bool MJPGVideoStore::IsValidEntry(int64_t i, const rzHighTime& now)
 {
     MJPGVideoIndexEntry entry;
-    if (!ReadEntry(i, &entry)) return false;
+    if (!ReadEntry(i, &entry))
+        return false;
     const double fraction = entry.time.fraction;
     return fraction >= 0.0 && fraction <= 1.0 && entry.time.seconds >= 0 && entry.time <= now;
 }
@@ -328,10 +360,13 @@ bool MJPGVideoStore::IsValidEntry(int64_t i, const rzHighTime& now)
 rzHighTime MJPGVideoStore::ScanIndex()
 {
     m_duration = rzHighTime();
-    if (!IsOpen()) return m_duration;
+    if (!IsOpen())
+        return m_duration;
     m_frameCount = EntriesIn(m_index);
-    if (m_frameCount == 1) m_firstFrameTime = m_lastFrameTime = ReadIndexEntry(0);
-    if (m_frameCount < 2) return m_duration;
+    if (m_frameCount == 1)
+        m_firstFrameTime = m_lastFrameTime = ReadIndexEntry(0);
+    if (m_frameCount < 2)
+        return m_duration;
 
     const rzHighTime now = rzHighTime::Now();
     if (!IsValidEntry(0, now)) {
@@ -345,12 +380,14 @@ rzHighTime MJPGVideoStore::ScanIndex()
     if (!IsValidEntry(m_frameCount - 1, now)) {
         // The valid entries form a prefix (a recording cut short, a clock in
         // the future): find its end by binary search, keeping every valid frame.
-        int64_t good = 0;                 // entry good is valid
-        int64_t bad = m_frameCount - 1;   // entry bad is invalid
+        int64_t good = 0;               // entry good is valid
+        int64_t bad = m_frameCount - 1; // entry bad is invalid
         while (bad - good > 1) {
             int64_t middle = good + (bad - good) / 2;
-            if (IsValidEntry(middle, now)) good = middle;
-            else bad = middle;
+            if (IsValidEntry(middle, now))
+                good = middle;
+            else
+                bad = middle;
         }
         m_frameCount = good + 1;
     }
@@ -366,13 +403,14 @@ bool MJPGVideoStore::DecodeAt(int64_t frameOffset, wxImage& image)
     if (frameOffset < 0 || frameOffset >= m_frames.GetLength() || !SeekTo(m_frames, frameOffset))
         return false;
     int width = 0, height = 0;
-    if (!ReadJpegSize(m_frames, &width, &height) || !IsStorableFrameSize(width, height) ||
-        !SeekTo(m_frames, frameOffset))
+    if (!ReadJpegSize(m_frames, &width, &height) || !IsStorableFrameSize(width, height)
+        || !SeekTo(m_frames, frameOffset))
         return false;
-    wxLogNull quiet;  // a damaged frame is reported by the result, not a message box
+    wxLogNull quiet; // a damaged frame is reported by the result, not a message box
     wxImage decoded;
     wxInputStream& frames = m_frames;
-    if (!decoded.LoadFile(frames, wxBITMAP_TYPE_JPEG) || !decoded.IsOk()) return false;
+    if (!decoded.LoadFile(frames, wxBITMAP_TYPE_JPEG) || !decoded.IsOk())
+        return false;
     image = decoded;
     m_width = image.GetWidth();
     m_height = image.GetHeight();
@@ -381,9 +419,11 @@ bool MJPGVideoStore::DecodeAt(int64_t frameOffset, wxImage& image)
 
 bool MJPGVideoStore::ShowFrame(int64_t i, wxImage& image)
 {
-    if (!IsOpen() || i < 0 || i >= m_frameCount) return false;
+    if (!IsOpen() || i < 0 || i >= m_frameCount)
+        return false;
     MJPGVideoIndexEntry entry;
-    if (!ReadEntry(i, &entry)) return false;
+    if (!ReadEntry(i, &entry))
+        return false;
     m_currentTime = entry.time;
     m_currentFrameOffset = entry.frameOffset;
     m_currentIndex = i;
@@ -393,11 +433,14 @@ bool MJPGVideoStore::ShowFrame(int64_t i, wxImage& image)
 
 bool MJPGVideoStore::NextFrame(wxImage& image, rzHighTime* time)
 {
-    if (!IsOpen()) return false;
+    if (!IsOpen())
+        return false;
     const int64_t next = m_currentShown ? m_currentIndex + 1 : std::max<int64_t>(m_currentIndex, 0);
-    if (next >= m_frameCount) return false;
+    if (next >= m_frameCount)
+        return false;
     const bool decoded = ShowFrame(next, image);
-    if (time) *time = m_currentTime;
+    if (time)
+        *time = m_currentTime;
     return decoded;
 }
 
@@ -409,22 +452,26 @@ int64_t MJPGVideoStore::FindLastFrameAtOrBefore(const rzHighTime& t)
         double guess = std::trunc((t - m_firstFrameTime).ToSeconds() / m_meanFramePeriod);
         if (guess >= 0 && guess < double(m_frameCount)) {
             int64_t v = int64_t(guess);
-            if (ReadIndexEntry(v) <= t && (v + 1 >= m_frameCount || t < ReadIndexEntry(v + 1))) return v;
+            if (ReadIndexEntry(v) <= t && (v + 1 >= m_frameCount || t < ReadIndexEntry(v + 1)))
+                return v;
         }
     }
-    int64_t low = 0;                  // entry low <= t (t is not before the first frame)
+    int64_t low = 0; // entry low <= t (t is not before the first frame)
     int64_t high = m_frameCount - 1;
     while (low < high) {
         int64_t middle = low + (high - low + 1) / 2;
-        if (ReadIndexEntry(middle) <= t) low = middle;
-        else high = middle - 1;
+        if (ReadIndexEntry(middle) <= t)
+            low = middle;
+        else
+            high = middle - 1;
     }
     return low;
 }
 
 bool MJPGVideoStore::SeekTime(const rzHighTime& t, wxImage& image)
 {
-    if (!IsOpen() || m_frameCount < 1) return false;
+    if (!IsOpen() || m_frameCount < 1)
+        return false;
     if (t < m_firstFrameTime) {
         ShowFrame(0, image);
         return false;
@@ -433,8 +480,8 @@ bool MJPGVideoStore::SeekTime(const rzHighTime& t, wxImage& image)
         ShowFrame(m_frameCount - 1, image);
         return false;
     }
-    if (m_currentShown && m_currentTime <= t && m_currentIndex + 1 < m_frameCount &&
-        t < ReadIndexEntry(m_currentIndex + 1))
+    if (m_currentShown && m_currentTime <= t && m_currentIndex + 1 < m_frameCount
+        && t < ReadIndexEntry(m_currentIndex + 1))
         return true;
     return ShowFrame(FindLastFrameAtOrBefore(t), image);
 }

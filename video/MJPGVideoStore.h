@@ -19,21 +19,23 @@
 #include <cstdint>
 
 // The 1024-byte header of an index file.
-struct MJPGVideoIndexHeader {
+struct MJPGVideoIndexHeader
+{
     static constexpr int64_t kSize = 1024;
     char magic[4] = {'K', 'V', 'I', 'D'};
     uint8_t versionMajor = 0;
     uint8_t versionMinor = 0;
     uint16_t versionPatch = 1;
 
-    void Encode(uint8_t (&bytes)[kSize]) const;  // the rest is spaces
+    void Encode(uint8_t (&bytes)[kSize]) const; // the rest is spaces
     // True when the bytes start with the magic of a video index.
     static bool HasMagic(const uint8_t* bytes);
 };
 
 // One 24-byte index entry: when the frame was captured, and where its JPEG
 // starts in the frames file.
-struct MJPGVideoIndexEntry {
+struct MJPGVideoIndexEntry
+{
     static constexpr int64_t kSize = 24;
     rzHighTime time;
     int64_t frameOffset = -1;
@@ -42,7 +44,8 @@ struct MJPGVideoIndexEntry {
     static MJPGVideoIndexEntry Decode(const uint8_t (&bytes)[kSize]);
 };
 
-class MJPGVideoStore {
+class MJPGVideoStore
+{
 public:
     static constexpr int64_t kIndexHeaderSize = MJPGVideoIndexHeader::kSize;
     static constexpr int64_t kIndexEntrySize = MJPGVideoIndexEntry::kSize;
@@ -131,7 +134,7 @@ private:
     rzHighTime m_lastFrameTime;
     double m_meanFramePeriod = 1.0;
     int64_t m_currentIndex = -1;
-    bool m_currentShown = false;  // the current index's frame has been decoded
+    bool m_currentShown = false; // the current index's frame has been decoded
     int m_width = 0;
     int m_height = 0;
     wxString m_name;

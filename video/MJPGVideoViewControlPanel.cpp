@@ -15,19 +15,23 @@
 #include <cmath>
 
 wxBEGIN_EVENT_TABLE(MJPGVideoViewControlPanel, wxPanel)
-    EVT_BUTTON(MJPGVideoViewControlPanel::ID_OPEN, MJPGVideoViewControlPanel::OnButton)
-    EVT_BUTTON(MJPGVideoViewControlPanel::ID_CLOSE, MJPGVideoViewControlPanel::OnButton)
-    EVT_BUTTON(MJPGVideoViewControlPanel::ID_PLAY, MJPGVideoViewControlPanel::OnButton)
-    EVT_BUTTON(MJPGVideoViewControlPanel::ID_PAUSE, MJPGVideoViewControlPanel::OnButton)
-    EVT_BUTTON(MJPGVideoViewControlPanel::ID_SAVE, MJPGVideoViewControlPanel::OnButton)
-    EVT_BUTTON(MJPGVideoViewControlPanel::ID_SAVE_AVI, MJPGVideoViewControlPanel::OnButton)
-    EVT_TIMER(MJPGVideoViewControlPanel::ID_PLAY_TIMER, MJPGVideoViewControlPanel::OnPlayTimer)
-    EVT_COMMAND_SCROLL(MJPGVideoViewControlPanel::ID_TIME_PANEL, MJPGVideoViewControlPanel::OnTimeScroll)
-wxEND_EVENT_TABLE()
+    EVT_BUTTON(MJPGVideoViewControlPanel::ID_OPEN,
+               MJPGVideoViewControlPanel::OnButton) EVT_BUTTON(MJPGVideoViewControlPanel::ID_CLOSE,
+                                                               MJPGVideoViewControlPanel::OnButton)
+        EVT_BUTTON(MJPGVideoViewControlPanel::ID_PLAY, MJPGVideoViewControlPanel::OnButton)
+            EVT_BUTTON(MJPGVideoViewControlPanel::ID_PAUSE, MJPGVideoViewControlPanel::OnButton)
+                EVT_BUTTON(MJPGVideoViewControlPanel::ID_SAVE, MJPGVideoViewControlPanel::OnButton)
+                    EVT_BUTTON(MJPGVideoViewControlPanel::ID_SAVE_AVI,
+                               MJPGVideoViewControlPanel::OnButton)
+                        EVT_TIMER(MJPGVideoViewControlPanel::ID_PLAY_TIMER,
+                                  MJPGVideoViewControlPanel::OnPlayTimer)
+                            EVT_COMMAND_SCROLL(MJPGVideoViewControlPanel::ID_TIME_PANEL,
+                                               MJPGVideoViewControlPanel::OnTimeScroll)
+                                wxEND_EVENT_TABLE()
 
-MJPGVideoViewControlPanel::MJPGVideoViewControlPanel(wxWindow* parent, wxWindowID id,
-                                                     const wxPoint& position, const wxSize& size,
-                                                     long style, const wxString& name)
+                                    MJPGVideoViewControlPanel::MJPGVideoViewControlPanel(
+                                        wxWindow* parent, wxWindowID id, const wxPoint& position,
+                                        const wxSize& size, long style, const wxString& name)
     : wxPanel(parent, id, position, size, style, name)
 {
     CreateControls();
@@ -53,9 +57,9 @@ void MJPGVideoViewControlPanel::CreateControls()
                                        wxT("video.vfs"), wxT("*.vfs"), wxFD_OPEN);
     m_streamName = new wxTextCtrl(this, wxID_ANY, wxT("video"));
     m_playTimer = new wxTimer(this, ID_PLAY_TIMER);
-    m_timePanel = new wx_rzHighTimeControlPanel(this, ID_TIME_PANEL, wxDefaultPosition,
-                                                wxDefaultSize, wxTAB_TRAVERSAL,
-                                                wxT("rz_high_time_display_panel"));
+    m_timePanel =
+        new wx_rzHighTimeControlPanel(this, ID_TIME_PANEL, wxDefaultPosition, wxDefaultSize,
+                                      wxTAB_TRAVERSAL, wxT("rz_high_time_display_panel"));
     m_timePanel->SetStepSpan(0.033);
     m_timePanel->SetPageSpan(300.0);
     ShowNoVideoTime();
@@ -94,26 +98,46 @@ void MJPGVideoViewControlPanel::CreateControls()
 wxButton* MJPGVideoViewControlPanel::GetButton(int id) const
 {
     switch (id) {
-    case ID_OPEN: return m_openButton;
-    case ID_PLAY: return m_playButton;
-    case ID_PAUSE: return m_pauseButton;
-    case ID_CLOSE: return m_closeButton;
-    case ID_SAVE: return m_saveButton;
-    case ID_SAVE_AVI: return m_saveAviButton;
-    default: return nullptr;
+    case ID_OPEN:
+        return m_openButton;
+    case ID_PLAY:
+        return m_playButton;
+    case ID_PAUSE:
+        return m_pauseButton;
+    case ID_CLOSE:
+        return m_closeButton;
+    case ID_SAVE:
+        return m_saveButton;
+    case ID_SAVE_AVI:
+        return m_saveAviButton;
+    default:
+        return nullptr;
     }
 }
 
 void MJPGVideoViewControlPanel::OnButton(wxCommandEvent& event)
 {
     switch (event.GetId()) {
-    case ID_OPEN: Open(); break;
-    case ID_PLAY: Play(); break;
-    case ID_PAUSE: Pause(); break;
-    case ID_CLOSE: CloseVideo(); break;
-    case ID_SAVE: SaveImage(); break;
-    case ID_SAVE_AVI: SaveAvi(); break;
-    default: break;
+    case ID_OPEN:
+        Open();
+        break;
+    case ID_PLAY:
+        Play();
+        break;
+    case ID_PAUSE:
+        Pause();
+        break;
+    case ID_CLOSE:
+        CloseVideo();
+        break;
+    case ID_SAVE:
+        SaveImage();
+        break;
+    case ID_SAVE_AVI:
+        SaveAvi();
+        break;
+    default:
+        break;
     }
 }
 
@@ -250,7 +274,7 @@ void MJPGVideoViewControlPanel::SaveAvi()
 bool MJPGVideoViewControlPanel::SeekTo(const rzHighTime& t)
 {
     if (!m_view->IsVideoOpen())
-        return false;  // nothing to show: the time panel stays as it is
+        return false; // nothing to show: the time panel stays as it is
     m_timePanel->GetScrollbar()->SetTime(t);
     m_timePanel->GetCurrentTimeDisplay()->SetTime(t);
     m_timePanel->GetCurrentTimeDisplay()->UpdateDisplay();

@@ -21,9 +21,11 @@ class wxTextCtrl;
 class wx_rzHighTimeControlPanel;
 class wxScrollEvent;
 
-class MJPGVideoViewControlPanel : public wxPanel {
+class MJPGVideoViewControlPanel : public wxPanel
+{
 public:
-    enum {
+    enum
+    {
         ID_OPEN = 0,
         ID_PLAY = 1,
         ID_PAUSE = 2,

@@ -10,12 +10,10 @@
 #include <cinttypes>
 
 wxBEGIN_EVENT_TABLE(MJPGVideoViewPanel, wxPanel)
-    EVT_ERASE_BACKGROUND(MJPGVideoViewPanel::OnEraseBackground)
-    EVT_SIZE(MJPGVideoViewPanel::OnSize)
-    EVT_PAINT(MJPGVideoViewPanel::OnPaint)
-wxEND_EVENT_TABLE()
+    EVT_ERASE_BACKGROUND(MJPGVideoViewPanel::OnEraseBackground) EVT_SIZE(MJPGVideoViewPanel::OnSize)
+        EVT_PAINT(MJPGVideoViewPanel::OnPaint) wxEND_EVENT_TABLE()
 
-VideoPictureLayout ComputeVideoPictureLayout(const wxSize& client, const wxSize& image)
+            VideoPictureLayout ComputeVideoPictureLayout(const wxSize& client, const wxSize& image)
 {
     VideoPictureLayout layout;
     if (image.x <= 0 || image.y <= 0)
@@ -56,7 +54,7 @@ bool MJPGVideoViewPanel::OpenFile(const wxString& path, const wxString& videoNam
         m_store = KVFS_OpenReadOnly(file);
     if (m_store == nullptr) {
         ShowUserMessage(wxT("Unable to open virual file system"), wxT("Message"), wxOK | wxCENTRE,
-                         this);
+                        this);
         m_path.clear();
         return false;
     }
@@ -104,10 +102,10 @@ bool MJPGVideoViewPanel::ExportAvi(const wxString& path)
         return false;
     const int64_t count = m_video.GetFrameCount();
     m_progressUpdates.clear();
-    wxProgressDialog progress(wxT("Save AVI"),
-                              wxString::Format(wxT("Frame 0/%" PRId64), count), int(count), this,
-                              wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH |
-                                  wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME);
+    wxProgressDialog progress(wxT("Save AVI"), wxString::Format(wxT("Frame 0/%" PRId64), count),
+                              int(count), this,
+                              wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH
+                                  | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME);
     // done frames are written; the dialog is moved on for frame g = done
     // except every 13th, as the export always did.
     auto onFrame = [&](int64_t done, int64_t total) {
@@ -115,7 +113,8 @@ bool MJPGVideoViewPanel::ExportAvi(const wxString& path)
         if (g >= total || g % 13 == 0)
             return true;
         m_progressUpdates.push_back(g);
-        return progress.Update(int(g), wxString::Format(wxT("Frame %" PRId64 "/%" PRId64), g, total));
+        return progress.Update(int(g),
+                               wxString::Format(wxT("Frame %" PRId64 "/%" PRId64), g, total));
     };
     const MJPGAviExportResult result =
         ExportMJPGVideoToAvi(m_video, std::string(path.utf8_str()), true, onFrame);
@@ -125,9 +124,9 @@ bool MJPGVideoViewPanel::ExportAvi(const wxString& path)
         m_video.ShowFrame(current, m_image);
     RepaintNow();
     if (!result.ok && !result.cancelled)
-        ShowUserMessage(wxString::Format(wxT("Unable to save AVI: %s"),
-                                          wxString::FromUTF8(result.error)),
-                         wxT("Message"), wxOK | wxCENTRE, this);
+        ShowUserMessage(
+            wxString::Format(wxT("Unable to save AVI: %s"), wxString::FromUTF8(result.error)),
+            wxT("Message"), wxOK | wxCENTRE, this);
     return result.ok;
 }
 
@@ -145,8 +144,7 @@ void MJPGVideoViewPanel::OnPaint(wxPaintEvent& /*event*/)
         dc.Clear();
         return;
     }
-    const VideoPictureLayout layout =
-        ComputeVideoPictureLayout(GetClientSize(), m_image.GetSize());
+    const VideoPictureLayout layout = ComputeVideoPictureLayout(GetClientSize(), m_image.GetSize());
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
     if (layout.scale <= 0.0)

@@ -18,13 +18,15 @@ struct KVFS_Store;
 // Where the picture goes in a client area: the scale that fits it, and the
 // black strip to the right (or below) that it leaves uncovered.
 // The picture scaled to fit the client area and centred in it; the rest is black.
-struct VideoPictureLayout {
+struct VideoPictureLayout
+{
     double scale = 1.0;
     wxRect picture;
 };
 VideoPictureLayout ComputeVideoPictureLayout(const wxSize& client, const wxSize& image);
 
-class MJPGVideoViewPanel : public wxPanel {
+class MJPGVideoViewPanel : public wxPanel
+{
 public:
     MJPGVideoViewPanel(wxWindow* parent, wxWindowID id = wxID_ANY,
                        const wxPoint& position = wxDefaultPosition,
@@ -60,7 +62,7 @@ private:
     void OnEraseBackground(wxEraseEvent&) {}
 
     wxImage m_image;
-    KVFS_Store* m_store = nullptr;  // opened and closed by the panel
+    KVFS_Store* m_store = nullptr; // opened and closed by the panel
     MJPGVideoStore m_video;
     wxString m_path;
     std::vector<int64_t> m_progressUpdates;

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-class RecordingRateHistory {
+class RecordingRateHistory
+{
 public:
     // Forgets the history; framesNow is the filter's count at the start.
     void Reset(int64_t framesNow = 0)

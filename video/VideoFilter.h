@@ -17,7 +17,8 @@
 #include <cstdint>
 #include <mutex>
 
-class VideoFilter {
+class VideoFilter
+{
 public:
     VideoFilter() = default;
     virtual ~VideoFilter() = default;
@@ -29,10 +30,11 @@ public:
                         void* userData) = 0;
 
 protected:
-    std::mutex m_filterMutex;  // not recursive: never re-entered by one thread
+    std::mutex m_filterMutex; // not recursive: never re-entered by one thread
 };
 
-class VideoFilterController {
+class VideoFilterController
+{
 public:
     VideoFilterController() = default;
     virtual ~VideoFilterController() = default;

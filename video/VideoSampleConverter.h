@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <vector>
 
-class VideoSampleConverter {
+class VideoSampleConverter
+{
 public:
-    struct Rgb565Tables {
+    struct Rgb565Tables
+    {
         uint8_t blue[65536];
         uint8_t green[65536];
         uint8_t red[65536];

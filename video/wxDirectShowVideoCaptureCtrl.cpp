@@ -9,12 +9,11 @@
 
 #include <cstring>
 
-wxBEGIN_EVENT_TABLE(wxDirectShowVideoCaptureCtrl, wxPanel)
-    EVT_PAINT(wxDirectShowVideoCaptureCtrl::OnPaint)
-    EVT_ERASE_BACKGROUND(wxDirectShowVideoCaptureCtrl::OnEraseBackground)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wxDirectShowVideoCaptureCtrl,
+                    wxPanel) EVT_PAINT(wxDirectShowVideoCaptureCtrl::OnPaint)
+    EVT_ERASE_BACKGROUND(wxDirectShowVideoCaptureCtrl::OnEraseBackground) wxEND_EVENT_TABLE()
 
-std::vector<wxString> MakeDeviceChoiceNames(const std::vector<std::string>& friendlyNames)
+        std::vector<wxString> MakeDeviceChoiceNames(const std::vector<std::string>& friendlyNames)
 {
     std::vector<wxString> items;
     auto taken = [&items](const wxString& text) {
@@ -64,7 +63,7 @@ void wxDirectShowVideoCaptureCtrl::Init()
     if (!m_source)
         m_source = std::make_unique<V4L2Capture>();
     m_running = false;
-    VideoSampleConverter::Tables();  // built once, before any streaming thread
+    VideoSampleConverter::Tables(); // built once, before any streaming thread
 }
 
 void wxDirectShowVideoCaptureCtrl::Report(const wxString& text)
@@ -130,8 +129,9 @@ bool wxDirectShowVideoCaptureCtrl::StartPreview(int deviceIndex)
         GetParent()->Layout();
     Layout();
 
-    if (!m_source->Start([this](const uint8_t* data, size_t length) { SampleCB(0.0, data, length); },
-                         &m_lastError)) {
+    if (!m_source->Start(
+            [this](const uint8_t* data, size_t length) { SampleCB(0.0, data, length); },
+            &m_lastError)) {
         m_source->Close();
         ReportError(wxT("Cannot Add Sample Filter"));
         return false;
@@ -157,8 +157,9 @@ void wxDirectShowVideoCaptureCtrl::StopGraph()
 
 wxComboBox* wxDirectShowVideoCaptureCtrl::CreateDeviceChoice(wxWindow* parent)
 {
-    auto* choice = new wxComboBox(parent, kDeviceChoiceId, wxEmptyString, wxDefaultPosition,
-                                  wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxT("comboBox"));
+    auto* choice =
+        new wxComboBox(parent, kDeviceChoiceId, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                       nullptr, 0, wxDefaultValidator, wxT("comboBox"));
     FillDeviceChoice(choice);
     if (choice->GetCount() > 0)
         choice->SetSelection(0);
@@ -184,7 +185,8 @@ bool wxDirectShowVideoCaptureCtrl::FillDeviceChoice(wxComboBox* choice)
     return true;
 }
 
-long wxDirectShowVideoCaptureCtrl::SampleCB(double /*sampleTime*/, const uint8_t* data, size_t length)
+long wxDirectShowVideoCaptureCtrl::SampleCB(double /*sampleTime*/, const uint8_t* data,
+                                            size_t length)
 {
     uint8_t* frame = m_converter.Convert(data, length, m_frameWidth, m_frameHeight);
     if (frame == nullptr)

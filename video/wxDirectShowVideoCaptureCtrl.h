@@ -27,7 +27,8 @@
 
 class wxComboBox;
 
-class wxVideoCaptureInterface : public wxPanel {
+class wxVideoCaptureInterface : public wxPanel
+{
 public:
     using wxPanel::wxPanel;
     virtual bool StartPreview(int deviceIndex) = 0;
@@ -39,7 +40,8 @@ public:
 // (compared without regard to case) becomes the first free "%s (%d)" from 2 up.
 std::vector<wxString> MakeDeviceChoiceNames(const std::vector<std::string>& friendlyNames);
 
-class wxDirectShowVideoCaptureCtrl : public wxVideoCaptureInterface, public VideoFilterController {
+class wxDirectShowVideoCaptureCtrl : public wxVideoCaptureInterface, public VideoFilterController
+{
 public:
     static constexpr int kDeviceChoiceId = 202;
     static constexpr int kDefaultWidth = 320;
@@ -97,15 +99,15 @@ private:
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     std::atomic<bool> m_rgb565{false};
-    VideoSampleConverter m_converter;  // streaming thread
+    VideoSampleConverter m_converter; // streaming thread
     std::atomic<int64_t> m_framesDelivered{0};
 
     std::mutex m_previewMutex;
-    std::vector<uint8_t> m_previewPixels;  // top-down RGB, guarded by m_previewMutex
+    std::vector<uint8_t> m_previewPixels; // top-down RGB, guarded by m_previewMutex
     int m_previewWidth = 0;
     int m_previewHeight = 0;
     std::atomic<bool> m_previewPending{false};
-    wxImage m_previewImage;  // GUI thread
+    wxImage m_previewImage; // GUI thread
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -4,8 +4,14 @@
 #include <limits>
 
 DataConverter::DataConverter()
-    : m_Bits(16), m_Counts(0), m_Full(5.0), m_Zero(0.0), m_Gain(1.0), m_StepPerGain(0.0),
-      m_ZeroPerGain(0.0), m_Step(0.0)
+    : m_Bits(16),
+      m_Counts(0),
+      m_Full(5.0),
+      m_Zero(0.0),
+      m_Gain(1.0),
+      m_StepPerGain(0.0),
+      m_ZeroPerGain(0.0),
+      m_Step(0.0)
 {
     Derive();
 }

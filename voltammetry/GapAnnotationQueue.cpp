@@ -31,9 +31,8 @@ size_t GapAnnotationQueue::WriteTo(ExperimentDatabase& database, size_t* failed)
     size_t stored = 0;
     rzMutexLocker lock(database.GetLock());
     for (const Entry& entry : entries) {
-        const ExperimentAnnotationRecord record(entry.comment, -1,
-                                                ExperimentAnnotationRecord::kAssignNextId,
-                                                entry.time, entry.time);
+        const ExperimentAnnotationRecord record(
+            entry.comment, -1, ExperimentAnnotationRecord::kAssignNextId, entry.time, entry.time);
         if (database.IsOpen() && database.GetAnnotationTable().Insert(record))
             ++stored;
     }

@@ -21,7 +21,8 @@ class ExperimentDatabase;
 class GapAnnotationQueue
 {
 public:
-    struct Entry {
+    struct Entry
+    {
         wxString comment;
         rzHighTime time;
     };

@@ -18,7 +18,12 @@
 class InstrumentReplyMonitor
 {
 public:
-    enum class Verdict { Waiting, Answered, Refused };
+    enum class Verdict
+    {
+        Waiting,
+        Answered,
+        Refused
+    };
 
     // Sending thread, before the command is written: forget earlier answers.
     void Arm();

@@ -11,9 +11,9 @@
 #include <algorithm>
 
 LiveSweepIntake::LiveSweepIntake(k6230& instrument, SweepProcessor& processor)
-    : m_Instrument(instrument), m_Processor(processor)
-{
-}
+    : m_Instrument(instrument),
+      m_Processor(processor)
+{}
 
 LiveSweepIntake::~LiveSweepIntake() = default;
 
@@ -135,7 +135,8 @@ void LiveSweepIntake::RestartRing(int slotOfNow)
     LiveSweepIntakeHost* host = m_Host.load();
     if (m_Continuous.load()) {
         const double period = m_Processor.GetSweepPeriod();
-        m_Processor.UpdateSweepTimes(rzHighTime::AddSeconds(rzHighTime::Now(), -slotOfNow * period));
+        m_Processor.UpdateSweepTimes(
+            rzHighTime::AddSeconds(rzHighTime::Now(), -slotOfNow * period));
         m_ReviewTime = m_Processor.GetRing().Slot(0).time;
         if (host != nullptr)
             host->OnRingRestarted(m_ReviewTime);

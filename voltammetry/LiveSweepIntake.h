@@ -73,7 +73,8 @@ public:
     // (potential from lowVoltage to unfoldedHigh = 2 x high - low, time from 0
     // to lastSlotSeconds).
     virtual void OnAcquisitionPrepared(double /*lowVoltage*/, double /*unfoldedHigh*/,
-                                       double /*lastSlotSeconds*/) {}
+                                       double /*lastSlotSeconds*/)
+    {}
 };
 
 class LiveSweepIntake : public DataStreamListener

@@ -116,7 +116,8 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
     ComplexArray waveform;
     m_File->ReadWaveform(waveform);
     const uint32_t b = TraceIndexForWaveform(waveform, m_Processor.GetTracePotential());
-    const int count = int(std::min<uint32_t>(m_File->GetRecordCount(), uint32_t(std::numeric_limits<int>::max())));
+    const int count = int(
+        std::min<uint32_t>(m_File->GetRecordCount(), uint32_t(std::numeric_limits<int>::max())));
     const int average = std::max(1, m_Processor.GetAverageCount());
     const bool smooth = m_Processor.GetMedianFilter();
     const int width = m_Processor.GetMedianWidth();
@@ -201,7 +202,8 @@ bool OfflineReview::SaveTimeCurrentToTsv(const std::string& path, ReviewProgress
     for (int i = 0; i < rows && ok; ++i) {
         Report(progress, i, rows, wxString::Format("Processing Point %d/%d", i, rows));
         const double value = m_TraceCurrents.Get(uint32_t(i)).re;
-        ok = file.WriteRow(rzHighTime::AddSeconds(start, m_TraceTimes.Get(uint32_t(i)).re), &value) >= 0;
+        ok = file.WriteRow(rzHighTime::AddSeconds(start, m_TraceTimes.Get(uint32_t(i)).re), &value)
+          >= 0;
     }
     if (!file.Close() || !ok)
         return Fail(error, file.GetLastError());
@@ -250,7 +252,8 @@ bool OfflineReview::SaveTimePlotToTsv(const std::string& path, ReviewProgress* p
         rzMutexLocker lock(m_Processor.GetLock());
         const SweepRing& ring = m_Processor.GetRing();
         const uint32_t b = m_Processor.TraceIndex();
-        const int shown = ring.GetSize() - std::clamp(m_Processor.GetAverageCount(), 1, ring.GetSize());
+        const int shown =
+            ring.GetSize() - std::clamp(m_Processor.GetAverageCount(), 1, ring.GetSize());
         for (int s = 0; s < shown; ++s) {
             const SweepSlot& slot = ring.Slot(s);
             if (slot.secondLine.GetCount() <= b)

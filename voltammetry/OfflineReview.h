@@ -78,7 +78,8 @@ public:
     // asked), after `beforeReprocess` when given (e.g. a new background from
     // the loaded slots, so the ring is processed once). Returns the slots
     // filled (0 and nothing done without an open file).
-    int LoadSweepsFromFile(bool autoscale = false, const std::function<void()>& beforeReprocess = {});
+    int LoadSweepsFromFile(bool autoscale = false,
+                           const std::function<void()>& beforeReprocess = {});
 
     // The trace over the whole file: point v is the mean of records v - A + 1
     // .. v (A the inter-sweep average count), smoothed like a live sweep,
@@ -96,10 +97,12 @@ public:
     // The exports (tab-separated time-series files). False with the reason
     // when nothing could be written.
     // "Current": one row per point of the file trace, at file start + t.
-    bool SaveTimeCurrentToTsv(const std::string& path, ReviewProgress* progress, std::string* error);
+    bool SaveTimeCurrentToTsv(const std::string& path, ReviewProgress* progress,
+                              std::string* error);
     // "Voltage", "Current": the processed sweep of the slot at the time cursor
     // against the triangle potential axis, every row at that sweep's time.
-    bool SaveVoltammogramToTsv(const std::string& path, ReviewProgress* progress, std::string* error);
+    bool SaveVoltammogramToTsv(const std::string& path, ReviewProgress* progress,
+                               std::string* error);
     // "Current": the trace value of slots 0 .. N - A - 1, each at its slot's
     // time (blank slots are left out).
     bool SaveTimePlotToTsv(const std::string& path, ReviewProgress* progress, std::string* error);

@@ -3,11 +3,9 @@
 #include <cmath>
 #include <limits>
 
-namespace SweepArithmetic
-{
+namespace SweepArithmetic {
 
-namespace
-{
+namespace {
 
 // 2^n by repeated squaring in single precision, as the instrument's own
 // constants were derived (exact for the powers used here).
@@ -39,15 +37,24 @@ double GainTableEntry(int index)
 const char* SweepCodeResultText(SweepCodeResult result)
 {
     switch (result) {
-    case SweepCodeResult::Ok: return "Ok";
-    case SweepCodeResult::NotFinite: return "Sweep settings are not finite numbers";
-    case SweepCodeResult::HighBelowLow: return "High voltage is below the low voltage";
-    case SweepCodeResult::SpanTooSmall: return "Sweep span is too small";
-    case SweepCodeResult::LowOutOfRange: return "Low voltage is outside the DAC range";
-    case SweepCodeResult::HighOutOfRange: return "High voltage is outside the DAC range";
-    case SweepCodeResult::SlopeTooLow: return "Slope is too low for one DAC step";
-    case SweepCodeResult::SlopeTooHigh: return "Slope is too high for the DAC step";
-    case SweepCodeResult::TooManySamples: return "Sweep has more samples than a frame carries";
+    case SweepCodeResult::Ok:
+        return "Ok";
+    case SweepCodeResult::NotFinite:
+        return "Sweep settings are not finite numbers";
+    case SweepCodeResult::HighBelowLow:
+        return "High voltage is below the low voltage";
+    case SweepCodeResult::SpanTooSmall:
+        return "Sweep span is too small";
+    case SweepCodeResult::LowOutOfRange:
+        return "Low voltage is outside the DAC range";
+    case SweepCodeResult::HighOutOfRange:
+        return "High voltage is outside the DAC range";
+    case SweepCodeResult::SlopeTooLow:
+        return "Slope is too low for one DAC step";
+    case SweepCodeResult::SlopeTooHigh:
+        return "Slope is too high for the DAC step";
+    case SweepCodeResult::TooManySamples:
+        return "Sweep has more samples than a frame carries";
     }
     return "Unknown";
 }

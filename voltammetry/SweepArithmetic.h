@@ -10,22 +10,21 @@
 
 #include <cstdint>
 
-namespace SweepArithmetic
-{
+namespace SweepArithmetic {
 
 // One DAC step: 2.5 V / 2^12.
 extern const double kDacStep;
 // ADC code range, 2^18.
 extern const double kAdcRange;
 
-constexpr double kElectrodeOrigin = 1.314;      // V, potential at DAC code 0
-constexpr double kDacUpdateTime = 3.04167e-6;   // s between DAC updates
+constexpr double kElectrodeOrigin = 1.314;    // V, potential at DAC code 0
+constexpr double kDacUpdateTime = 3.04167e-6; // s between DAC updates
 constexpr double kSlopeFactor = 328766.76299532823;
-constexpr double kAdcSampleBudget = 1000.0;     // samples per sweep at most
-constexpr int kDacMaxCode = 4095;               // 12-bit sweep and stimulus DACs
+constexpr double kAdcSampleBudget = 1000.0;         // samples per sweep at most
+constexpr int kDacMaxCode = 4095;                   // 12-bit sweep and stimulus DACs
 constexpr double kStimTick = 2.0833333333333335e-8; // s, 1 / 48 MHz
 constexpr int kStimMaxMultiplier = 253;
-constexpr uint8_t kNoStimulusTrigger = 255;     // stim start delay meaning "no stimulus"
+constexpr uint8_t kNoStimulusTrigger = 255; // stim start delay meaning "no stimulus"
 
 // Gain table: entry i = 1000 + 6250 * i for i = 0 .. 32.
 constexpr int kGainTableSize = 33;
@@ -39,23 +38,23 @@ struct SweepCodes
     uint16_t dac_end = 0;
     uint8_t dac_step = 0;
     uint8_t ad_step = 0;
-    double span = 0.0;          // V
+    double span = 0.0; // V
     uint16_t steps = 0;
-    uint16_t sample_value = 0;  // samples per sweep
-    double actual_slope = 0.0;  // V/s
+    uint16_t sample_value = 0; // samples per sweep
+    double actual_slope = 0.0; // V/s
 };
 
 enum class SweepCodeResult
 {
     Ok,
-    NotFinite,          // a NaN or infinite input
-    HighBelowLow,       // high voltage below the low voltage
-    SpanTooSmall,       // the sweep covers no DAC step, or leaves no sample
-    LowOutOfRange,      // low voltage beyond the DAC range
-    HighOutOfRange,     // high voltage beyond the DAC range
-    SlopeTooLow,        // the slope rounds to a DAC step of 0
-    SlopeTooHigh,       // the DAC step does not fit 8 bits
-    TooManySamples,     // more samples per sweep than a frame carries (999)
+    NotFinite,      // a NaN or infinite input
+    HighBelowLow,   // high voltage below the low voltage
+    SpanTooSmall,   // the sweep covers no DAC step, or leaves no sample
+    LowOutOfRange,  // low voltage beyond the DAC range
+    HighOutOfRange, // high voltage beyond the DAC range
+    SlopeTooLow,    // the slope rounds to a DAC step of 0
+    SlopeTooHigh,   // the DAC step does not fit 8 bits
+    TooManySamples, // more samples per sweep than a frame carries (999)
 };
 
 const char* SweepCodeResultText(SweepCodeResult result);

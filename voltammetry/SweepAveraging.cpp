@@ -1,7 +1,6 @@
 #include "voltammetry/SweepAveraging.h"
 
-namespace SweepAveraging
-{
+namespace SweepAveraging {
 
 void AddInto(ComplexArray& sum, const ComplexArray& x)
 {

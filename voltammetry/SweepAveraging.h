@@ -6,8 +6,7 @@
 
 #include <vector>
 
-namespace SweepAveraging
-{
+namespace SweepAveraging {
 
 // sum[k] += x[k] for every element of x; sum grows to x's length.
 void AddInto(ComplexArray& sum, const ComplexArray& x);

@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-namespace SweepFrame
-{
+namespace SweepFrame {
 
 void CopySampleArea(const uint8_t* frame, uint8_t* out)
 {
@@ -41,8 +40,8 @@ bool ReadChecksum(const uint8_t* frame, uint8_t& value)
 
 bool CheckSweepFrameHeader(const uint8_t* frame)
 {
-    return std::memcmp(frame, SweepFrame::kHeader, SweepFrame::kHeaderSize) == 0 &&
-           frame[SweepFrame::kTrailerOffset] == SweepFrame::kEtx;
+    return std::memcmp(frame, SweepFrame::kHeader, SweepFrame::kHeaderSize) == 0
+        && frame[SweepFrame::kTrailerOffset] == SweepFrame::kEtx;
 }
 
 namespace {
@@ -53,17 +52,17 @@ typedef int32_t WordLanes __attribute__((vector_size(32)));
 typedef uint16_t RawLanes __attribute__((vector_size(16)));
 
 // Eight big-endian words from p.
-#define FSCV_LOAD_WORDS(lanes, p)                                    \
-    do {                                                             \
-        RawLanes raw_;                                               \
-        std::memcpy(&raw_, (p), sizeof raw_);                        \
-        raw_ = static_cast<RawLanes>((raw_ >> 8) | (raw_ << 8));     \
-        (lanes) = __builtin_convertvector(raw_, WordLanes);          \
+#define FSCV_LOAD_WORDS(lanes, p)                                                                  \
+    do {                                                                                           \
+        RawLanes raw_;                                                                             \
+        std::memcpy(&raw_, (p), sizeof raw_);                                                      \
+        raw_ = static_cast<RawLanes>((raw_ >> 8) | (raw_ << 8));                                   \
+        (lanes) = __builtin_convertvector(raw_, WordLanes);                                        \
     } while (0)
 
 // Lanes where the step from the later word `next` back to the earlier word `w` crosses
 // between the top quarter and the bottom quarter of the 16-bit range.
-#define FSCV_CROSSINGS(w, next) \
+#define FSCV_CROSSINGS(w, next)                                                                    \
     ((((next) >= 0xC000) & ((w) < 0x4000)) | (((w) >= 0xC000) & ((next) < 0x4000)))
 
 inline int32_t WordAt(const uint8_t* samples, int j)

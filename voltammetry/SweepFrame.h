@@ -19,8 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace SweepFrame
-{
+namespace SweepFrame {
 
 constexpr size_t kFrameSize = 2016;
 constexpr size_t kHeaderSize = 12;

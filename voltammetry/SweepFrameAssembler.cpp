@@ -6,7 +6,8 @@
 using namespace SweepFrame;
 
 SweepFrameAssembler::SweepFrameAssembler(Sink sink)
-    : m_Sink(std::move(sink)), m_RejectBadChecksum(false)
+    : m_Sink(std::move(sink)),
+      m_RejectBadChecksum(false)
 {
     m_Pending.reserve(kFrameSize);
     std::memset(m_RawSamples, 0, sizeof(m_RawSamples));
@@ -135,7 +136,8 @@ void SweepFrameAssembler::Publish(const uint8_t* frame, bool checksumMatches)
         return;
     }
 
-    ConvertSweepCodes(m_Codes, sampleCount, converter.StepPerGain(), converter.ZeroPerGain(), m_Currents);
+    ConvertSweepCodes(m_Codes, sampleCount, converter.StepPerGain(), converter.ZeroPerGain(),
+                      m_Currents);
 
     {
         std::lock_guard<std::mutex> lock(m_Mutex);

@@ -30,23 +30,23 @@
 
 struct SweepFrameStatistics
 {
-    uint64_t frames = 0;            // sweeps published
-    uint64_t bytesDiscarded = 0;    // bytes dropped while searching for a header
-    uint64_t framesRejected = 0;    // candidates with a header but a bad body
+    uint64_t frames = 0;         // sweeps published
+    uint64_t bytesDiscarded = 0; // bytes dropped while searching for a header
+    uint64_t framesRejected = 0; // candidates with a header but a bad body
     uint64_t checksumMismatches = 0;
-    uint64_t emptyFrames = 0;       // frames with only padding words: not published
-    uint64_t cycleGaps = 0;         // times the cycle id jumped
-    uint64_t lostCycles = 0;        // cycle ids missing in total (modulo 256 per jump)
+    uint64_t emptyFrames = 0; // frames with only padding words: not published
+    uint64_t cycleGaps = 0;   // times the cycle id jumped
+    uint64_t lostCycles = 0;  // cycle ids missing in total (modulo 256 per jump)
 };
 
 struct DecodedSweep
 {
     uint8_t cycleId = 0;
-    int sampleCount = 0;          // decoded codes: the index of the reference word
-    int lostBefore = 0;           // cycle ids skipped since the previous sweep
+    int sampleCount = 0; // decoded codes: the index of the reference word
+    int lostBefore = 0;  // cycle ids skipped since the previous sweep
     bool checksumMatches = false;
-    const int32_t* codes = nullptr;   // 1000 entries; those from sampleCount on are 0
-    const float* currents = nullptr;  // 1000 entries in the converter's unit (nA)
+    const int32_t* codes = nullptr;  // 1000 entries; those from sampleCount on are 0
+    const float* currents = nullptr; // 1000 entries in the converter's unit (nA)
 };
 
 class SweepFrameAssembler
@@ -93,7 +93,7 @@ private:
     Sink m_Sink;
     std::vector<uint8_t> m_Pending; // bytes of an incomplete candidate frame
 
-    mutable std::mutex m_Mutex;     // guards the converter, the raw bytes, the statistics
+    mutable std::mutex m_Mutex; // guards the converter, the raw bytes, the statistics
     DataConverter m_Converter;
     uint8_t m_RawSamples[SweepFrame::kSampleBytes];
     SweepFrameStatistics m_Statistics;

@@ -151,7 +151,8 @@ void SweepProcessor::RebuildSurfaces()
     }
 }
 
-void SweepProcessor::AttachLineViews(int slot, ComplexPlottableLine* first, ComplexPlottableLine* second)
+void SweepProcessor::AttachLineViews(int slot, ComplexPlottableLine* first,
+                                     ComplexPlottableLine* second)
 {
     rzMutexLocker lock(m_SweepDataMutex);
     if (!m_Ring.IsValidSlot(slot))
@@ -418,7 +419,8 @@ void SweepProcessor::RefreshTimePlot()
     m_Trace.Clear();
     m_Trace.AppendPoints(uint32_t(m_TraceSlots.size()), [this, b](uint32_t i) {
         const int s = m_TraceSlots[i];
-        return kglGradientLinePoint{m_Ring.SecondsFromStart(s), m_Ring.Slot(s).secondLine.Data()[b].re, 1.0, 1.0};
+        return kglGradientLinePoint{m_Ring.SecondsFromStart(s),
+                                    m_Ring.Slot(s).secondLine.Data()[b].re, 1.0, 1.0};
     });
     RequestRepaint(SweepViewHost::kTimePlot | SweepViewHost::kPlotters);
 }

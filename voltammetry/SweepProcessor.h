@@ -47,7 +47,8 @@ class kglGradientSurface;
 class SweepViewHost
 {
 public:
-    enum RepaintTarget : unsigned {
+    enum RepaintTarget : unsigned
+    {
         kVoltammogramCanvas = 1,
         kColourCanvas = 2,
         kSurfaceCanvas = 4,

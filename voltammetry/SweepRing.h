@@ -28,13 +28,13 @@ class ComplexPlottableLine;
 
 struct SweepSlot
 {
-    ComplexArray samples;     // sample k = (current in nA, 0)
+    ComplexArray samples; // sample k = (current in nA, 0)
     rzHighTime time;
-    ComplexArray firstLine;   // y values of the first ("raw") line
-    ComplexArray secondLine;  // y values of the processed line
+    ComplexArray firstLine;  // y values of the first ("raw") line
+    ComplexArray secondLine; // y values of the processed line
     bool shown = true;
-    kglGradientLine intensityStrip; // strip of the intensity (colour) view
-    kglGradientLine surfaceStrip;   // strip of the 3-D view
+    kglGradientLine intensityStrip;             // strip of the intensity (colour) view
+    kglGradientLine surfaceStrip;               // strip of the 3-D view
     ComplexPlottableLine* firstView = nullptr;  // not owned
     ComplexPlottableLine* secondView = nullptr; // not owned
 };

@@ -31,7 +31,12 @@ class k6230_StimControlPanel;
 class SweepStimSweepControlPanel : public wxPanel, public rzThread
 {
 public:
-    enum { ID_SWEEP1 = 0, ID_STIM = 1, ID_SWEEP2 = 2 };
+    enum
+    {
+        ID_SWEEP1 = 0,
+        ID_STIM = 1,
+        ID_SWEEP2 = 2
+    };
     // Keys of the three counts among an experiment's parameters.
     static const char* const kSweep1Key; // "FSCV::SweepStimSweep::Sweep1"
     static const char* const kStimKey;   // "FSCV::SweepStimSweep::Stim"

@@ -13,10 +13,12 @@ SweepStimSweepInstrumentSteps::SweepStimSweepInstrumentSteps(k6230& instrument,
                                                              k6230_StimControlPanel& stimPanel,
                                                              SweepProcessor* processor,
                                                              MarkerSink markers)
-    : m_Instrument(instrument), m_ControlPanel(controlPanel), m_StimPanel(stimPanel),
-      m_Processor(processor), m_Markers(std::move(markers))
-{
-}
+    : m_Instrument(instrument),
+      m_ControlPanel(controlPanel),
+      m_StimPanel(stimPanel),
+      m_Processor(processor),
+      m_Markers(std::move(markers))
+{}
 
 bool SweepStimSweepInstrumentSteps::SendCycleAndSweep()
 {

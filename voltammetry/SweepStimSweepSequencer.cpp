@@ -9,7 +9,7 @@ bool SweepStimSweepCounts::IsValid() const
 }
 
 SweepStimSweepPhase SweepStimSweepSequencer::PhaseAfter(int32_t received,
-                                                       const SweepStimSweepCounts& counts)
+                                                        const SweepStimSweepCounts& counts)
 {
     if (received < 0)
         received = 0;
@@ -25,12 +25,18 @@ SweepStimSweepPhase SweepStimSweepSequencer::PhaseAfter(int32_t received,
 const char* SweepStimSweepSequencer::StartFailureText(SweepStimSweepStart result)
 {
     switch (result) {
-    case SweepStimSweepStart::Started: return "";
-    case SweepStimSweepStart::InvalidCounts: return "Sweep counts must lie between 1 and 254.";
-    case SweepStimSweepStart::CycleOrSweepFailed: return "Could not set the cycle count and sweep.";
-    case SweepStimSweepStart::StimFailed: return "Could not set the stimulation.";
-    case SweepStimSweepStart::RingFailed: return "Could not prepare the sweep ring.";
-    case SweepStimSweepStart::DoStimFailed: return "Could not start the sweep-stim-sweep run.";
+    case SweepStimSweepStart::Started:
+        return "";
+    case SweepStimSweepStart::InvalidCounts:
+        return "Sweep counts must lie between 1 and 254.";
+    case SweepStimSweepStart::CycleOrSweepFailed:
+        return "Could not set the cycle count and sweep.";
+    case SweepStimSweepStart::StimFailed:
+        return "Could not set the stimulation.";
+    case SweepStimSweepStart::RingFailed:
+        return "Could not prepare the sweep ring.";
+    case SweepStimSweepStart::DoStimFailed:
+        return "Could not start the sweep-stim-sweep run.";
     }
     return "";
 }

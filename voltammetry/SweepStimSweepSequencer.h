@@ -38,7 +38,13 @@ struct SweepStimSweepCounts
     int TotalSweeps() const { return sweep1 + stim + sweep2; }
 };
 
-enum class SweepStimSweepPhase { Rest, Sweep1, Stim, Sweep2 };
+enum class SweepStimSweepPhase
+{
+    Rest,
+    Sweep1,
+    Stim,
+    Sweep2
+};
 
 // What a run's start needs of the program. Every step returns false when it
 // failed; the run then goes no further.
@@ -57,7 +63,8 @@ public:
     virtual bool SendDoStim(int sweep1, int stim, int sweep2) = 0;
 };
 
-enum class SweepStimSweepStart {
+enum class SweepStimSweepStart
+{
     Started,
     InvalidCounts,
     CycleOrSweepFailed,

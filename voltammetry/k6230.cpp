@@ -82,20 +82,21 @@ bool SetU16(VornCommand& command, const char* field, uint16_t value)
 bool FillSetup(VornCommand& setup, const SweepParameters& s)
 {
     return SetU16(setup, "dac_start", s.dac_start) && SetU16(setup, "dac_end", s.dac_end)
-           && SetU8(setup, "dac_step", s.dac_step) && SetU8(setup, "ad_step", s.ad_step)
-           && SetU8(setup, "sweep_trigger", s.sweep_trigger)
-           && SetU8(setup, "sweep_trigger_10us", ToPackedBcd(s.sweep_trigger_10us))
-           && SetU8(setup, "sweep_width_cf", s.sweep_width_cf)
-           && SetU8(setup, "sweep_width_cf_10us", ToPackedBcd(s.sweep_width_cf_10us));
+        && SetU8(setup, "dac_step", s.dac_step) && SetU8(setup, "ad_step", s.ad_step)
+        && SetU8(setup, "sweep_trigger", s.sweep_trigger)
+        && SetU8(setup, "sweep_trigger_10us", ToPackedBcd(s.sweep_trigger_10us))
+        && SetU8(setup, "sweep_width_cf", s.sweep_width_cf)
+        && SetU8(setup, "sweep_width_cf_10us", ToPackedBcd(s.sweep_width_cf_10us));
 }
 
 // The arguments of "Stim" in wire order.
 bool FillStim(VornCommand& stim, const StimParameters& s)
 {
-    return SetU8(stim, "trigger", s.trigger) && SetU8(stim, "trigger_10us", ToPackedBcd(s.trigger_10us))
-           && SetU16(stim, "width_count", s.width_count) && SetU8(stim, "width_mult", s.width_mult)
-           && SetU8(stim, "interval", s.interval)
-           && SetU8(stim, "interval_10us", ToPackedBcd(s.interval_10us)) && SetU16(stim, "dac", s.dac);
+    return SetU8(stim, "trigger", s.trigger)
+        && SetU8(stim, "trigger_10us", ToPackedBcd(s.trigger_10us))
+        && SetU16(stim, "width_count", s.width_count) && SetU8(stim, "width_mult", s.width_mult)
+        && SetU8(stim, "interval", s.interval)
+        && SetU8(stim, "interval_10us", ToPackedBcd(s.interval_10us)) && SetU16(stim, "dac", s.dac);
 }
 
 bool FillCycle(VornCommand& cycle, const CycleParameters& p)
@@ -110,7 +111,8 @@ bool FillGain(VornCommand& setGain, const GainParameters& p)
 
 bool FillDoStim(VornCommand& doStim, const DoStimParameters& p)
 {
-    return SetU8(doStim, "sweep1", p.sweep1) && SetU8(doStim, "stim", p.stim) && SetU8(doStim, "sweep2", p.sweep2);
+    return SetU8(doStim, "sweep1", p.sweep1) && SetU8(doStim, "stim", p.stim)
+        && SetU8(doStim, "sweep2", p.sweep2);
 }
 
 } // namespace
@@ -182,7 +184,8 @@ void k6230::SetDefaults()
     m_GainValue = 44200.0;
     m_GainIndex = 7;
     SweepCodes codes;
-    m_LastSweepResult = ComputeSweepCodes(m_Sweep.desired_slope, m_Sweep.low_voltage, m_Sweep.high_voltage, codes);
+    m_LastSweepResult =
+        ComputeSweepCodes(m_Sweep.desired_slope, m_Sweep.low_voltage, m_Sweep.high_voltage, codes);
     if (m_LastSweepResult == SweepCodeResult::Ok) {
         StoreCodes(m_Sweep, codes);
     }
@@ -225,12 +228,14 @@ VornCommand* k6230::FindCommand(const wxString& name)
     return nullptr;
 }
 
-uint32_t k6230::FormatFrame(const VornCommand& command, VornPacket& packet, char* frame, size_t room)
+uint32_t k6230::FormatFrame(const VornCommand& command, VornPacket& packet, char* frame,
+                            size_t room)
 {
     if (command.EncodeRequest(packet) != VornCodec_Ok)
         return 0;
-    const int length = std::snprintf(frame, room, "%c%04X%s%02X%c", 0x02, static_cast<unsigned>(packet.command),
-                                     packet.data, static_cast<unsigned>(packet.checksum), 0x03);
+    const int length =
+        std::snprintf(frame, room, "%c%04X%s%02X%c", 0x02, static_cast<unsigned>(packet.command),
+                      packet.data, static_cast<unsigned>(packet.checksum), 0x03);
     if (length != packet.length + 8)
         return 0;
     return static_cast<uint32_t>(length);
@@ -337,10 +342,22 @@ bool k6230::SendMode(Command command, bool continuousMode, bool changesFlag)
     return SendCommand(command);
 }
 
-bool k6230::SendBegin() { return SendMode(CmdBegin, false, true); }
-bool k6230::SendIdle() { return SendMode(CmdIdle, false, false); }
-bool k6230::SendCondition() { return SendMode(CmdCondition, false, true); }
-bool k6230::SendContinuous() { return SendMode(CmdContinuous, true, true); }
+bool k6230::SendBegin()
+{
+    return SendMode(CmdBegin, false, true);
+}
+bool k6230::SendIdle()
+{
+    return SendMode(CmdIdle, false, false);
+}
+bool k6230::SendCondition()
+{
+    return SendMode(CmdCondition, false, true);
+}
+bool k6230::SendContinuous()
+{
+    return SendMode(CmdContinuous, true, true);
+}
 
 // --- Sweep settings --------------------------------------------------------------------
 
@@ -359,8 +376,8 @@ bool k6230::CalculateSweep(double slope, double low, double high)
     return true;
 }
 
-bool k6230::ConfigureSweep(uint8_t sweep_trigger, uint8_t sweep_trigger_10us, double low, double high,
-                           double slope)
+bool k6230::ConfigureSweep(uint8_t sweep_trigger, uint8_t sweep_trigger_10us, double low,
+                           double high, double slope)
 {
     if (!NormalisePeriod(sweep_trigger, sweep_trigger_10us, 255))
         return false;
@@ -377,7 +394,8 @@ bool k6230::SetSweepCodes(uint8_t dac_step, uint8_t ad_step, uint16_t dac_start,
     if (!NormalisePeriod(sweep_trigger, sweep_trigger_10us, 255))
         return false;
     SweepCodes derived;
-    const SweepCodeResult result = DeriveSweepFromCodes(dac_step, ad_step, dac_start, dac_end, derived);
+    const SweepCodeResult result =
+        DeriveSweepFromCodes(dac_step, ad_step, dac_start, dac_end, derived);
     {
         std::lock_guard<std::mutex> lock(m_SettingsLock);
         m_LastSweepResult = result;
@@ -386,7 +404,7 @@ bool k6230::SetSweepCodes(uint8_t dac_step, uint8_t ad_step, uint16_t dac_start,
         // Codes edited by hand change the samples per sweep that the intake relies on;
         // the codes just computed from the voltages keep the values derived from those.
         const bool edited = dac_step != m_Sweep.dac_step || ad_step != m_Sweep.ad_step
-                            || dac_start != m_Sweep.dac_start || dac_end != m_Sweep.dac_end;
+                         || dac_start != m_Sweep.dac_start || dac_end != m_Sweep.dac_end;
         if (edited)
             StoreCodes(m_Sweep, derived);
         m_Sweep.sweep_trigger = sweep_trigger;
@@ -433,8 +451,9 @@ bool ComputeStimSettings(const DataConverter& dac, double multiplier, double sta
     StimWidthCode width;
     uint16_t code = 0;
     // A delay of 255 ms would read as "no stimulus".
-    if (!SplitPeriodMs(start_delay_ms, delay, kNoStimulusTrigger - 1) || !SplitPeriodMs(period_ms, period)
-        || !ComputeStimWidth(width_s, width) || !StimulusDacCode(dac, multiplier, code))
+    if (!SplitPeriodMs(start_delay_ms, delay, kNoStimulusTrigger - 1)
+        || !SplitPeriodMs(period_ms, period) || !ComputeStimWidth(width_s, width)
+        || !StimulusDacCode(dac, multiplier, code))
         return false;
     stim.trigger = delay.whole_ms;
     stim.trigger_10us = delay.part_10us;
@@ -447,13 +466,16 @@ bool ComputeStimSettings(const DataConverter& dac, double multiplier, double sta
     return true;
 }
 
-bool k6230::CalculateStim(double multiplier, double start_delay_ms, double width_s, double period_ms)
+bool k6230::CalculateStim(double multiplier, double start_delay_ms, double width_s,
+                          double period_ms)
 {
     std::lock_guard<std::mutex> lock(m_SettingsLock);
-    return ComputeStimSettings(m_StimulusDac, multiplier, start_delay_ms, width_s, period_ms, m_Stim);
+    return ComputeStimSettings(m_StimulusDac, multiplier, start_delay_ms, width_s, period_ms,
+                               m_Stim);
 }
 
-bool k6230::ConfigureStim(double multiplier, double start_delay_ms, double width_s, double period_ms)
+bool k6230::ConfigureStim(double multiplier, double start_delay_ms, double width_s,
+                          double period_ms)
 {
     return CalculateStim(multiplier, start_delay_ms, width_s, period_ms) && SendStim();
 }
@@ -570,11 +592,14 @@ void k6230::ResendAfterReconnect()
     // worker for the whole poll limit per command and always fail; the frames are
     // written without waiting. The worker's own copies of the commands and its own
     // packet buffer keep it clear of the send lock a GUI thread send may hold.
-    if (!FillStim(*m_ResendStim, GetStimSettings()) || !FillSetup(*m_ResendSetup, GetSweepSettings()))
+    if (!FillStim(*m_ResendStim, GetStimSettings())
+        || !FillSetup(*m_ResendSetup, GetSweepSettings()))
         return;
     connection->SetReconnectOnSilence(true);
-    for (const VornCommand* command : {m_ResendStim.get(), m_ResendSetup.get(), m_ResendContinuous.get()}) {
-        const uint32_t length = FormatFrame(*command, m_ResendPacket, m_ResendFrame, sizeof m_ResendFrame);
+    for (const VornCommand* command :
+         {m_ResendStim.get(), m_ResendSetup.get(), m_ResendContinuous.get()}) {
+        const uint32_t length =
+            FormatFrame(*command, m_ResendPacket, m_ResendFrame, sizeof m_ResendFrame);
         if (length == 0 || connection->Write(m_ResendFrame, length) != length)
             return;
     }

@@ -76,20 +76,20 @@ struct SweepParameters // "Setup"
     uint8_t ad_step = 0;
     uint16_t dac_start = 0;
     uint16_t dac_end = 0;
-    uint8_t sweep_trigger = 199;      // sweep period, whole ms
-    uint8_t sweep_trigger_10us = 0;   // rest of the period in 10 us (0, 10 .. 90)
+    uint8_t sweep_trigger = 199;    // sweep period, whole ms
+    uint8_t sweep_trigger_10us = 0; // rest of the period in 10 us (0, 10 .. 90)
     uint8_t sweep_width_cf = 8;
     uint8_t sweep_width_cf_10us = 40;
 };
 
 struct StimParameters // "Stim"
 {
-    uint8_t trigger = 16;         // start delay, whole ms; 255: no stimulus
+    uint8_t trigger = 16; // start delay, whole ms; 255: no stimulus
     uint8_t trigger_10us = 7;
-    uint8_t interval = 16;        // stimulation period, whole ms
+    uint8_t interval = 16; // stimulation period, whole ms
     uint8_t interval_10us = 7;
-    uint16_t dac = 375;           // amplitude code (multiplier 8.5)
-    uint16_t width_count = 0;     // 65535 - ticks per multiplier step
+    uint16_t dac = 375;       // amplitude code (multiplier 8.5)
+    uint16_t width_count = 0; // 65535 - ticks per multiplier step
     uint8_t width_mult = 0;
 };
 
@@ -119,8 +119,8 @@ struct k6230SweepSettings : SweepParameters
     double low_voltage = -0.4;    // V
     double span = 0.0;            // V
     uint16_t steps = 0;
-    uint16_t sample_value = 0;    // samples per sweep
-    double actual_slope = 0.0;    // V/s
+    uint16_t sample_value = 0; // samples per sweep
+    double actual_slope = 0.0; // V/s
 };
 
 // The stimulation settings: the Stim record and the width it achieves.
@@ -139,9 +139,24 @@ class k6230 : public AsyncIOListener, public DataStreamController
 {
 public:
     // The command table, in table order.
-    enum Command {
-        CmdAck, CmdNack, CmdPing, CmdReset, CmdStatus, CmdDevType, CmdSetup, CmdStim, CmdCycle,
-        CmdBegin, CmdCondition, CmdIdle, CmdContinuous, CmdSetGain, CmdDoStim, CommandCount
+    enum Command
+    {
+        CmdAck,
+        CmdNack,
+        CmdPing,
+        CmdReset,
+        CmdStatus,
+        CmdDevType,
+        CmdSetup,
+        CmdStim,
+        CmdCycle,
+        CmdBegin,
+        CmdCondition,
+        CmdIdle,
+        CmdContinuous,
+        CmdSetGain,
+        CmdDoStim,
+        CommandCount
     };
 
     static const char* const kSweepStreamName; // "Voltamagrams"
@@ -163,8 +178,8 @@ public:
     // --- Sweep -----------------------------------------------------------------------
     // Stores the period and the sweep, computes the codes, clears the raw sample bytes
     // and sends Setup. Refused settings change nothing and send nothing.
-    bool ConfigureSweep(uint8_t sweep_trigger, uint8_t sweep_trigger_10us, double low,
-                        double high, double slope);
+    bool ConfigureSweep(uint8_t sweep_trigger, uint8_t sweep_trigger_10us, double low, double high,
+                        double slope);
     // Stores the six codes and sends Setup. Codes that differ from the stored ones
     // (edited by hand) also renew the span, steps, samples per sweep and actual slope;
     // the slope and voltages stay as they were. Codes the instrument cannot take (see
@@ -260,7 +275,8 @@ private:
     void ResendAfterReconnect();
     // Encodes the command into `packet` and frames it into `frame`; its length, 0 when
     // it cannot be encoded or does not fit.
-    static uint32_t FormatFrame(const VornCommand& command, VornPacket& packet, char* frame, size_t room);
+    static uint32_t FormatFrame(const VornCommand& command, VornPacket& packet, char* frame,
+                                size_t room);
 
     // Sending (guarded by m_SendLock).
     std::recursive_mutex m_SendLock;

@@ -28,19 +28,21 @@ void ShowError(const wxString& text)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(k6230_ControlPanel, wxPanel)
-    EVT_BUTTON(k6230_ControlPanel::ID_SET_CYCLES, k6230_ControlPanel::OnCommand)
+wxBEGIN_EVENT_TABLE(k6230_ControlPanel, wxPanel) EVT_BUTTON(k6230_ControlPanel::ID_SET_CYCLES,
+                                                            k6230_ControlPanel::OnCommand)
     EVT_BUTTON(k6230_ControlPanel::ID_BEGIN, k6230_ControlPanel::OnCommand)
-    EVT_COMBOBOX(k6230_ControlPanel::ID_GAIN_CHOICE, k6230_ControlPanel::OnCommand)
-    EVT_FLOAT_SPIN_UPDATED(k6230_ControlPanel::ID_GAIN_VALUE, k6230_ControlPanel::OnCommand)
-    EVT_BUTTON(k6230_ControlPanel::ID_IDLE, k6230_ControlPanel::OnCommand)
-    EVT_BUTTON(k6230_ControlPanel::ID_CONDITION, k6230_ControlPanel::OnCommand)
-    EVT_BUTTON(k6230_ControlPanel::ID_CONTINUOUS, k6230_ControlPanel::OnCommand)
-    EVT_BUTTON(k6230_ControlPanel::ID_SET_GAIN, k6230_ControlPanel::OnCommand)
-    EVT_BUTTON(k6230_ControlPanel::ID_SET_GAIN_VALUE, k6230_ControlPanel::OnCommand)
-wxEND_EVENT_TABLE()
+        EVT_COMBOBOX(k6230_ControlPanel::ID_GAIN_CHOICE, k6230_ControlPanel::OnCommand)
+            EVT_FLOAT_SPIN_UPDATED(k6230_ControlPanel::ID_GAIN_VALUE, k6230_ControlPanel::OnCommand)
+                EVT_BUTTON(k6230_ControlPanel::ID_IDLE, k6230_ControlPanel::OnCommand)
+                    EVT_BUTTON(k6230_ControlPanel::ID_CONDITION, k6230_ControlPanel::OnCommand)
+                        EVT_BUTTON(k6230_ControlPanel::ID_CONTINUOUS, k6230_ControlPanel::OnCommand)
+                            EVT_BUTTON(k6230_ControlPanel::ID_SET_GAIN,
+                                       k6230_ControlPanel::OnCommand)
+                                EVT_BUTTON(k6230_ControlPanel::ID_SET_GAIN_VALUE,
+                                           k6230_ControlPanel::OnCommand) wxEND_EVENT_TABLE()
 
-k6230_ControlPanel::k6230_ControlPanel(wxWindow* parent, const wxString& name)
+                                    k6230_ControlPanel::k6230_ControlPanel(wxWindow* parent,
+                                                                           const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name)
 {
     CreateControls();
@@ -59,8 +61,8 @@ void k6230_ControlPanel::CreateControls()
                                 wxT("staticText"));
     };
     auto button = [this](int id, const char* text) {
-        return new wxButton(this, id, text, wxDefaultPosition, wxDefaultSize, 0,
-                            wxDefaultValidator, wxT("button"));
+        return new wxButton(this, id, text, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                            wxT("button"));
     };
 
     m_ConnectedLabel = label("Connected:");
@@ -69,8 +71,8 @@ void k6230_ControlPanel::CreateControls()
     m_ConnectionLed->SetState(awxLed::STATE_OFF);
 
     m_CyclesLabel = label("Cycles:");
-    m_CycleSpin = new wxSpinCtrl(this, ID_CYCLES, wxEmptyString, wxDefaultPosition,
-                                 wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 0, wxT("wxSpinCtrl"));
+    m_CycleSpin = new wxSpinCtrl(this, ID_CYCLES, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxSP_ARROW_KEYS, 0, 100, 0, wxT("wxSpinCtrl"));
     // The range of the uint8 cycle count, without 0.
     m_CycleSpin->SetRange(1, 255);
     m_CycleSpin->SetValue(200);
@@ -86,9 +88,9 @@ void k6230_ControlPanel::CreateControls()
     m_StimPanel = new k6230_StimControlPanel(this, wxT("k6230_StimControlPanel"));
 
     m_GainSettingLabel = label("Gain Setting");
-    m_GainChoice = new wxComboBox(this, ID_GAIN_CHOICE, wxEmptyString, wxDefaultPosition,
-                                  wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
-                                  wxT("comboBox"));
+    m_GainChoice =
+        new wxComboBox(this, ID_GAIN_CHOICE, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                       nullptr, 0, wxDefaultValidator, wxT("comboBox"));
     // Entries 1 .. 32 of the gain table: the item index is the gain index minus 1.
     for (int index = 1; index < kGainTableSize; ++index)
         m_GainChoice->Append(
@@ -97,9 +99,9 @@ void k6230_ControlPanel::CreateControls()
     m_GainSetButton = button(ID_SET_GAIN, "Set");
 
     m_GainUsedLabel = label("Gain Used");
-    m_GainValueField = new wxFloatSpinCtrl(this, ID_GAIN_VALUE, wxT("%0.0f"), wxDefaultPosition,
-                                           wxSize(120, -1), 0, wxT("FloatSpinButton"), -DBL_MAX,
-                                           DBL_MAX, 1.0);
+    m_GainValueField =
+        new wxFloatSpinCtrl(this, ID_GAIN_VALUE, wxT("%0.0f"), wxDefaultPosition, wxSize(120, -1),
+                            0, wxT("FloatSpinButton"), -DBL_MAX, DBL_MAX, 1.0);
     // At least 120 pixels wide, and wide enough for the eight digits of a gain in
     // volts per ampere (38500000).
     m_GainValueField->SetWidestValue(99999999.0);
@@ -145,9 +147,10 @@ void k6230_ControlPanel::CreateControls()
     // Tab goes the way the rows read: left to right, top to bottom, then the
     // sweep and stimulation groups below.
     const std::vector<wxWindow*> screenOrder = {
-        m_ConnectionLed, m_CycleSpin, m_CyclesSetButton, m_GainChoice, m_GainSetButton,
-        m_GainValueField, m_GainValueSetButton, m_IdleButton, m_ConditionButton,
-        m_ContinuousButton, m_SweepPanel, m_StimPanel, m_BeginButton};
+        m_ConnectionLed,   m_CycleSpin,        m_CyclesSetButton,    m_GainChoice,
+        m_GainSetButton,   m_GainValueField,   m_GainValueSetButton, m_IdleButton,
+        m_ConditionButton, m_ContinuousButton, m_SweepPanel,         m_StimPanel,
+        m_BeginButton};
     for (size_t i = 1; i < screenOrder.size(); ++i)
         screenOrder[i]->MoveAfterInTabOrder(screenOrder[i - 1]);
 

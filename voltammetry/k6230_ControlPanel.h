@@ -21,7 +21,8 @@ class wxFloatSpinCtrl;
 class k6230_ControlPanel : public wxPanel
 {
 public:
-    enum {
+    enum
+    {
         ID_CYCLES = 0,
         ID_SET_CYCLES = 1,
         ID_BEGIN = 2,

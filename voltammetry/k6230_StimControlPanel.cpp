@@ -11,9 +11,9 @@ using namespace SweepArithmetic;
 
 wxBEGIN_EVENT_TABLE(k6230_StimControlPanel, wxPanel)
     EVT_BUTTON(k6230_StimControlPanel::ID_SET_STIM, k6230_StimControlPanel::OnButton)
-wxEND_EVENT_TABLE()
+        wxEND_EVENT_TABLE()
 
-k6230_StimControlPanel::k6230_StimControlPanel(wxWindow* parent, const wxString& name)
+            k6230_StimControlPanel::k6230_StimControlPanel(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name)
 {
     // The same settings as the instrument's own stimulus DAC converter.
@@ -30,8 +30,8 @@ void k6230_StimControlPanel::CreateControls()
 {
     auto field = [this](const char* format, double min, double max, double increment,
                         double initial) {
-        auto* f = new wxFloatSpinCtrl(this, wxID_ANY, format, wxDefaultPosition, wxDefaultSize,
-                                      0, wxT("FloatSpinButton"), min, max, increment);
+        auto* f = new wxFloatSpinCtrl(this, wxID_ANY, format, wxDefaultPosition, wxDefaultSize, 0,
+                                      wxT("FloatSpinButton"), min, max, increment);
         f->SetValue(initial);
         return f;
     };
@@ -41,8 +41,8 @@ void k6230_StimControlPanel::CreateControls()
     // Increment 0: the arrows leave the multiplier alone; it is edited by typing.
     m_MultiplierField = field("%0.3f", 0.0, kMultiplierMax, 0.0, 8.5);
 
-    m_SetButton = new wxButton(this, ID_SET_STIM, wxT("Set Stim"), wxDefaultPosition,
-                               wxDefaultSize, 0, wxDefaultValidator, wxT("button"));
+    m_SetButton = new wxButton(this, ID_SET_STIM, wxT("Set Stim"), wxDefaultPosition, wxDefaultSize,
+                               0, wxDefaultValidator, wxT("button"));
 
     auto label = [this](const char* text) {
         return new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,

@@ -18,7 +18,10 @@ class wxFloatSpinCtrl;
 class k6230_StimControlPanel : public wxPanel
 {
 public:
-    enum { ID_SET_STIM = 0 };
+    enum
+    {
+        ID_SET_STIM = 0
+    };
 
     // Ranges of the fields. The width limits are half and one twentieth of the 48 MHz
     // stimulation tick in nanoseconds; a start delay of 255 ms would mean "no stimulus".

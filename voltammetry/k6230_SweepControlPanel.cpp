@@ -20,11 +20,12 @@ const int kDacCodeMax = kDacMaxCode;
 
 wxBEGIN_EVENT_TABLE(k6230_SweepControlPanel, wxPanel)
     EVT_BUTTON(k6230_SweepControlPanel::ID_CALCULATE, k6230_SweepControlPanel::OnButton)
-    EVT_BUTTON(k6230_SweepControlPanel::ID_SETUP, k6230_SweepControlPanel::OnButton)
-    EVT_BUTTON(k6230_SweepControlPanel::ID_CODE_SETUP, k6230_SweepControlPanel::OnButton)
-wxEND_EVENT_TABLE()
+        EVT_BUTTON(k6230_SweepControlPanel::ID_SETUP, k6230_SweepControlPanel::OnButton)
+            EVT_BUTTON(k6230_SweepControlPanel::ID_CODE_SETUP, k6230_SweepControlPanel::OnButton)
+                wxEND_EVENT_TABLE()
 
-k6230_SweepControlPanel::k6230_SweepControlPanel(wxWindow* parent, const wxString& name)
+                    k6230_SweepControlPanel::k6230_SweepControlPanel(wxWindow* parent,
+                                                                     const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name)
 {
     CreateControls();
@@ -60,9 +61,9 @@ void k6230_SweepControlPanel::CreateControls()
     m_PeriodField = field("%0.1f", kPeriodMinMs, kPeriodMaxMs, 0.1);
     m_PeriodField->SetValue(199.5);
 
-    m_CalculateButton = new wxButton(this, ID_CALCULATE, wxT("Caclulate DAC/AD values"),
-                                     wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                     wxT("button"));
+    m_CalculateButton =
+        new wxButton(this, ID_CALCULATE, wxT("Caclulate DAC/AD values"), wxDefaultPosition,
+                     wxDefaultSize, 0, wxDefaultValidator, wxT("button"));
     m_SetupButton = new wxButton(this, ID_SETUP, wxT("Setup Sweep"), wxDefaultPosition,
                                  wxDefaultSize, 0, wxDefaultValidator, wxT("button"));
 
@@ -94,9 +95,9 @@ void k6230_SweepControlPanel::CreateControls()
     m_DacStartSpin = spin(m_CodePanel, "0", 0, kDacCodeMax, 0);
     m_DacEndSpin = spin(m_CodePanel, "1638", 0, kDacCodeMax, 1638);
     m_SamplesSpin = spin(m_CodePanel, "1000", 0, 2000, 1000);
-    m_CodeSetupButton = new wxButton(m_CodePanel, ID_CODE_SETUP, wxT("Setup Sweep"),
-                                     wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                     wxT("button"));
+    m_CodeSetupButton =
+        new wxButton(m_CodePanel, ID_CODE_SETUP, wxT("Setup Sweep"), wxDefaultPosition,
+                     wxDefaultSize, 0, wxDefaultValidator, wxT("button"));
 
     auto* codeGrid = new wxFlexGridSizer(2, gap / 2, gap);
     codeGrid->Add(label(m_CodePanel, "DAC Step"), 0, middle);
@@ -140,7 +141,7 @@ bool k6230_SweepControlPanel::CalculateSweep()
     if (!computed) {
         const wxString reason = SweepCodeResultText(m_Instrument->GetLastSweepResult());
         ShowUserMessage(wxString::Format(wxT("Could not calculate the sweep: %s."), reason),
-                     wxT("Error"), wxOK | wxCENTRE, nullptr);
+                        wxT("Error"), wxOK | wxCENTRE, nullptr);
     }
     return computed;
 }
@@ -157,20 +158,20 @@ bool k6230_SweepControlPanel::ApplySweep()
     const int dacStart = m_DacStartSpin->GetValue();
     const int dacEnd = m_DacEndSpin->GetValue();
     // The spins keep to these ranges; the check guards a code that was set beyond them.
-    if (dacStep < 1 || dacStep > 255 || adStep < 1 || adStep > 255 || dacStart < 0 ||
-        dacStart > kDacCodeMax || dacEnd < 0 || dacEnd > kDacCodeMax)
+    if (dacStep < 1 || dacStep > 255 || adStep < 1 || adStep > 255 || dacStart < 0
+        || dacStart > kDacCodeMax || dacEnd < 0 || dacEnd > kDacCodeMax)
         return false;
-    const bool sent = m_Instrument->SetSweepCodes(
-        static_cast<uint8_t>(dacStep), static_cast<uint8_t>(adStep),
-        static_cast<uint16_t>(dacStart), static_cast<uint16_t>(dacEnd), period.whole_ms,
-        period.part_10us);
+    const bool sent =
+        m_Instrument->SetSweepCodes(static_cast<uint8_t>(dacStep), static_cast<uint8_t>(adStep),
+                                    static_cast<uint16_t>(dacStart), static_cast<uint16_t>(dacEnd),
+                                    period.whole_ms, period.part_10us);
     // A spin may still show typed text beyond its range: show what the instrument holds.
     UpdateFromDevice();
     const SweepCodeResult refusal = m_Instrument->GetLastSweepResult();
     if (!sent && refusal != SweepCodeResult::Ok)
         ShowUserMessage(wxString::Format(wxT("Could not set the sweep codes: %s."),
-                                      SweepCodeResultText(refusal)),
-                     wxT("Error"), wxOK | wxCENTRE, nullptr);
+                                         SweepCodeResultText(refusal)),
+                        wxT("Error"), wxOK | wxCENTRE, nullptr);
     return sent;
 }
 

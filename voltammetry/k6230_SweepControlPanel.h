@@ -19,7 +19,12 @@ class wxFloatSpinCtrl;
 class k6230_SweepControlPanel : public wxPanel
 {
 public:
-    enum { ID_CALCULATE = 0, ID_SETUP = 1, ID_CODE_SETUP = 2 };
+    enum
+    {
+        ID_CALCULATE = 0,
+        ID_SETUP = 1,
+        ID_CODE_SETUP = 2
+    };
 
     static constexpr double kSlopeMin = 1.0;
     static constexpr double kSlopeMax = 50862.0;

@@ -16,49 +16,48 @@
 
 wxBEGIN_EVENT_TABLE(CoreParametersGrid, wxScrolledWindow)
     EVT_BUTTON(CoreParametersGrid::ID_COMMIT, CoreParametersGrid::OnCommit)
-    EVT_BUTTON(CoreParametersGrid::ID_REVERT, CoreParametersGrid::OnRevert)
-wxEND_EVENT_TABLE()
+        EVT_BUTTON(CoreParametersGrid::ID_REVERT, CoreParametersGrid::OnRevert) wxEND_EVENT_TABLE()
 
-namespace {
-
-// The editor of float and double values. The toolkit's float editor parses
-// with the user's locale (so "2.5" fails where the decimal mark is a comma)
-// and rewrites the cell in fixed point when it opens (1.5e-09 becomes 0).
-// This one keeps the cell's text as it is and accepts only the C-locale reals
-// that the variable's text conversion reads.
-class RealCellEditor : public wxGridCellTextEditor
+            namespace
 {
-public:
-    bool IsAcceptedKey(wxKeyEvent& event) override
+    // The editor of float and double values. The toolkit's float editor parses
+    // with the user's locale (so "2.5" fails where the decimal mark is a comma)
+    // and rewrites the cell in fixed point when it opens (1.5e-09 becomes 0).
+    // This one keeps the cell's text as it is and accepts only the C-locale reals
+    // that the variable's text conversion reads.
+    class RealCellEditor : public wxGridCellTextEditor
     {
-        if (!wxGridCellTextEditor::IsAcceptedKey(event))
-            return false;
-        const wxChar key = event.GetUnicodeKey();
-        if (key == WXK_NONE)
-            return true;
-        return (key >= '0' && key <= '9') || key == '+' || key == '-' || key == '.' ||
-               key == 'e' || key == 'E';
-    }
+    public:
+        bool IsAcceptedKey(wxKeyEvent& event) override
+        {
+            if (!wxGridCellTextEditor::IsAcceptedKey(event))
+                return false;
+            const wxChar key = event.GetUnicodeKey();
+            if (key == WXK_NONE)
+                return true;
+            return (key >= '0' && key <= '9') || key == '+' || key == '-' || key == '.'
+                || key == 'e' || key == 'E';
+        }
 
-    bool EndEdit(int row, int column, const wxGrid* grid, const wxString& oldValue,
-                 wxString* newValue) override
-    {
-        const wxString text = Text()->GetValue();
-        if (text != oldValue && !CoreValueText::ParseReal(std::string(text.utf8_str()), nullptr))
-            return false; // the cell keeps its text
-        return wxGridCellTextEditor::EndEdit(row, column, grid, oldValue, newValue);
-    }
+        bool EndEdit(int row, int column, const wxGrid* grid, const wxString& oldValue,
+                     wxString* newValue) override
+        {
+            const wxString text = Text()->GetValue();
+            if (text != oldValue
+                && !CoreValueText::ParseReal(std::string(text.utf8_str()), nullptr))
+                return false; // the cell keeps its text
+            return wxGridCellTextEditor::EndEdit(row, column, grid, oldValue, newValue);
+        }
 
-    wxGridCellEditor* Clone() const override { return new RealCellEditor(*this); }
-};
+        wxGridCellEditor* Clone() const override { return new RealCellEditor(*this); }
+    };
 
 } // namespace
 
-CoreParametersGrid::CoreParametersGrid(wxWindow* parent, CoreParameters* parameters,
-                                       wxWindowID, const wxPoint&, const wxSize&, long,
-                                       const wxString& name)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                       wxHSCROLL | wxVSCROLL, name)
+CoreParametersGrid::CoreParametersGrid(wxWindow* parent, CoreParameters* parameters, wxWindowID,
+                                       const wxPoint&, const wxSize&, long, const wxString& name)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL,
+                       name)
 {
     // For the whole process, as the check-box editor's texts are global.
     wxGridCellBoolEditor::UseStringValues("1", "0");
@@ -224,8 +223,8 @@ bool CoreParametersGrid::RowsMatchVariables() const
     for (uint32_t i = 0; i < count; ++i) {
         const CoreVariable* variable = parameters_->At(i);
         const int row = static_cast<int>(i);
-        if (variable == nullptr || grid_->GetCellValue(row, kName) != variable->GetName() ||
-            grid_->GetCellValue(row, kType) != variable->GetTypeName())
+        if (variable == nullptr || grid_->GetCellValue(row, kName) != variable->GetName()
+            || grid_->GetCellValue(row, kType) != variable->GetTypeName())
             return false;
     }
     return true;
@@ -291,7 +290,8 @@ void CoreParametersGrid::RefreshCurrentValuesLocked()
     if (parameters_ == nullptr)
         return;
     wxGridUpdateLocker batch(grid_);
-    const int rows = std::min<int>(grid_->GetNumberRows(), static_cast<int>(parameters_->GetCount()));
+    const int rows =
+        std::min<int>(grid_->GetNumberRows(), static_cast<int>(parameters_->GetCount()));
     for (int row = 0; row < rows; ++row) {
         if (const CoreVariable* variable = parameters_->At(static_cast<uint32_t>(row)))
             grid_->SetCellValue(row, kCurrentValue, variable->ToString());

@@ -31,16 +31,28 @@ class wxGridCellEditor;
 class CoreParametersGrid : public wxScrolledWindow
 {
 public:
-    enum Column { kName = 0, kType, kDescription, kCurrentValue, kNewValue, kColumnCount };
-    enum { ID_COMMIT = 1, ID_REVERT = 2, ID_GRID = 0 };
+    enum Column
+    {
+        kName = 0,
+        kType,
+        kDescription,
+        kCurrentValue,
+        kNewValue,
+        kColumnCount
+    };
+    enum
+    {
+        ID_COMMIT = 1,
+        ID_REVERT = 2,
+        ID_GRID = 0
+    };
 
     // The id, position, size and style are not used: the window is made with
     // the defaults and both scroll bars. The set is not owned; null shows an
     // empty grid.
     CoreParametersGrid(wxWindow* parent, CoreParameters* parameters, wxWindowID id = wxID_ANY,
-                       const wxPoint& pos = wxDefaultPosition,
-                       const wxSize& size = wxDefaultSize, long style = 0,
-                       const wxString& name = "CoreParametersGrid");
+                       const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                       long style = 0, const wxString& name = "CoreParametersGrid");
     ~CoreParametersGrid() override;
 
     // Rebuilds every row from the set.

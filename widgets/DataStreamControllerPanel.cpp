@@ -12,8 +12,8 @@ DataStreamControllerPanel::DataStreamControllerPanel(wxWindow* parent,
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name)
 {
     notebook_ = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                  wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE |
-                                      wxAUI_NB_SCROLL_BUTTONS);
+                                  wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE
+                                      | wxAUI_NB_SCROLL_BUTTONS);
     for (uint32_t i = 0; i < controller.GetStreamCount(); ++i) {
         DataStream* stream = controller.GetStream(i);
         pages_.push_back(std::make_unique<DataStreamPanelGenerator>(*stream));

@@ -38,10 +38,12 @@ class DataStreamControllerPanelGenerator : public wxAbstractPanelGenerator
 {
 public:
     explicit DataStreamControllerPanelGenerator(DataStreamController& controller)
-        : controller_(controller) {}
+        : controller_(controller)
+    {}
     ~DataStreamControllerPanelGenerator() override;
     DataStreamControllerPanelGenerator(const DataStreamControllerPanelGenerator&) = delete;
-    DataStreamControllerPanelGenerator& operator=(const DataStreamControllerPanelGenerator&) = delete;
+    DataStreamControllerPanelGenerator&
+    operator=(const DataStreamControllerPanelGenerator&) = delete;
 
     wxWindow* CreatePanel(wxWindow* parent) override;
     DataStreamControllerPanel* GetPanel() const { return panel_; }

@@ -46,7 +46,8 @@ private:
     void OnButton(wxCommandEvent& event);
     void Resize();
 
-    struct ButtonRecord {
+    struct ButtonRecord
+    {
         int id;
         wxButton* button;
     };

@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <unordered_map>
 
-struct NamedStyleCode {
+struct NamedStyleCode
+{
     const char* name;
     int code;
 };
 
-struct StyleCodeTable {
+struct StyleCodeTable
+{
     const NamedStyleCode* entries;
     size_t count;
 };

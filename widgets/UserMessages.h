@@ -11,12 +11,15 @@
 class wxWindow;
 
 // (text, caption, style) -> the answer (wxOK, wxYES, wxNO, wxCANCEL), as wxMessageBox.
-using UserMessageHandler = std::function<int(const wxString& text, const wxString& caption, long style)>;
+using UserMessageHandler =
+    std::function<int(const wxString& text, const wxString& caption, long style)>;
 // Called with every message before it is shown or handled.
-using UserMessageObserver = std::function<void(const wxString& text, const wxString& caption, long style)>;
+using UserMessageObserver =
+    std::function<void(const wxString& text, const wxString& caption, long style)>;
 
 // Shows the message (observer first, then the handler or wxMessageBox) and returns the answer.
-int ShowUserMessage(const wxString& text, const wxString& caption, long style, wxWindow* parent = nullptr);
+int ShowUserMessage(const wxString& text, const wxString& caption, long style,
+                    wxWindow* parent = nullptr);
 // Replaces the handler; an empty one restores wxMessageBox.
 void SetUserMessageHandler(UserMessageHandler handler);
 // Replaces the observer; an empty one removes it.

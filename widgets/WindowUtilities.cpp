@@ -86,7 +86,8 @@ wxSize ComputePrintImageSize(int mode, int heightMm, int widthMm, const PrintPag
         const float pixelsPerMm = pw / static_cast<float>(page.widthMillimetres);
         if (heightMm != -1 && widthMm != -1)
             return PixelSize(widthMm * pixelsPerMm, heightMm * pixelsPerMm);
-        const float scale = widthMm != -1 ? widthMm * pixelsPerMm / iw : heightMm * pixelsPerMm / ih;
+        const float scale =
+            widthMm != -1 ? widthMm * pixelsPerMm / iw : heightMm * pixelsPerMm / ih;
         return PixelSize(iw * scale, ih * scale);
     }
     // No usable sizes: the largest copy that fits on the page.

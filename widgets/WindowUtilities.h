@@ -23,14 +23,16 @@ wxPoint CentredPosition(const wxSize& window, const wxRect& reference);
 void CentreWindowOn(wxWindow* window, wxWindow* reference);
 
 // How PrintImage sizes the image on the page.
-enum PrintImageMode {
+enum PrintImageMode
+{
     PRINT_IMAGE_NATURAL = 0,    // one image pixel per device pixel
     PRINT_IMAGE_PAGE_WIDTH = 1, // as wide as the page, height scaled by the same factor
     PRINT_IMAGE_MILLIMETRES = 2 // the given height and width in mm; -1 for one keeps the aspect
 };
 
 // The page as the printer device context reports it.
-struct PrintPageGeometry {
+struct PrintPageGeometry
+{
     int widthPixels = 0;
     int heightPixels = 0;
     int widthMillimetres = 0;

@@ -26,14 +26,11 @@ const int kLabelBottomPadding = 3;
 
 wxIMPLEMENT_DYNAMIC_CLASS(awxButton, wxControl);
 
-wxBEGIN_EVENT_TABLE(awxButton, wxControl)
-    EVT_MOUSE_EVENTS(awxButton::OnMouse)
-    EVT_PAINT(awxButton::OnPaint)
-    EVT_SIZE(awxButton::OnSize)
-    EVT_ERASE_BACKGROUND(awxButton::OnEraseBackground)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(awxButton, wxControl) EVT_MOUSE_EVENTS(awxButton::OnMouse)
+    EVT_PAINT(awxButton::OnPaint) EVT_SIZE(awxButton::OnSize)
+        EVT_ERASE_BACKGROUND(awxButton::OnEraseBackground) wxEND_EVENT_TABLE()
 
-awxButton::awxButton()
+            awxButton::awxButton()
 {
     InitMembers();
 }
@@ -343,8 +340,7 @@ void awxButton::OnSize(wxSizeEvent& event)
 bool awxButton::IsInside(const wxMouseEvent& event) const
 {
     const wxSize size = GetSize();
-    return event.GetX() >= 0 && event.GetY() >= 0 && event.GetX() < size.x &&
-           event.GetY() < size.y;
+    return event.GetX() >= 0 && event.GetY() >= 0 && event.GetX() < size.x && event.GetY() < size.y;
 }
 
 void awxButton::SendCommand(int value)

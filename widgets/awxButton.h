@@ -18,7 +18,13 @@ class wxDC;
 class awxButton : public wxControl
 {
 public:
-    enum State { STATE_NORMAL = 0, STATE_HOVER = 1, STATE_PRESSED = 2, STATE_DISABLED = 3 };
+    enum State
+    {
+        STATE_NORMAL = 0,
+        STATE_HOVER = 1,
+        STATE_PRESSED = 2,
+        STATE_DISABLED = 3
+    };
     static const int kSize = 32;
 
     // A button without a window (class factory).

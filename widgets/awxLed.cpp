@@ -6,13 +6,10 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
-wxBEGIN_EVENT_TABLE(awxLed, wxControl)
-    EVT_ERASE_BACKGROUND(awxLed::OnEraseBackground)
-    EVT_PAINT(awxLed::OnPaint)
-    EVT_SIZE(awxLed::OnSize)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(awxLed, wxControl) EVT_ERASE_BACKGROUND(awxLed::OnEraseBackground)
+    EVT_PAINT(awxLed::OnPaint) EVT_SIZE(awxLed::OnSize) wxEND_EVENT_TABLE()
 
-wxColour ParentBackgroundColour(const wxWindow* window)
+        wxColour ParentBackgroundColour(const wxWindow* window)
 {
     // Panels without a colour of their own paint nothing on GTK3, so what shows
     // is the nearest ancestor that paints: one given a colour, or the top window.
@@ -117,8 +114,8 @@ void awxLed::Redraw()
     // A collapsed control has nothing to draw, and a 0 x 0 bitmap is invalid.
     if (client.x <= 0 || client.y <= 0)
         return;
-    if (!m_backing->IsOk() || m_backing->GetWidth() != client.x ||
-        m_backing->GetHeight() != client.y) {
+    if (!m_backing->IsOk() || m_backing->GetWidth() != client.x
+        || m_backing->GetHeight() != client.y) {
         delete m_backing;
         m_backing = new wxBitmap(client.x, client.y, wxBITMAP_SCREEN_DEPTH);
     }

@@ -27,9 +27,19 @@ private:
 class awxLed : public wxControl
 {
 public:
-    enum State { STATE_OFF = 0, STATE_ON = 1, STATE_BLINKING = 2 };
+    enum State
+    {
+        STATE_OFF = 0,
+        STATE_ON = 1,
+        STATE_BLINKING = 2
+    };
     // Colour codes of the on image; any other value is red.
-    enum Colour { COLOUR_RED = 1, COLOUR_GREEN = 2, COLOUR_YELLOW = 3 };
+    enum Colour
+    {
+        COLOUR_RED = 1,
+        COLOUR_GREEN = 2,
+        COLOUR_YELLOW = 3
+    };
     static const int kBlinkPeriodMs = 500;
 
     awxLed(wxWindow* parent, const wxSize& size);

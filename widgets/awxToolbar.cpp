@@ -51,14 +51,12 @@ wxRect ClipChildToToolbar(const wxRect& child, const wxSize& toolbar)
 
 wxIMPLEMENT_DYNAMIC_CLASS(awxToolbar, wxControl);
 
-wxBEGIN_EVENT_TABLE(awxToolbar, wxControl)
-    EVT_PAINT(awxToolbar::OnPaint)
-    EVT_SIZE(awxToolbar::OnSize)
-    EVT_ERASE_BACKGROUND(awxToolbar::OnEraseBackground)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(awxToolbar, wxControl) EVT_PAINT(awxToolbar::OnPaint)
+    EVT_SIZE(awxToolbar::OnSize) EVT_ERASE_BACKGROUND(awxToolbar::OnEraseBackground)
+        wxEND_EVENT_TABLE()
 
-awxToolbar::awxToolbar(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-                       long style, const wxString& name)
+            awxToolbar::awxToolbar(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                   const wxSize& size, long style, const wxString& name)
 {
     Init();
     Create(parent, id, pos, size, style, wxDefaultValidator, name);
@@ -95,8 +93,8 @@ void awxToolbar::DrawBackground()
 {
     if (m_width <= 0 || m_height <= 0)
         return;
-    if (!m_backing->IsOk() || m_backing->GetWidth() != m_width ||
-        m_backing->GetHeight() != m_height) {
+    if (!m_backing->IsOk() || m_backing->GetWidth() != m_width
+        || m_backing->GetHeight() != m_height) {
         delete m_backing;
         m_backing = new wxBitmap(m_width, m_height, wxBITMAP_SCREEN_DEPTH);
         m_background_ready = true;
@@ -120,8 +118,8 @@ wxBitmap awxToolbar::GetChildBackground(wxWindow* child)
 {
     if (!m_background_ready || child == nullptr || child == this || child->GetParent() != this)
         return wxNullBitmap;
-    const wxRect slice = ClipChildToToolbar(child->GetRect(),
-                                            wxSize(m_backing->GetWidth(), m_backing->GetHeight()));
+    const wxRect slice =
+        ClipChildToToolbar(child->GetRect(), wxSize(m_backing->GetWidth(), m_backing->GetHeight()));
     if (slice.IsEmpty())
         return wxNullBitmap;
     return m_backing->GetSubBitmap(slice);

@@ -26,9 +26,9 @@ class awxToolbar : public wxControl
 {
 public:
     awxToolbar() { Init(); }
-    awxToolbar(wxWindow* parent, wxWindowID id = wxID_ANY,
-               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-               long style = wxNO_BORDER, const wxString& name = wxT("awxToolbar"));
+    awxToolbar(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+               const wxSize& size = wxDefaultSize, long style = wxNO_BORDER,
+               const wxString& name = wxT("awxToolbar"));
     ~awxToolbar() override;
 
     bool Create(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,

@@ -20,8 +20,8 @@ kwxAuiPopoutNotebook::kwxAuiPopoutNotebook(wxWindow* parent, wxWindowID, const w
       m_Manager(nullptr, wxAUI_MGR_DEFAULT)
 {
     m_Manager.SetManagedWindow(this);
-    m_Notebook = new wxAuiNotebook(this, ID_NOTEBOOK, wxDefaultPosition, wxDefaultSize,
-                                   kNotebookStyle);
+    m_Notebook =
+        new wxAuiNotebook(this, ID_NOTEBOOK, wxDefaultPosition, wxDefaultSize, kNotebookStyle);
     m_Manager.AddPane(m_Notebook, wxAuiPaneInfo()
                                       .Name(wxT("PopoutNotebookMain"))
                                       .Caption(wxString())

@@ -23,15 +23,17 @@ wxRect FirstFloatingRect(const wxSize& ownerSize, const wxPoint& ownerScreenPosi
 class kwxAuiPopoutNotebook : public wxPanel
 {
 public:
-    enum { ID_NOTEBOOK = 135 };
-    static constexpr long kNotebookStyle = wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE |
-                                           wxAUI_NB_TAB_EXTERNAL_MOVE | wxAUI_NB_SCROLL_BUTTONS;
+    enum
+    {
+        ID_NOTEBOOK = 135
+    };
+    static constexpr long kNotebookStyle = wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE
+                                         | wxAUI_NB_TAB_EXTERNAL_MOVE | wxAUI_NB_SCROLL_BUTTONS;
 
     // Only parent and name are used.
     kwxAuiPopoutNotebook(wxWindow* parent, wxWindowID id = ID_NOTEBOOK,
-                         const wxPoint& pos = wxDefaultPosition,
-                         const wxSize& size = wxDefaultSize, long style = 0,
-                         const wxString& name = wxT("kwxAuiPopoutNotebook"));
+                         const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                         long style = 0, const wxString& name = wxT("kwxAuiPopoutNotebook"));
     // Puts floating pages back into this panel before the manager lets go, so no
     // floating frame outlives the notebook.
     ~kwxAuiPopoutNotebook() override;
@@ -39,8 +41,7 @@ public:
     // A new page holding content (which it takes over), added as the selected tab.
     // The int is not read.
     kwxAuiPopoutPanel* CreatePopoutPanel(wxWindow* content, wxString name, int,
-                                         wxString caption = wxString(),
-                                         wxBitmap icon = wxBitmap());
+                                         wxString caption = wxString(), wxBitmap icon = wxBitmap());
 
     const std::vector<kwxAuiPopoutPanel*>& GetPages() const { return m_pages; }
 

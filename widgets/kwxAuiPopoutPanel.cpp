@@ -39,8 +39,8 @@ kwxAuiPopoutPanel::kwxAuiPopoutPanel(kwxAuiPopoutNotebook* owner, wxWindow* cont
     m_floatedOnce = false;
     InitPaneInfo();
 
-    m_toolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, toolStyle,
-                              wxT("toolbar"));
+    m_toolBar =
+        new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, toolStyle, wxT("toolbar"));
     AddTools();
 
     if (m_content != nullptr)
@@ -118,11 +118,20 @@ void kwxAuiPopoutPanel::EnableTools(bool pop, bool tab, bool fullScreen, bool re
 void kwxAuiPopoutPanel::OnTool(wxCommandEvent& event)
 {
     switch (event.GetId()) {
-    case TOOL_POP: PopOut(); break;
-    case TOOL_TAB: DockBack(); break;
-    case TOOL_FULL_SCREEN: FullScreen(); break;
-    case TOOL_RESTORE: Restore(); break;
-    default: break;
+    case TOOL_POP:
+        PopOut();
+        break;
+    case TOOL_TAB:
+        DockBack();
+        break;
+    case TOOL_FULL_SCREEN:
+        FullScreen();
+        break;
+    case TOOL_RESTORE:
+        Restore();
+        break;
+    default:
+        break;
     }
 }
 

@@ -17,11 +17,16 @@ class wxToolBar;
 class kwxAuiPopoutPanel : public wxPanel
 {
 public:
-    enum { TOOL_POP = 1, TOOL_TAB = 2, TOOL_FULL_SCREEN = 3, TOOL_RESTORE = 4 };
+    enum
+    {
+        TOOL_POP = 1,
+        TOOL_TAB = 2,
+        TOOL_FULL_SCREEN = 3,
+        TOOL_RESTORE = 4
+    };
 
     kwxAuiPopoutPanel(kwxAuiPopoutNotebook* owner, wxWindow* content, const wxString& name,
-                      long toolStyle, bool dockable, const wxString& caption,
-                      const wxBitmap& icon);
+                      long toolStyle, bool dockable, const wxString& caption, const wxBitmap& icon);
     // Takes the page out of its notebook's tab control and manager first.
     ~kwxAuiPopoutPanel() override;
 

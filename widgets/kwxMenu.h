@@ -24,7 +24,8 @@
 class kwxMenu;
 
 // One hosted sub-menu, owned by its host.
-struct kwxSubMenuInfo {
+struct kwxSubMenuInfo
+{
     kwxMenu* subMenu = nullptr; // not owned
     wxString title;             // label of the entry that opens the sub-menu
     wxMenuItem* item = nullptr; // the host's entry, null while it is not present

@@ -63,8 +63,8 @@ wxString DaysText(const rzHighTime& time, const rzHighTime& reference)
     const unsigned minutes = static_cast<unsigned>(ms % kMsPerHour / kMsPerMinute);
     const unsigned seconds = static_cast<unsigned>(ms % kMsPerMinute / kMsPerSecond);
     const unsigned millis = static_cast<unsigned>(ms % kMsPerSecond);
-    return wxString::Format("%s%02" PRIu64 ":%02u:%02u:%02u.%03u", before ? "-" : "", days,
-                            hours, minutes, seconds, millis);
+    return wxString::Format("%s%02" PRIu64 ":%02u:%02u:%02u.%03u", before ? "-" : "", days, hours,
+                            minutes, seconds, millis);
 }
 
 } // namespace

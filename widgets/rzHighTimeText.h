@@ -8,7 +8,8 @@
 #include <wx/string.h>
 
 // How a time display shows its time. The menu id of a mode is the mode + 1.
-enum rzHighTimeDisplayMode {
+enum rzHighTimeDisplayMode
+{
     RZ_TIME_STAMP = 0,
     RZ_TIME_GMT = 1,
     RZ_TIME_LOCAL = 2,
@@ -29,7 +30,8 @@ inline bool IsValidHighTimeDisplayMode(int mode)
     return mode >= RZ_TIME_STAMP && mode <= RZ_TIME_DAYS;
 }
 
-struct rzHighTimeDisplaySettings {
+struct rzHighTimeDisplaySettings
+{
     int mode = RZ_TIME_DAYS;
     int zoneHours = 0;
     bool daylightSaving = false;

@@ -12,15 +12,14 @@ wxDEFINE_EVENT(wxEVT_COMMAND_BRUSH_CHANGED, wxCommandEvent);
 
 using namespace PenBrushControls;
 
-wxBEGIN_EVENT_TABLE(wxBrushSettingsPanel, wxPanel)
-    EVT_BUTTON(wxBrushSettingsPanel::ID_COLOUR, wxBrushSettingsPanel::OnColour)
-    EVT_COMBOBOX(wxBrushSettingsPanel::ID_STYLE, wxBrushSettingsPanel::OnStyle)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wxBrushSettingsPanel, wxPanel) EVT_BUTTON(wxBrushSettingsPanel::ID_COLOUR,
+                                                              wxBrushSettingsPanel::OnColour)
+    EVT_COMBOBOX(wxBrushSettingsPanel::ID_STYLE, wxBrushSettingsPanel::OnStyle) wxEND_EVENT_TABLE()
 
-wxBrushSettingsPanel::wxBrushSettingsPanel(wxWindow* parent, wxWindowID, const wxPoint&,
-                                           const wxSize&, long, const wxString& name)
-    : wxPanel(parent, ID_PANEL, wxDefaultPosition, wxDefaultSize,
-              wxTAB_TRAVERSAL | wxRAISED_BORDER, name),
+        wxBrushSettingsPanel::wxBrushSettingsPanel(wxWindow* parent, wxWindowID, const wxPoint&,
+                                                   const wxSize&, long, const wxString& name)
+    : wxPanel(parent, ID_PANEL, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxRAISED_BORDER,
+              name),
       m_brush(*wxWHITE, wxBRUSHSTYLE_SOLID),
       m_stylePositions(BuildStyleCodePositions(kBrushStyleTable))
 {
@@ -31,8 +30,8 @@ wxBrushSettingsPanel::wxBrushSettingsPanel(wxWindow* parent, wxWindowID, const w
     m_styleLabel = NewLabel(this, wxT("Style"));
     m_colourButton = NewColourButton(this, ID_COLOUR);
     m_styleList = NewStyleList(this, ID_STYLE, kBrushStyleTable);
-    for (wxWindow* cell : std::initializer_list<wxWindow*>{m_colourLabel, m_styleLabel,
-                                                           m_colourButton, m_styleList})
+    for (wxWindow* cell :
+         std::initializer_list<wxWindow*>{m_colourLabel, m_styleLabel, m_colourButton, m_styleList})
         grid->Add(cell, 0, wxEXPAND | wxALL, 3);
     SetSizer(grid);
     grid->SetSizeHints(this);

@@ -20,14 +20,20 @@ wxDECLARE_EVENT(wxEVT_COMMAND_BRUSH_CHANGED, wxCommandEvent);
 class wxBrushSettingsPanel : public wxPanel
 {
 public:
-    enum { ID_PANEL = 1 };
-    enum { ID_COLOUR = 0, ID_STYLE = 1 };
+    enum
+    {
+        ID_PANEL = 1
+    };
+    enum
+    {
+        ID_COLOUR = 0,
+        ID_STYLE = 1
+    };
 
     // Only the parent and the name are used: the panel always has id 1.
     explicit wxBrushSettingsPanel(wxWindow* parent, wxWindowID id = ID_PANEL,
                                   const wxPoint& pos = wxDefaultPosition,
-                                  const wxSize& size = wxDefaultSize,
-                                  long style = wxTAB_TRAVERSAL,
+                                  const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
                                   const wxString& name = wxT("brush_settings_panel"));
     ~wxBrushSettingsPanel() override;
 

@@ -14,23 +14,9 @@ constexpr int kCalendarButtonId = 0;
 
 // 12 x 12 calendar page: a red header over a grid of days.
 const char* const kCalendarXpm[] = {
-    "12 12 4 1",
-    "  c None",
-    ". c #000000",
-    "r c #C03030",
-    "w c #FFFFFF",
-    "............",
-    ".rrrrrrrrrr.",
-    ".rrrrrrrrrr.",
-    "............",
-    ".w.w.w.w.ww.",
-    "............",
-    ".w.w.w.w.ww.",
-    "............",
-    ".w.w.w.w.ww.",
-    "............",
-    ".w.w.w.ww.w.",
-    "............",
+    "12 12 4 1",    "  c None",     ". c #000000",  "r c #C03030",  "w c #FFFFFF",  "............",
+    ".rrrrrrrrrr.", ".rrrrrrrrrr.", "............", ".w.w.w.w.ww.", "............", ".w.w.w.w.ww.",
+    "............", ".w.w.w.w.ww.", "............", ".w.w.w.ww.w.", "............",
 };
 
 wxArrayString NumberEntries(int first, int last, const char* format)
@@ -106,9 +92,11 @@ wxDateTimeCtrl::wxDateTimeCtrl(wxWindow* parent, const wxString& name)
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(m_hour, 0, wxALIGN_CENTRE_VERTICAL);
-    row->Add(new wxStaticText(this, wxID_ANY, wxT(":")), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 2);
+    row->Add(new wxStaticText(this, wxID_ANY, wxT(":")), 0,
+             wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 2);
     row->Add(m_minute, 0, wxALIGN_CENTRE_VERTICAL);
-    row->Add(new wxStaticText(this, wxID_ANY, wxT(":")), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 2);
+    row->Add(new wxStaticText(this, wxID_ANY, wxT(":")), 0,
+             wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 2);
     row->Add(m_second, 0, wxALIGN_CENTRE_VERTICAL);
     row->Add(m_am_pm, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 4);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -142,20 +130,21 @@ wxDateTime wxDateTimeCtrl::GetDateTime() const
     int hour = HourForTwelveHourSelection(selection);
     if (hour < 0)
         hour = 0;
-    return wxDateTime(date.GetDay(), date.GetMonth(), date.GetYear(), static_cast<wxDateTime::wxDateTime_t>(hour),
+    return wxDateTime(date.GetDay(), date.GetMonth(), date.GetYear(),
+                      static_cast<wxDateTime::wxDateTime_t>(hour),
                       static_cast<wxDateTime::wxDateTime_t>(SelectionOrZero(m_minute)),
                       static_cast<wxDateTime::wxDateTime_t>(SelectionOrZero(m_second)));
 }
 
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(wxDateTimeSelectDialog, wxDialog)
-    EVT_BUTTON(wxDateTimeSelectDialog::ID_OK, wxDateTimeSelectDialog::OnButton)
+wxBEGIN_EVENT_TABLE(wxDateTimeSelectDialog, wxDialog) EVT_BUTTON(wxDateTimeSelectDialog::ID_OK,
+                                                                 wxDateTimeSelectDialog::OnButton)
     EVT_BUTTON(wxDateTimeSelectDialog::ID_CANCEL, wxDateTimeSelectDialog::OnButton)
-wxEND_EVENT_TABLE()
+        wxEND_EVENT_TABLE()
 
-wxDateTimeSelectDialog::wxDateTimeSelectDialog(wxWindow* parent, const wxString& title,
-                                               const wxString& name)
+            wxDateTimeSelectDialog::wxDateTimeSelectDialog(wxWindow* parent, const wxString& title,
+                                                           const wxString& name)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
                name)
 {
@@ -196,21 +185,22 @@ void wxDateTimeSelectDialog::OnButton(wxCommandEvent& event)
 const wxString wxDateTimeTextCtrl::kDefaultFormat = wxT("%Y-%m-%d %H:%M:%S");
 
 wxBEGIN_EVENT_TABLE(wxDateTimeTextCtrl, wxPanel)
-    EVT_BUTTON(kCalendarButtonId, wxDateTimeTextCtrl::OnButton)
-wxEND_EVENT_TABLE()
+    EVT_BUTTON(kCalendarButtonId, wxDateTimeTextCtrl::OnButton) wxEND_EVENT_TABLE()
 
-wxDateTimeTextCtrl::wxDateTimeTextCtrl(wxWindow* parent, const wxString& name)
+        wxDateTimeTextCtrl::wxDateTimeTextCtrl(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name),
-      m_value(wxDateTime::Now()), m_format(kDefaultFormat)
+      m_value(wxDateTime::Now()),
+      m_format(kDefaultFormat)
 {
     m_text = new wxTextCtrl(this, wxID_ANY, m_value.Format(m_format), wxDefaultPosition,
                             wxDefaultSize, 0, wxDefaultValidator, wxT("text"));
-    m_button = new wxBitmapButton(this, kCalendarButtonId, wxBitmap(kCalendarXpm),
-                                  wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW,
-                                  wxDefaultValidator, wxT("button"));
+    m_button =
+        new wxBitmapButton(this, kCalendarButtonId, wxBitmap(kCalendarXpm), wxDefaultPosition,
+                           wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, wxT("button"));
     // Wide enough for a whole date and time in the format, the widest digits included.
     const wxString widest = wxDateTime(28, wxDateTime::Dec, 2088, 20, 58, 58).Format(m_format);
-    m_text->SetMinSize(wxSize(m_text->GetSizeFromTextSize(m_text->GetTextExtent(widest + wxT("0")).x).x, -1));
+    m_text->SetMinSize(
+        wxSize(m_text->GetSizeFromTextSize(m_text->GetTextExtent(widest + wxT("0")).x).x, -1));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_text, 1, wxALIGN_CENTRE_VERTICAL);
     sizer->Add(m_button, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 4);
@@ -228,7 +218,7 @@ wxDateTime wxDateTimeTextCtrl::GetDateTime()
     const wxString text = m_text->GetValue();
     if (!ParseDateTimeText(text, m_format, m_value))
         ShowUserMessage(wxString::Format(wxT("%s cannot be parsed"), text), wxT("Message"), wxOK,
-                     this);
+                        this);
     return m_value;
 }
 

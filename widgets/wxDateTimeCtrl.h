@@ -16,7 +16,8 @@ class wxButton;
 
 // The 12-hour selectors of an hour of the day (0 to 23): entry 0 to 11 of
 // "1" to "12", and PM for hours 12 to 23. Hour 0 is "12" AM, hour 12 "12" PM.
-struct TwelveHourSelection {
+struct TwelveHourSelection
+{
     int entry = 11;
     bool pm = false;
 };
@@ -54,7 +55,11 @@ private:
 class wxDateTimeSelectDialog : public wxDialog
 {
 public:
-    enum { ID_OK = 5100, ID_CANCEL = 5101 };
+    enum
+    {
+        ID_OK = 5100,
+        ID_CANCEL = 5101
+    };
 
     wxDateTimeSelectDialog(wxWindow* parent, const wxString& title,
                            const wxString& name = wxT("wxDateTimeSelectDialog"));

@@ -21,7 +21,11 @@ wxString InitialFileText(const wxString& directory, const wxString& file);
 class wxFileTextCtrl : public wxPanel
 {
 public:
-    enum { ID_BUTTON = 0, ID_TEXT = 1 };
+    enum
+    {
+        ID_BUTTON = 0,
+        ID_TEXT = 1
+    };
 
     wxFileTextCtrl(wxWindow* parent, wxWindowID id = wxID_ANY,
                    const wxString& message = wxFileSelectorPromptStr,

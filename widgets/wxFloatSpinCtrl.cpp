@@ -54,20 +54,21 @@ public:
     bool AcceptsFocusFromKeyboard() const override { return false; }
 };
 
-}  // namespace
+} // namespace
 
 wxBEGIN_EVENT_TABLE(wxFloatSpinCtrl, wxPanel)
     EVT_SPIN_UP(wxFloatSpinCtrl::ID_SPIN, wxFloatSpinCtrl::OnSpinUp)
-    EVT_SPIN_DOWN(wxFloatSpinCtrl::ID_SPIN, wxFloatSpinCtrl::OnSpinDown)
-    EVT_TEXT_ENTER(wxFloatSpinCtrl::ID_TEXT, wxFloatSpinCtrl::OnTextEnter)
-    EVT_TEXT(wxFloatSpinCtrl::ID_TEXT, wxFloatSpinCtrl::OnTextChanged)
-    EVT_COMMAND(wxFloatSpinCtrl::ID_TEXT, wxEVT_COMMAND_ENTER, wxFloatSpinCtrl::OnTextEnter)
-wxEND_EVENT_TABLE()
+        EVT_SPIN_DOWN(wxFloatSpinCtrl::ID_SPIN, wxFloatSpinCtrl::OnSpinDown)
+            EVT_TEXT_ENTER(wxFloatSpinCtrl::ID_TEXT, wxFloatSpinCtrl::OnTextEnter)
+                EVT_TEXT(wxFloatSpinCtrl::ID_TEXT, wxFloatSpinCtrl::OnTextChanged)
+                    EVT_COMMAND(wxFloatSpinCtrl::ID_TEXT, wxEVT_COMMAND_ENTER,
+                                wxFloatSpinCtrl::OnTextEnter) wxEND_EVENT_TABLE()
 
-wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, const wxString& format,
-                                 const wxPoint& /*pos*/, const wxSize& size, long /*style*/,
-                                 const wxString& name, double min, double max,
-                                 double increment)
+                        wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id,
+                                                         const wxString& format,
+                                                         const wxPoint& /*pos*/, const wxSize& size,
+                                                         long /*style*/, const wxString& name,
+                                                         double min, double max, double increment)
     : wxPanel(parent, id, wxDefaultPosition, size, wxHORIZONTAL, name)
 {
     m_requestedWidth = size.x;
@@ -75,8 +76,7 @@ wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, const wxString
     // The width follows the range and format (FitTextToRange); GTK3 entries set
     // their own height.
     m_text = new wxTextCtrl(this, ID_TEXT, wxT("0.000"), wxDefaultPosition, wxDefaultSize,
-                            wxWANTS_CHARS | wxTE_PROCESS_ENTER, wxDefaultValidator,
-                            wxT("text"));
+                            wxWANTS_CHARS | wxTE_PROCESS_ENTER, wxDefaultValidator, wxT("text"));
     sizer->Add(m_text, 1, wxEXPAND);
     m_spin = new FieldSpinButton(this, ID_SPIN, wxDefaultPosition, wxDefaultSize,
                                  wxSP_VERTICAL | wxSP_ARROW_KEYS, wxT("wxSpinButton"));
@@ -126,7 +126,7 @@ bool wxFloatSpinCtrl::ParseNumber(const wxString& text, double* out)
     if (end == start || *end != '\0')
         return false;
     if (!std::isfinite(d))
-        return false;  // "nan", "inf" and overflow to HUGE_VAL
+        return false; // "nan", "inf" and overflow to HUGE_VAL
     *out = d;
     return true;
 }
@@ -302,7 +302,7 @@ void wxFloatSpinCtrl::OnTextChanged(wxCommandEvent& event)
 void wxFloatSpinCtrl::OnFocusLost(wxFocusEvent& event)
 {
     CommitText();
-    event.Skip();  // GTK needs the focus change to go on
+    event.Skip(); // GTK needs the focus change to go on
 }
 
 void wxFloatSpinCtrl::OnChar(wxKeyEvent& event)

@@ -16,21 +16,23 @@
 // loss or a spin click). Id = the control's id, event object = the control.
 wxDECLARE_EVENT(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, wxCommandEvent);
 
-#define EVT_FLOAT_SPIN_UPDATED(id, fn) \
-    EVT_COMMAND(id, wxEVT_COMMAND_FLOAT_SPIN_UPDATED, fn)
+#define EVT_FLOAT_SPIN_UPDATED(id, fn) EVT_COMMAND(id, wxEVT_COMMAND_FLOAT_SPIN_UPDATED, fn)
 
 class wxFloatSpinCtrl : public wxPanel
 {
 public:
     // Child window ids, local to the control.
-    enum { ID_TEXT = 0, ID_SPIN = 1 };
+    enum
+    {
+        ID_TEXT = 0,
+        ID_SPIN = 1
+    };
 
     // pos and style are accepted for signature compatibility and not used.
     wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, const wxString& format,
-                    const wxPoint& pos = wxDefaultPosition,
-                    const wxSize& size = wxDefaultSize, long style = 0,
-                    const wxString& name = wxT("FloatSpinButton"),
-                    double min = 0.0, double max = 100.0, double increment = 1.0);
+                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                    long style = 0, const wxString& name = wxT("FloatSpinButton"), double min = 0.0,
+                    double max = 100.0, double increment = 1.0);
     ~wxFloatSpinCtrl() override;
 
     // Stores v brought into the range and rewrites the text; sends no event.

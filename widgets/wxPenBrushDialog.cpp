@@ -10,14 +10,13 @@
 
 #include <algorithm>
 
-wxBEGIN_EVENT_TABLE(wxPenBrushDialog, wxDialog)
-    EVT_BUTTON(wxID_OK, wxPenBrushDialog::OnOk)
+wxBEGIN_EVENT_TABLE(wxPenBrushDialog, wxDialog) EVT_BUTTON(wxID_OK, wxPenBrushDialog::OnOk)
     EVT_BUTTON(wxID_CANCEL, wxPenBrushDialog::OnCancel)
-    EVT_PEN_CHANGED(wxPenSettingsPanel::ID_PANEL, wxPenBrushDialog::OnPenChanged)
-    EVT_BRUSH_CHANGED(wxBrushSettingsPanel::ID_PANEL, wxPenBrushDialog::OnBrushChanged)
-wxEND_EVENT_TABLE()
+        EVT_PEN_CHANGED(wxPenSettingsPanel::ID_PANEL, wxPenBrushDialog::OnPenChanged)
+            EVT_BRUSH_CHANGED(wxBrushSettingsPanel::ID_PANEL, wxPenBrushDialog::OnBrushChanged)
+                wxEND_EVENT_TABLE()
 
-wxPenBrushDialog::wxPenBrushDialog(wxWindow* parent, wxWindowID)
+                    wxPenBrushDialog::wxPenBrushDialog(wxWindow* parent, wxWindowID)
     : wxDialog(parent, wxID_ANY, wxT("Pen/Brush Settings"), wxDefaultPosition, wxSize(420, 350),
                wxDEFAULT_DIALOG_STYLE, wxT("dialogBox"))
 {
@@ -25,9 +24,9 @@ wxPenBrushDialog::wxPenBrushDialog(wxWindow* parent, wxWindowID)
     m_penLabel = new wxStaticText(this, wxID_ANY, wxT("Pen Settings"));
     m_penPanel = new wxPenSettingsPanel(this);
     m_brushLabel = new wxStaticText(this, wxID_ANY, wxT("Brush Settings"));
-    m_brushPanel = new wxBrushSettingsPanel(this, wxBrushSettingsPanel::ID_PANEL,
-                                            wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
-                                            wxT("brush_settings_panel"));
+    m_brushPanel =
+        new wxBrushSettingsPanel(this, wxBrushSettingsPanel::ID_PANEL, wxDefaultPosition,
+                                 wxDefaultSize, wxTAB_TRAVERSAL, wxT("brush_settings_panel"));
     m_sampleLabel = new wxStaticText(this, wxID_ANY, wxT("Sample"));
     m_samplePanel = new wxSampleDrawPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                           wxTAB_TRAVERSAL, wxT("sample_draw_panel"));

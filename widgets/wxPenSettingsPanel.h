@@ -22,16 +22,26 @@ wxDECLARE_EVENT(wxEVT_COMMAND_PEN_CHANGED, wxCommandEvent);
 class wxPenSettingsPanel : public wxPanel
 {
 public:
-    enum { ID_PANEL = 0 };
-    enum { ID_STYLE = 0, ID_CAP = 1, ID_JOIN = 2, ID_WIDTH = 3, ID_COLOUR = 4 };
+    enum
+    {
+        ID_PANEL = 0
+    };
+    enum
+    {
+        ID_STYLE = 0,
+        ID_CAP = 1,
+        ID_JOIN = 2,
+        ID_WIDTH = 3,
+        ID_COLOUR = 4
+    };
     static constexpr int kMinWidth = 1;
     static constexpr int kMaxWidth = 2048;
 
     // Only the parent is used: the panel always has id 0.
     explicit wxPenSettingsPanel(wxWindow* parent, wxWindowID id = ID_PANEL,
                                 const wxPoint& pos = wxDefaultPosition,
-                                const wxSize& size = wxDefaultSize,
-                                long style = wxTAB_TRAVERSAL, const wxString& name = wxT("panel"));
+                                const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
+                                const wxString& name = wxT("panel"));
     ~wxPenSettingsPanel() override;
 
     // Shows the pen in the controls without sending an event; the null pen is ignored.

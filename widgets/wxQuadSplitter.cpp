@@ -9,21 +9,21 @@ QuadSashPositions CentredQuadSashes(int width, int height)
 
 wxBEGIN_EVENT_TABLE(wxQuadSplitter, wxPanel)
     EVT_SPLITTER_SASH_POS_CHANGING(wxQuadSplitter::ID_TOP, wxQuadSplitter::OnSashChanged)
-    EVT_SPLITTER_SASH_POS_CHANGED(wxQuadSplitter::ID_TOP, wxQuadSplitter::OnSashChanged)
-    EVT_SPLITTER_SASH_POS_CHANGING(wxQuadSplitter::ID_BOTTOM, wxQuadSplitter::OnSashChanged)
-    EVT_SPLITTER_SASH_POS_CHANGED(wxQuadSplitter::ID_BOTTOM, wxQuadSplitter::OnSashChanged)
-    EVT_SIZE(wxQuadSplitter::OnSize)
-wxEND_EVENT_TABLE()
+        EVT_SPLITTER_SASH_POS_CHANGED(wxQuadSplitter::ID_TOP, wxQuadSplitter::OnSashChanged)
+            EVT_SPLITTER_SASH_POS_CHANGING(wxQuadSplitter::ID_BOTTOM, wxQuadSplitter::OnSashChanged)
+                EVT_SPLITTER_SASH_POS_CHANGED(wxQuadSplitter::ID_BOTTOM,
+                                              wxQuadSplitter::OnSashChanged)
+                    EVT_SIZE(wxQuadSplitter::OnSize) wxEND_EVENT_TABLE()
 
-wxQuadSplitter::wxQuadSplitter(wxWindow* parent, const wxString& name, const wxPoint& pos,
-                               const wxSize& size)
+                        wxQuadSplitter::wxQuadSplitter(wxWindow* parent, const wxString& name,
+                                                       const wxPoint& pos, const wxSize& size)
     : wxPanel(parent, wxID_ANY, pos, size, wxSP_3D, name)
 {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     m_OuterSplitter = new wxSplitterWindow(this, ID_OUTER, wxDefaultPosition, wxDefaultSize,
                                            wxSP_3D, wxT("splitter"));
-    m_TopSplitter = new wxSplitterWindow(m_OuterSplitter, ID_TOP, wxDefaultPosition,
-                                         wxDefaultSize, wxSP_3D, wxT("splitter"));
+    m_TopSplitter = new wxSplitterWindow(m_OuterSplitter, ID_TOP, wxDefaultPosition, wxDefaultSize,
+                                         wxSP_3D, wxT("splitter"));
     m_BottomSplitter = new wxSplitterWindow(m_OuterSplitter, ID_BOTTOM, wxDefaultPosition,
                                             wxDefaultSize, wxSP_3D, wxT("splitter"));
     for (wxSplitterWindow* splitter : {m_OuterSplitter, m_TopSplitter, m_BottomSplitter})

@@ -11,7 +11,8 @@
 class wxBoxSizer;
 
 // Where the sashes stand for a control of the given size: halves truncated toward zero.
-struct QuadSashPositions {
+struct QuadSashPositions
+{
     int vertical;   // top and bottom splitters
     int horizontal; // outer splitter
 };
@@ -20,8 +21,20 @@ QuadSashPositions CentredQuadSashes(int width, int height);
 class wxQuadSplitter : public wxPanel
 {
 public:
-    enum { ID_TOP = 0, ID_BOTTOM = 1, ID_OUTER = 2 };
-    enum Pane { TOP_LEFT = 0, TOP_RIGHT = 1, BOTTOM_LEFT = 2, BOTTOM_RIGHT = 3, PANE_COUNT = 4 };
+    enum
+    {
+        ID_TOP = 0,
+        ID_BOTTOM = 1,
+        ID_OUTER = 2
+    };
+    enum Pane
+    {
+        TOP_LEFT = 0,
+        TOP_RIGHT = 1,
+        BOTTOM_LEFT = 2,
+        BOTTOM_RIGHT = 3,
+        PANE_COUNT = 4
+    };
 
     wxQuadSplitter(wxWindow* parent, const wxString& name = wxT("wxQuadSplitter"),
                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);

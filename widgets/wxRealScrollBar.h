@@ -9,10 +9,11 @@
 // values below 1 count as 1.
 int ScrollPositionCount(double count);
 
-struct RealScrollGeometry {
-    int range = 1;       // thumb positions, at least 1
-    int pageThumbs = 1;  // page in thumb positions, at least 1
-    double scale = 0.0;  // thumb positions per value unit; 0 for a range of one position
+struct RealScrollGeometry
+{
+    int range = 1;      // thumb positions, at least 1
+    int pageThumbs = 1; // page in thumb positions, at least 1
+    double scale = 0.0; // thumb positions per value unit; 0 for a range of one position
 };
 
 // range = |ceil((max - min) / step)| (1 when that is 0, at most INT_MAX),

@@ -26,7 +26,10 @@ wxString WorkingMessageLabel(const wxString& message, uint8_t dots);
 class wxWorkingMessage : public wxFrame
 {
 public:
-    enum { ID_TIMER = 0 };
+    enum
+    {
+        ID_TIMER = 0
+    };
     static constexpr int kTickMilliseconds = 1000;
 
     wxWorkingMessage(const wxString& message, wxWindow* parent, wxWindowID id = wxID_ANY,

@@ -17,18 +17,16 @@ public:
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wx_rzHighTimeAxis, wxPanel)
-    EVT_MOUSE_EVENTS(wx_rzHighTimeAxis::OnMouse)
+wxBEGIN_EVENT_TABLE(wx_rzHighTimeAxis, wxPanel) EVT_MOUSE_EVENTS(wx_rzHighTimeAxis::OnMouse)
     EVT_MENU_RANGE(RZ_TIME_MENU_FIRST, RZ_TIME_MENU_LAST, wx_rzHighTimeAxis::OnMenu)
-    EVT_MENU_RANGE(RZ_TIME_MENU_ZONE_FIRST, RZ_TIME_MENU_ZONE_LAST, wx_rzHighTimeAxis::OnZoneMenu)
-wxEND_EVENT_TABLE()
+        EVT_MENU_RANGE(RZ_TIME_MENU_ZONE_FIRST, RZ_TIME_MENU_ZONE_LAST,
+                       wx_rzHighTimeAxis::OnZoneMenu) wxEND_EVENT_TABLE()
 
-wx_rzHighTimeAxis::wx_rzHighTimeAxis(wxWindow* parent, const rzHighTime& start,
-                                     const rzHighTime& end)
+            wx_rzHighTimeAxis::wx_rzHighTimeAxis(wxWindow* parent, const rzHighTime& start,
+                                                 const rzHighTime& end)
     : wx_rzHighTimeAxis(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
                         wxT("panel"), start, end)
-{
-}
+{}
 
 wx_rzHighTimeAxis::wx_rzHighTimeAxis(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                      const wxSize& size, long style, const wxString& name,
@@ -45,7 +43,7 @@ void wx_rzHighTimeAxis::Build(const rzHighTime& start, const rzHighTime& end)
     m_start_display = new wx_rzHighTimeDisplay(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                wxTAB_TRAVERSAL, wxT("start"), start);
     m_stretch = new StripSpacerPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER,
-                            wxT("stretch"));
+                                     wxT("stretch"));
     m_end_display = new wx_rzHighTimeDisplay(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                              wxTAB_TRAVERSAL | wxALIGN_RIGHT, wxT("end"), end);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -57,8 +55,9 @@ void wx_rzHighTimeAxis::Build(const rzHighTime& start, const rzHighTime& end)
     // The strip has one menu: the displays hand their mouse events to it.
     m_start_display->EnablePopupMenu(false);
     m_end_display->EnablePopupMenu(false);
-    for (wxWindow* child : {static_cast<wxWindow*>(m_start_display), static_cast<wxWindow*>(m_stretch),
-                            static_cast<wxWindow*>(m_end_display)}) {
+    for (wxWindow* child :
+         {static_cast<wxWindow*>(m_start_display), static_cast<wxWindow*>(m_stretch),
+          static_cast<wxWindow*>(m_end_display)}) {
         child->Bind(wxEVT_RIGHT_DOWN, &wx_rzHighTimeAxis::OnMouse, this);
         child->Bind(wxEVT_RIGHT_UP, &wx_rzHighTimeAxis::OnMouse, this);
     }
@@ -70,16 +69,23 @@ void wx_rzHighTimeAxis::Build(const rzHighTime& start, const rzHighTime& end)
 
 wx_rzHighTimeAxis::~wx_rzHighTimeAxis()
 {
-    for (wxWindow* child : {static_cast<wxWindow*>(m_start_display), static_cast<wxWindow*>(m_stretch),
-                            static_cast<wxWindow*>(m_end_display)}) {
+    for (wxWindow* child :
+         {static_cast<wxWindow*>(m_start_display), static_cast<wxWindow*>(m_stretch),
+          static_cast<wxWindow*>(m_end_display)}) {
         child->Unbind(wxEVT_RIGHT_DOWN, &wx_rzHighTimeAxis::OnMouse, this);
         child->Unbind(wxEVT_RIGHT_UP, &wx_rzHighTimeAxis::OnMouse, this);
     }
 }
 
-void wx_rzHighTimeAxis::SetStartTime(const rzHighTime& time) { m_start_display->SetTime(time); }
+void wx_rzHighTimeAxis::SetStartTime(const rzHighTime& time)
+{
+    m_start_display->SetTime(time);
+}
 
-void wx_rzHighTimeAxis::SetEndTime(const rzHighTime& time) { m_end_display->SetTime(time); }
+void wx_rzHighTimeAxis::SetEndTime(const rzHighTime& time)
+{
+    m_end_display->SetTime(time);
+}
 
 void wx_rzHighTimeAxis::SetTimes(const rzHighTime& start, const rzHighTime& end)
 {

@@ -14,7 +14,8 @@
 #include <wx/stattext.h>
 
 // Menu ids of the time display and the time axis.
-enum {
+enum
+{
     RZ_TIME_MENU_FIRST = 0,
     RZ_TIME_MENU_DST = 10,
     RZ_TIME_MENU_LAST = 12,
@@ -24,8 +25,14 @@ enum {
     RZ_TIME_MENU_ZONE_LAST = 38
 };
 
-inline int HighTimeModeMenuId(int mode) { return mode + 1; }
-inline int HighTimeZoneMenuId(int zone) { return zone + RZ_TIME_MENU_ZONE_OFFSET; }
+inline int HighTimeModeMenuId(int mode)
+{
+    return mode + 1;
+}
+inline int HighTimeZoneMenuId(int zone)
+{
+    return zone + RZ_TIME_MENU_ZONE_OFFSET;
+}
 
 // The popup menu shared by the display and the axis: nine mode radio items,
 // a separator and the "Time Zone" sub-menu (25 zone radio items, a separator
@@ -51,8 +58,7 @@ public:
     // align the text.
     explicit wx_rzHighTimeDisplay(wxWindow* parent, wxWindowID id = wxID_ANY,
                                   const wxPoint& pos = wxDefaultPosition,
-                                  const wxSize& size = wxDefaultSize,
-                                  long style = wxTAB_TRAVERSAL,
+                                  const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
                                   const wxString& name = wxT("panel"),
                                   const rzHighTime& time = rzHighTime::Now());
     ~wx_rzHighTimeDisplay() override;

@@ -54,8 +54,8 @@ int TimeScrollThumbForTime(const rzTimeScrollGeometry& geometry, const rzHighTim
     const int last = geometry.range - 1;
     if (offset >= rzHighTime::Subtract(end, start))
         return last;
-    const double units = (static_cast<double>(offset.seconds) + offset.fraction) *
-                         geometry.unitsPerSecond;
+    const double units =
+        (static_cast<double>(offset.seconds) + offset.fraction) * geometry.unitsPerSecond;
     if (!(units > 0.0))
         return 0;
     if (units >= static_cast<double>(last))
@@ -71,13 +71,12 @@ rzHighTime TimeScrollTimeForThumb(const rzTimeScrollGeometry& geometry, const rz
     return rzHighTime::AddSeconds(start, thumb / geometry.unitsPerSecond);
 }
 
-wxBEGIN_EVENT_TABLE(wx_rzHighTimeScrollbar, wxScrollBar)
-    EVT_SIZE(wx_rzHighTimeScrollbar::OnSize)
-    EVT_KEY_DOWN(wx_rzHighTimeScrollbar::OnKeyDown)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wx_rzHighTimeScrollbar, wxScrollBar) EVT_SIZE(wx_rzHighTimeScrollbar::OnSize)
+    EVT_KEY_DOWN(wx_rzHighTimeScrollbar::OnKeyDown) wxEND_EVENT_TABLE()
 
-wx_rzHighTimeScrollbar::wx_rzHighTimeScrollbar(wxWindow* parent, const wxString& name,
-                                               const wxPoint& pos, const wxSize& size, long style)
+        wx_rzHighTimeScrollbar::wx_rzHighTimeScrollbar(wxWindow* parent, const wxString& name,
+                                                       const wxPoint& pos, const wxSize& size,
+                                                       long style)
     : wxScrollBar(parent, kScrollbarId, pos, size, style | wxSB_HORIZONTAL, wxDefaultValidator,
                   name)
 {

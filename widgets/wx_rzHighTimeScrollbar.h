@@ -9,10 +9,11 @@
 #include <wx/scrolbar.h>
 
 // Thumb positions of a time scroll bar.
-struct rzTimeScrollGeometry {
-    int range = 1;                // positions, at least 1
-    int pageSize = 1;             // positions per page, at least 1
-    double unitsPerSecond = 0.0;  // range / span in seconds; 0 while the range is 1
+struct rzTimeScrollGeometry
+{
+    int range = 1;               // positions, at least 1
+    int pageSize = 1;            // positions per page, at least 1
+    double unitsPerSecond = 0.0; // range / span in seconds; 0 while the range is 1
 };
 
 // range = |ceil(span / step)| and page = |floor(page span / step)|, each at

@@ -121,9 +121,9 @@ wxWindow* AcquisitionSide::CreateFilterPane(wxWindow* parent)
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     const int average = std::clamp(m_Processor.GetAverageCount(), kAverageMin, kAverageMax);
     const int median = std::clamp(m_Processor.GetMedianWidth(), kMedianMin, kMedianMax);
-    auto* averageSpin = new wxSpinCtrl(panel, ID_InterSweepAverageSpin, wxString::Format("%d", average),
-                                       wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, kAverageMin,
-                                       kAverageMax, average, "wxSpinCtrl");
+    auto* averageSpin = new wxSpinCtrl(
+        panel, ID_InterSweepAverageSpin, wxString::Format("%d", average), wxDefaultPosition,
+        wxDefaultSize, wxSP_ARROW_KEYS, kAverageMin, kAverageMax, average, "wxSpinCtrl");
     auto* medianSpin = new wxSpinCtrl(panel, ID_PerSweepMedianSpin, wxString::Format("%d", median),
                                       wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, kMedianMin,
                                       kMedianMax, median, "wxSpinCtrl");
@@ -161,13 +161,13 @@ wxWindow* AcquisitionSide::CreateFileSettingsPane(wxWindow* parent)
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     const wxString folder = wxFileName::GetCwd();
-    auto* dataFile = new wxFileTextCtrl(panel, wxID_ANY, "Save", wxString(), folder + "/experiement.fscv",
-                                        "*.fscv", wxFD_SAVE);
-    auto* videoFile = new wxFileTextCtrl(panel, wxID_ANY, "Save", wxString(), folder + "/video.kvfs",
-                                         "*.kvfs", wxFD_SAVE);
+    auto* dataFile = new wxFileTextCtrl(panel, wxID_ANY, "Save", wxString(),
+                                        folder + "/experiement.fscv", "*.fscv", wxFD_SAVE);
+    auto* videoFile = new wxFileTextCtrl(panel, wxID_ANY, "Save", wxString(),
+                                         folder + "/video.kvfs", "*.kvfs", wxFD_SAVE);
     auto makeCheck = [panel](bool checked) {
-        auto* check = new wxCheckBox(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
-                                     wxDefaultValidator, "check");
+        auto* check = new wxCheckBox(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                     0, wxDefaultValidator, "check");
         check->SetValue(checked);
         return check;
     };
@@ -201,18 +201,27 @@ void AcquisitionSide::RegisterCommands(CommandDispatcher& dispatcher)
     auto connected = [this] { return m_InstrumentConnected; };
     dispatcher.Route(ID_Connect, [this](wxCommandEvent&) { Connect(); });
     dispatcher.Route(ID_Disconnect, [this](wxCommandEvent&) { DisconnectDevice(); });
-    dispatcher.Route(ID_SimpleRun, [this](wxCommandEvent&) { StartSweeps(); }, connected);
-    dispatcher.Route(ID_SweepStimSweep, [this](wxCommandEvent&) { StartSweepStimSweep(); }, connected);
+    dispatcher.Route(
+        ID_SimpleRun, [this](wxCommandEvent&) { StartSweeps(); }, connected);
+    dispatcher.Route(
+        ID_SweepStimSweep, [this](wxCommandEvent&) { StartSweepStimSweep(); }, connected);
     dispatcher.Route(ID_SweepStimSweepRun, [this](wxCommandEvent&) { StartSweepStimSweep(); });
-    dispatcher.Route(ID_Continuous, [this](wxCommandEvent&) { ToggleContinuous(); }, connected);
-    dispatcher.Route(ID_Record, [this](wxCommandEvent&) { Record(); },
-                     [this] { return m_InstrumentConnected && !IsRecording(); });
-    dispatcher.Route(ID_StopRecording, [this](wxCommandEvent&) { StopRecording(); },
-                     [this] { return IsRecording(); });
-    dispatcher.Route(ID_Play, [this](wxCommandEvent&) { PlaybackPlay(); }, [this] { return !m_Playing; });
-    dispatcher.Route(ID_Pause, [this](wxCommandEvent&) { PlaybackPause(); }, [this] { return m_Playing; });
-    dispatcher.Route(ID_Forward, [this](wxCommandEvent&) { PlaybackForward(); }, [this] { return !m_Playing; });
-    dispatcher.Route(ID_Back, [this](wxCommandEvent&) { PlaybackBack(); }, [this] { return !m_Playing; });
+    dispatcher.Route(
+        ID_Continuous, [this](wxCommandEvent&) { ToggleContinuous(); }, connected);
+    dispatcher.Route(
+        ID_Record, [this](wxCommandEvent&) { Record(); },
+        [this] { return m_InstrumentConnected && !IsRecording(); });
+    dispatcher.Route(
+        ID_StopRecording, [this](wxCommandEvent&) { StopRecording(); },
+        [this] { return IsRecording(); });
+    dispatcher.Route(
+        ID_Play, [this](wxCommandEvent&) { PlaybackPlay(); }, [this] { return !m_Playing; });
+    dispatcher.Route(
+        ID_Pause, [this](wxCommandEvent&) { PlaybackPause(); }, [this] { return m_Playing; });
+    dispatcher.Route(
+        ID_Forward, [this](wxCommandEvent&) { PlaybackForward(); }, [this] { return !m_Playing; });
+    dispatcher.Route(
+        ID_Back, [this](wxCommandEvent&) { PlaybackBack(); }, [this] { return !m_Playing; });
 }
 
 void AcquisitionSide::LoadSettings(const FrameSettingsValues& values)
@@ -221,7 +230,8 @@ void AcquisitionSide::LoadSettings(const FrameSettingsValues& values)
     m_Instrument.SetCycleCount(values.numSweeps);
     // Setup and Cycle go out only when connected; the codes are computed anyway.
     const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
-    m_Instrument.ConfigureSweep(sweep.sweep_trigger, 0, values.lowVoltage, values.highVoltage, values.slope);
+    m_Instrument.ConfigureSweep(sweep.sweep_trigger, 0, values.lowVoltage, values.highVoltage,
+                                values.slope);
     if (m_Instrument.IsConnectionOpen())
         m_Instrument.SendCycle();
     if (!values.instrumentPort.empty())
@@ -229,9 +239,11 @@ void AcquisitionSide::LoadSettings(const FrameSettingsValues& values)
     if (m_ControlPanel)
         m_ControlPanel->UpdateFromDevice();
     if (m_InterSweepAverageSpin)
-        m_InterSweepAverageSpin->SetValue(std::clamp(m_Processor.GetAverageCount(), kAverageMin, kAverageMax));
+        m_InterSweepAverageSpin->SetValue(
+            std::clamp(m_Processor.GetAverageCount(), kAverageMin, kAverageMax));
     if (m_MedianWidthSpin)
-        m_MedianWidthSpin->SetValue(std::clamp(m_Processor.GetMedianWidth(), kMedianMin, kMedianMax));
+        m_MedianWidthSpin->SetValue(
+            std::clamp(m_Processor.GetMedianWidth(), kMedianMin, kMedianMax));
 }
 
 void AcquisitionSide::SaveSettings(FrameSettingsValues& values)
@@ -277,8 +289,9 @@ IOConnectionSettingsDialog* AcquisitionSide::GetConnectionDialog()
     if (!m_ConnectionDialog) {
         m_ConnectionDialog = CreateInstrumentConnectionDialog(m_Frame, &m_ConnectionSerialPanel);
         m_OwnsConnectionDialog = true;
-        SerialIOConnectionSettings defaults(m_InstrumentPort.ToStdString(), 460800, 8, SerialStopBits_One,
-                                            SerialParity_None, SerialFlowControl_None, 0);
+        SerialIOConnectionSettings defaults(m_InstrumentPort.ToStdString(), 460800, 8,
+                                            SerialStopBits_One, SerialParity_None,
+                                            SerialFlowControl_None, 0);
         m_ConnectionSerialPanel->SetSettings(&defaults);
     }
     return m_ConnectionDialog.get();
@@ -363,11 +376,12 @@ void AcquisitionSide::DisconnectDevice()
 
 void AcquisitionSide::ShowBluetoothPairing()
 {
-    ShowUserMessage(wxString::Format("Pair the instrument's Bluetooth module in the system's Bluetooth "
-                                     "settings, bind it to a serial port (rfcomm), then connect to "
-                                     "that port (last port: %s).",
-                                     m_InstrumentPort),
-                    "Message", wxOK | wxCENTRE);
+    ShowUserMessage(
+        wxString::Format("Pair the instrument's Bluetooth module in the system's Bluetooth "
+                         "settings, bind it to a serial port (rfcomm), then connect to "
+                         "that port (last port: %s).",
+                         m_InstrumentPort),
+        "Message", wxOK | wxCENTRE);
 }
 
 // --- Runs ---------------------------------------------------------------------------------------
@@ -431,7 +445,8 @@ void AcquisitionSide::StartSweepStimSweep()
         lastSlot = m_Processor.GetRing().SecondsFromStart(m_Processor.GetRing().GetSize() - 1);
     }
     const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
-    m_Host->OnAcquisitionPrepared(sweep.low_voltage, 2.0 * sweep.high_voltage - sweep.low_voltage, lastSlot);
+    m_Host->OnAcquisitionPrepared(sweep.low_voltage, 2.0 * sweep.high_voltage - sweep.low_voltage,
+                                  lastSlot);
     if (m_Frame != nullptr && m_Frame->GetStatusBar() != nullptr)
         m_Frame->SetStatusText(wxString::Format("# Sweeps: %d", 0));
     SetDataSaved(false);
@@ -566,7 +581,8 @@ void AcquisitionSide::OnServoTarget(uint16_t target)
     CallAfter([this, target] { m_Host->OnServoTarget(target); });
 }
 
-void AcquisitionSide::OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh, double lastSlotSeconds)
+void AcquisitionSide::OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh,
+                                            double lastSlotSeconds)
 {
     m_Host->OnAcquisitionPrepared(lowVoltage, unfoldedHigh, lastSlotSeconds);
 }

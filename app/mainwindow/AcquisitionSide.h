@@ -60,7 +60,8 @@ public:
     virtual void ShowStimMarkers(bool /*shown*/, double /*startSeconds*/, double /*endSeconds*/) {}
     // A run was prepared: the views' potential and time ranges.
     virtual void OnAcquisitionPrepared(double /*lowVoltage*/, double /*unfoldedHigh*/,
-                                       double /*lastSlotSeconds*/) {}
+                                       double /*lastSlotSeconds*/)
+    {}
     // A continuous run wrapped the ring: slot 0 now starts at this time.
     virtual void OnRingRestarted(const rzHighTime& /*slot0Time*/) {}
     // Offer to save unsaved data before a run; false: the user cancelled.
@@ -134,16 +135,17 @@ public:
     const wxString& GetInstrumentPort() const { return m_InstrumentPort; }
     // The frame's connection dialog and its serial page (not owned); without
     // one the side makes its own on first use.
-    void SetConnectionDialog(IOConnectionSettingsDialog* dialog, SerialIOConnectionSettingsPanel* page);
+    void SetConnectionDialog(IOConnectionSettingsDialog* dialog,
+                             SerialIOConnectionSettingsPanel* page);
     IOConnectionSettingsDialog* GetConnectionDialog();
     SerialIOConnectionSettingsPanel* GetConnectionSerialPanel();
 
     // --- Runs -------------------------------------------------------------------------
-    void StartSweeps();          // 71
-    void StartSweepStimSweep();  // 72, 136
-    void ToggleContinuous();     // 108
-    void Record();               // 132
-    void StopRecording();        // 133
+    void StartSweeps();         // 71
+    void StartSweepStimSweep(); // 72, 136
+    void ToggleContinuous();    // 108
+    void Record();              // 132
+    void StopRecording();       // 133
     bool IsContinuous() const { return m_Continuous; }
     bool IsRecording() const { return m_Recording.IsRecording(); }
     int32_t GetSweepCount() const { return m_Intake.GetSweepCount(); }
@@ -167,7 +169,10 @@ public:
     LiveSweepIntake& GetIntake() { return m_Intake; }
     RecordingSide& GetRecording() { return m_Recording; }
     k6230_ControlPanel* GetControlPanel() const { return m_ControlPanel.get(); }
-    SweepStimSweepControlPanel* GetSweepStimSweepPanel() const { return m_SweepStimSweepPanel.get(); }
+    SweepStimSweepControlPanel* GetSweepStimSweepPanel() const
+    {
+        return m_SweepStimSweepPanel.get();
+    }
 
 private:
     // LiveSweepIntakeHost, worker thread.
@@ -177,7 +182,8 @@ private:
     void StopPump() override;
     void OnServoTarget(uint16_t target) override;
     // GUI thread, from PrepareAcquisition.
-    void OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh, double lastSlotSeconds) override;
+    void OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh,
+                               double lastSlotSeconds) override;
 
     bool CanRun();
     bool PrepareRun();

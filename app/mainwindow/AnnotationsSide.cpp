@@ -27,14 +27,20 @@ void AnnotationsSide::RegisterCommands(CommandDispatcher& dispatcher)
         ExperimentDatabase* database = m_DatabaseSource ? m_DatabaseSource() : nullptr;
         return database != nullptr && database->IsOpen();
     };
-    dispatcher.Route(ID_AddAnnotationColorPlot, [this](wxCommandEvent&) {
-        if (kgl_wxTimePlot* plot = m_Views.GetIntensityPlot())
-            EditAndAddAnnotation(MenuTime(*plot));
-    }, hasDatabase);
-    dispatcher.Route(ID_AddAnnotationTimePlot, [this](wxCommandEvent&) {
-        if (kgl_wxXYPlot* plot = m_Views.GetCurrentPlot())
-            EditAndAddAnnotation(MenuTime(*plot));
-    }, hasDatabase);
+    dispatcher.Route(
+        ID_AddAnnotationColorPlot,
+        [this](wxCommandEvent&) {
+            if (kgl_wxTimePlot* plot = m_Views.GetIntensityPlot())
+                EditAndAddAnnotation(MenuTime(*plot));
+        },
+        hasDatabase);
+    dispatcher.Route(
+        ID_AddAnnotationTimePlot,
+        [this](wxCommandEvent&) {
+            if (kgl_wxXYPlot* plot = m_Views.GetCurrentPlot())
+                EditAndAddAnnotation(MenuTime(*plot));
+        },
+        hasDatabase);
     dispatcher.Route(ID_NextAnnotation, [this](wxCommandEvent&) { GotoNextAnnotation(); });
     dispatcher.Route(ID_PreviousAnnotation, [this](wxCommandEvent&) { GotoPreviousAnnotation(); });
 }
@@ -43,7 +49,8 @@ rzHighTime AnnotationsSide::MenuTime(kgl_wxPlotBase& plot) const
 {
     double seconds = 0.0;
     double value = 0.0;
-    plot.canvas->viewport.ScreenToWorld(plot.canvas->contextMenuX, plot.canvas->contextMenuY, &seconds, &value);
+    plot.canvas->viewport.ScreenToWorld(plot.canvas->contextMenuX, plot.canvas->contextMenuY,
+                                        &seconds, &value);
     const rzHighTime start = m_StartTimeSource ? m_StartTimeSource() : rzHighTime();
     return start + rzHighTime::FromSeconds(seconds);
 }
@@ -70,15 +77,15 @@ bool AnnotationsSide::StoreAnnotation(const rzHighTime& time, const wxString& co
     ExperimentDatabase* database = m_DatabaseSource ? m_DatabaseSource() : nullptr;
     // Without this check an annotation made while no experiment is open would vanish unnoticed.
     if (database == nullptr || !database->IsOpen()) {
-        ShowUserMessage("The annotation was not stored: no experiment is open.", "Annotation", wxOK | wxICON_WARNING,
-                     m_Parent);
+        ShowUserMessage("The annotation was not stored: no experiment is open.", "Annotation",
+                        wxOK | wxICON_WARNING, m_Parent);
         return false;
     }
-    const ExperimentAnnotationRecord record(comment, kAllChannels, ExperimentAnnotationRecord::kAssignNextId, time,
-                                            time);
+    const ExperimentAnnotationRecord record(comment, kAllChannels,
+                                            ExperimentAnnotationRecord::kAssignNextId, time, time);
     if (!database->GetAnnotationTable().Insert(record)) {
-        ShowUserMessage("The annotation could not be stored in the experiment database.", "Annotation",
-                     wxOK | wxICON_ERROR, m_Parent);
+        ShowUserMessage("The annotation could not be stored in the experiment database.",
+                        "Annotation", wxOK | wxICON_ERROR, m_Parent);
         return false;
     }
     ReloadAnnotations();

@@ -27,11 +27,20 @@ public:
     AnnotationsSide& operator=(const AnnotationsSide&) = delete;
 
     // The experiment database annotations go to (null when none is open).
-    void SetDatabaseSource(std::function<ExperimentDatabase*()> source) { m_DatabaseSource = std::move(source); }
+    void SetDatabaseSource(std::function<ExperimentDatabase*()> source)
+    {
+        m_DatabaseSource = std::move(source);
+    }
     // The time of the first slot shown (plot seconds count from it).
-    void SetStartTimeSource(std::function<rzHighTime()> source) { m_StartTimeSource = std::move(source); }
+    void SetStartTimeSource(std::function<rzHighTime()> source)
+    {
+        m_StartTimeSource = std::move(source);
+    }
     // Shows the sweeps from this start time (the review's time display).
-    void SetNavigator(std::function<void(const rzHighTime&)> moveTo) { m_MoveTo = std::move(moveTo); }
+    void SetNavigator(std::function<void(const rzHighTime&)> moveTo)
+    {
+        m_MoveTo = std::move(moveTo);
+    }
     void SetDialog(AnnotationDialog* dialog) { m_Dialog = dialog; }
     void SetParent(wxWindow* parent) { m_Parent = parent; }
 

@@ -21,13 +21,14 @@ wxWindow* ColourPrintPanes::CreateColourPane(wxWindow* parent)
     if (m_ColorPanel != nullptr)
         return m_ColorPanel;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    m_ColorPanel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-                               "panel");
+    m_ColorPanel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     m_GradientColorPanel = new kgl_wxGradientColorPanel(m_ColorPanel, &m_Views.GetColorGradient());
     m_GradientColorPanel->CreateControls();
     m_GradientColorPanel->upperSpin->SetIncrement(kLimitStep);
     m_GradientColorPanel->lowerSpin->SetIncrement(kLimitStep);
-    sizer->Add(new wxStaticText(m_ColorPanel, wxID_ANY, "Current", wxDefaultPosition, wxDefaultSize, 0, "staticText"),
+    sizer->Add(new wxStaticText(m_ColorPanel, wxID_ANY, "Current", wxDefaultPosition, wxDefaultSize,
+                                0, "staticText"),
                0, 0, 0);
     sizer->Add(m_GradientColorPanel, 1, wxEXPAND | wxALL, 0);
     m_ColorPanel->SetSizer(sizer);
@@ -40,14 +41,15 @@ wxWindow* ColourPrintPanes::CreatePrintPane(wxWindow* parent)
     if (m_PrintPanel != nullptr)
         return m_PrintPanel;
     auto* grid = new wxFlexGridSizer(2, 0, 0);
-    m_PrintPanel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-                               "panel");
-    m_PrintAutoFitCheck = new wxCheckBox(m_PrintPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                         wxDefaultValidator, "check");
+    m_PrintPanel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    m_PrintAutoFitCheck = new wxCheckBox(m_PrintPanel, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                         wxDefaultSize, 0, wxDefaultValidator, "check");
     m_PrintAutoFitCheck->SetValue(true);
     const auto sizeSpin = [this] {
-        auto* spin = new wxFloatSpinCtrl(m_PrintPanel, wxID_ANY, "%0.3f", wxDefaultPosition, wxDefaultSize, 0,
-                                         "FloatSpinButton", -DBL_MAX, DBL_MAX, 1.0);
+        auto* spin =
+            new wxFloatSpinCtrl(m_PrintPanel, wxID_ANY, "%0.3f", wxDefaultPosition, wxDefaultSize,
+                                0, "FloatSpinButton", -DBL_MAX, DBL_MAX, 1.0);
         spin->SetRange(kMinPrintMm, kMaxPrintMm);
         spin->SetIncrement(10.0);
         spin->SetValue(75.0);
@@ -61,7 +63,8 @@ wxWindow* ColourPrintPanes::CreatePrintPane(wxWindow* parent)
     m_PrintHeightSpin = sizeSpin();
     m_PrintWidthSpin = sizeSpin();
     const auto label = [this](const char* text) {
-        return new wxStaticText(m_PrintPanel, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+        return new wxStaticText(m_PrintPanel, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
+                                "staticText");
     };
     grid->Add(label("Auto Fit"), 0, 0, 0);
     grid->Add(m_PrintAutoFitCheck, 0, 0, 0);

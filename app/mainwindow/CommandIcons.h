@@ -6,8 +6,25 @@
 enum class CommandIcon
 {
     None,
-    Connect, Save, Open, Image, Print, Sweep, Continuous, SweepStim, Background, Median,
-    Settings, Autoscale, PreviousAnnotation, NextAnnotation, Back, Play, Record, Stop, Pause,
+    Connect,
+    Save,
+    Open,
+    Image,
+    Print,
+    Sweep,
+    Continuous,
+    SweepStim,
+    Background,
+    Median,
+    Settings,
+    Autoscale,
+    PreviousAnnotation,
+    NextAnnotation,
+    Back,
+    Play,
+    Record,
+    Stop,
+    Pause,
     Forward,
     App, // the 32 x 32 window icon
 };

@@ -20,9 +20,9 @@ enum class CommandKind
 struct CommandInfo
 {
     int id;
-    const char* label;     // menu label ("" for a command without a menu item)
-    const char* help;      // menu help text shown in the status bar ("" for none)
-    const char* shortcut;  // accelerator text, e.g. "Ctrl+O" ("" for none)
+    const char* label;    // menu label ("" for a command without a menu item)
+    const char* help;     // menu help text shown in the status bar ("" for none)
+    const char* shortcut; // accelerator text, e.g. "Ctrl+O" ("" for none)
     CommandKind kind;
     CommandIcon menuIcon;  // icon of the menu item (None for none)
     const char* toolLabel; // tool label ("" when no toolbar carries the command)
@@ -47,7 +47,7 @@ const CommandLayout& HelpMenuLayout();
 
 const CommandLayout& ConnectionToolbarLayout(); // after the connection LED
 const CommandLayout& FileToolbarLayout();
-const CommandLayout& AnalyzeToolbarLayout();   // the "Sweeps:" spin follows ID_AutoscaleCurrent
+const CommandLayout& AnalyzeToolbarLayout(); // the "Sweeps:" spin follows ID_AutoscaleCurrent
 const CommandLayout& AnimateToolbarLayout();
 
 // Tools disabled at start (a connection or a recording enables them).

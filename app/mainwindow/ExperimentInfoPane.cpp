@@ -19,8 +19,8 @@ wxString ExperimentInfoPane::LoginName()
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_name != nullptr && found->pw_name[0] != '\0')
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
+        && found->pw_name != nullptr && found->pw_name[0] != '\0')
         return wxString::FromUTF8(found->pw_name);
     if (const char* user = std::getenv("USER"))
         return wxString::FromUTF8(user);
@@ -34,19 +34,20 @@ wxWindow* ExperimentInfoPane::CreatePane(wxWindow* parent)
     auto* paneSizer = new wxBoxSizer(wxVERTICAL);
     auto* textGrid = new wxFlexGridSizer(2, 0, 0);
     auto* coordinateGrid = new wxFlexGridSizer(4, 0, 0);
-    wxPanel* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-                                 "panel");
+    wxPanel* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     m_ExperimentInfoPanel = panel;
     const auto text = [panel](const wxString& value, int id = wxID_ANY, long style = 0) {
-        return new wxTextCtrl(panel, id, value, wxDefaultPosition, wxDefaultSize, style, wxDefaultValidator, "text");
+        return new wxTextCtrl(panel, id, value, wxDefaultPosition, wxDefaultSize, style,
+                              wxDefaultValidator, "text");
     };
     m_ExperimentNameText = text("Experiment");
     m_TestSubjectIdText = text("Animal");
     m_UserNameText = text(LoginName());
     m_ExperimentNotesText = text(wxEmptyString, kNotesId, wxTE_MULTILINE);
     const auto coordinate = [panel] {
-        return new wxFloatSpinCtrl(panel, wxID_ANY, "%0.1f", wxDefaultPosition, wxDefaultSize, 0, "FloatSpinButton",
-                                   -kCoordinateLimit, kCoordinateLimit, 0.1);
+        return new wxFloatSpinCtrl(panel, wxID_ANY, "%0.1f", wxDefaultPosition, wxDefaultSize, 0,
+                                   "FloatSpinButton", -kCoordinateLimit, kCoordinateLimit, 0.1);
     };
     m_StimAPSpin = coordinate();
     m_StimMLSpin = coordinate();
@@ -55,7 +56,8 @@ wxWindow* ExperimentInfoPane::CreatePane(wxWindow* parent)
     m_ElectrodeMLSpin = coordinate();
     m_ElectrodeDVSpin = coordinate();
     const auto label = [panel](const char* caption) {
-        return new wxStaticText(panel, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+        return new wxStaticText(panel, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, 0,
+                                "staticText");
     };
 
     coordinateGrid->AddStretchSpacer(1);

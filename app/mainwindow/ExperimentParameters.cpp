@@ -8,8 +8,14 @@
 namespace {
 
 // What the instrument can be configured with; a stored value outside is ignored.
-bool IsUsablePeriod(double ms) { return std::isfinite(ms) && ms > 0.0 && ms < 256.0; }
-bool IsPositive(double value) { return std::isfinite(value) && value > 0.0; }
+bool IsUsablePeriod(double ms)
+{
+    return std::isfinite(ms) && ms > 0.0 && ms < 256.0;
+}
+bool IsPositive(double value)
+{
+    return std::isfinite(value) && value > 0.0;
+}
 
 class Writer
 {
@@ -56,18 +62,23 @@ void ReadOptional(ExperimentExtraParametersTable& table, const char* key, std::o
         field = value;
 }
 
-void ReadChecked(ExperimentExtraParametersTable& table, const char* key, double& field, bool (*usable)(double))
+void ReadChecked(ExperimentExtraParametersTable& table, const char* key, double& field,
+                 bool (*usable)(double))
 {
     double value = 0.0;
     if (table.GetValue(key, &value) && usable(value))
         field = value;
 }
 
-bool IsFinite(double value) { return std::isfinite(value); }
+bool IsFinite(double value)
+{
+    return std::isfinite(value);
+}
 
 } // namespace
 
-bool ExperimentParameters::Save(ExperimentDatabase& database, const ExperimentParameterValues& values)
+bool ExperimentParameters::Save(ExperimentDatabase& database,
+                                const ExperimentParameterValues& values)
 {
     Writer write(database.GetExtraParametersTable());
     write.Double("6230::DesiredSlope", values.desiredSlope);
@@ -84,7 +95,8 @@ bool ExperimentParameters::Save(ExperimentDatabase& database, const ExperimentPa
     return SavePaneValues(database, values) && write.Ok();
 }
 
-bool ExperimentParameters::SavePaneValues(ExperimentDatabase& database, const ExperimentParameterValues& values)
+bool ExperimentParameters::SavePaneValues(ExperimentDatabase& database,
+                                          const ExperimentParameterValues& values)
 {
     Writer write(database.GetExtraParametersTable());
     write.Bool("6230::StimUsed", values.stimUsed);

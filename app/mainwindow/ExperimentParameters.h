@@ -25,7 +25,7 @@ struct ExperimentParameterValues
     std::optional<uint8_t> cycles;
 
     // Stimulation.
-    double stimWidth = 0.002;     // s
+    double stimWidth = 0.002; // s
     double stimIntervalMs = 16.7;
     double stimDelayMs = 16.7;
     std::optional<double> sweepStimSweepDelay;
@@ -70,7 +70,8 @@ public:
     static bool Save(ExperimentDatabase& database, const ExperimentParameterValues& values);
     // Only what the window's panes and markers hold (the optional keys and the
     // information record); the instrument's keys are left as they are.
-    static bool SavePaneValues(ExperimentDatabase& database, const ExperimentParameterValues& values);
+    static bool SavePaneValues(ExperimentDatabase& database,
+                               const ExperimentParameterValues& values);
     // Fills the fields found in the database (see above); the rest keep their values.
     static void Load(ExperimentDatabase& database, ExperimentParameterValues& values);
 
@@ -82,7 +83,10 @@ public:
         int tenMicroseconds;
     };
     static SplitPeriod Split(double periodMs);
-    static double Join(int wholeMs, int tenMicroseconds) { return wholeMs + tenMicroseconds * 0.01; }
+    static double Join(int wholeMs, int tenMicroseconds)
+    {
+        return wholeMs + tenMicroseconds * 0.01;
+    }
 
     // The multiplier stored for a stim DAC code: the converter's value for codes
     // below 4096, 8.5 otherwise.

@@ -7,7 +7,8 @@
 #include "app/mainwindow/SweepViews.h"
 
 ExperimentReviewHost::ExperimentReviewHost(SweepViews& views, InformationPane& information,
-                                           ExperimentInfoPane& experimentInfo, ColourPrintPanes& colourPrint,
+                                           ExperimentInfoPane& experimentInfo,
+                                           ColourPrintPanes& colourPrint,
                                            AnnotationsSide& annotations)
     : ReviewViewsHost(views),
       m_Views(views),
@@ -15,8 +16,7 @@ ExperimentReviewHost::ExperimentReviewHost(SweepViews& views, InformationPane& i
       m_ExperimentInfo(experimentInfo),
       m_ColourPrint(colourPrint),
       m_Annotations(annotations)
-{
-}
+{}
 
 void ExperimentReviewHost::LoadExperimentParameters(ExperimentDatabase& database)
 {
@@ -32,7 +32,8 @@ void ExperimentReviewHost::SaveExperimentParameters(ExperimentDatabase& database
     ExperimentParameters::SavePaneValues(database, values);
 }
 
-void ExperimentReviewHost::OnExperimentOpened(ExperimentDatabase* database, const rzHighTime& origin)
+void ExperimentReviewHost::OnExperimentOpened(ExperimentDatabase* database,
+                                              const rzHighTime& origin)
 {
     ReviewViewsHost::OnExperimentOpened(database, origin);
     if (m_Review != nullptr)

@@ -17,8 +17,9 @@ class InformationPane;
 class ExperimentReviewHost : public ReviewViewsHost
 {
 public:
-    ExperimentReviewHost(SweepViews& views, InformationPane& information, ExperimentInfoPane& experimentInfo,
-                         ColourPrintPanes& colourPrint, AnnotationsSide& annotations);
+    ExperimentReviewHost(SweepViews& views, InformationPane& information,
+                         ExperimentInfoPane& experimentInfo, ColourPrintPanes& colourPrint,
+                         AnnotationsSide& annotations);
 
     // The experiment's whole time range for the annotations (set once the review exists).
     void SetReview(ReviewSide* review) { m_Review = review; }

@@ -49,11 +49,23 @@ const wxSize kDefaultWindowSize(1024, 768);
 // event types are set during its own static initialisation).
 std::vector<wxEventType> CommandEventTypes()
 {
-    return {wxEVT_MENU, wxEVT_BUTTON, wxEVT_SPINCTRL, wxEVT_COMMAND_FLOAT_SPIN_UPDATED,
-            wxEVT_COMMAND_VALUE_UPDATED, wxEVT_COMBOBOX, wxEVT_CHECKBOX, wxEVT_SLIDER,
-            wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
-            wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
-            wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
+    return {wxEVT_MENU,
+            wxEVT_BUTTON,
+            wxEVT_SPINCTRL,
+            wxEVT_COMMAND_FLOAT_SPIN_UPDATED,
+            wxEVT_COMMAND_VALUE_UPDATED,
+            wxEVT_COMBOBOX,
+            wxEVT_CHECKBOX,
+            wxEVT_SLIDER,
+            wxEVT_SCROLL_TOP,
+            wxEVT_SCROLL_BOTTOM,
+            wxEVT_SCROLL_LINEUP,
+            wxEVT_SCROLL_LINEDOWN,
+            wxEVT_SCROLL_PAGEUP,
+            wxEVT_SCROLL_PAGEDOWN,
+            wxEVT_SCROLL_THUMBTRACK,
+            wxEVT_SCROLL_THUMBRELEASE,
+            wxEVT_SCROLL_CHANGED};
 }
 
 // "Mmm dd yyyy" and "hh:mm:ss" of this build.
@@ -74,9 +86,10 @@ class FrameAcquisitionHost : public AcquisitionSideHost
 public:
     FrameAcquisitionHost(FSCV_wxFrame& frame, const std::unique_ptr<PeripheralsSide>& peripherals,
                          const std::unique_ptr<ReviewSide>& review)
-        : m_Frame(frame), m_Peripherals(peripherals), m_Review(review)
-    {
-    }
+        : m_Frame(frame),
+          m_Peripherals(peripherals),
+          m_Review(review)
+    {}
     bool PromptSaveUnsavedData() override
     {
         if (m_Review)
@@ -88,7 +101,10 @@ public:
         if (m_Review)
             m_Review->SetDataSaved(saved);
     }
-    bool IsPumpWithSweeps() const override { return m_Peripherals && m_Peripherals->IsPumpWithSweeps(); }
+    bool IsPumpWithSweeps() const override
+    {
+        return m_Peripherals && m_Peripherals->IsPumpWithSweeps();
+    }
     // Continuous acquisition started.
     void StartPump() override
     {
@@ -107,7 +123,8 @@ public:
             return true;
         CountDownDialog* countDown = m_Frame.GetCountDownDialog();
         return m_Peripherals->PumpBeforeSweeps([countDown](int seconds) {
-            return countDown != nullptr ? countDown->Run(seconds) : int(CountDownDialog::RESULT_PROCEED);
+            return countDown != nullptr ? countDown->Run(seconds)
+                                        : int(CountDownDialog::RESULT_PROCEED);
         });
     }
     void OnConnectionChanged(bool connected) override
@@ -141,13 +158,15 @@ private:
 class FrameReviewHost : public ExperimentReviewHost
 {
 public:
-    FrameReviewHost(SweepViews& views, InformationPane& information, ExperimentInfoPane& experimentInfo,
-                    ColourPrintPanes& colourPrint, AnnotationsSide& annotations,
-                    const std::unique_ptr<AcquisitionSide>& acquisition, const std::unique_ptr<VideoPages>& video)
+    FrameReviewHost(SweepViews& views, InformationPane& information,
+                    ExperimentInfoPane& experimentInfo, ColourPrintPanes& colourPrint,
+                    AnnotationsSide& annotations,
+                    const std::unique_ptr<AcquisitionSide>& acquisition,
+                    const std::unique_ptr<VideoPages>& video)
         : ExperimentReviewHost(views, information, experimentInfo, colourPrint, annotations),
-          m_Acquisition(acquisition), m_Video(video)
-    {
-    }
+          m_Acquisition(acquisition),
+          m_Video(video)
+    {}
     bool IsRecording() const override { return m_Acquisition && m_Acquisition->IsRecording(); }
     void DisconnectInstrument() override
     {
@@ -213,8 +232,8 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     });
     CreateExperimentPanes();
     auto reviewHost = std::make_unique<FrameReviewHost>(*m_Views, *m_Information, *m_ExperimentInfo,
-                                                        *m_ColourPrint, *m_Annotations, m_Acquisition,
-                                                        m_VideoPages);
+                                                        *m_ColourPrint, *m_Annotations,
+                                                        m_Acquisition, m_VideoPages);
     ExperimentReviewHost* experimentHost = reviewHost.get();
     m_ReviewHost = std::move(reviewHost);
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
@@ -296,7 +315,7 @@ void FSCV_wxFrame::CreatePeripherals()
     hooks.isContinuous = [this] { return m_Acquisition && m_Acquisition->IsContinuous(); };
     hooks.sendInstrumentDoStim = [this](uint8_t sweeps1, uint8_t stimSweeps, uint8_t sweeps2) {
         return m_Acquisition && m_Acquisition->IsConnected()
-               && m_Acquisition->GetInstrument().SendDoStim(sweeps1, stimSweeps, sweeps2);
+            && m_Acquisition->GetInstrument().SendDoStim(sweeps1, stimSweeps, sweeps2);
     };
     // "ZAP!" and the periodic stimulations go into the experiment being recorded.
     hooks.storeAnnotation = [this](const wxString& text) {
@@ -323,29 +342,37 @@ void FSCV_wxFrame::CreatePeripherals()
     m_VideoPages = std::make_unique<VideoPages>();
     // The servo follows the injection window of the plots while the sweeps come in.
     m_Acquisition->SetSweepServo([this](int slot) {
-        m_Peripherals->MoveServoForSweep(slot, SweepViews::kDefaultInjectStart, SweepViews::kDefaultInjectEnd);
+        m_Peripherals->MoveServoForSweep(slot, SweepViews::kDefaultInjectStart,
+                                         SweepViews::kDefaultInjectEnd);
     });
     // Video is recorded beside a recording when "Capture Video" is chosen.
     RecordingSide::VideoRecorder video;
     video.isChosen = [this] { return m_VideoPages && m_VideoPages->IsCaptureVideoChosen(); };
-    video.start = [this](const wxString& path) { return m_VideoPages && m_VideoPages->StartRecording(path); };
+    video.start = [this](const wxString& path) {
+        return m_VideoPages && m_VideoPages->StartRecording(path);
+    };
     video.stop = [this] {
         if (m_VideoPages)
             m_VideoPages->StopRecording();
     };
     m_Acquisition->GetRecording().SetVideoRecorder(std::move(video));
     PeripheralsSide& side = *m_Peripherals;
-    m_PaneLayout->RegisterContent("Pump Controls", [&side](wxWindow* parent) { return side.CreatePumpPane(parent); });
-    m_PaneLayout->RegisterContent("Servo Controls", [&side](wxWindow* parent) { return side.CreateServoPane(parent); });
-    m_PaneLayout->RegisterContent("Auto Stim", [&side](wxWindow* parent) { return side.CreateAutoStimPane(parent); });
-    m_PaneLayout->RegisterContent("Stim Controller",
-                                  [&side](wxWindow* parent) { return side.CreateStimControllerPane(parent); });
+    m_PaneLayout->RegisterContent(
+        "Pump Controls", [&side](wxWindow* parent) { return side.CreatePumpPane(parent); });
+    m_PaneLayout->RegisterContent(
+        "Servo Controls", [&side](wxWindow* parent) { return side.CreateServoPane(parent); });
+    m_PaneLayout->RegisterContent(
+        "Auto Stim", [&side](wxWindow* parent) { return side.CreateAutoStimPane(parent); });
+    m_PaneLayout->RegisterContent("Stim Controller", [&side](wxWindow* parent) {
+        return side.CreateStimControllerPane(parent);
+    });
 }
 
 void FSCV_wxFrame::CreateAuiLayout()
 {
     m_PaneLayout->Build();
-    m_StatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
+    m_StatusBar =
+        CreateStatusBar(1, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
 }
 
 void FSCV_wxFrame::CreateToolBars()
@@ -372,13 +399,17 @@ void FSCV_wxFrame::CreateExperimentPanes()
     m_Annotations = std::make_unique<AnnotationsSide>(*m_Views);
     m_ColourPrint = std::make_unique<ColourPrintPanes>(*m_Views);
     m_ExperimentInfo = std::make_unique<ExperimentInfoPane>();
-    m_PaneLayout->RegisterContent("Information", [this](wxWindow* parent) { return m_Information->CreatePane(parent); });
-    m_PaneLayout->RegisterContent("Color Controls",
-                                  [this](wxWindow* parent) { return m_ColourPrint->CreateColourPane(parent); });
-    m_PaneLayout->RegisterContent("Print Settings",
-                                  [this](wxWindow* parent) { return m_ColourPrint->CreatePrintPane(parent); });
-    m_PaneLayout->RegisterContent("Experiment Info",
-                                  [this](wxWindow* parent) { return m_ExperimentInfo->CreatePane(parent); });
+    m_PaneLayout->RegisterContent(
+        "Information", [this](wxWindow* parent) { return m_Information->CreatePane(parent); });
+    m_PaneLayout->RegisterContent("Color Controls", [this](wxWindow* parent) {
+        return m_ColourPrint->CreateColourPane(parent);
+    });
+    m_PaneLayout->RegisterContent("Print Settings", [this](wxWindow* parent) {
+        return m_ColourPrint->CreatePrintPane(parent);
+    });
+    m_PaneLayout->RegisterContent("Experiment Info", [this](wxWindow* parent) {
+        return m_ExperimentInfo->CreatePane(parent);
+    });
     m_Views->SetRingResizedListener([this](int slots) { m_Information->SetSweepCount(slots); });
     m_Annotations->SetParent(this);
     // A recording's database while one runs, otherwise the reviewed experiment's.
@@ -407,7 +438,8 @@ void FSCV_wxFrame::ChainRecordingParameters(ExperimentReviewHost& host)
 {
     // The panes' part follows what the acquisition writes for a new recording.
     RecordingSide& recording = m_Acquisition->GetRecording();
-    recording.SetParameterWriter([previous = recording.GetParameterWriter(), &host, &recording](ExperimentDatabase& database) {
+    recording.SetParameterWriter([previous = recording.GetParameterWriter(), &host,
+                                  &recording](ExperimentDatabase& database) {
         if (previous)
             previous(database);
         ExperimentParameterValues values;
@@ -437,7 +469,8 @@ void FSCV_wxFrame::SaveAndLoadPerspectives()
     m_Perspective = m_PaneLayout->SavePerspective();
     FrameSettings::StoreDefaultPerspective(m_Preferences, m_Perspective);
     wxString saved;
-    if (!FrameSettings::ReadPerspective(m_Preferences, saved) || !m_PaneLayout->LoadPerspective(saved))
+    if (!FrameSettings::ReadPerspective(m_Preferences, saved)
+        || !m_PaneLayout->LoadPerspective(saved))
         FrameSettings::StorePerspective(m_Preferences, m_Perspective);
     manager.Update();
 }
@@ -457,9 +490,8 @@ void FSCV_wxFrame::RegisterCommands()
     m_Dispatcher.Route(ID_About, [this](wxCommandEvent&) { m_AboutDialog->ShowModal(); });
     m_Dispatcher.Route(ID_Exit, [this](wxCommandEvent&) { Close(false); });
     m_Dispatcher.Route(ID_Test, [](wxCommandEvent&) {});
-    m_Dispatcher.Route(ID_CheckSave, [this](wxCommandEvent& event) {
-        m_Settings.checkSave = event.IsChecked();
-    });
+    m_Dispatcher.Route(ID_CheckSave,
+                       [this](wxCommandEvent& event) { m_Settings.checkSave = event.IsChecked(); });
     // Collaborators route their ids here (RegisterCommands).
     m_Views->RegisterCommands(m_Dispatcher);
     m_Review->RegisterCommands(m_Dispatcher);
@@ -525,7 +557,8 @@ void FSCV_wxFrame::LoadFrameSettings()
     // Collaborators take their values from m_Settings and read their own keys here.
     m_Views->LoadSettings(m_Settings);
     m_Review->LoadSettings(m_Settings);
-    m_ColourPrint->ShowPrintSettings(m_Review->GetPrintAuto(), m_Review->GetPrintHeight(), m_Review->GetPrintWidth());
+    m_ColourPrint->ShowPrintSettings(m_Review->GetPrintAuto(), m_Review->GetPrintHeight(),
+                                     m_Review->GetPrintWidth());
     m_Acquisition->LoadSettings(m_Settings);
     m_Peripherals->LoadSettings(m_Settings);
 }
@@ -549,12 +582,14 @@ void FSCV_wxFrame::PlaceWindow()
     int display = saved.IsEmpty() ? wxNOT_FOUND : wxDisplay::GetFromPoint(saved.GetTopLeft());
     wxRect place;
     if (display != wxNOT_FOUND)
-        place = FrameSettings::FitOnScreen(saved, wxDisplay(static_cast<unsigned>(display)).GetClientArea());
+        place = FrameSettings::FitOnScreen(
+            saved, wxDisplay(static_cast<unsigned>(display)).GetClientArea());
     if (!place.IsEmpty()) {
         SetSize(place);
         return;
     }
     const wxRect area = wxDisplay(0u).GetClientArea();
-    SetSize(wxSize(std::min(kDefaultWindowSize.x, area.width), std::min(kDefaultWindowSize.y, area.height)));
+    SetSize(wxSize(std::min(kDefaultWindowSize.x, area.width),
+                   std::min(kDefaultWindowSize.y, area.height)));
     Centre();
 }

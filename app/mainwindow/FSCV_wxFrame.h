@@ -94,7 +94,10 @@ public:
 
     AboutDialog* GetAboutDialog() const { return m_AboutDialog; }
     IOConnectionSettingsDialog* GetConnectionDialog() const { return m_ConnectionDialog; }
-    SerialIOConnectionSettingsPanel* GetConnectionSerialPanel() const { return m_ConnectionSerialPanel; }
+    SerialIOConnectionSettingsPanel* GetConnectionSerialPanel() const
+    {
+        return m_ConnectionSerialPanel;
+    }
     CountDownDialog* GetCountDownDialog() const { return m_CountDownDialog; }
     AnnotationDialog* GetAnnotationDialog() const { return m_AnnotationDialog; }
     SweepViews& GetViews() { return *m_Views; }
@@ -138,10 +141,10 @@ private:
     FrameSettingsValues m_Settings;
     std::unique_ptr<PaneLayout> m_PaneLayout;
     std::unique_ptr<MainToolbars> m_Toolbars;
-    MainMenuBar* m_MenuBar = nullptr;     // owned by the frame
-    wxStatusBar* m_StatusBar = nullptr;   // owned by the frame
+    MainMenuBar* m_MenuBar = nullptr;   // owned by the frame
+    wxStatusBar* m_StatusBar = nullptr; // owned by the frame
     wxString m_Perspective;
-    wxRect m_NormalRect;                  // last place while neither maximised nor iconised
+    wxRect m_NormalRect; // last place while neither maximised nor iconised
     // Menu items and tools (id, menu or toolbar) greyed because nothing routed them.
     std::set<std::pair<int, const void*>> m_DisabledUnrouted;
 

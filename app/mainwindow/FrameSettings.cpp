@@ -23,7 +23,8 @@ void ReadKey(ParametersTable& table, const char* key, T* value, Check valid, wxA
 template <typename T>
 void ReadKey(ParametersTable& table, const char* key, T* value, wxArrayString& refused)
 {
-    ReadKey(table, key, value, [](const T&) { return true; }, refused);
+    ReadKey(
+        table, key, value, [](const T&) { return true; }, refused);
 }
 
 void ReadText(ParametersTable& table, const char* key, wxString& value)
@@ -51,7 +52,7 @@ void ReadFlag(ParametersTable& table, const char* key, bool* value, wxArrayStrin
 bool IsVoltage(double volts)
 {
     return std::isfinite(volts) && volts >= k6230_SweepControlPanel::kVoltageMin
-           && volts <= k6230_SweepControlPanel::kVoltageMax;
+        && volts <= k6230_SweepControlPanel::kVoltageMax;
 }
 
 } // namespace
@@ -62,14 +63,15 @@ wxArrayString FrameSettings::Load(ParametersTable& table, FrameSettingsValues& v
     auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
     auto slope = [](double v) {
         return std::isfinite(v) && v >= k6230_SweepControlPanel::kSlopeMin
-               && v <= k6230_SweepControlPanel::kSlopeMax;
+            && v <= k6230_SweepControlPanel::kSlopeMax;
     };
     auto servo = [](uint16_t v) { return v >= kMinServoPosition && v <= kMaxServoPosition; };
     auto seconds = [](int32_t v) { return v >= 0; };
     auto printSize = [](float v) { return std::isfinite(v) && v > 0.0f && v <= kMaxPrintSize; };
 
     ReadKey(table, "FSCV_Gain", &values.gain, positive, refused);
-    ReadKey(table, "FSCV_NumSweeps", &values.numSweeps, [](uint8_t v) { return v >= 1; }, refused);
+    ReadKey(
+        table, "FSCV_NumSweeps", &values.numSweeps, [](uint8_t v) { return v >= 1; }, refused);
     ReadKey(table, "FSCV_Slope", &values.slope, slope, refused);
     double low = values.lowVoltage;
     double high = values.highVoltage;
@@ -83,10 +85,12 @@ wxArrayString FrameSettings::Load(ParametersTable& table, FrameSettingsValues& v
         refused.Add("FSCV_LowVoltage");
         refused.Add("FSCV_HighVoltage");
     }
-    ReadKey(table, "FSCV_NumAverage", &values.averageCount,
-            [](int32_t v) { return v >= kMinAverageCount && v <= kMaxAverageCount; }, refused);
-    ReadKey(table, "FSCV_MedianFilter", &values.medianWidth,
-            [](uint32_t v) { return v >= kMinMedianWidth && v <= kMaxMedianWidth; }, refused);
+    ReadKey(
+        table, "FSCV_NumAverage", &values.averageCount,
+        [](int32_t v) { return v >= kMinAverageCount && v <= kMaxAverageCount; }, refused);
+    ReadKey(
+        table, "FSCV_MedianFilter", &values.medianWidth,
+        [](uint32_t v) { return v >= kMinMedianWidth && v <= kMaxMedianWidth; }, refused);
     ReadText(table, "FSCV_LastComPortName", values.instrumentPort);
     ReadText(table, "FSCV_PUMP_COM", values.pumpPort);
     ReadText(table, "FSCV_SERVO_COM", values.servoPort);
@@ -97,8 +101,9 @@ wxArrayString FrameSettings::Load(ParametersTable& table, FrameSettingsValues& v
     ReadFlag(table, "FSCV_SERVO_CONNECTED", &values.servoConnected, refused);
     ReadFlag(table, "FSCV_PUMP_CONNECTED", &values.pumpConnected, refused);
     ReadFlag(table, "FSCV_6230_CONNECTED", &values.instrumentConnected, refused);
-    ReadKey(table, "FSCV_6230_PUMP_DELAY", &values.pumpDelay,
-            [](uint32_t v) { return v <= kMaxPumpDelay; }, refused);
+    ReadKey(
+        table, "FSCV_6230_PUMP_DELAY", &values.pumpDelay,
+        [](uint32_t v) { return v <= kMaxPumpDelay; }, refused);
     ReadFlag(table, "FSCV_6230_CHECK_SAVE", &values.checkSave, refused);
     ReadFlag(table, "FSCV_6230_PRINT_AUTO", &values.printAuto, refused);
     ReadKey(table, "FSCV_6230_PRINT_HEIGHT", &values.printHeight, printSize, refused);

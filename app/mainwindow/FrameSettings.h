@@ -19,30 +19,30 @@ class ParametersTable;
 
 struct FrameSettingsValues
 {
-    double gain = 44200.0;        // "FSCV_Gain"
-    uint8_t numSweeps = 200;      // "FSCV_NumSweeps": the instrument's cycle count
-    double slope = 400.0;         // "FSCV_Slope" (V/s)
-    double lowVoltage = -0.4;     // "FSCV_LowVoltage" (V)
-    double highVoltage = 1.1;     // "FSCV_HighVoltage" (V)
-    int32_t averageCount = 5;     // "FSCV_NumAverage": "Inter-Sweep Average"
-    uint32_t medianWidth = 15;    // "FSCV_MedianFilter": "Per Sweep Median" window
+    double gain = 44200.0;            // "FSCV_Gain"
+    uint8_t numSweeps = 200;          // "FSCV_NumSweeps": the instrument's cycle count
+    double slope = 400.0;             // "FSCV_Slope" (V/s)
+    double lowVoltage = -0.4;         // "FSCV_LowVoltage" (V)
+    double highVoltage = 1.1;         // "FSCV_HighVoltage" (V)
+    int32_t averageCount = 5;         // "FSCV_NumAverage": "Inter-Sweep Average"
+    uint32_t medianWidth = 15;        // "FSCV_MedianFilter": "Per Sweep Median" window
     wxString instrumentPort = "COM0"; // "FSCV_LastComPortName"
-    wxString pumpPort = "COM1";   // "FSCV_PUMP_COM"
-    wxString servoPort;           // "FSCV_SERVO_COM"
-    uint16_t bufferPosition = 1000; // "FSCV_SERVO_BUFFER_POS"
-    uint16_t injectPosition = 1000; // "FSCV_SERVO_INJECT_POS"
-    int32_t injectStart = 30;     // "FSCV_INJECT_START_TIME" (s)
-    int32_t injectEnd = 40;       // "FSCV_INJECT_END_TIME" (s)
-    bool servoConnected = false;  // "FSCV_SERVO_CONNECTED"
-    bool pumpConnected = false;   // "FSCV_PUMP_CONNECTED"
+    wxString pumpPort = "COM1";       // "FSCV_PUMP_COM"
+    wxString servoPort;               // "FSCV_SERVO_COM"
+    uint16_t bufferPosition = 1000;   // "FSCV_SERVO_BUFFER_POS"
+    uint16_t injectPosition = 1000;   // "FSCV_SERVO_INJECT_POS"
+    int32_t injectStart = 30;         // "FSCV_INJECT_START_TIME" (s)
+    int32_t injectEnd = 40;           // "FSCV_INJECT_END_TIME" (s)
+    bool servoConnected = false;      // "FSCV_SERVO_CONNECTED"
+    bool pumpConnected = false;       // "FSCV_PUMP_CONNECTED"
     bool instrumentConnected = false; // "FSCV_6230_CONNECTED"
-    uint32_t pumpDelay = 10;      // "FSCV_6230_PUMP_DELAY" (s)
-    bool checkSave = true;        // "FSCV_6230_CHECK_SAVE"
-    bool printAuto = true;        // "FSCV_6230_PRINT_AUTO"
-    float printHeight = 3.0f;     // "FSCV_6230_PRINT_HEIGHT" (mm)
-    float printWidth = 5.0f;      // "FSCV_6230_PRINT_WIDTH" (mm)
+    uint32_t pumpDelay = 10;          // "FSCV_6230_PUMP_DELAY" (s)
+    bool checkSave = true;            // "FSCV_6230_CHECK_SAVE"
+    bool printAuto = true;            // "FSCV_6230_PRINT_AUTO"
+    float printHeight = 3.0f;         // "FSCV_6230_PRINT_HEIGHT" (mm)
+    float printWidth = 5.0f;          // "FSCV_6230_PRINT_WIDTH" (mm)
     // The window's place when not maximised; empty when never saved.
-    wxRect windowRect;            // "FSCV_WINDOW_X", "_Y", "_WIDTH", "_HEIGHT"
+    wxRect windowRect; // "FSCV_WINDOW_X", "_Y", "_WIDTH", "_HEIGHT"
 };
 
 class FrameSettings

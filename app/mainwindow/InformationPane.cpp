@@ -31,18 +31,19 @@ void PlaceLabel(kglRenderableObject& label, double x, double y, double z)
     label.transform.Update();
 }
 
-wxFloatSpinCtrl* MakeFloatSpin(wxWindow* parent, int id, double min, double max, double step, double value)
+wxFloatSpinCtrl* MakeFloatSpin(wxWindow* parent, int id, double min, double max, double step,
+                               double value)
 {
-    auto* spin = new wxFloatSpinCtrl(parent, id, "%0.02f", wxDefaultPosition, wxDefaultSize, 0, "FloatSpinButton",
-                                     min, max, step);
+    auto* spin = new wxFloatSpinCtrl(parent, id, "%0.02f", wxDefaultPosition, wxDefaultSize, 0,
+                                     "FloatSpinButton", min, max, step);
     spin->SetValue(value);
     return spin;
 }
 
 wxSpinCtrl* MakeSpin(wxWindow* parent, int id, int value)
 {
-    auto* spin = new wxSpinCtrl(parent, id, wxString::Format("%d", value), wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, 0, 100, value, "wxSpinCtrl");
+    auto* spin = new wxSpinCtrl(parent, id, wxString::Format("%d", value), wxDefaultPosition,
+                                wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, value, "wxSpinCtrl");
     // The default ring of 50 slots.
     spin->SetRange(0, SweepViews::kDefaultRingSize - 1);
     spin->SetValue(value);
@@ -86,7 +87,8 @@ void InformationPane::CreateControls()
     m_VoltammogramY1Spin = MakeFloatSpin(panel, ID_VoltammogramY1Spin, -5000, 5000, 0.1, 0);
     m_VoltammogramY2Spin = MakeFloatSpin(panel, ID_VoltammogramY2Spin, -5000, 5000, 0.1, 5);
     const auto text = [panel](const wxString& label) {
-        return new wxStaticText(panel, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+        return new wxStaticText(panel, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
+                                "staticText");
     };
     m_VoltammogramDXText = text("0.4");
     m_VoltammogramDYText = text("5");
@@ -98,14 +100,22 @@ void InformationPane::CreateControls()
     m_TimeDTText = text("1");
 
     const std::pair<const char*, wxWindow*> rows[] = {
-        {"Voltage Line (Red):", m_VoltageLineSpin},    {"Time Line (White):", m_TimeLineSpin},
-        {"Background Start:", m_BackgroundStartSpin},  {"Background End:", m_BackgroundEndSpin},
-        {"Voltammogram X1:", m_VoltammogramX1Spin},    {"Voltammogram X2:", m_VoltammogramX2Spin},
-        {"Voltammogram dX:", m_VoltammogramDXText},    {"Voltammogram Y1:", m_VoltammogramY1Spin},
-        {"Voltammogram Y2:", m_VoltammogramY2Spin},    {"Voltammogram dY:", m_VoltammogramDYText},
-        {"Time I1:", m_TimeI1Spin},                    {"Time I2:", m_TimeI2Spin},
-        {"Time dI:", m_TimeDIText},                    {"Time T1:", m_TimeT1Spin},
-        {"Time T2:", m_TimeT2Spin},                    {"Time dT:", m_TimeDTText},
+        {"Voltage Line (Red):", m_VoltageLineSpin},
+        {"Time Line (White):", m_TimeLineSpin},
+        {"Background Start:", m_BackgroundStartSpin},
+        {"Background End:", m_BackgroundEndSpin},
+        {"Voltammogram X1:", m_VoltammogramX1Spin},
+        {"Voltammogram X2:", m_VoltammogramX2Spin},
+        {"Voltammogram dX:", m_VoltammogramDXText},
+        {"Voltammogram Y1:", m_VoltammogramY1Spin},
+        {"Voltammogram Y2:", m_VoltammogramY2Spin},
+        {"Voltammogram dY:", m_VoltammogramDYText},
+        {"Time I1:", m_TimeI1Spin},
+        {"Time I2:", m_TimeI2Spin},
+        {"Time dI:", m_TimeDIText},
+        {"Time T1:", m_TimeT1Spin},
+        {"Time T2:", m_TimeT2Spin},
+        {"Time dT:", m_TimeDTText},
     };
     for (const auto& [label, control] : rows) {
         grid->Add(text(label), 0, 0, 0);
@@ -161,7 +171,8 @@ void InformationPane::SetSweepCount(int ringSize)
 
 int InformationPane::ClampSlot(int slot) const
 {
-    const SweepViewMath::IndexRange range = SweepViewMath::SweepIndexRange(m_Views.GetProcessor().GetRing().GetSize());
+    const SweepViewMath::IndexRange range =
+        SweepViewMath::SweepIndexRange(m_Views.GetProcessor().GetRing().GetSize());
     return std::clamp(slot, range.first, range.last);
 }
 
@@ -228,7 +239,8 @@ void InformationPane::OnVoltageSpin()
     Place(m_Views.m_VoltageCursorLine, Fold(m_VoltageLinePos, processor.GetHighVoltage()));
     processor.SetTracePotential(m_VoltageLinePos);
     processor.RefreshTimePlot();
-    RefreshPlot(SweepViewHost::kColourCanvas | SweepViewHost::kVoltammogramCanvas | SweepViewHost::kTimePlot);
+    RefreshPlot(SweepViewHost::kColourCanvas | SweepViewHost::kVoltammogramCanvas
+                | SweepViewHost::kTimePlot);
 }
 
 void InformationPane::OnVoltammogramXSpins()

@@ -99,7 +99,8 @@ void MainToolbars::AddToLayout(PaneLayout& layout)
 
 wxToolBar* MainToolbars::FindToolbarOf(int id) const
 {
-    for (wxToolBar* toolbar : {m_ConnectionToolbar, m_FileToolbar, m_AnalyzeToolbar, m_AnimateToolbar})
+    for (wxToolBar* toolbar :
+         {m_ConnectionToolbar, m_FileToolbar, m_AnalyzeToolbar, m_AnimateToolbar})
         if (toolbar->FindById(id) != nullptr)
             return toolbar;
     return nullptr;

@@ -17,7 +17,8 @@ std::vector<PaneEntry> MakePaneTable()
     const int left = wxAUI_DOCK_LEFT;
     const int top = wxAUI_DOCK_TOP;
     return {
-        {"PlotsNoteBook", "Plots", PaneKind::Centre, wxAUI_DOCK_CENTRE, 0, 0, 0, kNone, kNone, true, 0},
+        {"PlotsNoteBook", "Plots", PaneKind::Centre, wxAUI_DOCK_CENTRE, 0, 0, 0, kNone, kNone, true,
+         0},
         {"Experiment Info", "Experiment Info", PaneKind::Side, left, 0, 0, 0, wxSize(350, 350),
          wxSize(350, 350), true, ID_ShowExperimentInfo},
         {"SettingsNoteBook", "Sweep Settings", PaneKind::Side, left, 0, 0, 0, wxSize(274, 288),
@@ -38,13 +39,14 @@ std::vector<PaneEntry> MakePaneTable()
          wxSize(128, 324), false, ID_ShowColorControls},
         {"Print Settings", "Print Settings", PaneKind::Side, left, 0, 0, 8, wxSize(150, 100),
          wxSize(150, 100), false, ID_ShowPrintSettings},
-        {"Auto Stim", "Auto Stim", PaneKind::Side, left, 0, 0, 9, wxSize(150, 100), wxSize(350, 250),
-         false, ID_ShowAutoStim},
+        {"Auto Stim", "Auto Stim", PaneKind::Side, left, 0, 0, 9, wxSize(150, 100),
+         wxSize(350, 250), false, ID_ShowAutoStim},
         {"Stim Controller", "Stim Controller", PaneKind::Side, left, 0, 0, 10, wxSize(150, 100),
          wxSize(350, 250), false, ID_ShowStimController},
-        {"ConnectionToolbar", "Connection Options", PaneKind::Toolbar, top, 10, 0, 0, kNone, kNone, true,
-         ID_ToggleConnectionToolbar},
-        {"FileToolbar", "File", PaneKind::Toolbar, top, 10, 0, 0, kNone, kNone, true, ID_ToggleFileToolbar},
+        {"ConnectionToolbar", "Connection Options", PaneKind::Toolbar, top, 10, 0, 0, kNone, kNone,
+         true, ID_ToggleConnectionToolbar},
+        {"FileToolbar", "File", PaneKind::Toolbar, top, 10, 0, 0, kNone, kNone, true,
+         ID_ToggleFileToolbar},
         {"AnalyzeToolbar", "Analyze", PaneKind::Toolbar, top, 10, 0, 0, kNone, kNone, true,
          ID_ToggleAnalyzeToolbar},
         {"AnimateToolbar", "Animate", PaneKind::Toolbar, top, 10, 0, 0, kNone, kNone, true,
@@ -255,7 +257,8 @@ void PaneLayout::RegisterCommands(CommandDispatcher& dispatcher)
             continue;
         const wxString name = entry.name;
         if (entry.kind == PaneKind::Toolbar)
-            dispatcher.Route(entry.showCommand, [this, name](wxCommandEvent&) { ToggleToolbar(name); });
+            dispatcher.Route(entry.showCommand,
+                             [this, name](wxCommandEvent&) { ToggleToolbar(name); });
         else
             dispatcher.Route(entry.showCommand, [this, name](wxCommandEvent&) { ShowPane(name); });
     }

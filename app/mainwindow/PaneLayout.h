@@ -32,15 +32,15 @@ enum class PaneKind
 
 struct PaneEntry
 {
-    const char* name;    // key of the pane in saved perspectives
+    const char* name; // key of the pane in saved perspectives
     const char* caption;
     PaneKind kind;
-    int direction;       // wxAUI_DOCK_*
+    int direction; // wxAUI_DOCK_*
     int layer, row, position;
     wxSize bestSize;     // wxDefaultSize for none
     wxSize floatingSize; // size when a Settings command brings the pane back
     bool shownAtStart;
-    int showCommand;     // Settings command id; 0 for none
+    int showCommand; // Settings command id; 0 for none
 };
 
 // Every pane, in the order the panes are added (toolbars last).

@@ -30,20 +30,23 @@ constexpr double kPumpValueMaximum = 99999.0;
 
 wxButton* MakeButton(wxWindow* parent, int id, const wxString& label)
 {
-    return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+    return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                        "button");
 }
 
 wxStaticText* MakeLabel(wxWindow* parent, const wxString& text)
 {
-    return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
+                            "staticText");
 }
 
 // A pane scrolls: the toolkit's controls need more room than a pane's best size
 // gives, and every control must stay reachable.
 wxScrolledWindow* MakePanePanel(wxWindow* parent)
 {
-    auto* panel = new wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                       wxTAB_TRAVERSAL | wxNO_BORDER | wxVSCROLL | wxHSCROLL, "panel");
+    auto* panel =
+        new wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                             wxTAB_TRAVERSAL | wxNO_BORDER | wxVSCROLL | wxHSCROLL, "panel");
     panel->SetScrollRate(8, 8);
     return panel;
 }
@@ -52,7 +55,8 @@ wxScrolledWindow* MakePanePanel(wxWindow* parent)
 // three wrapped lines is kept, since a docked pane does not grow with its text.
 wxStaticText* MakeMessageLine(wxWindow* parent)
 {
-    auto* line = new wxStaticText(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "message");
+    auto* line = new wxStaticText(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  0, "message");
     line->SetMinSize(wxSize(-1, 3 * line->GetCharHeight() + 4));
     return line;
 }
@@ -60,7 +64,8 @@ wxStaticText* MakeMessageLine(wxWindow* parent)
 // Wide enough for "6000.000" and more.
 void WidenValueField(wxFloatSpinCtrl* spin)
 {
-    spin->GetTextCtrl()->SetMinSize(wxSize(spin->GetTextCtrl()->GetTextExtent("000000.000").x + 16, -1));
+    spin->GetTextCtrl()->SetMinSize(
+        wxSize(spin->GetTextCtrl()->GetTextExtent("000000.000").x + 16, -1));
     spin->Layout();
     spin->InvalidateBestSize();
     spin->SetMinSize(spin->GetBestSize());
@@ -69,24 +74,31 @@ void WidenValueField(wxFloatSpinCtrl* spin)
 wxString StatusText(VornStatus status)
 {
     switch (status) {
-    case VornStatus_Ok: return "done";
-    case VornStatus_TimedOut: return "no reply";
-    case VornStatus_NotConnected: return "not connected";
-    case VornStatus_BadReply: return "a garbled reply";
-    default: return wxString::Format("error %d", static_cast<int>(status));
+    case VornStatus_Ok:
+        return "done";
+    case VornStatus_TimedOut:
+        return "no reply";
+    case VornStatus_NotConnected:
+        return "not connected";
+    case VornStatus_BadReply:
+        return "a garbled reply";
+    default:
+        return wxString::Format("error %d", static_cast<int>(status));
     }
 }
 
 uint16_t ClampServo(int value)
 {
-    return static_cast<uint16_t>(std::clamp(value, PeripheralsSide::kServoMinimum, PeripheralsSide::kServoMaximum));
+    return static_cast<uint16_t>(
+        std::clamp(value, PeripheralsSide::kServoMinimum, PeripheralsSide::kServoMaximum));
 }
 
 } // namespace
 
 PeripheralsSide::PeripheralsSide(Hooks hooks)
     : m_Hooks(std::move(hooks)),
-      m_ConnectionFactory([](const IOConnectionSettings* settings) { return CreateIOConnection(settings); })
+      m_ConnectionFactory(
+          [](const IOConnectionSettings* settings) { return CreateIOConnection(settings); })
 {
     m_PeriodicStimTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnPeriodicStimTimer(); });
 }
@@ -132,28 +144,32 @@ wxWindow* PeripheralsSide::CreatePumpPane(wxWindow* parent)
     auto* controlsBox = new wxStaticBoxSizer(wxHORIZONTAL, panel, "Pump Conntrols");
     auto* grid = new wxFlexGridSizer(3, 0, 0);
 
-    m_PumpConnectionPanel = new SerialIOConnectionSettingsPanel(panel, "SerialIOConnectionSettingsPanel");
+    m_PumpConnectionPanel =
+        new SerialIOConnectionSettingsPanel(panel, "SerialIOConnectionSettingsPanel");
     wxButton* connect = MakeButton(panel, ID_PumpConnect, "Connect");
     wxButton* disconnect = MakeButton(panel, ID_PumpDisconnect, "Disconnect");
     wxButton* run = MakeButton(panel, ID_PumpRun, "Run");
     wxButton* stop = MakeButton(panel, ID_PumpStop, "Stop");
-    m_PumpWithSweepsCheck = new wxCheckBox(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                           wxDefaultValidator, "check");
+    m_PumpWithSweepsCheck = new wxCheckBox(panel, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                           wxDefaultSize, 0, wxDefaultValidator, "check");
     m_PumpWithSweepsCheck->SetValue(true);
     m_PumpWithdrawButton = MakeButton(panel, ID_PumpWithdraw, "Withdraw");
     m_PumpInfuseButton = MakeButton(panel, ID_PumpInfuse, "Infuse");
-    m_PumpVolumeSpin = new wxFloatSpinCtrl(panel, ID_PumpVolumeSpin, "%0.3f", wxDefaultPosition,
-                                           wxDefaultSize, 0, "FloatSpinButton", 0.0, kPumpValueMaximum, 1.0);
-    m_PumpRateSpin = new wxFloatSpinCtrl(panel, ID_PumpRateSpin, "%0.3f", wxDefaultPosition, wxDefaultSize,
-                                         0, "FloatSpinButton", 0.0, kPumpValueMaximum, 1.0);
+    m_PumpVolumeSpin =
+        new wxFloatSpinCtrl(panel, ID_PumpVolumeSpin, "%0.3f", wxDefaultPosition, wxDefaultSize, 0,
+                            "FloatSpinButton", 0.0, kPumpValueMaximum, 1.0);
+    m_PumpRateSpin =
+        new wxFloatSpinCtrl(panel, ID_PumpRateSpin, "%0.3f", wxDefaultPosition, wxDefaultSize, 0,
+                            "FloatSpinButton", 0.0, kPumpValueMaximum, 1.0);
     WidenValueField(m_PumpVolumeSpin);
     WidenValueField(m_PumpRateSpin);
     m_PumpVolumeSpin->SetValue(60);
     m_PumpRateSpin->SetValue(6000);
     m_PumpStateText = MakeLabel(panel, "Pump is: Off");
     m_PumpDirectionText = MakeLabel(panel, "Pump Direction: Infusing");
-    m_PumpSweepDelaySpin = new wxSpinCtrl(panel, wxID_ANY, "10", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                                          0, kPumpDelayMaximum, m_PumpDelay, "wxSpinCtrl");
+    m_PumpSweepDelaySpin =
+        new wxSpinCtrl(panel, wxID_ANY, "10", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
+                       kPumpDelayMaximum, m_PumpDelay, "wxSpinCtrl");
     m_PumpMessageText = MakeMessageLine(panel);
 
     buttonRow->Add(connect);
@@ -195,12 +211,13 @@ wxWindow* PeripheralsSide::CreateServoPane(wxWindow* parent)
 {
     wxScrolledWindow* panel = MakePanePanel(parent);
     m_ServoPanel = panel;
-    m_ServoConnectionPanel = new SerialIOConnectionSettingsPanel(panel, "SerialIOConnectionSettingsPanel");
+    m_ServoConnectionPanel =
+        new SerialIOConnectionSettingsPanel(panel, "SerialIOConnectionSettingsPanel");
     wxButton* connect = MakeButton(panel, ID_ServoConnect, "Connect");
     wxButton* disconnect = MakeButton(panel, ID_ServoDisconnect, "Disconnect");
-    m_ServoPositionSlider = new wxSlider(panel, ID_ServoPositionSlider, 1500, kServoMinimum, kServoMaximum,
-                                         wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator,
-                                         "slider");
+    m_ServoPositionSlider = new wxSlider(panel, ID_ServoPositionSlider, 1500, kServoMinimum,
+                                         kServoMaximum, wxDefaultPosition, wxDefaultSize,
+                                         wxSL_HORIZONTAL, wxDefaultValidator, "slider");
     wxButton* setBuffer = MakeButton(panel, ID_ServoSetBuffer, "Set Buffer");
     wxButton* setInjection = MakeButton(panel, ID_ServoSetInjection, "Set Injection");
     wxButton* toBuffer = MakeButton(panel, ID_ServoToBuffer, "To Buffer");
@@ -239,13 +256,15 @@ wxWindow* PeripheralsSide::CreateAutoStimPane(wxWindow* parent)
     auto* grid = new wxGridSizer(2, 0, 0);
     wxScrolledWindow* panel = MakePanePanel(parent);
     m_AutoStimPanel = panel;
-    m_PeriodicStimSweepsSpin = new wxSpinCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                              wxSP_ARROW_KEYS, 0, 100, 0, "wxSpinCtrl");
-    m_PeriodicStimPeriodSpin = new wxSpinCtrl(panel, ID_PeriodicStimPeriodSpin, wxEmptyString,
-                                              wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 0,
-                                              "wxSpinCtrl");
-    m_PeriodicStimEnableCheck = new wxCheckBox(panel, ID_PeriodicStimEnableCheck, wxEmptyString,
-                                               wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+    m_PeriodicStimSweepsSpin =
+        new wxSpinCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                       wxSP_ARROW_KEYS, 0, 100, 0, "wxSpinCtrl");
+    m_PeriodicStimPeriodSpin =
+        new wxSpinCtrl(panel, ID_PeriodicStimPeriodSpin, wxEmptyString, wxDefaultPosition,
+                       wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 0, "wxSpinCtrl");
+    m_PeriodicStimEnableCheck =
+        new wxCheckBox(panel, ID_PeriodicStimEnableCheck, wxEmptyString, wxDefaultPosition,
+                       wxDefaultSize, 0, wxDefaultValidator, "check");
     grid->Add(MakeLabel(panel, "Enable"));
     grid->Add(m_PeriodicStimEnableCheck);
     grid->Add(MakeLabel(panel, "Number of Sweeps"));
@@ -266,7 +285,8 @@ wxWindow* PeripheralsSide::CreateStimControllerPane(wxWindow* parent)
     m_StimControllerConnection = nullptr;
     wxScrolledWindow* panel = MakePanePanel(parent);
     m_StimControllerPanel = panel;
-    m_StimControllerConnectionPanel = new FTDI_IOConnectionSettingsPanel(panel, "FTDI_IOConnectionSettingsPanel");
+    m_StimControllerConnectionPanel =
+        new FTDI_IOConnectionSettingsPanel(panel, "FTDI_IOConnectionSettingsPanel");
     wxButton* connect = MakeButton(panel, ID_StimControllerConnect, "Connect");
     wxButton* disconnect = MakeButton(panel, ID_StimControllerDisconnect, "Disconnect");
     m_StimControllerDoStimButton = MakeButton(panel, ID_StimControllerDoStim, "Do Stim");
@@ -299,8 +319,10 @@ void PeripheralsSide::RegisterCommands(CommandDispatcher& dispatcher)
     const auto stimPane = [this] { return m_StimControllerPanel != nullptr; };
     const auto autoStimPane = [this] { return m_AutoStimPanel != nullptr; };
 
-    dispatcher.Route(ID_PumpConnect, [this](wxCommandEvent&) { ConnectPump(); }, pumpPane);
-    dispatcher.Route(ID_PumpDisconnect, [this](wxCommandEvent&) { DisconnectPump(); }, pumpPane);
+    dispatcher.Route(
+        ID_PumpConnect, [this](wxCommandEvent&) { ConnectPump(); }, pumpPane);
+    dispatcher.Route(
+        ID_PumpDisconnect, [this](wxCommandEvent&) { DisconnectPump(); }, pumpPane);
     // The pane's buttons stay clickable without a pump: they say why nothing happens.
     const auto withPump = [this](void (PeripheralsSide::*action)()) {
         return [this, action](wxCommandEvent&) {
@@ -314,36 +336,62 @@ void PeripheralsSide::RegisterCommands(CommandDispatcher& dispatcher)
     dispatcher.Route(ID_PumpStop, withPump(&PeripheralsSide::StopPumpCommand), pumpOn);
     dispatcher.Route(ID_PumpWithdraw, withPump(&PeripheralsSide::PumpWithdraw), pumpOn);
     dispatcher.Route(ID_PumpInfuse, withPump(&PeripheralsSide::PumpInfuse), pumpOn);
-    dispatcher.Route(ID_PumpVolumeSpin, [this](wxCommandEvent&) {
-        if (m_PumpConnected && !m_Pump.SetVolume(static_cast<float>(m_PumpVolumeSpin->GetValue())))
-            PumpFailed("Volume");
-    }, pumpOn);
-    dispatcher.Route(ID_PumpRateSpin, [this](wxCommandEvent&) {
-        if (m_PumpConnected && !m_Pump.SetRate(static_cast<float>(m_PumpRateSpin->GetValue())))
-            PumpFailed("Rate");
-    }, pumpOn);
+    dispatcher.Route(
+        ID_PumpVolumeSpin,
+        [this](wxCommandEvent&) {
+            if (m_PumpConnected
+                && !m_Pump.SetVolume(static_cast<float>(m_PumpVolumeSpin->GetValue())))
+                PumpFailed("Volume");
+        },
+        pumpOn);
+    dispatcher.Route(
+        ID_PumpRateSpin,
+        [this](wxCommandEvent&) {
+            if (m_PumpConnected && !m_Pump.SetRate(static_cast<float>(m_PumpRateSpin->GetValue())))
+                PumpFailed("Rate");
+        },
+        pumpOn);
 
-    dispatcher.Route(ID_ServoConnect, [this](wxCommandEvent&) { ConnectServo(); }, servoPane);
-    dispatcher.Route(ID_ServoDisconnect, [this](wxCommandEvent&) { DisconnectServo(); }, servoPane);
-    dispatcher.Route(ID_ServoPositionSlider, [this](wxCommandEvent&) {
-        SendServoTarget(ClampServo(m_ServoPositionSlider->GetValue()));
-    }, servoPane);
-    dispatcher.Route(ID_ServoSetBuffer, [this](wxCommandEvent&) {
-        m_BufferPosition = ClampServo(m_ServoPositionSlider->GetValue());
-    }, servoPane);
-    dispatcher.Route(ID_ServoSetInjection, [this](wxCommandEvent&) {
-        m_InjectPosition = ClampServo(m_ServoPositionSlider->GetValue());
-    }, servoPane);
-    dispatcher.Route(ID_ServoToBuffer, [this](wxCommandEvent&) { ServoToBuffer(); }, servoPane);
-    dispatcher.Route(ID_ServoToInjection, [this](wxCommandEvent&) { ServoToInjection(); }, servoPane);
+    dispatcher.Route(
+        ID_ServoConnect, [this](wxCommandEvent&) { ConnectServo(); }, servoPane);
+    dispatcher.Route(
+        ID_ServoDisconnect, [this](wxCommandEvent&) { DisconnectServo(); }, servoPane);
+    dispatcher.Route(
+        ID_ServoPositionSlider,
+        [this](wxCommandEvent&) { SendServoTarget(ClampServo(m_ServoPositionSlider->GetValue())); },
+        servoPane);
+    dispatcher.Route(
+        ID_ServoSetBuffer,
+        [this](wxCommandEvent&) {
+            m_BufferPosition = ClampServo(m_ServoPositionSlider->GetValue());
+        },
+        servoPane);
+    dispatcher.Route(
+        ID_ServoSetInjection,
+        [this](wxCommandEvent&) {
+            m_InjectPosition = ClampServo(m_ServoPositionSlider->GetValue());
+        },
+        servoPane);
+    dispatcher.Route(
+        ID_ServoToBuffer, [this](wxCommandEvent&) { ServoToBuffer(); }, servoPane);
+    dispatcher.Route(
+        ID_ServoToInjection, [this](wxCommandEvent&) { ServoToInjection(); }, servoPane);
 
-    dispatcher.Route(ID_StimControllerConnect, [this](wxCommandEvent&) { ConnectStimController(); }, stimPane);
-    dispatcher.Route(ID_StimControllerDisconnect, [this](wxCommandEvent&) { DisconnectStimController(); }, stimPane);
-    dispatcher.Route(ID_StimControllerDoStim, [this](wxCommandEvent&) { FireStimController(); },
-                     [this] { return IsStimControllerConnected() && !m_StimController.IsFiring(); });
+    dispatcher.Route(
+        ID_StimControllerConnect, [this](wxCommandEvent&) { ConnectStimController(); }, stimPane);
+    dispatcher.Route(
+        ID_StimControllerDisconnect, [this](wxCommandEvent&) { DisconnectStimController(); },
+        stimPane);
+    dispatcher.Route(
+        ID_StimControllerDoStim, [this](wxCommandEvent&) { FireStimController(); },
+        [this] { return IsStimControllerConnected() && !m_StimController.IsFiring(); });
 
-    dispatcher.Route(ID_PeriodicStimEnableCheck, [this](wxCommandEvent&) { OnPeriodicStimSettings(); }, autoStimPane);
-    dispatcher.Route(ID_PeriodicStimPeriodSpin, [this](wxCommandEvent&) { OnPeriodicStimSettings(); }, autoStimPane);
+    dispatcher.Route(
+        ID_PeriodicStimEnableCheck, [this](wxCommandEvent&) { OnPeriodicStimSettings(); },
+        autoStimPane);
+    dispatcher.Route(
+        ID_PeriodicStimPeriodSpin, [this](wxCommandEvent&) { OnPeriodicStimSettings(); },
+        autoStimPane);
 }
 
 // ---- settings ----
@@ -389,7 +437,8 @@ void PeripheralsSide::SaveSettings(FrameSettingsValues& values)
 
 // ---- pump ----
 
-bool PeripheralsSide::OpenSerialLink(SerialIOConnectionSettingsPanel* page, std::unique_ptr<IOConnection>& serial,
+bool PeripheralsSide::OpenSerialLink(SerialIOConnectionSettingsPanel* page,
+                                     std::unique_ptr<IOConnection>& serial,
                                      std::unique_ptr<AsyncIOConnection>& async, wxString& message)
 {
     const IOConnectionSettings* settings = page ? page->GetSettings() : nullptr;
@@ -399,7 +448,8 @@ bool PeripheralsSide::OpenSerialLink(SerialIOConnectionSettingsPanel* page, std:
     }
     serial = CreateIOConnection(settings);
     if (!serial || !serial->IsOpen()) {
-        message = serial ? wxString::FromUTF8(serial->GetErrorText().c_str()) : wxString("no connection");
+        message =
+            serial ? wxString::FromUTF8(serial->GetErrorText().c_str()) : wxString("no connection");
         serial.reset();
         return false;
     }
@@ -412,7 +462,8 @@ void PeripheralsSide::ConnectPump()
     DisconnectPump();
     if (!m_PumpConnectionPanel)
         return;
-    const auto* settings = static_cast<const SerialIOConnectionSettings*>(m_PumpConnectionPanel->GetSettings());
+    const auto* settings =
+        static_cast<const SerialIOConnectionSettings*>(m_PumpConnectionPanel->GetSettings());
     m_PumpPort = wxString::FromUTF8(settings->GetPortName().c_str());
     wxString why;
     if (!OpenSerialLink(m_PumpConnectionPanel, m_PumpSerial, m_PumpAsync, why)) {
@@ -529,7 +580,8 @@ void PeripheralsSide::ShowPumpDirection(bool infusing)
         return;
     m_PumpInfuseButton->Enable(!infusing);
     m_PumpWithdrawButton->Enable(infusing);
-    m_PumpDirectionText->SetLabel(infusing ? "Pump Direction: Infusing" : "Pump Direction: Withdrawing");
+    m_PumpDirectionText->SetLabel(infusing ? "Pump Direction: Infusing"
+                                           : "Pump Direction: Withdrawing");
 }
 
 bool PeripheralsSide::PumpBeforeSweeps(const std::function<int(int seconds)>& countDown)
@@ -600,7 +652,8 @@ void PeripheralsSide::ConnectServo()
     DisconnectServo();
     if (!m_ServoConnectionPanel)
         return;
-    const auto* settings = static_cast<const SerialIOConnectionSettings*>(m_ServoConnectionPanel->GetSettings());
+    const auto* settings =
+        static_cast<const SerialIOConnectionSettings*>(m_ServoConnectionPanel->GetSettings());
     m_ServoPort = wxString::FromUTF8(settings->GetPortName().c_str());
     std::unique_ptr<IOConnection> serial;
     std::unique_ptr<AsyncIOConnection> async;
@@ -691,8 +744,9 @@ void PeripheralsSide::ConnectStimController()
     std::unique_ptr<IOConnection> connection = m_ConnectionFactory(settings);
     if (!connection || !connection->IsOpen()) {
         Report(m_StimControllerMessageText,
-               "Stim Controller could not be opened: " +
-                   (connection ? wxString::FromUTF8(connection->GetErrorText().c_str()) : wxString("no connection")));
+               "Stim Controller could not be opened: "
+                   + (connection ? wxString::FromUTF8(connection->GetErrorText().c_str())
+                                 : wxString("no connection")));
         return;
     }
     m_StimControllerConnection = connection.get();
@@ -712,9 +766,8 @@ bool PeripheralsSide::FireStimController()
         Report(m_StimControllerMessageText, "Stim Controller is not connected");
         return false;
     }
-    const bool started = m_StimController.DoStimAsync([this](VornStatus status) {
-        CallAfter([this, status] { OnStimControllerDone(status); });
-    });
+    const bool started = m_StimController.DoStimAsync(
+        [this](VornStatus status) { CallAfter([this, status] { OnStimControllerDone(status); }); });
     if (!started)
         return false;
     if (m_StimControllerDoStimButton)
@@ -728,11 +781,13 @@ void PeripheralsSide::OnStimControllerDone(VornStatus status)
         m_StimControllerDoStimButton->Enable();
     if (status != VornStatus_Ok) {
         // No reply: the stimulus may not have happened, so none is recorded.
-        Report(m_StimControllerMessageText, "Stim Controller Do Stim failed: " + StatusText(status));
+        Report(m_StimControllerMessageText,
+               "Stim Controller Do Stim failed: " + StatusText(status));
         return;
     }
     if (!m_Hooks.storeAnnotation || !m_Hooks.storeAnnotation("ZAP!")) {
-        Report(m_StimControllerMessageText, "Stim done; \"ZAP!\" not stored: no experiment database is open");
+        Report(m_StimControllerMessageText,
+               "Stim done; \"ZAP!\" not stored: no experiment database is open");
         return;
     }
     Report(m_StimControllerMessageText, wxEmptyString);

@@ -59,7 +59,8 @@ public:
         // The instrument acquires continuously.
         std::function<bool()> isContinuous;
         // Sends the instrument's sweep-stimulation-sweep command; true when sent.
-        std::function<bool(uint8_t sweeps1, uint8_t stimSweeps, uint8_t sweeps2)> sendInstrumentDoStim;
+        std::function<bool(uint8_t sweeps1, uint8_t stimSweeps, uint8_t sweeps2)>
+            sendInstrumentDoStim;
         // Stores an annotation at the current time in the experiment database; true
         // when it was stored.
         std::function<bool(const wxString& text)> storeAnnotation;
@@ -68,7 +69,8 @@ public:
     };
     // Builds the connection of the stimulus controller from its pane's settings (the
     // caller owns the result and checks IsOpen). Tests put a simulated link here.
-    using ConnectionFactory = std::function<std::unique_ptr<IOConnection>(const IOConnectionSettings* settings)>;
+    using ConnectionFactory =
+        std::function<std::unique_ptr<IOConnection>(const IOConnectionSettings* settings)>;
 
     static constexpr int kServoMinimum = 600;
     static constexpr int kServoMaximum = 2400;
@@ -150,7 +152,10 @@ public:
     // Starts Do Stim on the controller's own thread; false when it could not start.
     bool FireStimController();
     StimController_6230& GetStimController() { return m_StimController; }
-    void SetConnectionFactory(ConnectionFactory factory) { m_ConnectionFactory = std::move(factory); }
+    void SetConnectionFactory(ConnectionFactory factory)
+    {
+        m_ConnectionFactory = std::move(factory);
+    }
 
     // Periodic stimulation.
     void OnPeriodicStimSettings();
@@ -159,7 +164,10 @@ public:
 
     // The panes' controls (tests, the experiment records).
     wxWindow* GetPumpPanel() const { return m_PumpPanel; }
-    SerialIOConnectionSettingsPanel* GetPumpConnectionPanel() const { return m_PumpConnectionPanel; }
+    SerialIOConnectionSettingsPanel* GetPumpConnectionPanel() const
+    {
+        return m_PumpConnectionPanel;
+    }
     wxButton* GetPumpWithdrawButton() const { return m_PumpWithdrawButton; }
     wxButton* GetPumpInfuseButton() const { return m_PumpInfuseButton; }
     wxFloatSpinCtrl* GetPumpVolumeSpin() const { return m_PumpVolumeSpin; }
@@ -170,7 +178,10 @@ public:
     wxStaticText* GetPumpDirectionText() const { return m_PumpDirectionText; }
     wxStaticText* GetPumpMessageText() const { return m_PumpMessageText; }
     wxWindow* GetServoPanel() const { return m_ServoPanel; }
-    SerialIOConnectionSettingsPanel* GetServoConnectionPanel() const { return m_ServoConnectionPanel; }
+    SerialIOConnectionSettingsPanel* GetServoConnectionPanel() const
+    {
+        return m_ServoConnectionPanel;
+    }
     wxSlider* GetServoPositionSlider() const { return m_ServoPositionSlider; }
     wxStaticText* GetServoMessageText() const { return m_ServoMessageText; }
     wxWindow* GetAutoStimPanel() const { return m_AutoStimPanel; }
@@ -178,14 +189,18 @@ public:
     wxSpinCtrl* GetPeriodicStimSweepsSpin() const { return m_PeriodicStimSweepsSpin; }
     wxSpinCtrl* GetPeriodicStimPeriodSpin() const { return m_PeriodicStimPeriodSpin; }
     wxWindow* GetStimControllerPanel() const { return m_StimControllerPanel; }
-    FTDI_IOConnectionSettingsPanel* GetStimControllerConnectionPanel() const { return m_StimControllerConnectionPanel; }
+    FTDI_IOConnectionSettingsPanel* GetStimControllerConnectionPanel() const
+    {
+        return m_StimControllerConnectionPanel;
+    }
     wxButton* GetStimControllerDoStimButton() const { return m_StimControllerDoStimButton; }
     wxStaticText* GetStimControllerMessageText() const { return m_StimControllerMessageText; }
 
 private:
     // Opens a serial link with the settings of `page`; on success the wrapper and the
     // inner connection are handed back, otherwise the message says why.
-    bool OpenSerialLink(SerialIOConnectionSettingsPanel* page, std::unique_ptr<IOConnection>& serial,
+    bool OpenSerialLink(SerialIOConnectionSettingsPanel* page,
+                        std::unique_ptr<IOConnection>& serial,
                         std::unique_ptr<AsyncIOConnection>& async, wxString& message);
     void ReadPumpState();
     void RunPumpCommand();
@@ -207,17 +222,17 @@ private:
     int m_PumpDelay = 10;
 
     MaestroServo m_Servo;
-    std::mutex m_ServoLock;  // the servo's connection against the worker's moves
+    std::mutex m_ServoLock; // the servo's connection against the worker's moves
     std::unique_ptr<IOConnection> m_ServoSerial;
     std::unique_ptr<AsyncIOConnection> m_ServoAsync;
     wxString m_ServoPort;
     std::atomic<bool> m_ServoConnected{false};
     std::atomic<uint16_t> m_BufferPosition{1000};
     std::atomic<uint16_t> m_InjectPosition{1000};
-    std::atomic<int> m_PendingSliderTarget{-1};  // the worker's latest move, not yet shown
+    std::atomic<int> m_PendingSliderTarget{-1}; // the worker's latest move, not yet shown
 
     StimController_6230 m_StimController;
-    IOConnection* m_StimControllerConnection = nullptr;  // owned by the controller
+    IOConnection* m_StimControllerConnection = nullptr; // owned by the controller
     ConnectionFactory m_ConnectionFactory;
 
     wxTimer m_PeriodicStimTimer;

@@ -28,9 +28,11 @@ double Milliseconds(uint8_t whole, uint8_t tenMicroseconds)
 
 RecordingSide::RecordingSide(k6230& instrument, SweepProcessor& processor, LiveSweepIntake& intake,
                              GapAnnotationQueue& gaps)
-    : m_Instrument(instrument), m_Processor(processor), m_Intake(intake), m_Gaps(gaps)
-{
-}
+    : m_Instrument(instrument),
+      m_Processor(processor),
+      m_Intake(intake),
+      m_Gaps(gaps)
+{}
 
 RecordingSide::~RecordingSide()
 {
@@ -99,14 +101,16 @@ void RecordingSide::WriteRunParameters()
     m_Database.SetDouble("6230::DesiredSlope", sweep.desired_slope);
     m_Database.SetDouble("6230::Voltage_Low", sweep.low_voltage);
     m_Database.SetDouble("6230::Voltage_High", sweep.high_voltage);
-    m_Database.SetDouble("6230::SweepPeriod", Milliseconds(sweep.sweep_trigger, sweep.sweep_trigger_10us));
+    m_Database.SetDouble("6230::SweepPeriod",
+                         Milliseconds(sweep.sweep_trigger, sweep.sweep_trigger_10us));
     m_Database.SetDouble("6230::Gain", m_Instrument.GetGainValue());
     m_Database.SetUint8("6230::Cycles", m_Instrument.GetCycleCount());
     m_Database.SetDouble("6230::StimWidth", stim.achieved_width);
     m_Database.SetDouble("6230::StimInterval", Milliseconds(stim.interval, stim.interval_10us));
     m_Database.SetDouble("6230::StimDelay", Milliseconds(stim.trigger, stim.trigger_10us));
     const double multiplier =
-        stim.dac < 4096 ? m_Instrument.GetStimulusDacConverter().ToValue(stim.dac) * 1.2 - 2.4 : 8.5;
+        stim.dac < 4096 ? m_Instrument.GetStimulusDacConverter().ToValue(stim.dac) * 1.2 - 2.4
+                        : 8.5;
     m_Database.SetDouble("6230::StimMultiplier", multiplier);
     if (m_ParameterWriter)
         m_ParameterWriter(m_Database);
@@ -153,7 +157,8 @@ bool RecordingSide::StartRecordingTo(const wxString& path, const wxString& video
         return false;
     m_VideoPath = videoPath;
     if (!m_VideoPath.empty() && m_Video.start && !m_Video.start(m_VideoPath))
-        LogMessage(wxString::Format("Unable to record video to %s", m_VideoPath), rzHighTime::Now());
+        LogMessage(wxString::Format("Unable to record video to %s", m_VideoPath),
+                   rzHighTime::Now());
     {
         rzMutexLocker lock(m_Processor.GetLock());
         WriteHeaderFromInstrument();

@@ -41,9 +41,9 @@ public:
     // The video recorded beside a recording (the video pages); empty members: no video.
     struct VideoRecorder
     {
-        std::function<bool()> isChosen;                      // "Capture Video" is checked
+        std::function<bool()> isChosen; // "Capture Video" is checked
         std::function<bool(const wxString& path)> start;
-        std::function<void()> stop;                          // also when none was started
+        std::function<void()> stop; // also when none was started
     };
 
     RecordingSide(k6230& instrument, SweepProcessor& processor, LiveSweepIntake& intake,
@@ -63,7 +63,10 @@ public:
     {
         m_ParameterWriter = std::move(writer);
     }
-    const std::function<void(ExperimentDatabase&)>& GetParameterWriter() const { return m_ParameterWriter; }
+    const std::function<void(ExperimentDatabase&)>& GetParameterWriter() const
+    {
+        return m_ParameterWriter;
+    }
 
     void SetVideoRecorder(VideoRecorder recorder) { m_Video = std::move(recorder); }
 
@@ -110,7 +113,7 @@ private:
     std::function<void(const wxString&)> m_TitleSink;
     std::function<void(ExperimentDatabase&)> m_ParameterWriter;
     VideoRecorder m_Video;
-    wxString m_VideoPath;  // empty when no video is recorded
+    wxString m_VideoPath; // empty when no video is recorded
 
     FSCV_BinaryFile m_DataFile;
     ExperimentDatabase m_Database;

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <chrono>
 
-ReviewProgressDialog::ReviewProgressDialog(wxWindow* parent, const wxString& title, const wxString& message,
-                                           int maximum, bool canCancel)
-    : m_Parent(parent), m_Title(title), m_Message(message), m_Maximum(std::max(1, maximum)),
+ReviewProgressDialog::ReviewProgressDialog(wxWindow* parent, const wxString& title,
+                                           const wxString& message, int maximum, bool canCancel)
+    : m_Parent(parent),
+      m_Title(title),
+      m_Message(message),
+      m_Maximum(std::max(1, maximum)),
       m_CanCancel(canCancel)
-{
-}
+{}
 
 ReviewProgressDialog::~ReviewProgressDialog() = default;
 
@@ -22,7 +24,8 @@ bool ReviewProgressDialog::Update(int value, int maximum, const wxString& text)
         if (m_CanCancel)
             style |= wxPD_CAN_ABORT;
         m_Maximum = maximum;
-        m_Dialog = std::make_unique<wxProgressDialog>(m_Title, m_Message, m_Maximum, m_Parent, style);
+        m_Dialog =
+            std::make_unique<wxProgressDialog>(m_Title, m_Message, m_Maximum, m_Parent, style);
     }
     if (maximum != m_Maximum) {
         m_Maximum = maximum;

@@ -16,8 +16,8 @@ class wxWindow;
 class ReviewProgressDialog : public ReviewProgress
 {
 public:
-    ReviewProgressDialog(wxWindow* parent, const wxString& title, const wxString& message, int maximum,
-                         bool canCancel);
+    ReviewProgressDialog(wxWindow* parent, const wxString& title, const wxString& message,
+                         int maximum, bool canCancel);
     ~ReviewProgressDialog() override;
     ReviewProgressDialog(const ReviewProgressDialog&) = delete;
     ReviewProgressDialog& operator=(const ReviewProgressDialog&) = delete;

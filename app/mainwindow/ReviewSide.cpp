@@ -27,19 +27,22 @@
 
 namespace {
 
-
 constexpr double kMaxPrintMillimetres = 100000.0;
 
 constexpr const char* kDataFileTitle = "Select Data File";
 constexpr const char* kTsvFilter = "Tab Seperated Files (*.tsv) | *.tsv";
 
-wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text); }
+wxString FromUtf8(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
 
 bool EndsWithNoCase(const std::string& text, const std::string& ending)
 {
     if (text.size() < ending.size())
         return false;
-    return wxString(FromUtf8(text.substr(text.size() - ending.size()))).IsSameAs(FromUtf8(ending), false);
+    return wxString(FromUtf8(text.substr(text.size() - ending.size())))
+        .IsSameAs(FromUtf8(ending), false);
 }
 
 // The message of a failed open, with the reason on a line of its own.
@@ -51,7 +54,8 @@ wxString WithReason(const wxString& text, const std::string& reason)
 // Case-sensitive ending check of the "Open" command's path.
 bool EndsWith(const std::string& text, const std::string& ending)
 {
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+    return text.size() >= ending.size()
+        && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 std::string FolderOf(const std::string& path)
@@ -73,7 +77,9 @@ std::string AbsolutePath(const std::string& path)
 } // namespace
 
 ReviewSide::ReviewSide(wxTopLevelWindow* frame, SweepProcessor& processor, ReviewSideHost* host)
-    : m_Frame(frame), m_Processor(processor), m_Host(host != nullptr ? host : &m_NullHost),
+    : m_Frame(frame),
+      m_Processor(processor),
+      m_Host(host != nullptr ? host : &m_NullHost),
       m_Review(processor)
 {
     m_Review.SetHost(this);
@@ -91,7 +97,8 @@ void ReviewSide::RegisterCommands(CommandDispatcher& dispatcher)
 {
     const auto hasFile = [this] { return m_Review.HasOpenFile(); };
     dispatcher.Route(ID_Save, [this](wxCommandEvent&) { SaveDataAsTsv(); });
-    dispatcher.Route(ID_CheckSave, [this](wxCommandEvent& event) { m_CheckSave = event.IsChecked(); });
+    dispatcher.Route(ID_CheckSave,
+                     [this](wxCommandEvent& event) { m_CheckSave = event.IsChecked(); });
     dispatcher.Route(ID_Open, [this](wxCommandEvent&) { OpenDataFile(); });
     dispatcher.Route(ID_OpenTarheel, [this](wxCommandEvent&) { LoadTarheelFile(std::string()); });
     dispatcher.Route(ID_SaveSession, [this](wxCommandEvent&) { SaveSession(); });
@@ -100,11 +107,16 @@ void ReviewSide::RegisterCommands(CommandDispatcher& dispatcher)
     dispatcher.Route(ID_OpenBackground, [this](wxCommandEvent&) { OpenBackgroundFile(); });
     dispatcher.Route(ID_SaveImage, [this](wxCommandEvent&) { SaveScreenImage(); });
     dispatcher.Route(ID_Print, [this](wxCommandEvent&) { PrintPlots(); });
-    dispatcher.Route(ID_GenerateTimeVsCurrentPlot, [this](wxCommandEvent&) { GenerateTimeCurrentPlot(); });
-    dispatcher.Route(ID_SaveTvsIToTsv, [this](wxCommandEvent&) { SaveTimeCurrentToTsv(); }, hasFile);
-    dispatcher.Route(ID_SaveVoltammogramToTsv, [this](wxCommandEvent&) { SaveVoltammogramToTsv(); });
+    dispatcher.Route(ID_GenerateTimeVsCurrentPlot,
+                     [this](wxCommandEvent&) { GenerateTimeCurrentPlot(); });
+    dispatcher.Route(
+        ID_SaveTvsIToTsv, [this](wxCommandEvent&) { SaveTimeCurrentToTsv(); }, hasFile);
+    dispatcher.Route(ID_SaveVoltammogramToTsv,
+                     [this](wxCommandEvent&) { SaveVoltammogramToTsv(); });
     dispatcher.Route(ID_SaveTimePlotToTsv, [this](wxCommandEvent&) { SaveTimePlotToTsv(); });
-    dispatcher.Route(ID_VideoDeviceCombo, [this](wxCommandEvent& event) { OnVideoDeviceSelected(event.GetSelection()); });
+    dispatcher.Route(ID_VideoDeviceCombo, [this](wxCommandEvent& event) {
+        OnVideoDeviceSelected(event.GetSelection());
+    });
     dispatcher.Route(ID_TimeControlPanel, [this](wxCommandEvent&) {
         rzHighTime time;
         if (m_Host->GetTimeDisplayTime(&time))
@@ -145,11 +157,13 @@ void ReviewSide::SetPrintSettings(bool autoFit, double heightMm, double widthMm)
 
 // --- Helpers --------------------------------------------------------------------------
 
-std::string ReviewSide::AskForFile(const wxString& title, const wxString& defaultFile, const wxString& filter,
-                                   bool save, bool overwritePrompt, bool changeDirectory)
+std::string ReviewSide::AskForFile(const wxString& title, const wxString& defaultFile,
+                                   const wxString& filter, bool save, bool overwritePrompt,
+                                   bool changeDirectory)
 {
     if (m_FileChooser)
-        return m_FileChooser(FileRequest{title, defaultFile, filter, save, overwritePrompt, changeDirectory});
+        return m_FileChooser(
+            FileRequest{title, defaultFile, filter, save, overwritePrompt, changeDirectory});
     long style = save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (save && overwritePrompt)
         style |= wxFD_OVERWRITE_PROMPT;
@@ -220,8 +234,8 @@ void ReviewSide::ApplyColumns(const std::vector<ComplexArray>& columns)
         ring.Slot(i).samples = columns[size_t(i)];
 }
 
-std::unique_ptr<ReviewProgress> ReviewSide::MakeProgress(const wxString& title, const wxString& message,
-                                                         int maximum)
+std::unique_ptr<ReviewProgress> ReviewSide::MakeProgress(const wxString& title,
+                                                         const wxString& message, int maximum)
 {
     if (m_ProgressFactory)
         return m_ProgressFactory(title, message, maximum);
@@ -232,10 +246,11 @@ std::unique_ptr<ReviewProgress> ReviewSide::MakeProgress(const wxString& title, 
 
 void ReviewSide::OpenDataFile()
 {
-    const std::string path = AskForFile(kDataFileTitle, wxString(),
-                                        "Trivane Files (*.tsv;*.fscv)|*.tsv;*.fscv|Tab Seperated Files (*.tsv) | "
-                                        "*.tsv|Continous Trivane(*.fscv)|*.fscv",
-                                        false, false);
+    const std::string path =
+        AskForFile(kDataFileTitle, wxString(),
+                   "Trivane Files (*.tsv;*.fscv)|*.tsv;*.fscv|Tab Seperated Files (*.tsv) | "
+                   "*.tsv|Continous Trivane(*.fscv)|*.fscv",
+                   false, false);
     if (path.empty())
         return;
     // Asked first, so a cancelled dialog leaves the instrument connected.
@@ -267,8 +282,9 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     if (RefuseWhileRecording())
         return false;
     const std::string path =
-        chosen.empty() ? AskForFile(kDataFileTitle, "*.fscv", "Trivane Binary (*.fscv) | *.fscv", false, false)
-                       : chosen;
+        chosen.empty()
+            ? AskForFile(kDataFileTitle, "*.fscv", "Trivane Binary (*.fscv) | *.fscv", false, false)
+            : chosen;
     if (path.empty())
         return false;
     CloseExperiment();
@@ -289,7 +305,8 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     if (!m_ReviewFile.Open(path))
         return failOpen(m_ReviewFile.GetLastError());
     ComplexArray waveform;
-    if (!m_ReviewFile.ReadWaveform(waveform) || waveform.GetCount() < uint32_t(SweepProcessor::kMinSamplesPerSweep))
+    if (!m_ReviewFile.ReadWaveform(waveform)
+        || waveform.GetCount() < uint32_t(SweepProcessor::kMinSamplesPerSweep))
         return failOpen("The file's reference sweep cannot be read.");
     const uint32_t records = m_ReviewFile.GetRecordCount();
     if (records == 0)
@@ -325,7 +342,8 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     m_Review.SetFile(&m_ReviewFile);
     m_Review.SetReviewTime(m_StartTime);
     m_DataSaved = true;
-    m_Host->OnExperimentOpened(m_ExperimentDb.IsOpen() ? &m_ExperimentDb : nullptr, m_ExperimentStart);
+    m_Host->OnExperimentOpened(m_ExperimentDb.IsOpen() ? &m_ExperimentDb : nullptr,
+                               m_ExperimentStart);
     double span = 0.0;
     m_Review.LoadSweepsFromFile(true, [&] {
         {
@@ -333,15 +351,17 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
             const SweepRing& ring = m_Processor.GetRing();
             span = ring.SecondsFromStart(ring.GetSize() - 1);
         }
-        m_Host->LayoutReviewDisplay(m_Processor.GetLowVoltage(), m_Processor.GetHighVoltage(), span);
+        m_Host->LayoutReviewDisplay(m_Processor.GetLowVoltage(), m_Processor.GetHighVoltage(),
+                                    span);
         SetBackgroundFromSelection();
     });
 
     const FSCV_BinaryFile::OpenReport& report = m_ReviewFile.GetOpenReport();
     if (report.headerRecordCount != report.recordCount || report.trailingBytes != 0)
-        ShowMessage(wxString::Format("The data file was cut short or damaged: its %u complete sweeps were "
-                                     "opened (the header named %u).\n%s",
-                                     report.recordCount, report.headerRecordCount, FromUtf8(path)));
+        ShowMessage(
+            wxString::Format("The data file was cut short or damaged: its %u complete sweeps were "
+                             "opened (the header named %u).\n%s",
+                             report.recordCount, report.headerRecordCount, FromUtf8(path)));
     return true;
 }
 
@@ -350,7 +370,8 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
     if (RefuseWhileRecording())
         return false;
     CloseExperiment();
-    const std::string path = chosen.empty() ? AskForFile(kDataFileTitle, "*.tsv", kTsvFilter, false, false) : chosen;
+    const std::string path =
+        chosen.empty() ? AskForFile(kDataFileTitle, "*.tsv", kTsvFilter, false, false) : chosen;
     if (path.empty()) {
         m_Processor.InvalidateAllSurfaceStrips();
         return true;
@@ -408,7 +429,8 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
     if (RefuseWhileRecording())
         return false;
     const std::string path =
-        chosen.empty() ? AskForFile(kDataFileTitle, "*", "Tarheel Data Files (*) | *", false, false) : chosen;
+        chosen.empty() ? AskForFile(kDataFileTitle, "*", "Tarheel Data Files (*) | *", false, false)
+                       : chosen;
     if (path.empty()) {
         m_Processor.InvalidateAllSurfaceStrips();
         return true;
@@ -425,7 +447,8 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
         return fail(m_TarheelFile.GetLastError());
     const ComplexArray x = m_TarheelFile.GetXValues();
     const uint32_t samples = x.GetCount();
-    if (samples < uint32_t(SweepProcessor::kMinSamplesPerSweep) || m_TarheelFile.GetColumnCount() < 1)
+    if (samples < uint32_t(SweepProcessor::kMinSamplesPerSweep)
+        || m_TarheelFile.GetColumnCount() < 1)
         return fail("The file holds no sweeps of at least two samples.");
 
     // The file keeps the first half of the potentials and the reader continues
@@ -454,15 +477,17 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
     m_DataSaved = true;
     m_Processor.InvalidateAllSurfaceStrips();
     if (m_TarheelFile.GetPartialSweepBytes() != 0)
-        ShowMessage(wxString::Format("The data file ends inside a sweep: its %d complete sweeps were opened.\n%s",
-                                     m_TarheelFile.GetColumnCount(), FromUtf8(path)));
+        ShowMessage(wxString::Format(
+            "The data file ends inside a sweep: its %d complete sweeps were opened.\n%s",
+            m_TarheelFile.GetColumnCount(), FromUtf8(path)));
     return true;
 }
 
 bool ReviewSide::SaveDataAsTsv(const std::string& chosen)
 {
     const std::string path =
-        chosen.empty() ? AskForFile("Where to save data?", "data.tsv", kTsvFilter, true, true) : chosen;
+        chosen.empty() ? AskForFile("Where to save data?", "data.tsv", kTsvFilter, true, true)
+                       : chosen;
     if (path.empty())
         return false;
     ComplexArray axis;
@@ -481,7 +506,8 @@ bool ReviewSide::SaveDataAsTsv(const std::string& chosen)
     }
     FSCV_TSV_File file;
     if (!file.Write(path, axis, columns)) {
-        ShowMessage(WithReason("Unable to save data file:  " + FromUtf8(path), file.GetLastError()));
+        ShowMessage(
+            WithReason("Unable to save data file:  " + FromUtf8(path), file.GetLastError()));
         return false;
     }
     // The text file gets a database of its own; the reviewed experiment's stays as it is.
@@ -498,9 +524,9 @@ bool ReviewSide::SaveDataAsTsv(const std::string& chosen)
 bool ReviewSide::ExportTarheel(const std::string& chosen)
 {
     const std::string path = chosen.empty()
-                                 ? AskForFile("Export to Tarheel", "*.tarheel",
-                                              "Trivane Session (*.tarheel) | *.tarheel", true, true)
-                                 : chosen;
+                               ? AskForFile("Export to Tarheel", "*.tarheel",
+                                            "Trivane Session (*.tarheel) | *.tarheel", true, true)
+                               : chosen;
     if (path.empty())
         return false;
     ComplexArray waveform;
@@ -526,8 +552,8 @@ bool ReviewSide::ExportTarheel(const std::string& chosen)
     const int samples = int(waveform.GetCount());
     const double period = m_Processor.GetSweepPeriod();
     FSCV_TarheelFile file;
-    bool ok = samples >= FSCV_TarheelFile::kMinSamplesPerSweep && file.Create(path, 10000, samples, samples) &&
-              file.WriteWaveform(waveform);
+    bool ok = samples >= FSCV_TarheelFile::kMinSamplesPerSweep
+           && file.Create(path, 10000, samples, samples) && file.WriteWaveform(waveform);
     if (ok) {
         file.SetSweepFrequency(period > 0.0 ? 1.0 / period : 0.0);
         file.SetSampleScale(FSCV_TarheelFile::ChooseSampleScale(smallest, largest));
@@ -538,8 +564,9 @@ bool ReviewSide::ExportTarheel(const std::string& chosen)
     ok = file.Close() && ok;
     if (!ok) {
         ShowMessage(WithReason("Unable to export to Tarheel:  " + FromUtf8(path),
-                               samples < FSCV_TarheelFile::kMinSamplesPerSweep ? "There are no sweeps to export."
-                                                                               : file.GetLastError()));
+                               samples < FSCV_TarheelFile::kMinSamplesPerSweep
+                                   ? "There are no sweeps to export."
+                                   : file.GetLastError()));
         return false;
     }
     m_DataSaved = true;
@@ -548,10 +575,11 @@ bool ReviewSide::ExportTarheel(const std::string& chosen)
 
 bool ReviewSide::OpenBackgroundFile(const std::string& chosen)
 {
-    const std::string path =
-        chosen.empty() ? AskForFile(SweepProcessor::kBackgroundSelectorTitle, SweepProcessor::kBackgroundDefaultFile,
-                                    SweepProcessor::kBackgroundFilter, false, false)
-                       : chosen;
+    const std::string path = chosen.empty()
+                               ? AskForFile(SweepProcessor::kBackgroundSelectorTitle,
+                                            SweepProcessor::kBackgroundDefaultFile,
+                                            SweepProcessor::kBackgroundFilter, false, false)
+                               : chosen;
     if (path.empty())
         return false;
     std::string error;
@@ -588,8 +616,9 @@ bool ReviewSide::GenerateTimeCurrentPlot()
     wxString message;
     bool ok = false;
     {
-        auto progress = MakeProgress(OfflineReview::kProgressTitle, OfflineReview::kProgressMessage,
-                                     int(std::min<uint32_t>(m_ReviewFile.GetRecordCount(), 1u << 30)));
+        auto progress =
+            MakeProgress(OfflineReview::kProgressTitle, OfflineReview::kProgressMessage,
+                         int(std::min<uint32_t>(m_ReviewFile.GetRecordCount(), 1u << 30)));
         ok = m_Review.GenerateTimeCurrentPlot(progress.get(), &message);
     }
     if (!ok)
@@ -598,18 +627,20 @@ bool ReviewSide::GenerateTimeCurrentPlot()
 }
 
 bool ReviewSide::RunExport(const std::string& chosen,
-                           bool (OfflineReview::*write)(const std::string&, ReviewProgress*, std::string*))
+                           bool (OfflineReview::*write)(const std::string&, ReviewProgress*,
+                                                        std::string*))
 {
     const std::string path = chosen.empty() ? AskForFile(OfflineReview::kSaveDialogTitle,
-                                                         OfflineReview::kSaveDefaultFile, OfflineReview::kSaveFilter,
-                                                         true, true)
+                                                         OfflineReview::kSaveDefaultFile,
+                                                         OfflineReview::kSaveFilter, true, true)
                                             : chosen;
     if (path.empty())
         return false;
     std::string error;
     bool ok = false;
     {
-        auto progress = MakeProgress(OfflineReview::kProgressTitle, OfflineReview::kProgressMessage, 1);
+        auto progress =
+            MakeProgress(OfflineReview::kProgressTitle, OfflineReview::kProgressMessage, 1);
         ok = (m_Review.*write)(path, progress.get(), &error);
     }
     if (!ok)
@@ -698,9 +729,10 @@ void ReviewSide::CaptureState(SessionState& state, const std::string& folder)
 
 bool ReviewSide::SaveSession(const std::string& chosen)
 {
-    const std::string path = chosen.empty() ? AskForFile(SessionFile::kSaveTitle, SessionFile::kDefaultFile,
-                                                         SessionFile::kFilter, true, true)
-                                            : chosen;
+    const std::string path = chosen.empty()
+                               ? AskForFile(SessionFile::kSaveTitle, SessionFile::kDefaultFile,
+                                            SessionFile::kFilter, true, true)
+                               : chosen;
     if (path.empty())
         return false;
     SessionState state;
@@ -792,9 +824,10 @@ bool ReviewSide::LoadSession(const std::string& chosen)
 {
     if (RefuseWhileRecording())
         return false;
-    const std::string path = chosen.empty() ? AskForFile(SessionFile::kLoadTitle, SessionFile::kDefaultFile,
-                                                         SessionFile::kFilter, false, false)
-                                            : chosen;
+    const std::string path = chosen.empty()
+                               ? AskForFile(SessionFile::kLoadTitle, SessionFile::kDefaultFile,
+                                            SessionFile::kFilter, false, false)
+                               : chosen;
     if (path.empty())
         return false;
     SessionState state;
@@ -809,13 +842,15 @@ bool ReviewSide::LoadSession(const std::string& chosen)
     wxSetWorkingDirectory(FromUtf8(folder));
     ApplyState(state, result.itemsRead, folder);
     if (!result.Complete()) {
-        ShowMessage(wxString::Format("The session file is damaged (%s): only the settings before that were "
-                                     "restored.\n%s",
-                                     FromUtf8(result.problem), FromUtf8(path)));
+        ShowMessage(
+            wxString::Format("The session file is damaged (%s): only the settings before that were "
+                             "restored.\n%s",
+                             FromUtf8(result.problem), FromUtf8(path)));
     } else if (result.extraBytes != 0) {
-        ShowMessage(wxString::Format("The session file holds %llu bytes more than this program writes (another "
-                                     "version?); they were ignored.\n%s",
-                                     static_cast<unsigned long long>(result.extraBytes), FromUtf8(path)));
+        ShowMessage(wxString::Format(
+            "The session file holds %llu bytes more than this program writes (another "
+            "version?); they were ignored.\n%s",
+            static_cast<unsigned long long>(result.extraBytes), FromUtf8(path)));
     }
     return result.Complete();
 }
@@ -862,7 +897,8 @@ wxImage ReviewSide::CaptureWindowImage()
     return image;
 }
 
-bool ReviewSide::WriteFileCompletely(const std::string& path, const void* data, size_t size, std::string* error)
+bool ReviewSide::WriteFileCompletely(const std::string& path, const void* data, size_t size,
+                                     std::string* error)
 {
     fscv::files::ReplacingFileWriter writer;
     if (writer.Begin(path) && writer.Append(data, size) && writer.Commit())
@@ -874,7 +910,8 @@ bool ReviewSide::WriteFileCompletely(const std::string& path, const void* data, 
 
 bool ReviewSide::SaveScreenImage(const std::string& chosen)
 {
-    const std::string path = chosen.empty() ? AskForFile("Save Screen", "*.jpg", "*.jpg", true, true, true) : chosen;
+    const std::string path =
+        chosen.empty() ? AskForFile("Save Screen", "*.jpg", "*.jpg", true, true, true) : chosen;
     if (path.empty())
         return false;
     const wxImage image = CaptureWindowImage();

@@ -54,7 +54,8 @@ public:
 
     // Annotations: a review opened (database may be null) with this time
     // origin, or the experiment was closed (menus detached, groups hidden).
-    virtual void OnExperimentOpened(ExperimentDatabase* /*database*/, const rzHighTime& /*origin*/) {}
+    virtual void OnExperimentOpened(ExperimentDatabase* /*database*/, const rzHighTime& /*origin*/)
+    {}
     virtual void OnExperimentClosed() {}
     // Both annotation groups take this time origin (the review time).
     virtual void SetAnnotationTimeOrigin(const rzHighTime& /*origin*/) {}
@@ -62,7 +63,8 @@ public:
     // Analysis toolbar: the ring-size spin and the review time control.
     virtual void ShowRingSize(int /*slots*/, bool /*enabled*/) {}
     virtual void ShowReviewTime(const rzHighTime& /*start*/, const rzHighTime& /*end*/,
-                                double /*spanSeconds*/, bool /*enabled*/) {}
+                                double /*spanSeconds*/, bool /*enabled*/)
+    {}
     virtual void ShowCurrentReviewTime(const rzHighTime& /*time*/) {}
     // The time of the time display's scroll bar; false without one.
     virtual bool GetTimeDisplayTime(rzHighTime* /*time*/) const { return false; }
@@ -91,7 +93,8 @@ public:
     virtual void ApplyViewState(const SessionState& /*state*/, int /*itemsRead*/) {}
 
     // Print pane; false to keep the last values.
-    virtual bool GetPrintSettings(bool* /*autoFit*/, double* /*heightMm*/, double* /*widthMm*/) const
+    virtual bool GetPrintSettings(bool* /*autoFit*/, double* /*heightMm*/,
+                                  double* /*widthMm*/) const
     {
         return false;
     }
@@ -127,8 +130,8 @@ public:
     };
     // The chosen path, empty when cancelled.
     using FileChooser = std::function<std::string(const FileRequest&)>;
-    using ProgressFactory =
-        std::function<std::unique_ptr<ReviewProgress>(const wxString& title, const wxString& message, int maximum)>;
+    using ProgressFactory = std::function<std::unique_ptr<ReviewProgress>(
+        const wxString& title, const wxString& message, int maximum)>;
 
     ReviewSide(wxTopLevelWindow* frame, SweepProcessor& processor, ReviewSideHost* host);
     ~ReviewSide() override;
@@ -210,8 +213,9 @@ private:
     void OnSweepsLoaded(const rzHighTime& fileStart) override;
     void OnFileTraceReady() override;
 
-    std::string AskForFile(const wxString& title, const wxString& defaultFile, const wxString& filter,
-                           bool save, bool overwritePrompt, bool changeDirectory = false);
+    std::string AskForFile(const wxString& title, const wxString& defaultFile,
+                           const wxString& filter, bool save, bool overwritePrompt,
+                           bool changeDirectory = false);
     void ShowMessage(const wxString& text);
     bool RefuseWhileRecording();
     void SetTitle(const wxString& title);
@@ -220,12 +224,14 @@ private:
     void SetBackgroundFromSelection();
     void ResizeRing(int slots);
     void ApplyColumns(const std::vector<ComplexArray>& columns);
-    std::unique_ptr<ReviewProgress> MakeProgress(const wxString& title, const wxString& message, int maximum);
-    bool RunExport(const std::string& path, bool (OfflineReview::*write)(const std::string&, ReviewProgress*,
-                                                                         std::string*));
+    std::unique_ptr<ReviewProgress> MakeProgress(const wxString& title, const wxString& message,
+                                                 int maximum);
+    bool RunExport(const std::string& path,
+                   bool (OfflineReview::*write)(const std::string&, ReviewProgress*, std::string*));
     void CaptureState(SessionState& state, const std::string& folder);
     void ApplyState(const SessionState& state, int itemsRead, const std::string& folder);
-    bool WriteFileCompletely(const std::string& path, const void* data, size_t size, std::string* error);
+    bool WriteFileCompletely(const std::string& path, const void* data, size_t size,
+                             std::string* error);
 
     wxTopLevelWindow* m_Frame;
     SweepProcessor& m_Processor;

@@ -46,14 +46,15 @@ void ApplyBox(kgl_wxPlotBase* plot, const SessionViewBox& box, bool rescale)
     kglViewport* viewport = ViewportOf(plot);
     if (viewport == nullptr || !Finite(box))
         return;
-    viewport->viewBox = kglBox(box.minimum[0], box.minimum[1], box.minimum[2], box.maximum[0], box.maximum[1],
-                               box.maximum[2]);
+    viewport->viewBox = kglBox(box.minimum[0], box.minimum[1], box.minimum[2], box.maximum[0],
+                               box.maximum[1], box.maximum[2]);
     if (rescale)
         viewport->UpdateScale();
     viewport->RefreshCanvas();
 }
 
-SessionPlotterView ViewOf(DefaultPlotter* plotter, const std::vector<ComplexPlottableLine*>& lines, int ringSize)
+SessionPlotterView ViewOf(DefaultPlotter* plotter, const std::vector<ComplexPlottableLine*>& lines,
+                          int ringSize)
 {
     SessionPlotterView view;
     if (plotter != nullptr) {
@@ -65,14 +66,17 @@ SessionPlotterView ViewOf(DefaultPlotter* plotter, const std::vector<ComplexPlot
     }
     view.lineEnabled.assign(size_t(ringSize), 1);
     for (int i = 0; i < ringSize && i < int(lines.size()); ++i)
-        view.lineEnabled[size_t(i)] = (lines[size_t(i)] != nullptr && !lines[size_t(i)]->IsEnabled()) ? 0 : 1;
+        view.lineEnabled[size_t(i)] =
+            (lines[size_t(i)] != nullptr && !lines[size_t(i)]->IsEnabled()) ? 0 : 1;
     return view;
 }
 
-void ApplyView(DefaultPlotter* plotter, const std::vector<ComplexPlottableLine*>& lines, const SessionPlotterView& view)
+void ApplyView(DefaultPlotter* plotter, const std::vector<ComplexPlottableLine*>& lines,
+               const SessionPlotterView& view)
 {
-    if (plotter != nullptr && std::isfinite(view.top) && std::isfinite(view.left) && std::isfinite(view.height) &&
-        std::isfinite(view.width) && view.height > 0 && view.width > 0) {
+    if (plotter != nullptr && std::isfinite(view.top) && std::isfinite(view.left)
+        && std::isfinite(view.height) && std::isfinite(view.width) && view.height > 0
+        && view.width > 0) {
         PlotViewport viewport = plotter->GetViewport();
         viewport.SetTop(view.top);
         viewport.SetLeft(view.left);
@@ -125,7 +129,8 @@ void ReviewViewsHost::RescaleColourPlot()
 
 void ReviewViewsHost::OnExperimentOpened(ExperimentDatabase*, const rzHighTime& origin)
 {
-    for (kglExperimentAnnotationGroup* group : {&m_Views.GetIntensityAnnotations(), &m_Views.GetCurrentAnnotations()}) {
+    for (kglExperimentAnnotationGroup* group :
+         {&m_Views.GetIntensityAnnotations(), &m_Views.GetCurrentAnnotations()}) {
         group->SetTimeOrigin(origin);
         group->Show();
     }
@@ -145,7 +150,8 @@ void ReviewViewsHost::SetAnnotationTimeOrigin(const rzHighTime& origin)
     m_Views.GetCurrentAnnotations().SetTimeOrigin(origin);
 }
 
-void ReviewViewsHost::ShowReviewTime(const rzHighTime& start, const rzHighTime& end, double spanSeconds, bool enabled)
+void ReviewViewsHost::ShowReviewTime(const rzHighTime& start, const rzHighTime& end,
+                                     double spanSeconds, bool enabled)
 {
     wx_rzHighTimeControlPanel* panel = m_Views.GetTimeControlPanel();
     if (panel == nullptr)
@@ -183,7 +189,8 @@ void ReviewViewsHost::LayoutReviewDisplay(double low, double high, double spanSe
         colour->UpdateScale();
         colour->RefreshCanvas();
     }
-    for (DefaultPlotter* plotter : {m_Views.GetVoltammogramPlotter(), m_Views.GetSecondaryPlotter()}) {
+    for (DefaultPlotter* plotter :
+         {m_Views.GetVoltammogramPlotter(), m_Views.GetSecondaryPlotter()}) {
         if (plotter == nullptr)
             continue;
         PlotViewport viewport = plotter->GetViewport();
@@ -268,7 +275,8 @@ void ReviewViewsHost::ApplyViewState(const SessionState& s, int itemsRead)
     }
     if (has(21))
         ApplyBox(m_Views.GetVoltammogramGLPlot(), s.voltammogramBox, false);
-    const auto setPair = [](kglMovableConstantLine& a, kglMovableConstantLine& b, const std::array<double, 2>& v) {
+    const auto setPair = [](kglMovableConstantLine& a, kglMovableConstantLine& b,
+                            const std::array<double, 2>& v) {
         a.SetValue(v[0], v[0]);
         b.SetValue(v[1], v[1]);
     };
@@ -289,7 +297,9 @@ void ReviewViewsHost::ApplyViewState(const SessionState& s, int itemsRead)
     if (has(29))
         ApplyBox(m_Views.GetSurfacePlot(), s.surfaceBox, false);
     // Only the three primitives of the drawing-mode choice reach the surface.
-    if (has(30) && std::all_of(s.rotation.begin(), s.rotation.end(), [](float v) { return std::isfinite(v); })) {
+    if (has(30) && std::all_of(s.rotation.begin(), s.rotation.end(), [](float v) {
+            return std::isfinite(v);
+        })) {
         // As the rotation tool turns it: the matrix itself, not its parts.
         kglTransform& rotation = m_Views.GetSurfaceRotationGroup().transform;
         std::copy(s.rotation.begin(), s.rotation.end(), rotation.matrix);
@@ -299,7 +309,9 @@ void ReviewViewsHost::ApplyViewState(const SessionState& s, int itemsRead)
         const int mode = SurfaceModeOf(s.surfacePrimitive);
         m_Views.ShowSurfaceMode(mode);
     }
-    if (has(32) && std::all_of(s.surfaceScale.begin(), s.surfaceScale.end(), [](float v) { return std::isfinite(v); })) {
+    if (has(32) && std::all_of(s.surfaceScale.begin(), s.surfaceScale.end(), [](float v) {
+            return std::isfinite(v);
+        })) {
         kglTransform& transform = m_Views.GetSurface3D().transform;
         transform.scale.x = s.surfaceScale[0];
         transform.scale.y = s.surfaceScale[1];

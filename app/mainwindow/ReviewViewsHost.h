@@ -24,7 +24,8 @@ public:
     void OnExperimentOpened(ExperimentDatabase* database, const rzHighTime& origin) override;
     void OnExperimentClosed() override;
     void SetAnnotationTimeOrigin(const rzHighTime& origin) override;
-    void ShowReviewTime(const rzHighTime& start, const rzHighTime& end, double spanSeconds, bool enabled) override;
+    void ShowReviewTime(const rzHighTime& start, const rzHighTime& end, double spanSeconds,
+                        bool enabled) override;
     void ShowCurrentReviewTime(const rzHighTime& time) override;
     bool GetTimeDisplayTime(rzHighTime* time) const override;
     void LayoutReviewDisplay(double low, double high, double spanSeconds) override;

@@ -70,9 +70,9 @@ class Decoder
 {
 public:
     Decoder(const std::vector<uint8_t>& bytes, SessionFile::ReadResult& result)
-        : m_Bytes(bytes), m_Result(result)
-    {
-    }
+        : m_Bytes(bytes),
+          m_Result(result)
+    {}
 
     uint64_t Left() const { return m_Bytes.size() - m_At; }
     bool Failed() const { return !m_Result.problem.empty(); }
@@ -178,7 +178,8 @@ public:
         F64(view.left);
         F64(view.height);
         F64(view.width);
-        view.lineEnabled.assign(m_Bytes.begin() + long(m_At), m_Bytes.begin() + long(m_At) + ringSize);
+        view.lineEnabled.assign(m_Bytes.begin() + long(m_At),
+                                m_Bytes.begin() + long(m_At) + ringSize);
         m_At += size_t(ringSize);
         return true;
     }
@@ -408,6 +409,7 @@ std::string SessionFile::Resolve(const std::string& stored, const std::string& f
     wxFileName name(wxString::FromUTF8(stored));
     if (!name.IsAbsolute())
         name.MakeAbsolute(wxString::FromUTF8(folder));
-    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE, wxString::FromUTF8(folder));
+    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE,
+                   wxString::FromUTF8(folder));
     return name.GetFullPath().utf8_string();
 }

@@ -34,8 +34,8 @@ struct SessionGradientStop
     float position = 0, red = 0, green = 0, blue = 0, alpha = 1;
     bool operator==(const SessionGradientStop& o) const
     {
-        return position == o.position && red == o.red && green == o.green && blue == o.blue &&
-               alpha == o.alpha;
+        return position == o.position && red == o.red && green == o.green && blue == o.blue
+            && alpha == o.alpha;
     }
 };
 
@@ -48,41 +48,42 @@ struct SessionPlotterView
 // Everything the file holds, in file order (item numbers in the comments).
 struct SessionState
 {
-    std::string dataFile;                    // 1, as stored (relative to the session's folder or full)
-    std::string videoFile;                   // 2
-    int32_t ringSize = 1;                    // 3
-    int64_t startSeconds = 0;                // 4
-    double startFraction = 0;                // 5
-    std::vector<float> background;           // 6
-    int32_t backgroundStart = 0;             // 7
-    int32_t backgroundEnd = 0;               // 8
-    uint8_t removeBackground = 0;            // 9
-    float backgroundStartMarker = 0;         // 10
-    float backgroundStartLine = 0;           // 11
-    float backgroundEndMarker = 0;           // 12
-    float backgroundEndLine = 0;             // 13
-    int32_t averageCount = 1;                // 14
-    int32_t medianWidth = 1;                 // 15
+    std::string dataFile;            // 1, as stored (relative to the session's folder or full)
+    std::string videoFile;           // 2
+    int32_t ringSize = 1;            // 3
+    int64_t startSeconds = 0;        // 4
+    double startFraction = 0;        // 5
+    std::vector<float> background;   // 6
+    int32_t backgroundStart = 0;     // 7
+    int32_t backgroundEnd = 0;       // 8
+    uint8_t removeBackground = 0;    // 9
+    float backgroundStartMarker = 0; // 10
+    float backgroundStartLine = 0;   // 11
+    float backgroundEndMarker = 0;   // 12
+    float backgroundEndLine = 0;     // 13
+    int32_t averageCount = 1;        // 14
+    int32_t medianWidth = 1;         // 15
     std::vector<SessionGradientStop> gradient; // 16
-    SessionViewBox colourBox;                // 17
-    double voltageLine = 0;                  // 18
-    float timeLine = 0;                      // 19
-    int32_t currentIndex = 0;                // 20
-    SessionViewBox voltammogramBox;          // 21
-    std::array<double, 2> voltammogramY{};   // 22
-    std::array<double, 2> voltammogramX{};   // 23
-    SessionViewBox currentBox;               // 24
-    std::array<double, 2> currentT{};        // 25
-    std::array<double, 2> currentI{};        // 26
-    SessionPlotterView plotter;              // 27
-    SessionPlotterView secondaryPlotter;     // 28
-    SessionViewBox surfaceBox;               // 29
-    std::array<float, 16> rotation{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // 30, column after column
-    int32_t surfacePrimitive = 0;            // 31: 0 points, 1 lines, 7 quads
-    std::array<float, 3> surfaceScale{1, 1, 1}; // 32
-    std::vector<float> traceY;               // 33
-    std::vector<float> traceX;               // 34
-    SessionViewBox traceBox;                 // 35
+    SessionViewBox colourBox;                  // 17
+    double voltageLine = 0;                    // 18
+    float timeLine = 0;                        // 19
+    int32_t currentIndex = 0;                  // 20
+    SessionViewBox voltammogramBox;            // 21
+    std::array<double, 2> voltammogramY{};     // 22
+    std::array<double, 2> voltammogramX{};     // 23
+    SessionViewBox currentBox;                 // 24
+    std::array<double, 2> currentT{};          // 25
+    std::array<double, 2> currentI{};          // 26
+    SessionPlotterView plotter;                // 27
+    SessionPlotterView secondaryPlotter;       // 28
+    SessionViewBox surfaceBox;                 // 29
+    std::array<float, 16> rotation{1, 0, 0, 0, 0, 1, 0, 0,
+                                   0, 0, 1, 0, 0, 0, 0, 1}; // 30, column after column
+    int32_t surfacePrimitive = 0;                           // 31: 0 points, 1 lines, 7 quads
+    std::array<float, 3> surfaceScale{1, 1, 1};             // 32
+    std::vector<float> traceY;                              // 33
+    std::vector<float> traceX;                              // 34
+    SessionViewBox traceBox;                                // 35
 };
 
 class SessionFile
@@ -109,9 +110,9 @@ public:
 
     struct ReadResult
     {
-        int itemsRead = 0;         // complete, valid items in file order
-        uint64_t extraBytes = 0;   // bytes after item 35
-        std::string problem;       // why reading stopped early (empty when complete)
+        int itemsRead = 0;       // complete, valid items in file order
+        uint64_t extraBytes = 0; // bytes after item 35
+        std::string problem;     // why reading stopped early (empty when complete)
         bool Complete() const { return itemsRead == kItemCount; }
     };
     // Parses the bytes; the items before the first damaged one are set.

@@ -3,7 +3,9 @@
 #include <wx/window.h>
 
 SweepPaintGuard::SweepPaintGuard(wxWindow* window, rzMutex& lock, std::function<void()> onBusy)
-    : m_Window(window), m_Lock(lock), m_OnBusy(std::move(onBusy))
+    : m_Window(window),
+      m_Lock(lock),
+      m_OnBusy(std::move(onBusy))
 {
     if (m_Window != nullptr)
         m_Window->PushEventHandler(this);
@@ -41,7 +43,8 @@ bool SweepPaintGuard::ProcessEvent(wxEvent& event)
     wxWindow* window = m_Window;
     const bool processed = wxEvtHandler::ProcessEvent(event);
     // The window's own destructor asserts when a pushed handler is left on it.
-    if (event.GetEventType() == wxEVT_DESTROY && window != nullptr && event.GetEventObject() == window)
+    if (event.GetEventType() == wxEVT_DESTROY && window != nullptr
+        && event.GetEventObject() == window)
         Detach();
     return processed;
 }

@@ -22,7 +22,8 @@ wxColour SweepLineColour(const DataStore_base* sweepColours, int index, int coun
 
 // Sweep-index controls (time line, background markers) address slots
 // 0 .. n - 1; a ring of n <= 0 slots gives 0 .. 0.
-struct IndexRange {
+struct IndexRange
+{
     int first;
     int last;
 };
@@ -35,7 +36,8 @@ int SurfacePrimitiveForSelection(int selection);
 // The current range "Autoscale Current" gives the colour gradient and the
 // current axes: a flat range (or one of a single value) widened by 10 on each
 // side; false when the surface holds no finite range (views left alone).
-struct CurrentRange {
+struct CurrentRange
+{
     double lowest;
     double highest;
 };

@@ -171,12 +171,13 @@ void SweepViews::FreeSweepLines()
 ComplexPlottableLine* SweepViews::GetVoltammogramLine(int i) const
 {
     return i >= 0 && size_t(i) < m_VoltammogramLines.size() ? m_VoltammogramLines[size_t(i)].get()
-                                                              : nullptr;
+                                                            : nullptr;
 }
 
 ComplexPlottableLine* SweepViews::GetSecondaryLine(int i) const
 {
-    return i >= 0 && size_t(i) < m_SecondaryLines.size() ? m_SecondaryLines[size_t(i)].get() : nullptr;
+    return i >= 0 && size_t(i) < m_SecondaryLines.size() ? m_SecondaryLines[size_t(i)].get()
+                                                         : nullptr;
 }
 
 void SweepViews::ReleaseLines()
@@ -184,7 +185,8 @@ void SweepViews::ReleaseLines()
     const int slots = m_Processor.GetRing().GetSize();
     for (int i = 0; i < slots; ++i)
         m_Processor.AttachLineViews(i, nullptr, nullptr);
-    const auto takeOut = [](DefaultPlotter* plotter, std::vector<std::unique_ptr<ComplexPlottableLine>>& lines) {
+    const auto takeOut = [](DefaultPlotter* plotter,
+                            std::vector<std::unique_ptr<ComplexPlottableLine>>& lines) {
         for (auto& line : lines) {
             if (plotter != nullptr) {
                 plotter->plotter->RemoveObject(line.get());
@@ -239,7 +241,8 @@ void SweepViews::FitLegend(DefaultPlotter* plotter, int lineCount)
 {
     // The legend asks for no width of its own: the sash is placed so that the
     // longest name shows whole beside its swatch.
-    if (!plotter->IsLegendShown() || plotter->GetLegendSide() != wxLEFT || !plotter->GetSplitter()->IsSplit())
+    if (!plotter->IsLegendShown() || plotter->GetLegendSide() != wxLEFT
+        || !plotter->GetSplitter()->IsSplit())
         return;
     wxClientDC dc(plotter->legend);
     dc.SetFont(plotter->legend->GetFont());
@@ -261,7 +264,8 @@ void SweepViews::ClampIndices(int ringSize)
 void SweepViews::SetCurrentIndex(int index)
 {
     rzMutexLocker lock(m_Processor.GetLock());
-    const SweepViewMath::IndexRange range = SweepViewMath::SweepIndexRange(m_Processor.GetRing().GetSize());
+    const SweepViewMath::IndexRange range =
+        SweepViewMath::SweepIndexRange(m_Processor.GetRing().GetSize());
     m_CurrentIndex = std::clamp(index, range.first, range.last);
 }
 
@@ -384,8 +388,9 @@ void SweepViews::RescaleColourPlot()
     m_ColorSurface.UpdateBounds();
     SweepViewMath::CurrentRange range{0.0, 0.0};
     // An empty surface has the zero box: nothing to scale to.
-    if (m_ColorSurface.GetStripCount() == 0 ||
-        !SweepViewMath::RescaleRange(m_ColorSurface.bounds.min.z, m_ColorSurface.bounds.max.z, range))
+    if (m_ColorSurface.GetStripCount() == 0
+        || !SweepViewMath::RescaleRange(m_ColorSurface.bounds.min.z, m_ColorSurface.bounds.max.z,
+                                        range))
         return;
     m_ColorGradient = MakeDefaultGradient(float(range.highest), float(range.lowest));
     if (m_GradientListener)
@@ -470,13 +475,15 @@ void SweepViews::ReprocessWithRescale()
 void SweepViews::ShowMedianFilterState()
 {
     // The menu item and the analysis toolbar's tool both show the switch.
-    auto* frame = m_PlotsNotebookPanel != nullptr ? dynamic_cast<wxFrame*>(wxGetTopLevelParent(m_PlotsNotebookPanel))
-                                                  : nullptr;
+    auto* frame = m_PlotsNotebookPanel != nullptr
+                    ? dynamic_cast<wxFrame*>(wxGetTopLevelParent(m_PlotsNotebookPanel))
+                    : nullptr;
     if (frame == nullptr)
         return;
     const bool on = m_Processor.GetMedianFilter();
     if (wxMenuBar* menuBar = frame->GetMenuBar()) {
-        if (wxMenuItem* item = menuBar->FindItem(ID_MedianFilter); item != nullptr && item->IsCheckable())
+        if (wxMenuItem* item = menuBar->FindItem(ID_MedianFilter);
+            item != nullptr && item->IsCheckable())
             item->Check(on);
     }
     for (wxWindow* child : frame->GetChildren()) {
@@ -500,7 +507,8 @@ void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
         ReprocessWithRescale();
     });
     dispatcher.Route(ID_SetBackground, [this](wxCommandEvent&) {
-        m_Processor.SetBackgroundFromSelection(m_BackgroundStartLine.GetValue(), m_BackgroundEndLine.GetValue());
+        m_Processor.SetBackgroundFromSelection(m_BackgroundStartLine.GetValue(),
+                                               m_BackgroundEndLine.GetValue());
         ReprocessWithRescale();
     });
     dispatcher.Route(ID_MedianFilter, [this](wxCommandEvent&) {
@@ -517,7 +525,8 @@ void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
         if (m_Processor.GetMedianFilter())
             ReprocessWithRescale();
     });
-    dispatcher.Route(ID_SurfaceModeCombo, [this](wxCommandEvent& e) { SetSurfaceMode(e.GetInt()); });
+    dispatcher.Route(ID_SurfaceModeCombo,
+                     [this](wxCommandEvent& e) { SetSurfaceMode(e.GetInt()); });
     dispatcher.Route(ID_SurfaceResetView, [this](wxCommandEvent&) { ResetSurfaceView(); });
     dispatcher.Route(ID_AutoscaleCurrent, [this](wxCommandEvent&) { RescaleColourPlot(); });
     dispatcher.Route(ID_RemoveBackgroundCheck, [this](wxCommandEvent& e) {
@@ -531,8 +540,9 @@ void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
         ReprocessWithRescale();
     });
     // The plotters' zoom tools; the second plotter's ids sit 27 above the first's.
-    dispatcher.RouteRange(ID_VoltammogramNoZoom, ID_VoltammogramPan,
-                          [this](wxCommandEvent& e) { RunPlotterTool(m_VoltammogramPlotter, e.GetId()); });
+    dispatcher.RouteRange(ID_VoltammogramNoZoom, ID_VoltammogramPan, [this](wxCommandEvent& e) {
+        RunPlotterTool(m_VoltammogramPlotter, e.GetId());
+    });
     dispatcher.RouteRange(ID_SecondaryNoZoom, ID_SecondaryPan, [this](wxCommandEvent& e) {
         RunPlotterTool(m_SecondaryPlotter, e.GetId() - MouseZoomController::kToolBarIdOffset);
     });
@@ -543,7 +553,8 @@ void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
 void SweepViews::LoadSettings(const FrameSettingsValues& settings)
 {
     m_Processor.SetAverageCount(int(settings.averageCount));
-    m_Processor.SetMedianWidth(int(std::min<uint32_t>(settings.medianWidth, SweepProcessor::kMaxMedianWidth)));
+    m_Processor.SetMedianWidth(
+        int(std::min<uint32_t>(settings.medianWidth, SweepProcessor::kMaxMedianWidth)));
 }
 
 void SweepViews::SaveSettings(FrameSettingsValues& settings) const
@@ -574,11 +585,13 @@ void SweepViews::CreatePlotNotebook(wxWindow* parent)
                                        wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     m_PaneRef = m_PlotsNotebookPanel;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    m_Notebook = new kwxAuiPopoutNotebook(m_PlotsNotebookPanel, kwxAuiPopoutNotebook::ID_NOTEBOOK,
-                                          wxDefaultPosition, wxDefaultSize, 0, "kwxAuiPopoutNotebook");
+    m_Notebook =
+        new kwxAuiPopoutNotebook(m_PlotsNotebookPanel, kwxAuiPopoutNotebook::ID_NOTEBOOK,
+                                 wxDefaultPosition, wxDefaultSize, 0, "kwxAuiPopoutNotebook");
     m_QuadSplitter = new wxQuadSplitter(m_Notebook, "wxQuadSplitter");
-    m_TimeControlPanel = new wx_rzHighTimeControlPanel(m_PlotsNotebookPanel, ID_TimeControlPanel, wxDefaultPosition,
-                                                       wxDefaultSize, wxTAB_TRAVERSAL, "rz_high_time_display_panel");
+    m_TimeControlPanel =
+        new wx_rzHighTimeControlPanel(m_PlotsNotebookPanel, ID_TimeControlPanel, wxDefaultPosition,
+                                      wxDefaultSize, wxTAB_TRAVERSAL, "rz_high_time_display_panel");
     m_TimeControlPanel->CreateControls();
     m_TimeControlPanel->Hide();
 
@@ -622,7 +635,8 @@ void SweepViews::CreatePlotNotebook(wxWindow* parent)
 
 void SweepViews::SetUpPlotter(DefaultPlotter* plotter)
 {
-    plotter->SetViewport(SweepViewMath::VoltammogramViewport(m_Processor.GetLowVoltage(), m_Processor.GetHighVoltage()));
+    plotter->SetViewport(SweepViewMath::VoltammogramViewport(m_Processor.GetLowVoltage(),
+                                                             m_Processor.GetHighVoltage()));
     plotter->SetXAxisLabel("Bias (V)");
     plotter->SetYAxisLabel("Current (nA)");
     plotter->plotter->xMargin = 0.1;
@@ -653,10 +667,11 @@ void SweepViews::CreateVoltammogramPlotters()
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
     m_VoltammogramPlotter = new DefaultPlotter(m_VoltammogramPanel, "DefaultPlotter");
     SetUpPlotter(m_VoltammogramPlotter);
-    m_VoltammogramToolBar = new wxToolBar(m_VoltammogramPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                          wxTB_HORIZONTAL | wxNO_BORDER, "toolbar");
-    m_RemoveBackgroundCheck = new wxCheckBox(m_VoltammogramToolBar, ID_RemoveBackgroundCheck, "Remove Background?",
-                                             wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+    m_VoltammogramToolBar = new wxToolBar(m_VoltammogramPanel, wxID_ANY, wxDefaultPosition,
+                                          wxDefaultSize, wxTB_HORIZONTAL | wxNO_BORDER, "toolbar");
+    m_RemoveBackgroundCheck =
+        new wxCheckBox(m_VoltammogramToolBar, ID_RemoveBackgroundCheck, "Remove Background?",
+                       wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
     m_RemoveBackgroundCheck->SetValue(m_ShowBackgroundView);
     m_VoltammogramToolBar->AddControl(m_RemoveBackgroundCheck);
     m_VoltammogramToolBar->SetToolBitmapSize(wxSize(16, 16));
@@ -669,8 +684,8 @@ void SweepViews::CreateVoltammogramPlotters()
     m_VoltammogramsPage = new wxPanel(m_Notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                       wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
-    m_SecondaryToolBar = new wxToolBar(m_VoltammogramsPage, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                       wxTB_HORIZONTAL | wxNO_BORDER, "toolbar");
+    m_SecondaryToolBar = new wxToolBar(m_VoltammogramsPage, wxID_ANY, wxDefaultPosition,
+                                       wxDefaultSize, wxTB_HORIZONTAL | wxNO_BORDER, "toolbar");
     MouseZoomController::PopulateToolBar(m_SecondaryToolBar);
     m_SecondaryToolBar->SetToolBitmapSize(wxSize(16, 16));
     m_SecondaryToolBar->Realize();
@@ -728,12 +743,14 @@ void SweepViews::CreateIntensityView()
     toolbar->list2DTools = false;
     toolbar->Remove3DTools();
     toolbar->Realize();
-    for (int tool : {kgl_wxPlotBase::kAutoScaleWidthId, kgl_wxPlotBase::kAutoScaleHeightId, kgl_wxPlotBase::kAutoScaleId})
+    for (int tool : {kgl_wxPlotBase::kAutoScaleWidthId, kgl_wxPlotBase::kAutoScaleHeightId,
+                     kgl_wxPlotBase::kAutoScaleId})
         toolbar->DeleteTool(tool);
     toolbar->Realize();
 
     for (kglRenderableObject* marker : std::initializer_list<kglRenderableObject*>{
-             &m_BackgroundStartLine, &m_BackgroundEndLine, &m_TimeLine, &m_BackgroundBand, &m_VoltageLine})
+             &m_BackgroundStartLine, &m_BackgroundEndLine, &m_TimeLine, &m_BackgroundBand,
+             &m_VoltageLine})
         canvas->AddRenderable(marker);
 
     const rzHighTime reference = m_IntensityPlot->m_ReferenceTime;
@@ -775,7 +792,8 @@ void SweepViews::CreateSurface3DView()
     toolbar->list2DTools = false;
     toolbar->Remove3DTools();
     toolbar->Realize();
-    for (int tool : {kgl_wxPlotBase::kAutoScaleWidthId, kgl_wxPlotBase::kAutoScaleHeightId, kgl_wxPlotBase::kAutoScaleId})
+    for (int tool : {kgl_wxPlotBase::kAutoScaleWidthId, kgl_wxPlotBase::kAutoScaleHeightId,
+                     kgl_wxPlotBase::kAutoScaleId})
         toolbar->DeleteTool(tool);
     m_SurfacePlot->timeAxis->Hide();
     m_SurfacePlot->valueAxis->Hide();
@@ -805,8 +823,9 @@ void SweepViews::CreateSurface3DView()
     m_BallRotation.SetViewport(&viewport);
     canvas->SetMouseHandler(&m_BallRotation);
 
-    m_SurfaceModeCombo = new wxComboBox(toolbar, ID_SurfaceModeCombo, "Points", wxDefaultPosition, wxDefaultSize, 0,
-                                        nullptr, 0, wxDefaultValidator, "comboBox");
+    m_SurfaceModeCombo =
+        new wxComboBox(toolbar, ID_SurfaceModeCombo, "Points", wxDefaultPosition, wxDefaultSize, 0,
+                       nullptr, 0, wxDefaultValidator, "comboBox");
     m_SurfaceModeCombo->Append("Points");
     m_SurfaceModeCombo->Append("Lines");
     m_SurfaceModeCombo->Append("Surface");
@@ -822,11 +841,13 @@ void SweepViews::AddTraceTools(kgl_wxPlotBase* plot, int saveDataId, bool timePl
     for (int tool = 3; tool <= 11; ++tool)
         toolbar->RemoveAndKeep(tool);
     toolbar->list2DTools = false;
-    for (int tool : {int(kgl_wxPlotBase::kAutoScaleWidthId), int(kgl_wxPlotBase::kAutoScaleHeightId),
-                     int(kgl_wxPlotBase::kAutoScaleId), kgl_wxMouseToolBar::kPickerIndex, int(kgl_wxPlotBase::kPrintId),
-                     int(kgl_wxPlotBase::kSaveId)})
+    for (int tool :
+         {int(kgl_wxPlotBase::kAutoScaleWidthId), int(kgl_wxPlotBase::kAutoScaleHeightId),
+          int(kgl_wxPlotBase::kAutoScaleId), kgl_wxMouseToolBar::kPickerIndex,
+          int(kgl_wxPlotBase::kPrintId), int(kgl_wxPlotBase::kSaveId)})
         toolbar->DeleteTool(tool);
-    struct Tool {
+    struct Tool
+    {
         int index;
         const char* label;
         const char* help;
@@ -842,7 +863,8 @@ void SweepViews::AddTraceTools(kgl_wxPlotBase* plot, int saveDataId, bool timePl
     std::vector<Tool> tools = timePlot ? std::vector<Tool>{picker, pan, box, inX, outX, inY, outY}
                                        : std::vector<Tool>{picker, pan, inY, outY};
     for (const Tool& tool : tools)
-        toolbar->AddRadioTool(toolbar->GetId() + tool.index, tool.label, LetterIcon(tool.glyph), wxNullBitmap, tool.help);
+        toolbar->AddRadioTool(toolbar->GetId() + tool.index, tool.label, LetterIcon(tool.glyph),
+                              wxNullBitmap, tool.help);
     toolbar->AddSeparator();
     if (!timePlot)
         toolbar->AddSeparator();
@@ -912,15 +934,15 @@ void SweepViews::CreateVoltammogramGLView()
     m_CursorYLabel.viewport = &canvas->viewport;
 
     for (kglRenderableObject* object : std::initializer_list<kglRenderableObject*>{
-             &m_CursorX1Line, &m_CursorX2Line, &m_CursorXBand, &m_CursorY1Line, &m_CursorY2Line, &m_CursorYBand,
-             &m_CursorXLabel, &m_CursorYLabel, &m_VoltageCursorLine})
+             &m_CursorX1Line, &m_CursorX2Line, &m_CursorXBand, &m_CursorY1Line, &m_CursorY2Line,
+             &m_CursorYBand, &m_CursorXLabel, &m_CursorYLabel, &m_VoltageCursorLine})
         canvas->AddRenderable(object);
 }
 
 void SweepViews::CreateCurrentTimeView()
 {
-    m_CurrentPanel = new wxPanel(m_Notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-                                 "panel");
+    m_CurrentPanel = new wxPanel(m_Notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_CurrentPlot = new kgl_wxXYPlot(m_CurrentPanel, wxID_ANY, "kgl_wxXYPlot");
     kgl_wxGLCanvas* canvas = m_CurrentPlot->canvas;
@@ -960,13 +982,15 @@ void SweepViews::CreateCurrentTimeView()
     m_StimEndLine.SetColor(kBlack);
     m_StimBand.SetColor(kglColor(0.65f, 0.65f, 0.0f, 0.66f));
     for (kglRenderableObject* hidden : std::initializer_list<kglRenderableObject*>{
-             &m_InjectStartLine, &m_InjectEndLine, &m_InjectBand, &m_StimStartLine, &m_StimEndLine, &m_StimBand})
+             &m_InjectStartLine, &m_InjectEndLine, &m_InjectBand, &m_StimStartLine, &m_StimEndLine,
+             &m_StimBand})
         hidden->Hide();
 
     for (kglRenderableObject* object : std::initializer_list<kglRenderableObject*>{
-             &trace, &m_CurrentTraceB, &m_CursorI1Line, &m_CursorI2Line, &m_CursorT1Line, &m_CursorT2Line,
-             &m_CursorIBand, &m_CursorTBand, &m_CursorILabel, &m_CursorTLabel, &m_InjectStartLine, &m_InjectEndLine,
-             &m_InjectBand, &m_StimStartLine, &m_StimEndLine, &m_StimBand})
+             &trace, &m_CurrentTraceB, &m_CursorI1Line, &m_CursorI2Line, &m_CursorT1Line,
+             &m_CursorT2Line, &m_CursorIBand, &m_CursorTBand, &m_CursorILabel, &m_CursorTLabel,
+             &m_InjectStartLine, &m_InjectEndLine, &m_InjectBand, &m_StimStartLine, &m_StimEndLine,
+             &m_StimBand})
         canvas->AddRenderable(object);
 
     m_CurrentMenu = std::make_unique<kwxBlankMenu>();

@@ -15,9 +15,9 @@
 #include <wx/stattext.h>
 
 VideoPages::VideoPages(std::unique_ptr<VideoCaptureSource> source)
-    : m_Source(std::move(source)), m_MJPGVideoFilter(wxT("video"))
-{
-}
+    : m_Source(std::move(source)),
+      m_MJPGVideoFilter(wxT("video"))
+{}
 
 VideoPages::~VideoPages()
 {
@@ -45,23 +45,25 @@ void VideoPages::StopCapture()
 
 void VideoPages::CreateVideoPanels(wxWindow* notebook)
 {
-    auto* capture = new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-                                "panel");
-    auto* playback = new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-                                 "panel");
+    auto* capture = new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    auto* playback = new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     m_VideoCapturePanel = capture;
     m_VideoPlaybackPanel = playback;
     auto* captureBox = new wxStaticBoxSizer(wxVERTICAL, capture, "Capture");
     auto* playbackBox = new wxStaticBoxSizer(wxVERTICAL, playback, "Playback");
 
-    m_CaptureVideoCheck = new wxCheckBox(capture, ID_CaptureVideoCheck, "Capture Video", wxDefaultPosition,
-                                         wxDefaultSize, 0, wxDefaultValidator, "check");
-    m_VideoFilterControlPanel = new MJPGVideoFilterControlPanel(capture, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                                                wxTAB_TRAVERSAL, "MJPGVideoFilterControlPanel");
+    m_CaptureVideoCheck =
+        new wxCheckBox(capture, ID_CaptureVideoCheck, "Capture Video", wxDefaultPosition,
+                       wxDefaultSize, 0, wxDefaultValidator, "check");
+    m_VideoFilterControlPanel =
+        new MJPGVideoFilterControlPanel(capture, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                        wxTAB_TRAVERSAL, "MJPGVideoFilterControlPanel");
     m_VideoFilterControlPanel->SetFilter(&m_MJPGVideoFilter);
-    m_VideoCaptureCtrl = new wxDirectShowVideoCaptureCtrl(capture, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                                          wxTAB_TRAVERSAL, "DS Video Capture Control",
-                                                          std::move(m_Source));
+    m_VideoCaptureCtrl = new wxDirectShowVideoCaptureCtrl(
+        capture, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+        "DS Video Capture Control", std::move(m_Source));
     // The encoder wants top-down RGB; the preview gets the frame back as it came.
     m_VideoCaptureCtrl->AddVideoFilter(&m_FlipSwapFilter, nullptr);
     m_VideoCaptureCtrl->AddVideoFilter(&m_MJPGVideoFilter, nullptr);
@@ -74,8 +76,9 @@ void VideoPages::CreateVideoPanels(wxWindow* notebook)
     captureBox->Add(m_CaptureVideoCheck);
     captureBox->Add(m_VideoDeviceChoice);
     if (m_CameraCount == 0) {
-        m_NoCameraText = new wxStaticText(capture, wxID_ANY, "No video camera found: video cannot be captured.",
-                                          wxDefaultPosition, wxDefaultSize, 0, "staticText");
+        m_NoCameraText =
+            new wxStaticText(capture, wxID_ANY, "No video camera found: video cannot be captured.",
+                             wxDefaultPosition, wxDefaultSize, 0, "staticText");
         m_CaptureVideoCheck->Disable();
         m_VideoDeviceChoice->Disable();
         m_VideoFilterControlPanel->Disable();
@@ -85,8 +88,9 @@ void VideoPages::CreateVideoPanels(wxWindow* notebook)
     captureBox->Add(m_VideoCaptureCtrl, 1, wxEXPAND | wxALL, 0);
     capture->SetSizer(captureBox);
 
-    m_VideoViewControlPanel = new MJPGVideoViewControlPanel(playback, wxID_ANY, wxDefaultPosition, wxSize(320, 240),
-                                                            wxTAB_TRAVERSAL, "MJPGVideoViewControlPanel");
+    m_VideoViewControlPanel =
+        new MJPGVideoViewControlPanel(playback, wxID_ANY, wxDefaultPosition, wxSize(320, 240),
+                                      wxTAB_TRAVERSAL, "MJPGVideoViewControlPanel");
     m_VideoViewControlPanel->HideControls();
     playbackBox->Add(m_VideoViewControlPanel, 1, wxEXPAND | wxALL, 0);
     playback->SetSizer(playbackBox);
@@ -101,8 +105,9 @@ void VideoPages::AddPagesTo(kwxAuiPopoutNotebook& notebook)
 
 void VideoPages::RegisterCommands(CommandDispatcher& dispatcher)
 {
-    dispatcher.Route(ID_VideoDeviceCombo, [this](wxCommandEvent& event) { SelectCamera(event.GetSelection()); },
-                     [this] { return m_CameraCount > 0; });
+    dispatcher.Route(
+        ID_VideoDeviceCombo, [this](wxCommandEvent& event) { SelectCamera(event.GetSelection()); },
+        [this] { return m_CameraCount > 0; });
 }
 
 bool VideoPages::SelectCamera(int index)

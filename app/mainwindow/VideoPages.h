@@ -81,13 +81,16 @@ public:
     wxCheckBox* GetCaptureVideoCheck() const { return m_CaptureVideoCheck; }
     wxComboBox* GetVideoDeviceChoice() const { return m_VideoDeviceChoice; }
     wxStaticText* GetNoCameraText() const { return m_NoCameraText; }
-    MJPGVideoFilterControlPanel* GetVideoFilterControlPanel() const { return m_VideoFilterControlPanel; }
+    MJPGVideoFilterControlPanel* GetVideoFilterControlPanel() const
+    {
+        return m_VideoFilterControlPanel;
+    }
     wxDirectShowVideoCaptureCtrl* GetVideoCaptureCtrl() const { return m_VideoCaptureCtrl; }
     MJPGVideoViewControlPanel* GetVideoViewControlPanel() const { return m_VideoViewControlPanel; }
     MJPGVideoFilter& GetMJPGVideoFilter() { return m_MJPGVideoFilter; }
 
 private:
-    std::unique_ptr<VideoCaptureSource> m_Source;  // until the capture control takes it
+    std::unique_ptr<VideoCaptureSource> m_Source; // until the capture control takes it
     MJPGVideoFilter m_MJPGVideoFilter;
     FlipSwapVideoFilter m_FlipSwapFilter;
     int m_CameraCount = 0;

@@ -6,8 +6,12 @@
 
 // The attached connection. One the wrapper made itself (or was told to delete) is
 // deleted when the last user lets go: the wrapper, the worker, or a write in flight.
-struct AsyncIOConnection::Inner {
-    Inner(IOConnection* attached, bool deleteOnRelease) : connection(attached), deleteOnRelease(deleteOnRelease) {}
+struct AsyncIOConnection::Inner
+{
+    Inner(IOConnection* attached, bool deleteOnRelease)
+        : connection(attached),
+          deleteOnRelease(deleteOnRelease)
+    {}
     ~Inner()
     {
         if (deleteOnRelease.load())
@@ -21,8 +25,9 @@ namespace {
 
 int32_t SaturatingAdd(int32_t counter, int32_t step)
 {
-    return counter > std::numeric_limits<int32_t>::max() - step ? std::numeric_limits<int32_t>::max()
-                                                                 : counter + step;
+    return counter > std::numeric_limits<int32_t>::max() - step
+             ? std::numeric_limits<int32_t>::max()
+             : counter + step;
 }
 
 } // namespace
@@ -47,7 +52,7 @@ AsyncIOConnection::~AsyncIOConnection()
     }
     m_running.store(false);
     Join();
-    InnerPtr last = ReplaceInner(nullptr);  // a connection the wrapper made goes with it
+    InnerPtr last = ReplaceInner(nullptr); // a connection the wrapper made goes with it
     if (last && last->deleteOnRelease.load())
         last->connection->Close();
 }
@@ -109,7 +114,8 @@ void AsyncIOConnection::PollOnce()
                 connection->ClearError();
         } else if (open) {
             ReadAvailable(inner);
-        } else if (m_reconnectOnClose.load() && m_sinceReconnectAttempt >= m_reconnectInterval.load()) {
+        } else if (m_reconnectOnClose.load()
+                   && m_sinceReconnectAttempt >= m_reconnectInterval.load()) {
             // A closed connection is not read (every read would only fail again);
             // with reconnect-on-close it is tried again once per reconnect interval.
             m_sinceReconnectAttempt = 0;
@@ -120,7 +126,7 @@ void AsyncIOConnection::PollOnce()
 
     if (m_reconnectOnSilence.load() && m_silenceCounter > m_silenceTimeout.load()) {
         if (InnerPtr current = SnapshotInner()) {
-            current->connection->Reconnect();  // Reconnected is reported whatever it returned
+            current->connection->Reconnect(); // Reconnected is reported whatever it returned
             Deliver(AsyncIOEvent_Reconnected, 0);
             m_silenceCounter = 0;
         }
@@ -151,7 +157,7 @@ void AsyncIOConnection::ReadAvailable(const InnerPtr& inner)
         Deliver(AsyncIOEvent_Data, received);
         budget -= received;
         if (SnapshotInner() != inner)
-            break;  // a listener closed or replaced the connection
+            break; // a listener closed or replaced the connection
     }
 }
 
@@ -190,7 +196,8 @@ void AsyncIOConnection::DispatchEvent(AsyncIOEvent* event)
         bool stillListening;
         {
             std::lock_guard<std::mutex> lock(m_listenerLock);
-            stillListening = std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end();
+            stillListening =
+                std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end();
         }
         if (stillListening)
             listener->OnIOEvent(event);
@@ -229,14 +236,15 @@ bool AsyncIOConnection::Open(const IOConnectionSettings* settings)
     if (!settings)
         return true;
 
-    std::unique_ptr<IOConnection> created = CreateIOConnection(settings);  // opens; may take a while (TCP)
+    std::unique_ptr<IOConnection> created =
+        CreateIOConnection(settings); // opens; may take a while (TCP)
     if (!created)
         return false;
     bool open = created->IsOpen();
     {
         rzMutexLocker lock(m_connectionLock);
         m_lastOpenState = created->IsOpen();
-        ReplaceInner(std::make_shared<Inner>(created.release(), true));  // the wrapper owns it
+        ReplaceInner(std::make_shared<Inner>(created.release(), true)); // the wrapper owns it
     }
     return open;
 }
@@ -270,7 +278,7 @@ bool AsyncIOConnection::Close()
     InnerPtr detached = ReplaceInner(nullptr);
     if (!detached)
         return true;
-    return detached->connection->Close();  // one the wrapper made is deleted with `detached`
+    return detached->connection->Close(); // one the wrapper made is deleted with `detached`
 }
 
 bool AsyncIOConnection::Reconnect()
@@ -293,11 +301,12 @@ void AsyncIOConnection::AttachConnection(IOConnection* connection)
         InnerPtr current = SnapshotInner();
         bool sameConnection = current && current->connection == connection;
         bool deleteOnRelease = sameConnection && current->deleteOnRelease.exchange(false);
-        previous = ReplaceInner(connection ? std::make_shared<Inner>(connection, deleteOnRelease) : nullptr);
+        previous = ReplaceInner(connection ? std::make_shared<Inner>(connection, deleteOnRelease)
+                                           : nullptr);
         m_lastOpenState = connection && connection->IsOpen();
     }
     if (previous && previous->deleteOnRelease.load())
-        previous->connection->Close();  // replaced: one the wrapper made is deleted
+        previous->connection->Close(); // replaced: one the wrapper made is deleted
 }
 
 void AsyncIOConnection::DeleteConnection()

@@ -55,7 +55,8 @@
 #include <mutex>
 #include <vector>
 
-class AsyncIOConnection : public rzThread, public IOConnection {
+class AsyncIOConnection : public rzThread, public IOConnection
+{
 public:
     // Wraps `connection` (borrowed, may be null) and starts the worker thread.
     explicit AsyncIOConnection(IOConnection* connection = nullptr);
@@ -69,20 +70,20 @@ public:
     // is whether the new connection is open.
     bool Open(const IOConnectionSettings* settings) override;
     bool IsOpen() override;                          // the inner's; false without one
-    uint32_t BytesAvailable() override { return 0; }  // data leaves as events only
+    uint32_t BytesAvailable() override { return 0; } // data leaves as events only
     int16_t ReadByte() override { return -1; }
     uint32_t Read(uint8_t*, uint32_t) override { return 0; }
-    bool IsValid() override;                         // forwarded; false without inner
-    bool WriteByte(uint8_t byte) override;           // forwarded; false without inner
-    uint32_t Write(const void* data, uint32_t count) override;  // forwarded; 0 without
+    bool IsValid() override;                                   // forwarded; false without inner
+    bool WriteByte(uint8_t byte) override;                     // forwarded; false without inner
+    uint32_t Write(const void* data, uint32_t count) override; // forwarded; 0 without
     // Detaches the inner connection and closes it; one the wrapper made is also
     // deleted. True without an inner connection.
     bool Close() override;
-    bool Reconnect() override;                       // forwarded; false without inner
-    std::string GetErrorText() override;             // "NULL IO Connection" without inner
+    bool Reconnect() override;           // forwarded; false without inner
+    std::string GetErrorText() override; // "NULL IO Connection" without inner
 
-    void AddListener(AsyncIOListener* listener);     // appended; may be added twice
-    void RemoveListener(AsyncIOListener* listener);  // removes the first equal entry
+    void AddListener(AsyncIOListener* listener);    // appended; may be added twice
+    void RemoveListener(AsyncIOListener* listener); // removes the first equal entry
     // Calls OnIOEvent of every listener in list order.
     void DispatchEvent(AsyncIOEvent* event);
 
@@ -116,7 +117,7 @@ protected:
     void Run();
 
 private:
-    struct Inner;  // the attached connection and whether it is deleted on release
+    struct Inner; // the attached connection and whether it is deleted on release
     using InnerPtr = std::shared_ptr<Inner>;
 
     InnerPtr SnapshotInner();
@@ -132,8 +133,8 @@ private:
 
     rzMutex m_connectionLock;
     std::mutex m_listenerLock;
-    std::recursive_mutex m_deliveryLock;  // held while listeners run; RemoveListener waits on it
-    std::mutex m_innerMutex;  // guards m_inner only; never held while calling out
+    std::recursive_mutex m_deliveryLock; // held while listeners run; RemoveListener waits on it
+    std::mutex m_innerMutex;             // guards m_inner only; never held while calling out
     InnerPtr m_inner;
     std::atomic<IOConnection*> m_innerRaw{nullptr};
     int32_t m_pollPeriod = 1;

@@ -5,12 +5,18 @@
 AsyncIOEvent::AsyncIOEvent() : wxEvent(0, wxEVT_NULL) {}
 
 AsyncIOEvent::AsyncIOEvent(uint8_t* data, uint32_t length, AsyncIOEventType type, bool ownsData)
-    : wxEvent(0, wxEVT_NULL), m_data(data), m_length(length), m_ioType(type), m_ownsData(ownsData)
-{
-}
+    : wxEvent(0, wxEVT_NULL),
+      m_data(data),
+      m_length(length),
+      m_ioType(type),
+      m_ownsData(ownsData)
+{}
 
 AsyncIOEvent::AsyncIOEvent(const AsyncIOEvent& other)
-    : wxEvent(other), m_length(other.m_length), m_ioType(other.m_ioType), m_ownsData(true)
+    : wxEvent(other),
+      m_length(other.m_length),
+      m_ioType(other.m_ioType),
+      m_ownsData(true)
 {
     m_data = new uint8_t[other.m_length > 0 ? other.m_length : 1];
     if (other.m_length > 0 && other.m_data)

@@ -11,15 +11,17 @@
 
 #include <cstdint>
 
-enum AsyncIOEventType : int32_t {
-    AsyncIOEvent_Data = 0,         // bytes were read from the inner connection
-    AsyncIOEvent_Error = 1,        // the inner connection's error flag was found set
-    AsyncIOEvent_Opened = 2,       // the inner connection's IsOpen changed to true
-    AsyncIOEvent_Closed = 3,       // the inner connection's IsOpen changed to false
-    AsyncIOEvent_Reconnected = 4,  // the worker called the inner connection's Reconnect
+enum AsyncIOEventType : int32_t
+{
+    AsyncIOEvent_Data = 0,        // bytes were read from the inner connection
+    AsyncIOEvent_Error = 1,       // the inner connection's error flag was found set
+    AsyncIOEvent_Opened = 2,      // the inner connection's IsOpen changed to true
+    AsyncIOEvent_Closed = 3,      // the inner connection's IsOpen changed to false
+    AsyncIOEvent_Reconnected = 4, // the worker called the inner connection's Reconnect
 };
 
-class AsyncIOEvent : public wxEvent {
+class AsyncIOEvent : public wxEvent
+{
 public:
     // The event kinds by their short names: AsyncIOEvent::Data, AsyncIOEvent::Error ...
     static constexpr AsyncIOEventType Data = AsyncIOEvent_Data;
@@ -49,7 +51,7 @@ public:
     void SetIOType(AsyncIOEventType type) { m_ioType = type; }
 
 private:
-    AsyncIOEvent(const AsyncIOEvent& other);  // deep copy, for Clone
+    AsyncIOEvent(const AsyncIOEvent& other); // deep copy, for Clone
 
     uint8_t* m_data = nullptr;
     uint32_t m_length = 0;

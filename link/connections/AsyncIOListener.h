@@ -8,7 +8,8 @@
 
 class AsyncIOEvent;
 
-class AsyncIOListener {
+class AsyncIOListener
+{
 public:
     virtual ~AsyncIOListener() = default;
     virtual void OnIOEvent(AsyncIOEvent* event) = 0;

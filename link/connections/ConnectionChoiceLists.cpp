@@ -6,8 +6,9 @@
 
 namespace ConnectionChoices {
 
-const char* const kBaudRates[14] = {"300",   "600",   "1200",  "2400",   "9600",   "14400",  "19200",
-                                    "28800", "38400", "57600", "115200", "230400", "460800", "921600"};
+const char* const kBaudRates[14] = {"300",    "600",    "1200",   "2400",  "9600",
+                                    "14400",  "19200",  "28800",  "38400", "57600",
+                                    "115200", "230400", "460800", "921600"};
 
 int ChosenIndex(wxComboBox* comboBox)
 {
@@ -22,8 +23,8 @@ int ChosenIndex(wxComboBox* comboBox)
 bool ParsePositiveNumber(const wxString& text, int32_t& value)
 {
     int64_t number = 0;
-    if (!CoreValueText::ParseInteger(std::string(text.ToUTF8().data()), &number) || number <= 0 ||
-        number > INT32_MAX)
+    if (!CoreValueText::ParseInteger(std::string(text.ToUTF8().data()), &number) || number <= 0
+        || number > INT32_MAX)
         return false;
     value = static_cast<int32_t>(number);
     return true;

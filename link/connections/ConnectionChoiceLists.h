@@ -12,7 +12,7 @@
 
 namespace ConnectionChoices {
 
-extern const char* const kBaudRates[14];  // "300" ... "921600"
+extern const char* const kBaudRates[14]; // "300" ... "921600"
 
 // The entry of the combo box that the user means: the one whose text equals the
 // box's text (ignoring case), else the selected one; -1 when neither.

@@ -11,10 +11,15 @@ std::unique_ptr<IOConnection> CreateIOConnection(const IOConnectionSettings* set
     if (!settings)
         return nullptr;
     switch (settings->GetType()) {
-    case IOConnectionType_FTDI: return std::make_unique<FTDI_IOConnection>(settings);
-    case IOConnectionType_Serial: return std::make_unique<SerialIOConnection>(settings);
-    case IOConnectionType_TCP: return std::make_unique<wxSocketIOConnection>(settings);
-    case IOConnectionType_UDP: return std::make_unique<UDPIOConnection>(settings);
-    default: return nullptr;
+    case IOConnectionType_FTDI:
+        return std::make_unique<FTDI_IOConnection>(settings);
+    case IOConnectionType_Serial:
+        return std::make_unique<SerialIOConnection>(settings);
+    case IOConnectionType_TCP:
+        return std::make_unique<wxSocketIOConnection>(settings);
+    case IOConnectionType_UDP:
+        return std::make_unique<UDPIOConnection>(settings);
+    default:
+        return nullptr;
     }
 }

@@ -49,7 +49,7 @@ FTDI_IOConnection::~FTDI_IOConnection()
 
 rzMutex& FTDI_IOConnection::DeviceMutex()
 {
-    static rzMutex* mutex = new rzMutex;  // used until exit, never destroyed
+    static rzMutex* mutex = new rzMutex; // used until exit, never destroyed
     return *mutex;
 }
 
@@ -87,12 +87,12 @@ bool FTDI_IOConnection::Open(const IOConnectionSettings* settings)
     const FTDI_ConnectionSettings values(*static_cast<const FTDI_ConnectionSettings*>(settings));
     rzMutexLocker lock(m_lock);
     StoreSettingsClone(&values);
-    return OpenMatching(values.GetDescriptionPattern(), values.GetSerialNumber(), values.GetBaudRate(),
-                        values.GetFlowControl());
+    return OpenMatching(values.GetDescriptionPattern(), values.GetSerialNumber(),
+                        values.GetBaudRate(), values.GetFlowControl());
 }
 
-bool FTDI_IOConnection::OpenMatching(const std::string& descriptionPattern, const std::string& serialPattern,
-                                     int32_t baud, uint16_t flow)
+bool FTDI_IOConnection::OpenMatching(const std::string& descriptionPattern,
+                                     const std::string& serialPattern, int32_t baud, uint16_t flow)
 {
     // The connection's lock stays held throughout (also while configuring), so the
     // order connection lock, then FTDI device mutex, holds everywhere.
@@ -110,8 +110,8 @@ bool FTDI_IOConnection::OpenMatching(const std::string& descriptionPattern, cons
             const FtdiDeviceInfo& record = records[index];
             if (record.flags & kFtdiDeviceOpenedFlag)
                 continue;
-            if (!MatchesPattern(record.description, descriptionPattern) ||
-                !MatchesPattern(record.serialNumber, serialPattern))
+            if (!MatchesPattern(record.description, descriptionPattern)
+                || !MatchesPattern(record.serialNumber, serialPattern))
                 continue;
             opened = driver.Open(index, m_device) == FtdiStatus_Ok && m_device;
         }
@@ -120,7 +120,7 @@ bool FTDI_IOConnection::OpenMatching(const std::string& descriptionPattern, cons
     }
     if (!opened) {
         m_device.reset();
-        return false;  // the error flag stays as it was: no match is no error
+        return false; // the error flag stays as it was: no match is no error
     }
 
     m_descriptionPattern = descriptionPattern;
@@ -136,7 +136,8 @@ bool FTDI_IOConnection::OpenMatching(const std::string& descriptionPattern, cons
     return true;
 }
 
-bool FTDI_IOConnection::OpenFirstMatchByIndex(FtdiDriver& driver, const std::string& descriptionPattern,
+bool FTDI_IOConnection::OpenFirstMatchByIndex(FtdiDriver& driver,
+                                              const std::string& descriptionPattern,
                                               const std::string& serialPattern)
 {
     // The older listing cannot tell opened devices apart; the open itself fails for them.
@@ -146,11 +147,11 @@ bool FTDI_IOConnection::OpenFirstMatchByIndex(FtdiDriver& driver, const std::str
     for (uint32_t index = 0; index < count; ++index) {
         std::string description;
         std::string serialNumber;
-        if (driver.ListDescription(index, description) != FtdiStatus_Ok ||
-            !MatchesPattern(description, descriptionPattern))
+        if (driver.ListDescription(index, description) != FtdiStatus_Ok
+            || !MatchesPattern(description, descriptionPattern))
             continue;
-        if (driver.ListSerialNumber(index, serialNumber) != FtdiStatus_Ok ||
-            !MatchesPattern(serialNumber, serialPattern))
+        if (driver.ListSerialNumber(index, serialNumber) != FtdiStatus_Ok
+            || !MatchesPattern(serialNumber, serialPattern))
             continue;
         if (driver.Open(index, m_device) == FtdiStatus_Ok && m_device)
             return true;
@@ -160,8 +161,8 @@ bool FTDI_IOConnection::OpenFirstMatchByIndex(FtdiDriver& driver, const std::str
 
 bool FTDI_IOConnection::Configure(int32_t baud, uint16_t flow)
 {
-    return SetBaudRate(baud) == FtdiStatus_Ok && SetDataCharacteristics() == FtdiStatus_Ok &&
-           SetFlowControl(flow) == FtdiStatus_Ok && SetTimeouts() == FtdiStatus_Ok;
+    return SetBaudRate(baud) == FtdiStatus_Ok && SetDataCharacteristics() == FtdiStatus_Ok
+        && SetFlowControl(flow) == FtdiStatus_Ok && SetTimeouts() == FtdiStatus_Ok;
 }
 
 int32_t FTDI_IOConnection::CloseDevice()
@@ -282,7 +283,7 @@ uint32_t FTDI_IOConnection::Write(const void* data, uint32_t count)
 
 std::string FTDI_IOConnection::GetErrorText()
 {
-    rzMutexLocker lock(m_lock);  // the patterns change while opening
+    rzMutexLocker lock(m_lock); // the patterns change while opening
     if (!HasError())
         return "No Error";
     const int32_t code = GetLastErrorCode();
@@ -305,7 +306,8 @@ int32_t FTDI_IOConnection::SetDataCharacteristics()
     rzMutexLocker lock(m_lock);
     if (!CheckDevice())
         return FtdiStatus_InvalidHandle;
-    return Check(m_device->SetDataCharacteristics(FtdiWordLength_8, FtdiStopBits_One, FtdiParity_None));
+    return Check(
+        m_device->SetDataCharacteristics(FtdiWordLength_8, FtdiStopBits_One, FtdiParity_None));
 }
 
 int32_t FTDI_IOConnection::SetFlowControl(uint16_t flow)
@@ -333,7 +335,8 @@ int FTDI_IOConnection::EnumerateDevices(std::vector<FTDI_ConnectionSettings*>& d
         return -1;
     int appended = 0;
     for (const FtdiDeviceInfo& record : records) {
-        if ((record.flags & kFtdiDeviceOpenedFlag) || !MatchesPattern(record.description, descriptionPattern))
+        if ((record.flags & kFtdiDeviceOpenedFlag)
+            || !MatchesPattern(record.description, descriptionPattern))
             continue;
         devices.push_back(new FTDI_ConnectionSettings(record.description, record.serialNumber, 9600,
                                                       FTDIFlowControl_None));

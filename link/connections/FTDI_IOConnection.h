@@ -25,7 +25,8 @@
 #include <string>
 #include <vector>
 
-class FTDI_IOConnection : public IOConnection {
+class FTDI_IOConnection : public IOConnection
+{
 public:
     // Opens at once unless `settings` is null.
     explicit FTDI_IOConnection(const IOConnectionSettings* settings);
@@ -58,8 +59,8 @@ public:
     int32_t SetTimeouts();
 
     // Opens the first free device matching both patterns (see the class comment).
-    bool OpenMatching(const std::string& descriptionPattern, const std::string& serialPattern, int32_t baud,
-                      uint16_t flow);
+    bool OpenMatching(const std::string& descriptionPattern, const std::string& serialPattern,
+                      int32_t baud, uint16_t flow);
 
     // Appends settings for every free device whose description matches the pattern,
     // with its description and serial number as patterns, 9600 baud and no flow

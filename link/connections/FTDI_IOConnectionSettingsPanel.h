@@ -14,14 +14,15 @@
 
 #include <wx/combobox.h>
 
-class FTDI_IOConnectionSettingsPanel : public IOConnectionSettingsPanel {
+class FTDI_IOConnectionSettingsPanel : public IOConnectionSettingsPanel
+{
 public:
     static constexpr int kRefreshPeriodMs = 2000;
 
     // The id, position, size and style are not used (see SerialIOConnectionSettingsPanel).
     FTDI_IOConnectionSettingsPanel(wxWindow* parent, wxWindowID id = wxID_ANY,
-                                   const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                                   long style = wxTAB_TRAVERSAL,
+                                   const wxPoint& position = wxDefaultPosition,
+                                   const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
                                    const wxString& name = "FTDI_IOConnectionSettingsPanel");
     FTDI_IOConnectionSettingsPanel(wxWindow* parent, const wxString& name);
 

@@ -20,16 +20,18 @@
 #include <string>
 #include <vector>
 
-class FTDI_USB_ConnectionList : public wxListBox {
+class FTDI_USB_ConnectionList : public wxListBox
+{
 public:
     static constexpr int kTimerId = 0;
 
-    FTDI_USB_ConnectionList(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& position = wxDefaultPosition,
+    FTDI_USB_ConnectionList(wxWindow* parent, wxWindowID id = wxID_ANY,
+                            const wxPoint& position = wxDefaultPosition,
                             const wxSize& size = wxDefaultSize, long style = 0,
                             const wxString& name = "ftdi_usb_listbox");
     ~FTDI_USB_ConnectionList() override;
 
-    using wxListBox::Refresh;  // the window's repaint stays reachable
+    using wxListBox::Refresh; // the window's repaint stays reachable
     // Lists the free devices matching the pattern again.
     void Refresh(const std::string& pattern);
     void Refresh(const char* pattern) { Refresh(std::string(pattern ? pattern : "*")); }
@@ -44,7 +46,7 @@ private:
     void OnTimer(wxTimerEvent& event);
     void FreeListed();
 
-    std::vector<FTDI_ConnectionSettings*> m_listed;  // one per row, in row order
+    std::vector<FTDI_ConnectionSettings*> m_listed; // one per row, in row order
     FTDI_ConnectionSettings m_selection;
     std::string m_pattern = "*";
     wxTimer* m_timer;

@@ -22,7 +22,8 @@
 #include <memory>
 #include <string>
 
-class IOConnection {
+class IOConnection
+{
 public:
     virtual ~IOConnection();
     IOConnection(const IOConnection&) = delete;

@@ -6,13 +6,16 @@
 
 wxBEGIN_EVENT_TABLE(IOConnectionSettingsDialog, wxDialog)
     EVT_BUTTON(IOConnectionSettingsDialog::kOkId, IOConnectionSettingsDialog::OnButton)
-    EVT_BUTTON(IOConnectionSettingsDialog::kCancelId, IOConnectionSettingsDialog::OnButton)
-wxEND_EVENT_TABLE()
+        EVT_BUTTON(IOConnectionSettingsDialog::kCancelId, IOConnectionSettingsDialog::OnButton)
+            wxEND_EVENT_TABLE()
 
-IOConnectionSettingsDialog::IOConnectionSettingsDialog(wxWindow* parent, wxWindowID, const wxString& title,
-                                                       const wxPoint&, const wxSize& size, long,
-                                                       const wxString& name)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, size, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, name)
+                IOConnectionSettingsDialog::IOConnectionSettingsDialog(wxWindow* parent, wxWindowID,
+                                                                       const wxString& title,
+                                                                       const wxPoint&,
+                                                                       const wxSize& size, long,
+                                                                       const wxString& name)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, size,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, name)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
     m_notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "notebook");
@@ -61,16 +64,17 @@ IOConnectionSettings* IOConnectionSettingsDialog::GetSelectedSettings()
         selected = 0;
     if (selected == wxNOT_FOUND)
         return nullptr;
-    auto* panel = dynamic_cast<IOConnectionSettingsPanel*>(m_notebook->GetPage(static_cast<size_t>(selected)));
+    auto* panel = dynamic_cast<IOConnectionSettingsPanel*>(
+        m_notebook->GetPage(static_cast<size_t>(selected)));
     return panel ? panel->GetSettings() : nullptr;
 }
 
 IOConnectionSettingsDialog* CreateInstrumentConnectionDialog(wxWindow* parent,
                                                              SerialIOConnectionSettingsPanel** page)
 {
-    auto* dialog = new IOConnectionSettingsDialog(parent, wxID_ANY, "New IO Connection", wxDefaultPosition,
-                                                  wxSize(280, 350), wxDEFAULT_DIALOG_STYLE,
-                                                  "IOConnectionSettingsDialog");
+    auto* dialog = new IOConnectionSettingsDialog(
+        parent, wxID_ANY, "New IO Connection", wxDefaultPosition, wxSize(280, 350),
+        wxDEFAULT_DIALOG_STYLE, "IOConnectionSettingsDialog");
     auto* serial = new SerialIOConnectionSettingsPanel(dialog, "SerialIOConnectionSettingsPanel");
     dialog->AddPanel(serial, "Blue Tooth");
     if (page)

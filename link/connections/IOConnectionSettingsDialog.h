@@ -17,7 +17,8 @@
 
 class SerialIOConnectionSettingsPanel;
 
-class IOConnectionSettingsDialog : public wxDialog {
+class IOConnectionSettingsDialog : public wxDialog
+{
 public:
     static constexpr int kOkId = 5100;
     static constexpr int kCancelId = 5101;
@@ -26,7 +27,8 @@ public:
     // caption with system menu and close box.
     IOConnectionSettingsDialog(wxWindow* parent, wxWindowID id = wxID_ANY,
                                const wxString& title = "New IO Connection",
-                               const wxPoint& position = wxDefaultPosition, const wxSize& size = wxSize(280, 350),
+                               const wxPoint& position = wxDefaultPosition,
+                               const wxSize& size = wxSize(280, 350),
                                long style = wxDEFAULT_DIALOG_STYLE,
                                const wxString& name = "IOConnectionSettingsDialog");
 
@@ -52,5 +54,6 @@ private:
 
 // The instrument's connection dialog with its "Blue Tooth" serial page; the page is
 // also handed back (when `page` is given) so that the caller can refresh its ports.
-IOConnectionSettingsDialog* CreateInstrumentConnectionDialog(wxWindow* parent,
-                                                             SerialIOConnectionSettingsPanel** page = nullptr);
+IOConnectionSettingsDialog*
+CreateInstrumentConnectionDialog(wxWindow* parent,
+                                 SerialIOConnectionSettingsPanel** page = nullptr);

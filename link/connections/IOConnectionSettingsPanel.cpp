@@ -2,5 +2,4 @@
 
 IOConnectionSettingsPanel::IOConnectionSettingsPanel(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name)
-{
-}
+{}

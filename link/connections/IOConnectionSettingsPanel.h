@@ -12,7 +12,8 @@
 
 #include <wx/panel.h>
 
-class IOConnectionSettingsPanel : public wxPanel {
+class IOConnectionSettingsPanel : public wxPanel
+{
 public:
     // A panel under `name` with a new id, default position and size and tab traversal.
     IOConnectionSettingsPanel(wxWindow* parent, const wxString& name);

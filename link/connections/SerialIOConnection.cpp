@@ -15,7 +15,8 @@ constexpr intptr_t kNoHandle = -1;
 
 } // namespace
 
-SerialIOConnection::SerialIOConnection(const IOConnectionSettings* settings) : IOConnection(kNoHandle)
+SerialIOConnection::SerialIOConnection(const IOConnectionSettings* settings)
+    : IOConnection(kNoHandle)
 {
     Open(settings);
 }
@@ -97,12 +98,12 @@ void SerialIOConnection::ApplyFlowControl(SerialPortState& state, uint8_t flowCo
         state.ctsOutputFlow = state.rtsHandshake = true;
         break;
     default:
-        break;  // leaves the flow settings as read
+        break; // leaves the flow settings as read
     }
 }
 
-void SerialIOConnection::ApplyLineCodes(SerialPortState& state, uint8_t stopBitsCode, uint8_t parityCode,
-                                        uint8_t flowCode)
+void SerialIOConnection::ApplyLineCodes(SerialPortState& state, uint8_t stopBitsCode,
+                                        uint8_t parityCode, uint8_t flowCode)
 {
     ApplyStopBits(state, stopBitsCode);
     ApplyParity(state, parityCode);
@@ -116,7 +117,7 @@ bool SerialIOConnection::Open(const IOConnectionSettings* settings)
     const auto* serial = static_cast<const SerialIOConnectionSettings*>(settings);
 
     rzMutexLocker lock(m_lock);
-    StoreSettingsClone(settings);  // clones before releasing, so the clone itself may be passed
+    StoreSettingsClone(settings); // clones before releasing, so the clone itself may be passed
     if (serial != &m_settings)
         m_settings = *serial;
     if (m_handle.load() >= 0)
@@ -143,7 +144,8 @@ bool SerialIOConnection::Open(const IOConnectionSettings* settings)
     m_state.baudRate = static_cast<uint32_t>(m_settings.GetBaudRate());
     m_state.xonChar = 0x11;
     m_state.xoffChar = 0x13;
-    ApplyLineCodes(m_state, m_settings.GetStopBits(), m_settings.GetParity(), m_settings.GetFlowControl());
+    ApplyLineCodes(m_state, m_settings.GetStopBits(), m_settings.GetParity(),
+                   m_settings.GetFlowControl());
     if (!WriteState(m_state))
         return false;
 
@@ -157,9 +159,11 @@ bool SerialIOConnection::Open(const IOConnectionSettings* settings)
 }
 
 bool SerialIOConnection::OpenWithValues(const std::string& portName, int32_t baud, uint8_t dataBits,
-                                        uint8_t stopBits, uint8_t parity, uint8_t flow, int32_t readTimeout)
+                                        uint8_t stopBits, uint8_t parity, uint8_t flow,
+                                        int32_t readTimeout)
 {
-    SerialIOConnectionSettings settings(portName, baud, dataBits, stopBits, parity, flow, readTimeout);
+    SerialIOConnectionSettings settings(portName, baud, dataBits, stopBits, parity, flow,
+                                        readTimeout);
     return Open(&settings);
 }
 
@@ -227,10 +231,12 @@ uint32_t SerialIOConnection::Write(const void* data, uint32_t count)
     size_t written = 0;
     int error = 0;
     // 1000 ms plus 1 ms per byte, kept within an int for a huge count.
-    int timeoutMs = static_cast<int>(std::min<int64_t>(int64_t{m_writeTimeoutConstant} + count, INT32_MAX));
-    if (!SerialPortWrite(static_cast<int>(m_handle.load()), data, count, timeoutMs, written, error)) {
+    int timeoutMs =
+        static_cast<int>(std::min<int64_t>(int64_t{m_writeTimeoutConstant} + count, INT32_MAX));
+    if (!SerialPortWrite(static_cast<int>(m_handle.load()), data, count, timeoutMs, written,
+                         error)) {
         if (error == ETIMEDOUT)
-            SetError(error);  // the line is stalled (flow control), not gone
+            SetError(error); // the line is stalled (flow control), not gone
         else
             FailPort(error);
     }
@@ -397,8 +403,8 @@ int SerialIOConnection::EnumeratePorts(std::vector<SerialIOConnectionSettings*>&
 {
     int appended = 0;
     for (const std::string& path : ListSerialPorts(deviceFolder)) {
-        ports.push_back(new SerialIOConnectionSettings(path, 9600, 8, SerialStopBits_One, SerialParity_None,
-                                                       SerialFlowControl_None, 100));
+        ports.push_back(new SerialIOConnectionSettings(
+            path, 9600, 8, SerialStopBits_One, SerialParity_None, SerialFlowControl_None, 100));
         ++appended;
     }
     return appended;

@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-class SerialIOConnection : public IOConnection {
+class SerialIOConnection : public IOConnection
+{
 public:
     // Opens at once with the settings (a serial settings object is expected).
     explicit SerialIOConnection(const IOConnectionSettings* settings);
@@ -36,13 +37,14 @@ public:
     bool IsValid() override;
     bool WriteByte(uint8_t byte) override;
     uint32_t Write(const void* data, uint32_t count) override;
-    bool Close() override;  // always true, also for a port already closed
+    bool Close() override; // always true, also for a port already closed
     bool Reconnect() override;
     std::string GetErrorText() override;
 
     // Builds settings from the values (data bits before stop bits) and opens with them.
-    virtual bool OpenWithValues(const std::string& portName, int32_t baud, uint8_t dataBits, uint8_t stopBits,
-                                uint8_t parity, uint8_t flow, int32_t readTimeout);
+    virtual bool OpenWithValues(const std::string& portName, int32_t baud, uint8_t dataBits,
+                                uint8_t stopBits, uint8_t parity, uint8_t flow,
+                                int32_t readTimeout);
     virtual bool SetBaudRate(int32_t baud);
     virtual bool SetStopBits(uint8_t stopBitsCode);
     virtual bool SetDataBits(uint8_t dataBits);
@@ -64,7 +66,8 @@ public:
 
     // Puts the stop-bit, parity and flow codes into a port state the way Open does;
     // unknown codes leave their part of the state as it was.
-    static void ApplyLineCodes(SerialPortState& state, uint8_t stopBitsCode, uint8_t parityCode, uint8_t flowCode);
+    static void ApplyLineCodes(SerialPortState& state, uint8_t stopBitsCode, uint8_t parityCode,
+                               uint8_t flowCode);
 
     // The settings of the last open.
     SerialIOConnectionSettings GetSettings();
@@ -89,11 +92,12 @@ private:
 
     SerialIOConnectionSettings m_settings;
     SerialPortState m_state;
-    int32_t m_writeTimeoutConstant = 1000;  // ms, plus 1 ms per byte
+    int32_t m_writeTimeoutConstant = 1000; // ms, plus 1 ms per byte
 };
 
 // The sort order of port lists: ports of one family (the name without its trailing
 // number) sort by that number, so /dev/ttyS2 comes before /dev/ttyS10; families, and
 // names without a number, sort by plain text. Negative, 0 or positive like strcmp;
 // a strict weak order, safe for std::sort.
-int CompareSerialPortNames(const SerialIOConnectionSettings* a, const SerialIOConnectionSettings* b);
+int CompareSerialPortNames(const SerialIOConnectionSettings* a,
+                           const SerialIOConnectionSettings* b);

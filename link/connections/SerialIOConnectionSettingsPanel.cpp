@@ -18,7 +18,8 @@ const uint8_t kParityCodes[] = {SerialParity_None, SerialParity_Odd, SerialParit
 const char* const kStopBits[] = {"1", "2"};
 const uint8_t kStopBitsCodes[] = {SerialStopBits_One, SerialStopBits_Two};
 const char* const kFlowControls[] = {"None", "XON/XOFF", "Hardware"};
-const uint8_t kFlowCodes[] = {SerialFlowControl_None, SerialFlowControl_XonXoff, SerialFlowControl_Hardware};
+const uint8_t kFlowCodes[] = {SerialFlowControl_None, SerialFlowControl_XonXoff,
+                              SerialFlowControl_Hardware};
 
 template <size_t N>
 void ReadChoice(wxComboBox* comboBox, const uint8_t (&values)[N], uint8_t& value)
@@ -36,31 +37,35 @@ int SelectionOfCode(uint8_t code, int count)
 
 } // namespace
 
-SerialIOConnectionSettingsPanel::SerialIOConnectionSettingsPanel(wxWindow* parent, wxWindowID, const wxPoint&,
-                                                                 const wxSize&, long, const wxString& name)
+SerialIOConnectionSettingsPanel::SerialIOConnectionSettingsPanel(wxWindow* parent, wxWindowID,
+                                                                 const wxPoint&, const wxSize&,
+                                                                 long, const wxString& name)
     : IOConnectionSettingsPanel(parent, name)
 {
     BuildControls();
     UpdateControls();
 }
 
-SerialIOConnectionSettingsPanel::SerialIOConnectionSettingsPanel(wxWindow* parent, const wxString& name)
-    : SerialIOConnectionSettingsPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name)
-{
-}
+SerialIOConnectionSettingsPanel::SerialIOConnectionSettingsPanel(wxWindow* parent,
+                                                                 const wxString& name)
+    : SerialIOConnectionSettingsPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxTAB_TRAVERSAL, name)
+{}
 
 SerialIOConnectionSettingsPanel::~SerialIOConnectionSettingsPanel()
 {
     FreePortList();
 }
 
-wxComboBox* SerialIOConnectionSettingsPanel::AddRow(wxSizer* grid, const char* label, const wxString& value,
+wxComboBox* SerialIOConnectionSettingsPanel::AddRow(wxSizer* grid, const char* label,
+                                                    const wxString& value,
                                                     const char* const* entries, size_t count)
 {
-    grid->Add(new wxStaticText(this, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, "staticText"), 0,
-              wxALIGN_CENTER_VERTICAL);
-    auto* comboBox = new wxComboBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                                    0, wxDefaultValidator, "comboBox");
+    grid->Add(
+        new wxStaticText(this, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, "staticText"),
+        0, wxALIGN_CENTER_VERTICAL);
+    auto* comboBox = new wxComboBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    0, nullptr, 0, wxDefaultValidator, "comboBox");
     ConnectionChoices::Fill(comboBox, entries, count);
     const int selected = comboBox->FindString(value);
     if (selected != wxNOT_FOUND)
@@ -141,13 +146,15 @@ void SerialIOConnectionSettingsPanel::UpdateControls()
     RefreshPortList();
     const std::string& port = m_settings.GetPortName();
     const std::string prefix = PortPrefix();
-    const std::string shown = port.compare(0, prefix.size(), prefix) == 0 ? port.substr(prefix.size()) : port;
+    const std::string shown =
+        port.compare(0, prefix.size(), prefix) == 0 ? port.substr(prefix.size()) : port;
     m_portComboBox->SetValue(wxString::FromUTF8(shown.c_str()));
     m_baudComboBox->SetValue(wxString::Format("%d", m_settings.GetBaudRate()));
     m_dataBitsComboBox->SetValue(wxString::Format("%d", m_settings.GetDataBits()));
     m_stopBitsComboBox->SetValue(wxString::Format("%d", m_settings.GetStopBits()));
     m_parityComboBox->SetSelection(SelectionOfCode(m_settings.GetParity(), std::size(kParities)));
-    m_flowComboBox->SetSelection(SelectionOfCode(m_settings.GetFlowControl(), std::size(kFlowControls)));
+    m_flowComboBox->SetSelection(
+        SelectionOfCode(m_settings.GetFlowControl(), std::size(kFlowControls)));
 }
 
 void SerialIOConnectionSettingsPanel::FreePortList()
@@ -171,13 +178,14 @@ void SerialIOConnectionSettingsPanel::RefreshPortList()
     int chosen = -1;
     for (const SerialIOConnectionSettings* port : m_portList) {
         const std::string& path = port->GetPortName();
-        const std::string name = path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+        const std::string name =
+            path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
         const int index = m_portComboBox->Append(wxString::FromUTF8(name.c_str()));
         if (chosen < 0 && m_portComboBox->GetString(index).IsSameAs(remembered, false))
             chosen = index;
     }
     if (m_portComboBox->GetCount() == 0) {
-        m_portComboBox->SetValue(remembered);  // nothing to offer: keep what the user typed
+        m_portComboBox->SetValue(remembered); // nothing to offer: keep what the user typed
         return;
     }
     m_portComboBox->SetSelection(chosen >= 0 ? chosen : 0);

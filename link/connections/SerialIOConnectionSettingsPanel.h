@@ -22,13 +22,15 @@
 #include <string>
 #include <vector>
 
-class SerialIOConnectionSettingsPanel : public IOConnectionSettingsPanel {
+class SerialIOConnectionSettingsPanel : public IOConnectionSettingsPanel
+{
 public:
     // The id, position, size and style are not used: the panel takes a new id, the
     // default position and size and tab traversal.
     SerialIOConnectionSettingsPanel(wxWindow* parent, wxWindowID id = wxID_ANY,
                                     const wxPoint& position = wxDefaultPosition,
-                                    const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
+                                    const wxSize& size = wxDefaultSize,
+                                    long style = wxTAB_TRAVERSAL,
                                     const wxString& name = "SerialIOConnectionSettingsPanel");
     SerialIOConnectionSettingsPanel(wxWindow* parent, const wxString& name);
     ~SerialIOConnectionSettingsPanel() override;
@@ -55,8 +57,8 @@ public:
 
 private:
     void BuildControls();
-    wxComboBox* AddRow(wxSizer* grid, const char* label, const wxString& value, const char* const* entries,
-                       size_t count);
+    wxComboBox* AddRow(wxSizer* grid, const char* label, const wxString& value,
+                       const char* const* entries, size_t count);
     void FreePortList();
     // The port folder with a trailing "/".
     std::string PortPrefix() const;

@@ -32,8 +32,9 @@ UDPIOConnection::~UDPIOConnection()
 
 void UDPIOConnection::RecordError(int errorNumber)
 {
-    SetError(errorNumber == EAGAIN || errorNumber == EWOULDBLOCK || errorNumber == ETIMEDOUT ? kWouldBlock
-                                                                                              : errorNumber);
+    SetError(errorNumber == EAGAIN || errorNumber == EWOULDBLOCK || errorNumber == ETIMEDOUT
+                 ? kWouldBlock
+                 : errorNumber);
 }
 
 void UDPIOConnection::RecordTransferError(int errorNumber)
@@ -74,7 +75,7 @@ bool UDPIOConnection::Open(const IOConnectionSettings* settings)
     StoreSettingsClone(settings);
     if (udp != &m_settings)
         m_settings = *udp;
-    CloseSocket();  // a second Open must not leak the first socket
+    CloseSocket(); // a second Open must not leak the first socket
     ClearError();
 
     int error = 0;
@@ -91,13 +92,21 @@ bool UDPIOConnection::Open(const IOConnectionSettings* settings)
 
     bool opened = false;
     switch (m_settings.GetMode()) {
-    case UDPMode_Unicast: opened = OpenUnicast(); break;
-    case UDPMode_Broadcast: opened = OpenBroadcast(); break;
-    case UDPMode_Multicast: opened = OpenMulticast(); break;
-    default: RecordError(EINVAL); break;
+    case UDPMode_Unicast:
+        opened = OpenUnicast();
+        break;
+    case UDPMode_Broadcast:
+        opened = OpenBroadcast();
+        break;
+    case UDPMode_Multicast:
+        opened = OpenMulticast();
+        break;
+    default:
+        RecordError(EINVAL);
+        break;
     }
     if (!opened) {
-        CloseSocket();  // keeps the error code of the failed step for GetErrorText
+        CloseSocket(); // keeps the error code of the failed step for GetErrorText
         return false;
     }
     m_open.store(true);
@@ -113,7 +122,10 @@ bool UDPIOConnection::OpenUnicast()
         RecordError(error);
         return false;
     }
-    if (m_bind && !SocketBind(m_socket, SocketAddress(static_cast<uint32_t>(INADDR_ANY), m_settings.GetPort()), error)) {
+    if (m_bind
+        && !SocketBind(m_socket,
+                       SocketAddress(static_cast<uint32_t>(INADDR_ANY), m_settings.GetPort()),
+                       error)) {
         RecordError(error);
         return false;
     }
@@ -144,7 +156,10 @@ bool UDPIOConnection::DropForeignDatagram()
 bool UDPIOConnection::OpenBroadcast()
 {
     int error = 0;
-    if (m_bind && !SocketBind(m_socket, SocketAddress(static_cast<uint32_t>(INADDR_ANY), m_settings.GetPort()), error)) {
+    if (m_bind
+        && !SocketBind(m_socket,
+                       SocketAddress(static_cast<uint32_t>(INADDR_ANY), m_settings.GetPort()),
+                       error)) {
         RecordError(error);
         return false;
     }
@@ -161,7 +176,9 @@ bool UDPIOConnection::OpenMulticast()
 {
     int error = 0;
     if (!SocketSetIntOption(m_socket, SOL_SOCKET, SO_REUSEADDR, 1, error)
-        || !SocketBind(m_socket, SocketAddress(static_cast<uint32_t>(INADDR_ANY), m_settings.GetPort()), error)) {
+        || !SocketBind(m_socket,
+                       SocketAddress(static_cast<uint32_t>(INADDR_ANY), m_settings.GetPort()),
+                       error)) {
         RecordError(error);
         return false;
     }
@@ -178,7 +195,8 @@ bool UDPIOConnection::OpenMulticast()
     // Writes go to the group, through the membership's interface.
     if (m_settings.GetAddress() != 0
         && setsockopt(m_socket, IPPROTO_IP, IP_MULTICAST_IF, &membership.imr_interface,
-                      sizeof membership.imr_interface) != 0) {
+                      sizeof membership.imr_interface)
+               != 0) {
         RecordError(errno);
         return false;
     }
@@ -215,8 +233,7 @@ bool UDPIOConnection::FetchDatagram()
 {
     if (m_datagram.size() < kLargestDatagram)
         m_datagram.resize(kLargestDatagram);
-    for (int dropped = 0; dropped < kEmptyDatagramsPerPoll && DropForeignDatagram(); ++dropped) {
-    }
+    for (int dropped = 0; dropped < kEmptyDatagramsPerPoll && DropForeignDatagram(); ++dropped) {}
     int error = 0;
     sockaddr_in sender{};
     long size = UdpReceive(m_socket, m_datagram.data(), m_datagram.size(), sender, error);
@@ -225,7 +242,7 @@ bool UDPIOConnection::FetchDatagram()
         return false;
     }
     if (!IsFromPeer(sender))
-        return false;  // more foreign datagrams than one poll drops: the next poll goes on
+        return false; // more foreign datagrams than one poll drops: the next poll goes on
     m_sender = sender;
     m_pending.assign(m_datagram.begin(), m_datagram.begin() + size);
     m_pendingOffset = 0;
@@ -240,7 +257,7 @@ int16_t UDPIOConnection::ReadByte()
     if (m_pendingOffset >= m_pending.size() && !FetchDatagram())
         return -1;
     if (m_pendingOffset >= m_pending.size())
-        return -1;  // an empty datagram
+        return -1; // an empty datagram
     return static_cast<int16_t>(m_pending[m_pendingOffset++]);
 }
 
@@ -255,8 +272,7 @@ uint32_t UDPIOConnection::Read(uint8_t* buffer, uint32_t max)
         m_pendingOffset += count;
         return static_cast<uint32_t>(count);
     }
-    for (int dropped = 0; dropped < kEmptyDatagramsPerPoll && DropForeignDatagram(); ++dropped) {
-    }
+    for (int dropped = 0; dropped < kEmptyDatagramsPerPoll && DropForeignDatagram(); ++dropped) {}
     int error = 0;
     sockaddr_in sender{};
     long size = UdpReceive(m_socket, buffer, max, sender, error);
@@ -338,57 +354,108 @@ namespace {
 const char* WinsockErrorText(int winsockCode)
 {
     switch (winsockCode) {
-    case 6: return "Specified event object handle is invalid";
-    case 8: return "Insufficient memory available";
-    case 87: return "One or more parameters are invalid";
-    case 995: return "Overlapped operation aborted";
-    case 996: return "Overlapped I/O event object not in signaled state";
-    case 997: return "Overlapped operations will complete later";
-    case 10004: return "Interrupted Function Call";
-    case 10013: return "Permission Denied";
-    case 10014: return "Bad Address";
-    case 10022: return "Invalid Argument";
-    case 10024: return "Too many open files";
-    case 10035: return "Resource temporarily unavailable";
-    case 10036: return "Operation now in progress";
-    case 10037: return "Operation already in progress";
-    case 10038: return "Socket operation on nonsocket";
-    case 10039: return "Destination address required";
-    case 10040: return "Message too long";
-    case 10041: return "Protocol wrong type for socket";
-    case 10042: return "Bad protocol Option";
-    case 10043: return "Protocol not supported";
-    case 10044: return "Socket type not supported";
-    case 10045: return "Operation not supported";
-    case 10046: return "Protocol family not supported";
-    case 10047: return "Address family not supported by protocol family";
-    case 10048: return "Address already in use";
-    case 10049: return "Address not available";
-    case 10050: return "Network is down";
-    case 10051: return "Network is unreachable";
-    case 10052: return "Network dropped connection on reset";
-    case 10053: return "Software caused connection abort";
-    case 10054: return "Connection reset by peer";
-    case 10055: return "No buffer space available";
-    case 10056: return "Socket is already connected";
-    case 10057: return "Socket is not connected";
-    case 10058: return "Cannot send afater socket shutdown";
-    case 10060: return "Connection timed out";
-    case 10061: return "Connection refused";
-    case 10064: return "Host down";
-    case 10065: return "Host unreachable";
-    case 10067: return "Too many processes";
-    case 10091: return "Network subsystem is unavailable";
-    case 10092: return "Winsock.dll version out of range";
-    case 10093: return "Need to call WSAStartup";
-    case 10101: return "Graceful shutdown in progress";
-    case 10107: return "System call failure";
-    case 10109: return "Class type not found";
-    case 11001: return "Host not found";
-    case 11002: return "Nonauthoritative host not found";
-    case 11003: return "Non recoverable Error";
-    case 11004: return "Valid name, no data record of requested type";
-    default: return "Undocumented Socket Error";
+    case 6:
+        return "Specified event object handle is invalid";
+    case 8:
+        return "Insufficient memory available";
+    case 87:
+        return "One or more parameters are invalid";
+    case 995:
+        return "Overlapped operation aborted";
+    case 996:
+        return "Overlapped I/O event object not in signaled state";
+    case 997:
+        return "Overlapped operations will complete later";
+    case 10004:
+        return "Interrupted Function Call";
+    case 10013:
+        return "Permission Denied";
+    case 10014:
+        return "Bad Address";
+    case 10022:
+        return "Invalid Argument";
+    case 10024:
+        return "Too many open files";
+    case 10035:
+        return "Resource temporarily unavailable";
+    case 10036:
+        return "Operation now in progress";
+    case 10037:
+        return "Operation already in progress";
+    case 10038:
+        return "Socket operation on nonsocket";
+    case 10039:
+        return "Destination address required";
+    case 10040:
+        return "Message too long";
+    case 10041:
+        return "Protocol wrong type for socket";
+    case 10042:
+        return "Bad protocol Option";
+    case 10043:
+        return "Protocol not supported";
+    case 10044:
+        return "Socket type not supported";
+    case 10045:
+        return "Operation not supported";
+    case 10046:
+        return "Protocol family not supported";
+    case 10047:
+        return "Address family not supported by protocol family";
+    case 10048:
+        return "Address already in use";
+    case 10049:
+        return "Address not available";
+    case 10050:
+        return "Network is down";
+    case 10051:
+        return "Network is unreachable";
+    case 10052:
+        return "Network dropped connection on reset";
+    case 10053:
+        return "Software caused connection abort";
+    case 10054:
+        return "Connection reset by peer";
+    case 10055:
+        return "No buffer space available";
+    case 10056:
+        return "Socket is already connected";
+    case 10057:
+        return "Socket is not connected";
+    case 10058:
+        return "Cannot send afater socket shutdown";
+    case 10060:
+        return "Connection timed out";
+    case 10061:
+        return "Connection refused";
+    case 10064:
+        return "Host down";
+    case 10065:
+        return "Host unreachable";
+    case 10067:
+        return "Too many processes";
+    case 10091:
+        return "Network subsystem is unavailable";
+    case 10092:
+        return "Winsock.dll version out of range";
+    case 10093:
+        return "Need to call WSAStartup";
+    case 10101:
+        return "Graceful shutdown in progress";
+    case 10107:
+        return "System call failure";
+    case 10109:
+        return "Class type not found";
+    case 11001:
+        return "Host not found";
+    case 11002:
+        return "Nonauthoritative host not found";
+    case 11003:
+        return "Non recoverable Error";
+    case 11004:
+        return "Valid name, no data record of requested type";
+    default:
+        return "Undocumented Socket Error";
     }
 }
 
@@ -397,48 +464,84 @@ const char* WinsockErrorText(int winsockCode)
 int WinsockCodeOf(int code)
 {
     switch (code) {
-    case kWouldBlockCode: return 10035;
-    case ENOMEM: return 8;
-    case EINTR: return 10004;
+    case kWouldBlockCode:
+        return 10035;
+    case ENOMEM:
+        return 8;
+    case EINTR:
+        return 10004;
     case EACCES:
-    case EPERM: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
+    case EPERM:
+        return 10013;
+    case EFAULT:
+        return 10014;
+    case EINVAL:
+        return 10022;
     case EMFILE:
-    case ENFILE: return 10024;
-    case EINPROGRESS: return 10036;
-    case EALREADY: return 10037;
-    case ENOTSOCK: return 10038;
-    case EDESTADDRREQ: return 10039;
-    case EMSGSIZE: return 10040;
-    case EPROTOTYPE: return 10041;
-    case ENOPROTOOPT: return 10042;
-    case EPROTONOSUPPORT: return 10043;
-    case ESOCKTNOSUPPORT: return 10044;
-    case EOPNOTSUPP: return 10045;
-    case EPFNOSUPPORT: return 10046;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ENETRESET: return 10052;
-    case ECONNABORTED: return 10053;
-    case ECONNRESET: return 10054;
-    case ENOBUFS: return 10055;
-    case EISCONN: return 10056;
-    case ENOTCONN: return 10057;
+    case ENFILE:
+        return 10024;
+    case EINPROGRESS:
+        return 10036;
+    case EALREADY:
+        return 10037;
+    case ENOTSOCK:
+        return 10038;
+    case EDESTADDRREQ:
+        return 10039;
+    case EMSGSIZE:
+        return 10040;
+    case EPROTOTYPE:
+        return 10041;
+    case ENOPROTOOPT:
+        return 10042;
+    case EPROTONOSUPPORT:
+        return 10043;
+    case ESOCKTNOSUPPORT:
+        return 10044;
+    case EOPNOTSUPP:
+        return 10045;
+    case EPFNOSUPPORT:
+        return 10046;
+    case EAFNOSUPPORT:
+        return 10047;
+    case EADDRINUSE:
+        return 10048;
+    case EADDRNOTAVAIL:
+        return 10049;
+    case ENETDOWN:
+        return 10050;
+    case ENETUNREACH:
+        return 10051;
+    case ENETRESET:
+        return 10052;
+    case ECONNABORTED:
+        return 10053;
+    case ECONNRESET:
+        return 10054;
+    case ENOBUFS:
+        return 10055;
+    case EISCONN:
+        return 10056;
+    case ENOTCONN:
+        return 10057;
     case ESHUTDOWN:
-    case EPIPE: return 10058;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case EHOSTDOWN: return 10064;
-    case EHOSTUNREACH: return 10065;
+    case EPIPE:
+        return 10058;
+    case ETIMEDOUT:
+        return 10060;
+    case ECONNREFUSED:
+        return 10061;
+    case EHOSTDOWN:
+        return 10064;
+    case EHOSTUNREACH:
+        return 10065;
     case kSocketHostNotFound:
     case kSocketHostTryAgain:
     case kSocketHostNoRecovery:
-    case kSocketHostNoAddress: return code;
-    default: return 0;
+    case kSocketHostNoAddress:
+        return code;
+    default:
+        return 0;
     }
 }
 

@@ -25,7 +25,8 @@
 // for a code without one.
 std::string UDPErrorText(int32_t code);
 
-class UDPIOConnection : public IOConnection {
+class UDPIOConnection : public IOConnection
+{
 public:
     explicit UDPIOConnection(const IOConnectionSettings* settings);
     ~UDPIOConnection() override;
@@ -40,7 +41,7 @@ public:
     bool IsValid() override;
     bool WriteByte(uint8_t byte) override;
     uint32_t Write(const void* data, uint32_t count) override;
-    bool Close() override;  // false, code -1, without a socket
+    bool Close() override; // false, code -1, without a socket
     bool Reconnect() override;
     std::string GetErrorText() override;
 
@@ -74,7 +75,7 @@ private:
     UDPIOConnectionSettings m_settings;
     bool m_bind = true;
     bool m_onlyFromDestination = false;
-    std::vector<uint8_t> m_pending;  // rest of a datagram that ReadByte began
+    std::vector<uint8_t> m_pending; // rest of a datagram that ReadByte began
     size_t m_pendingOffset = 0;
-    std::vector<uint8_t> m_datagram;  // receive buffer of one whole datagram
+    std::vector<uint8_t> m_datagram; // receive buffer of one whole datagram
 };

@@ -14,30 +14,45 @@ constexpr intptr_t kNoHandle = -1;
 int ToolkitSocketError(int errorNumber)
 {
     switch (errorNumber) {
-    case EAGAIN: return wxSocketIOConnection::WouldBlock;
-    case ETIMEDOUT: return wxSocketIOConnection::TimedOut;
+    case EAGAIN:
+        return wxSocketIOConnection::WouldBlock;
+    case ETIMEDOUT:
+        return wxSocketIOConnection::TimedOut;
     case ENOMEM:
-    case ENOBUFS: return wxSocketIOConnection::MemoryExhausted;
+    case ENOBUFS:
+        return wxSocketIOConnection::MemoryExhausted;
     case EBADF:
-    case ENOTSOCK: return wxSocketIOConnection::InvalidSocket;
+    case ENOTSOCK:
+        return wxSocketIOConnection::InvalidSocket;
     case EINVAL:
     case EOPNOTSUPP:
-    case ENOTCONN: return wxSocketIOConnection::InvalidOperation;
+    case ENOTCONN:
+        return wxSocketIOConnection::InvalidOperation;
     case EADDRNOTAVAIL:
-    case EAFNOSUPPORT: return wxSocketIOConnection::InvalidAddress;
+    case EAFNOSUPPORT:
+        return wxSocketIOConnection::InvalidAddress;
     case kSocketHostNotFound:
     case kSocketHostTryAgain:
     case kSocketHostNoRecovery:
-    case kSocketHostNoAddress: return wxSocketIOConnection::NoHost;
-    default: return wxSocketIOConnection::IOError;
+    case kSocketHostNoAddress:
+        return wxSocketIOConnection::NoHost;
+    default:
+        return wxSocketIOConnection::IOError;
     }
 }
 
 const char* SocketErrorText(int code)
 {
     static const char* const kTexts[] = {
-        "NULL socket", "Invalid operation", "I/O error", "Invalid address", "Invalid socket (uninitialized)",
-        "No corressponding host", "Invalid port", "Operation would block", "Operation timed out",
+        "NULL socket",
+        "Invalid operation",
+        "I/O error",
+        "Invalid address",
+        "Invalid socket (uninitialized)",
+        "No corressponding host",
+        "Invalid port",
+        "Operation would block",
+        "Operation timed out",
         "Memory exhausted",
     };
     return code >= 0 && code < 10 ? kTexts[code] : "Unknown Error";
@@ -45,7 +60,8 @@ const char* SocketErrorText(int code)
 
 } // namespace
 
-wxSocketIOConnection::wxSocketIOConnection(const IOConnectionSettings* settings) : IOConnection(kNoHandle)
+wxSocketIOConnection::wxSocketIOConnection(const IOConnectionSettings* settings)
+    : IOConnection(kNoHandle)
 {
     Open(settings);
 }
@@ -74,7 +90,7 @@ void wxSocketIOConnection::RecordSocketError(int errorNumber)
     int code = ToolkitSocketError(errorNumber);
     SetError(code);
     if (code == WouldBlock)
-        ClearError();  // an empty socket is not an error
+        ClearError(); // an empty socket is not an error
 }
 
 void wxSocketIOConnection::LoseConnection(int errorNumber)
@@ -160,7 +176,7 @@ uint32_t wxSocketIOConnection::Receive(uint8_t* buffer, uint32_t max, bool peek)
     if (n > 0)
         return static_cast<uint32_t>(n);
     if (n == 0)
-        m_peerDoneSending = true;  // its writing side is shut: it may still read what we send
+        m_peerDoneSending = true; // its writing side is shut: it may still read what we send
     else if (error == EAGAIN)
         RecordSocketError(error);
     else

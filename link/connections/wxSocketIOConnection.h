@@ -21,7 +21,8 @@
 
 #include <string>
 
-class wxSocketIOConnection : public IOConnection {
+class wxSocketIOConnection : public IOConnection
+{
 public:
     explicit wxSocketIOConnection(const IOConnectionSettings* settings);
     ~wxSocketIOConnection() override;
@@ -37,7 +38,7 @@ public:
     bool IsValid() override { return IsOpen(); }
     bool WriteByte(uint8_t byte) override;
     uint32_t Write(const void* data, uint32_t count) override;
-    bool Close() override;  // false without a socket
+    bool Close() override; // false without a socket
     bool Reconnect() override;
     std::string GetErrorText() override;
 
@@ -50,9 +51,18 @@ public:
 
     static constexpr uint32_t kPeekCapacity = 1024;
 
-    enum SocketError {
-        NoSocket = 0, InvalidOperation = 1, IOError = 2, InvalidAddress = 3, InvalidSocket = 4,
-        NoHost = 5, InvalidPort = 6, WouldBlock = 7, TimedOut = 8, MemoryExhausted = 9,
+    enum SocketError
+    {
+        NoSocket = 0,
+        InvalidOperation = 1,
+        IOError = 2,
+        InvalidAddress = 3,
+        InvalidSocket = 4,
+        NoHost = 5,
+        InvalidPort = 6,
+        WouldBlock = 7,
+        TimedOut = 8,
+        MemoryExhausted = 9,
     };
 
 private:
@@ -68,7 +78,7 @@ private:
     bool m_server = false;
     bool m_ownsSocket = true;
     bool m_connected = false;
-    bool m_peerDoneSending = false;  // the peer shut its writing side
+    bool m_peerDoneSending = false; // the peer shut its writing side
     int m_connectTimeout = 3000;
     int m_writeTimeout = 2000;
     uint8_t m_peekBuffer[kPeekCapacity];

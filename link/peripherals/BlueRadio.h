@@ -14,7 +14,8 @@
 #include <functional>
 #include <memory>
 
-class BlueRadio : public AsyncIOListener {
+class BlueRadio : public AsyncIOListener
+{
 public:
     static constexpr int kCharacterDelayMs = 100;
 
@@ -45,7 +46,7 @@ public:
     void OnIOEvent(AsyncIOEvent*) override {}
 
 private:
-    AsyncIOConnection* m_connection = nullptr;  // borrowed, or the owned one below
+    AsyncIOConnection* m_connection = nullptr; // borrowed, or the owned one below
     std::unique_ptr<AsyncIOConnection> m_ownedConnection;
     std::function<void(int)> m_sleep;
 };

@@ -37,7 +37,8 @@ bool MaestroServo::SetTarget(uint8_t channel, uint16_t target)
     if (!m_connection)
         return false;
     if (target > kMaxTarget)
-        wxLogDebug("Servo target %u clamped to %u", static_cast<unsigned>(target), static_cast<unsigned>(kMaxTarget));
+        wxLogDebug("Servo target %u clamped to %u", static_cast<unsigned>(target),
+                   static_cast<unsigned>(kMaxTarget));
     uint8_t bytes[4];
     EncodeSetTarget(channel, target, bytes);
     for (uint8_t byte : bytes)

@@ -17,7 +17,8 @@
 
 #include <cstdint>
 
-class MaestroServo : public AsyncIOListener {
+class MaestroServo : public AsyncIOListener
+{
 public:
     static constexpr uint8_t kSetTargetCommand = 0x84;
     static constexpr uint16_t kMaxTarget = 4095;

@@ -30,7 +30,7 @@ StimController_6230::StimController_6230() : GenericVornDevice(kDeviceName, Vorn
 
 StimController_6230::~StimController_6230()
 {
-    Disconnect();  // ends a fire in progress with NotConnected
+    Disconnect(); // ends a fire in progress with NotConnected
     JoinFire();
     Shutdown();
 }
@@ -47,14 +47,16 @@ VornStatus StimController_6230::GetDac(uint16_t* value)
 
 VornStatus StimController_6230::SetupStim(const StimSettings& settings)
 {
-    return SendAndWait("Setup Stim", &settings.interval, &settings.width, &settings.numPulses, &settings.biphasic);
+    return SendAndWait("Setup Stim", &settings.interval, &settings.width, &settings.numPulses,
+                       &settings.biphasic);
 }
 
 VornStatus StimController_6230::GetStim(StimSettings* settings)
 {
     if (!settings)
         return VornStatus_BadArguments;
-    return SendAndWait("Get Stim", &settings->interval, &settings->width, &settings->numPulses, &settings->biphasic);
+    return SendAndWait("Get Stim", &settings->interval, &settings->width, &settings->numPulses,
+                       &settings->biphasic);
 }
 
 VornStatus StimController_6230::DoStim()
@@ -68,7 +70,7 @@ bool StimController_6230::DoStimAsync(std::function<void(VornStatus)> done)
     if (m_firing.exchange(true))
         return false;
     if (m_fireThread.joinable())
-        m_fireThread.join();  // the previous fire has ended: it cleared the flag
+        m_fireThread.join(); // the previous fire has ended: it cleared the flag
     m_fireThread = std::thread([this, done = std::move(done)]() {
         const VornStatus status = DoStim();
         if (done)

@@ -24,7 +24,8 @@
 #include <mutex>
 #include <thread>
 
-enum StimControllerCommand : uint16_t {
+enum StimControllerCommand : uint16_t
+{
     StimController_SetDac = 0x80,
     StimController_GetDac = 0x81,
     StimController_SetupStim = 0x82,
@@ -32,16 +33,18 @@ enum StimControllerCommand : uint16_t {
     StimController_DoStim = 0x84,
 };
 
-struct StimSettings {
+struct StimSettings
+{
     uint16_t interval = 0;
     uint16_t width = 0;
     uint16_t numPulses = 0;
     uint8_t biphasic = 0;
 };
 
-class StimController_6230 : public GenericVornDevice {
+class StimController_6230 : public GenericVornDevice
+{
 public:
-    static const char* const kDeviceName;  // "Generic Vorn"
+    static const char* const kDeviceName; // "Generic Vorn"
 
     // Disconnected, with its link, watchdog and connection-worker threads running.
     StimController_6230();
@@ -62,7 +65,7 @@ public:
 private:
     void JoinFire();
 
-    std::mutex m_fireLock;  // guards the fire thread object
+    std::mutex m_fireLock; // guards the fire thread object
     std::thread m_fireThread;
     std::atomic<bool> m_firing{false};
 };

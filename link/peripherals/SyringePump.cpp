@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint8_t kStartOfText = 0x02;
 constexpr uint8_t kEndOfText = 0x03;
-constexpr int kDataStart = 4;  // STX, two address digits, the status letter
+constexpr int kDataStart = 4; // STX, two address digits, the status letter
 
 void RealSleep(int milliseconds)
 {
@@ -56,10 +56,14 @@ bool LeadingNumber(const char* begin, const char* end, float& value)
 const char* DirectionWord(SyringePumpDirection direction)
 {
     switch (direction) {
-    case SyringePumpDirection_Infuse: return "INF";
-    case SyringePumpDirection_Withdraw: return "WDR";
-    case SyringePumpDirection_Reverse: return "REV";
-    default: return "";
+    case SyringePumpDirection_Infuse:
+        return "INF";
+    case SyringePumpDirection_Withdraw:
+        return "WDR";
+    case SyringePumpDirection_Reverse:
+        return "REV";
+    default:
+        return "";
     }
 }
 
@@ -107,7 +111,7 @@ void SyringePump::OnIOEvent(AsyncIOEvent* event)
             m_ringWrite = (m_ringWrite + 1) % kReplyCapacity;
             ++m_ringCount;
         }
-        if (data[i] == kEndOfText)  // stored or dropped, the reply has ended
+        if (data[i] == kEndOfText) // stored or dropped, the reply has ended
             m_replyComplete = true;
     }
 }
@@ -151,8 +155,10 @@ std::string SyringePump::ReplyProblem() const
     if (m_replyLength < 5 || m_reply[0] != kStartOfText)
         return "garbled reply";
     if (m_reply[kDataStart] == '?')
-        return "refused (" + std::string(reinterpret_cast<const char*>(m_reply) + kDataStart,
-                                         static_cast<size_t>(m_replyLength - kDataStart - 1)) + ")";
+        return "refused ("
+             + std::string(reinterpret_cast<const char*>(m_reply) + kDataStart,
+                           static_cast<size_t>(m_replyLength - kDataStart - 1))
+             + ")";
     return {};
 }
 
@@ -185,11 +191,12 @@ bool SyringePump::Send(const std::string& command)
     m_commandLength = length < 0 ? 0 : std::min<int>(length, sizeof m_command - 1);
     const uint32_t prefixLength = static_cast<uint32_t>(m_addressPrefixLength);
     const uint32_t commandLength = static_cast<uint32_t>(m_commandLength);
-    const bool sent = m_connection->Write(m_addressPrefix, prefixLength) == prefixLength &&
-                      m_connection->Write(m_command, commandLength) == commandLength &&
-                      m_connection->WriteByte(13) && m_connection->WriteByte(10);
+    const bool sent = m_connection->Write(m_addressPrefix, prefixLength) == prefixLength
+                   && m_connection->Write(m_command, commandLength) == commandLength
+                   && m_connection->WriteByte(13) && m_connection->WriteByte(10);
     if (!sent)
-        m_lastError = "Syringe Pump: could not send \"" + command + "\": " + m_connection->GetErrorText();
+        m_lastError =
+            "Syringe Pump: could not send \"" + command + "\": " + m_connection->GetErrorText();
     return sent;
 }
 
@@ -221,7 +228,7 @@ bool SyringePump::ReplyNumber(int cut, float& value)
 float SyringePump::GetDiameter()
 {
     float value = 0.0f;
-    if (!Transact("DIA") || !ReplyNumber(1, value))  // cut the end-of-text byte
+    if (!Transact("DIA") || !ReplyNumber(1, value)) // cut the end-of-text byte
         return 0.0f;
     return value;
 }
@@ -240,7 +247,7 @@ bool SyringePump::SetRate(float rate)
 float SyringePump::GetRate()
 {
     float value = 0.0f;
-    if (!Transact("RAT") || !ReplyNumber(3, value))  // cut two unit letters and ETX
+    if (!Transact("RAT") || !ReplyNumber(3, value)) // cut two unit letters and ETX
         return 0.0f;
     return value;
 }
@@ -288,9 +295,12 @@ SyringePumpDirection SyringePump::GetDirection()
     if (!Transact("DIR"))
         return SyringePumpDirection_None;
     switch (m_reply[kDataStart]) {
-    case 'I': return SyringePumpDirection_Infuse;
-    case 'W': return SyringePumpDirection_Withdraw;
-    default: return SyringePumpDirection_None;
+    case 'I':
+        return SyringePumpDirection_Infuse;
+    case 'W':
+        return SyringePumpDirection_Withdraw;
+    default:
+        return SyringePumpDirection_None;
     }
 }
 

@@ -28,24 +28,27 @@
 #include <functional>
 #include <string>
 
-enum SyringePumpDirection : int32_t {
-    SyringePumpDirection_None = 0,      // no word
-    SyringePumpDirection_Infuse = 1,    // "INF"
-    SyringePumpDirection_Withdraw = 2,  // "WDR"
-    SyringePumpDirection_Reverse = 3,   // "REV"
+enum SyringePumpDirection : int32_t
+{
+    SyringePumpDirection_None = 0,     // no word
+    SyringePumpDirection_Infuse = 1,   // "INF"
+    SyringePumpDirection_Withdraw = 2, // "WDR"
+    SyringePumpDirection_Reverse = 3,  // "REV"
 };
 
-enum SyringePumpUnits : int32_t {
+enum SyringePumpUnits : int32_t
+{
     SyringePumpUnits_Unknown = 0,
-    SyringePumpUnits_UM = 1,  // microlitres per minute
-    SyringePumpUnits_MM = 2,  // millilitres per minute
-    SyringePumpUnits_UH = 3,  // microlitres per hour
-    SyringePumpUnits_MH = 4,  // millilitres per hour
-    SyringePumpUnits_ML = 5,  // millilitres
-    SyringePumpUnits_UL = 6,  // microlitres
+    SyringePumpUnits_UM = 1, // microlitres per minute
+    SyringePumpUnits_MM = 2, // millilitres per minute
+    SyringePumpUnits_UH = 3, // microlitres per hour
+    SyringePumpUnits_MH = 4, // millilitres per hour
+    SyringePumpUnits_ML = 5, // millilitres
+    SyringePumpUnits_UL = 6, // microlitres
 };
 
-class SyringePump : public AsyncIOListener {
+class SyringePump : public AsyncIOListener
+{
 public:
     static constexpr int kReplyCapacity = 256;
     static constexpr int kTickMs = 50;
@@ -61,16 +64,16 @@ public:
     void SetConnection(AsyncIOConnection* connection);
     AsyncIOConnection* GetConnection() const { return m_connection; }
 
-    float GetDiameter();                     // "DIA"
-    bool SetRate(float rate);                // "RAT  <rate %.3f> "
-    float GetRate();                         // "RAT"
-    bool SetVolume(float volume);            // "VOL <volume %.3f>"
-    float GetVolume();                       // "VOL"
-    SyringePumpUnits GetVolumeUnits();       // "VOL"
-    bool SetDirection(SyringePumpDirection direction);  // "DIR <word>"
-    SyringePumpDirection GetDirection();     // "DIR": infuse, withdraw, or none
-    bool Run();                              // "RUN"
-    bool Stop();                             // "STP"
+    float GetDiameter();                               // "DIA"
+    bool SetRate(float rate);                          // "RAT  <rate %.3f> "
+    float GetRate();                                   // "RAT"
+    bool SetVolume(float volume);                      // "VOL <volume %.3f>"
+    float GetVolume();                                 // "VOL"
+    SyringePumpUnits GetVolumeUnits();                 // "VOL"
+    bool SetDirection(SyringePumpDirection direction); // "DIR <word>"
+    SyringePumpDirection GetDirection();               // "DIR": infuse, withdraw, or none
+    bool Run();                                        // "RUN"
+    bool Stop();                                       // "STP"
 
     // Receives the pump's bytes (worker thread): ignores every event but Data.
     void OnIOEvent(AsyncIOEvent* event) override;

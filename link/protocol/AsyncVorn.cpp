@@ -93,7 +93,8 @@ bool AsyncVorn::AddHandler(int32_t id, VornCallback callback, void* userData)
     return AddLastingHandler(id, callback, userData, 0);
 }
 
-bool AsyncVorn::AddLastingHandler(int32_t id, VornCallback callback, void* userData, uint32_t timeoutMs)
+bool AsyncVorn::AddLastingHandler(int32_t id, VornCallback callback, void* userData,
+                                  uint32_t timeoutMs)
 {
     if (!callback)
         return false;
@@ -168,8 +169,8 @@ bool AsyncVorn::SendRequest(const VornPacket& request, VornCallback callback, vo
     return WritePacket(request);
 }
 
-VornStatus AsyncVorn::SendAndWait(const VornPacket& request, VornPacket& reply, int32_t extraTimeoutMs,
-                                  int32_t replyCode)
+VornStatus AsyncVorn::SendAndWait(const VornPacket& request, VornPacket& reply,
+                                  int32_t extraTimeoutMs, int32_t replyCode)
 {
     if (IsCurrentThread())
         return VornStatus_OnLinkThread;
@@ -292,7 +293,7 @@ void AsyncVorn::AppendReceived(const uint8_t* bytes, uint32_t count)
         DataStoreOps::Clear(buffer);
     const uint64_t wanted = uint64_t(buffer->count) + count + 1;
     if (wanted > UINT32_MAX || DataStoreOps::Grow(buffer, static_cast<uint32_t>(wanted)) != DS_OK)
-        return;  // out of memory: this chunk is lost, like bytes of a damaged frame
+        return; // out of memory: this chunk is lost, like bytes of a damaged frame
     DataStoreOps::Linearize(buffer);
     std::memcpy(buffer->data + buffer->count, bytes, count);
     buffer->count += count;
@@ -376,9 +377,10 @@ void AsyncVorn::CheckTimeouts()
         if (record->removed || record->deadline == 0 || record->deadline >= now)
             continue;
         ++record->attempts;
-        VornEvent event(static_cast<uint16_t>(record->id), nullptr, VornStatus_TimedOut, record->userData);
+        VornEvent event(static_cast<uint16_t>(record->id), nullptr, VornStatus_TimedOut,
+                        record->userData);
         if (record->request.command == VornPacket::kNoCommand) {
-            record->callback(&event);  // a waiter without request: TimedOut until removed
+            record->callback(&event); // a waiter without request: TimedOut until removed
         } else if (record->attempts > kRetries) {
             record->callback(&event);
             if (record->oneShot && !record->removed)

@@ -47,20 +47,22 @@
 #include <vector>
 
 // A handler record of the link.
-struct VornPendingRequest {
-    int32_t id = -1;                 // the command whose packets it receives; -1 every packet
+struct VornPendingRequest
+{
+    int32_t id = -1; // the command whose packets it receives; -1 every packet
     VornCallback callback = nullptr;
     void* userData = nullptr;
-    bool oneShot = false;            // removed after its first packet and its final time-out
-    VornPacket request;              // to resend; command 0xFFFF when there is none
-    int64_t sent = 0;                // steady milliseconds at registration
-    int64_t deadline = 0;            // steady milliseconds; 0 = no deadline
-    uint32_t attempts = 0;           // expired deadlines
+    bool oneShot = false;  // removed after its first packet and its final time-out
+    VornPacket request;    // to resend; command 0xFFFF when there is none
+    int64_t sent = 0;      // steady milliseconds at registration
+    int64_t deadline = 0;  // steady milliseconds; 0 = no deadline
+    uint32_t attempts = 0; // expired deadlines
     uint32_t extraTimeoutMs = 0;
-    bool removed = false;            // already taken out of the table (guarded by the table lock)
+    bool removed = false; // already taken out of the table (guarded by the table lock)
 };
 
-class AsyncVorn : public rzThread, public AsyncIOListener {
+class AsyncVorn : public rzThread, public AsyncIOListener
+{
 public:
     static constexpr uint32_t kCyclePeriodMs = 10;
     static constexpr uint32_t kRetries = 3;
@@ -139,18 +141,18 @@ private:
     void Flush();
     // Calls every live record of the list of `id`, in order (table lock held).
     void DeliverToList(int32_t id, VornEvent& event);
-    void RemoveRecord(const RecordPtr& record);  // table lock held
-    std::vector<RecordPtr> SnapshotAll();        // table lock held
+    void RemoveRecord(const RecordPtr& record); // table lock held
+    std::vector<RecordPtr> SnapshotAll();       // table lock held
     // Ends a synchronous call in progress with the status (none in progress: nothing).
     void WakeWaiter(VornStatus status);
 
     std::atomic<VornProtocolVariant> m_variant{VornProtocol_Generic};
-    AsyncIOConnection* m_writer = nullptr;  // guarded by the write lock
-    AsyncIOConnection* m_source = nullptr;  // guarded by the write lock
+    AsyncIOConnection* m_writer = nullptr; // guarded by the write lock
+    AsyncIOConnection* m_source = nullptr; // guarded by the write lock
     std::atomic<uint32_t> m_timeoutMs{kDefaultTimeoutMs};
 
-    DataStore_base* m_receiveBuffer;  // "ByteBuffer"
-    DataStore_base* m_packetQueue;    // "VornPacketQueue"
+    DataStore_base* m_receiveBuffer; // "ByteBuffer"
+    DataStore_base* m_packetQueue;   // "VornPacketQueue"
 
     rzMutex m_writeLock;
     rzMutex m_tableLock;
@@ -161,9 +163,9 @@ private:
     rzCondition m_replyCondition{m_replyLock};
 
     std::atomic<bool> m_running{true};
-    VornPacket* m_replyTarget = nullptr;  // guarded by the reply lock
+    VornPacket* m_replyTarget = nullptr; // guarded by the reply lock
     VornStatus m_replyStatus = VornStatus_TimedOut;
     bool m_replyDone = false;
 
-    std::map<int32_t, std::vector<RecordPtr>> m_handlers;  // guarded by the table lock
+    std::map<int32_t, std::vector<RecordPtr>> m_handlers; // guarded by the table lock
 };

@@ -6,7 +6,8 @@
 
 #include "link/protocol/VornDevice.h"
 
-class GenericVornDevice : public VornDevice {
+class GenericVornDevice : public VornDevice
+{
 public:
     GenericVornDevice(const wxString& name, VornProtocolVariant variant);
     ~GenericVornDevice() override;

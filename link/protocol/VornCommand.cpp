@@ -5,7 +5,10 @@
 
 VornCommand::VornCommand(const wxString& name, uint16_t code, const wxString& argumentLayout,
                          const wxString& replyLayout, int32_t extraTimeoutMs)
-    : m_name(name), m_code(code), m_extraTimeoutMs(extraTimeoutMs), m_valid(true)
+    : m_name(name),
+      m_code(code),
+      m_extraTimeoutMs(extraTimeoutMs),
+      m_valid(true)
 {
     m_valid = m_arguments.ParseLayout(argumentLayout);
     m_valid = m_reply.ParseLayout(replyLayout) && m_valid;
@@ -27,7 +30,8 @@ VornCodecResult VornCommand::EncodeRequest(VornPacket& out) const
             out.Reset();
             return VornCodec_BadField;
         }
-        const int n = EncodeVornField(*field, out.data + written, VornPacket::kMaxPayload - written);
+        const int n =
+            EncodeVornField(*field, out.data + written, VornPacket::kMaxPayload - written);
         if (n < 0) {
             out.Reset();
             return VornCodec_PayloadTooLong;

@@ -19,15 +19,17 @@
 
 #include <wx/string.h>
 
-enum VornCodecResult : int {
+enum VornCodecResult : int
+{
     VornCodec_Ok = 0,
-    VornCodec_PayloadTooLong = 1,  // the encoded arguments exceed VornPacket::kMaxPayload
-    VornCodec_BadField = 2,        // a field without a type, or a string over 255 characters
-    VornCodec_ShortPayload = 3,    // the reply payload ends before its last field
-    VornCodec_NotHex = 4,          // the reply payload holds a character that is not a hex digit
+    VornCodec_PayloadTooLong = 1, // the encoded arguments exceed VornPacket::kMaxPayload
+    VornCodec_BadField = 2,       // a field without a type, or a string over 255 characters
+    VornCodec_ShortPayload = 3,   // the reply payload ends before its last field
+    VornCodec_NotHex = 4,         // the reply payload holds a character that is not a hex digit
 };
 
-class VornCommand {
+class VornCommand
+{
 public:
     // Builds both sets from their layouts ("uint8 channel;uint16 value"; the empty text
     // gives no field). A malformed layout adds no field and makes IsValid false.

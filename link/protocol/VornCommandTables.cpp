@@ -41,12 +41,14 @@ std::vector<VornCommand> BuildSensorTable()
         VornCommand("Reset", VornSensor_Reset, "", ""),
         VornCommand("Read_ID", VornSensor_ReadID, "", ""),
         VornCommand("ID_Report", VornSensor_IDReport, "",
-                    "uint16 model;uint8 hardwareRevision;string softwareVersion;uint16 id;float sampleRate"),
+                    "uint16 model;uint8 hardwareRevision;string softwareVersion;uint16 id;float "
+                    "sampleRate"),
         VornCommand("Set_Fosc", VornSensor_SetFosc, "uint8 frequency", ""),
         VornCommand("Set_Gain", VornSensor_SetGain, "string gain", ""),
         VornCommand("Get_Gain_Specs", VornSensor_GetGainSpecs, "", ""),
         VornCommand("Gain_Specs", VornSensor_GainSpecs, "",
-                    "uint8 numChannels;uint8 numBits;float lowGain;float highGain;float postGain;uint8 notchType"),
+                    "uint8 numChannels;uint8 numBits;float lowGain;float highGain;float "
+                    "postGain;uint8 notchType"),
         VornCommand("Set_ID", VornSensor_SetID, "uint16 id", ""),
         VornCommand("Bootload", VornSensor_Bootload, "", ""),
         VornCommand("Sweep", VornSensor_Sweep, "", ""),

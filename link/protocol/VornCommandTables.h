@@ -13,7 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-enum VornGenericCommand : uint16_t {
+enum VornGenericCommand : uint16_t
+{
     VornGeneric_Ack = 0,
     VornGeneric_Nack = 1,
     VornGeneric_Ping = 2,
@@ -29,7 +30,8 @@ enum VornGenericCommand : uint16_t {
     VornGeneric_Firmware = 12,
 };
 
-enum VornSensorCommand : uint16_t {
+enum VornSensorCommand : uint16_t
+{
     VornSensor_Ack = 0,
     VornSensor_Nack = 1,
     VornSensor_Ping = 2,

@@ -50,7 +50,8 @@ void CopyOut(const CoreVariable* field, const VornValue& value)
         return;
     if (IsStringField(field)) {
         const auto* text = static_cast<const CoreString*>(field->GetData());
-        value.GetStringOutput()->assign(text && text->text ? text->text : "", text ? size_t(text->length) : 0);
+        value.GetStringOutput()->assign(text && text->text ? text->text : "",
+                                        text ? size_t(text->length) : 0);
         return;
     }
     if (field->GetData())
@@ -60,7 +61,9 @@ void CopyOut(const CoreVariable* field, const VornValue& value)
 } // namespace
 
 VornDevice::VornDevice(const wxString& name, VornProtocolVariant variant)
-    : m_variant(variant), m_async(nullptr), m_name(name)
+    : m_variant(variant),
+      m_async(nullptr),
+      m_name(name)
 {
     AddCommands(VornCommandTable(variant));
     m_link = std::make_unique<AsyncVorn>();
@@ -76,7 +79,7 @@ VornDevice::~VornDevice()
 void VornDevice::Shutdown()
 {
     Disconnect();
-    m_watchdog.reset();  // removes its handler while the link exists
+    m_watchdog.reset(); // removes its handler while the link exists
     if (m_link) {
         m_link->SetConnection(nullptr);
         m_link.reset();
@@ -86,7 +89,7 @@ void VornDevice::Shutdown()
 void VornDevice::Connect(std::unique_ptr<IOConnection> connection)
 {
     if (connection && connection == m_connection) {
-        connection.release();  // already held: disconnecting would delete it
+        connection.release(); // already held: disconnecting would delete it
         return;
     }
     if (m_connection)
@@ -94,7 +97,7 @@ void VornDevice::Connect(std::unique_ptr<IOConnection> connection)
     if (!connection)
         return;
     if (!m_link || !m_watchdog)
-        return;  // shutting down: nothing may use it any more, it goes here
+        return; // shutting down: nothing may use it any more, it goes here
     {
         rzMutexLocker device(m_watchdog->GetDeviceLock());
         m_async.AttachConnection(connection.get());
@@ -157,7 +160,7 @@ std::unique_ptr<VornCommand> VornDevice::AddCommand(const VornCommand& command)
 void VornDevice::AddCommands(const VornCommand* commands, size_t count)
 {
     for (size_t k = 0; commands && k < count; ++k)
-        AddCommand(commands[k]);  // a displaced record is deleted here
+        AddCommand(commands[k]); // a displaced record is deleted here
 }
 
 void VornDevice::AddCommands(const std::vector<VornCommand>& commands)
@@ -182,12 +185,13 @@ VornStatus VornDevice::BuildRequest(VornPacket& packet, const VornCommand* recor
     packet.Reset();
     if (!record)
         return VornStatus_UnknownCommand;
-    VornCommand request(*record);  // the table's record stays untouched
+    VornCommand request(*record); // the table's record stays untouched
     CoreParameters& arguments = request.GetArguments();
     size_t index = next ? *next : 0;
     for (uint32_t k = 0; k < arguments.GetCount(); ++k, ++index) {
         CoreVariable* field = arguments.At(k);
-        if (index >= values.size() || !Matches(field, values[index], true) || !SetField(field, values[index]))
+        if (index >= values.size() || !Matches(field, values[index], true)
+            || !SetField(field, values[index]))
             return VornStatus_BadArguments;
     }
     if (next)
@@ -267,7 +271,8 @@ VornStatus VornDevice::Transact(const VornCommand* request, const VornCommand* r
         return VornStatus_BadArguments;
     VornPacket replyPacket;
     replyPacket.Reset();
-    status = m_link->SendAndWait(requestPacket, replyPacket, request->GetExtraTimeoutMs(), reply->GetCode());
+    status = m_link->SendAndWait(requestPacket, replyPacket, request->GetExtraTimeoutMs(),
+                                 reply->GetCode());
     if (status != VornStatus_Ok)
         return status;
     return ParseReply(replyPacket, reply, values, &next);

@@ -40,7 +40,8 @@
 
 #include <wx/string.h>
 
-class VornDevice : public DataStreamController {
+class VornDevice : public DataStreamController
+{
 public:
     VornDevice(const wxString& name, VornProtocolVariant variant);
     ~VornDevice() override;
@@ -118,7 +119,7 @@ private:
     AsyncIOConnection m_async;
     wxString m_name;
     std::vector<std::unique_ptr<VornCommand>> m_commands;
-    std::unordered_map<std::string, VornCommand*> m_index;  // UTF-8 name -> record
+    std::unordered_map<std::string, VornCommand*> m_index; // UTF-8 name -> record
     std::unique_ptr<AsyncVorn> m_link;
     std::unique_ptr<VornWatchDogThread> m_watchdog;
 };

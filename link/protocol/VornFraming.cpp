@@ -22,7 +22,10 @@ bool HoldsControlByte(const char* payload, size_t n)
     return false;
 }
 
-const char* AsText(const uint8_t* bytes) { return reinterpret_cast<const char*>(bytes); }
+const char* AsText(const uint8_t* bytes)
+{
+    return reinterpret_cast<const char*>(bytes);
+}
 
 // Reads the header after the STX at `frame`; false when it is not made of hex digits.
 bool ReadHeader(const uint8_t* frame, VornProtocolVariant variant, uint16_t* command)
@@ -31,7 +34,7 @@ bool ReadHeader(const uint8_t* frame, VornProtocolVariant variant, uint16_t* com
     if (variant == VornProtocol_Sensor) {
         bool lengthValid = false;
         *command = static_cast<uint16_t>(ParseHexDigits(AsText(frame + 1), 2, &valid));
-        ParseHexDigits(AsText(frame + 3), 2, &lengthValid);  // the length is taken from the ETX
+        ParseHexDigits(AsText(frame + 3), 2, &lengthValid); // the length is taken from the ETX
         return valid && lengthValid;
     }
     *command = static_cast<uint16_t>(ParseHexDigits(AsText(frame + 1), 4, &valid));
@@ -96,7 +99,8 @@ size_t FormatVornFrame(const VornPacket& packet, VornProtocolVariant variant, ui
 size_t FormatVornBinaryFrame(const uint8_t* raw, size_t count, uint8_t* buffer, size_t room)
 {
     const size_t size = VornFrame::kBinaryHeaderSize + count + VornFrame::kBinaryTrailerSize;
-    if (count >= VornFrame::kMaxBinaryBytes || room < size || buffer == nullptr || (raw == nullptr && count))
+    if (count >= VornFrame::kMaxBinaryBytes || room < size || buffer == nullptr
+        || (raw == nullptr && count))
         return 0;
     buffer[0] = VornFrame::kSTX;
     WriteHex(buffer + 1, VornFrame::kBinaryCommand, 4);
@@ -105,7 +109,8 @@ size_t FormatVornBinaryFrame(const uint8_t* raw, size_t count, uint8_t* buffer, 
     buffer[11] = VornFrame::kETX;
     if (count)
         std::memcpy(buffer + VornFrame::kBinaryHeaderSize, raw, count);
-    WriteHex(buffer + VornFrame::kBinaryHeaderSize + count, VornChecksum(raw, static_cast<uint16_t>(count)), 2);
+    WriteHex(buffer + VornFrame::kBinaryHeaderSize + count,
+             VornChecksum(raw, static_cast<uint16_t>(count)), 2);
     buffer[size - 1] = VornFrame::kETX;
     return size;
 }
@@ -113,12 +118,16 @@ size_t FormatVornBinaryFrame(const uint8_t* raw, size_t count, uint8_t* buffer, 
 namespace {
 
 // One scan over the received bytes; see ParseVornFrames.
-class FrameScanner {
+class FrameScanner
+{
 public:
-    FrameScanner(const uint8_t* bytes, size_t count, VornProtocolVariant variant, const VornPacketSink& sink)
-        : m_bytes(bytes), m_count(count), m_variant(variant), m_sink(sink)
-    {
-    }
+    FrameScanner(const uint8_t* bytes, size_t count, VornProtocolVariant variant,
+                 const VornPacketSink& sink)
+        : m_bytes(bytes),
+          m_count(count),
+          m_variant(variant),
+          m_sink(sink)
+    {}
 
     size_t Run()
     {
@@ -126,7 +135,7 @@ public:
             const uint8_t byte = m_bytes[m_i];
             if (byte == VornFrame::kSTX) {
                 if (!StartFrame())
-                    return m_start;  // header incomplete: keep the frame from its STX
+                    return m_start; // header incomplete: keep the frame from its STX
                 continue;
             }
             if (!m_inside) {
@@ -143,7 +152,7 @@ public:
             }
             if (m_variant == VornProtocol_Generic && m_command == VornFrame::kBinaryCommand) {
                 if (!EndBinaryFrame())
-                    return m_start;  // raw bytes still to come
+                    return m_start; // raw bytes still to come
             } else {
                 EndTextFrame();
             }
@@ -199,7 +208,8 @@ private:
         }
         bool digitsValid = false;
         const unsigned checksum = ParseHexDigits(AsText(m_bytes + m_i - 2), 2, &digitsValid);
-        if (digitsValid && VornChecksum(m_bytes + m_start + 1, static_cast<uint16_t>(n + 4)) == checksum) {
+        if (digitsValid
+            && VornChecksum(m_bytes + m_start + 1, static_cast<uint16_t>(n + 4)) == checksum) {
             VornPacket packet;
             packet.command = m_command;
             std::memcpy(packet.data, m_bytes + m_start + 5, n);
@@ -214,7 +224,7 @@ private:
     // False when the raw bytes and their trailer have not all arrived yet.
     bool EndBinaryFrame()
     {
-        if (m_i - m_start < 9) {  // the length field lies before the ETX
+        if (m_i - m_start < 9) { // the length field lies before the ETX
             DropThroughEtx();
             return true;
         }

@@ -18,7 +18,8 @@
 #include <cstdint>
 #include <functional>
 
-enum VornProtocolVariant : uint8_t {
+enum VornProtocolVariant : uint8_t
+{
     VornProtocol_Generic = 0,
     VornProtocol_Sensor = 1,
 };

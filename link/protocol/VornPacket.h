@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-struct VornPacket {
+struct VornPacket
+{
     static constexpr uint16_t kNoCommand = 0xFFFF;
     static constexpr size_t kDataSize = 2050;
     // The most payload characters an encoder writes (room is left for the NUL).
@@ -16,7 +17,7 @@ struct VornPacket {
 
     uint16_t command = kNoCommand;
     char data[kDataSize] = {};
-    uint16_t length = 0;   // payload characters (bytes for a binary data packet)
+    uint16_t length = 0; // payload characters (bytes for a binary data packet)
     uint8_t checksum = 0;
 
     // Command 0xFFFF, length 0, empty payload.

@@ -16,18 +16,24 @@ int WireBytes(CoreTypeCode code)
 {
     switch (code) {
     case CORE_TYPE_VOID:
-    case CORE_TYPE_STRUCT: return 0;
+    case CORE_TYPE_STRUCT:
+        return 0;
     case CORE_TYPE_BOOL:
     case CORE_TYPE_UINT8:
-    case CORE_TYPE_SINT8: return 1;
+    case CORE_TYPE_SINT8:
+        return 1;
     case CORE_TYPE_UINT16:
-    case CORE_TYPE_SINT16: return 2;
+    case CORE_TYPE_SINT16:
+        return 2;
     case CORE_TYPE_UINT32:
     case CORE_TYPE_SINT32:
     case CORE_TYPE_FLOAT:
-    case CORE_TYPE_POINTER: return 4;
-    case CORE_TYPE_DOUBLE: return 8;
-    default: return -1;
+    case CORE_TYPE_POINTER:
+        return 4;
+    case CORE_TYPE_DOUBLE:
+        return 8;
+    default:
+        return -1;
     }
 }
 
@@ -65,7 +71,8 @@ uint64_t ReadBits(const void* data, CoreTypeCode code, uint32_t valueSize)
         std::memcpy(&v, data, 8);
         return v;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -94,8 +101,10 @@ bool WriteBits(CoreVariable& variable, uint64_t bits)
         const uintptr_t v = static_cast<uintptr_t>(bits);
         return variable.SetData(&v);
     }
-    case CORE_TYPE_DOUBLE: return variable.SetData(&bits);
-    default: return true;
+    case CORE_TYPE_DOUBLE:
+        return variable.SetData(&bits);
+    default:
+        return true;
     }
 }
 
@@ -194,7 +203,7 @@ int DecodeVornField(CoreVariable& variable, const char* in, size_t available)
         CoreString::Assign(&value, text.c_str());
         // A NUL inside the received text would end it early: refuse rather than truncate.
         const bool stored = value.text && static_cast<size_t>(value.length) == text.size()
-                            && variable.SetData(&value);
+                         && variable.SetData(&value);
         CoreString::Free(&value);
         return stored ? static_cast<int>(2 + 2 * n) : kVornDecodeNotHex;
     }

@@ -11,20 +11,31 @@
 #include <string>
 #include <type_traits>
 
-class VornValue {
+class VornValue
+{
 public:
-    enum Kind { Skip, Number, Text };
+    enum Kind
+    {
+        Skip,
+        Number,
+        Text
+    };
 
     VornValue(std::nullptr_t) {}
 
-    template <typename T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, char>, int> = 0>
-    VornValue(T* value) : m_kind(Number), m_input(value), m_output(value), m_size(sizeof(T))
-    {
-    }
-    template <typename T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, char>, int> = 0>
-    VornValue(const T* value) : m_kind(Number), m_input(value), m_size(sizeof(T))
-    {
-    }
+    template <typename T,
+              std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, char>, int> = 0>
+    VornValue(T* value) : m_kind(Number),
+                          m_input(value),
+                          m_output(value),
+                          m_size(sizeof(T))
+    {}
+    template <typename T,
+              std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, char>, int> = 0>
+    VornValue(const T* value) : m_kind(Number),
+                                m_input(value),
+                                m_size(sizeof(T))
+    {}
     VornValue(const char* text) : m_kind(Text), m_text(text) {}
     VornValue(const std::string* text) : m_kind(Text), m_string(text) {}
     VornValue(std::string* text) : m_kind(Text), m_string(text), m_stringOutput(text) {}
@@ -37,7 +48,10 @@ public:
     void* GetOutput() const { return m_output; }
     // Text: the characters to send (null when there are none).
     const char* GetText() const { return m_string ? m_string->c_str() : m_text; }
-    size_t GetTextLength() const { return m_string ? m_string->size() : (m_text ? std::char_traits<char>::length(m_text) : 0); }
+    size_t GetTextLength() const
+    {
+        return m_string ? m_string->size() : (m_text ? std::char_traits<char>::length(m_text) : 0);
+    }
     std::string* GetStringOutput() const { return m_stringOutput; }
 
 private:

@@ -40,7 +40,8 @@ void VornWatchDogThread::SetDevice(VornDevice* device)
 {
     rzMutexLocker lock(m_deviceLock);
     if (m_device && m_device->GetLink())
-        m_device->GetLink()->RemoveHandler(AsyncVorn::kCatchAll, &VornWatchDogThread::OnPacket, this);
+        m_device->GetLink()->RemoveHandler(AsyncVorn::kCatchAll, &VornWatchDogThread::OnPacket,
+                                           this);
     m_device = device;
     if (m_device && m_device->GetLink())
         m_device->GetLink()->AddCatchAllHandler(&VornWatchDogThread::OnPacket, this, 0);
@@ -125,7 +126,7 @@ void VornWatchDogThread::TickLocked()
     m_pingElapsed.store(elapsed);
     if (elapsed <= m_pingIntervalMs * m_missedPings.load())
         return;
-    device->Send("Ping");  // a failed write counts as an unanswered Ping
+    device->Send("Ping"); // a failed write counts as an unanswered Ping
     if (m_missedPings.fetch_add(1) + 1 > m_missedPingLimit) {
         Reconnect(device);
         m_missedPings.store(0);
@@ -155,7 +156,7 @@ void VornWatchDogThread::OnPacket(VornEvent* event)
     }
     if (command == AsyncVorn::kLinkResetCommand)
         self->m_resetSeen.store(true);
-    if (command == 2) {  // "Ping"
+    if (command == 2) { // "Ping"
         self->m_missedPings.store(0);
         if (self->m_resetSeen.exchange(false))
             self->m_resetPending.store(true);

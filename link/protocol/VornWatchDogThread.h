@@ -40,7 +40,8 @@ class VornDevice;
 // Writes one line to the application log; false when no log is open.
 using VornLogFunction = std::function<bool(const wxString& text, const rzHighTime& time)>;
 
-class VornWatchDogThread : public rzThread {
+class VornWatchDogThread : public rzThread
+{
 public:
     static constexpr uint32_t kTickMs = 100;
     static constexpr uint32_t kPingIntervalMs = 2000;
@@ -95,7 +96,7 @@ private:
     uint32_t m_pingIntervalMs = kPingIntervalMs;
     std::atomic<uint32_t> m_missedPings{0};
     uint32_t m_missedPingLimit = kMissedPingLimit;
-    VornDevice* m_device = nullptr;  // guarded by the device lock
+    VornDevice* m_device = nullptr; // guarded by the device lock
     std::atomic<bool> m_running{true};
     std::atomic<bool> m_manualTicks{false};
     rzMutex m_stateLock;

@@ -14,8 +14,8 @@ int CompareColorStops(const void* a, const void* b)
 bool IsColorArray(const DataStore_base* array)
 {
     // The element name tells this kind from other 8-byte stores (doubles, pointers).
-    return array != nullptr && array->elementSize == sizeof(GradientColor) &&
-           array->elementName != nullptr && std::strcmp(array->elementName, "GradientColor") == 0;
+    return array != nullptr && array->elementSize == sizeof(GradientColor)
+        && array->elementName != nullptr && std::strcmp(array->elementName, "GradientColor") == 0;
 }
 
 const GradientColor& StopAt(const DataStore_base* array, uint32_t index)
@@ -41,8 +41,7 @@ void AddColor(DataStore_base* array, float position, const wxColour& colour)
 {
     if (!IsColorArray(array))
         return;
-    const GradientColor stop{position, colour.Red(), colour.Green(), colour.Blue(),
-                             colour.Alpha()};
+    const GradientColor stop{position, colour.Red(), colour.Green(), colour.Blue(), colour.Alpha()};
     if (DataStoreOps::Append(array, &stop) != DS_OK)
         return;
     DataStoreOps::Sort(array, CompareColorStops);

@@ -29,8 +29,8 @@ std::vector<kglAxisTick> kglAxisTickMarks(double lower, double upper, int length
         if (value >= first - 0.5 * step)
             break;
         // The same mapping as the canvas's grid lines, so marks and lines meet.
-        const double pixel = horizontal ? (value - lower) * length / span
-                                        : (upper - value) * length / span;
+        const double pixel =
+            horizontal ? (value - lower) * length / span : (upper - value) * length / span;
         marks.push_back({value, ClampedPixel(pixel)});
     }
     return marks;

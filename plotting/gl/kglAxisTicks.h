@@ -5,9 +5,10 @@
 
 #include <vector>
 
-struct kglAxisTick {
+struct kglAxisTick
+{
     double value;
-    int pixel;  // x from the left of a horizontal strip, y from the top of a vertical one
+    int pixel; // x from the left of a horizontal strip, y from the top of a vertical one
 };
 
 // length: the client width of a horizontal strip, or the client height of a

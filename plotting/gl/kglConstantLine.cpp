@@ -36,7 +36,8 @@ void kglConstantLine::Draw(const kglBox& view, int mode)
     }
     glEnd();
     if (orientation <= kAlongZ) {
-        label.transform.translation = kglTranslation(float(from[0]), float(from[1]), float(from[2]));
+        label.transform.translation =
+            kglTranslation(float(from[0]), float(from[1]), float(from[2]));
         label.transform.Update();
     }
     label.RenderIn(view, mode);

@@ -11,9 +11,15 @@
 
 #include <cstdint>
 
-class kglConstantLine : public kglRenderableObject {
+class kglConstantLine : public kglRenderableObject
+{
 public:
-    enum Orientation : uint8_t { kHorizontal = 0, kVertical = 1, kAlongZ = 2 };
+    enum Orientation : uint8_t
+    {
+        kHorizontal = 0,
+        kVertical = 1,
+        kAlongZ = 2
+    };
 
     explicit kglConstantLine(const kglPoint& linePosition);
 

@@ -23,7 +23,8 @@ void ReleasePendingLists()
 }
 
 // Frees the context while the display connection still exists.
-class kglContextModule : public wxModule {
+class kglContextModule : public wxModule
+{
 public:
     bool OnInit() override { return true; }
     void OnExit() override

@@ -10,7 +10,8 @@
 
 #include <atomic>
 
-class kglDisplayListObject : public kglRenderableObject {
+class kglDisplayListObject : public kglRenderableObject
+{
 public:
     explicit kglDisplayListObject(const char* name);
     ~kglDisplayListObject() override;
@@ -37,6 +38,6 @@ public:
 
 protected:
     std::atomic<bool> listValid{false};
-    GLuint listId = 0;  // 0 = none yet
+    GLuint listId = 0; // 0 = none yet
     std::atomic<uint32_t> revision{0};
 };

@@ -15,7 +15,8 @@
 
 class kglViewport;
 
-class kglExperimentAnnotation : public kglRenderableGroup {
+class kglExperimentAnnotation : public kglRenderableGroup
+{
 public:
     // An empty comment of channel -1 starting and ending now; the object's id
     // comes from a counter of annotation objects (first 1), not from the
@@ -41,5 +42,5 @@ public:
     kglConstantLine endLine;
     kglVerticalBand band;
     kglScreenString label;
-    kglViewport* viewport = nullptr;  // not owned
+    kglViewport* viewport = nullptr; // not owned
 };

@@ -14,7 +14,8 @@ class ExperimentAnnotationRecord;
 class kglExperimentAnnotation;
 class kglViewport;
 
-class kglExperimentAnnotationGroup : public kglRenderableGroup {
+class kglExperimentAnnotationGroup : public kglRenderableGroup
+{
 public:
     kglExperimentAnnotationGroup();
     ~kglExperimentAnnotationGroup() override;
@@ -41,9 +42,9 @@ public:
     // Object of a slot (in use or not), or null.
     kglExperimentAnnotation* GetAnnotation(uint32_t slot) const;
 
-    kglExperimentAnnotationDataStore annotations;  // slot i: object or null; owned
+    kglExperimentAnnotationDataStore annotations; // slot i: object or null; owned
     uint32_t countInUse = 0;
-    kglViewport* viewport = nullptr;  // not owned
+    kglViewport* viewport = nullptr; // not owned
     rzHighTime timeOrigin;
 
 private:

@@ -10,7 +10,8 @@
 #include "core/DataStores.h"
 #include "plotting/gl/kglType.h"
 
-class kglGradientColor : public kglType {
+class kglGradientColor : public kglType
+{
 public:
     kglGradientColor();
     // Copies are deep: each gradient owns its stop store.

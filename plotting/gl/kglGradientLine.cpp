@@ -11,7 +11,8 @@
 namespace {
 
 // Holds a store's own lock for a scope.
-class StoreLock {
+class StoreLock
+{
 public:
     explicit StoreLock(kglGradientPointDataStore& store) : store_(store) { store_.Lock(); }
     ~StoreLock() { store_.Unlock(); }
@@ -108,7 +109,8 @@ kgl_gradient_point_t* kglGradientLine::BeginAppend(uint32_t count)
 void kglGradientLine::EndAppend(uint32_t count, double runValueMin, double runValueMax)
 {
     DataStore_base* record = points.Record();
-    const kgl_gradient_point_t* run = reinterpret_cast<const kgl_gradient_point_t*>(record->data) + record->count;
+    const kgl_gradient_point_t* run =
+        reinterpret_cast<const kgl_gradient_point_t*>(record->data) + record->count;
     const uint32_t before = record->count;
     const bool limited = pointLimitOn;
     // AddPoint restarts the bounds at a point added to an empty line. Its
@@ -148,7 +150,8 @@ void kglGradientLine::EndAppend(uint32_t count, double runValueMin, double runVa
     if (limited) {
         // One pop per point added to a line over its limit.
         const uint64_t limit = pointLimit;
-        const uint64_t kept = before >= limit ? before : std::min<uint64_t>(uint64_t(before) + count, limit);
+        const uint64_t kept =
+            before >= limit ? before : std::min<uint64_t>(uint64_t(before) + count, limit);
         for (uint64_t pops = uint64_t(before) + count - kept; pops > 0; --pops)
             points.PopFront();
     }

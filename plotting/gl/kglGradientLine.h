@@ -24,7 +24,8 @@ struct kglGradientLinePoint
     double x, y, z, value;
 };
 
-class kglGradientLine : public kglDisplayListObject {
+class kglGradientLine : public kglDisplayListObject
+{
 public:
     static constexpr unsigned int kDefaultPointLimit = 5000;
 
@@ -76,7 +77,7 @@ public:
     kglColor ColorForValue(float value) const;
 
     kglGradientPointDataStore points;
-    kglGradientColor* gradient = nullptr;  // not owned; null: vertices take the line colour
+    kglGradientColor* gradient = nullptr; // not owned; null: vertices take the line colour
     bool drawLine = true;
     double lineWidth = 1.0;
     bool drawPoints = false;

@@ -10,7 +10,8 @@
 
 class kglGradientLine;
 
-class kglGradientQuads : public kglDisplayListObject {
+class kglGradientQuads : public kglDisplayListObject
+{
 public:
     // Either line may be null (the strip then draws nothing). Lines are not owned
     // and must outlive the strip.
@@ -37,8 +38,8 @@ public:
     void SetLineWidth(float width);
     void SetPointSize(float size);
 
-    kglGradientLine* firstLine = nullptr;   // not owned
-    kglGradientLine* secondLine = nullptr;  // not owned
+    kglGradientLine* firstLine = nullptr;  // not owned
+    kglGradientLine* secondLine = nullptr; // not owned
     GLenum primitive = GL_QUADS;
     float lineWidth = 1.0f;
     float pointSize = 1.0f;

@@ -57,8 +57,8 @@ bool kglGradientSurface::DrawTextured(int mode) const
     GLdouble m[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, m);
     const double scale = std::fabs(m[0]) + std::fabs(m[1]) + std::fabs(m[4]) + std::fabs(m[5]);
-    return m[3] == 0.0 && m[7] == 0.0 && m[11] == 0.0 && m[15] != 0.0 &&
-           std::fabs(m[8]) <= 1e-9 * scale && std::fabs(m[9]) <= 1e-9 * scale;
+    return m[3] == 0.0 && m[7] == 0.0 && m[11] == 0.0 && m[15] != 0.0
+        && std::fabs(m[8]) <= 1e-9 * scale && std::fabs(m[9]) <= 1e-9 * scale;
 }
 
 void kglGradientSurface::Draw(const kglBox& view, int mode)

@@ -15,7 +15,8 @@ class kglGradientLine;
 class kglGradientQuads;
 class kglSurfaceTexture;
 
-class kglGradientSurface : public kglRenderableObject {
+class kglGradientSurface : public kglRenderableObject
+{
 public:
     kglGradientSurface();
     ~kglGradientSurface() override;
@@ -42,12 +43,12 @@ public:
     uint32_t GetStripCount() const { return strips.GetCount(); }
     kglGradientQuads* GetStrip(uint32_t index) const { return strips.Get(index); }
 
-    kglGradientLine* lastLine = nullptr;  // not owned
-    kglGradientQuadsPtrDataStore strips;  // owned
+    kglGradientLine* lastLine = nullptr; // not owned
+    kglGradientQuadsPtrDataStore strips; // owned
     kglRenderableGroup group{"kglRenderableGroup"};
     double valueMin;
     double valueMax;
-    int stripPrimitive = 7;  // GL_QUADS
+    int stripPrimitive = 7; // GL_QUADS
     float stripLineWidth = 1.0f;
     float stripPointSize = 1.0f;
     // Draws every strip's geometry even where textures would do: the way the

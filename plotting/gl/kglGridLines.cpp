@@ -11,8 +11,8 @@ kglGridLines::kglGridLines() : kglRenderableObject("kglGridLines")
     autoscale = false;
 }
 
-std::vector<double> kglGridLines::GridPositions(const kglGridAxisStyle& style, double lo,
-                                                double hi, double unitsPerPixel)
+std::vector<double> kglGridLines::GridPositions(const kglGridAxisStyle& style, double lo, double hi,
+                                                double unitsPerPixel)
 {
     double step = unitsPerPixel;
     switch (style.spacingMode) {

@@ -14,8 +14,15 @@
 class kglViewport;
 
 // The settings of one axis of a grid.
-struct kglGridAxisStyle {
-    enum SpacingMode { kPixelCount = 0, kFixedStep = 1, kDivisions = 2, kNiceTicks = 3 };
+struct kglGridAxisStyle
+{
+    enum SpacingMode
+    {
+        kPixelCount = 0,
+        kFixedStep = 1,
+        kDivisions = 2,
+        kNiceTicks = 3
+    };
 
     int spacingMode = kNiceTicks;
     unsigned int pixelCount = 10;
@@ -29,7 +36,8 @@ struct kglGridAxisStyle {
     uint16_t stipplePattern = 0xAAAA;
 };
 
-class kglGridLines : public kglRenderableObject {
+class kglGridLines : public kglRenderableObject
+{
 public:
     // Lines per axis beyond which that axis draws nothing (a denser grid would
     // only fill the view, and could take unbounded time).
@@ -49,7 +57,7 @@ public:
     kglGridAxisStyle xGrid;
     kglGridAxisStyle yGrid;
     kglBox gridViewBox;
-    kglViewport* viewport = nullptr;  // not owned
+    kglViewport* viewport = nullptr; // not owned
 
 private:
     // axis 0: vertical lines at x positions; 1: horizontal lines at y positions.

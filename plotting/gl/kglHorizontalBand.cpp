@@ -1,7 +1,10 @@
 #include "plotting/gl/kglHorizontalBand.h"
 
 kglHorizontalBand::kglHorizontalBand(double bandFrom, double bandTo, double bandDepth)
-    : kglRenderableObject("kglRenderableObject"), from(bandFrom), to(bandTo), depth(bandDepth)
+    : kglRenderableObject("kglRenderableObject"),
+      from(bandFrom),
+      to(bandTo),
+      depth(bandDepth)
 {
     drawLayer = kBandLayer;
 }

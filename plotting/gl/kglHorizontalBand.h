@@ -6,7 +6,8 @@
 
 #include "plotting/gl/kglRenderableObject.h"
 
-class kglHorizontalBand : public kglRenderableObject {
+class kglHorizontalBand : public kglRenderableObject
+{
 public:
     kglHorizontalBand(double bandFrom = 0.0, double bandTo = 1.0, double bandDepth = 0.0);
 

@@ -33,8 +33,7 @@ void LinePressWorld(int x, int y, double unitsPerPixelX, double unitsPerPixelY, 
         *worldY = (double(pixelHeight) - y - 4) * unitsPerPixelY + viewMinY;
 }
 
-bool LineMoveAllowed(int x, int y, bool vertical, bool horizontal, int pixelWidth,
-                     int pixelHeight)
+bool LineMoveAllowed(int x, int y, bool vertical, bool horizontal, int pixelWidth, int pixelHeight)
 {
     if (x < 1 || y < 5)
         return false;
@@ -52,7 +51,10 @@ double WheelScale(int rotation)
     return rotation < 0 ? 0.9 : 1.1;
 }
 
-void PreMultiply(const float step[16], float m[16]) { kglMatrix::Multiply(step, m, m); }
+void PreMultiply(const float step[16], float m[16])
+{
+    kglMatrix::Multiply(step, m, m);
+}
 
 void TranslationMatrix(float x, float y, float z, float out[16])
 {

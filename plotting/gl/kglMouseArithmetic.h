@@ -14,7 +14,10 @@ void PanOffset(int lastX, int lastY, int x, int y, double unitsPerPixelX, double
 
 // Degrees to add to a rotation angle for a drag from last to current (one
 // degree per pixel).
-inline double RotationStep(int last, int current) { return double(last) - double(current); }
+inline double RotationStep(int last, int current)
+{
+    return double(last) - double(current);
+}
 
 // The range centred on a click: centre +- extent * halfFactor (0.25 halves the
 // extent, 1 doubles it).
@@ -35,8 +38,7 @@ void LinePressWorld(int x, int y, double unitsPerPixelX, double unitsPerPixelY, 
 // Whether a drag of a constant line to (x, y) may move it: never onto the
 // outer edge pixels, and a vertical (horizontal) line never within 5 pixels
 // of the right (bottom) edge.
-bool LineMoveAllowed(int x, int y, bool vertical, bool horizontal, int pixelWidth,
-                     int pixelHeight);
+bool LineMoveAllowed(int x, int y, bool vertical, bool horizontal, int pixelWidth, int pixelHeight);
 
 // Scale factor of one wheel step: 1.1 for a positive rotation, 0.9 for a
 // negative one, 0 for none (the event is skipped).

@@ -1,7 +1,8 @@
 #include "plotting/gl/kglMovableConstantLine.h"
 
 kglMovableConstantLine::kglMovableConstantLine(const kglPoint& linePosition)
-    : kglConstantLine(linePosition), slideTool(this)
+    : kglConstantLine(linePosition),
+      slideTool(this)
 {
     mouseTool = &slideTool;
     cursor = wxCursor(wxCURSOR_HAND);

@@ -8,7 +8,8 @@
 #include "plotting/gl/kglConstantLine.h"
 #include "plotting/gl/kgl_wxMouseSlideConstantLine.h"
 
-class kglMovableConstantLine : public kglConstantLine {
+class kglMovableConstantLine : public kglConstantLine
+{
 public:
     explicit kglMovableConstantLine(const kglPoint& linePosition);
     // The tool (a member) goes before the line it points at.

@@ -9,7 +9,8 @@
 #include "core/DataStores.h"
 #include "plotting/gl/kglRenderableObject.h"
 
-class kglRenderableGroup : public kglRenderableObject {
+class kglRenderableGroup : public kglRenderableObject
+{
 public:
     explicit kglRenderableGroup(const char* name = "kglRenderableGroup");
     ~kglRenderableGroup() override;

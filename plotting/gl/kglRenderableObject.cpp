@@ -13,9 +13,10 @@ std::atomic<int> nextRenderableId{-100000};
 } // namespace
 
 kglRenderableObject::kglRenderableObject(const char* name)
-    : kglType(name), id(nextRenderableId.fetch_sub(1)), changeEvent(wxEVT_COMMAND_VALUE_UPDATED)
-{
-}
+    : kglType(name),
+      id(nextRenderableId.fetch_sub(1)),
+      changeEvent(wxEVT_COMMAND_VALUE_UPDATED)
+{}
 
 kglRenderableObject::~kglRenderableObject() = default;
 

@@ -15,7 +15,8 @@
 
 class kgl_wxMouseHandler;
 
-class kglRenderableObject : public kglType {
+class kglRenderableObject : public kglType
+{
 public:
     explicit kglRenderableObject(const char* name);
     virtual ~kglRenderableObject();
@@ -37,7 +38,14 @@ public:
     // tested, then the overlays by rising layer without the depth test, so that
     // grids, bands, markers and text lie over the data in this order whatever
     // its depth (the colour plot's depth is the current).
-    enum DrawLayer { kDataLayer = 0, kGridLayer = 1, kBandLayer = 2, kMarkerLayer = 3, kTextLayer = 4 };
+    enum DrawLayer
+    {
+        kDataLayer = 0,
+        kGridLayer = 1,
+        kBandLayer = 2,
+        kMarkerLayer = 3,
+        kTextLayer = 4
+    };
     static constexpr int kLayerCount = 5;
     virtual int GetDrawLayer() const { return drawLayer; }
 
@@ -57,20 +65,20 @@ public:
     static kglRenderableObject* FromChangeEvent(const wxCommandEvent& event);
 
     bool useTransform = true;
-    bool autoscale = false;     // bounds count when the view is autoscaled
-    kglBox bounds;              // extent of the geometry in world units
-    kglBox viewBox;             // box of the last RenderIn
+    bool autoscale = false; // bounds count when the view is autoscaled
+    kglBox bounds;          // extent of the geometry in world units
+    kglBox viewBox;         // box of the last RenderIn
     kglTransform transform;
     bool visible = true;
-    bool pickable = false;      // drawn in selection passes
-    bool customCursor = false;  // the picker shows cursor over this object
+    bool pickable = false;     // drawn in selection passes
+    bool customCursor = false; // the picker shows cursor over this object
     wxCursor cursor;
-    kgl_wxMouseHandler* mouseTool = nullptr;  // receives clicks on this object; not owned
-    int id;                                   // id of the change event
+    kgl_wxMouseHandler* mouseTool = nullptr; // receives clicks on this object; not owned
+    int id;                                  // id of the change event
     wxCommandEvent changeEvent;
     int drawLayer = kDataLayer;
-    wxEvtHandler* notifyHandler = nullptr;    // receiver of the change event; not owned
+    wxEvtHandler* notifyHandler = nullptr; // receiver of the change event; not owned
 
 protected:
-    kglColor color;  // applied before Draw
+    kglColor color; // applied before Draw
 };

@@ -11,10 +11,22 @@
 
 class kglViewport;
 
-class kglScreenString : public kglRenderableObject {
+class kglScreenString : public kglRenderableObject
+{
 public:
-    enum Orientation { kHorizontal = 4, kVertical = 8 };
-    enum Anchor { kNoAnchor = 0, kTop = 1, kBottom = 2, kLeft = 3, kRight = 4 };
+    enum Orientation
+    {
+        kHorizontal = 4,
+        kVertical = 8
+    };
+    enum Anchor
+    {
+        kNoAnchor = 0,
+        kTop = 1,
+        kBottom = 2,
+        kLeft = 3,
+        kRight = 4
+    };
 
     kglScreenString(const wxString& text, int orientation, float scale, int anchor,
                     const char* name = "kglScreenString");
@@ -25,13 +37,13 @@ public:
     // Draws nothing without a viewport.
     void Draw(const kglBox& view, int mode) override;
 
-    kglViewport* viewport = nullptr;  // not owned
+    kglViewport* viewport = nullptr; // not owned
     kglString textObject;
     int textLength = 0;
     int cellSize = 10;
     float scale;
-    int orientation;  // kHorizontal or kVertical
-    int anchor;       // Anchor
+    int orientation; // kHorizontal or kVertical
+    int anchor;      // Anchor
     kglTranslation offset;
     kglTranslation position;
     double rasterX = 0.0, rasterY = 0.0;

@@ -7,7 +7,9 @@
 #include <string>
 
 kglString::kglString(const wxString& initialText, FTFont* textFont, const char* name)
-    : kglDisplayListObject(name), text(initialText), font(textFont)
+    : kglDisplayListObject(name),
+      text(initialText),
+      font(textFont)
 {
     color = kglColor(0.0f, 0.0f, 0.0f, 1.0f);
     drawLayer = kTextLayer;

@@ -15,7 +15,8 @@
 
 class FTFont;
 
-class kglString : public kglDisplayListObject {
+class kglString : public kglDisplayListObject
+{
 public:
     explicit kglString(const wxString& text = wxString(), FTFont* font = nullptr,
                        const char* name = "kglString");
@@ -33,5 +34,5 @@ public:
     FTFont* EffectiveFont() const;
 
     wxString text;
-    FTFont* font;  // not owned; null means the plot font
+    FTFont* font; // not owned; null means the plot font
 };

@@ -37,7 +37,8 @@ const kgl_gradient_point_t* LinearPoints(kglGradientLine& line, uint32_t* count)
     line.points.Linearize();
     const DataStore_base* record = line.points.Record();
     *count = record != nullptr ? record->count : 0;
-    return record != nullptr ? reinterpret_cast<const kgl_gradient_point_t*>(record->data) : nullptr;
+    return record != nullptr ? reinterpret_cast<const kgl_gradient_point_t*>(record->data)
+                             : nullptr;
 }
 
 bool Near(float a, float b, float tolerance)
@@ -82,8 +83,8 @@ void kglSurfaceTexture::Allocate(StripEntry& entry, const StripEntry* previous)
     const int lastTile = int(m_Tiles.size()) - 1;
     const int used = int(tile->rowLines.size());
     // A strip that continues the previous one shares its second line's row.
-    if (previous != nullptr && previous->second == entry.first && previous->tile == lastTile &&
-        previous->firstRow + 2 == used && used < kTileRows) {
+    if (previous != nullptr && previous->second == entry.first && previous->tile == lastTile
+        && previous->firstRow + 2 == used && used < kTileRows) {
         entry.tile = lastTile;
         entry.firstRow = used - 1;
         tile->rowLines.push_back(entry.second);
@@ -127,12 +128,12 @@ void kglSurfaceTexture::Measure(StripEntry& entry)
         const float tolerance = 0.01f * std::fabs(step);
         const float xToleranceA = 1e-6f * std::max(1.0f, std::fabs(entry.x0));
         const float xToleranceB = 1e-6f * std::max(1.0f, std::fabs(entry.x1));
-        bool regular = std::isfinite(step) && step != 0.0f && std::isfinite(entry.x0) &&
-                       std::isfinite(entry.x1) && n <= uint32_t(m_MaxWidth > 0 ? m_MaxWidth : n);
+        bool regular = std::isfinite(step) && step != 0.0f && std::isfinite(entry.x0)
+                    && std::isfinite(entry.x1) && n <= uint32_t(m_MaxWidth > 0 ? m_MaxWidth : n);
         for (uint32_t i = 0; regular && i < n; ++i) {
             const float y = entry.y0 + float(i) * step;
-            regular = Near(pa[i].x, entry.x0, xToleranceA) && Near(pb[i].x, entry.x1, xToleranceB) &&
-                      Near(pa[i].y, y, tolerance) && Near(pb[i].y, y, tolerance);
+            regular = Near(pa[i].x, entry.x0, xToleranceA) && Near(pb[i].x, entry.x1, xToleranceB)
+                   && Near(pa[i].y, y, tolerance) && Near(pb[i].y, y, tolerance);
         }
         entry.regular = regular;
         entry.drawn = regular;
@@ -261,9 +262,9 @@ void kglSurfaceTexture::Update(kglGradientQuads* const* strips, uint32_t count)
     // Strips only come and go at the end of a surface; anything else (a
     // cleared and refilled surface, lines swapped in a strip) starts afresh.
     size_t same = 0;
-    while (same < m_Entries.size() && same < count && m_Entries[same].strip == strips[same] &&
-           m_Entries[same].first == strips[same]->firstLine &&
-           m_Entries[same].second == strips[same]->secondLine)
+    while (same < m_Entries.size() && same < count && m_Entries[same].strip == strips[same]
+           && m_Entries[same].first == strips[same]->firstLine
+           && m_Entries[same].second == strips[same]->secondLine)
         ++same;
     if (same < m_Entries.size())
         Reset();
@@ -286,9 +287,9 @@ void kglSurfaceTexture::Update(kglGradientQuads* const* strips, uint32_t count)
         const uint32_t firstRevision = entry.first != nullptr ? entry.first->GetRevision() : 0;
         const uint32_t secondRevision = entry.second != nullptr ? entry.second->GetRevision() : 0;
         const bool shown = LineShown(entry.first) && LineShown(entry.second);
-        if (entry.known && entry.stripRevision == stripRevision &&
-            entry.firstRevision == firstRevision && entry.secondRevision == secondRevision &&
-            entry.shown == shown)
+        if (entry.known && entry.stripRevision == stripRevision
+            && entry.firstRevision == firstRevision && entry.secondRevision == secondRevision
+            && entry.shown == shown)
             continue;
         entry.known = true;
         entry.shown = shown;
@@ -315,8 +316,9 @@ void kglSurfaceTexture::Update(kglGradientQuads* const* strips, uint32_t count)
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     for (Tile& tile : m_Tiles)
-        if (tile.texture == 0 || std::find(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1)) !=
-                                     tile.rowDirty.end())
+        if (tile.texture == 0
+            || std::find(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1))
+                   != tile.rowDirty.end())
             UploadDirtyRows(tile);
     glPopClientAttrib();
     m_Tables.clear();
@@ -351,9 +353,9 @@ void kglSurfaceTexture::RebuildVertices()
         while (last + 1 < m_Entries.size()) {
             const StripEntry& n = m_Entries[last + 1];
             const StripEntry& p = m_Entries[last];
-            if (!n.regular || !n.drawn || n.tile != e.tile || n.firstRow != p.firstRow + 1 ||
-                n.points != e.points || n.y0 != e.y0 || n.y1 != e.y1 || n.x0 != p.x1 ||
-                !Near(n.x1 - n.x0, spacing, 1e-3f * std::fabs(spacing)))
+            if (!n.regular || !n.drawn || n.tile != e.tile || n.firstRow != p.firstRow + 1
+                || n.points != e.points || n.y0 != e.y0 || n.y1 != e.y1 || n.x0 != p.x1
+                || !Near(n.x1 - n.x0, spacing, 1e-3f * std::fabs(spacing)))
                 break;
             ++last;
         }

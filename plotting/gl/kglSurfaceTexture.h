@@ -26,7 +26,8 @@ class kglGradientColor;
 class kglGradientLine;
 class kglGradientQuads;
 
-class kglSurfaceTexture {
+class kglSurfaceTexture
+{
 public:
     // Texture rows per tile; a tile holds that many lines.
     static constexpr int kTileRows = 2048;
@@ -49,29 +50,32 @@ public:
     size_t TextureBytes() const;
 
 private:
-    struct StripEntry {
+    struct StripEntry
+    {
         kglGradientQuads* strip = nullptr;
         kglGradientLine* first = nullptr;
         kglGradientLine* second = nullptr;
         uint32_t stripRevision = 0;
         uint32_t firstRevision = 0;
         uint32_t secondRevision = 0;
-        bool known = false;  // revisions above are valid
-        bool shown = false;  // both lines present and visible
+        bool known = false; // revisions above are valid
+        bool shown = false; // both lines present and visible
         int tile = 0;
-        int firstRow = 0;  // the second line's row is firstRow + 1
+        int firstRow = 0; // the second line's row is firstRow + 1
         bool regular = false;
-        bool drawn = false;  // regular and at least two points
+        bool drawn = false; // regular and at least two points
         float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         uint32_t points = 0;
     };
-    struct Tile {
+    struct Tile
+    {
         GLuint texture = 0;
-        std::vector<kglGradientLine*> rowLines;  // line of each used row
+        std::vector<kglGradientLine*> rowLines; // line of each used row
         std::vector<uint8_t> rowDirty;
-        std::vector<float> vertices;  // x, y, s, t per corner of each drawn strip
+        std::vector<float> vertices; // x, y, s, t per corner of each drawn strip
     };
-    struct ColourTable {
+    struct ColourTable
+    {
         const kglGradientColor* gradient = nullptr;
         float lo = 0, hi = 0, scale = 0;
         std::vector<uint32_t> rgba;
@@ -89,9 +93,9 @@ private:
     std::vector<StripEntry> m_Entries;
     std::vector<Tile> m_Tiles;
     std::vector<uint32_t> m_Irregular;
-    std::vector<ColourTable> m_Tables;  // built once per Update that needs them
+    std::vector<ColourTable> m_Tables; // built once per Update that needs them
     std::vector<uint32_t> m_Staging;
-    int m_Width = 0;                    // texels per row (a power of two)
+    int m_Width = 0; // texels per row (a power of two)
     int m_MaxWidth = 0;
     bool m_VerticesStale = true;
 };

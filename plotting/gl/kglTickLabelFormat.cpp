@@ -22,8 +22,8 @@ std::string TickLabelFormat(double upper, double lower)
 std::vector<double> TickPositions(double lo, double hi, double step, int maxCount)
 {
     std::vector<double> ticks;
-    if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(lo) || !std::isfinite(hi) ||
-        maxCount <= 0 || hi < lo)
+    if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(lo) || !std::isfinite(hi)
+        || maxCount <= 0 || hi < lo)
         return ticks;
     // A step below the spacing of doubles at this magnitude cannot separate ticks.
     const double magnitude = std::max(std::fabs(lo), std::fabs(hi));

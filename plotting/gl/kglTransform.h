@@ -10,7 +10,8 @@
 
 #include "plotting/gl/kglType.h"
 
-class kglTransform : public kglType {
+class kglTransform : public kglType
+{
 public:
     kglTransform();
     kglTransform(const kglTransform&) = default;
@@ -33,9 +34,9 @@ public:
     // directly; the stored parts then no longer describe it until Update.
     float matrix[16];
     kglScale scale;
-    kglRotation firstRotation;   // about X after Reset
-    kglRotation secondRotation;  // about Y after Reset
-    kglRotation thirdRotation;   // about Z after Reset
+    kglRotation firstRotation;  // about X after Reset
+    kglRotation secondRotation; // about Y after Reset
+    kglRotation thirdRotation;  // about Z after Reset
     kglTranslation translation;
     bool matrixValid = false;
 };

@@ -7,7 +7,8 @@
 
 #include <GL/gl.h>
 
-class kglType {
+class kglType
+{
 public:
     constexpr explicit kglType(const char* typeName) : name(typeName) {}
 
@@ -26,13 +27,17 @@ protected:
 };
 
 // RGBA colour, components in 0..1, kept contiguous for glColor4fv.
-class kglColor : public kglType {
+class kglColor : public kglType
+{
 public:
     constexpr kglColor() : kglType("kglColor") {}
     constexpr kglColor(float r, float g, float b, float a = 1.0f)
-        : kglType("kglColor"), red(r), green(g), blue(b), alpha(a)
-    {
-    }
+        : kglType("kglColor"),
+          red(r),
+          green(g),
+          blue(b),
+          alpha(a)
+    {}
 
     void Apply() override { glColor4fv(&red); }
 
@@ -49,22 +54,23 @@ public:
 // Homogeneous point, kept contiguous for glVertex4fv. The w of a default point
 // is 1 so that a point emitted as a vertex is a real position (w = 0 would be a
 // direction at infinity and get clipped away).
-class kglPoint : public kglType {
+class kglPoint : public kglType
+{
 public:
     kglPoint() : kglType("kglPoint") {}
     kglPoint(float px, float py, float pz, float pw = 1.0f)
-        : kglType("kglPoint"), x(px), y(py), z(pz), w(pw)
-    {
-    }
+        : kglType("kglPoint"),
+          x(px),
+          y(py),
+          z(pz),
+          w(pw)
+    {}
 
     void Apply() override { glVertex4fv(&x); }
 
     // Component by axis index: 0 x, 1 y, 2 z, anything larger w.
     float& operator[](int axis) { return axis == 0 ? x : axis == 1 ? y : axis == 2 ? z : w; }
-    float operator[](int axis) const
-    {
-        return axis == 0 ? x : axis == 1 ? y : axis == 2 ? z : w;
-    }
+    float operator[](int axis) const { return axis == 0 ? x : axis == 1 ? y : axis == 2 ? z : w; }
     const float* Data() const { return &x; }
 
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
@@ -72,13 +78,15 @@ public:
 
 // An extent: bounds of objects, view boxes and zoom ranges. Nothing requires
 // min <= max until Normalize.
-class kglBox : public kglType {
+class kglBox : public kglType
+{
 public:
     kglBox() : kglType("kglBox") {}
     kglBox(float minX, float minY, float minZ, float maxX, float maxY, float maxZ)
-        : kglType("kglBox"), min(minX, minY, minZ), max(maxX, maxY, maxZ)
-    {
-    }
+        : kglType("kglBox"),
+          min(minX, minY, minZ),
+          max(maxX, maxY, maxZ)
+    {}
     kglBox(const kglBox& other) = default;
     kglBox& operator=(const kglBox& other) = default;
 
@@ -99,7 +107,8 @@ public:
     int style = 0;
 };
 
-class kglTranslation : public kglType {
+class kglTranslation : public kglType
+{
 public:
     kglTranslation() : kglType("kglTranslation") {}
     kglTranslation(float tx, float ty, float tz) : kglType("kglTranslation"), x(tx), y(ty), z(tz) {}
@@ -109,7 +118,8 @@ public:
     float x = 0.0f, y = 0.0f, z = 0.0f;
 };
 
-class kglScale : public kglType {
+class kglScale : public kglType
+{
 public:
     kglScale() : kglType("kglScale") {}
     kglScale(float sx, float sy, float sz) : kglType("kglScale"), x(sx), y(sy), z(sz) {}
@@ -120,13 +130,17 @@ public:
 };
 
 // Rotation by an angle in degrees about an axis (as glRotatef).
-class kglRotation : public kglType {
+class kglRotation : public kglType
+{
 public:
     kglRotation() : kglType("Rotation") {}
     kglRotation(float degrees, float ax, float ay, float az)
-        : kglType("Rotation"), angle(degrees), x(ax), y(ay), z(az)
-    {
-    }
+        : kglType("Rotation"),
+          angle(degrees),
+          x(ax),
+          y(ay),
+          z(az)
+    {}
 
     void Apply() override { glRotatef(angle, x, y, z); }
 

@@ -7,7 +7,8 @@
 
 #include "plotting/gl/kglRenderableObject.h"
 
-class kglVerticalBand : public kglRenderableObject {
+class kglVerticalBand : public kglRenderableObject
+{
 public:
     kglVerticalBand(double bandFrom = 0.0, double bandTo = 1.0, double bandDepth = 0.0);
 

@@ -40,8 +40,8 @@ void kglViewport::SetDefaults()
 bool kglViewport::HasProjectableBox() const
 {
     for (int axis = 0; axis < 2; ++axis)
-        if (!Finite(viewBox.min[axis]) || !Finite(viewBox.max[axis]) ||
-            viewBox.min[axis] == viewBox.max[axis])
+        if (!Finite(viewBox.min[axis]) || !Finite(viewBox.max[axis])
+            || viewBox.min[axis] == viewBox.max[axis])
             return false;
     return true;
 }

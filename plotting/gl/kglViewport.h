@@ -18,7 +18,8 @@
 
 class wxWindow;
 
-class kglViewport : public kglType {
+class kglViewport : public kglType
+{
 public:
     // Values in the selection buffer of Pick.
     static constexpr int kSelectBufferSize = 512;
@@ -67,7 +68,7 @@ public:
     // True when the view box has a finite, non-zero extent on x and y.
     bool HasProjectableBox() const;
 
-    wxWindow* canvas = nullptr;  // the owning canvas; not owned
+    wxWindow* canvas = nullptr; // the owning canvas; not owned
     kglRenderableGroup root;
     kglTransform sceneTransform;
     kglBox viewBox;

@@ -6,7 +6,10 @@ namespace {
 const char* const kNames[5] = {"", "AutoScale", "AutoScale X", "AutoScale Y", ""};
 }
 
-kgl_kwxAutoScaleMenu::kgl_kwxAutoScaleMenu() { Rebase(0); }
+kgl_kwxAutoScaleMenu::kgl_kwxAutoScaleMenu()
+{
+    Rebase(0);
+}
 
 void kgl_kwxAutoScaleMenu::SetIdBase(int base)
 {

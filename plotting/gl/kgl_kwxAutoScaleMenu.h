@@ -8,7 +8,8 @@
 
 class kgl_wxGLCanvas;
 
-class kgl_kwxAutoScaleMenu : public kwxMenu {
+class kgl_kwxAutoScaleMenu : public kwxMenu
+{
 public:
     kgl_kwxAutoScaleMenu();
 
@@ -18,5 +19,5 @@ public:
     // Nothing without a canvas; after a command the canvas's change event is posted.
     void OnMenuCommand(wxCommandEvent& event) override;
 
-    kgl_wxGLCanvas* canvas = nullptr;  // not owned
+    kgl_wxGLCanvas* canvas = nullptr; // not owned
 };

@@ -3,7 +3,10 @@
 #include "plotting/gl/kgl_wxGLCanvas.h"
 #include "plotting/gl/kgl_wxMouseToolBar.h"
 
-kgl_kwxMouseToolbarMenu::kgl_kwxMouseToolbarMenu() { Rebase(0); }
+kgl_kwxMouseToolbarMenu::kgl_kwxMouseToolbarMenu()
+{
+    Rebase(0);
+}
 
 void kgl_kwxMouseToolbarMenu::SetIdBase(int base)
 {

@@ -12,7 +12,8 @@ class kgl_wxGLCanvas;
 class kgl_wxMouseToolBar;
 class wxToolBar;
 
-class kgl_kwxMouseToolbarMenu : public kwxMenu {
+class kgl_kwxMouseToolbarMenu : public kwxMenu
+{
 public:
     kgl_kwxMouseToolbarMenu();
 
@@ -21,8 +22,8 @@ public:
     void SetIdBase(int base) override;
     void OnMenuCommand(wxCommandEvent& event) override;
 
-    kgl_wxGLCanvas* canvas = nullptr;          // not owned
-    wxToolBar* toolbar = nullptr;              // whose button is toggled; not owned
+    kgl_wxGLCanvas* canvas = nullptr; // not owned
+    wxToolBar* toolbar = nullptr;     // whose button is toggled; not owned
     int toolIdOffset = 0;
-    kgl_wxMouseToolBar* mouseToolbar = nullptr;  // not owned
+    kgl_wxMouseToolBar* mouseToolbar = nullptr; // not owned
 };

@@ -14,12 +14,11 @@ wxDEFINE_EVENT(wxEVT_COMMAND_AXIS_UPDATED, wxCommandEvent);
 
 wxBEGIN_EVENT_TABLE(kgl_wxAxis, wxScrolledWindow)
     EVT_FLOAT_SPIN_UPDATED(kgl_wxAxis::kUpperSpinId, kgl_wxAxis::OnSpinUpdated)
-    EVT_FLOAT_SPIN_UPDATED(kgl_wxAxis::kLowerSpinId, kgl_wxAxis::OnSpinUpdated)
-    EVT_SIZE(kgl_wxAxis::OnSize)
-    EVT_ERASE_BACKGROUND(kgl_wxAxis::OnEraseBackground)
-wxEND_EVENT_TABLE()
+        EVT_FLOAT_SPIN_UPDATED(kgl_wxAxis::kLowerSpinId, kgl_wxAxis::OnSpinUpdated)
+            EVT_SIZE(kgl_wxAxis::OnSize) EVT_ERASE_BACKGROUND(kgl_wxAxis::OnEraseBackground)
+                wxEND_EVENT_TABLE()
 
-kgl_wxAxis::kgl_wxAxis(wxWindow* parent, wxWindowID id, const wxString& name)
+                    kgl_wxAxis::kgl_wxAxis(wxWindow* parent, wxWindowID id, const wxString& name)
     : wxScrolledWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, name)
 {
     InitDefaults();
@@ -50,8 +49,9 @@ void kgl_wxAxis::InitDefaults()
 void kgl_wxAxis::CreateControls()
 {
     auto makeSpin = [this](wxWindowID id, double value) {
-        auto* spin = new wxFloatSpinCtrl(this, id, "%0.3f", wxDefaultPosition, wxDefaultSize,
-                                         wxSUNKEN_BORDER, "FloatSpinButton", -DBL_MAX, DBL_MAX, 1.0);
+        auto* spin =
+            new wxFloatSpinCtrl(this, id, "%0.3f", wxDefaultPosition, wxDefaultSize,
+                                wxSUNKEN_BORDER, "FloatSpinButton", -DBL_MAX, DBL_MAX, 1.0);
         spin->SetValue(value);
         spin->GetTextCtrl()->SetBackgroundColour(GetBackgroundColour());
         return spin;

@@ -20,7 +20,8 @@ wxDECLARE_EVENT(wxEVT_COMMAND_AXIS_UPDATED, wxCommandEvent);
 
 #define EVT_AXIS_UPDATED(id, fn) EVT_COMMAND(id, wxEVT_COMMAND_AXIS_UPDATED, fn)
 
-class kgl_wxAxis : public wxScrolledWindow, public wxRightClickMenuHandler {
+class kgl_wxAxis : public wxScrolledWindow, public wxRightClickMenuHandler
+{
 public:
     static constexpr wxWindowID kUpperSpinId = 12;
     static constexpr wxWindowID kLowerSpinId = 13;
@@ -65,7 +66,7 @@ public:
     wxString units = " pixels";
     wxString labelFormat = "%0.3f";
     wxFont axisFont;
-    wxBoxSizer* sizer = nullptr;  // owned by the window
+    wxBoxSizer* sizer = nullptr; // owned by the window
     bool autoFormat = true;
     int endMarkLength = 15;
 

@@ -13,17 +13,14 @@
 #include <cstring>
 #include <vector>
 
-wxBEGIN_EVENT_TABLE(kgl_wxGLCanvas, wxGLCanvas)
-    EVT_SIZE(kgl_wxGLCanvas::OnSize)
-    EVT_PAINT(kgl_wxGLCanvas::OnPaint)
-    EVT_ERASE_BACKGROUND(kgl_wxGLCanvas::OnEraseBackground)
-    EVT_MOUSE_EVENTS(kgl_wxGLCanvas::OnMouse)
-    EVT_MOUSE_CAPTURE_LOST(kgl_wxGLCanvas::OnCaptureLost)
-    EVT_IDLE(kgl_wxGLCanvas::OnIdle)
-    EVT_CONTEXT_MENU(kgl_wxGLCanvas::OnContextMenu)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(kgl_wxGLCanvas, wxGLCanvas) EVT_SIZE(kgl_wxGLCanvas::OnSize)
+    EVT_PAINT(kgl_wxGLCanvas::OnPaint) EVT_ERASE_BACKGROUND(kgl_wxGLCanvas::OnEraseBackground)
+        EVT_MOUSE_EVENTS(kgl_wxGLCanvas::OnMouse)
+            EVT_MOUSE_CAPTURE_LOST(kgl_wxGLCanvas::OnCaptureLost) EVT_IDLE(kgl_wxGLCanvas::OnIdle)
+                EVT_CONTEXT_MENU(kgl_wxGLCanvas::OnContextMenu) wxEND_EVENT_TABLE()
 
-kgl_wxGLCanvas::kgl_wxGLCanvas(wxWindow* parent, const wxSize& size, const wxString& name)
+                    kgl_wxGLCanvas::kgl_wxGLCanvas(wxWindow* parent, const wxSize& size,
+                                                   const wxString& name)
     : wxGLCanvas(parent, kglContext::CanvasAttributes(), wxID_ANY, wxDefaultPosition, size,
                  wxSUNKEN_BORDER, name),
       changeEvent(wxEVT_COMMAND_VALUE_UPDATED)
@@ -198,9 +195,9 @@ void kgl_wxGLCanvas::OnMouse(wxMouseEvent& event)
     } else if (event.ButtonUp()) {
         // Keep the capture while another button is still held.
         const int released = event.GetButton();
-        const bool otherDown = (released != wxMOUSE_BTN_LEFT && event.LeftIsDown()) ||
-                               (released != wxMOUSE_BTN_MIDDLE && event.MiddleIsDown()) ||
-                               (released != wxMOUSE_BTN_RIGHT && event.RightIsDown());
+        const bool otherDown = (released != wxMOUSE_BTN_LEFT && event.LeftIsDown())
+                            || (released != wxMOUSE_BTN_MIDDLE && event.MiddleIsDown())
+                            || (released != wxMOUSE_BTN_RIGHT && event.RightIsDown());
         if (HasCapture() && !otherDown)
             ReleaseMouse();
     }
@@ -257,8 +254,8 @@ bool kgl_wxGLCanvas::RemoveRenderable(kglRenderableObject* object)
 void kgl_wxGLCanvas::SetViewBox(const kglBox& box)
 {
     for (int axis = 0; axis < 2; ++axis)
-        if (!std::isfinite(box.min[axis]) || !std::isfinite(box.max[axis]) ||
-            box.min[axis] == box.max[axis])
+        if (!std::isfinite(box.min[axis]) || !std::isfinite(box.max[axis])
+            || box.min[axis] == box.max[axis])
             return;
     viewport.viewBox.min = box.min;
     viewport.viewBox.max = box.max;

@@ -20,7 +20,8 @@ class kgl_wxMouseHandler;
 class kglRenderableObject;
 class wxMenu;
 
-class kgl_wxGLCanvas : public wxGLCanvas {
+class kgl_wxGLCanvas : public wxGLCanvas
+{
 public:
     // The window id by which the plots recognise their canvas's change event.
     static constexpr wxWindowID kPlotCanvasId = 25;
@@ -77,17 +78,17 @@ public:
     kglViewport& GetViewport() { return viewport; }
 
     bool glInitPending = true;
-    kgl_wxMouseHandler* mouseTool = nullptr;  // not owned
-    wxMenu* contextMenu = nullptr;            // not owned
+    kgl_wxMouseHandler* mouseTool = nullptr; // not owned
+    wxMenu* contextMenu = nullptr;           // not owned
     int contextMenuX = 0, contextMenuY = 0;
-    kglColor background;                       // white
-    int sizeWidth = 0, sizeHeight = 0;         // drawable size of the last resize
+    kglColor background;               // white
+    int sizeWidth = 0, sizeHeight = 0; // drawable size of the last resize
     int borderWidth = 0, borderHeight = 0;
     kglViewport viewport;
     wxCommandEvent changeEvent;
     bool showXReadout = false, showYReadout = false;
     bool redrawOnIdle = false;
-    double aspectX = 0.0, aspectY = 0.0;  // 0 = free aspect
+    double aspectX = 0.0, aspectY = 0.0; // 0 = free aspect
 
 protected:
     void OnPaint(wxPaintEvent& event);

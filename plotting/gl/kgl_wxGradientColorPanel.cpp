@@ -7,15 +7,18 @@
 #include <cfloat>
 #include <cmath>
 
-wxBEGIN_EVENT_TABLE(kgl_wxGradientColorPanel, wxPanel)
-    EVT_FLOAT_SPIN_UPDATED(kgl_wxGradientColorPanel::kUpperSpinId, kgl_wxGradientColorPanel::OnSpinUpdated)
-    EVT_FLOAT_SPIN_UPDATED(kgl_wxGradientColorPanel::kLowerSpinId, kgl_wxGradientColorPanel::OnSpinUpdated)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(kgl_wxGradientColorPanel,
+                    wxPanel) EVT_FLOAT_SPIN_UPDATED(kgl_wxGradientColorPanel::kUpperSpinId,
+                                                    kgl_wxGradientColorPanel::OnSpinUpdated)
+    EVT_FLOAT_SPIN_UPDATED(kgl_wxGradientColorPanel::kLowerSpinId,
+                           kgl_wxGradientColorPanel::OnSpinUpdated) wxEND_EVENT_TABLE()
 
-kgl_wxGradientColorPanel::kgl_wxGradientColorPanel(wxWindow* parent, kglGradientColor* shown,
-                                                   const wxPoint& pos, const wxSize& size,
-                                                   const wxString& name)
-    : wxPanel(parent, kPanelId, pos, size, 0, name), bar(&leftLine, &rightLine)
+        kgl_wxGradientColorPanel::kgl_wxGradientColorPanel(wxWindow* parent,
+                                                           kglGradientColor* shown,
+                                                           const wxPoint& pos, const wxSize& size,
+                                                           const wxString& name)
+    : wxPanel(parent, kPanelId, pos, size, 0, name),
+      bar(&leftLine, &rightLine)
 {
     bar.UpdateBounds();
     bar.Invalidate();
@@ -116,7 +119,7 @@ void kgl_wxGradientColorPanel::RebuildBar()
         box.max.x = 1.0f;
         box.min.y = gradient->stops.Get(0).position;
         box.max.y = gradient->stops.Get(count - 1).position;
-        canvas->SetViewBox(box);  // refuses a box of zero height
+        canvas->SetViewBox(box); // refuses a box of zero height
     }
     if (canvas->IsShownOnScreen())
         canvas->Render();

@@ -15,10 +15,15 @@
 
 #include <wx/panel.h>
 
-class kgl_wxGradientColorPanel : public wxPanel {
+class kgl_wxGradientColorPanel : public wxPanel
+{
 public:
     static constexpr wxWindowID kPanelId = 193;
-    enum { kUpperSpinId = 0, kLowerSpinId = 1 };
+    enum
+    {
+        kUpperSpinId = 0,
+        kLowerSpinId = 1
+    };
 
     kgl_wxGradientColorPanel(wxWindow* parent, kglGradientColor* gradient,
                              const wxPoint& pos = wxDefaultPosition,
@@ -42,7 +47,7 @@ public:
     kglGradientColor* GetGradient() const { return gradient; }
 
     kgl_wxGLCanvas* canvas = nullptr;
-    kglGradientColor* gradient = nullptr;  // not owned
+    kglGradientColor* gradient = nullptr; // not owned
     kglGradientLine leftLine;
     kglGradientLine rightLine;
     kglGradientQuads bar;

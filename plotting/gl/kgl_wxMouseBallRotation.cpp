@@ -5,8 +5,7 @@
 #include "plotting/gl/kglViewport.h"
 
 kgl_wxMouseBallRotation::kgl_wxMouseBallRotation() : kgl_wxMouseHandler("kgl_wxMouseBallRotation")
-{
-}
+{}
 
 void kgl_wxMouseBallRotation::PreMultiplyDriven(const float step[16])
 {
@@ -52,7 +51,8 @@ void kgl_wxMouseBallRotation::OnMouse(wxMouseEvent& event)
         }
         if (panning && event.RightIsDown()) {
             viewport->ScreenToWorld(event.GetX(), event.GetY(), &worldX, &worldY);
-            translating = kglTranslation(float(worldX - panWorldX), float(worldY - panWorldY), 0.0f);
+            translating =
+                kglTranslation(float(worldX - panWorldX), float(worldY - panWorldY), 0.0f);
             panWorldX = worldX;
             panWorldY = worldY;
             float step[16];
@@ -72,8 +72,8 @@ void kgl_wxMouseBallRotation::OnMouse(wxMouseEvent& event)
     if (event.GetEventType() == wxEVT_MOUSEWHEEL) {
         // GTK also reports horizontal scrolling as wheel events.
         const double s = event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL
-                             ? kglMouse::WheelScale(wheelRotation)
-                             : 0.0;
+                           ? kglMouse::WheelScale(wheelRotation)
+                           : 0.0;
         if (s == 0.0) {
             event.Skip();
             return;

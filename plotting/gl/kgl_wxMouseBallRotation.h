@@ -10,7 +10,8 @@
 
 class kglTransform;
 
-class kgl_wxMouseBallRotation : public kgl_wxMouseHandler {
+class kgl_wxMouseBallRotation : public kgl_wxMouseHandler
+{
 public:
     kgl_wxMouseBallRotation();
     void OnMouse(wxMouseEvent& event) override;
@@ -30,8 +31,8 @@ public:
     bool panning = false;
     int wheelRotation = 0;
     int panStartX = 0, panStartY = 0;
-    double panWorldX = 0.0, panWorldY = 0.0;  // world position of the last pan step
-    kglTransform* driven = nullptr;           // set by the owner; not owned
+    double panWorldX = 0.0, panWorldY = 0.0; // world position of the last pan step
+    kglTransform* driven = nullptr;          // set by the owner; not owned
 
 private:
     // driven := step * driven, kept as the matrix its Apply uses.

@@ -15,7 +15,8 @@
 
 class kglViewport;
 
-class kgl_wxMouseHandler : public wxEvtHandler, public kglRenderableObject {
+class kgl_wxMouseHandler : public wxEvtHandler, public kglRenderableObject
+{
 public:
     explicit kgl_wxMouseHandler(const char* name);
     ~kgl_wxMouseHandler() override;
@@ -32,7 +33,7 @@ public:
     // The cursor the canvas shows while this tool is active.
     const wxCursor& GetToolCursor() const { return toolCursor; }
 
-    kglViewport* viewport = nullptr;  // not owned
+    kglViewport* viewport = nullptr; // not owned
     // Scratch values shared by the tools.
     int lastX = 0, lastY = 0;
     int currentX = 0, currentY = 0;

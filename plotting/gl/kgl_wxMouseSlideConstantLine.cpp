@@ -5,7 +5,8 @@
 #include "plotting/gl/kglViewport.h"
 
 kgl_wxMouseSlideConstantLine::kgl_wxMouseSlideConstantLine(kglConstantLine* movedLine)
-    : kgl_wxMouseHandler("kgl_wxMouseSlideConstantLine"), line(movedLine)
+    : kgl_wxMouseHandler("kgl_wxMouseSlideConstantLine"),
+      line(movedLine)
 {
     toolCursor = wxCursor(wxCURSOR_HAND);
 }

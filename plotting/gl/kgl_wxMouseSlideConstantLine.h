@@ -10,13 +10,14 @@
 
 class kglConstantLine;
 
-class kgl_wxMouseSlideConstantLine : public kgl_wxMouseHandler {
+class kgl_wxMouseSlideConstantLine : public kgl_wxMouseHandler
+{
 public:
     explicit kgl_wxMouseSlideConstantLine(kglConstantLine* line = nullptr);
     void OnMouse(wxMouseEvent& event) override;
     // The line stays where the last drag step put it.
     void CancelDrag() override { dragging = false; }
 
-    kglConstantLine* line = nullptr;  // not owned
+    kglConstantLine* line = nullptr; // not owned
     bool dragging = false;
 };

@@ -4,11 +4,26 @@
 
 namespace {
 
-const char* const kToolNames[20] = {
-    "",           "",           "Pick",          "",         "Box",
-    "Zoom In",    "Zoom Out",   "Zoom Out X",    "Zoom Out Y", "Zoom In X",
-    "Zoom In Y",  "Pan Tool",   "",              "",         "Rotate X Axis",
-    "Rotate Y Axis", "Rotate Z Axis", "Slide Z Axis", "Zoom Z Axis", ""};
+const char* const kToolNames[20] = {"",
+                                    "",
+                                    "Pick",
+                                    "",
+                                    "Box",
+                                    "Zoom In",
+                                    "Zoom Out",
+                                    "Zoom Out X",
+                                    "Zoom Out Y",
+                                    "Zoom In X",
+                                    "Zoom In Y",
+                                    "Pan Tool",
+                                    "",
+                                    "",
+                                    "Rotate X Axis",
+                                    "Rotate Y Axis",
+                                    "Rotate Z Axis",
+                                    "Slide Z Axis",
+                                    "Zoom Z Axis",
+                                    ""};
 
 } // namespace
 
@@ -49,14 +64,18 @@ void kgl_wxMouseToolBar::FillHandlerTable()
 
 void kgl_wxMouseToolBar::AddPickerTool()
 {
-    AddRadioTool(GetId() + 2, "Picking Tool", kglPickerIcon(), wxNullBitmap, "Picking tools, varies");
+    AddRadioTool(GetId() + 2, "Picking Tool", kglPickerIcon(), wxNullBitmap,
+                 "Picking tools, varies");
 }
 
 void kgl_wxMouseToolBar::AddRotateTools()
 {
-    AddRadioTool(GetId() + 14, "Rotate X", kglRotateIcon('X'), wxNullBitmap, "Rotate around the X-Axis.");
-    AddRadioTool(GetId() + 15, "Rotate Y", kglRotateIcon('Y'), wxNullBitmap, "Rotate around the Y-Axis.");
-    AddRadioTool(GetId() + 16, "Rotate Z", kglRotateIcon('Z'), wxNullBitmap, "Rotate around the Z-Axis.");
+    AddRadioTool(GetId() + 14, "Rotate X", kglRotateIcon('X'), wxNullBitmap,
+                 "Rotate around the X-Axis.");
+    AddRadioTool(GetId() + 15, "Rotate Y", kglRotateIcon('Y'), wxNullBitmap,
+                 "Rotate around the Y-Axis.");
+    AddRadioTool(GetId() + 16, "Rotate Z", kglRotateIcon('Z'), wxNullBitmap,
+                 "Rotate around the Z-Axis.");
 }
 
 kgl_wxMouseHandler* kgl_wxMouseToolBar::GetHandler(int id)

@@ -13,7 +13,8 @@
 
 #include <wx/toolbar.h>
 
-class kgl_wxMouseToolBar : public wxToolBar {
+class kgl_wxMouseToolBar : public wxToolBar
+{
 public:
     static constexpr int kToolCount = 19;
     static constexpr int kPickerIndex = 2;
@@ -51,8 +52,8 @@ public:
 
     kgl_wxMouseHandler* handlers[kToolCount] = {};
     wxToolBarToolBase* removedTools[kToolCount] = {};
-    bool list2DTools = true;  // the tool menu lists indices 0 to 11
-    bool list3DTools = true;  // the tool menu lists indices 13 to 18
+    bool list2DTools = true; // the tool menu lists indices 0 to 11
+    bool list3DTools = true; // the tool menu lists indices 13 to 18
 
 private:
     void FillHandlerTable();

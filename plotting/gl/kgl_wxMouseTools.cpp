@@ -40,9 +40,11 @@ void kgl_wxMouseSlideXY::OnMouse(wxMouseEvent& event)
 // ---- click zooms ----
 
 kgl_wxMouseClickZoom::kgl_wxMouseClickZoom(const char* name, double factor, bool x, bool y)
-    : kgl_wxMouseHandler(name), halfFactor(factor), onX(x), onY(y)
-{
-}
+    : kgl_wxMouseHandler(name),
+      halfFactor(factor),
+      onX(x),
+      onY(y)
+{}
 
 void kgl_wxMouseClickZoom::Record(const wxMouseEvent& event)
 {
@@ -86,7 +88,9 @@ void kgl_wxMouseClickZoom::OnMouse(wxMouseEvent& event)
 // ---- band and box zooms ----
 
 kgl_wxMouseBandZoom::kgl_wxMouseBandZoom(const char* name, bool x, bool y)
-    : kgl_wxMouseHandler(name), onX(x), onY(y)
+    : kgl_wxMouseHandler(name),
+      onX(x),
+      onY(y)
 {
     visible = false;
     SetColor(kglColor(0.0f, 0.0f, 0.0f, 0.5f));
@@ -166,10 +170,12 @@ void kgl_wxMouseBandZoom::Draw(const kglBox& view, int mode)
         const float box[4][2] = {{sx, sy}, {sx, cy}, {cx, cy}, {cx, sy}};
         std::copy(&box[0][0], &box[0][0] + 8, &corners[0][0]);
     } else if (onX) {
-        const float band[4][2] = {{sx, view.min.y}, {sx, view.max.y}, {cx, view.max.y}, {cx, view.min.y}};
+        const float band[4][2] = {
+            {sx, view.min.y}, {sx, view.max.y}, {cx, view.max.y}, {cx, view.min.y}};
         std::copy(&band[0][0], &band[0][0] + 8, &corners[0][0]);
     } else {
-        const float band[4][2] = {{view.min.x, sy}, {view.min.x, cy}, {view.max.x, cy}, {view.max.x, sy}};
+        const float band[4][2] = {
+            {view.min.x, sy}, {view.min.x, cy}, {view.max.x, cy}, {view.max.x, sy}};
         std::copy(&band[0][0], &band[0][0] + 8, &corners[0][0]);
         stippled = false;
     }
@@ -203,9 +209,9 @@ void kgl_wxMouseBandZoom::Draw(const kglBox& view, int mode)
 // ---- rotations ----
 
 kgl_wxMouseRotate::kgl_wxMouseRotate(const char* name, int rotationAxis)
-    : kgl_wxMouseHandler(name), axis(rotationAxis)
-{
-}
+    : kgl_wxMouseHandler(name),
+      axis(rotationAxis)
+{}
 
 void kgl_wxMouseRotate::OnMouse(wxMouseEvent& event)
 {
@@ -223,9 +229,9 @@ void kgl_wxMouseRotate::OnMouse(wxMouseEvent& event)
         if (!event.LeftIsDown())
             return;
         kglTransform& scene = viewport->sceneTransform;
-        kglRotation& rotation = axis == 0   ? scene.firstRotation
-                                : axis == 1 ? scene.secondRotation
-                                            : scene.thirdRotation;
+        kglRotation& rotation = axis == 0 ? scene.firstRotation
+                              : axis == 1 ? scene.secondRotation
+                                          : scene.thirdRotation;
         rotation.angle = float(rotation.angle + kglMouse::RotationStep(last, position));
         scene.Update();
         viewport->RefreshCanvas();
@@ -285,7 +291,8 @@ kglRenderableObject* kgl_wxMousePicker::PickAt(int x, int y)
 
 void kgl_wxMousePicker::ForgetVanishedObject()
 {
-    if (pickedObject != nullptr && (viewport == nullptr || !InScene(viewport->root, pickedObject))) {
+    if (pickedObject != nullptr
+        && (viewport == nullptr || !InScene(viewport->root, pickedObject))) {
         pickedObject = nullptr;
         objectTool = nullptr;
     }

@@ -10,7 +10,8 @@
 #include "plotting/gl/kgl_wxMouseHandler.h"
 
 // Pan: the content follows the pointer while the left button drags.
-class kgl_wxMouseSlideXY : public kgl_wxMouseHandler {
+class kgl_wxMouseSlideXY : public kgl_wxMouseHandler
+{
 public:
     kgl_wxMouseSlideXY();
     void OnMouse(wxMouseEvent& event) override;
@@ -18,7 +19,8 @@ public:
 
 // Shared part of the click zooms: every event records the pointer and the
 // world position under it; the release sets the range about it.
-class kgl_wxMouseClickZoom : public kgl_wxMouseHandler {
+class kgl_wxMouseClickZoom : public kgl_wxMouseHandler
+{
 public:
     // halfFactor: the new half-extent as a share of the view's extent;
     // onX/onY: the axes changed.
@@ -35,25 +37,29 @@ protected:
     void Record(const wxMouseEvent& event);
     double halfFactor;
     bool onX, onY;
-    bool pressed = false;  // a press was seen and its release is due
+    bool pressed = false; // a press was seen and its release is due
 };
 
-class kgl_wxMouseZoomIn : public kgl_wxMouseClickZoom {
+class kgl_wxMouseZoomIn : public kgl_wxMouseClickZoom
+{
 public:
     kgl_wxMouseZoomIn() : kgl_wxMouseClickZoom("kgl_wxMosueZoomIn", 0.25, true, true) {}
 };
 
-class kgl_wxMouseZoomOut : public kgl_wxMouseClickZoom {
+class kgl_wxMouseZoomOut : public kgl_wxMouseClickZoom
+{
 public:
     kgl_wxMouseZoomOut() : kgl_wxMouseClickZoom("kgl_wxMosueZoomOut", 1.0, true, true) {}
 };
 
-class kgl_wxMouseXZoomOut : public kgl_wxMouseClickZoom {
+class kgl_wxMouseXZoomOut : public kgl_wxMouseClickZoom
+{
 public:
     kgl_wxMouseXZoomOut() : kgl_wxMouseClickZoom("kgl_wxMosueXZoomOut", 1.0, true, false) {}
 };
 
-class kgl_wxMouseYZoomOut : public kgl_wxMouseClickZoom {
+class kgl_wxMouseYZoomOut : public kgl_wxMouseClickZoom
+{
 public:
     kgl_wxMouseYZoomOut() : kgl_wxMouseClickZoom("kgl_wxMosueYZoomOut", 1.0, false, true) {}
 };
@@ -61,7 +67,8 @@ public:
 // Shared part of the band and box zooms: the press fixes one corner, the drag
 // shows the rubber band, the release zooms to it when it moved and ended
 // inside the view.
-class kgl_wxMouseBandZoom : public kgl_wxMouseHandler {
+class kgl_wxMouseBandZoom : public kgl_wxMouseHandler
+{
 public:
     kgl_wxMouseBandZoom(const char* name, bool onX, bool onY);
     void OnMouse(wxMouseEvent& event) override;
@@ -71,30 +78,34 @@ public:
     // Hides the band; the view stays as it was.
     void CancelDrag() override;
 
-    double startX = 0.0, startY = 0.0;  // world position of the press
+    double startX = 0.0, startY = 0.0; // world position of the press
 
 protected:
     bool onX, onY;
 };
 
-class kgl_wxMouseXZoomIn : public kgl_wxMouseBandZoom {
+class kgl_wxMouseXZoomIn : public kgl_wxMouseBandZoom
+{
 public:
     kgl_wxMouseXZoomIn();
 };
 
-class kgl_wxMouseYZoomIn : public kgl_wxMouseBandZoom {
+class kgl_wxMouseYZoomIn : public kgl_wxMouseBandZoom
+{
 public:
     kgl_wxMouseYZoomIn();
 };
 
-class kgl_wxMouseBoxZoom : public kgl_wxMouseBandZoom {
+class kgl_wxMouseBoxZoom : public kgl_wxMouseBandZoom
+{
 public:
     kgl_wxMouseBoxZoom();
 };
 
 // Rotation of the viewport's scene transform by a left-button drag: one degree
 // per pixel, about X (vertical drag), Y (horizontal drag) or Z (vertical drag).
-class kgl_wxMouseRotate : public kgl_wxMouseHandler {
+class kgl_wxMouseRotate : public kgl_wxMouseHandler
+{
 public:
     // axis: 0 the first rotation, 1 the second, 2 the third.
     kgl_wxMouseRotate(const char* name, int axis);
@@ -104,17 +115,20 @@ protected:
     int axis;
 };
 
-class kgl_wxMouseRotateX : public kgl_wxMouseRotate {
+class kgl_wxMouseRotateX : public kgl_wxMouseRotate
+{
 public:
     kgl_wxMouseRotateX() : kgl_wxMouseRotate("kgl_wxMouseRotateX", 0) {}
 };
 
-class kgl_wxMouseRotateY : public kgl_wxMouseRotate {
+class kgl_wxMouseRotateY : public kgl_wxMouseRotate
+{
 public:
     kgl_wxMouseRotateY() : kgl_wxMouseRotate("kgl_wxMouseRotateY", 1) {}
 };
 
-class kgl_wxMouseRotateZ : public kgl_wxMouseRotate {
+class kgl_wxMouseRotateZ : public kgl_wxMouseRotate
+{
 public:
     kgl_wxMouseRotateZ() : kgl_wxMouseRotate("kgl_wxMouseRotateZ", 2) {}
 };
@@ -122,7 +136,8 @@ public:
 // Picking: hovering finds the object under the pointer (and shows its cursor);
 // a press on an object hands the press, and the drag and release after it, to
 // the object's own tool (a movable line's sliding tool, for instance).
-class kgl_wxMousePicker : public kgl_wxMouseHandler {
+class kgl_wxMousePicker : public kgl_wxMouseHandler
+{
 public:
     kgl_wxMousePicker();
     void OnMouse(wxMouseEvent& event) override;
@@ -132,8 +147,8 @@ public:
     // Passed on to the object tool, which holds the drag.
     void CancelDrag() override;
 
-    kglRenderableObject* pickedObject = nullptr;  // not owned
-    kgl_wxMouseHandler* objectTool = nullptr;     // not owned
+    kglRenderableObject* pickedObject = nullptr; // not owned
+    kgl_wxMouseHandler* objectTool = nullptr;    // not owned
     GLuint selectBuffer[kglViewport::kSelectBufferSize] = {};
     int lastHits = 0;
 

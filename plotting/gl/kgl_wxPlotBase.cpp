@@ -12,10 +12,9 @@
 #include <wx/sizer.h>
 
 wxBEGIN_EVENT_TABLE(kgl_wxPlotBase, wxPanel)
-    EVT_MENU_RANGE(0, kgl_wxPlotBase::kPrintId, kgl_wxPlotBase::OnCommand)
-wxEND_EVENT_TABLE()
+    EVT_MENU_RANGE(0, kgl_wxPlotBase::kPrintId, kgl_wxPlotBase::OnCommand) wxEND_EVENT_TABLE()
 
-kgl_wxPlotBase::kgl_wxPlotBase(wxWindow* parent, wxWindowID id, const wxString& name)
+        kgl_wxPlotBase::kgl_wxPlotBase(wxWindow* parent, wxWindowID id, const wxString& name)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER | wxTAB_TRAVERSAL, name)
 {
     canvas = new kgl_wxGLCanvas(this, "kgl_wxGLCanvas");
@@ -154,9 +153,8 @@ void kgl_wxPlotBase::DrawAxisAt(wxDC& dc, kgl_wxAxis* axis, int x, int y)
 
 bool kgl_wxPlotBase::SaveScreen()
 {
-    const wxString path =
-        wxFileSelector("Save Screen", wxString(), "*.jpg", "*.jpg", "*.jpg",
-                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR, this);
+    const wxString path = wxFileSelector("Save Screen", wxString(), "*.jpg", "*.jpg", "*.jpg",
+                                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR, this);
     if (path.empty())
         return false;
     if (!SaveScreenshot(path)) {
@@ -213,7 +211,10 @@ void kgl_wxPlotBase::Print()
     delete dc;
 }
 
-void kgl_wxPlotBase::SetPlotValueAxisTitle(const wxString& text) { valueAxis->title = text; }
+void kgl_wxPlotBase::SetPlotValueAxisTitle(const wxString& text)
+{
+    valueAxis->title = text;
+}
 
 void kgl_wxPlotBase::SetPlotValueAxisUnits(const wxString& text)
 {

@@ -20,10 +20,12 @@
 
 class wxPrintDialog;
 
-class kgl_wxPlotBase : public wxPanel {
+class kgl_wxPlotBase : public wxPanel
+{
 public:
     // Toolbar ids of the plot's own buttons and of the menu's "Save JPG".
-    enum {
+    enum
+    {
         kAutoScaleHeightId = 20,
         kAutoScaleWidthId = 21,
         kAutoScaleId = 22,
@@ -56,7 +58,7 @@ public:
 
     kgl_wxGLCanvas* canvas = nullptr;
     kgl_wxMouseToolBar* toolbar = nullptr;
-    kgl_wxAxis* valueAxis = nullptr;  // the left axis
+    kgl_wxAxis* valueAxis = nullptr; // the left axis
     kwxBlankMenu rightClickMenu;
     kgl_kwxMouseToolbarMenu toolMenu;
     kgl_kwxAutoScaleMenu autoScaleMenu;

@@ -4,13 +4,13 @@
 
 #include <wx/dcmemory.h>
 
-wxBEGIN_EVENT_TABLE(kgl_wxTimePlot, kgl_wxPlotBase)
-    EVT_VALUE_UPDATED(kgl_wxGLCanvas::kPlotCanvasId, kgl_wxTimePlot::OnPlotEvent)
-    EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxTimePlot::OnPlotEvent)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(kgl_wxTimePlot, kgl_wxPlotBase) EVT_VALUE_UPDATED(kgl_wxGLCanvas::kPlotCanvasId,
+                                                                      kgl_wxTimePlot::OnPlotEvent)
+    EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxTimePlot::OnPlotEvent) wxEND_EVENT_TABLE()
 
-kgl_wxTimePlot::kgl_wxTimePlot(wxWindow* parent, wxWindowID id, const wxString& name)
-    : kgl_wxPlotBase(parent, id, name), changeEvent(wxEVT_COMMAND_VALUE_UPDATED)
+        kgl_wxTimePlot::kgl_wxTimePlot(wxWindow* parent, wxWindowID id, const wxString& name)
+    : kgl_wxPlotBase(parent, id, name),
+      changeEvent(wxEVT_COMMAND_VALUE_UPDATED)
 {
     changeEvent.SetEventObject(this);
     CreateAxes();
@@ -80,9 +80,15 @@ void kgl_wxTimePlot::OnAxisUpdated(wxCommandEvent& event)
     ApplyAxisToView(valueAxis, 1);
 }
 
-wxString kgl_wxTimePlot::GetStartText() const { return timeAxis->GetStartDisplay()->GetText(); }
+wxString kgl_wxTimePlot::GetStartText() const
+{
+    return timeAxis->GetStartDisplay()->GetText();
+}
 
-wxString kgl_wxTimePlot::GetEndText() const { return timeAxis->GetEndDisplay()->GetText(); }
+wxString kgl_wxTimePlot::GetEndText() const
+{
+    return timeAxis->GetEndDisplay()->GetText();
+}
 
 wxImage kgl_wxTimePlot::GetScreenshot()
 {

@@ -12,7 +12,8 @@
 #include "plotting/gl/kgl_wxPlotBase.h"
 #include "widgets/wx_rzHighTimeAxis.h"
 
-class kgl_wxTimePlot : public kgl_wxPlotBase {
+class kgl_wxTimePlot : public kgl_wxPlotBase
+{
 public:
     kgl_wxTimePlot(wxWindow* parent, wxWindowID id, const wxString& name);
 

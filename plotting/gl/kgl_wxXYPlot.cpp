@@ -6,11 +6,10 @@
 
 wxBEGIN_EVENT_TABLE(kgl_wxXYPlot, kgl_wxPlotBase)
     EVT_VALUE_UPDATED(kgl_wxGLCanvas::kPlotCanvasId, kgl_wxXYPlot::OnPlotEvent)
-    EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxXYPlot::OnPlotEvent)
-    EVT_AXIS_UPDATED(kgl_wxXYPlot::kXAxisId, kgl_wxXYPlot::OnPlotEvent)
-wxEND_EVENT_TABLE()
+        EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxXYPlot::OnPlotEvent)
+            EVT_AXIS_UPDATED(kgl_wxXYPlot::kXAxisId, kgl_wxXYPlot::OnPlotEvent) wxEND_EVENT_TABLE()
 
-kgl_wxXYPlot::kgl_wxXYPlot(wxWindow* parent, wxWindowID id, const wxString& name)
+                kgl_wxXYPlot::kgl_wxXYPlot(wxWindow* parent, wxWindowID id, const wxString& name)
     : kgl_wxPlotBase(parent, id, name)
 {
     CreateAxes();
@@ -60,7 +59,10 @@ void kgl_wxXYPlot::OnAxisUpdated(wxCommandEvent& event)
         event.Skip();
 }
 
-void kgl_wxXYPlot::SetPlotAxisTitle(const wxString& text) { xAxis->title = text; }
+void kgl_wxXYPlot::SetPlotAxisTitle(const wxString& text)
+{
+    xAxis->title = text;
+}
 
 void kgl_wxXYPlot::SetPlotAxisUnits(const wxString& text)
 {

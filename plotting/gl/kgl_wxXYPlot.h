@@ -7,7 +7,8 @@
 
 #include "plotting/gl/kgl_wxPlotBase.h"
 
-class kgl_wxXYPlot : public kgl_wxPlotBase {
+class kgl_wxXYPlot : public kgl_wxPlotBase
+{
 public:
     static constexpr wxWindowID kXAxisId = 27;
 

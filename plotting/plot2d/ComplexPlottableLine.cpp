@@ -23,7 +23,8 @@ constexpr uint32_t kInitialRoom = 2010;
 std::vector<double> RealParts(const ComplexArray& a, uint32_t n)
 {
     std::vector<double> values(n);
-    for (uint32_t i = 0; i < n; ++i) values[i] = a.Get(i).re;
+    for (uint32_t i = 0; i < n; ++i)
+        values[i] = a.Get(i).re;
     return values;
 }
 
@@ -35,9 +36,12 @@ bool FiniteRange(const ComplexArray& a, double& lo, double& hi)
     const uint32_t n = a.GetCount();
     for (uint32_t i = 0; i < n; ++i) {
         const double v = a.Get(i).re;
-        if (!std::isfinite(v)) continue;
-        if (v < lo) lo = v;
-        if (v > hi) hi = v;
+        if (!std::isfinite(v))
+            continue;
+        if (v < lo)
+            lo = v;
+        if (v > hi)
+            hi = v;
     }
     return lo <= hi;
 }
@@ -48,7 +52,8 @@ class CNumericLocale
 public:
     CNumericLocale() : m_c(newlocale(LC_NUMERIC_MASK, "C", nullptr))
     {
-        if (m_c) m_previous = uselocale(m_c);
+        if (m_c)
+            m_previous = uselocale(m_c);
     }
     ~CNumericLocale()
     {
@@ -132,12 +137,14 @@ void ComplexPlottableLine::RebuildPixels(const PlotViewport& v)
     const std::vector<double> xs = RealParts(m_x, n);
     const std::vector<double> ys = RealParts(m_y, n);
     const PlotLineGeometry geometry = BuildLineGeometry(xs.data(), ys.data(), n, v);
-    for (const PlotPixel& c : geometry.circles) m_gapCircles.emplace_back(c.x, c.y);
+    for (const PlotPixel& c : geometry.circles)
+        m_gapCircles.emplace_back(c.x, c.y);
     // Segments come in point order, each joining a point to the one before
     // it; a segment that does not continue the last run starts a new one.
     for (const PlotLineGeometry::Segment& s : geometry.segments) {
         const wxPoint older(s.to.x, s.to.y), newer(s.from.x, s.from.y);
-        if (m_runs.empty() || m_runs.back().back() != older) m_runs.push_back({older});
+        if (m_runs.empty() || m_runs.back().back() != older)
+            m_runs.push_back({older});
         m_runs.back().push_back(newer);
     }
     for (uint32_t i = 0; i < n; ++i)
@@ -151,7 +158,8 @@ void ComplexPlottableLine::Draw(wxDC& dc, const PlotViewport& v)
         DrawSegmentBySegment(dc, v);
         return;
     }
-    if (!m_pixelsValid || m_dirty || !m_pixelView.SameView(v)) RebuildPixels(v);
+    if (!m_pixelsValid || m_dirty || !m_pixelView.SameView(v))
+        RebuildPixels(v);
     dc.SetPen(m_pen);
     dc.SetBrush(m_brush);
     // The pixels are whole already: smoothing a thousand-point poly-line costs
@@ -159,14 +167,19 @@ void ComplexPlottableLine::Draw(wxDC& dc, const PlotViewport& v)
     wxGraphicsContext* graphics = dc.GetGraphicsContext();
     const wxAntialiasMode smoothing =
         graphics != nullptr ? graphics->GetAntialiasMode() : wxANTIALIAS_DEFAULT;
-    if (graphics != nullptr) graphics->SetAntialiasMode(wxANTIALIAS_NONE);
+    if (graphics != nullptr)
+        graphics->SetAntialiasMode(wxANTIALIAS_NONE);
     if (m_showLines)
         for (const std::vector<wxPoint>& run : m_runs)
-            if (run.size() >= 2) dc.DrawLines(int(run.size()), run.data());
-    if (graphics != nullptr) graphics->SetAntialiasMode(smoothing);
-    for (const wxPoint& c : m_gapCircles) dc.DrawEllipse(c.x - 2, c.y - 2, 4, 4);
+            if (run.size() >= 2)
+                dc.DrawLines(int(run.size()), run.data());
+    if (graphics != nullptr)
+        graphics->SetAntialiasMode(smoothing);
+    for (const wxPoint& c : m_gapCircles)
+        dc.DrawEllipse(c.x - 2, c.y - 2, 4, 4);
     if (m_showPoints)
-        for (const wxPoint& p : m_finitePoints) dc.DrawEllipse(p.x - 2, p.y - 2, 4, 4);
+        for (const wxPoint& p : m_finitePoints)
+            dc.DrawEllipse(p.x - 2, p.y - 2, 4, 4);
 }
 
 void ComplexPlottableLine::DrawSegmentBySegment(wxDC& dc, const PlotViewport& v)
@@ -177,22 +190,26 @@ void ComplexPlottableLine::DrawSegmentBySegment(wxDC& dc, const PlotViewport& v)
     {
         rzMutexLocker lock(m_dataMutex);
         const uint32_t n = std::min(m_x.GetCount(), m_y.GetCount());
-        if (n == 0) return;
+        if (n == 0)
+            return;
         const std::vector<double> xs = RealParts(m_x, n);
         const std::vector<double> ys = RealParts(m_y, n);
         geometry = BuildLineGeometry(xs.data(), ys.data(), n, v);
     }
     for (const PlotLineGeometry::Segment& s : geometry.segments)
         dc.DrawLine(s.from.x, s.from.y, s.to.x, s.to.y);
-    for (const PlotPixel& c : geometry.circles) dc.DrawEllipse(c.x - 2, c.y - 2, 4, 4);
+    for (const PlotPixel& c : geometry.circles)
+        dc.DrawEllipse(c.x - 2, c.y - 2, 4, 4);
 }
 
 PlotBounds ComplexPlottableLine::GetBounds()
 {
     rzMutexLocker lock(m_dataMutex);
     PlotBounds b;
-    if (!FiniteRange(m_x, b.left, b.right)) b.left = b.right = 0.0;
-    if (!FiniteRange(m_y, b.bottom, b.top)) b.bottom = b.top = 0.0;
+    if (!FiniteRange(m_x, b.left, b.right))
+        b.left = b.right = 0.0;
+    if (!FiniteRange(m_y, b.bottom, b.top))
+        b.bottom = b.top = 0.0;
     m_bounds = b;
     return b;
 }
@@ -202,7 +219,8 @@ bool ComplexPlottableLine::HasBounds()
     rzMutexLocker lock(m_dataMutex);
     const uint32_t n = std::min(m_x.GetCount(), m_y.GetCount());
     for (uint32_t i = 0; i < n; ++i)
-        if (std::isfinite(m_x.Get(i).re) && std::isfinite(m_y.Get(i).re)) return true;
+        if (std::isfinite(m_x.Get(i).re) && std::isfinite(m_y.Get(i).re))
+            return true;
     return false;
 }
 
@@ -214,11 +232,13 @@ void ComplexPlottableLine::OnLegendMenu(wxCommandEvent& event)
         break;
     case ID_TOGGLE_POINTS:
         ShowPoints(!m_showPoints);
-        if (m_owner) m_owner->Update();
+        if (m_owner)
+            m_owner->Update();
         break;
     case ID_TOGGLE_LINES:
         ShowLines(!m_showLines);
-        if (m_owner) m_owner->Update();
+        if (m_owner)
+            m_owner->Update();
         break;
     default:
         break;
@@ -229,13 +249,15 @@ void ComplexPlottableLine::SaveCsv()
 {
     const wxString path = wxFileSelector("Save Data CSV", wxEmptyString, "data.csv", "*.csv",
                                          "*.csv", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (path.empty()) return;
+    if (path.empty())
+        return;
     SaveCsvTo(path);
 }
 
 bool ComplexPlottableLine::SaveCsvTo(const wxString& path)
 {
-    if (WriteCsv(path)) return true;
+    if (WriteCsv(path))
+        return true;
     ShowUserMessage("Error opening file", "Message", wxOK | wxCENTRE);
     return false;
 }
@@ -243,7 +265,8 @@ bool ComplexPlottableLine::SaveCsvTo(const wxString& path)
 bool ComplexPlottableLine::WriteCsv(const wxString& path)
 {
     FILE* file = std::fopen(path.fn_str(), "w");
-    if (!file) return false;
+    if (!file)
+        return false;
     bool ok = true;
     {
         CNumericLocale cLocale;
@@ -252,7 +275,8 @@ bool ComplexPlottableLine::WriteCsv(const wxString& path)
         for (uint32_t i = 0; i < n && ok; ++i)
             ok = std::fprintf(file, "%e, %e\n", m_x.Get(i).re, m_y.Get(i).re) > 0;
     }
-    if (std::fclose(file) != 0) ok = false;
+    if (std::fclose(file) != 0)
+        ok = false;
     return ok;
 }
 
@@ -280,12 +304,14 @@ void PlottableGrid::Draw(wxDC& dc, const PlotViewport& v)
     for (double t : PlotTickValues(v.right, v.left)) {
         const int px = v.XToPixel(t);
         // A line past the area's last column or row would cross an axis strip.
-        if (px < v.pixLeft || px >= v.pixLeft + v.pixWidth) continue;
+        if (px < v.pixLeft || px >= v.pixLeft + v.pixWidth)
+            continue;
         dc.DrawLine(px, v.pixTop, px, v.pixTop + v.pixHeight);
     }
     for (double t : PlotTickValues(v.top, v.bottom)) {
         const int py = v.YToPixel(t);
-        if (py < v.pixTop || py >= v.pixTop + v.pixHeight) continue;
+        if (py < v.pixTop || py >= v.pixTop + v.pixHeight)
+            continue;
         dc.DrawLine(v.pixLeft, py, v.pixLeft + v.pixWidth, py);
     }
 }

@@ -19,7 +19,12 @@
 class ComplexPlottableLine : public PlottableObject
 {
 public:
-    enum MenuId { ID_SAVE_CSV = 4, ID_TOGGLE_POINTS = 5, ID_TOGGLE_LINES = 6 };
+    enum MenuId
+    {
+        ID_SAVE_CSV = 4,
+        ID_TOGGLE_POINTS = 5,
+        ID_TOGGLE_LINES = 6
+    };
 
     ComplexPlottableLine();
     ~ComplexPlottableLine() override;

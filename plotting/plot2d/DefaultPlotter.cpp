@@ -15,18 +15,20 @@
 
 wxBEGIN_EVENT_TABLE(DefaultPlotter, wxScrolledWindow)
     EVT_SPLITTER_UNSPLIT(DefaultPlotter::ID_SPLITTER, DefaultPlotter::OnUnsplit)
-    EVT_MOUSE_EVENTS(DefaultPlotter::OnMouse)
-    EVT_MOUSE_CAPTURE_LOST(DefaultPlotter::OnCaptureLost)
-    EVT_MENU_RANGE(20000, 20014, DefaultPlotter::OnCommand)
-    EVT_MENU_RANGE(31484, 31497, DefaultPlotter::OnCommand)
-wxEND_EVENT_TABLE()
+        EVT_MOUSE_EVENTS(DefaultPlotter::OnMouse)
+            EVT_MOUSE_CAPTURE_LOST(DefaultPlotter::OnCaptureLost)
+                EVT_MENU_RANGE(20000, 20014, DefaultPlotter::OnCommand)
+                    EVT_MENU_RANGE(31484, 31497, DefaultPlotter::OnCommand) wxEND_EVENT_TABLE()
 
-namespace {
+                        namespace
+{
+    constexpr int kYStrip = PlotAxisLabel::kStripWidth;
+    constexpr int kXStrip = PlotAxisLabel::kStripHeight;
 
-constexpr int kYStrip = PlotAxisLabel::kStripWidth;
-constexpr int kXStrip = PlotAxisLabel::kStripHeight;
-
-bool IsEnabledObject(PlottableObject* object) { return object->IsEnabled(); }
+    bool IsEnabledObject(PlottableObject * object)
+    {
+        return object->IsEnabled();
+    }
 
 } // namespace
 
@@ -154,7 +156,8 @@ void DefaultPlotter::AddLegendEntry(PlottableObject* object, const wxString& nam
     if (!m_legendShown || !m_splitter->IsSplit() || m_splitter->GetSplitMode() != wxSPLIT_VERTICAL)
         return;
     const int wanted = legend->GetMinSize().x;
-    if (legend->GetSize().x >= wanted) return;
+    if (legend->GetSize().x >= wanted)
+        return;
     m_splitter->SetSashPosition(m_legendSide == wxLEFT ? wanted
                                                        : m_splitter->GetClientSize().x - wanted);
 }
@@ -175,11 +178,13 @@ void DefaultPlotter::ShowLegend(bool show, int side)
 {
     m_legendShown = show;
     if (!show) {
-        if (m_splitter->IsSplit()) m_splitter->Unsplit(legend);
+        if (m_splitter->IsSplit())
+            m_splitter->Unsplit(legend);
         return;
     }
     m_legendSide = side;
-    if (m_splitter->IsSplit()) m_splitter->Unsplit(legend);
+    if (m_splitter->IsSplit())
+        m_splitter->Unsplit(legend);
     const wxSize minimum = legend->GetMinSize();
     const wxSize client = GetClientSize();
     switch (side) {
@@ -216,7 +221,10 @@ void DefaultPlotter::ShowYAxisLabel(bool show)
     m_plotPanel->Layout();
 }
 
-void DefaultPlotter::ShowPopupMenu(wxMenu* menu) { PopupMenu(menu); }
+void DefaultPlotter::ShowPopupMenu(wxMenu* menu)
+{
+    PopupMenu(menu);
+}
 
 void DefaultPlotter::OnMouse(wxMouseEvent& event)
 {
@@ -225,40 +233,68 @@ void DefaultPlotter::OnMouse(wxMouseEvent& event)
         return;
     }
     if (event.RightUp() && m_armed) {
-        if (!menuEnabled) return;
+        if (!menuEnabled)
+            return;
         m_armed = false;
         m_click_x = event.GetX();
         m_click_y = event.GetY();
-        if (m_menu) ShowPopupMenu(m_menu);
+        if (m_menu)
+            ShowPopupMenu(m_menu);
         return;
     }
-    if (controller) controller->ProcessEvent(event);
+    if (controller)
+        controller->ProcessEvent(event);
 }
 
 void DefaultPlotter::OnCaptureLost(wxMouseCaptureLostEvent& event)
 {
-    if (controller) controller->ProcessEvent(event);
+    if (controller)
+        controller->ProcessEvent(event);
 }
 
-void DefaultPlotter::OnCommand(wxCommandEvent& event) { RunCommand(event.GetId()); }
+void DefaultPlotter::OnCommand(wxCommandEvent& event)
+{
+    RunCommand(event.GetId());
+}
 
 void DefaultPlotter::RunCommand(int id)
 {
     switch (id) {
-    case ID_LEGEND_LEFT: ShowLegend(true, wxLEFT); break;
-    case ID_LEGEND_RIGHT: ShowLegend(true, wxRIGHT); break;
-    case ID_LEGEND_TOP: ShowLegend(true, wxTOP); break;
-    case ID_LEGEND_BOTTOM: ShowLegend(true, wxBOTTOM); break;
+    case ID_LEGEND_LEFT:
+        ShowLegend(true, wxLEFT);
+        break;
+    case ID_LEGEND_RIGHT:
+        ShowLegend(true, wxRIGHT);
+        break;
+    case ID_LEGEND_TOP:
+        ShowLegend(true, wxTOP);
+        break;
+    case ID_LEGEND_BOTTOM:
+        ShowLegend(true, wxBOTTOM);
+        break;
     case ID_LEGEND_HIDE:
         m_legendShown = false;
-        if (m_splitter->IsSplit()) m_splitter->Unsplit(legend);
+        if (m_splitter->IsSplit())
+            m_splitter->Unsplit(legend);
         break;
-    case ID_TOGGLE_X_AXIS: ShowXAxisLabel(!xLabel->IsShown()); break;
-    case ID_TOGGLE_Y_AXIS: ShowYAxisLabel(!yLabel->IsShown()); break;
-    case ID_TOGGLE_GRID: m_grid.SetEnabled(!m_grid.IsEnabled()); break;
-    case ID_PRINT: Print(); break;
-    case ID_SAVE_JPG: SaveJpegAs(); break;
-    case ID_VIEWPORT: EditViewport(); break;
+    case ID_TOGGLE_X_AXIS:
+        ShowXAxisLabel(!xLabel->IsShown());
+        break;
+    case ID_TOGGLE_Y_AXIS:
+        ShowYAxisLabel(!yLabel->IsShown());
+        break;
+    case ID_TOGGLE_GRID:
+        m_grid.SetEnabled(!m_grid.IsEnabled());
+        break;
+    case ID_PRINT:
+        Print();
+        break;
+    case ID_SAVE_JPG:
+        SaveJpegAs();
+        break;
+    case ID_VIEWPORT:
+        EditViewport();
+        break;
     case PlotZoomTool::None:
     case PlotZoomTool::Box:
     case PlotZoomTool::ZoomIn:
@@ -267,25 +303,34 @@ void DefaultPlotter::RunCommand(int id)
     case PlotZoomTool::ZoomOutY:
     case PlotZoomTool::BandX:
     case PlotZoomTool::BandY:
-    case PlotZoomTool::Pan: controller->SetTool(id); break;
-    case PlotZoomTool::AutoScaleX: plotter->AutoScaleX(); break;
-    case PlotZoomTool::AutoScaleY: plotter->AutoScaleY(); break;
+    case PlotZoomTool::Pan:
+        controller->SetTool(id);
+        break;
+    case PlotZoomTool::AutoScaleX:
+        plotter->AutoScaleX();
+        break;
+    case PlotZoomTool::AutoScaleY:
+        plotter->AutoScaleY();
+        break;
     case PlotZoomTool::AutoScale:
         controller->SetTool(PlotZoomTool::None);
         plotter->AutoScale();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void DefaultPlotter::OnUnsplit(wxSplitterEvent& event)
 {
     event.Skip();
-    if (!m_legendShown) return;
+    if (!m_legendShown)
+        return;
     // The splitter finishes its own unsplit (sash to 0) after this handler:
     // dock the legend again once it is done.
     CallAfter([this] {
-        if (m_legendShown && !m_splitter->IsSplit()) ShowLegend(true, m_legendSide);
+        if (m_legendShown && !m_splitter->IsSplit())
+            ShowLegend(true, m_legendSide);
     });
 }
 
@@ -321,8 +366,10 @@ void DefaultPlotter::Render(wxDC& dc, int w, int h)
     t.UpdatePerPixel();
     plotter->SetViewport(t);
 
-    if (yShown) yLabel->Render(dc, 0, 0);
-    if (xShown) xLabel->Render(dc, t.pixLeft, t.pixBottom);
+    if (yShown)
+        yLabel->Render(dc, 0, 0);
+    if (xShown)
+        xLabel->Render(dc, t.pixLeft, t.pixBottom);
     plotter->DrawObjects(dc);
     plotter->SetViewport(saved);
 }
@@ -330,9 +377,11 @@ void DefaultPlotter::Render(wxDC& dc, int w, int h)
 wxBitmap DefaultPlotter::RenderBitmap()
 {
     const wxSize size = GetClientSize();
-    if (size.x <= 0 || size.y <= 0) return wxBitmap();
+    if (size.x <= 0 || size.y <= 0)
+        return wxBitmap();
     wxBitmap bitmap(size.x, size.y);
-    if (!bitmap.IsOk()) return bitmap;
+    if (!bitmap.IsOk())
+        return bitmap;
     wxMemoryDC dc(bitmap);
     dc.SetBackground(wxBrush(plotter->GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
     dc.Clear();
@@ -349,7 +398,8 @@ bool DefaultPlotter::SaveJpeg(const wxString& path)
         ShowUserMessage("Unable to create jpg.", "Message", wxOK | wxCENTRE, this);
         return false;
     }
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+        wxImage::AddHandler(new wxJPEGHandler);
     bool saved = false;
     {
         wxLogNull quiet; // the box below says it once, without the toolkit's own log window
@@ -357,7 +407,7 @@ bool DefaultPlotter::SaveJpeg(const wxString& path)
     }
     if (!saved) {
         ShowUserMessage(wxString::Format("Unable to save as %s", path), "Message", wxOK | wxCENTRE,
-                     this);
+                        this);
         return false;
     }
     return true;
@@ -368,7 +418,8 @@ void DefaultPlotter::SaveJpegAs()
     const wxString path =
         wxFileSelector("Save JPG", wxEmptyString, "plot.jpg", "*.jpg", "JPG files (*.jpg)|*.jpg",
                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
-    if (path.empty()) return;
+    if (path.empty())
+        return;
     SaveJpeg(path);
 }
 
@@ -376,10 +427,13 @@ void DefaultPlotter::Print()
 {
     // Created on first use: building a print dialog asks the print system for
     // its printers, which a plot that is never printed need not wait for.
-    if (!m_printDialog) m_printDialog = new wxPrintDialog(this);
-    if (m_printDialog->ShowModal() != wxID_OK) return;
+    if (!m_printDialog)
+        m_printDialog = new wxPrintDialog(this);
+    if (m_printDialog->ShowModal() != wxID_OK)
+        return;
     wxDC* printer = m_printDialog->GetPrintDC();
-    if (!printer) return;
+    if (!printer)
+        return;
     printer->StartDoc("Plot");
     const wxSize size = printer->GetSize();
     // Drawn straight into the printer's context: a bitmap of the page at
@@ -409,7 +463,7 @@ void DefaultPlotter::EditViewport()
     if (!ViewportPanel::IsUsable(edited)) {
         // Equal edges would give a zero extent, which nothing can be mapped onto.
         ShowUserMessage("Error:  Upper bound is lower than the lower bound!", "Bound Check Error",
-                     wxOK | wxICON_ERROR, this);
+                        wxOK | wxICON_ERROR, this);
         panel->SetViewport(plotter->GetViewport());
         return;
     }

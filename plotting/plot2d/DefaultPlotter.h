@@ -25,7 +25,8 @@ class wxPrintDialog;
 class DefaultPlotter : public wxScrolledWindow, public wxRightClickMenuHandler
 {
 public:
-    enum CommandId {
+    enum CommandId
+    {
         ID_LEGEND_LEFT = 20000,
         ID_LEGEND_RIGHT = 20001,
         ID_LEGEND_TOP = 20002,

@@ -12,13 +12,12 @@
 #include <cstdlib>
 
 wxBEGIN_EVENT_TABLE(MouseZoomController, wxEvtHandler)
-    EVT_LEFT_DOWN(MouseZoomController::OnLeftDown)
-    EVT_LEFT_UP(MouseZoomController::OnLeftUp)
-    EVT_MOTION(MouseZoomController::OnMotion)
-    EVT_MOUSE_CAPTURE_LOST(MouseZoomController::OnCaptureLost)
-wxEND_EVENT_TABLE()
+    EVT_LEFT_DOWN(MouseZoomController::OnLeftDown) EVT_LEFT_UP(MouseZoomController::OnLeftUp)
+        EVT_MOTION(MouseZoomController::OnMotion)
+            EVT_MOUSE_CAPTURE_LOST(MouseZoomController::OnCaptureLost) wxEND_EVENT_TABLE()
 
-MouseZoomController::MouseZoomController(int tool) : m_tool(tool)
+                MouseZoomController::MouseZoomController(int tool)
+    : m_tool(tool)
 {
     Disable(); // drawn only while the left button is held
 }
@@ -27,13 +26,16 @@ void MouseZoomController::SetTool(int tool)
 {
     switch (tool) {
     case PlotZoomTool::AutoScaleX:
-        if (m_owner) m_owner->AutoScaleX();
+        if (m_owner)
+            m_owner->AutoScaleX();
         return;
     case PlotZoomTool::AutoScaleY:
-        if (m_owner) m_owner->AutoScaleY();
+        if (m_owner)
+            m_owner->AutoScaleY();
         return;
     case PlotZoomTool::AutoScale:
-        if (m_owner) m_owner->AutoScale();
+        if (m_owner)
+            m_owner->AutoScale();
         return;
     default:
         m_tool = tool;
@@ -46,13 +48,15 @@ void MouseZoomController::OnLeftDown(wxMouseEvent& event)
     m_press = {event.GetX(), event.GetY()};
     m_current = m_press;
     // A double click delivers a second down without an up in between: one capture only.
-    if (m_owner && !m_owner->HasCapture()) m_owner->CaptureMouse();
+    if (m_owner && !m_owner->HasCapture())
+        m_owner->CaptureMouse();
 }
 
 void MouseZoomController::OnMotion(wxMouseEvent& event)
 {
     m_current = {event.GetX(), event.GetY()};
-    if (!m_owner) return;
+    if (!m_owner)
+        return;
     if (m_tool == PlotZoomTool::Pan && m_owner->HasCapture()) {
         m_owner->SetViewport(PanViewport(m_owner->GetViewport(), m_press, m_current));
         m_press = m_current;
@@ -64,12 +68,14 @@ void MouseZoomController::OnMotion(wxMouseEvent& event)
 
 void MouseZoomController::ReleaseOwnerCapture()
 {
-    if (m_owner && m_owner->HasCapture()) m_owner->ReleaseMouse();
+    if (m_owner && m_owner->HasCapture())
+        m_owner->ReleaseMouse();
 }
 
 void MouseZoomController::OnLeftUp(wxMouseEvent& event)
 {
-    if (!m_owner) return;
+    if (!m_owner)
+        return;
     m_current = {event.GetX(), event.GetY()};
     bool cancelled = false;
     const PlotViewport v =
@@ -120,12 +126,24 @@ void MouseZoomController::Draw(wxDC& dc, const PlotViewport& v)
         band.height = -band.height;
     }
     dc.DrawRectangle(band);
-    if (m_owner) m_owner->InvalidateAll();
+    if (m_owner)
+        m_owner->InvalidateAll();
 }
 
 namespace {
 
-enum class Glyph { BandX, BandY, Box, OutX, OutY, Pan, Fit, FitX, FitY };
+enum class Glyph
+{
+    BandX,
+    BandY,
+    Box,
+    OutX,
+    OutY,
+    Pan,
+    Fit,
+    FitX,
+    FitY
+};
 
 // 16 x 16 tool icons drawn in code: a band or box for the zoom-ins, a bar
 // with outward arrows for the zoom-outs, a cross for panning, a frame for
@@ -133,9 +151,12 @@ enum class Glyph { BandX, BandY, Box, OutX, OutY, Pan, Fit, FitX, FitY };
 wxBitmap ToolIcon(Glyph glyph)
 {
     // The autoscale buttons look as on the GL plots.
-    if (glyph == Glyph::Fit) return kglAutoScaleIcon();
-    if (glyph == Glyph::FitX) return kglAutoScaleWidthIcon();
-    if (glyph == Glyph::FitY) return kglAutoScaleHeightIcon();
+    if (glyph == Glyph::Fit)
+        return kglAutoScaleIcon();
+    if (glyph == Glyph::FitX)
+        return kglAutoScaleWidthIcon();
+    if (glyph == Glyph::FitY)
+        return kglAutoScaleHeightIcon();
     wxBitmap bitmap(16, 16);
     wxMemoryDC dc(bitmap);
     dc.SetBackground(*wxWHITE_BRUSH);
@@ -143,9 +164,15 @@ wxBitmap ToolIcon(Glyph glyph)
     dc.SetPen(wxPen(*wxBLACK, 1));
     dc.SetBrush(wxBrush(wxColour(255, 120, 120)));
     switch (glyph) {
-    case Glyph::BandX: dc.DrawRectangle(5, 1, 6, 14); break;
-    case Glyph::BandY: dc.DrawRectangle(1, 5, 14, 6); break;
-    case Glyph::Box: dc.DrawRectangle(3, 3, 10, 10); break;
+    case Glyph::BandX:
+        dc.DrawRectangle(5, 1, 6, 14);
+        break;
+    case Glyph::BandY:
+        dc.DrawRectangle(1, 5, 14, 6);
+        break;
+    case Glyph::Box:
+        dc.DrawRectangle(3, 3, 10, 10);
+        break;
     case Glyph::OutX:
         dc.DrawLine(1, 8, 15, 8);
         dc.DrawLine(1, 8, 4, 5);
@@ -166,7 +193,8 @@ wxBitmap ToolIcon(Glyph glyph)
         break;
     case Glyph::Fit:
     case Glyph::FitX:
-    case Glyph::FitY: break;
+    case Glyph::FitY:
+        break;
     }
     dc.SelectObject(wxNullBitmap);
     return bitmap;
@@ -176,8 +204,10 @@ wxBitmap ToolIcon(Glyph glyph)
 
 void MouseZoomController::PopulateToolBar(wxToolBar* toolbar)
 {
-    if (!toolbar) return;
-    struct Entry {
+    if (!toolbar)
+        return;
+    struct Entry
+    {
         int id;
         const char* label;
         const char* help;

@@ -15,15 +15,14 @@
 
 wxBEGIN_EVENT_TABLE(PlotAxisLabel, wxScrolledWindow)
     EVT_TEXT_ENTER(PlotAxisLabel::ID_LOWER, PlotAxisLabel::OnBoundEntered)
-    EVT_TEXT_ENTER(PlotAxisLabel::ID_UPPER, PlotAxisLabel::OnBoundEntered)
-    EVT_TEXT(PlotAxisLabel::ID_LOWER, PlotAxisLabel::OnBoundText)
-    EVT_TEXT(PlotAxisLabel::ID_UPPER, PlotAxisLabel::OnBoundText)
-    EVT_ERASE_BACKGROUND(PlotAxisLabel::OnEraseBackground)
-    EVT_SIZE(PlotAxisLabel::OnSize)
-    EVT_PAINT(PlotAxisLabel::OnPaint)
-wxEND_EVENT_TABLE()
+        EVT_TEXT_ENTER(PlotAxisLabel::ID_UPPER, PlotAxisLabel::OnBoundEntered)
+            EVT_TEXT(PlotAxisLabel::ID_LOWER, PlotAxisLabel::OnBoundText)
+                EVT_TEXT(PlotAxisLabel::ID_UPPER, PlotAxisLabel::OnBoundText)
+                    EVT_ERASE_BACKGROUND(PlotAxisLabel::OnEraseBackground)
+                        EVT_SIZE(PlotAxisLabel::OnSize) EVT_PAINT(PlotAxisLabel::OnPaint)
+                            wxEND_EVENT_TABLE()
 
-PlotAxisLabel::PlotAxisLabel(wxWindow* parent, const wxString& name)
+                                PlotAxisLabel::PlotAxisLabel(wxWindow* parent, const wxString& name)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL,
                        name),
       m_font(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString)
@@ -52,7 +51,8 @@ void PlotAxisLabel::ChooseFormat(const PlotViewport& v)
 void PlotAxisLabel::Draw(wxDC&, const PlotViewport& v)
 {
     m_current = v;
-    if (m_rendered && v.SameView(m_previous)) return;
+    if (m_rendered && v.SameView(m_previous))
+        return;
     ChooseFormat(v);
     Refresh(true);
 }
@@ -61,8 +61,10 @@ void PlotAxisLabel::ShowInField(wxTextCtrl* field, const wxString& text)
 {
     // What the user is typing is left alone; a field that merely has the
     // focus (the first field of the window does at start) is filled.
-    if (field->HasFocus() && field->IsModified()) return;
-    if (field->GetValue() != text) field->ChangeValue(text);
+    if (field->HasFocus() && field->IsModified())
+        return;
+    if (field->GetValue() != text)
+        field->ChangeValue(text);
 }
 
 void PlotAxisLabel::Render(wxDC& dc, int x, int y)
@@ -71,7 +73,8 @@ void PlotAxisLabel::Render(wxDC& dc, int x, int y)
         field->SetBackgroundColour(GetBackgroundColour());
         field->SetForegroundColour(GetForegroundColour());
     }
-    if (!m_owner) return;
+    if (!m_owner)
+        return;
     m_current = m_owner->GetViewport();
     dc.SetFont(m_font);
     const bool changed = !m_rendered || !m_current.SameView(m_previous);
@@ -109,7 +112,8 @@ void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
         const wxString text = FormatPlotNumber(m_labelFormat, t);
         const int start = px + 3;
         const int end = start + dc.GetTextExtent(text).x;
-        if (px <= v.pixLeft || start < lowerEnd + gap || end + gap > upperStart) continue;
+        if (px <= v.pixLeft || start < lowerEnd + gap || end + gap > upperStart)
+            continue;
         dc.DrawText(text, start, y);
     }
 
@@ -153,7 +157,8 @@ void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
         const int py = v.YToPixel(t);
         dc.DrawLine(50, py - 1, 65, py - 1);
         const int start = py - digitHeight;
-        if (py >= v.pixBottom || start < upperEnd || py > lowerStart) continue;
+        if (py >= v.pixBottom || start < upperEnd || py > lowerStart)
+            continue;
         dc.DrawText(FormatPlotNumber(m_labelFormat, t), 15, start);
     }
 
@@ -194,7 +199,8 @@ void PlotAxisLabel::OnSize(wxSizeEvent& event)
 void PlotAxisLabel::OnBoundText(wxCommandEvent& event)
 {
     wxTextCtrl* field = event.GetId() == ID_UPPER ? m_upper : m_lower;
-    if (!field) return;
+    if (!field)
+        return;
     const wxString text = field->GetValue();
     const wxString filtered = FilterNumberText(text);
     if (filtered != text) {
@@ -213,15 +219,16 @@ void PlotAxisLabel::OnBoundEntered(wxCommandEvent&)
 
 bool PlotAxisLabel::ApplyBounds()
 {
-    if (!m_owner) return false;
+    if (!m_owner)
+        return false;
     double lower = 0.0, upper = 0.0;
     // A text that is no number (the filter lets "1e5e3" or "-" through) is
     // refused like reversed bounds instead of counting as 0.
-    const bool parsed = ParsePlotNumber(m_lower->GetValue(), &lower) &&
-                        ParsePlotNumber(m_upper->GetValue(), &upper);
+    const bool parsed = ParsePlotNumber(m_lower->GetValue(), &lower)
+                     && ParsePlotNumber(m_upper->GetValue(), &upper);
     if (!parsed || !(upper > lower) || !std::isfinite(upper - lower)) {
         ShowUserMessage("Error:  Upper bound is lower than the lower bound!", "Bound Check Error",
-                     wxOK | wxICON_ERROR, this);
+                        wxOK | wxICON_ERROR, this);
         return false;
     }
     PlotViewport v = m_owner->GetViewport();

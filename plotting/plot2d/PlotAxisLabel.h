@@ -16,7 +16,11 @@
 class PlotAxisLabel : public wxScrolledWindow, public PlottableObject
 {
 public:
-    enum { ID_UPPER = 0, ID_LOWER = 1 };
+    enum
+    {
+        ID_UPPER = 0,
+        ID_LOWER = 1
+    };
     static constexpr int kStripWidth = 65;  // of a vertical label
     static constexpr int kStripHeight = 35; // of a horizontal label
 

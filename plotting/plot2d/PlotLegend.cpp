@@ -9,20 +9,23 @@
 #include <algorithm>
 
 wxBEGIN_EVENT_TABLE(PlotLegend, wxScrolledWindow)
-    EVT_ERASE_BACKGROUND(PlotLegend::OnEraseBackground)
-    EVT_SIZE(PlotLegend::OnSize)
-    EVT_MOUSE_EVENTS(PlotLegend::OnMouse)
-    EVT_MENU(wxID_ANY, PlotLegend::OnMenu)
-    EVT_PAINT(PlotLegend::OnPaint)
-wxEND_EVENT_TABLE()
+    EVT_ERASE_BACKGROUND(PlotLegend::OnEraseBackground) EVT_SIZE(PlotLegend::OnSize)
+        EVT_MOUSE_EVENTS(PlotLegend::OnMouse) EVT_MENU(wxID_ANY, PlotLegend::OnMenu)
+            EVT_PAINT(PlotLegend::OnPaint) wxEND_EVENT_TABLE()
 
-namespace {
+                namespace
+{
+    const wxColour kDisabledGrey(100, 100, 100);
 
-const wxColour kDisabledGrey(100, 100, 100);
+    int BufferHeight(size_t items)
+    {
+        return 16 * static_cast<int>(items) + 9;
+    }
 
-int BufferHeight(size_t items) { return 16 * static_cast<int>(items) + 9; }
-
-wxFont NameFont() { return wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL); }
+    wxFont NameFont()
+    {
+        return wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+    }
 
 } // namespace
 
@@ -53,7 +56,8 @@ PlotLegend::~PlotLegend()
 
 void PlotLegend::DetachOptionsEntry()
 {
-    if (!m_optionsEntry || !m_menu) return;
+    if (!m_optionsEntry || !m_menu)
+        return;
     wxMenuItem* entry = m_menu->Remove(m_optionsEntry);
     if (entry) {
         entry->SetSubMenu(nullptr);
@@ -64,7 +68,8 @@ void PlotLegend::DetachOptionsEntry()
 
 void PlotLegend::AddItem(PlottableObject* object, const wxString& name)
 {
-    if (!object) return;
+    if (!object)
+        return;
     object->SetName(name);
     m_items.push_back(object);
     FitToNames(true);
@@ -86,7 +91,10 @@ void PlotLegend::RemoveItem(PlottableObject* object)
     Refresh();
 }
 
-void PlotLegend::Draw(wxDC&, const PlotViewport&) { Refresh(); }
+void PlotLegend::Draw(wxDC&, const PlotViewport&)
+{
+    Refresh();
+}
 
 void PlotLegend::FitToNames(bool fitHeight)
 {
@@ -112,9 +120,11 @@ void PlotLegend::ResizeBackBuffer()
     m_backBuffer = wxBitmap();
     const int width = GetClientSize().x;
     // A hidden or collapsed legend has no width: no buffer until it gets one.
-    if (width <= 0) return;
+    if (width <= 0)
+        return;
     m_backBuffer.Create(width, BufferHeight(m_items.size()), wxBITMAP_SCREEN_DEPTH);
-    if (m_backBuffer.IsOk()) m_memoryDC.SelectObject(m_backBuffer);
+    if (m_backBuffer.IsOk())
+        m_memoryDC.SelectObject(m_backBuffer);
 }
 
 void PlotLegend::OnEraseBackground(wxEraseEvent&) {}
@@ -138,7 +148,8 @@ void PlotLegend::DrawRow(wxDC& dc, PlottableObject* item, int row)
     if (item->HasBrushSwatch()) {
         dc.SetBrush(item->GetBrush());
         text = item->GetBrush().GetColour();
-        if (!item->HasPenSwatch()) dc.SetPen(wxPen(item->GetBrush().GetColour(), 1));
+        if (!item->HasPenSwatch())
+            dc.SetPen(wxPen(item->GetBrush().GetColour(), 1));
     } else {
         dc.SetBrush(wxBrush(item->GetPen().GetColour(), wxBRUSHSTYLE_SOLID));
     }
@@ -159,12 +170,14 @@ void PlotLegend::DrawRow(wxDC& dc, PlottableObject* item, int row)
 
 void PlotLegend::RebuildIfDirty()
 {
-    if (!m_dirty || !m_memoryDC.IsOk() || !m_backBuffer.IsOk()) return;
+    if (!m_dirty || !m_memoryDC.IsOk() || !m_backBuffer.IsOk())
+        return;
     m_memoryDC.SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
     m_memoryDC.Clear();
     m_memoryDC.SetFont(NameFont());
     for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i]) DrawRow(m_memoryDC, m_items[i], static_cast<int>(i));
+        if (m_items[i])
+            DrawRow(m_memoryDC, m_items[i], static_cast<int>(i));
     m_dirty = false;
 }
 
@@ -187,12 +200,14 @@ int PlotLegend::RowAt(int y) const
 
 void PlotLegend::RefreshOwner()
 {
-    if (m_owner) m_owner->Refresh();
+    if (m_owner)
+        m_owner->Refresh();
 }
 
 bool PlotLegend::PrepareMenuFor(int row)
 {
-    if (row < 0 || row >= static_cast<int>(m_items.size()) || !m_menu) return false;
+    if (row < 0 || row >= static_cast<int>(m_items.size()) || !m_menu)
+        return false;
     m_current = m_items[row];
     m_menu->SetLabel(ID_TOGGLE, m_current->IsEnabled() ? "Disable" : "Enable");
     DetachOptionsEntry();
@@ -201,7 +216,10 @@ bool PlotLegend::PrepareMenuFor(int row)
     return true;
 }
 
-void PlotLegend::ShowPopupMenu(wxMenu* menu, const wxPoint& at) { PopupMenu(menu, at); }
+void PlotLegend::ShowPopupMenu(wxMenu* menu, const wxPoint& at)
+{
+    PopupMenu(menu, at);
+}
 
 void PlotLegend::OnMouse(wxMouseEvent& event)
 {
@@ -233,7 +251,8 @@ void PlotLegend::OnMouse(wxMouseEvent& event)
 
 void PlotLegend::OnMenu(wxCommandEvent& event)
 {
-    if (!m_current) return;
+    if (!m_current)
+        return;
     switch (event.GetId()) {
     case ID_TOGGLE:
         m_current->SetEnabled(!m_current->IsEnabled());
@@ -241,13 +260,15 @@ void PlotLegend::OnMenu(wxCommandEvent& event)
         break;
     case ID_DISABLE_OTHERS:
         for (PlottableObject* item : m_items)
-            if (item) item->SetEnabled(false);
+            if (item)
+                item->SetEnabled(false);
         m_current->SetEnabled(true);
         RefreshOwner();
         break;
     case ID_SHOW_ALL:
         for (PlottableObject* item : m_items)
-            if (item) item->SetEnabled(true);
+            if (item)
+                item->SetEnabled(true);
         RefreshOwner();
         break;
     case ID_EDIT_STYLE:

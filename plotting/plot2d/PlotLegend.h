@@ -25,7 +25,13 @@ class wxPenBrushDialog;
 class PlotLegend : public wxScrolledWindow, public PlottableObject, public wxRightClickMenuHandler
 {
 public:
-    enum MenuId { ID_TOGGLE = 0, ID_DISABLE_OTHERS = 1, ID_SHOW_ALL = 2, ID_EDIT_STYLE = 3 };
+    enum MenuId
+    {
+        ID_TOGGLE = 0,
+        ID_DISABLE_OTHERS = 1,
+        ID_SHOW_ALL = 2,
+        ID_EDIT_STYLE = 3
+    };
     static constexpr int kRowHeight = 13;
 
     PlotLegend(wxWindow* parent, const wxString& name = wxT("PlotLegend"));

@@ -6,7 +6,8 @@ PlotLineGeometry BuildLineGeometry(const double* xs, const double* ys, size_t n,
                                    const PlotViewport& v)
 {
     PlotLineGeometry g;
-    if (n == 0 || !xs || !ys) return g;
+    if (n == 0 || !xs || !ys)
+        return g;
     auto finite = [](double x, double y) { return std::isfinite(x) && std::isfinite(y); };
     auto pixel = [&v](double x, double y) { return PlotPixel{v.XToPixel(x), v.YToPixel(y)}; };
 
@@ -18,8 +19,10 @@ PlotLineGeometry BuildLineGeometry(const double* xs, const double* ys, size_t n,
         const bool previousFinite = finite(a, b);
         const bool currentFinite = finite(x, y);
         if (!previousFinite || !currentFinite) {
-            if (previousFinite) g.circles.push_back(previous);
-            if (currentFinite) g.circles.push_back(current);
+            if (previousFinite)
+                g.circles.push_back(previous);
+            if (currentFinite)
+                g.circles.push_back(current);
         } else {
             g.segments.push_back({current, previous});
         }

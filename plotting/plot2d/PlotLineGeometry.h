@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <vector>
 
-struct PlotLineGeometry {
-    struct Segment {
+struct PlotLineGeometry
+{
+    struct Segment
+    {
         PlotPixel from; // the newer point
         PlotPixel to;   // the one before it
     };

@@ -24,8 +24,10 @@ wxString FormatPlotNumber(const wxString& format, double value)
     locale_t c = CLocale();
     locale_t previous = c ? uselocale(c) : nullptr;
     const int n = std::snprintf(buffer, sizeof buffer, fmt.c_str(), value);
-    if (c) uselocale(previous);
-    if (n < 0) return wxString();
+    if (c)
+        uselocale(previous);
+    if (n < 0)
+        return wxString();
     return wxString::FromUTF8(buffer);
 }
 
@@ -33,16 +35,22 @@ bool ParsePlotNumber(const wxString& text, double* value)
 {
     const std::string s = text.ToStdString();
     const char* begin = s.c_str();
-    while (*begin == ' ' || *begin == '\t') ++begin;
-    if (*begin == '\0') return false;
+    while (*begin == ' ' || *begin == '\t')
+        ++begin;
+    if (*begin == '\0')
+        return false;
     char* end = nullptr;
     errno = 0;
     locale_t c = CLocale();
     const double v = c ? strtod_l(begin, &end, c) : std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE || !std::isfinite(v)) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return false;
-    if (value) *value = v;
+    if (end == begin || errno == ERANGE || !std::isfinite(v))
+        return false;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    if (*end != '\0')
+        return false;
+    if (value)
+        *value = v;
     return true;
 }
 
@@ -71,7 +79,8 @@ wxString FilterNumberText(const wxString& text)
             keep = true;
             exponent = true;
         }
-        if (keep) kept += ch;
+        if (keep)
+            kept += ch;
     }
     return kept;
 }

@@ -9,8 +9,8 @@ namespace {
 
 bool IsFinite(const PlotBounds& b)
 {
-    return std::isfinite(b.top) && std::isfinite(b.left) && std::isfinite(b.bottom) &&
-           std::isfinite(b.right);
+    return std::isfinite(b.top) && std::isfinite(b.left) && std::isfinite(b.bottom)
+        && std::isfinite(b.right);
 }
 
 } // namespace
@@ -21,7 +21,8 @@ bool CombinePlotBounds(const std::vector<PlotBounds>& candidates, const PlotScal
     bool any = false;
     PlotBounds b;
     for (const PlotBounds& c : candidates) {
-        if (!IsFinite(c)) continue;
+        if (!IsFinite(c))
+            continue;
         if (!any) {
             b = c;
             any = true;
@@ -32,7 +33,8 @@ bool CombinePlotBounds(const std::vector<PlotBounds>& candidates, const PlotScal
         b.bottom = std::min(b.bottom, c.bottom);
         b.right = std::max(b.right, c.right);
     }
-    if (!any) return false;
+    if (!any)
+        return false;
 
     if (b.top == b.bottom) {
         b.top += 0.5;
@@ -51,8 +53,10 @@ bool CombinePlotBounds(const std::vector<PlotBounds>& candidates, const PlotScal
 
     double step = 0.0;
     int32_t exponent = 0;
-    if (settings.niceX) NiceTicks(b.right, b.left, step, exponent);
-    if (settings.niceY) NiceTicks(b.top, b.bottom, step, exponent);
+    if (settings.niceX)
+        NiceTicks(b.right, b.left, step, exponent);
+    if (settings.niceY)
+        NiceTicks(b.top, b.bottom, step, exponent);
     result = b;
     return true;
 }
@@ -83,12 +87,15 @@ std::vector<double> PlotTickValues(double upper, double lower, int maxCount)
     double step = 0.0;
     int32_t exponent = 0;
     NiceTicks(upper, lower, step, exponent);
-    if (!(step > 0.0) || !std::isfinite(step)) return ticks;
+    if (!(step > 0.0) || !std::isfinite(step))
+        return ticks;
     // A step below the spacing of doubles at this magnitude would repeat values.
-    if (lower + step == lower) return ticks;
+    if (lower + step == lower)
+        return ticks;
     for (int k = 0; k < maxCount; ++k) {
         const double t = lower + k * step;
-        if (!(t < upper)) break;
+        if (!(t < upper))
+            break;
         ticks.push_back(t);
     }
     return ticks;

@@ -6,10 +6,11 @@
 
 #include <vector>
 
-struct PlotScaleSettings {
+struct PlotScaleSettings
+{
     double xMargin = 0.0; // fraction of the x extent added on each side
     double yMargin = 0.0;
-    bool niceX = false;   // round the x range outward to tick multiples
+    bool niceX = false; // round the x range outward to tick multiples
     bool niceY = true;
 };
 

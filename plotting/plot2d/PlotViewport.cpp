@@ -81,9 +81,12 @@ void PlotViewport::SetPixelArea(const PlotViewport& other)
 
 int32_t PlotViewport::ToPixel(double value)
 {
-    if (std::isnan(value)) return 0;
-    if (value > kPixelLimit) return static_cast<int32_t>(kPixelLimit);
-    if (value < -kPixelLimit) return static_cast<int32_t>(-kPixelLimit);
+    if (std::isnan(value))
+        return 0;
+    if (value > kPixelLimit)
+        return static_cast<int32_t>(kPixelLimit);
+    if (value < -kPixelLimit)
+        return static_cast<int32_t>(-kPixelLimit);
     return static_cast<int32_t>(value);
 }
 
@@ -101,7 +104,7 @@ int32_t PlotViewport::YToPixel(double y) const
 
 bool PlotViewport::SameView(const PlotViewport& o) const
 {
-    return top == o.top && left == o.left && height == o.height && width == o.width &&
-           pixTop == o.pixTop && pixLeft == o.pixLeft && pixHeight == o.pixHeight &&
-           pixWidth == o.pixWidth;
+    return top == o.top && left == o.left && height == o.height && width == o.width
+        && pixTop == o.pixTop && pixLeft == o.pixLeft && pixHeight == o.pixHeight
+        && pixWidth == o.pixWidth;
 }

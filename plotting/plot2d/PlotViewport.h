@@ -7,14 +7,16 @@
 
 #include <cstdint>
 
-struct PlotBounds {
+struct PlotBounds
+{
     double top = 0.0;    // largest y
     double left = 0.0;   // smallest x
     double bottom = 0.0; // smallest y
     double right = 0.0;  // largest x
 };
 
-struct PlotViewport {
+struct PlotViewport
+{
     double top = 1.0;    // data y at the top pixel row
     double left = 0.0;   // data x at the left pixel column
     double height = 1.0; // data extent bottom to top

@@ -5,12 +5,16 @@
 
 namespace {
 
-int Clamp(int a, int lo, int hi) { return a < lo ? lo : (a > hi ? hi : a); }
+int Clamp(int a, int lo, int hi)
+{
+    return a < lo ? lo : (a > hi ? hi : a);
+}
 
 // An extent the pixel mapping can still resolve around its centre.
 bool UsableExtent(double extent, double centre)
 {
-    if (!std::isfinite(extent) || !std::isfinite(centre)) return false;
+    if (!std::isfinite(extent) || !std::isfinite(centre))
+        return false;
     return std::fabs(extent) >= std::max(1e-300, std::fabs(centre) * 1e-12);
 }
 
@@ -36,7 +40,8 @@ void ZoomBetweenColumns(PlotViewport& v, int x0, int x1, bool widthFirst)
 {
     const int cx0 = Clamp(x0, v.pixLeft, v.pixRight);
     const int cx1 = Clamp(x1, v.pixLeft, v.pixRight);
-    if (cx0 == cx1) return;
+    if (cx0 == cx1)
+        return;
     const double l = v.PixelToX(cx0);
     const double r = v.PixelToX(cx1);
     if (widthFirst) {
@@ -52,7 +57,8 @@ void ZoomBetweenRows(PlotViewport& v, int y0, int y1)
 {
     const int cy0 = Clamp(y0, v.pixTop, v.pixBottom);
     const int cy1 = Clamp(y1, v.pixTop, v.pixBottom);
-    if (cy0 == cy1) return;
+    if (cy0 == cy1)
+        return;
     const double t = v.PixelToY(cy0);
     const double b = v.PixelToY(cy1);
     v.SetTop(t);
@@ -64,7 +70,8 @@ void ZoomBetweenRows(PlotViewport& v, int y0, int y1)
 PlotViewport ApplyZoomGesture(int tool, const PlotViewport& original, PlotPixel p, PlotPixel c,
                               bool* cancelled)
 {
-    if (cancelled) *cancelled = false;
+    if (cancelled)
+        *cancelled = false;
     const int x0 = std::min(p.x, c.x), x1 = std::max(p.x, c.x);
     const int y0 = std::min(p.y, c.y), y1 = std::max(p.y, c.y);
     PlotViewport v = original;
@@ -100,14 +107,16 @@ PlotViewport ApplyZoomGesture(int tool, const PlotViewport& original, PlotPixel 
         break;
     case PlotZoomTool::BandX:
         if (y0 < v.pixTop || y1 > v.pixBottom) {
-            if (cancelled) *cancelled = true;
+            if (cancelled)
+                *cancelled = true;
             return original;
         }
         ZoomBetweenColumns(v, x0, x1, false);
         break;
     case PlotZoomTool::BandY:
         if (x0 < v.pixLeft || x1 > v.pixRight) {
-            if (cancelled) *cancelled = true;
+            if (cancelled)
+                *cancelled = true;
             return original;
         }
         ZoomBetweenRows(v, y0, y1);
@@ -116,8 +125,10 @@ PlotViewport ApplyZoomGesture(int tool, const PlotViewport& original, PlotPixel 
         break;
     }
 
-    if (!UsableExtent(v.width, v.left + 0.5 * v.width)) KeepXOf(v, original);
-    if (!UsableExtent(v.height, v.top - 0.5 * v.height)) KeepYOf(v, original);
+    if (!UsableExtent(v.width, v.left + 0.5 * v.width))
+        KeepXOf(v, original);
+    if (!UsableExtent(v.height, v.top - 0.5 * v.height))
+        KeepYOf(v, original);
     v.UpdatePerPixel();
     return v;
 }

@@ -6,7 +6,8 @@
 #include "plotting/plot2d/PlotViewport.h"
 
 namespace PlotZoomTool {
-enum : int {
+enum : int
+{
     None = 31485,
     Box = 31486,
     ZoomIn = 31487,
@@ -22,7 +23,8 @@ enum : int {
 };
 }
 
-struct PlotPixel {
+struct PlotPixel
+{
     int x = 0;
     int y = 0;
 };

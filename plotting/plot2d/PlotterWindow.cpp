@@ -7,16 +7,13 @@
 #include <algorithm>
 
 wxBEGIN_EVENT_TABLE(PlotterWindow, wxScrolledWindow)
-    EVT_ERASE_BACKGROUND(PlotterWindow::OnEraseBackground)
-    EVT_SIZE(PlotterWindow::OnSize)
-    EVT_PAINT(PlotterWindow::OnPaint)
-    EVT_MOUSE_EVENTS(PlotterWindow::OnMouse)
-    EVT_MOUSE_CAPTURE_LOST(PlotterWindow::OnCaptureLost)
-wxEND_EVENT_TABLE()
+    EVT_ERASE_BACKGROUND(PlotterWindow::OnEraseBackground) EVT_SIZE(PlotterWindow::OnSize)
+        EVT_PAINT(PlotterWindow::OnPaint) EVT_MOUSE_EVENTS(PlotterWindow::OnMouse)
+            EVT_MOUSE_CAPTURE_LOST(PlotterWindow::OnCaptureLost) wxEND_EVENT_TABLE()
 
-PlotterWindow::PlotterWindow(wxWindow* parent, const wxString& name)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                       wxHSCROLL | wxVSCROLL, name)
+                PlotterWindow::PlotterWindow(wxWindow* parent, const wxString& name)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL,
+                       name)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (parent) {
@@ -29,24 +26,27 @@ PlotterWindow::~PlotterWindow()
 {
     m_memoryDC.SelectObject(wxNullBitmap);
     for (PlottableObject* object : m_objects)
-        if (object && object->GetOwner() == this) object->SetOwner(nullptr);
+        if (object && object->GetOwner() == this)
+            object->SetOwner(nullptr);
 }
 
 void PlotterWindow::AddObject(PlottableObject* object)
 {
     m_objects.push_back(object);
-    if (object) object->SetOwner(this);
+    if (object)
+        object->SetOwner(this);
     InvalidateAll();
 }
 
 void PlotterWindow::RemoveObject(PlottableObject* object)
 {
     auto it = std::find(m_objects.begin(), m_objects.end(), object);
-    if (it == m_objects.end()) return;
+    if (it == m_objects.end())
+        return;
     m_objects.erase(it);
     // A removed object must not repaint a window it no longer belongs to.
-    if (object && object->GetOwner() == this &&
-        std::find(m_objects.begin(), m_objects.end(), object) == m_objects.end())
+    if (object && object->GetOwner() == this
+        && std::find(m_objects.begin(), m_objects.end(), object) == m_objects.end())
         object->SetOwner(nullptr);
     InvalidateAll();
 }
@@ -59,13 +59,17 @@ void PlotterWindow::ForgetObject(PlottableObject* object)
 
 void PlotterWindow::SetViewport(const PlotViewport& v)
 {
-    if (v.SameView(m_viewport)) return;
+    if (v.SameView(m_viewport))
+        return;
     m_viewport = v;
     InvalidateAll();
     Refresh(true);
 }
 
-void PlotterWindow::InvalidateAll() { m_invalid = true; }
+void PlotterWindow::InvalidateAll()
+{
+    m_invalid = true;
+}
 
 bool PlotterWindow::ComputeBounds(PlotBounds& bounds)
 {
@@ -84,13 +88,23 @@ bool PlotterWindow::ComputeBounds(PlotBounds& bounds)
 void PlotterWindow::AutoScaleAxes(bool fitX, bool fitY)
 {
     PlotBounds bounds;
-    if (!ComputeBounds(bounds)) return;
+    if (!ComputeBounds(bounds))
+        return;
     SetViewport(FitViewport(m_viewport, bounds, fitX, fitY));
 }
 
-void PlotterWindow::AutoScale() { AutoScaleAxes(true, true); }
-void PlotterWindow::AutoScaleX() { AutoScaleAxes(true, false); }
-void PlotterWindow::AutoScaleY() { AutoScaleAxes(false, true); }
+void PlotterWindow::AutoScale()
+{
+    AutoScaleAxes(true, true);
+}
+void PlotterWindow::AutoScaleX()
+{
+    AutoScaleAxes(true, false);
+}
+void PlotterWindow::AutoScaleY()
+{
+    AutoScaleAxes(false, true);
+}
 
 void PlotterWindow::OnEraseBackground(wxEraseEvent&) {}
 
@@ -101,7 +115,8 @@ void PlotterWindow::ResizeBackBuffer(int w, int h)
     // A collapsed pane reports a zero size: no buffer then (painting skips it).
     if (w > 0 && h > 0) {
         m_backBuffer.Create(w, h, wxBITMAP_SCREEN_DEPTH);
-        if (m_backBuffer.IsOk()) m_memoryDC.SelectObject(m_backBuffer);
+        if (m_backBuffer.IsOk())
+            m_memoryDC.SelectObject(m_backBuffer);
     }
 }
 
@@ -127,12 +142,14 @@ void PlotterWindow::DrawObjects(wxDC& dc)
     // Index loop: a Draw may make the owner forget an object.
     for (size_t i = 0; i < m_objects.size(); ++i) {
         PlottableObject* object = m_objects[i];
-        if (!object) continue;
+        if (!object)
+            continue;
         if (!object->IsEnabled()) {
             object->SetDirty(false);
             continue;
         }
-        if (!object->GetCachedViewport().SameView(m_viewport)) object->SetDirty(true);
+        if (!object->GetCachedViewport().SameView(m_viewport))
+            object->SetDirty(true);
         object->Draw(dc, m_viewport);
         object->SetCachedViewport(m_viewport);
     }
@@ -155,9 +172,12 @@ wxString PlotterWindow::ReadoutText(int px, int py) const
 {
     const double x = m_viewport.PixelToX(px);
     const double y = m_viewport.PixelToY(py);
-    if (showX && showY) return wxString::Format("( %f, %f )", x, y);
-    if (showX) return wxString::Format("( %f )", x);
-    if (showY) return wxString::Format("( %f )", y);
+    if (showX && showY)
+        return wxString::Format("( %f, %f )", x, y);
+    if (showX)
+        return wxString::Format("( %f )", x);
+    if (showY)
+        return wxString::Format("( %f )", y);
     return wxString();
 }
 
@@ -169,7 +189,8 @@ void PlotterWindow::OnMouse(wxMouseEvent& event)
     else if (GetToolTipText() != text)
         SetToolTip(text);
     event.SetEventObject(this);
-    if (eventTarget) eventTarget->ProcessEvent(event);
+    if (eventTarget)
+        eventTarget->ProcessEvent(event);
 }
 
 void PlotterWindow::OnCaptureLost(wxMouseCaptureLostEvent& event)
@@ -177,5 +198,6 @@ void PlotterWindow::OnCaptureLost(wxMouseCaptureLostEvent& event)
     // The toolkit took the capture away (another window grabbed it): the tools
     // behind the event target end their gesture without applying it.
     event.SetEventObject(this);
-    if (eventTarget) eventTarget->ProcessEvent(event);
+    if (eventTarget)
+        eventTarget->ProcessEvent(event);
 }

@@ -22,7 +22,8 @@ ViewportPanel::ViewportPanel(wxWindow* parent, const wxPoint& pos, const wxSize&
     m_right = makeField();
 
     auto* grid = new wxFlexGridSizer(2, 3, 3);
-    const struct {
+    const struct
+    {
         const char* label;
         wxFloatSpinCtrl* field;
     } rows[] = {{"Top:", m_top}, {"Bottom:", m_bottom}, {"Left:", m_left}, {"Right:", m_right}};
@@ -49,7 +50,8 @@ void ViewportPanel::SetViewport(const PlotViewport& v)
 
 double ViewportPanel::EdgeFrom(wxFloatSpinCtrl* field, const wxString& written, double exact)
 {
-    if (field->GetTextCtrl()->GetValue() == written && std::isfinite(exact)) return exact;
+    if (field->GetTextCtrl()->GetValue() == written && std::isfinite(exact))
+        return exact;
     return field->GetValue();
 }
 
@@ -68,9 +70,9 @@ PlotViewport ViewportPanel::GetViewport()
 
 bool ViewportPanel::IsUsable(const PlotViewport& v)
 {
-    return std::isfinite(v.top) && std::isfinite(v.bottom) && std::isfinite(v.left) &&
-           std::isfinite(v.right) && std::isfinite(v.height) && std::isfinite(v.width) &&
-           v.height != 0.0 && v.width != 0.0;
+    return std::isfinite(v.top) && std::isfinite(v.bottom) && std::isfinite(v.left)
+        && std::isfinite(v.right) && std::isfinite(v.height) && std::isfinite(v.width)
+        && v.height != 0.0 && v.width != 0.0;
 }
 
 ViewportDialog::ViewportDialog(wxWindow* parent, wxWindowID id, const wxString& title,

@@ -53,7 +53,8 @@ public:
     ViewportDialog(wxWindow* parent, wxWindowID id = wxID_ANY,
                    const wxString& title = wxT("Set Viewport"),
                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                   long style = wxDEFAULT_DIALOG_STYLE, const wxString& name = wxT("GenericDialog"));
+                   long style = wxDEFAULT_DIALOG_STYLE,
+                   const wxString& name = wxT("GenericDialog"));
 
     ViewportPanel* panel = nullptr;
 };

@@ -88,9 +88,12 @@ bool CreateTableIfMissing(wxSQLite3Database* database, const wxString& table,
                           const wxString& createStatement, wxString* error)
 {
     switch (CheckTableExists(database, table, error)) {
-    case TableCheck::Exists: return true;
-    case TableCheck::Failed: return false;
-    case TableCheck::Missing: break;
+    case TableCheck::Exists:
+        return true;
+    case TableCheck::Failed:
+        return false;
+    case TableCheck::Missing:
+        break;
     }
     try {
         database->ExecuteUpdate(createStatement);
@@ -136,7 +139,8 @@ rzHighTime ReadStoredTime(wxSQLite3ResultSet& row, int secondsColumn, int fracti
 }
 
 DatabaseWriteScope::DatabaseWriteScope(wxSQLite3Database& database)
-    : m_Database(database), m_OwnsTransaction(database.GetAutoCommit())
+    : m_Database(database),
+      m_OwnsTransaction(database.GetAutoCommit())
 {
     if (m_OwnsTransaction)
         m_Database.Begin(WXSQLITE_TRANSACTION_IMMEDIATE);

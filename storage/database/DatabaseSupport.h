@@ -41,7 +41,12 @@ void ReadDatabaseSchema(wxSQLite3Database& database);
 
 // Whether a table of that name exists; Failed after an error (reported, and its text put
 // into *error when given). The connection stays open in every case.
-enum class TableCheck { Exists, Missing, Failed };
+enum class TableCheck
+{
+    Exists,
+    Missing,
+    Failed
+};
 TableCheck CheckTableExists(wxSQLite3Database* database, const wxString& table,
                             wxString* error = nullptr);
 // Runs the create statement when the table is missing; true when the table is there
@@ -65,7 +70,8 @@ rzHighTime ReadStoredTime(wxSQLite3ResultSet& row, int secondsColumn, int fracti
 // Statements between construction and Commit run as one unit: a transaction that takes
 // the write lock at once when the connection has none running, else a savepoint inside
 // the caller's transaction. Without Commit the destructor rolls the unit back.
-class DatabaseWriteScope {
+class DatabaseWriteScope
+{
 public:
     explicit DatabaseWriteScope(wxSQLite3Database& database);
     ~DatabaseWriteScope();

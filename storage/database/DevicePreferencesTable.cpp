@@ -5,9 +5,10 @@
 const char* const DevicePreferencesTable::kTableName = "device_preferences_table";
 
 DevicePreferencesTable::DevicePreferencesTable(const wxString& serialNumber, int32_t productNumber)
-    : ParametersTable(kTableName), m_ProductNumber(productNumber), m_SerialNumber(serialNumber)
-{
-}
+    : ParametersTable(kTableName),
+      m_ProductNumber(productNumber),
+      m_SerialNumber(serialNumber)
+{}
 
 DevicePreferencesTable::~DevicePreferencesTable() = default;
 
@@ -48,7 +49,8 @@ CoreVariable DevicePreferencesTable::Read(const wxString& name)
 bool DevicePreferencesTable::Write(const CoreVariable& variable)
 {
     // Every value, "bool" and "string" alike, is stored as its bound text.
-    if (m_Database == nullptr || !HasDevice() || !variable.HasRecord() || variable.GetName().empty())
+    if (m_Database == nullptr || !HasDevice() || !variable.HasRecord()
+        || variable.GetName().empty())
         return false;
     return WriteRow(Keys(), variable);
 }

@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-class DevicePreferencesTable : public ParametersTable {
+class DevicePreferencesTable : public ParametersTable
+{
 public:
     static const char* const kTableName; // "device_preferences_table"
 

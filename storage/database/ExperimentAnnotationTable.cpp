@@ -48,9 +48,10 @@ bool ExperimentAnnotationTable::Insert(const ExperimentAnnotationRecord& record)
     const rzHighTime end = record.GetEndTime().Normalized();
     try {
         wxSQLite3Statement insert = m_Database->PrepareStatement(
-            wxString("INSERT INTO ") + kTableName +
-            " (unique_id, channel_id, start_time_seconds, start_time_sub_seconds, end_time_seconds,"
-            " end_time_sub_seconds, comment) VALUES (?, ?, ?, ?, ?, ?, ?);");
+            wxString("INSERT INTO ") + kTableName
+            + " (unique_id, channel_id, start_time_seconds, start_time_sub_seconds, "
+              "end_time_seconds,"
+              " end_time_sub_seconds, comment) VALUES (?, ?, ?, ?, ?, ?, ?);");
         insert.Bind(1, static_cast<int>(record.m_UniqueId));
         insert.Bind(2, static_cast<int>(record.m_ChannelId));
         insert.Bind(3, wxLongLong(start.seconds));
@@ -78,13 +79,13 @@ ExperimentAnnotationRecordArray ExperimentAnnotationTable::SelectByTime(const rz
     try {
         wxSQLite3Statement select = m_Database->PrepareStatement(
             wxString("SELECT unique_id, channel_id, start_time_seconds, start_time_sub_seconds,"
-                     " end_time_seconds, end_time_sub_seconds, comment FROM ") +
-            kTableName +
-            " WHERE (start_time_seconds > ?1 OR (start_time_seconds = ?1 AND"
-            " COALESCE(start_time_sub_seconds, 0) >= ?2))"
-            " AND (end_time_seconds < ?3 OR (end_time_seconds = ?3 AND"
-            " COALESCE(end_time_sub_seconds, 0) <= ?4))"
-            " ORDER BY start_time_seconds, COALESCE(start_time_sub_seconds, 0), rowid;");
+                     " end_time_seconds, end_time_sub_seconds, comment FROM ")
+            + kTableName
+            + " WHERE (start_time_seconds > ?1 OR (start_time_seconds = ?1 AND"
+              " COALESCE(start_time_sub_seconds, 0) >= ?2))"
+              " AND (end_time_seconds < ?3 OR (end_time_seconds = ?3 AND"
+              " COALESCE(end_time_sub_seconds, 0) <= ?4))"
+              " ORDER BY start_time_seconds, COALESCE(start_time_sub_seconds, 0), rowid;");
         select.Bind(1, wxLongLong(from.seconds));
         select.Bind(2, from.fraction);
         select.Bind(3, wxLongLong(to.seconds));
@@ -92,7 +93,8 @@ ExperimentAnnotationRecordArray ExperimentAnnotationTable::SelectByTime(const rz
         wxSQLite3ResultSet rows = select.ExecuteQuery();
         while (rows.NextRow()) {
             ExperimentAnnotationRecord record(rows.GetString(6), rows.GetInt(1), 0,
-                                              ReadStoredTime(rows, 2, 3), ReadStoredTime(rows, 4, 5));
+                                              ReadStoredTime(rows, 2, 3),
+                                              ReadStoredTime(rows, 4, 5));
             record.m_UniqueId = rows.GetInt(0); // any stored value, never a fresh id
             records.Add(record);
         }
@@ -108,8 +110,8 @@ int32_t ExperimentAnnotationTable::GetLargestUniqueId()
     if (m_Database == nullptr)
         return 0;
     try {
-        return m_Database->ExecuteScalar(wxString("SELECT COALESCE(MAX(unique_id), 0) FROM ") +
-                                         kTableName + ";");
+        return m_Database->ExecuteScalar(wxString("SELECT COALESCE(MAX(unique_id), 0) FROM ")
+                                         + kTableName + ";");
     } catch (const wxSQLite3Exception& error) {
         m_LastError = ReportDatabaseError(wxString(kTableName) + " largest id", error);
         return 0;

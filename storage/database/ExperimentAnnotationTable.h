@@ -14,7 +14,8 @@
 
 class wxSQLite3Database;
 
-class ExperimentAnnotationTable {
+class ExperimentAnnotationTable
+{
 public:
     static const char* const kTableName; // "experiment_annotation_table"
 

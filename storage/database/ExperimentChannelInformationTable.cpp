@@ -6,16 +6,27 @@
 
 #include <set>
 
-const char* const ExperimentChannelInformationTable::kTableName = "experiment_channel_information_table";
+const char* const ExperimentChannelInformationTable::kTableName =
+    "experiment_channel_information_table";
 
 const char* const ExperimentChannelInformationTable::kColumnNames[kColumnCount] = {
-    "name", "id", "type", "filename", "comments", "unit", "data_rate", "data_rate_float",
-    "start_time_seconds", "start_time_sub_seconds", "end_time_seconds", "end_time_sub_seconds"};
+    "name",
+    "id",
+    "type",
+    "filename",
+    "comments",
+    "unit",
+    "data_rate",
+    "data_rate_float",
+    "start_time_seconds",
+    "start_time_sub_seconds",
+    "end_time_seconds",
+    "end_time_sub_seconds"};
 
 // The first entry differs from the create statement; the first column always exists.
 const char* const ExperimentChannelInformationTable::kUpgradeTypes[kColumnCount] = {
-    "string", "integer", "integer", "varChar", "varChar", "varChar", "integer", "decimal",
-    "integer", "decimal", "integer", "decimal"};
+    "string",  "integer", "integer", "varChar", "varChar", "varChar",
+    "integer", "decimal", "integer", "decimal", "integer", "decimal"};
 
 ExperimentChannelInformationTable::~ExperimentChannelInformationTable()
 {
@@ -49,10 +60,12 @@ bool ExperimentChannelInformationTable::SetDatabase(wxSQLite3Database* database)
     if (database == nullptr)
         return true;
     switch (CheckTableExists(database, kTableName, &m_LastError)) {
-    case TableCheck::Exists: return UpgradeColumns(database);
+    case TableCheck::Exists:
+        return UpgradeColumns(database);
     case TableCheck::Missing:
         return CreateTableIfMissing(database, kTableName, CreateStatement(), &m_LastError);
-    case TableCheck::Failed: break;
+    case TableCheck::Failed:
+        break;
     }
     return false;
 }

@@ -9,7 +9,8 @@
 
 class wxSQLite3Database;
 
-class ExperimentChannelInformationTable {
+class ExperimentChannelInformationTable
+{
 public:
     static const char* const kTableName; // "experiment_channel_information_table"
     static constexpr int kColumnCount = 12;

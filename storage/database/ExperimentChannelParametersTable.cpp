@@ -2,12 +2,13 @@
 
 #include "storage/database/DatabaseSupport.h"
 
-const char* const ExperimentChannelParametersTable::kTableName = "experiment_channel_parameters_table";
+const char* const ExperimentChannelParametersTable::kTableName =
+    "experiment_channel_parameters_table";
 
 ExperimentChannelParametersTable::ExperimentChannelParametersTable(int32_t channelId)
-    : ParametersTable(kTableName), m_ChannelId(channelId)
-{
-}
+    : ParametersTable(kTableName),
+      m_ChannelId(channelId)
+{}
 
 ExperimentChannelParametersTable::~ExperimentChannelParametersTable() = default;
 

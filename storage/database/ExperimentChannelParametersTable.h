@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-class ExperimentChannelParametersTable : public ParametersTable {
+class ExperimentChannelParametersTable : public ParametersTable
+{
 public:
     static const char* const kTableName; // "experiment_channel_parameters_table"
 

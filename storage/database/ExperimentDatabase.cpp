@@ -6,7 +6,8 @@
 
 namespace {
 
-struct TableSchema {
+struct TableSchema
+{
     const char* name;
     wxString (*createStatement)();
 };
@@ -15,8 +16,10 @@ struct TableSchema {
 const TableSchema kExperimentTables[] = {
     {ExperimentInformationTable::kTableName, &ExperimentInformationTable::CreateStatement},
     {ExperimentExtraParametersTable::kTableName, &ExperimentExtraParametersTable::CreateStatement},
-    {ExperimentChannelInformationTable::kTableName, &ExperimentChannelInformationTable::CreateStatement},
-    {ExperimentChannelParametersTable::kTableName, &ExperimentChannelParametersTable::CreateStatement},
+    {ExperimentChannelInformationTable::kTableName,
+     &ExperimentChannelInformationTable::CreateStatement},
+    {ExperimentChannelParametersTable::kTableName,
+     &ExperimentChannelParametersTable::CreateStatement},
     {ExperimentAnnotationTable::kTableName, &ExperimentAnnotationTable::CreateStatement},
 };
 
@@ -27,7 +30,6 @@ bool CreateExperimentTables(wxSQLite3Database& database, wxString* error)
             return false;
     return true;
 }
-
 
 } // namespace
 
@@ -64,7 +66,8 @@ bool CreateExperimentDatabaseFile(const wxString& path, int busyTimeoutMs)
 }
 
 ExperimentDatabase::ExperimentDatabase(const wxString& path, int busyTimeoutMs)
-    : ParametersTable(ExperimentExtraParametersTable::kTableName), m_BusyTimeoutMs(busyTimeoutMs)
+    : ParametersTable(ExperimentExtraParametersTable::kTableName),
+      m_BusyTimeoutMs(busyTimeoutMs)
 {
     SetLock(&m_DatabaseLock);
     m_AnnotationTable.SetLock(&m_DatabaseLock);
@@ -108,8 +111,9 @@ CoreVariable ExperimentDatabase::Read(const wxString& name)
 bool ExperimentDatabase::Write(const CoreVariable& variable)
 {
     rzMutexLocker lock(m_DatabaseLock);
-    ParametersTable& table = m_CurrentChannel == -1 ? static_cast<ParametersTable&>(m_ExtraParametersTable)
-                                                    : static_cast<ParametersTable&>(m_ChannelParametersTable);
+    ParametersTable& table = m_CurrentChannel == -1
+                               ? static_cast<ParametersTable&>(m_ExtraParametersTable)
+                               : static_cast<ParametersTable&>(m_ChannelParametersTable);
     if (!CheckOpen("experiment parameters"))
         return false;
     if (table.Write(variable))
@@ -147,14 +151,16 @@ void ExperimentDatabase::BindTables()
     rzMutexLocker lock(m_DatabaseLock);
     // Each table made when the file lacks it; a file that cannot be written still binds
     // the tables it has, so that reviewing it works.
-    struct Binding {
+    struct Binding
+    {
         bool bound;
         const wxString* error;
     };
     wxSQLite3Database* database = &m_Database;
     const Binding bindings[] = {
         {m_AnnotationTable.SetDatabase(database), &m_AnnotationTable.GetLastError()},
-        {m_ChannelInformationTable.SetDatabase(database), &m_ChannelInformationTable.GetLastError()},
+        {m_ChannelInformationTable.SetDatabase(database),
+         &m_ChannelInformationTable.GetLastError()},
         {m_ChannelParametersTable.SetDatabase(database), &m_ChannelParametersTable.GetLastError()},
         {m_InformationTable.SetDatabase(database), &m_InformationTable.GetLastError()},
         {m_ExtraParametersTable.SetDatabase(database), &m_ExtraParametersTable.GetLastError()},
@@ -177,8 +183,8 @@ void ExperimentDatabase::UnbindTables()
 
 bool ExperimentDatabase::CreateAllTables()
 {
-    return CreateExperimentTables(m_Database, &m_LastError) &&
-           CreateTableIfMissing(&m_Database, DevicePreferencesTable::kTableName,
+    return CreateExperimentTables(m_Database, &m_LastError)
+        && CreateTableIfMissing(&m_Database, DevicePreferencesTable::kTableName,
                                 DevicePreferencesTable::CreateStatement(), &m_LastError);
 }
 
@@ -218,7 +224,8 @@ bool ExperimentDatabase::Create(const wxString& path)
     Close();
     if (!CanCreateDatabaseFile(path)) {
         NoteError("experiment database create " + path,
-                  path.empty() ? wxString("no file name") : wxString("the old file cannot be removed"));
+                  path.empty() ? wxString("no file name")
+                               : wxString("the old file cannot be removed"));
         return false;
     }
     try {
@@ -272,8 +279,9 @@ bool ExperimentDatabase::SetExperimentInformation(const ExperimentInformationRec
         DatabaseWriteScope scope(m_Database);
         m_InformationTable.ClearLastError();
         const ExperimentInformationRecord current = m_InformationTable.Select(wxString());
-        if (!m_InformationTable.GetLastError().empty() || !m_InformationTable.Delete(current.GetExperimentId()) ||
-            !m_InformationTable.Insert(record)) {
+        if (!m_InformationTable.GetLastError().empty()
+            || !m_InformationTable.Delete(current.GetExperimentId())
+            || !m_InformationTable.Insert(record)) {
             NoteTableError("experiment information", m_InformationTable.GetLastError());
             return false;
         }

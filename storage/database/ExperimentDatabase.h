@@ -30,7 +30,8 @@
 
 #include <cstdint>
 
-class ExperimentDatabase : public ParametersTable {
+class ExperimentDatabase : public ParametersTable
+{
 public:
     // Builds the tables, then Open (path); an empty path opens nothing.
     explicit ExperimentDatabase(const wxString& path = wxString(),
@@ -65,8 +66,14 @@ public:
     ExperimentAnnotationRecordArray GetAnnotations(const rzHighTime& start, const rzHighTime& end);
 
     ExperimentAnnotationTable& GetAnnotationTable() { return m_AnnotationTable; }
-    ExperimentChannelInformationTable& GetChannelInformationTable() { return m_ChannelInformationTable; }
-    ExperimentChannelParametersTable& GetChannelParametersTable() { return m_ChannelParametersTable; }
+    ExperimentChannelInformationTable& GetChannelInformationTable()
+    {
+        return m_ChannelInformationTable;
+    }
+    ExperimentChannelParametersTable& GetChannelParametersTable()
+    {
+        return m_ChannelParametersTable;
+    }
     ExperimentInformationTable& GetInformationTable() { return m_InformationTable; }
     ExperimentExtraParametersTable& GetExtraParametersTable() { return m_ExtraParametersTable; }
     DevicePreferencesTable& GetDevicePreferencesTable() { return m_DevicePreferencesTable; }

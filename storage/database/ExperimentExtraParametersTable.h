@@ -4,7 +4,8 @@
 
 #include "storage/database/ParametersTable.h"
 
-class ExperimentExtraParametersTable : public ParametersTable {
+class ExperimentExtraParametersTable : public ParametersTable
+{
 public:
     static const char* const kTableName; // "experiment_extra_parameters_table"
 

@@ -60,10 +60,10 @@ bool ExperimentInformationTable::Insert(const ExperimentInformationRecord& recor
     const rzHighTime end = record.m_EndTime.Normalized();
     try {
         wxSQLite3Statement insert = m_Database->PrepareStatement(
-            wxString("INSERT INTO ") + kTableName +
-            " (experiment_id, animal_id, researcher, start_time_seconds, start_time_sub_seconds,"
-            " end_time_seconds, end_time_sub_seconds, timezone, is_dst, comments, num_channels)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+            wxString("INSERT INTO ") + kTableName
+            + " (experiment_id, animal_id, researcher, start_time_seconds, start_time_sub_seconds,"
+              " end_time_seconds, end_time_sub_seconds, timezone, is_dst, comments, num_channels)"
+              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
         insert.Bind(1, record.GetExperimentId());
         insert.Bind(2, record.GetAnimalId());
         insert.Bind(3, record.GetResearcher());
@@ -92,8 +92,8 @@ ExperimentInformationRecord ExperimentInformationTable::Select(const wxString& e
     try {
         wxString sql = wxString("SELECT experiment_id, animal_id, researcher, start_time_seconds,"
                                 " start_time_sub_seconds, end_time_seconds, end_time_sub_seconds,"
-                                " timezone, is_dst, comments, num_channels FROM ") +
-                       kTableName;
+                                " timezone, is_dst, comments, num_channels FROM ")
+                     + kTableName;
         if (!experimentId.empty())
             sql += " WHERE experiment_id = ?";
         sql += " ORDER BY rowid LIMIT 1;";

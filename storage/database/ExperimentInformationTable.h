@@ -10,7 +10,8 @@
 
 class wxSQLite3Database;
 
-class ExperimentInformationTable {
+class ExperimentInformationTable
+{
 public:
     static const char* const kTableName; // "experiment_information_table"
 

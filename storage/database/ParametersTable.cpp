@@ -11,16 +11,26 @@ namespace {
 const char* TypeNameOf(CoreTypeCode code)
 {
     switch (code) {
-    case CORE_TYPE_BOOL: return "bool";
-    case CORE_TYPE_UINT8: return "uint8";
-    case CORE_TYPE_SINT8: return "sint8";
-    case CORE_TYPE_UINT16: return "uint16";
-    case CORE_TYPE_SINT16: return "sint16";
-    case CORE_TYPE_UINT32: return "uint32";
-    case CORE_TYPE_SINT32: return "sint32";
-    case CORE_TYPE_FLOAT: return "float";
-    case CORE_TYPE_DOUBLE: return "double";
-    default: return nullptr;
+    case CORE_TYPE_BOOL:
+        return "bool";
+    case CORE_TYPE_UINT8:
+        return "uint8";
+    case CORE_TYPE_SINT8:
+        return "sint8";
+    case CORE_TYPE_UINT16:
+        return "uint16";
+    case CORE_TYPE_SINT16:
+        return "sint16";
+    case CORE_TYPE_UINT32:
+        return "uint32";
+    case CORE_TYPE_SINT32:
+        return "sint32";
+    case CORE_TYPE_FLOAT:
+        return "float";
+    case CORE_TYPE_DOUBLE:
+        return "double";
+    default:
+        return nullptr;
     }
 }
 
@@ -199,9 +209,9 @@ CoreVariable ParametersTable::ReadRow(const KeyColumns& keys, const wxString& na
     if (m_Database == nullptr)
         return CoreVariable();
     try {
-        wxSQLite3Statement select = m_Database->PrepareStatement(
-            "SELECT type, value FROM " + m_TableName + " WHERE " + KeyCondition(keys) +
-            "name = ? ORDER BY rowid LIMIT 1;");
+        wxSQLite3Statement select =
+            m_Database->PrepareStatement("SELECT type, value FROM " + m_TableName + " WHERE "
+                                         + KeyCondition(keys) + "name = ? ORDER BY rowid LIMIT 1;");
         select.Bind(BindKeys(select, keys, 1), name);
         wxSQLite3ResultSet row = select.ExecuteQuery();
         if (!row.NextRow())
@@ -236,16 +246,16 @@ bool ParametersTable::WriteRow(const KeyColumns& keys, const CoreVariable& varia
     try {
         // Update and insert in one unit, so two writers cannot both insert the name.
         DatabaseWriteScope scope(*m_Database);
-        wxSQLite3Statement update = m_Database->PrepareStatement(
-            "UPDATE " + m_TableName + " SET type = ?, value = ? WHERE " + KeyCondition(keys) +
-            "name = ?;");
+        wxSQLite3Statement update =
+            m_Database->PrepareStatement("UPDATE " + m_TableName + " SET type = ?, value = ? WHERE "
+                                         + KeyCondition(keys) + "name = ?;");
         update.Bind(1, type);
         update.Bind(2, value);
         update.Bind(BindKeys(update, keys, 3), name);
         if (update.ExecuteUpdate() == 0) {
             wxSQLite3Statement insert = m_Database->PrepareStatement(
-                "INSERT INTO " + m_TableName + " (" + columnList + "name, type, value) VALUES (" +
-                placeholders + "?, ?, ?);");
+                "INSERT INTO " + m_TableName + " (" + columnList + "name, type, value) VALUES ("
+                + placeholders + "?, ?, ?);");
             const int next = BindKeys(insert, keys, 1);
             insert.Bind(next, name);
             insert.Bind(next + 1, type);

@@ -23,7 +23,8 @@ class wxSQLite3Database;
 class wxSQLite3Exception;
 class wxSQLite3Statement;
 
-class ParametersTable {
+class ParametersTable
+{
 public:
     explicit ParametersTable(const wxString& tableName);
     virtual ~ParametersTable();
@@ -79,7 +80,8 @@ public:
 
 protected:
     // One key column and the value it must hold.
-    struct KeyColumn {
+    struct KeyColumn
+    {
         wxString column;
         bool isInteger;
         wxString text;
@@ -116,16 +118,53 @@ private:
 };
 
 namespace parameters_table_detail {
-template <typename T> struct TypeCodeOf;
-template <> struct TypeCodeOf<bool> { static constexpr CoreTypeCode value = CORE_TYPE_BOOL; };
-template <> struct TypeCodeOf<uint8_t> { static constexpr CoreTypeCode value = CORE_TYPE_UINT8; };
-template <> struct TypeCodeOf<int8_t> { static constexpr CoreTypeCode value = CORE_TYPE_SINT8; };
-template <> struct TypeCodeOf<uint16_t> { static constexpr CoreTypeCode value = CORE_TYPE_UINT16; };
-template <> struct TypeCodeOf<int16_t> { static constexpr CoreTypeCode value = CORE_TYPE_SINT16; };
-template <> struct TypeCodeOf<uint32_t> { static constexpr CoreTypeCode value = CORE_TYPE_UINT32; };
-template <> struct TypeCodeOf<int32_t> { static constexpr CoreTypeCode value = CORE_TYPE_SINT32; };
-template <> struct TypeCodeOf<float> { static constexpr CoreTypeCode value = CORE_TYPE_FLOAT; };
-template <> struct TypeCodeOf<double> { static constexpr CoreTypeCode value = CORE_TYPE_DOUBLE; };
+template <typename T>
+struct TypeCodeOf;
+template <>
+struct TypeCodeOf<bool>
+{
+    static constexpr CoreTypeCode value = CORE_TYPE_BOOL;
+};
+template <>
+struct TypeCodeOf<uint8_t>
+{
+    static constexpr CoreTypeCode value = CORE_TYPE_UINT8;
+};
+template <>
+struct TypeCodeOf<int8_t>
+{
+    static constexpr CoreTypeCode value = CORE_TYPE_SINT8;
+};
+template <>
+struct TypeCodeOf<uint16_t>
+{
+    static constexpr CoreTypeCode value = CORE_TYPE_UINT16;
+};
+template <>
+struct TypeCodeOf<int16_t>
+{
+    static constexpr CoreTypeCode value = CORE_TYPE_SINT16;
+};
+template <>
+struct TypeCodeOf<uint32_t>
+{
+    static constexpr CoreTypeCode value = CORE_TYPE_UINT32;
+};
+template <>
+struct TypeCodeOf<int32_t>
+{
+    static constexpr CoreTypeCode value = CORE_TYPE_SINT32;
+};
+template <>
+struct TypeCodeOf<float>
+{
+    static constexpr CoreTypeCode value = CORE_TYPE_FLOAT;
+};
+template <>
+struct TypeCodeOf<double>
+{
+    static constexpr CoreTypeCode value = CORE_TYPE_DOUBLE;
+};
 } // namespace parameters_table_detail
 
 template <typename T>

@@ -85,11 +85,10 @@ bool CreatePreferencesDatabase(const wxString& path, wxString* movedAsidePath)
     try {
         OpenDatabaseConnection(database, path);
         wxString error;
-        const bool made =
-            CreateTableIfMissing(&database, UserPreferencesTable::kTableName,
-                                 UserPreferencesTable::CreateStatement(), &error) &&
-            CreateTableIfMissing(&database, DevicePreferencesTable::kTableName,
-                                 DevicePreferencesTable::CreateStatement(), &error);
+        const bool made = CreateTableIfMissing(&database, UserPreferencesTable::kTableName,
+                                               UserPreferencesTable::CreateStatement(), &error)
+                       && CreateTableIfMissing(&database, DevicePreferencesTable::kTableName,
+                                               DevicePreferencesTable::CreateStatement(), &error);
         if (!made)
             LastError() = error;
         database.Close();

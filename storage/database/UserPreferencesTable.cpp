@@ -5,9 +5,9 @@
 const char* const UserPreferencesTable::kTableName = "user_preferences_table";
 
 UserPreferencesTable::UserPreferencesTable(const wxString& userName)
-    : ParametersTable(kTableName), m_UserName(userName)
-{
-}
+    : ParametersTable(kTableName),
+      m_UserName(userName)
+{}
 
 UserPreferencesTable::~UserPreferencesTable() = default;
 
@@ -48,8 +48,8 @@ CoreVariable UserPreferencesTable::Read(const wxString& name)
 
 bool UserPreferencesTable::Write(const CoreVariable& variable)
 {
-    if (m_Database == nullptr || m_UserName.empty() || !variable.HasRecord() ||
-        variable.GetName().empty())
+    if (m_Database == nullptr || m_UserName.empty() || !variable.HasRecord()
+        || variable.GetName().empty())
         return false;
     return WriteRow({TextKey("user_name", m_UserName)}, variable);
 }

@@ -6,7 +6,8 @@
 
 #include "storage/database/ParametersTable.h"
 
-class UserPreferencesTable : public ParametersTable {
+class UserPreferencesTable : public ParametersTable
+{
 public:
     static const char* const kTableName; // "user_preferences_table"
 

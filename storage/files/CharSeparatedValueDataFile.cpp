@@ -35,7 +35,8 @@ locale_t CLocale()
 }
 
 // The local calendar texts of a time and the zone's offset at that moment.
-struct LocalTexts {
+struct LocalTexts
+{
     std::string date = "Error";
     std::string time = "Error";
     long offsetSeconds = 0;
@@ -77,7 +78,8 @@ std::string SecondField(const std::string& line, char separator)
     if (first == std::string::npos)
         return std::string();
     const size_t second = line.find(separator, first + 1);
-    return line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    return line.substr(first + 1,
+                       second == std::string::npos ? std::string::npos : second - first - 1);
 }
 
 std::vector<std::string> Split(const std::string& text, char separator)
@@ -86,7 +88,8 @@ std::vector<std::string> Split(const std::string& text, char separator)
     size_t begin = 0;
     while (true) {
         const size_t end = text.find(separator, begin);
-        fields.push_back(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        fields.push_back(
+            text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
         if (end == std::string::npos)
             return fields;
         begin = end + 1;
@@ -104,7 +107,10 @@ std::string WithoutLayoutCharacters(std::string text, char separator)
     return text;
 }
 
-bool IsUsableSeparator(char separator) { return separator != '\n' && separator != '\r' && separator != '\0'; }
+bool IsUsableSeparator(char separator)
+{
+    return separator != '\n' && separator != '\r' && separator != '\0';
+}
 
 } // namespace
 
@@ -124,7 +130,10 @@ CharSeparatedValueDataFile::CharSeparatedValueDataFile(const std::string& path, 
         Create(path, channelCount, separator);
 }
 
-CharSeparatedValueDataFile::~CharSeparatedValueDataFile() { Close(); }
+CharSeparatedValueDataFile::~CharSeparatedValueDataFile()
+{
+    Close();
+}
 
 bool CharSeparatedValueDataFile::Fail(const std::string& message)
 {
@@ -191,7 +200,8 @@ bool CharSeparatedValueDataFile::Create(const std::string& path, int channelCoun
     AllocateForChannels(channelCount);
     for (int i = 0; i < channelCount; ++i) {
         if (size_t(i) < names.size()) {
-            m_names[size_t(i)] = WithoutLayoutCharacters(names[size_t(i)].substr(0, kNameLength), separator);
+            m_names[size_t(i)] =
+                WithoutLayoutCharacters(names[size_t(i)].substr(0, kNameLength), separator);
         } else {
             char name[32];
             std::snprintf(name, sizeof name, "Channel_%02d", i);
@@ -280,14 +290,18 @@ bool CharSeparatedValueDataFile::ReadHeader()
     std::string fields[4];
     for (int i = 0; i < 4; ++i) {
         if (lines[size_t(i)].compare(0, std::strlen(kHeaderKeys[i]), kHeaderKeys[i]) != 0)
-            return Fail("header line " + std::to_string(i + 1) + " does not begin with \"" + kHeaderKeys[i] + "\"");
+            return Fail("header line " + std::to_string(i + 1) + " does not begin with \""
+                        + kHeaderKeys[i] + "\"");
         fields[i] = SecondField(lines[size_t(i)], separator);
     }
     long long channels = 0, rows = 0;
     double startDay = 0, endDay = 0;
-    const auto parseInt = [](const std::string& f, long long* v) { return ParseIntToken(f.data(), f.data() + f.size(), v); };
+    const auto parseInt = [](const std::string& f, long long* v) {
+        return ParseIntToken(f.data(), f.data() + f.size(), v);
+    };
     const auto parseDay = [](const std::string& f, double* v) {
-        return ParseDoubleToken(f.data(), f.data() + f.size(), v) && *v >= kMinOleDate && *v <= kMaxOleDate;
+        return ParseDoubleToken(f.data(), f.data() + f.size(), v) && *v >= kMinOleDate
+            && *v <= kMaxOleDate;
     };
     if (!parseInt(fields[0], &channels) || channels < 0 || channels > kMaxChannels)
         return Fail("invalid channel count \"" + fields[0] + "\" in the header");
@@ -306,7 +320,8 @@ bool CharSeparatedValueDataFile::ReadHeader()
         return Fail("the column-title line is incomplete");
     const std::vector<std::string> titles = Split(titleText.substr(0, lineEnd), separator);
     if (titles.size() < 4 + size_t(channels))
-        return Fail("the column-title line names fewer than " + std::to_string(channels) + " channels");
+        return Fail("the column-title line names fewer than " + std::to_string(channels)
+                    + " channels");
     for (int i = 0; i < 4; ++i) {
         if (titles[size_t(i)] != kTitles[i])
             return Fail("unexpected column title \"" + titles[size_t(i)] + "\"");
@@ -360,7 +375,8 @@ bool CharSeparatedValueDataFile::TimeFromRowStamp(long long row, rzHighTime* tim
         return false;
     const char* end = static_cast<const char*>(std::memchr(slot, m_separator, sizeof slot));
     double stamp = 0;
-    if (end == nullptr || !ParseDoubleToken(slot, end, &stamp) || stamp < kMinOleDate || stamp > kMaxOleDate)
+    if (end == nullptr || !ParseDoubleToken(slot, end, &stamp) || stamp < kMinOleDate
+        || stamp > kMaxOleDate)
         return false;
     *time = UtcFromLocalOleDate(stamp);
     return true;

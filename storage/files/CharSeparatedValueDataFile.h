@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-class CharSeparatedValueDataFile : public LinearDataFileInterface {
+class CharSeparatedValueDataFile : public LinearDataFileInterface
+{
 public:
     static constexpr size_t kHeaderSize = 512;
     static constexpr size_t kSlotWidth = 16;
@@ -31,10 +32,11 @@ public:
     static constexpr size_t kNameLength = 25;
     static constexpr int kMaxChannels = 1024;
 
-    struct OpenReport {
-        long long headerRowCount = 0;  // the count the header claimed
-        long long rowCount = 0;        // complete rows on disk
-        uint64_t trailingBytes = 0;    // a cut-off last row
+    struct OpenReport
+    {
+        long long headerRowCount = 0; // the count the header claimed
+        long long rowCount = 0;       // complete rows on disk
+        uint64_t trailingBytes = 0;   // a cut-off last row
         bool Repaired() const { return headerRowCount != rowCount || trailingBytes != 0; }
     };
 
@@ -61,7 +63,8 @@ public:
     // Appends one row of K values (NaN leaves a slot blank) with an optional
     // comment (first 99 characters). Result: the offset of the comment within
     // the row, or -1 when nothing was written.
-    int WriteRow(const rzHighTime& time, const double* values, const std::string& comment = std::string());
+    int WriteRow(const rzHighTime& time, const double* values,
+                 const std::string& comment = std::string());
     int WriteRow(const rzHighTime& time, const std::vector<double>& values,
                  const std::string& comment = std::string());
 

@@ -15,7 +15,8 @@
 
 class ComplexArray;
 
-class DataFileInterface {
+class DataFileInterface
+{
 public:
     // Interface kinds answered by GetInterfaceType.
     static constexpr int kLinearInterface = 1;
@@ -42,7 +43,8 @@ public:
     virtual bool ReservedCheck(int) { return false; }
 };
 
-class MapDataFileInterface : public DataFileInterface {
+class MapDataFileInterface : public DataFileInterface
+{
 public:
     // The reference sweep: the applied potential of every sample.
     virtual int GetWaveform(ComplexArray& target) = 0;
@@ -51,7 +53,8 @@ public:
     virtual int AppendRecord(const rzHighTime& time, const ComplexArray& sweep) = 0;
 };
 
-class LinearDataFileInterface : public DataFileInterface {
+class LinearDataFileInterface : public DataFileInterface
+{
 public:
     virtual int WriteValues() = 0;
     // Writes one row for the time with the channel's new value.
@@ -62,10 +65,22 @@ public:
 
 // The answers shared by the single-channel sweep formats.
 namespace SingleChannelSweepFile {
-inline int ChannelCount() { return 1; }
-inline int FileType() { return DataFileInterface::kSweepFileType; }
-inline std::string ChannelName() { return "FSCV"; }
-inline int FindChannel() { return 0; }
+inline int ChannelCount()
+{
+    return 1;
+}
+inline int FileType()
+{
+    return DataFileInterface::kSweepFileType;
+}
+inline std::string ChannelName()
+{
+    return "FSCV";
+}
+inline int FindChannel()
+{
+    return 0;
+}
 } // namespace SingleChannelSweepFile
 
 // Wildcard match of a whole text: '*' any run of characters, '?' one character.

@@ -9,21 +9,18 @@ std::atomic<int32_t> g_LastAnnotationId{0};
 
 } // namespace
 
-ExperimentAnnotationRecord::ExperimentAnnotationRecord()
-    : m_UniqueId(0), m_ChannelId(-1)
-{
-}
+ExperimentAnnotationRecord::ExperimentAnnotationRecord() : m_UniqueId(0), m_ChannelId(-1) {}
 
 ExperimentAnnotationRecord::ExperimentAnnotationRecord(const wxString& comment, int32_t channelId,
-                                                       int32_t uniqueId, const rzHighTime& startTime,
+                                                       int32_t uniqueId,
+                                                       const rzHighTime& startTime,
                                                        const rzHighTime& endTime)
     : m_UniqueId(uniqueId == kAssignNextId ? NextUniqueId() : uniqueId),
       m_ChannelId(channelId),
       m_StartTime(startTime),
       m_EndTime(endTime),
       m_Comment(comment)
-{
-}
+{}
 
 int32_t ExperimentAnnotationRecord::NextUniqueId()
 {
@@ -39,9 +36,8 @@ int32_t ExperimentAnnotationRecord::NextUniqueId()
 void ExperimentAnnotationRecord::ReserveUniqueIdsThrough(int32_t usedId)
 {
     int32_t last = g_LastAnnotationId.load(std::memory_order_relaxed);
-    while (last < usedId &&
-           !g_LastAnnotationId.compare_exchange_weak(last, usedId, std::memory_order_relaxed)) {
-    }
+    while (last < usedId
+           && !g_LastAnnotationId.compare_exchange_weak(last, usedId, std::memory_order_relaxed)) {}
 }
 
 void ExperimentAnnotationRecord::ResetUniqueIdCounter(int32_t value)
@@ -49,13 +45,14 @@ void ExperimentAnnotationRecord::ResetUniqueIdCounter(int32_t value)
     g_LastAnnotationId.store(value, std::memory_order_relaxed);
 }
 
-ExperimentAnnotationRecordArray::ExperimentAnnotationRecordArray(const ExperimentAnnotationRecordArray& other)
+ExperimentAnnotationRecordArray::ExperimentAnnotationRecordArray(
+    const ExperimentAnnotationRecordArray& other)
 {
     Append(other);
 }
 
-ExperimentAnnotationRecordArray& ExperimentAnnotationRecordArray::operator=(
-    const ExperimentAnnotationRecordArray& other)
+ExperimentAnnotationRecordArray&
+ExperimentAnnotationRecordArray::operator=(const ExperimentAnnotationRecordArray& other)
 {
     if (this != &other) {
         ExperimentAnnotationRecordArray copy(other);
@@ -83,9 +80,10 @@ void ExperimentAnnotationRecordArray::Append(const ExperimentAnnotationRecordArr
 }
 
 ExperimentInformationRecord::ExperimentInformationRecord()
-    : m_TimeZone(0), m_IsDst(0), m_NumChannels(0)
-{
-}
+    : m_TimeZone(0),
+      m_IsDst(0),
+      m_NumChannels(0)
+{}
 
 ExperimentInformationRecord::ExperimentInformationRecord(
     const wxString& experimentId, const wxString& animalId, const wxString& researcher,
@@ -101,5 +99,4 @@ ExperimentInformationRecord::ExperimentInformationRecord(
       m_Researcher(researcher),
       m_ExtraText(extraText),
       m_Comments(comments)
-{
-}
+{}

@@ -16,7 +16,8 @@
 #include <memory>
 #include <vector>
 
-class ExperimentAnnotationRecord {
+class ExperimentAnnotationRecord
+{
 public:
     // Passed as the unique id: take the next value of the process-wide counter.
     static constexpr int32_t kAssignNextId = INT32_MIN;
@@ -54,13 +55,15 @@ private:
 };
 
 // An ordered list that owns its records; copying it copies every record.
-class ExperimentAnnotationRecordArray {
+class ExperimentAnnotationRecordArray
+{
 public:
     ExperimentAnnotationRecordArray() = default;
     ExperimentAnnotationRecordArray(const ExperimentAnnotationRecordArray& other);
     ExperimentAnnotationRecordArray& operator=(const ExperimentAnnotationRecordArray& other);
     ExperimentAnnotationRecordArray(ExperimentAnnotationRecordArray&&) noexcept = default;
-    ExperimentAnnotationRecordArray& operator=(ExperimentAnnotationRecordArray&&) noexcept = default;
+    ExperimentAnnotationRecordArray&
+    operator=(ExperimentAnnotationRecordArray&&) noexcept = default;
     ~ExperimentAnnotationRecordArray() = default;
 
     // Appends count independent copies of the record.
@@ -73,7 +76,10 @@ public:
     size_t GetCount() const { return m_Records.size(); }
     bool IsEmpty() const { return m_Records.empty(); }
     ExperimentAnnotationRecord& operator[](size_t index) { return *m_Records.at(index); }
-    const ExperimentAnnotationRecord& operator[](size_t index) const { return *m_Records.at(index); }
+    const ExperimentAnnotationRecord& operator[](size_t index) const
+    {
+        return *m_Records.at(index);
+    }
     ExperimentAnnotationRecord& Item(size_t index) { return *m_Records.at(index); }
     const ExperimentAnnotationRecord& Item(size_t index) const { return *m_Records.at(index); }
 
@@ -82,7 +88,8 @@ private:
 };
 
 // The description of one experiment (a row of the experiment information table).
-class ExperimentInformationRecord {
+class ExperimentInformationRecord
+{
 public:
     // Empty texts, zero times, zone 0, no daylight saving, no channels.
     ExperimentInformationRecord();
@@ -113,8 +120,8 @@ public:
 
     rzHighTime m_StartTime;
     rzHighTime m_EndTime;
-    int8_t m_TimeZone;   // whole hours east of UTC (half-hour zones truncate)
-    uint8_t m_IsDst;     // 1 when daylight saving applies
+    int8_t m_TimeZone; // whole hours east of UTC (half-hour zones truncate)
+    uint8_t m_IsDst;   // 1 when daylight saving applies
     int32_t m_NumChannels;
 
 private:

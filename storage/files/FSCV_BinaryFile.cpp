@@ -19,7 +19,8 @@ constexpr mode_t kFileMode = 0600;
 constexpr int64_t kMaxRecordOffset = int64_t(1) << 40;
 
 // Field offsets in the header.
-enum HeaderOffset : size_t {
+enum HeaderOffset : size_t
+{
     kMagicAt = 0,
     kVersionAt = 4,
     kReserved8At = 5,
@@ -54,9 +55,15 @@ bool IsPlausibleRecordTime(int64_t seconds, double fraction)
 {
     return seconds >= 0 && seconds < kMaxPlausibleSeconds && fraction >= 0.0 && fraction <= 1.0;
 }
-bool IsPlausibleTime(const rzHighTime& time) { return IsPlausibleRecordTime(time.seconds, time.fraction); }
+bool IsPlausibleTime(const rzHighTime& time)
+{
+    return IsPlausibleRecordTime(time.seconds, time.fraction);
+}
 
-bool IsZeroTime(const rzHighTime& time) { return time.seconds == 0 && time.fraction == 0.0; }
+bool IsZeroTime(const rzHighTime& time)
+{
+    return time.seconds == 0 && time.fraction == 0.0;
+}
 
 } // namespace
 
@@ -66,7 +73,10 @@ FSCV_BinaryFile::FSCV_BinaryFile(const std::string& path)
         Open(path);
 }
 
-FSCV_BinaryFile::~FSCV_BinaryFile() { m_file.Close(); }
+FSCV_BinaryFile::~FSCV_BinaryFile()
+{
+    m_file.Close();
+}
 
 bool FSCV_BinaryFile::Fail(const std::string& message)
 {
@@ -231,8 +241,8 @@ bool FSCV_BinaryFile::ReadHeader()
     if (got < 4 || std::memcmp(bytes + kMagicAt, kMagic, 4) != 0)
         return Fail("not an .fscv file (no \"FSCV\" signature)");
     if (got < static_cast<long long>(kHeaderSize))
-        return Fail("truncated .fscv header: " + std::to_string(got) + " of " +
-                    std::to_string(kHeaderSize) + " bytes");
+        return Fail("truncated .fscv header: " + std::to_string(got) + " of "
+                    + std::to_string(kHeaderSize) + " bytes");
 
     const uint8_t version = bytes[kVersionAt];
     const uint32_t samplesPerSweep = GetU32LE(bytes + kSamplesPerSweepAt);
@@ -272,18 +282,18 @@ bool FSCV_BinaryFile::ValidateAndRecover(uint64_t fileSize)
     const uint64_t recordSize = GetRecordSize();
     const uint64_t firstRecord = uint64_t(m_recordOffset);
     if (fileSize < firstRecord && headerCount > 0)
-        return Fail("the file ends before its first record (" + std::to_string(fileSize) +
-                    " bytes): it was cut off");
+        return Fail("the file ends before its first record (" + std::to_string(fileSize)
+                    + " bytes): it was cut off");
     // Records start where the reference sweep ends; an offset elsewhere is
     // taken only while it lies within the file. Beyond it, the first append
     // would write far past the end (a 1 KB file grown to a terabyte).
     m_readOnlyReason.clear();
     if (m_recordOffset != FirstRecordOffset(m_samplesPerSweep) && firstRecord > fileSize)
-        m_readOnlyReason = "the header's record offset " + std::to_string(m_recordOffset) +
-                           " lies past the end of the file (" + std::to_string(fileSize) +
-                           " bytes) instead of after the reference sweep (" +
-                           std::to_string(FirstRecordOffset(m_samplesPerSweep)) +
-                           "): the file is damaged and open for reading only";
+        m_readOnlyReason = "the header's record offset " + std::to_string(m_recordOffset)
+                         + " lies past the end of the file (" + std::to_string(fileSize)
+                         + " bytes) instead of after the reference sweep ("
+                         + std::to_string(FirstRecordOffset(m_samplesPerSweep))
+                         + "): the file is damaged and open for reading only";
 
     uint64_t onDisk = fileSize > firstRecord ? (fileSize - firstRecord) / recordSize : 0;
     if (onDisk > std::numeric_limits<uint32_t>::max())
@@ -335,7 +345,8 @@ uint32_t FSCV_BinaryFile::CountValidRecordsAfter(uint32_t first, uint32_t limit)
         if (!m_file.ReadAt(RecordPosition(index), bytes, sizeof bytes))
             break;
         const rzHighTime time(GetI64LE(bytes), GetF64LE(bytes + 8));
-        if (!IsPlausibleRecordTime(time.seconds, time.fraction) || IsZeroTime(time) || time < previous)
+        if (!IsPlausibleRecordTime(time.seconds, time.fraction) || IsZeroTime(time)
+            || time < previous)
             break;
         previous = time;
         ++accepted;
@@ -475,8 +486,8 @@ bool FSCV_BinaryFile::ReadRecordBytes(uint32_t index)
     if (!CheckOpen())
         return false;
     if (index >= m_recordCount)
-        return Fail("record " + std::to_string(index) + " is past the last record (" +
-                    std::to_string(m_recordCount) + " records)");
+        return Fail("record " + std::to_string(index) + " is past the last record ("
+                    + std::to_string(m_recordCount) + " records)");
     m_recordBytes.resize(GetRecordSize());
     if (!m_file.ReadAt(RecordPosition(index), m_recordBytes.data(), m_recordBytes.size()))
         return FailIo("cannot read record " + std::to_string(index));
@@ -564,8 +575,8 @@ bool FSCV_BinaryFile::FindRecordAtTime(const rzHighTime& time, uint32_t* index)
         }
     }
     // Otherwise the last record whose time is not after the requested one.
-    uint32_t low = 0;       // t(low) <= time
-    uint32_t high = count;  // t(high) > time, or the end
+    uint32_t low = 0;      // t(low) <= time
+    uint32_t high = count; // t(high) > time, or the end
     while (high - low > 1) {
         const uint32_t middle = low + (high - low) / 2;
         if (GetRecordTime(middle) <= time)
@@ -654,8 +665,8 @@ bool FSCV_BinaryFile::AppendPrepared(const rzHighTime& givenTime)
             m_lastSync = now;
             // The record is in the file either way; a failed flush is reported.
             if (!m_file.Sync())
-                return FailIo("record " + std::to_string(m_recordCount - 1) +
-                              " was written, but flushing it to the disk failed");
+                return FailIo("record " + std::to_string(m_recordCount - 1)
+                              + " was written, but flushing it to the disk failed");
         }
     }
     return true;

@@ -33,7 +33,8 @@
 
 class ComplexArray;
 
-class FSCV_BinaryFile : public MapDataFileInterface {
+class FSCV_BinaryFile : public MapDataFileInterface
+{
 public:
     static constexpr uint32_t kHeaderSize = 1024;
     static constexpr uint32_t kHeaderFieldBytes = 94;
@@ -46,11 +47,12 @@ public:
     static constexpr uint32_t kMaxSamplesPerSweep = 65536;
 
     // What Open found beside the header's own account of the file.
-    struct OpenReport {
-        uint32_t headerRecordCount = 0;  // the count the header claimed
-        uint32_t recordCount = 0;        // complete records found and kept
-        uint64_t trailingBytes = 0;      // bytes after the last kept record (a partial record)
-        bool timesRepaired = false;      // the header's start or end time was impossible
+    struct OpenReport
+    {
+        uint32_t headerRecordCount = 0; // the count the header claimed
+        uint32_t recordCount = 0;       // complete records found and kept
+        uint64_t trailingBytes = 0;     // bytes after the last kept record (a partial record)
+        bool timesRepaired = false;     // the header's start or end time was impossible
         bool Repaired() const
         {
             return headerRecordCount != recordCount || trailingBytes != 0 || timesRepaired;
@@ -124,7 +126,10 @@ public:
     int64_t GetWaveformOffset() const { return m_waveformOffset; }
     int64_t GetRecordOffset() const { return m_recordOffset; }
     uint64_t GetRecordSize() const { return RecordSize(m_samplesPerSweep); }
-    static uint64_t RecordSize(uint32_t samplesPerSweep) { return kRecordTimeSize + 4ull * samplesPerSweep; }
+    static uint64_t RecordSize(uint32_t samplesPerSweep)
+    {
+        return kRecordTimeSize + 4ull * samplesPerSweep;
+    }
 
     // The reference sweep, N values. False on a closed file or a short file.
     bool ReadWaveform(ComplexArray& target);

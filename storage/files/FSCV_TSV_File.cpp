@@ -13,9 +13,16 @@ namespace {
 
 // Splits a text file into whitespace-separated tokens (spaces, tabs, CR and
 // LF alike, as the C library's number scanning does), reading it in blocks.
-class TokenReader {
+class TokenReader
+{
 public:
-    enum Result { kToken, kEnd, kTooLong, kReadError };
+    enum Result
+    {
+        kToken,
+        kEnd,
+        kTooLong,
+        kReadError
+    };
     static constexpr size_t kMaxTokenLength = 400;
 
     explicit TokenReader(PosixFile& file) : m_file(file), m_block(64 * 1024) {}
@@ -50,7 +57,10 @@ public:
 private:
     static constexpr int kEndOfFile = -1;
     static constexpr int kError = -2;
-    static bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+    static bool IsSpace(int c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    }
 
     int Get()
     {
@@ -81,7 +91,10 @@ private:
     long long m_tokenLine = 1;
 };
 
-std::string Quoted(const std::string& token) { return "\"" + token + "\""; }
+std::string Quoted(const std::string& token)
+{
+    return "\"" + token + "\"";
+}
 
 } // namespace
 
@@ -138,27 +151,27 @@ bool FSCV_TSV_File::Read(const std::string& path)
             return Fail("cannot read \"" + path + "\": " + file.LastErrorText());
         if (result == TokenReader::kEnd)
             return Fail("the file ends before its " + std::string(countNames[i]));
-        if (result == TokenReader::kTooLong ||
-            !ParseIntToken(token.data(), token.data() + token.size(), &counts[i]))
-            return Fail("line 1: the " + std::string(countNames[i]) + " " + Quoted(token) +
-                        " is not a whole number");
+        if (result == TokenReader::kTooLong
+            || !ParseIntToken(token.data(), token.data() + token.size(), &counts[i]))
+            return Fail("line 1: the " + std::string(countNames[i]) + " " + Quoted(token)
+                        + " is not a whole number");
         if (counts[i] < 0 || counts[i] > INT_MAX)
             return Fail("line 1: invalid " + std::string(countNames[i]) + " " + token);
     }
     const unsigned long long columns = (unsigned long long)counts[0];
     const unsigned long long rows = (unsigned long long)counts[1];
     if (columns == 0 || rows == 0)
-        return true;  // a table without values
+        return true; // a table without values
 
     const unsigned long long perRow = columns + 1;
     if (perRow > kMaxValues / rows)
-        return Fail("a table of " + std::to_string(columns) + " columns and " + std::to_string(rows) +
-                    " rows is too large to load");
+        return Fail("a table of " + std::to_string(columns) + " columns and " + std::to_string(rows)
+                    + " rows is too large to load");
     const unsigned long long valueCount = perRow * rows;
     // Every value takes at least one digit and one separator.
     if (valueCount * 2 > fileSize + 1)
-        return Fail("the file is too short for a table of " + std::to_string(columns) +
-                    " columns and " + std::to_string(rows) + " rows");
+        return Fail("the file is too short for a table of " + std::to_string(columns)
+                    + " columns and " + std::to_string(rows) + " rows");
 
     std::vector<float> values(valueCount);
     for (unsigned long long i = 0; i < valueCount; ++i) {
@@ -166,12 +179,12 @@ bool FSCV_TSV_File::Read(const std::string& path)
         if (result == TokenReader::kReadError)
             return Fail("cannot read \"" + path + "\": " + file.LastErrorText());
         if (result == TokenReader::kEnd)
-            return Fail("the table ends after " + std::to_string(i) + " of " +
-                        std::to_string(valueCount) + " values");
-        if (result == TokenReader::kTooLong ||
-            !ParseFloatToken(token.data(), token.data() + token.size(), &values[i]))
-            return Fail("line " + std::to_string(reader.Line()) + ": " +
-                        Quoted(token.substr(0, 40)) + " is not a number");
+            return Fail("the table ends after " + std::to_string(i) + " of "
+                        + std::to_string(valueCount) + " values");
+        if (result == TokenReader::kTooLong
+            || !ParseFloatToken(token.data(), token.data() + token.size(), &values[i]))
+            return Fail("line " + std::to_string(reader.Line()) + ": " + Quoted(token.substr(0, 40))
+                        + " is not a number");
     }
 
     std::vector<float> column(rows);
@@ -214,8 +227,9 @@ bool FSCV_TSV_File::Write(const std::string& path, const ComplexArray& xValues,
     const uint32_t rows = xValues.GetCount();
     for (int c = 0; c < count; ++c) {
         if (columns[c].GetCount() < rows)
-            return Fail("column " + std::to_string(c) + " holds " + std::to_string(columns[c].GetCount()) +
-                        " values, fewer than the " + std::to_string(rows) + " x values");
+            return Fail("column " + std::to_string(c) + " holds "
+                        + std::to_string(columns[c].GetCount()) + " values, fewer than the "
+                        + std::to_string(rows) + " x values");
     }
 
     ReplacingFileWriter writer;

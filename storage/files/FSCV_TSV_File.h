@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-class FSCV_TSV_File {
+class FSCV_TSV_File
+{
 public:
     // Columns x rows above this are refused before anything is allocated.
     static constexpr unsigned long long kMaxValues = 1ull << 26;

@@ -40,7 +40,8 @@ constexpr uint32_t kTemplateAt = 8;
 
 // The ranges of the block that hold fields; the gaps between them keep the
 // template's bytes.
-struct BlockRun {
+struct BlockRun
+{
     uint32_t begin;
     uint32_t end;
 };
@@ -80,7 +81,10 @@ TarheelParameters DecodeBlockFields(const uint8_t* block)
     return p;
 }
 
-int64_t ParameterBlockOffset(int64_t samplesPerSweep) { return 8 * samplesPerSweep + 4; }
+int64_t ParameterBlockOffset(int64_t samplesPerSweep)
+{
+    return 8 * samplesPerSweep + 4;
+}
 int64_t MinimumDataOffset(int64_t samplesPerSweep)
 {
     return ParameterBlockOffset(samplesPerSweep) + FSCV_TarheelFile::kParameterBlockSize;
@@ -191,10 +195,10 @@ bool FSCV_TarheelFile::Read(const std::string& path)
     const int64_t samplesPerSweep = GetI32BE(header + 4);
     if (samplesPerSweep < kMinSamplesPerSweep || samplesPerSweep > kMaxSamplesPerSweep)
         return Fail("invalid samples per sweep in the header: " + std::to_string(samplesPerSweep));
-    if (dataOffset < MinimumDataOffset(samplesPerSweep) || uint64_t(dataOffset) > fileSize ||
-        dataOffset > INT_MAX)
-        return Fail("invalid data offset in the header: " + std::to_string(dataOffset) + " (file of " +
-                    std::to_string(fileSize) + " bytes)");
+    if (dataOffset < MinimumDataOffset(samplesPerSweep) || uint64_t(dataOffset) > fileSize
+        || dataOffset > INT_MAX)
+        return Fail("invalid data offset in the header: " + std::to_string(dataOffset)
+                    + " (file of " + std::to_string(fileSize) + " bytes)");
 
     const uint32_t n = uint32_t(samplesPerSweep);
     const uint32_t half = n / 2;
@@ -223,7 +227,7 @@ bool FSCV_TarheelFile::Read(const std::string& path)
     for (uint32_t i = 0; i < half; ++i)
         x[half + i] = x[i] + shift;
     if (n % 2 != 0)
-        x[n - 1] = x[n - 2];  // one x value for every sample of an odd sweep
+        x[n - 1] = x[n - 2]; // one x value for every sample of an odd sweep
 
     std::vector<ComplexArray> columns(sweeps);
     std::vector<double> values(n);
@@ -254,7 +258,8 @@ bool FSCV_TarheelFile::Read(const std::string& path)
     return true;
 }
 
-bool FSCV_TarheelFile::Create(const std::string& path, int dataOffset, int samplesPerSweep, int thirdCount)
+bool FSCV_TarheelFile::Create(const std::string& path, int dataOffset, int samplesPerSweep,
+                              int thirdCount)
 {
     m_writer.Abandon();
     m_writeFailed = false;

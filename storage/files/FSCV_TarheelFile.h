@@ -25,24 +25,26 @@
 // The parameter block fields in block order (offset from the block start).
 // Only the sweep frequency and the scale have a meaning here; the others are
 // stored and restored as they are.
-struct TarheelParameters {
-    double doubles0to48[7];       // offsets 0, 8, ..., 48; [6] is the sweep frequency (Hz)
-    int32_t ints56to72[5];        // offsets 56 ... 72; [0] is the tag "PTH0"
-    double doubles76and84[2];     // offsets 76, 84
-    double double94;              // offset 94
-    int32_t int102;               // offset 102
-    double double106;             // offset 106
-    int32_t ints118to126[3];      // offsets 118, 122, 126
-    float sampleScale;            // offset 143
+struct TarheelParameters
+{
+    double doubles0to48[7];   // offsets 0, 8, ..., 48; [6] is the sweep frequency (Hz)
+    int32_t ints56to72[5];    // offsets 56 ... 72; [0] is the tag "PTH0"
+    double doubles76and84[2]; // offsets 76, 84
+    double double94;          // offset 94
+    int32_t int102;           // offset 102
+    double double106;         // offset 106
+    int32_t ints118to126[3];  // offsets 118, 122, 126
+    float sampleScale;        // offset 143
 
     static TarheelParameters Defaults();
 };
 
-class FSCV_TarheelFile : public MapDataFileInterface {
+class FSCV_TarheelFile : public MapDataFileInterface
+{
 public:
     static constexpr uint32_t kParameterBlockSize = 208;
     static constexpr uint32_t kTemplateSize = 200;
-    static constexpr int32_t kTag = 0x50544830;  // "PTH0"
+    static constexpr int32_t kTag = 0x50544830; // "PTH0"
     static constexpr int kMinSamplesPerSweep = 2;
     static constexpr int kMaxSamplesPerSweep = 65536;
     // Sweeps x samples above this are refused before anything is allocated.

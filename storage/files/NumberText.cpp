@@ -53,9 +53,15 @@ bool ParseReal(const char* begin, const char* end, T* out)
 
 } // namespace
 
-std::string FormatFixed6(double value) { return Format(value, std::chars_format::fixed); }
+std::string FormatFixed6(double value)
+{
+    return Format(value, std::chars_format::fixed);
+}
 
-std::string FormatScientific6(double value) { return Format(value, std::chars_format::scientific); }
+std::string FormatScientific6(double value)
+{
+    return Format(value, std::chars_format::scientific);
+}
 
 bool ParseFloatToken(const char* begin, const char* end, float* out)
 {
@@ -67,13 +73,17 @@ bool ParseFloatToken(const char* begin, const char* end, float* out)
     if (!ParseReal(begin, end, &wide))
         return false;
     if (std::fabs(wide) > double(std::numeric_limits<float>::max()))
-        *out = wide < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+        *out = wide < 0 ? -std::numeric_limits<float>::infinity()
+                        : std::numeric_limits<float>::infinity();
     else
         *out = static_cast<float>(wide);
     return true;
 }
 
-bool ParseDoubleToken(const char* begin, const char* end, double* out) { return ParseReal(begin, end, out); }
+bool ParseDoubleToken(const char* begin, const char* end, double* out)
+{
+    return ParseReal(begin, end, out);
+}
 
 bool ParseIntToken(const char* begin, const char* end, long long* out)
 {

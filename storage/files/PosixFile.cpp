@@ -8,7 +8,10 @@
 
 namespace fscv::files {
 
-PosixFile::~PosixFile() { Close(); }
+PosixFile::~PosixFile()
+{
+    Close();
+}
 
 bool PosixFile::OpenWith(const std::string& path, int flags, mode_t mode)
 {
@@ -53,7 +56,10 @@ bool PosixFile::OpenReadWrite(const std::string& path, bool readOnlyFallback)
     return false;
 }
 
-bool PosixFile::OpenReadOnly(const std::string& path) { return OpenWith(path, O_RDONLY, 0); }
+bool PosixFile::OpenReadOnly(const std::string& path)
+{
+    return OpenWith(path, O_RDONLY, 0);
+}
 
 bool PosixFile::Create(const std::string& path, mode_t mode)
 {
@@ -178,7 +184,8 @@ bool PosixFile::Sync()
 bool SyncParentFolder(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;

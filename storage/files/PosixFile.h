@@ -12,7 +12,8 @@
 
 namespace fscv::files {
 
-class PosixFile {
+class PosixFile
+{
 public:
     PosixFile() = default;
     ~PosixFile();

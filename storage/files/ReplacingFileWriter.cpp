@@ -42,13 +42,17 @@ mode_t ModeFor(const std::string& path)
 
 } // namespace
 
-ReplacingFileWriter::~ReplacingFileWriter() { Abandon(); }
+ReplacingFileWriter::~ReplacingFileWriter()
+{
+    Abandon();
+}
 
 bool ReplacingFileWriter::FailWith(const std::string& action)
 {
     if (!m_failed) {
         m_failed = true;
-        m_error = action + ": " + (m_file.LastError() ? m_file.LastErrorText() : std::string("failed"));
+        m_error =
+            action + ": " + (m_file.LastError() ? m_file.LastErrorText() : std::string("failed"));
     }
     return false;
 }

@@ -16,7 +16,8 @@
 
 namespace fscv::files {
 
-class ReplacingFileWriter {
+class ReplacingFileWriter
+{
 public:
     ReplacingFileWriter() = default;
     ~ReplacingFileWriter();

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-class SweepColumnTable {
+class SweepColumnTable
+{
 public:
     // One column per 8 ms of the given time (whole seconds x 1000 + fraction x
     // 1000, times 0.125, truncated). False for a negative, non-finite or too

@@ -42,7 +42,8 @@ std::string Canonical(const wxString& path)
 }
 
 // Each test starts from the process's own folder and environment and gives them back.
-class ApplicationStartupTest : public ::testing::Test {
+class ApplicationStartupTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -4,7 +4,8 @@
 
 namespace {
 
-struct CivilCase {
+struct CivilCase
+{
     int64_t seconds;
     CivilTime civil;
 };
@@ -47,8 +48,7 @@ TEST(AnnotationTime, DaylightSavingAddsAnHourToTheZone)
                                        static_cast<int8_t>(zone), dst),
                       utc);
 
-    const rzHighTime summer =
-        AnnotationTimeFromWallClock({2026, 6, 15, 6, 24, 5}, 0.25, -5, true);
+    const rzHighTime summer = AnnotationTimeFromWallClock({2026, 6, 15, 6, 24, 5}, 0.25, -5, true);
     EXPECT_EQ(summer.GetSeconds(), utc);
     EXPECT_DOUBLE_EQ(summer.GetFraction(), 0.25);
 }

@@ -46,7 +46,10 @@ wxButton* ButtonLabelled(wxWindow* dialog, const wxString& label)
 // 2026-06-15 10:24:05 UTC.
 constexpr int64_t kPicked = 1781519045;
 int64_t g_clockSeconds = 0;
-rzWallClockReading FixedClock() { return {g_clockSeconds, 0}; }
+rzWallClockReading FixedClock()
+{
+    return {g_clockSeconds, 0};
+}
 
 // Records the refusals instead of opening a message box.
 class QuietAnnotationDialog : public AnnotationDialog
@@ -124,9 +127,9 @@ TEST_F(AnnotationDialogTest, TheTimeFieldShowsDateAndTimeInsideMargins)
 
     wxButton* ok = dialog->GetButton(0);
     wxButton* cancel = dialog->GetButton(1);
-    for (wxWindow* window : {static_cast<wxWindow*>(ok), static_cast<wxWindow*>(cancel),
-                             static_cast<wxWindow*>(dialog->GetCommentText()),
-                             static_cast<wxWindow*>(timeCtrl)})
+    for (wxWindow* window :
+         {static_cast<wxWindow*>(ok), static_cast<wxWindow*>(cancel),
+          static_cast<wxWindow*>(dialog->GetCommentText()), static_cast<wxWindow*>(timeCtrl)})
         EXPECT_GE(fscv::test::MarginInside(window, dialog), 10) << window->GetName();
     EXPECT_GE(fscv::test::GapBetween(ok, cancel), 8);
     EXPECT_EQ(dialog->GetDefaultItem(), ok);
@@ -151,7 +154,8 @@ TEST_F(AnnotationDialogTest, EnterInTheChannelFieldPressesOk)
 
 TEST_F(AnnotationDialogTest, OkWithoutEditsGivesBackThePickedTimeInEachZone)
 {
-    struct ZoneCase {
+    struct ZoneCase
+    {
         int8_t zone;
         bool dst;
         const char* shown;
@@ -221,9 +225,11 @@ TEST_F(AnnotationDialogTest, SetOnExitStoresTheMomentOkIsPressed)
     EXPECT_EQ(dialog->GetAnnotationTime(0, false).GetSeconds(), kPicked + 3600);
 
     // The running clock shows the current time in the field.
-    EXPECT_TRUE(PumpUntil([&] {
-        return dialog->GetTimeCtrl()->GetTextCtrl()->GetValue() == wxT("2026-06-15 11:24:05");
-    }, std::chrono::milliseconds(3000)));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return dialog->GetTimeCtrl()->GetTextCtrl()->GetValue() == wxT("2026-06-15 11:24:05");
+        },
+        std::chrono::milliseconds(3000)));
 }
 
 TEST_F(AnnotationDialogTest, UntickingStopsTheClockAndPutsBackTheLoadedTime)
@@ -235,8 +241,7 @@ TEST_F(AnnotationDialogTest, UntickingStopsTheClockAndPutsBackTheLoadedTime)
         dialog->GetTimeCtrl()->GetTextCtrl()->ChangeValue(wxT("2030-01-01 00:00:00"));
         dialog->SetSetOnExit(false);
         EXPECT_FALSE(dialog->IsClockRunning());
-        EXPECT_EQ(dialog->GetTimeCtrl()->GetTextCtrl()->GetValue(),
-                  wxT("2026-06-15 10:24:05"));
+        EXPECT_EQ(dialog->GetTimeCtrl()->GetTextCtrl()->GetValue(), wxT("2026-06-15 10:24:05"));
     }
     dialog->SetSetOnExit(false); // unticking again does nothing
     EXPECT_FALSE(dialog->IsClockRunning());
@@ -299,10 +304,10 @@ TEST_F(CountDownDialogTest, KeepsItsWidthMarginsAndAFullWidthGauge)
         fscv::test::SaveWindowPng(dialog, "count_down_dialog");
         wxWindow* gauge = dialog->GetGauge();
         EXPECT_EQ(gauge->GetSize().x, dialog->GetClientSize().x - 2 * 10);
-        for (wxWindow* window : {static_cast<wxWindow*>(gauge),
-                                 static_cast<wxWindow*>(dialog->GetMessageText()),
-                                 static_cast<wxWindow*>(dialog->GetProceedButton()),
-                                 static_cast<wxWindow*>(dialog->GetCancelButton())})
+        for (wxWindow* window :
+             {static_cast<wxWindow*>(gauge), static_cast<wxWindow*>(dialog->GetMessageText()),
+              static_cast<wxWindow*>(dialog->GetProceedButton()),
+              static_cast<wxWindow*>(dialog->GetCancelButton())})
             EXPECT_GE(fscv::test::MarginInside(window, dialog), 10) << window->GetName();
         EXPECT_GE(fscv::test::GapBetween(dialog->GetProceedButton(), dialog->GetCancelButton()), 8);
     });
@@ -318,7 +323,7 @@ TEST_F(CountDownDialogTest, KeepsItsWidthMarginsAndAFullWidthGauge)
     poll.Stop();
     EXPECT_GT(widthAtTen, 0);
     EXPECT_EQ(widthAtNine, widthAtTen);
-    EXPECT_EQ(dialog->GetSize().x, widthAtTen);  // also when it reads "Done"
+    EXPECT_EQ(dialog->GetSize().x, widthAtTen); // also when it reads "Done"
 }
 
 TEST_F(CountDownDialogTest, RunOfZeroFinishesAtTheFirstTick)
@@ -329,7 +334,8 @@ TEST_F(CountDownDialogTest, RunOfZeroFinishesAtTheFirstTick)
 
 TEST_F(CountDownDialogTest, ProceedCancelAndTheCloseBoxEndTheCount)
 {
-    struct EndCase {
+    struct EndCase
+    {
         const char* how;
         int result;
     };
@@ -356,9 +362,9 @@ protected:
     {
         if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
             wxImage::AddHandler(new wxJPEGHandler);
-        dialog = new AboutDialog(nullptr, wxT("6230 - Trivane"), wxT("1.2.5"),
-                                 wxT("Jun 15 2026"), wxT("10:24:05"), wxID_ANY, wxT("About"),
-                                 wxDefaultPosition, wxSize(640, 480), 0, wxT("AboutDialog"));
+        dialog = new AboutDialog(nullptr, wxT("6230 - Trivane"), wxT("1.2.5"), wxT("Jun 15 2026"),
+                                 wxT("10:24:05"), wxID_ANY, wxT("About"), wxDefaultPosition,
+                                 wxSize(640, 480), 0, wxT("AboutDialog"));
     }
     void TearDown() override
     {
@@ -407,8 +413,8 @@ TEST_F(AboutDialogTest, DrawsTheProductLineInItsColourOverTheLogo)
                 ++redPixels;
     EXPECT_GT(redPixels, 20);
     // The logo covers the corner that the text leaves free.
-    EXPECT_FALSE(image.GetRed(5, 5) == 255 && image.GetGreen(5, 5) == 255 &&
-                 image.GetBlue(5, 5) == 255);
+    EXPECT_FALSE(image.GetRed(5, 5) == 255 && image.GetGreen(5, 5) == 255
+                 && image.GetBlue(5, 5) == 255);
 }
 
 TEST_F(AboutDialogTest, ShowsASmallOkButtonAndLegibleTexts)
@@ -430,8 +436,13 @@ TEST_F(AboutDialogTest, ShowsASmallOkButtonAndLegibleTexts)
     auto brightness = [&](int x, int y) {
         return (shown.GetRed(x, y) + shown.GetGreen(x, y) + shown.GetBlue(x, y)) / 3;
     };
-    struct Line { wxPoint at; int height; };
-    const Line lines[] = {{AboutDialog::kProductPosition, 34}, {AboutDialog::kVersionPosition, 14},
+    struct Line
+    {
+        wxPoint at;
+        int height;
+    };
+    const Line lines[] = {{AboutDialog::kProductPosition, 34},
+                          {AboutDialog::kVersionPosition, 14},
                           {AboutDialog::kBuiltPosition, 14}};
     for (const Line& line : lines) {
         int darkest = 255, lightest = 0;

@@ -38,7 +38,8 @@ std::vector<std::string> Lines(const std::string& text)
 // "%x %X" of the C locale: mm/dd/yy HH:MM:SS.
 const std::regex kLinePattern(R"(^\d\d/\d\d/\d\d \d\d:\d\d:\d\d: (.*)$)");
 
-class LogFileTest : public ::testing::Test {
+class LogFileTest : public ::testing::Test
+{
 protected:
     void TearDown() override { rzHighTime::SetWallClock(nullptr); }
 
@@ -53,7 +54,8 @@ TEST_F(LogFileTest, ALineIsLocalDateBlankTimeColonTextAndTheFractionIsIgnored)
     EXPECT_TRUE(m_log.WriteLine("sweep gap", rzHighTime(kFixedSeconds, 0.999)));
 
     const time_t seconds = kFixedSeconds;
-    struct tm local {};
+    struct tm local
+    {};
     ASSERT_NE(localtime_r(&seconds, &local), nullptr);
     char expected[64];
     strftime(expected, sizeof expected, "%m/%d/%y %H:%M:%S: sweep gap", &local);
@@ -79,9 +81,9 @@ TEST_F(LogFileTest, TheFileIsNamedAfterTheNameAndTheLocalStartTime)
     EXPECT_TRUE(std::regex_match(
         path, std::regex(m_dir.Path() + R"(/fscv_\d{4}_\d\d_\d\d__\d\d_\d\d_\d\d\.log)")))
         << path;
-    EXPECT_EQ(path, m_dir.Path() + "/fscv_" +
-                        LogFile::FormatFileTime(rzHighTime(kFixedSeconds, 0)).ToStdString() +
-                        ".log");
+    EXPECT_EQ(path, m_dir.Path() + "/fscv_"
+                        + LogFile::FormatFileTime(rzHighTime(kFixedSeconds, 0)).ToStdString()
+                        + ".log");
 }
 
 // Two runs started within one second share the file name: the second must not wipe the

@@ -20,9 +20,9 @@ TEST(CharTrie, PrefixesShareNodesAndHoldNoValueOfTheirOwn)
     EXPECT_EQ(map.Insert("uint", nullptr), nullptr);
     EXPECT_EQ(map.Find("uint8"), &a);
     EXPECT_EQ(map.Find("uint16"), &b);
-    EXPECT_EQ(map.Find("uint"), nullptr);     // a prefix without a value
-    EXPECT_EQ(map.Find("uint160"), nullptr);  // longer than any key
-    EXPECT_EQ(map.Find("UINT8"), nullptr);    // case-sensitive
+    EXPECT_EQ(map.Find("uint"), nullptr);    // a prefix without a value
+    EXPECT_EQ(map.Find("uint160"), nullptr); // longer than any key
+    EXPECT_EQ(map.Find("UINT8"), nullptr);   // case-sensitive
     EXPECT_EQ(map.Find(nullptr), nullptr);
     const CharTrie* u = map.Root()->children['u'];
     ASSERT_NE(u, nullptr);
@@ -37,7 +37,7 @@ TEST(CharTrie, InsertReplacesAndReturnsThePreviousValue)
     EXPECT_TRUE(ok);
     EXPECT_EQ(map.Insert("key", &b, &ok), &a);
     EXPECT_EQ(map.Find("key"), &b);
-    EXPECT_EQ(map.Insert("key", nullptr), &b);  // erasing keeps the nodes
+    EXPECT_EQ(map.Insert("key", nullptr), &b); // erasing keeps the nodes
     EXPECT_EQ(map.Find("key"), nullptr);
     EXPECT_NE(map.Root()->children['k'], nullptr);
 }
@@ -111,7 +111,7 @@ TEST(CoreString, GrowthStepsAndCopies)
     for (int i = 0; i < 30; ++i)
         ASSERT_TRUE(CoreString::AppendChar(&s, 'a'));
     EXPECT_EQ(s.capacity, 32);
-    ASSERT_TRUE(CoreString::AppendChar(&s, 'b'));  // length 30, capacity 32: grow first
+    ASSERT_TRUE(CoreString::AppendChar(&s, 'b')); // length 30, capacity 32: grow first
     EXPECT_EQ(s.capacity, 64);
     EXPECT_EQ(s.length, 31);
     EXPECT_EQ(std::string(s.text), std::string(30, 'a') + "b");
@@ -129,7 +129,8 @@ TEST(CoreString, GrowthStepsAndCopies)
 
 TEST(CoreString, AssignReallocatesOnlyWhenTheTextAndItsNulDoNotFit)
 {
-    struct Case {
+    struct Case
+    {
         size_t length;
         int32_t capacityAfter;
     };
@@ -147,7 +148,7 @@ TEST(CoreString, AssignReallocatesOnlyWhenTheTextAndItsNulDoNotFit)
     EXPECT_STREQ(star.text, "*");
     EXPECT_EQ(star.length, 1);
     EXPECT_EQ(star.capacity, 2);
-    CoreString::Assign(&star, star.text);  // self-assignment is harmless
+    CoreString::Assign(&star, star.text); // self-assignment is harmless
     EXPECT_STREQ(star.text, "*");
     CoreString::Free(&star);
 }

@@ -201,19 +201,17 @@ TEST(ComplexArrayStatistics, SumMeanMinAndMax)
 
 TEST(ComplexArrayResample, LinearInterpolationAndItsLimits)
 {
-    struct Case {
+    struct Case
+    {
         std::initializer_list<double> in;
         uint32_t n;
         std::vector<double> out;
     };
     const Case cases[] = {
-        {{0, 10}, 3, {0, 5, 10}},
-        {{0, 10, 20, 30, 40}, 3, {0, 20, 40}},
-        {{0, 3}, 4, {0, 1, 2, 3}},
-        {{4, 5, 6}, 3, {4, 5, 6}},
+        {{0, 10}, 3, {0, 5, 10}},  {{0, 10, 20, 30, 40}, 3, {0, 20, 40}},
+        {{0, 3}, 4, {0, 1, 2, 3}}, {{4, 5, 6}, 3, {4, 5, 6}},
         {{4, 5, 6}, 1, {6}}, // one point: the last element
-        {{8}, 3, {8, 8, 8}},
-        {{}, 2, {0, 0}},
+        {{8}, 3, {8, 8, 8}},       {{}, 2, {0, 0}},
         {{1, 2}, 0, {}},
     };
     for (const Case& c : cases) {
@@ -282,7 +280,8 @@ TEST(ComplexFFTTransform, KnownSignals)
     // power of two) re-prepares the configuration; out may be in.
     ComplexArray tone;
     for (uint32_t j = 0; j < 12; ++j)
-        tone.Append(Complex{std::cos(2.0 * M_PI * 2.0 * j / 12), std::sin(2.0 * M_PI * 2.0 * j / 12)});
+        tone.Append(
+            Complex{std::cos(2.0 * M_PI * 2.0 * j / 12), std::sin(2.0 * M_PI * 2.0 * j / 12)});
     ASSERT_TRUE(ComplexFFT(tone, tone, configuration));
     EXPECT_EQ(12u, configuration.GetLength());
     ASSERT_EQ(12u, tone.GetCount());

@@ -72,9 +72,8 @@ Samples ReferenceMedian(const Samples& x, int width)
         for (std::size_t j = 0; j < w; ++j)
             window[j] = x[i - w + j].re;
         // NaN ranks above every number.
-        std::sort(window.begin(), window.end(), [](double a, double b) {
-            return !std::isnan(a) && (std::isnan(b) || a < b);
-        });
+        std::sort(window.begin(), window.end(),
+                  [](double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); });
         const double m = (w % 2 == 1) ? window[w / 2] : (window[w / 2 - 1] + window[w / 2]) / 2.0;
         y[i - w / 2] = Complex{m, 0.0};
     }
@@ -144,7 +143,8 @@ TEST(RunningMedian, WidthThreeOfFiveSamples)
 
 TEST(RunningMedian, SmallCasesAtTheLimits)
 {
-    struct Case {
+    struct Case
+    {
         std::initializer_list<double> in;
         int width;
         std::initializer_list<double> out;
@@ -193,7 +193,8 @@ TEST(RunningMedian, EqualsSortingEveryWindowWithNaNInfinitiesZerosAndWideWindows
 {
     RunningMedian median;
     std::mt19937 pick(11);
-    const double specials[] = {std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL, 0.0, -0.0, -1e300, 5e-324};
+    const double specials[] = {std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL,
+                               0.0,          -0.0,          -1e300,   5e-324};
     for (std::size_t n : {3u, 64u, 1000u}) {
         Samples x = Noisy(n, 40u + static_cast<unsigned>(n));
         for (std::size_t i = 0; i < n; ++i) {

@@ -9,41 +9,51 @@
 
 namespace {
 
-std::string Text(const wxString& text) {
+std::string Text(const wxString& text)
+{
     return std::string(text.utf8_str());
 }
 
 // "type name" of each field, in order.
-std::vector<std::string> Fields(const CoreParameters& set) {
+std::vector<std::string> Fields(const CoreParameters& set)
+{
     std::vector<std::string> fields;
     for (uint32_t i = 0; i < set.GetCount(); ++i)
         fields.push_back(Text(set.At(i)->GetTypeName()) + " " + Text(set.At(i)->GetName()));
     return fields;
 }
 
-struct LayoutCase {
+struct LayoutCase
+{
     const char* layout;
     bool valid;
-    std::vector<std::string> fields;  // when valid
-    const char* errorPart;            // when invalid: part of the error text
+    std::vector<std::string> fields; // when valid
+    const char* errorPart;           // when invalid: part of the error text
 };
 
-TEST(CoreParametersLayout, ValidAndBrokenLayouts) {
+TEST(CoreParametersLayout, ValidAndBrokenLayouts)
+{
     const LayoutCase cases[] = {
-        {"uint16 dac_start;uint16 dac_end;uint8 dac_step", true,
-         {"uint16 dac_start", "uint16 dac_end", "uint8 dac_step"}, nullptr},
-        {"uint8 sweep1;uint8 stim;uint8 sweep2;", true,
-         {"uint8 sweep1", "uint8 stim", "uint8 sweep2"}, nullptr},  // trailing ";"
+        {"uint16 dac_start;uint16 dac_end;uint8 dac_step",
+         true,
+         {"uint16 dac_start", "uint16 dac_end", "uint8 dac_step"},
+         nullptr},
+        {"uint8 sweep1;uint8 stim;uint8 sweep2;",
+         true,
+         {"uint8 sweep1", "uint8 stim", "uint8 sweep2"},
+         nullptr}, // trailing ";"
         {"", true, {}, nullptr},
         {"string report", true, {"string report"}, nullptr},
-        {"uint8\tmajor\nuint8\rminor uint16;build", true,
-         {"uint8 major", "uint8 minor", "uint16 build"}, nullptr},
+        {"uint8\tmajor\nuint8\rminor uint16;build",
+         true,
+         {"uint8 major", "uint8 minor", "uint16 build"},
+         nullptr},
         {"uint16 model;uint8 hardwareRevision;string softwareVersion;uint16 id;float sampleRate",
          true,
          {"uint16 model", "uint8 hardwareRevision", "string softwareVersion", "uint16 id",
           "float sampleRate"},
          nullptr},
-        {"void * address;double x", false, {}, "no field name"},  // "void *" holds a delimiter
+        {"void * address;double x", false, {}, "no field name"}, // "void *" holds a delimiter
         {"uint8 a;;uint8 b", false, {}, "empty field at character 9"},
         {"uint8 a; uint8 b", false, {}, "empty field"},
         {";uint8 a", false, {}, "empty field at character 1"},
@@ -53,7 +63,7 @@ TEST(CoreParametersLayout, ValidAndBrokenLayouts) {
         {"uint8 a;uint16", false, {}, "no field name"},
         {"int a;uint8 b", false, {}, "unknown type \"int\" for field \"a\""},
         {"uint8 a;UINT8 b", false, {}, "unknown type \"UINT8\""},
-        {"uint8 a,uint8 b", false, {}, "no field name"},  // a comma is not a delimiter
+        {"uint8 a,uint8 b", false, {}, "no field name"}, // a comma is not a delimiter
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.layout);
@@ -71,7 +81,8 @@ TEST(CoreParametersLayout, ValidAndBrokenLayouts) {
     }
 }
 
-TEST(CoreParametersLayout, FieldsHaveZeroedOwnedValuesOfTheirSize) {
+TEST(CoreParametersLayout, FieldsHaveZeroedOwnedValuesOfTheirSize)
+{
     CoreParameters set;
     ASSERT_TRUE(set.ParseLayout("uint16 dac_start;uint16 dac_end;uint8 dac_step"));
     const uint32_t sizes[] = {2, 2, 1};
@@ -85,16 +96,18 @@ TEST(CoreParametersLayout, FieldsHaveZeroedOwnedValuesOfTheirSize) {
     EXPECT_EQ(set.At(3), nullptr);
 }
 
-TEST(CoreParametersLayout, BrokenLayoutLeavesEarlierFieldsAlone) {
+TEST(CoreParametersLayout, BrokenLayoutLeavesEarlierFieldsAlone)
+{
     CoreParameters set;
     ASSERT_TRUE(set.ParseLayout("uint8 a"));
     EXPECT_FALSE(set.ParseLayout("uint8 b;float"));
     EXPECT_EQ(Fields(set), std::vector<std::string>{"uint8 a"});
-    ASSERT_TRUE(set.ParseLayout("double c"));  // appends to what is there
+    ASSERT_TRUE(set.ParseLayout("double c")); // appends to what is there
     EXPECT_EQ(Fields(set), (std::vector<std::string>{"uint8 a", "double c"}));
 }
 
-TEST(CoreParameters, SameNameKeepsBothAndFindsTheLast) {
+TEST(CoreParameters, SameNameKeepsBothAndFindsTheLast)
+{
     CoreParameters set;
     auto* first = new CoreVariable("gain", "uint8");
     auto* second = new CoreVariable("gain", "float");
@@ -108,13 +121,14 @@ TEST(CoreParameters, SameNameKeepsBothAndFindsTheLast) {
     EXPECT_EQ(set.Find("missing"), nullptr);
 
     set.Add(new CoreVariable("x", "no such type"));
-    EXPECT_NE(set.Find("Unknown"), nullptr);  // indexed under its reported name
+    EXPECT_NE(set.Find("Unknown"), nullptr); // indexed under its reported name
 }
 
-TEST(CoreParameters, ClearThenRefillHoldsOnlyTheNewVariables) {
+TEST(CoreParameters, ClearThenRefillHoldsOnlyTheNewVariables)
+{
     CoreParameters set;
     ASSERT_TRUE(set.ParseLayout("uint8 a;uint8 b"));
-    set.Clear();  // deletes the variables once (ASan: no double free)
+    set.Clear(); // deletes the variables once (ASan: no double free)
     EXPECT_EQ(set.GetCount(), 0u);
     EXPECT_EQ(set.Find("a"), nullptr);
     EXPECT_EQ(set.GetCurrent(), nullptr);
@@ -124,7 +138,8 @@ TEST(CoreParameters, ClearThenRefillHoldsOnlyTheNewVariables) {
     EXPECT_NE(set.Find("c"), nullptr);
 }
 
-TEST(CoreParameters, CopiesAreDeepAndKeepOrder) {
+TEST(CoreParameters, CopiesAreDeepAndKeepOrder)
+{
     CoreParameters original;
     ASSERT_TRUE(original.ParseLayout("uint8 channel;uint16 value;string note"));
     ASSERT_TRUE(original.Find("value")->FromString("512"));
@@ -148,10 +163,12 @@ TEST(CoreParameters, CopiesAreDeepAndKeepOrder) {
     EXPECT_EQ(assigned.GetCount(), 3u);
 }
 
-TEST(CoreParameters, ManyFieldsGrowTheArrayInOrder) {
+TEST(CoreParameters, ManyFieldsGrowTheArrayInOrder)
+{
     CoreParameters set;
     std::string layout;
-    for (int i = 0; i < 300; ++i) layout += "uint16 f" + std::to_string(i) + ";";
+    for (int i = 0; i < 300; ++i)
+        layout += "uint16 f" + std::to_string(i) + ";";
     ASSERT_TRUE(set.ParseLayout(wxString::FromUTF8(layout.c_str())));
     ASSERT_EQ(set.GetCount(), 300u);
     for (uint32_t i = 0; i < 300; ++i)

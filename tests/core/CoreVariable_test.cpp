@@ -17,12 +17,15 @@
 
 namespace {
 
-std::string Text(const wxString& text) {
+std::string Text(const wxString& text)
+{
     return std::string(text.utf8_str());
 }
 
-TEST(CoreTypeRegistry, HoldsTheTwelveTypesWithNamesCodesSizesAndDescriptions) {
-    struct Row {
+TEST(CoreTypeRegistry, HoldsTheTwelveTypesWithNamesCodesSizesAndDescriptions)
+{
+    struct Row
+    {
         const char* name;
         CoreTypeCode code;
         uint32_t size;
@@ -61,16 +64,18 @@ TEST(CoreTypeRegistry, HoldsTheTwelveTypesWithNamesCodesSizesAndDescriptions) {
     EXPECT_EQ(Text(CoreTypeHandle().GetName()), "void");
 }
 
-TEST(CoreTypeRegistry, PrivateTrieIsBuiltAndFreedWhole) {
+TEST(CoreTypeRegistry, PrivateTrieIsBuiltAndFreedWhole)
+{
     CharTrie* registry = CreateCoreTypeRegistry();
     ASSERT_NE(registry, nullptr);
     int count = 0;
     CharTrie::ForEachValue(registry, [&](void*) { ++count; });
     EXPECT_EQ(count, 12);
-    FreeCoreTypeRegistryTrie(registry);  // ASan reports what it would leak
+    FreeCoreTypeRegistryTrie(registry); // ASan reports what it would leak
 }
 
-TEST(CoreTypeRegistry, HandleFromDescriptorRegistersItUnderItsName) {
+TEST(CoreTypeRegistry, HandleFromDescriptorRegistersItUnderItsName)
+{
     CoreTypeHandle added(CoreTypeDescriptor::Create("test pair", CORE_TYPE_STRUCT, "two words", 8));
     EXPECT_EQ(Text(added.GetName()), "test pair");
     EXPECT_EQ(CoreTypeHandle::FromName("test pair"), added);
@@ -81,7 +86,8 @@ TEST(CoreTypeRegistry, HandleFromDescriptorRegistersItUnderItsName) {
     EXPECT_EQ(Text(CoreTypeHandle(nullptr).GetName()), "void");
 }
 
-TEST(CoreTypeRegistry, ModuleIsKnownToTheToolkit) {
+TEST(CoreTypeRegistry, ModuleIsKnownToTheToolkit)
+{
     const wxClassInfo* info = wxClassInfo::FindClass("wxCoreModule");
     ASSERT_NE(info, nullptr);
     EXPECT_TRUE(info->IsKindOf(wxCLASSINFO(wxModule)));
@@ -91,27 +97,29 @@ TEST(CoreTypeRegistry, ModuleIsKnownToTheToolkit) {
 }
 
 // One conversion: a variable of `type` holding `preset` is given `text`.
-struct ConversionCase {
+struct ConversionCase
+{
     const char* type;
-    const char* preset;  // value before the conversion (null: the zeroed value)
+    const char* preset; // value before the conversion (null: the zeroed value)
     const char* text;
     bool accepted;
-    const char* printed;  // ToString afterwards
+    const char* printed; // ToString afterwards
 };
 
-TEST(CoreVariableText, ConversionsPerTypeIncludingLimitsAndGarbage) {
+TEST(CoreVariableText, ConversionsPerTypeIncludingLimitsAndGarbage)
+{
     const ConversionCase cases[] = {
         {"bool", nullptr, "true", true, "true"},
-        {"bool", "true", "TRUE", true, "false"},  // case-sensitive word
+        {"bool", "true", "TRUE", true, "false"}, // case-sensitive word
         {"bool", nullptr, "1", true, "true"},
         {"bool", "true", "0", true, "false"},
-        {"bool", nullptr, "2", true, "false"},    // stores 2, which is not "true"
+        {"bool", nullptr, "2", true, "false"}, // stores 2, which is not "true"
         {"bool", "true", "yes", true, "false"},
         {"bool", "true", "256", false, "true"},
         {"bool", "true", "-1", false, "true"},
         {"uint8", "7", "255", true, "255"},
         {"uint8", "7", " +12", true, "12"},
-        {"uint8", "7", "300", false, "7"},        // no silent truncation to 44
+        {"uint8", "7", "300", false, "7"}, // no silent truncation to 44
         {"uint8", "7", "-1", false, "7"},
         {"uint8", "7", "12 ", false, "7"},
         {"uint8", "7", "12abc", false, "7"},
@@ -125,9 +133,9 @@ TEST(CoreVariableText, ConversionsPerTypeIncludingLimitsAndGarbage) {
         {"uint16", "7", "65536", false, "7"},
         {"sint16", "7", "-32768", true, "-32768"},
         {"sint16", "7", "32768", false, "7"},
-        {"uint32", "7", "4294967295", true, "-1"},  // printed as signed
+        {"uint32", "7", "4294967295", true, "-1"}, // printed as signed
         {"uint32", "7", "2147483648", true, "-2147483648"},
-        {"uint32", "7", "-1", true, "-1"},          // its own printed form reads back
+        {"uint32", "7", "-1", true, "-1"}, // its own printed form reads back
         {"uint32", "7", "4294967296", false, "7"},
         {"uint32", "7", "-2147483649", false, "7"},
         {"sint32", "7", "2147483647", true, "2147483647"},
@@ -139,7 +147,7 @@ TEST(CoreVariableText, ConversionsPerTypeIncludingLimitsAndGarbage) {
         {"float", nullptr, "1.5", true, "1.500000e+000"},
         {"float", nullptr, "\t2.5e-3", true, "2.500000e-003"},
         {"float", nullptr, "-.5", true, "-5.000000e-001"},
-        {"float", "2", "1e39", false, "2.000000e+000"},  // beyond float
+        {"float", "2", "1e39", false, "2.000000e+000"}, // beyond float
         {"float", "2", "inf", false, "2.000000e+000"},
         {"float", "2", "nan", false, "2.000000e+000"},
         {"float", "2", "1.5x", false, "2.000000e+000"},
@@ -157,7 +165,12 @@ TEST(CoreVariableText, ConversionsPerTypeIncludingLimitsAndGarbage) {
         {"string", "old", "", true, ""},
         {"string", nullptr, "0123456789012345678901234567890123456789", true,
          "0123456789012345678901234567890123456789"},
-        {"string", nullptr, "gr\xc3\xbc\xc3\x9f" "e", true, "gr\xc3\xbc\xc3\x9f" "e"},
+        {"string", nullptr,
+         "gr\xc3\xbc\xc3\x9f"
+         "e",
+         true,
+         "gr\xc3\xbc\xc3\x9f"
+         "e"},
         {"void", nullptr, "5", false, "NULL"},
         {"void *", nullptr, "5", false, "0x0"},
     };
@@ -173,7 +186,8 @@ TEST(CoreVariableText, ConversionsPerTypeIncludingLimitsAndGarbage) {
     }
 }
 
-TEST(CoreVariableText, StoredBytesBehindTheTexts) {
+TEST(CoreVariableText, StoredBytesBehindTheTexts)
+{
     CoreVariable flag("flag", "bool");
     ASSERT_TRUE(flag.FromString("2"));
     EXPECT_EQ(*static_cast<const uint8_t*>(flag.GetData()), 2);
@@ -198,18 +212,20 @@ TEST(CoreVariableText, StoredBytesBehindTheTexts) {
     EXPECT_EQ(Text(address.ToString()), expected);
 }
 
-TEST(CoreValueText, ExponentHasAtLeastThreeDigits) {
+TEST(CoreValueText, ExponentHasAtLeastThreeDigits)
+{
     EXPECT_EQ(CoreValueText::FormatExponent(1.5), "1.500000e+000");
     EXPECT_EQ(CoreValueText::FormatExponent(0.0), "0.000000e+000");
     EXPECT_EQ(CoreValueText::FormatExponent(-2.5e-7), "-2.500000e-007");
     EXPECT_EQ(CoreValueText::FormatExponent(1e300), "1.000000e+300");
-    EXPECT_EQ(CoreValueText::FormatExponent(9.9999996), "1.000000e+001");  // rounds
+    EXPECT_EQ(CoreValueText::FormatExponent(9.9999996), "1.000000e+001"); // rounds
     double parsed = 0;
-    ASSERT_TRUE(CoreValueText::ParseReal("1.500000e+00", &parsed));  // any exponent width
+    ASSERT_TRUE(CoreValueText::ParseReal("1.500000e+00", &parsed)); // any exponent width
     EXPECT_EQ(parsed, 1.5);
 }
 
-TEST(CoreVariable, WithoutRecordReportsUnknownAndIgnoresValues) {
+TEST(CoreVariable, WithoutRecordReportsUnknownAndIgnoresValues)
+{
     CoreVariable unknown("x", "int");
     EXPECT_FALSE(unknown.HasRecord());
     EXPECT_EQ(Text(unknown.GetName()), "Unknown");
@@ -230,7 +246,8 @@ TEST(CoreVariable, WithoutRecordReportsUnknownAndIgnoresValues) {
     EXPECT_EQ(Text(assigned.GetTypeName()), "Unknown");
 }
 
-TEST(CoreVariable, DefaultIsVoidNamedNull) {
+TEST(CoreVariable, DefaultIsVoidNamedNull)
+{
     CoreVariable variable;
     ASSERT_TRUE(variable.HasRecord());
     EXPECT_EQ(Text(variable.GetName()), "NULL");
@@ -239,16 +256,17 @@ TEST(CoreVariable, DefaultIsVoidNamedNull) {
     EXPECT_EQ(Text(variable.ToString()), "NULL");
     EXPECT_EQ(Text(variable.GetDescription()), "");
     EXPECT_EQ(variable.GetData(), nullptr);
-    EXPECT_FALSE(variable.FromString("1"));  // nowhere to store it
+    EXPECT_FALSE(variable.FromString("1")); // nowhere to store it
 
-    int external = 3;  // without a buffer the variable refers to the caller's value
+    int external = 3; // without a buffer the variable refers to the caller's value
     EXPECT_TRUE(variable.SetData(&external));
     EXPECT_EQ(variable.GetData(), &external);
     EXPECT_FALSE(variable.OwnsData());
     EXPECT_EQ(Text(variable.ToString()), "NULL");
 }
 
-TEST(CoreVariable, CopiesAreDeepAndSelfAssignmentIsSafe) {
+TEST(CoreVariable, CopiesAreDeepAndSelfAssignmentIsSafe)
+{
     CoreVariable first("label", "string");
     ASSERT_TRUE(first.FromString("first text"));
     ASSERT_TRUE(first.SetDescription("a label"));
@@ -274,19 +292,21 @@ TEST(CoreVariable, CopiesAreDeepAndSelfAssignmentIsSafe) {
     EXPECT_EQ(Text(moved.ToString()), "first text");
 }
 
-TEST(CoreVariable, SetDataOnStringCopiesTheTextNotTheRecord) {
+TEST(CoreVariable, SetDataOnStringCopiesTheTextNotTheRecord)
+{
     CoreVariable label("label", "string");
     {
         CoreString source = CoreString::Create();
         CoreString::Assign(&source, "from the caller");
         ASSERT_TRUE(label.SetData(&source));
-        CoreString::Free(&source);  // the variable must not share this buffer
+        CoreString::Free(&source); // the variable must not share this buffer
     }
     EXPECT_EQ(Text(label.ToString()), "from the caller");
     EXPECT_FALSE(label.SetData(nullptr));
 }
 
-TEST(CoreVariable, AdoptedDataIsWrittenInPlaceAndCopiesOwnTheirValue) {
+TEST(CoreVariable, AdoptedDataIsWrittenInPlaceAndCopiesOwnTheirValue)
+{
     uint16_t external = 5;
     CoreVariable adopted("count", "uint16", &external);
     EXPECT_FALSE(adopted.OwnsData());
@@ -303,7 +323,8 @@ TEST(CoreVariable, AdoptedDataIsWrittenInPlaceAndCopiesOwnTheirValue) {
     EXPECT_EQ(Text(copy.ToString()), "7");
 }
 
-TEST(CoreVariable, NameAndDescriptionCanBeReplaced) {
+TEST(CoreVariable, NameAndDescriptionCanBeReplaced)
+{
     CoreVariable variable("gain", "uint8");
     ASSERT_TRUE(variable.SetName("prefix.gain"));
     EXPECT_EQ(Text(variable.GetName()), "prefix.gain");
@@ -312,14 +333,15 @@ TEST(CoreVariable, NameAndDescriptionCanBeReplaced) {
     EXPECT_EQ(variable.GetSize(), 1u);
 }
 
-TEST(CoreVariable, LimitsAreCopiedAndEnforced) {
+TEST(CoreVariable, LimitsAreCopiedAndEnforced)
+{
     CoreVariableLimits limits;
     limits.hasMinimum = 1;
     limits.minimum = 10;
     limits.hasMaximum = 1;
     limits.maximum = 20;
     CoreVariable bounded("bounded", "sint32", nullptr, &limits);
-    limits.maximum = 1000;  // the variable keeps its own copy
+    limits.maximum = 1000; // the variable keeps its own copy
     EXPECT_TRUE(bounded.FromString("15"));
     EXPECT_FALSE(bounded.FromString("9"));
     EXPECT_FALSE(bounded.FromString("21"));
@@ -338,12 +360,13 @@ TEST(CoreVariable, LimitsAreCopiedAndEnforced) {
     CoreVariable choice("choice", "string", nullptr, &words);
     EXPECT_TRUE(choice.FromString("high"));
     EXPECT_FALSE(choice.FromString("other"));
-    EXPECT_FALSE(choice.FromString("medium"));  // longer than 5
+    EXPECT_FALSE(choice.FromString("medium")); // longer than 5
     EXPECT_EQ(Text(choice.ToString()), "high");
     EXPECT_EQ(choice.GetLimits()->defaultText, "*");
 }
 
-TEST(CoreVariableRecordOps, MissingArgumentsAreRefused) {
+TEST(CoreVariableRecordOps, MissingArgumentsAreRefused)
+{
     EXPECT_EQ(NewCoreVariableRecord(nullptr, "a", nullptr, nullptr), nullptr);
     EXPECT_EQ(NewCoreVariableRecord("uint8", nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(NewCoreVariableRecord("int", "a", nullptr, nullptr), nullptr);
@@ -366,9 +389,11 @@ TEST(CoreVariableRecordOps, MissingArgumentsAreRefused) {
 
 // The GUI toolkit may set a user locale with a decimal comma; stored texts and
 // their parsing must not follow it.
-TEST(CoreVariableText, TextFormsIgnoreADecimalCommaLocale) {
+TEST(CoreVariableText, TextFormsIgnoreADecimalCommaLocale)
+{
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
     CoreVariable gain("gain", "double");
     const bool parsed = gain.FromString("1.5");
     const std::string printed = Text(gain.ToString());

@@ -92,10 +92,10 @@ TEST(DataStoreRecord, CapacityGrowsBy128PastTheCount)
     for (int32_t i = 0; i < 126; ++i)
         fresh.Append(i);
     EXPECT_EQ(fresh.Record()->capacity, 128u);
-    fresh.Append(126);  // the 127th append grows the store
+    fresh.Append(126); // the 127th append grows the store
     EXPECT_EQ(fresh.Record()->capacity, 255u);
 
-    fresh.Reserve(10);  // Reserve never shrinks
+    fresh.Reserve(10); // Reserve never shrinks
     EXPECT_EQ(fresh.Record()->capacity, 255u);
 }
 
@@ -118,7 +118,8 @@ TEST(DataStoreRecord, RingWrapsAndLinearizeKeepsOrder)
 
 TEST(DataStoreRecord, OperationsOnAWrappedRing)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         void (*apply)(Sint32_DataStore&);
         std::vector<int32_t> expected;
@@ -130,8 +131,8 @@ TEST(DataStoreRecord, OperationsOnAWrappedRing)
     auto grown = Range(60, 190);
     const std::vector<Case> cases = {
         {"insert in the middle", [](Sint32_DataStore& s) { s.Insert(-7, 5); }, withInsert},
-        {"insert at count appends",
-         [](Sint32_DataStore& s) { s.Insert(150, s.GetCount()); }, Range(60, 151)},
+        {"insert at count appends", [](Sint32_DataStore& s) { s.Insert(150, s.GetCount()); },
+         Range(60, 151)},
         {"insert past count changes nothing",
          [](Sint32_DataStore& s) { s.Insert(1, s.GetCount() + 1); }, Range(60, 150)},
         {"remove", [](Sint32_DataStore& s) { EXPECT_EQ(s.RemoveAt(10), 70); }, withoutRemoved},
@@ -307,7 +308,7 @@ TEST(TypedDataStore, AtFillsByPositionAndIsElementIndexed)
     EXPECT_EQ(store.GetCount(), 6u);
     EXPECT_EQ(store.Get(4), 0);
     EXPECT_EQ(store.Get(5), 9);
-    store.At(store.GetCount()) = 7;  // the free slot after the last element
+    store.At(store.GetCount()) = 7; // the free slot after the last element
     EXPECT_EQ(store.GetCount(), 6u);
     store.Append(1);
     EXPECT_EQ(store.Get(6), 1);
@@ -318,7 +319,7 @@ TEST(TypedDataStore, AtFillsByPositionAndIsElementIndexed)
     EXPECT_EQ(wrapped.At(0), 60);
     EXPECT_EQ(wrapped.At(89), 149);
 
-    store.At(300) = 3;  // far past the count: grows
+    store.At(300) = 3; // far past the count: grows
     EXPECT_EQ(store.GetCount(), 301u);
     EXPECT_EQ(store.Get(300), 3);
 }
@@ -335,7 +336,8 @@ TEST(TypedDataStore, EmptyAndOutOfRangeGiveZeroElements)
 
 TEST(TypedDataStore, EveryKindCarriesItsNamesAndElementSize)
 {
-    struct Kind {
+    struct Kind
+    {
         DataStore_base* record;
         const char* storeName;
         const char* elementName;
@@ -378,19 +380,22 @@ TEST(TypedDataStore, EveryKindCarriesItsNamesAndElementSize)
         {d.Record(), "double_datastore", "double", 8},
         {sz.Record(), "size_t_datastore", "size_t", sizeof(size_t)},
         {variables.Record(), "CoreVariableArray_base", "CoreVariablePtr", pointer},
-        {listeners.Record(), "DataStreamListenerDataStore_base", "DataStreamListenerPointer", pointer},
+        {listeners.Record(), "DataStreamListenerDataStore_base", "DataStreamListenerPointer",
+         pointer},
         {callbacks.Record(), "DataStreamCallbackDataStore", "DataStreamCallbackData", 2 * pointer},
         {fps.Record(), "FPSPointDataStore_base", "frames_per_second_point_t",
          sizeof(frames_per_second_point_t)},
-        {annotations.Record(), "kglExperimentAnnotationDataStore_base", "kglExperimentAnnotationPtr",
+        {annotations.Record(), "kglExperimentAnnotationDataStore_base",
+         "kglExperimentAnnotationPtr", pointer},
+        {renderables.Record(), "kglRenderableObjectDatastore_base", "kglRenderableObjectPtr",
          pointer},
-        {renderables.Record(), "kglRenderableObjectDatastore_base", "kglRenderableObjectPtr", pointer},
         {gradientPoints.Record(), "kglGradientPointDataStore_base", "kgl_gradient_point_t", 20},
         {gradientColors.Record(), "kglGradientColorDataStore_base", "kgl_gradient_color_t", 20},
         {quads.Record(), "kglGradientQuadsPtrDataStore_base", "kglGradientQuadsPtr", pointer},
         {complexPoints.Record(), "wxPointComplexDataStore_base", "wxPointComplexPtr", pointer},
         {subMenus.Record(), "kwxSubMenuInfoDataStore_base", "kwxSubMenuInfoPtr", pointer},
-        {filters.Record(), "VideoFilterUserDataStore_base", "video_filter_user_data_t", 2 * pointer},
+        {filters.Record(), "VideoFilterUserDataStore_base", "video_filter_user_data_t",
+         2 * pointer},
         {complex, "ComplexDataStore", "COMPLEX", 16},
         {colorArray, "GradientColorArray", "GradientColor", 8},
         {byteBuffer, "ByteBuffer", "uint8", 1},

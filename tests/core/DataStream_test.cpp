@@ -12,7 +12,8 @@
 namespace {
 
 // Millisecond clock that only moves when told.
-struct ManualClock {
+struct ManualClock
+{
     int64_t ms = 1'700'000'000'000;
     rzHighTime Now() const { return rzHighTime(ms / 1000, (ms % 1000) / 1000.0); }
 };
@@ -21,7 +22,8 @@ struct ManualClock {
 class RecordingListener : public DataStreamListener
 {
 public:
-    struct Seen {
+    struct Seen
+    {
         int32_t type;
         int32_t index;
         rzHighTime time;
@@ -158,10 +160,12 @@ TEST(DataStream, CallbacksRunAfterListenersAndEmptyEntriesAreSkipped)
     listener.onEvent = [&](DataStreamEvent*) { order.push_back("listener"); };
     stream->AddListener(&listener);
     stream->AddCallback(nullptr, nullptr);
-    stream->AddCallback([](DataStreamEvent* event, void* user) {
-        static_cast<std::vector<std::string>*>(user)->push_back(
-            "callback " + std::to_string(event->index));
-    }, &order);
+    stream->AddCallback(
+        [](DataStreamEvent* event, void* user) {
+            static_cast<std::vector<std::string>*>(user)->push_back("callback "
+                                                                    + std::to_string(event->index));
+        },
+        &order);
 
     testing::internal::CaptureStdout();
     DataStreamEvent event = DataEvent(4);
@@ -266,7 +270,8 @@ TEST(DataStreamController, AddingASecondStreamOfOneNameReplacesTheFirst)
     auto older = MakeStream("Voltamagrams");
     auto newer = MakeStream("Voltamagrams");
     EXPECT_EQ(nullptr, controller.AddStream(older.get()));
-    EXPECT_EQ(nullptr, controller.AddStream(older.get())); // the same stream again: nothing replaced
+    EXPECT_EQ(nullptr,
+              controller.AddStream(older.get())); // the same stream again: nothing replaced
     EXPECT_EQ(older.get(), controller.AddStream(newer.get()));
     ASSERT_EQ(1u, controller.GetStreamCount());
     EXPECT_EQ(newer.get(), controller.GetStream(0));
@@ -295,7 +300,8 @@ TEST(DataStreamController, ControllerDestroyedBeforeItsStreams)
 // delivered to one after its removal returned, and nothing deadlocks.
 TEST(DataStreamThreads, SubscriptionChangesDuringProducerNotifications)
 {
-    struct CountingListener : DataStreamListener {
+    struct CountingListener : DataStreamListener
+    {
         std::atomic<int> calls{0};
         std::atomic<bool> removed{false};
         std::atomic<int> callsAfterRemoval{0};

@@ -110,14 +110,15 @@ TEST_F(FrameRatePacerTest, APauseSnapsTheStampToTheCurrentTime)
 // at most the current time and never before the previous one.
 TEST_F(FrameRatePacerTest, AStampIsNeverLaterThanTheClockAndNeverDecreases)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         double rate;
         std::vector<int64_t> gapsMs;
     };
     std::vector<int64_t> camera60(600, 17);
     std::vector<int64_t> burst(90, 33);
-    burst.push_back(800);  // a stall just short of a pause
+    burst.push_back(800); // a stall just short of a pause
     burst.insert(burst.end(), 40, 1);
     burst.insert(burst.end(), 60, 33);
     const std::vector<Case> cases = {
@@ -168,7 +169,7 @@ TEST_F(FrameRatePacerTest, AScheduleFarAheadOfTheClockRestartsAndShrinksTheInter
     EXPECT_DOUBLE_EQ(20.0, pacer.GetInterval());
     const rzHighTime second = TickAfter(500); // the schedule is 19.5 s ahead now
     EXPECT_EQ(second, clock.Now());
-    const rzHighTime third = TickAfter(500);  // 39 s ahead: restarted
+    const rzHighTime third = TickAfter(500); // 39 s ahead: restarted
     EXPECT_EQ(third, clock.Now());
     EXPECT_NEAR(18.0, pacer.GetInterval(), 1e-9);
 }

@@ -6,14 +6,16 @@
 
 namespace {
 
-struct TickCase {
+struct TickCase
+{
     double first, second;
     double step;
     int32_t exponent;
     double newFirst, newSecond;
 };
 
-class NiceTicksCases : public ::testing::TestWithParam<TickCase> {};
+class NiceTicksCases : public ::testing::TestWithParam<TickCase>
+{};
 
 TEST_P(NiceTicksCases, MovesTheEndsOntoMultiplesOfHalfTheDecade)
 {
@@ -29,11 +31,9 @@ TEST_P(NiceTicksCases, MovesTheEndsOntoMultiplesOfHalfTheDecade)
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, NiceTicksCases,
-    ::testing::Values(TickCase{100, 0, 50, 2, 100, 0},
-                      TickCase{1.1, -0.4, 0.5, 0, 1.5, -0.5},
+    ::testing::Values(TickCase{100, 0, 50, 2, 100, 0}, TickCase{1.1, -0.4, 0.5, 0, 1.5, -0.5},
                       // 100.2 / 50 = 2.004: within the snap tolerance of 2.
-                      TickCase{100.2, 0, 50, 2, 100, 0},
-                      TickCase{10, 0, 5, 1, 10, 0},
+                      TickCase{100.2, 0, 50, 2, 100, 0}, TickCase{10, 0, 5, 1, 10, 0},
                       TickCase{9.99, 0, 0.5, 0, 10, 0},
                       // Single-precision power of ten for a negative decade.
                       TickCase{0.0301, 0, 0.004999999888241291, -2, 0.03499999921768904, 0},
@@ -47,7 +47,11 @@ TEST(NiceTicks, DegenerateRangesLeaveEveryArgumentUntouched)
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double big = std::numeric_limits<double>::max();
-    const double cases[][2] = {{3, 3}, {inf, 0}, {0, -inf}, {nan, 1}, {1, nan},
+    const double cases[][2] = {{3, 3},
+                               {inf, 0},
+                               {0, -inf},
+                               {nan, 1},
+                               {1, nan},
                                // The span overflows to infinity.
                                {big, -big}};
     for (const auto& c : cases) {

@@ -32,7 +32,8 @@ std::string SelectLiteral(const wxString& literal, int* rowsSeen)
     return value;
 }
 
-class ScopedTimeZone {
+class ScopedTimeZone
+{
 public:
     explicit ScopedTimeZone(const char* zone)
     {
@@ -82,7 +83,9 @@ TEST(EscapeSqlQuotes, HostileTextsBecomeOneLiteralHoldingExactlyThatText)
         "/* open comment",
         "semi;colon;",
         "line\nbreak\ttab",
-        wxString::FromUTF8("\xc3\xa9" "t\xc3\xa9 \xe2\x80\x99" "curly\xe2\x80\x99"),
+        wxString::FromUTF8("\xc3\xa9"
+                           "t\xc3\xa9 \xe2\x80\x99"
+                           "curly\xe2\x80\x99"),
         "back\\slash\\'",
     };
     for (const wxString& text : hostile) {
@@ -95,19 +98,16 @@ TEST(EscapeSqlQuotes, HostileTextsBecomeOneLiteralHoldingExactlyThatText)
 
 TEST(LocalStandardTimeOffset, StandardHoursWhateverTheSeason)
 {
-    struct Case {
+    struct Case
+    {
         const char* zone;
         int hours;
     };
     // POSIX zone strings need no time-zone database; the DST rules make summer and
     // winter both reachable depending on today's date, and the result must not move.
     const Case cases[] = {
-        {"UTC0", 0},
-        {"EST5EDT,M3.2.0,M11.1.0", -5},
-        {"CET-1CEST,M3.5.0,M10.5.0/3", 1},
-        {"IST-5:30", 5},
-        {"NST3:30NDT,M3.2.0,M11.1.0", -3},
-        {"AEST-10AEDT,M10.1.0,M4.1.0/3", 10},
+        {"UTC0", 0},     {"EST5EDT,M3.2.0,M11.1.0", -5},    {"CET-1CEST,M3.5.0,M10.5.0/3", 1},
+        {"IST-5:30", 5}, {"NST3:30NDT,M3.2.0,M11.1.0", -3}, {"AEST-10AEDT,M10.1.0,M4.1.0/3", 10},
     };
     for (const Case& c : cases) {
         ScopedTimeZone zone(c.zone);

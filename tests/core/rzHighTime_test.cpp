@@ -9,14 +9,16 @@
 
 namespace {
 
-struct TimeCase {
+struct TimeCase
+{
     const char* what;
     rzHighTime result;
     int64_t seconds;
     double fraction;
 };
 
-void ExpectTime(const TimeCase& c) {
+void ExpectTime(const TimeCase& c)
+{
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.result.seconds, c.seconds);
     EXPECT_NEAR(c.result.fraction, c.fraction, 1e-9);
@@ -24,7 +26,8 @@ void ExpectTime(const TimeCase& c) {
     EXPECT_LT(c.result.fraction, 1.0);
 }
 
-TEST(rzHighTimeArithmetic, KeepsFractionInUnitIntervalAcrossCarriesAndBorrows) {
+TEST(rzHighTimeArithmetic, KeepsFractionInUnitIntervalAcrossCarriesAndBorrows)
+{
     const TimeCase cases[] = {
         {"sum carries", rzHighTime(5, 0.7) + rzHighTime(2, 0.6), 8, 0.3},
         {"sum exact second", rzHighTime(5, 0.5) + rzHighTime(2, 0.5), 8, 0.0},
@@ -43,10 +46,12 @@ TEST(rzHighTimeArithmetic, KeepsFractionInUnitIntervalAcrossCarriesAndBorrows) {
         {"from seconds positive", rzHighTime::FromSeconds(12.25), 12, 0.25},
         {"normalised negative fraction", rzHighTime(-1, -0.5).Normalized(), -2, 0.5},
     };
-    for (const TimeCase& c : cases) ExpectTime(c);
+    for (const TimeCase& c : cases)
+        ExpectTime(c);
 }
 
-TEST(rzHighTimeArithmetic, CompoundOperatorsMatchTheFreeForms) {
+TEST(rzHighTimeArithmetic, CompoundOperatorsMatchTheFreeForms)
+{
     rzHighTime t(100, 0.9);
     t += rzHighTime(0, 0.2);
     ExpectTime({"+= time", t, 101, 0.1});
@@ -56,14 +61,16 @@ TEST(rzHighTimeArithmetic, CompoundOperatorsMatchTheFreeForms) {
     ExpectTime({"-= time", t, -1, 0.8});
 }
 
-TEST(rzHighTimeArithmetic, SubtractWithMissingOperandIsZero) {
+TEST(rzHighTimeArithmetic, SubtractWithMissingOperandIsZero)
+{
     const rzHighTime a(5, 0.5);
     EXPECT_EQ(rzHighTime::Subtract(&a, nullptr), rzHighTime(0, 0.0));
     EXPECT_EQ(rzHighTime::Subtract(nullptr, &a), rzHighTime(0, 0.0));
     EXPECT_DOUBLE_EQ(rzHighTime::ToOleDate(nullptr), 0.0);
 }
 
-TEST(rzHighTimeCompare, OrdersBySecondsThenFractionAlsoBefore1970) {
+TEST(rzHighTimeCompare, OrdersBySecondsThenFractionAlsoBefore1970)
+{
     EXPECT_LT(rzHighTime(5, 0.9), rzHighTime(6, 0.1));
     EXPECT_GT(rzHighTime(6, 0.1), rzHighTime(5, 0.9));
     EXPECT_EQ(rzHighTime(5, 0.2), rzHighTime(5, 0.2));
@@ -77,9 +84,10 @@ TEST(rzHighTimeCompare, OrdersBySecondsThenFractionAlsoBefore1970) {
     EXPECT_NE(rzHighTime(-1, 0.5), rzHighTime(-2, 0.5));
 }
 
-TEST(rzHighTimeConvert, MillisecondsSecondsAndFraction) {
-    EXPECT_EQ(rzHighTime(10, 0.0004).ToMilliseconds(), 10001);  // partial ms rounds up
-    EXPECT_EQ(rzHighTime(10, 0.007).ToMilliseconds(), 10007);   // 0.007 * 1000 is not 8
+TEST(rzHighTimeConvert, MillisecondsSecondsAndFraction)
+{
+    EXPECT_EQ(rzHighTime(10, 0.0004).ToMilliseconds(), 10001); // partial ms rounds up
+    EXPECT_EQ(rzHighTime(10, 0.007).ToMilliseconds(), 10007);  // 0.007 * 1000 is not 8
     EXPECT_EQ(rzHighTime(10, 0.0).ToMilliseconds(), 10000);
     EXPECT_EQ(rzHighTime(-2, 0.5).ToMilliseconds(), -1500);
 
@@ -100,7 +108,8 @@ TEST(rzHighTimeConvert, MillisecondsSecondsAndFraction) {
     EXPECT_DOUBLE_EQ(rzHighTime(3, 0.25).GetFraction(), 0.25);
 }
 
-TEST(rzHighTimeConvert, OleDateRoundTrip) {
+TEST(rzHighTimeConvert, OleDateRoundTrip)
+{
     EXPECT_DOUBLE_EQ(rzHighTime(0, 0.0).ToOleDate(), 25569.0);
     EXPECT_DOUBLE_EQ(rzHighTime(86400, 0.5).ToOleDate(), 25570.0 + 0.5 / 86400.0);
     EXPECT_DOUBLE_EQ(rzHighTime(0, 0.0).ToOleDateWithOffset(-5, 1), 25569.0 - 4.0 / 24.0);
@@ -117,28 +126,32 @@ TEST(rzHighTimeConvert, OleDateRoundTrip) {
     }
 }
 
-TEST(rzHighTimeText, DecimalSecondsAndRoundedMilliseconds) {
-    struct Case {
+TEST(rzHighTimeText, DecimalSecondsAndRoundedMilliseconds)
+{
+    struct Case
+    {
         rzHighTime time;
         const char* text;
     } const cases[] = {
         {rzHighTime(1400000000, 0.25), "1400000000.250"},
         {rzHighTime(0, 0.0), "0.000"},
-        {rzHighTime(4, 0.9996), "5.000"},  // rounds up into the next second
+        {rzHighTime(4, 0.9996), "5.000"}, // rounds up into the next second
         {rzHighTime(-2, 0.5), "-1.500"},
         {rzHighTime(-1, -0.5), "-1.500"},
         {rzHighTime(-1, 0.5), "-0.500"},
         {rzHighTime(-5, 0.0), "-5.000"},
         {rzHighTime(int64_t(1) << 40, 0.125), "1099511627776.125"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.time.ToText(), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.time.ToText(), c.text);
 
     char small[6];
     EXPECT_EQ(rzHighTime(1400000000, 0.25).ToText(small, sizeof small), 14);
     EXPECT_STREQ(small, "14000");
 }
 
-TEST(rzHighTimeFormat, CalendarTextAndErrors) {
+TEST(rzHighTimeFormat, CalendarTextAndErrors)
+{
     char buffer[64];
     const rzHighTime noon(1400000000 - 1400000000 % 86400 + 43200, 0.25);
     ASSERT_GT(noon.FormatUTC(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S"), 0);
@@ -155,21 +168,23 @@ TEST(rzHighTimeFormat, CalendarTextAndErrors) {
 
     char tiny[4] = "abc";
     EXPECT_EQ(before1970.FormatUTC(tiny, sizeof tiny, "%Y"), 0);
-    EXPECT_STREQ(tiny, "");  // no room for "Error"
-    EXPECT_EQ(noon.FormatUTC(tiny, sizeof tiny, "%Y-%m-%d"), 0);  // does not fit
+    EXPECT_STREQ(tiny, "");                                      // no room for "Error"
+    EXPECT_EQ(noon.FormatUTC(tiny, sizeof tiny, "%Y-%m-%d"), 0); // does not fit
     EXPECT_STREQ(tiny, "");
     EXPECT_EQ(rzHighTime(INT64_MAX / 2, 0.0).FormatUTC(buffer, sizeof buffer, "%Y"), 0);
     EXPECT_STREQ(buffer, "Error");
 }
 
-rzWallClockReading FixedNoon() {
+rzWallClockReading FixedNoon()
+{
     rzWallClockReading reading;
     reading.seconds = 1400000000 - 1400000000 % 86400 + 43200;
-    reading.nanoseconds = 250999999;  // below the millisecond is dropped
+    reading.nanoseconds = 250999999; // below the millisecond is dropped
     return reading;
 }
 
-TEST(rzHighTimeNow, UsesTheWallClockWithMilliseconds) {
+TEST(rzHighTimeNow, UsesTheWallClockWithMilliseconds)
+{
     rzHighTime::SetWallClock(&FixedNoon);
     const rzHighTime now = rzHighTime::Now();
     rzHighTime::SetWallClock(nullptr);
@@ -177,7 +192,7 @@ TEST(rzHighTimeNow, UsesTheWallClockWithMilliseconds) {
     EXPECT_DOUBLE_EQ(now.fraction, 0.25);
 
     const rzHighTime real = rzHighTime::Now();
-    EXPECT_GT(real.seconds, 1700000000);  // the system clock is back
+    EXPECT_GT(real.seconds, 1700000000); // the system clock is back
     EXPECT_DOUBLE_EQ(real.fraction * 1000.0, std::round(real.fraction * 1000.0));
 }
 
@@ -185,7 +200,8 @@ TEST(rzHighTimeNow, UsesTheWallClockWithMilliseconds) {
 
 // Times read from a damaged file can hold any 64-bit seconds: the arithmetic
 // must saturate instead of overflowing (UBSan aborts on signed overflow).
-TEST(rzHighTimeRange, ExtremeSecondsSaturateInsteadOfOverflowing) {
+TEST(rzHighTimeRange, ExtremeSecondsSaturateInsteadOfOverflowing)
+{
     const int64_t top = INT64_MAX;
     const int64_t bottom = INT64_MIN;
     EXPECT_EQ(top, (rzHighTime(top, 0.5) + rzHighTime(1, 0.6)).seconds);

@@ -16,12 +16,16 @@ using namespace std::chrono_literals;
 
 // A worker that loops until its run flag is cleared, as the program's threads do.
 // It reports the end of its body through a flag that outlives it.
-class PollingWorker : public rzThread {
+class PollingWorker : public rzThread
+{
 public:
-    PollingWorker(bool startNow, std::atomic<bool>* finished) : finished_(finished) {
-        if (startNow) Start();
+    PollingWorker(bool startNow, std::atomic<bool>* finished) : finished_(finished)
+    {
+        if (startNow)
+            Start();
     }
-    ~PollingWorker() override {
+    ~PollingWorker() override
+    {
         running = false;
         Join();
     }
@@ -30,11 +34,13 @@ public:
     std::atomic<bool> sawStarted{false};
 
 protected:
-    int Entry() override {
+    int Entry() override
+    {
         sawStarted = IsStarted();
         bodies++;
-        while (running) Sleep(1);
-        Sleep(20);  // still busy when the destructor begins to wait
+        while (running)
+            Sleep(1);
+        Sleep(20); // still busy when the destructor begins to wait
         *finished_ = true;
         return 42;
     }
@@ -43,30 +49,35 @@ private:
     std::atomic<bool>* finished_;
 };
 
-TEST(rzThread, DestructorWaitsForTheBodyToReturn) {
+TEST(rzThread, DestructorWaitsForTheBodyToReturn)
+{
     std::atomic<bool> finished{false};
     auto* worker = new PollingWorker(true, &finished);
-    while (worker->bodies == 0) std::this_thread::yield();
+    while (worker->bodies == 0)
+        std::this_thread::yield();
     EXPECT_FALSE(finished);
     delete worker;
     EXPECT_TRUE(finished);
 }
 
-TEST(rzThread, BodyStartedFromConstructorSeesStartedAndRunsOnce) {
+TEST(rzThread, BodyStartedFromConstructorSeesStartedAndRunsOnce)
+{
     std::atomic<bool> finished{false};
     PollingWorker worker(true, &finished);
-    EXPECT_TRUE(worker.Start());  // a second Start changes nothing
-    while (worker.bodies == 0) std::this_thread::yield();
+    EXPECT_TRUE(worker.Start()); // a second Start changes nothing
+    while (worker.bodies == 0)
+        std::this_thread::yield();
     worker.running = false;
     worker.Join();
     EXPECT_TRUE(finished);
     EXPECT_TRUE(worker.sawStarted);
     EXPECT_EQ(worker.bodies, 1);
     EXPECT_EQ(worker.GetExitCode(), 42);
-    worker.Join();  // joining again is harmless
+    worker.Join(); // joining again is harmless
 }
 
-TEST(rzThread, NeverStartedObjectDestroysAtOnce) {
+TEST(rzThread, NeverStartedObjectDestroysAtOnce)
+{
     std::atomic<bool> finished{false};
     PollingWorker worker(false, &finished);
     EXPECT_FALSE(worker.IsStarted());
@@ -74,14 +85,16 @@ TEST(rzThread, NeverStartedObjectDestroysAtOnce) {
     EXPECT_EQ(worker.bodies, 0);
 }
 
-class SelfDeletingWorker : public rzThread {
+class SelfDeletingWorker : public rzThread
+{
 public:
     explicit SelfDeletingWorker(std::promise<void>* done) : done_(done) {}
 
 protected:
-    int Entry() override {
+    int Entry() override
+    {
         std::promise<void>* done = done_;
-        delete this;  // detaches instead of waiting for itself
+        delete this; // detaches instead of waiting for itself
         done->set_value();
         return 0;
     }
@@ -90,15 +103,17 @@ private:
     std::promise<void>* done_;
 };
 
-TEST(rzThread, BodyThatDestroysItsOwnObjectDoesNotHang) {
+TEST(rzThread, BodyThatDestroysItsOwnObjectDoesNotHang)
+{
     std::promise<void> done;
     auto finished = done.get_future();
     (new SelfDeletingWorker(&done))->Start();
     EXPECT_EQ(finished.wait_for(5s), std::future_status::ready);
-    std::this_thread::sleep_for(10ms);  // let the detached thread end before exit
+    std::this_thread::sleep_for(10ms); // let the detached thread end before exit
 }
 
-TEST(rzMutex, RecursiveLockCountsDepthAndFreesAfterLastUnlock) {
+TEST(rzMutex, RecursiveLockCountsDepthAndFreesAfterLastUnlock)
+{
     rzMutex mutex;
     mutex.Lock();
     EXPECT_EQ(mutex.GetDepth(), 1);
@@ -116,12 +131,14 @@ TEST(rzMutex, RecursiveLockCountsDepthAndFreesAfterLastUnlock) {
 
     std::thread([&] {
         otherGotIt = mutex.TryLock();
-        if (otherGotIt) mutex.Unlock();
+        if (otherGotIt)
+            mutex.Unlock();
     }).join();
     EXPECT_TRUE(otherGotIt);
 }
 
-TEST(rzMutex, UnlockWithoutLockOrFromAnotherThreadIsIgnored) {
+TEST(rzMutex, UnlockWithoutLockOrFromAnotherThreadIsIgnored)
+{
     rzMutex mutex;
     EXPECT_EQ(mutex.Unlock(), 0);
     EXPECT_EQ(mutex.GetDepth(), 0);
@@ -135,7 +152,8 @@ TEST(rzMutex, UnlockWithoutLockOrFromAnotherThreadIsIgnored) {
     mutex.Unlock();
 }
 
-TEST(rzMutex, LockerGuardsAScopeAndCountersStayExact) {
+TEST(rzMutex, LockerGuardsAScopeAndCountersStayExact)
+{
     rzMutex mutex;
     long counter = 0;
     std::vector<std::thread> threads;
@@ -147,12 +165,14 @@ TEST(rzMutex, LockerGuardsAScopeAndCountersStayExact) {
                 ++counter;
             }
         });
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(counter, 40000);
     EXPECT_EQ(mutex.GetDepth(), 0);
 }
 
-TEST(rzCondition, SignalBeforeWaitIsNotLostAndWaitResetsIt) {
+TEST(rzCondition, SignalBeforeWaitIsNotLostAndWaitResetsIt)
+{
     rzMutex mutex;
     rzCondition condition(mutex);
     condition.Signal();
@@ -170,7 +190,8 @@ TEST(rzCondition, SignalBeforeWaitIsNotLostAndWaitResetsIt) {
     mutex.Unlock();
 }
 
-TEST(rzCondition, WaitWithTimeOutReallyTimesOutAndHoldsTheMutexAgain) {
+TEST(rzCondition, WaitWithTimeOutReallyTimesOutAndHoldsTheMutexAgain)
+{
     rzMutex mutex;
     rzCondition condition(mutex);
     mutex.Lock();
@@ -182,15 +203,16 @@ TEST(rzCondition, WaitWithTimeOutReallyTimesOutAndHoldsTheMutexAgain) {
     EXPECT_EQ(mutex.GetDepth(), 0);
 }
 
-TEST(rzCondition, WaitReleasesEveryLockLevelSoTheSignallerCanLock) {
+TEST(rzCondition, WaitReleasesEveryLockLevelSoTheSignallerCanLock)
+{
     rzMutex mutex;
     rzCondition condition(mutex);
     int reply = 0;
 
     mutex.Lock();
-    mutex.Lock();  // the waiter holds two levels, as nested callers do
+    mutex.Lock(); // the waiter holds two levels, as nested callers do
     std::thread signaller([&] {
-        rzMutexLocker lock(mutex);  // deadlocks if Wait released one level only
+        rzMutexLocker lock(mutex); // deadlocks if Wait released one level only
         reply = 7;
         condition.Signal();
     });
@@ -203,7 +225,8 @@ TEST(rzCondition, WaitReleasesEveryLockLevelSoTheSignallerCanLock) {
     signaller.join();
 }
 
-TEST(rzCondition, SignalWakesEveryWaiter) {
+TEST(rzCondition, SignalWakesEveryWaiter)
+{
     rzMutex mutex;
     rzCondition condition(mutex);
     std::atomic<int> waiting{0};
@@ -213,14 +236,17 @@ TEST(rzCondition, SignalWakesEveryWaiter) {
         waiters.emplace_back([&] {
             rzMutexLocker lock(mutex);
             waiting++;
-            if (condition.Wait(5000)) woken++;
+            if (condition.Wait(5000))
+                woken++;
         });
-    while (waiting < 3) std::this_thread::yield();
+    while (waiting < 3)
+        std::this_thread::yield();
     {
-        rzMutexLocker lock(mutex);  // every waiter is inside Wait once we hold it
+        rzMutexLocker lock(mutex); // every waiter is inside Wait once we hold it
         condition.Signal();
     }
-    for (auto& waiter : waiters) waiter.join();
+    for (auto& waiter : waiters)
+        waiter.join();
     EXPECT_EQ(woken, 3);
 }
 
@@ -228,7 +254,8 @@ TEST(rzCondition, SignalWakesEveryWaiter) {
 // resets the event, posts a request and waits; a server thread answers it under
 // the same mutex. A lost signal hangs (caught by the time-out), a stale one
 // returns a previous answer.
-TEST(rzCondition, RequestAndWaitGetsEachAnswerExactlyOnce) {
+TEST(rzCondition, RequestAndWaitGetsEachAnswerExactlyOnce)
+{
     rzMutex replyLock;
     rzCondition replied(replyLock);
     std::mutex requestMutex;
@@ -244,7 +271,8 @@ TEST(rzCondition, RequestAndWaitGetsEachAnswerExactlyOnce) {
             {
                 std::unique_lock<std::mutex> lock(requestMutex);
                 requestPosted.wait(lock, [&] { return stop || request != served; });
-                if (stop) return;
+                if (stop)
+                    return;
                 next = served = request;
             }
             rzMutexLocker lock(replyLock);

@@ -54,7 +54,7 @@ TEST(Sockets, AddressesAndEmptyReceives)
     int error = 0;
     EXPECT_FALSE(SocketResolveIPv4("", address, error));
     EXPECT_EQ(error, EINVAL);
-    EXPECT_TRUE(SocketResolveIPv4("127.0.0.2", address, error));  // dotted: no lookup
+    EXPECT_TRUE(SocketResolveIPv4("127.0.0.2", address, error)); // dotted: no lookup
 
     int udp = UdpSocket(error);
     ASSERT_GE(udp, 0);

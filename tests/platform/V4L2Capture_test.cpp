@@ -66,17 +66,19 @@ TEST(V4L2CaptureDevices, StartAndStopWithoutDeviceAreSafe)
     EXPECT_FALSE(capture.IsRunning());
 }
 
-struct ConversionCase {
+struct ConversionCase
+{
     const char* name;
     uint32_t pixelFormat;
     int width;
     int height;
     int bytesPerLine;
     std::vector<uint8_t> source;
-    std::vector<uint8_t> expected;  // bottom-up BGR (RGB565: bottom-up 16-bit)
+    std::vector<uint8_t> expected; // bottom-up BGR (RGB565: bottom-up 16-bit)
 };
 
-class V4L2FrameConversion : public ::testing::TestWithParam<ConversionCase> {};
+class V4L2FrameConversion : public ::testing::TestWithParam<ConversionCase>
+{};
 
 TEST_P(V4L2FrameConversion, GivesBottomUpGrabberOrder)
 {
@@ -91,19 +93,31 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, V4L2FrameConversion,
     ::testing::Values(
         // Two rows of one pixel: the rows change places.
-        ConversionCase{"Bgr24", V4L2_PIX_FMT_BGR24, 1, 2, 3, {1, 2, 3, 4, 5, 6}, {4, 5, 6, 1, 2, 3}},
-        ConversionCase{"Rgb24", V4L2_PIX_FMT_RGB24, 1, 2, 3, {1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}},
+        ConversionCase{
+            "Bgr24", V4L2_PIX_FMT_BGR24, 1, 2, 3, {1, 2, 3, 4, 5, 6}, {4, 5, 6, 1, 2, 3}},
+        ConversionCase{
+            "Rgb24", V4L2_PIX_FMT_RGB24, 1, 2, 3, {1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}},
         // Padded rows (bytesperline 4 for 3 bytes of pixels) lose their padding;
         // the last row may come without it.
-        ConversionCase{"Bgr24Padded", V4L2_PIX_FMT_BGR24, 1, 2, 4, {1, 2, 3, 99, 4, 5, 6},
-                       {4, 5, 6, 1, 2, 3}},
-        ConversionCase{"Rgb565", V4L2_PIX_FMT_RGB565, 2, 2, 4, {1, 2, 3, 4, 5, 6, 7, 8},
+        ConversionCase{
+            "Bgr24Padded", V4L2_PIX_FMT_BGR24, 1, 2, 4, {1, 2, 3, 99, 4, 5, 6}, {4, 5, 6, 1, 2, 3}},
+        ConversionCase{"Rgb565",
+                       V4L2_PIX_FMT_RGB565,
+                       2,
+                       2,
+                       4,
+                       {1, 2, 3, 4, 5, 6, 7, 8},
                        {5, 6, 7, 8, 1, 2, 3, 4}},
         // Y'CbCr black and white, then a pure grey pair.
-        ConversionCase{"YuyvBlackWhite", V4L2_PIX_FMT_YUYV, 2, 1, 4, {16, 128, 235, 128},
+        ConversionCase{"YuyvBlackWhite",
+                       V4L2_PIX_FMT_YUYV,
+                       2,
+                       1,
+                       4,
+                       {16, 128, 235, 128},
                        {0, 0, 0, 255, 255, 255}},
-        ConversionCase{"YuyvRed", V4L2_PIX_FMT_YUYV, 2, 1, 4, {81, 90, 81, 240},
-                       {0, 0, 255, 0, 0, 255}}),
+        ConversionCase{
+            "YuyvRed", V4L2_PIX_FMT_YUYV, 2, 1, 4, {81, 90, 81, 240}, {0, 0, 255, 0, 0, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(V4L2FrameConversionErrors, ShortOrUnknownFramesAreRefused)

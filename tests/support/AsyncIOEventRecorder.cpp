@@ -74,11 +74,16 @@ void AsyncIOEventRecorder::Clear()
 const char* AsyncIOEventTypeName(AsyncIOEventType type)
 {
     switch (type) {
-    case AsyncIOEvent_Data: return "Data";
-    case AsyncIOEvent_Error: return "Error";
-    case AsyncIOEvent_Opened: return "Opened";
-    case AsyncIOEvent_Closed: return "Closed";
-    case AsyncIOEvent_Reconnected: return "Reconnected";
+    case AsyncIOEvent_Data:
+        return "Data";
+    case AsyncIOEvent_Error:
+        return "Error";
+    case AsyncIOEvent_Opened:
+        return "Opened";
+    case AsyncIOEvent_Closed:
+        return "Closed";
+    case AsyncIOEvent_Reconnected:
+        return "Reconnected";
     }
     return "?";
 }

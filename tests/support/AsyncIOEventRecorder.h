@@ -15,12 +15,14 @@
 
 namespace fscv::test {
 
-struct RecordedIOEvent {
+struct RecordedIOEvent
+{
     AsyncIOEventType type;
-    std::vector<uint8_t> data;  // Data events only
+    std::vector<uint8_t> data; // Data events only
 };
 
-class AsyncIOEventRecorder : public AsyncIOListener {
+class AsyncIOEventRecorder : public AsyncIOListener
+{
 public:
     void OnIOEvent(AsyncIOEvent* event) override;
 

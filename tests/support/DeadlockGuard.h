@@ -14,7 +14,8 @@
 
 namespace fscv::test {
 
-inline void RunWithDeadlockGuard(const char* what, const std::function<void()>& body, int limitMs = 20000)
+inline void RunWithDeadlockGuard(const char* what, const std::function<void()>& body,
+                                 int limitMs = 20000)
 {
     std::packaged_task<void()> task(body);
     std::future<void> done = task.get_future();
@@ -25,7 +26,7 @@ inline void RunWithDeadlockGuard(const char* what, const std::function<void()>& 
         std::_Exit(3);
     }
     runner.join();
-    done.get();  // rethrows what the body threw
+    done.get(); // rethrows what the body threw
 }
 
 } // namespace fscv::test

@@ -9,7 +9,8 @@ namespace fscv::test {
 
 namespace {
 
-struct SimulatedDevice {
+struct SimulatedDevice
+{
     std::string description;
     std::string serialNumber;
     bool plugged = true;
@@ -22,13 +23,14 @@ struct SimulatedDevice {
     uint16_t flow = 0xFFFF;
     uint8_t stopBits = 0xFF;
     uint32_t writeTimeout = 0;
-    std::string received;  // device -> host, not yet read
-    std::string sent;      // host -> device
+    std::string received; // device -> host, not yet read
+    std::string sent;     // host -> device
 };
 
 } // namespace
 
-struct FakeFtdiDriver::Core {
+struct FakeFtdiDriver::Core
+{
     mutable std::mutex mutex;
     std::vector<SimulatedDevice> devices;
     int32_t listStatus = FtdiStatus_Ok;
@@ -39,14 +41,14 @@ struct FakeFtdiDriver::Core {
 namespace {
 
 // Counts overlapping driver calls and stretches each by the configured delay.
-class CallScope {
+class CallScope
+{
 public:
     CallScope(FakeFtdiDriver::Core& core, std::atomic<int>& maxOverlap) : m_core(core)
     {
         const int now = ++m_core.inFlight;
         int seen = maxOverlap.load();
-        while (now > seen && !maxOverlap.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !maxOverlap.compare_exchange_weak(seen, now)) {}
         int delay;
         {
             std::lock_guard<std::mutex> lock(m_core.mutex);
@@ -71,12 +73,15 @@ std::vector<size_t> PluggedDevices(const std::vector<SimulatedDevice>& devices)
     return plugged;
 }
 
-class FakeFtdiDevice : public FtdiDevice {
+class FakeFtdiDevice : public FtdiDevice
+{
 public:
-    FakeFtdiDevice(std::shared_ptr<FakeFtdiDriver::Core> core, size_t device, std::atomic<int>& maxOverlap)
-        : m_core(std::move(core)), m_device(device), m_maxOverlap(maxOverlap)
-    {
-    }
+    FakeFtdiDevice(std::shared_ptr<FakeFtdiDriver::Core> core, size_t device,
+                   std::atomic<int>& maxOverlap)
+        : m_core(std::move(core)),
+          m_device(device),
+          m_maxOverlap(maxOverlap)
+    {}
     ~FakeFtdiDevice() override
     {
         if (m_open)

@@ -21,7 +21,8 @@
 
 namespace fscv::test {
 
-class FakeFtdiDriver : public FtdiDriver {
+class FakeFtdiDriver : public FtdiDriver
+{
 public:
     FakeFtdiDriver();
     ~FakeFtdiDriver() override;
@@ -63,7 +64,7 @@ public:
     int32_t ListDescription(uint32_t index, std::string& description) override;
     int32_t ListSerialNumber(uint32_t index, std::string& serialNumber) override;
 
-    struct Core;  // the devices, shared with the open handles
+    struct Core; // the devices, shared with the open handles
 
 private:
     std::shared_ptr<Core> m_core;

@@ -113,17 +113,19 @@ void FakeVideoCaptureSource::PixelOf(int64_t n, int x, int y, uint8_t rgb[3])
     rgb[2] = uint8_t(24 * x + 2);
 }
 
-std::vector<uint8_t> FakeVideoCaptureSource::MakeSample(int64_t n, int width, int height, bool rgb565)
+std::vector<uint8_t> FakeVideoCaptureSource::MakeSample(int64_t n, int width, int height,
+                                                        bool rgb565)
 {
     std::vector<uint8_t> sample(size_t(width) * size_t(height) * (rgb565 ? 2u : 3u));
     uint8_t* out = sample.data();
     for (int row = 0; row < height; ++row) {
-        const int y = height - 1 - row;  // bottom-up
+        const int y = height - 1 - row; // bottom-up
         for (int x = 0; x < width; ++x) {
             uint8_t rgb[3];
             PixelOf(n, x, y, rgb);
             if (rgb565) {
-                const uint16_t p = uint16_t(((rgb[0] & 0xF8) << 8) | ((rgb[1] & 0xFC) << 3) | (rgb[2] >> 3));
+                const uint16_t p =
+                    uint16_t(((rgb[0] & 0xF8) << 8) | ((rgb[1] & 0xFC) << 3) | (rgb[2] >> 3));
                 *out++ = uint8_t(p & 0xFF);
                 *out++ = uint8_t(p >> 8);
             } else {

@@ -16,26 +16,29 @@
 
 namespace fscv::test {
 
-struct FakeVideoConfig {
+struct FakeVideoConfig
+{
     std::vector<std::string> deviceNames{"Fake Camera"};
     int width = 8;
     int height = 6;
     bool rgb565 = false;
     std::chrono::microseconds framePeriod{2000};
-    int64_t maxFrames = -1;        // stop delivering after this many (-1: no limit)
-    bool failEnumeration = false;  // ListDevices fails (no device folder)
-    bool failOpen = false;         // Open fails as a device that went away
+    int64_t maxFrames = -1;       // stop delivering after this many (-1: no limit)
+    bool failEnumeration = false; // ListDevices fails (no device folder)
+    bool failOpen = false;        // Open fails as a device that went away
     bool failStart = false;
 };
 
-class FakeVideoCaptureSource : public VideoCaptureSource {
+class FakeVideoCaptureSource : public VideoCaptureSource
+{
 public:
     using Config = FakeVideoConfig;
 
     explicit FakeVideoCaptureSource(Config config = Config{});
     ~FakeVideoCaptureSource() override;
 
-    bool ListDevices(std::vector<VideoCaptureDeviceInfo>* devices, VideoCaptureError* error) override;
+    bool ListDevices(std::vector<VideoCaptureDeviceInfo>* devices,
+                     VideoCaptureError* error) override;
     bool Open(int index, VideoCaptureError* error) override;
     bool IsOpen() const override { return m_open; }
     VideoCaptureFormat GetFormat() const override;
@@ -47,7 +50,8 @@ public:
     int64_t FramesSent() const { return m_framesSent.load(); }
     int OpenedIndex() const { return m_openedIndex; }
     // Blocks until at least n frames were sent (or the time is up).
-    bool WaitForFrames(int64_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+    bool WaitForFrames(int64_t n,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
     // The top-down picture of frame n at (x, y) as red, green, blue.
     static void PixelOf(int64_t n, int x, int y, uint8_t rgb[3]);

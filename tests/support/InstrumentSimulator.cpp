@@ -28,12 +28,14 @@ double NowMs()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-struct Field {
+struct Field
+{
     const char* name;
     int bytes;
 };
 
-struct Layout {
+struct Layout
+{
     uint16_t id;
     const char* name;
     std::vector<Field> fields;
@@ -48,11 +50,25 @@ const std::vector<Layout>& Layouts()
         {3, "Reset", {}},
         {5, "Status", {}},
         {8, "DevType", {}},
-        {100, "Setup", {{"dac_start", 2}, {"dac_end", 2}, {"dac_step", 1}, {"ad_step", 1},
-                        {"sweep_trigger", 1}, {"sweep_trigger_10us", 1}, {"sweep_width_cf", 1},
-                        {"sweep_width_cf_10us", 1}}},
-        {101, "Stim", {{"trigger", 1}, {"trigger_10us", 1}, {"width_count", 2}, {"width_mult", 1},
-                       {"interval", 1}, {"interval_10us", 1}, {"dac", 2}}},
+        {100,
+         "Setup",
+         {{"dac_start", 2},
+          {"dac_end", 2},
+          {"dac_step", 1},
+          {"ad_step", 1},
+          {"sweep_trigger", 1},
+          {"sweep_trigger_10us", 1},
+          {"sweep_width_cf", 1},
+          {"sweep_width_cf_10us", 1}}},
+        {101,
+         "Stim",
+         {{"trigger", 1},
+          {"trigger_10us", 1},
+          {"width_count", 2},
+          {"width_mult", 1},
+          {"interval", 1},
+          {"interval_10us", 1},
+          {"dac", 2}}},
         {102, "Cycle", {{"count", 1}}},
         {103, "Begin", {}},
         {104, "Condition", {}},
@@ -107,7 +123,8 @@ int FromBcd(uint32_t bcd)
 int32_t InstrumentSimulator::SampleCode(uint8_t cycleId, int sample)
 {
     const double pi = 3.14159265358979323846;
-    int32_t code = static_cast<int32_t>(std::lround(120000.0 * std::sin(2.0 * pi * (sample + 7.0 * cycleId) / 1000.0)));
+    int32_t code = static_cast<int32_t>(
+        std::lround(120000.0 * std::sin(2.0 * pi * (sample + 7.0 * cycleId) / 1000.0)));
     if ((code & 0xFFFF) == 0x3030)
         code += 1;
     return code;
@@ -115,7 +132,8 @@ int32_t InstrumentSimulator::SampleCode(uint8_t cycleId, int sample)
 
 std::vector<uint8_t> InstrumentSimulator::BuildFrame(uint8_t cycleId, int samplesPerSweep)
 {
-    static const uint8_t header[12] = {kStx, '0', '0', '0', 'B', '0', '7', 'D', '1', '5', '1', kEtx};
+    static const uint8_t header[12] = {kStx, '0', '0', '0', 'B', '0',
+                                       '7',  'D', '1', '5', '1', kEtx};
     std::vector<uint8_t> frame(kFrameSize, '0');
     std::memcpy(frame.data(), header, sizeof header);
     frame[12] = cycleId;
@@ -133,7 +151,8 @@ std::vector<uint8_t> InstrumentSimulator::BuildFrame(uint8_t cycleId, int sample
     for (size_t i = 12; i < 13 + 2000; ++i)
         sum += frame[i];
     char checksum[3];
-    std::snprintf(checksum, sizeof checksum, "%02X", static_cast<unsigned>(static_cast<uint8_t>(~sum)));
+    std::snprintf(checksum, sizeof checksum, "%02X",
+                  static_cast<unsigned>(static_cast<uint8_t>(~sum)));
     frame[2013] = static_cast<uint8_t>(checksum[0]);
     frame[2014] = static_cast<uint8_t>(checksum[1]);
     frame[2015] = kEtx;
@@ -155,7 +174,8 @@ std::string InstrumentSimulator::BuildPacket(uint16_t id, const std::string& pay
     const std::string body = std::string(idText) + payloadHex;
     char checksum[3];
     std::snprintf(checksum, sizeof checksum, "%02X", static_cast<unsigned>(PacketChecksum(body)));
-    return std::string(1, static_cast<char>(kStx)) + body + checksum + std::string(1, static_cast<char>(kEtx));
+    return std::string(1, static_cast<char>(kStx)) + body + checksum
+         + std::string(1, static_cast<char>(kEtx));
 }
 
 const char* InstrumentSimulator::CommandName(uint16_t id)
@@ -164,7 +184,8 @@ const char* InstrumentSimulator::CommandName(uint16_t id)
     return layout ? layout->name : "Unknown";
 }
 
-int InstrumentSimulator::SamplesFromSetup(uint16_t dacStart, uint16_t dacEnd, uint8_t dacStep, uint8_t adStep)
+int InstrumentSimulator::SamplesFromSetup(uint16_t dacStart, uint16_t dacEnd, uint8_t dacStep,
+                                          uint8_t adStep)
 {
     if (dacStep == 0 || adStep == 0 || dacStart <= dacEnd)
         return 0;
@@ -174,10 +195,12 @@ int InstrumentSimulator::SamplesFromSetup(uint16_t dacStart, uint16_t dacEnd, ui
 
 // --- Running simulator -------------------------------------------------------------
 
-InstrumentSimulator::InstrumentSimulator(PtyPair& pty) : InstrumentSimulator(Transport::Pty, &pty) {}
+InstrumentSimulator::InstrumentSimulator(PtyPair& pty) : InstrumentSimulator(Transport::Pty, &pty)
+{}
 
 InstrumentSimulator::InstrumentSimulator(Transport transport, PtyPair* pty)
-    : m_transport(transport), m_pty(pty)
+    : m_transport(transport),
+      m_pty(pty)
 {
     if (m_transport == Transport::Tcp) {
         m_listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -188,7 +211,8 @@ InstrumentSimulator::InstrumentSimulator(Transport transport, PtyPair* pty)
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = 0;
         socklen_t length = sizeof address;
-        if (m_listenFd >= 0 && bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        if (m_listenFd >= 0
+            && bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
             && listen(m_listenFd, 4) == 0
             && getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
             m_port = ntohs(address.sin_port);
@@ -366,13 +390,24 @@ void InstrumentSimulator::ApplyCommand(const Command& command)
         m_sweepTrigger = static_cast<uint8_t>(field("sweep_trigger"));
         m_sweepTrigger10us = static_cast<uint8_t>(field("sweep_trigger_10us"));
         break;
-    case 102: m_cycleCount = static_cast<uint8_t>(field("count")); break;
-    case 103: startStreaming(m_cycleCount); break;
+    case 102:
+        m_cycleCount = static_cast<uint8_t>(field("count"));
+        break;
+    case 103:
+        startStreaming(m_cycleCount);
+        break;
     case 104:
-    case 105: m_framesLeft = 0; break;
-    case 106: startStreaming(-1); break;
-    case 108: startStreaming(static_cast<long>(field("sweep1") + field("stim") + field("sweep2"))); break;
-    default: break;
+    case 105:
+        m_framesLeft = 0;
+        break;
+    case 106:
+        startStreaming(-1);
+        break;
+    case 108:
+        startStreaming(static_cast<long>(field("sweep1") + field("stim") + field("sweep2")));
+        break;
+    default:
+        break;
     }
 }
 
@@ -401,7 +436,8 @@ void InstrumentSimulator::SendFrameIfDue()
 
     m_cycleId = static_cast<uint8_t>(m_cycleId + m_skip);
     m_skip = 0;
-    std::vector<uint8_t> frame = BuildFrame(m_cycleId, SamplesFromSetup(m_dacStart, m_dacEnd, m_dacStep, m_adStep));
+    std::vector<uint8_t> frame =
+        BuildFrame(m_cycleId, SamplesFromSetup(m_dacStart, m_dacEnd, m_dacStep, m_adStep));
     m_cycleId = static_cast<uint8_t>(m_cycleId + 1);
     if (m_silent)
         return;
@@ -412,11 +448,20 @@ void InstrumentSimulator::SendFrameIfDue()
         m_garbles.pop_front();
     }
     switch (garble) {
-    case Garble::None: break;
-    case Garble::CorruptHeader: frame[4] = 'C'; break;
-    case Garble::CutShort: frame.resize(kFrameSize / 2); break;
-    case Garble::WrongTrailer: frame[kFrameSize - 1] = 0x04; break;
-    case Garble::CorruptSample: frame[13 + 101] ^= 0x01; break;
+    case Garble::None:
+        break;
+    case Garble::CorruptHeader:
+        frame[4] = 'C';
+        break;
+    case Garble::CutShort:
+        frame.resize(kFrameSize / 2);
+        break;
+    case Garble::WrongTrailer:
+        frame[kFrameSize - 1] = 0x04;
+        break;
+    case Garble::CorruptSample:
+        frame[13 + 101] ^= 0x01;
+        break;
     case Garble::GarbageBefore: {
         std::vector<uint8_t> garbage(37);
         for (uint8_t& byte : garbage)

@@ -44,22 +44,25 @@
 
 namespace fscv::test {
 
-class InstrumentSimulator {
+class InstrumentSimulator
+{
 public:
     // Damage applied to the next frame sent.
-    enum class Garble {
+    enum class Garble
+    {
         None,
-        CorruptHeader,   // one header byte changed: the frame must be dropped
-        CutShort,        // only the first half of the frame is sent
-        WrongTrailer,    // the final ETX replaced: the frame must be dropped
-        CorruptSample,   // one sample byte flipped, checksum left as it was
-        GarbageBefore,   // 37 random bytes before the frame (the frame itself is good)
+        CorruptHeader, // one header byte changed: the frame must be dropped
+        CutShort,      // only the first half of the frame is sent
+        WrongTrailer,  // the final ETX replaced: the frame must be dropped
+        CorruptSample, // one sample byte flipped, checksum left as it was
+        GarbageBefore, // 37 random bytes before the frame (the frame itself is good)
     };
 
-    struct Command {
+    struct Command
+    {
         uint16_t id = 0;
         std::string name;
-        std::string payload;                 // the hex text as received
+        std::string payload;                    // the hex text as received
         std::map<std::string, uint32_t> fields; // decoded arguments by layout name
         bool checksumOk = false;
     };
@@ -71,7 +74,8 @@ public:
     static std::string BuildPacket(uint16_t id, const std::string& payloadHex);
     static const char* CommandName(uint16_t id);
     // Samples per sweep of the default Setup (2808, 350, 2, 3): 818.
-    static int SamplesFromSetup(uint16_t dacStart, uint16_t dacEnd, uint8_t dacStep, uint8_t adStep);
+    static int SamplesFromSetup(uint16_t dacStart, uint16_t dacEnd, uint8_t dacStep,
+                                uint8_t adStep);
 
     // --- Running simulator ----------------------------------------------------------
     // Plays the instrument at the master side of `pty` (which must outlive it).
@@ -114,7 +118,11 @@ public:
     bool IsStreaming() const;
 
 private:
-    enum class Transport { Pty, Tcp };
+    enum class Transport
+    {
+        Pty,
+        Tcp
+    };
     InstrumentSimulator(Transport transport, PtyPair* pty);
 
     void Run();
@@ -157,7 +165,7 @@ private:
     uint8_t m_dacStep = 2, m_adStep = 3;
     uint8_t m_sweepTrigger = 199, m_sweepTrigger10us = 0;
     uint8_t m_cycleCount = 200;
-    long m_framesLeft = 0;      // -1: continuous
+    long m_framesLeft = 0; // -1: continuous
     uint8_t m_cycleId = 0;
     double m_nextFrameMs = 0.0; // on the simulator's clock
     std::atomic<uint64_t> m_framesSent{0};

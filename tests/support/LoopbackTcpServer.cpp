@@ -16,7 +16,8 @@ using Clock = std::chrono::steady_clock;
 
 int ServerMillisecondsLeft(Clock::time_point deadline)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -57,7 +58,8 @@ bool LoopbackTcpServer::Listen()
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address = LoopbackAddress(m_port);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || listen(fd, 4) != 0) {
         close(fd);
         return false;
     }
@@ -116,7 +118,8 @@ std::vector<uint8_t> LoopbackTcpServer::Receive(size_t count, int timeoutMs)
             break;
         uint8_t buffer[4096];
         size_t want = count - received.size();
-        ssize_t n = recv(m_client, buffer, want < sizeof buffer ? want : sizeof buffer, MSG_DONTWAIT);
+        ssize_t n =
+            recv(m_client, buffer, want < sizeof buffer ? want : sizeof buffer, MSG_DONTWAIT);
         if (n > 0)
             received.insert(received.end(), buffer, buffer + n);
         else if (n == 0 || (errno != EAGAIN && errno != EINTR))

@@ -13,7 +13,8 @@
 
 namespace fscv::test {
 
-class LoopbackTcpServer {
+class LoopbackTcpServer
+{
 public:
     // Listens on 127.0.0.1:port; port 0 picks a free one (see Port()).
     explicit LoopbackTcpServer(uint16_t port = 0);

@@ -19,7 +19,8 @@ namespace fscv::test {
 class MessageBoxCatcher : public wxModalDialogHook
 {
 public:
-    struct Box {
+    struct Box
+    {
         std::string message;
         std::string caption;
         long style = 0;

@@ -17,7 +17,8 @@ using Clock = std::chrono::steady_clock;
 
 int PtyMillisecondsLeft(Clock::time_point deadline)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -73,7 +74,8 @@ bool PtyPair::OpenPair()
     // Point the stable link at the new slave (replace atomically through a rename).
     std::string temporaryLink = m_linkPath + ".new";
     unlink(temporaryLink.c_str());
-    if (symlink(name, temporaryLink.c_str()) != 0 || rename(temporaryLink.c_str(), m_linkPath.c_str()) != 0) {
+    if (symlink(name, temporaryLink.c_str()) != 0
+        || rename(temporaryLink.c_str(), m_linkPath.c_str()) != 0) {
         close(master);
         return false;
     }
@@ -124,7 +126,7 @@ std::vector<uint8_t> PtyPair::Read(size_t count, int timeoutMs)
             break;
         pollfd waitFor{m_master, POLLIN, 0};
         if (poll(&waitFor, 1, left < 10 ? left : 10) > 0 && (waitFor.revents & POLLHUP))
-            usleep(1000);  // slave closed: POLLHUP returns at once, so do not spin
+            usleep(1000); // slave closed: POLLHUP returns at once, so do not spin
     }
     return received;
 }

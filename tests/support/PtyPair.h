@@ -21,7 +21,8 @@
 
 namespace fscv::test {
 
-class PtyPair {
+class PtyPair
+{
 public:
     // Opens the pair; IsValid() tells whether that worked. The link is named linkName
     // inside Folder(), so a port list scanning Folder() sees it like a USB adapter.

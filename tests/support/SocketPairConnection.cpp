@@ -20,7 +20,9 @@ bool MakeSocketPair(int* nearEnd, int* farEnd)
     return true;
 }
 
-SocketPairConnection::SocketPairConnection(int nearEnd, const std::string& name) : IOConnection(-1), m_fd(nearEnd)
+SocketPairConnection::SocketPairConnection(int nearEnd, const std::string& name)
+    : IOConnection(-1),
+      m_fd(nearEnd)
 {
     SerialIOConnectionSettings settings(name);
     StoreSettingsClone(&settings);

@@ -17,13 +17,14 @@ namespace fscv::test {
 // A connected pair of stream sockets; false when it could not be made.
 bool MakeSocketPair(int* nearEnd, int* farEnd);
 
-class SocketPairConnection : public IOConnection {
+class SocketPairConnection : public IOConnection
+{
 public:
     // Takes ownership of `nearEnd` (open when it is >= 0).
     explicit SocketPairConnection(int nearEnd, const std::string& name = "socketpair");
     ~SocketPairConnection() override;
 
-    bool Open(const IOConnectionSettings* settings) override;  // false: reopen through Reconnect
+    bool Open(const IOConnectionSettings* settings) override; // false: reopen through Reconnect
     bool IsOpen() override;
     uint32_t BytesAvailable() override;
     int16_t ReadByte() override;

@@ -168,12 +168,13 @@ void SyringePumpSimulator::Serve()
 {
     while (!m_stop) {
         if (m_unplug) {
-            m_pty.CloseMaster();  // on this thread, so it never races a read or write
+            m_pty.CloseMaster(); // on this thread, so it never races a read or write
             m_unplug = false;
         }
         std::vector<uint8_t> bytes = m_pty.ReadAvailable(4096, 5);
         if (bytes.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a closed slave polls at once
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(1)); // a closed slave polls at once
         else
             TakeBytes(bytes);
         SendDueReplies();

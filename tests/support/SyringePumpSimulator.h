@@ -31,7 +31,8 @@
 
 namespace fscv::test {
 
-class SyringePumpSimulator {
+class SyringePumpSimulator
+{
 public:
     explicit SyringePumpSimulator(const std::string& linkName = "ttyUSB0");
     ~SyringePumpSimulator();
@@ -71,7 +72,8 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct PendingReply {
+    struct PendingReply
+    {
         Clock::time_point due;
         std::string bytes;
     };

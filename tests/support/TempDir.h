@@ -5,7 +5,8 @@
 
 namespace fscv::test {
 
-class TempDir {
+class TempDir
+{
 public:
     TempDir();
     ~TempDir();

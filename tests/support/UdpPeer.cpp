@@ -57,8 +57,9 @@ bool UdpPeer::SendTo(uint16_t port, const void* data, size_t count, const std::s
     sockaddr_in destination = Address(address, port);
     if (m_socket < 0 || !IsLoopback(destination))
         return false;
-    return sendto(m_socket, data, count, 0, reinterpret_cast<sockaddr*>(&destination), sizeof destination)
-           == static_cast<ssize_t>(count);
+    return sendto(m_socket, data, count, 0, reinterpret_cast<sockaddr*>(&destination),
+                  sizeof destination)
+        == static_cast<ssize_t>(count);
 }
 
 bool UdpPeer::SendToGroup(const std::string& group, uint16_t port, const std::string& bytes)
@@ -67,16 +68,16 @@ bool UdpPeer::SendToGroup(const std::string& group, uint16_t port, const std::st
         return false;
     in_addr loopback{};
     loopback.s_addr = htonl(INADDR_LOOPBACK);
-    unsigned char ttl = 0;  // never beyond this host
+    unsigned char ttl = 0; // never beyond this host
     unsigned char loop = 1;
     if (setsockopt(m_socket, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback) != 0
         || setsockopt(m_socket, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) != 0
         || setsockopt(m_socket, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) != 0)
         return false;
     sockaddr_in destination = Address(group, port);
-    return sendto(m_socket, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&destination),
-                  sizeof destination)
-           == static_cast<ssize_t>(bytes.size());
+    return sendto(m_socket, bytes.data(), bytes.size(), 0,
+                  reinterpret_cast<sockaddr*>(&destination), sizeof destination)
+        == static_cast<ssize_t>(bytes.size());
 }
 
 std::vector<uint8_t> UdpPeer::Receive(int timeoutMs)

@@ -10,7 +10,8 @@
 
 namespace fscv::test {
 
-class UdpPeer {
+class UdpPeer
+{
 public:
     // Bound to 127.0.0.1:port (0 picks a free port), or to another 127/8 address.
     explicit UdpPeer(uint16_t port = 0, const std::string& localAddress = "127.0.0.1");
@@ -22,8 +23,12 @@ public:
     uint16_t Port() const { return m_port; }
 
     // Sends one datagram to 127.0.0.1:port, or to another 127/8 address (dotted text).
-    bool SendTo(uint16_t port, const void* data, size_t count, const std::string& address = "127.0.0.1");
-    bool SendTo(uint16_t port, const std::string& bytes) { return SendTo(port, bytes.data(), bytes.size()); }
+    bool SendTo(uint16_t port, const void* data, size_t count,
+                const std::string& address = "127.0.0.1");
+    bool SendTo(uint16_t port, const std::string& bytes)
+    {
+        return SendTo(port, bytes.data(), bytes.size());
+    }
     // Sends one datagram to a multicast group through the loopback interface only.
     bool SendToGroup(const std::string& group, uint16_t port, const std::string& bytes);
     // One datagram, or an empty vector when none came within timeoutMs.

@@ -138,10 +138,12 @@ void VornDeviceSimulator::ClearRecord()
     m_damaged = 0;
 }
 
-std::vector<uint8_t> VornDeviceSimulator::BuildFrame(uint16_t code, const std::string& payload, bool goodChecksum) const
+std::vector<uint8_t> VornDeviceSimulator::BuildFrame(uint16_t code, const std::string& payload,
+                                                     bool goodChecksum) const
 {
-    std::string header = m_variant == VornProtocol_Sensor ? Hex(code, 2) + Hex(static_cast<unsigned>(payload.size()), 2)
-                                                          : Hex(code, 4);
+    std::string header = m_variant == VornProtocol_Sensor
+                           ? Hex(code, 2) + Hex(static_cast<unsigned>(payload.size()), 2)
+                           : Hex(code, 4);
     std::vector<uint8_t> frame;
     frame.push_back(kSTX);
     frame.insert(frame.end(), header.begin(), header.end());
@@ -189,7 +191,8 @@ bool VornDeviceSimulator::WriteAll(int fd, const std::vector<uint8_t>& bytes)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (written < bytes.size()) {
         // send without SIGPIPE when the program has closed its end of a socket pair.
-        ssize_t n = ::send(fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n =
+            ::send(fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == ENOTSOCK)
             n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n > 0) {
@@ -255,14 +258,15 @@ void VornDeviceSimulator::Consume()
         while (end < m_pending.size() && m_pending[end] != kETX && m_pending[end] != kSTX)
             ++end;
         if (end == m_pending.size())
-            return;  // the rest has not come yet
+            return; // the rest has not come yet
         if (m_pending[end] == kSTX) {
             m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(end));
             std::lock_guard<std::mutex> state(m_stateLock);
             ++m_damaged;
             continue;
         }
-        std::vector<uint8_t> bytes(m_pending.begin(), m_pending.begin() + static_cast<long>(end) + 1);
+        std::vector<uint8_t> bytes(m_pending.begin(),
+                                   m_pending.begin() + static_cast<long>(end) + 1);
         m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(end) + 1);
 
         const std::string text(bytes.begin(), bytes.end());
@@ -274,8 +278,8 @@ void VornDeviceSimulator::Consume()
             const long code = ReadHex(text, 1, sensor ? 2 : 4);
             const long length = sensor ? ReadHex(text, 3, 2) : 0;
             const long checksum = ReadHex(text, bytes.size() - 3, 2);
-            good = code >= 0 && length >= 0 && checksum >= 0 &&
-                   SumComplement(bytes.data() + 1, bytes.size() - 4) == checksum;
+            good = code >= 0 && length >= 0 && checksum >= 0
+                && SumComplement(bytes.data() + 1, bytes.size() - 4) == checksum;
             frame.command = static_cast<uint16_t>(code);
             if (good)
                 frame.payload = text.substr(5, bytes.size() - 8);
@@ -310,7 +314,7 @@ void VornDeviceSimulator::Handle(const SimulatedVornFrame& frame)
     const std::string payload = Answer(frame.command, frame.payload, &known);
     if (const int delay = m_replyDelayMs.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    const uint16_t code = known ? frame.command : 1;  // Nack
+    const uint16_t code = known ? frame.command : 1; // Nack
     WriteAll(m_fd, BuildFrame(code, payload, mode != Mode::Garbled));
 }
 
@@ -321,38 +325,40 @@ std::string VornDeviceSimulator::Answer(uint16_t code, const std::string& payloa
         return "";
     std::lock_guard<std::mutex> state(m_stateLock);
     switch (code) {
-    case 2:  // Ping
-    case 3:  // Reset
-    case 5:  // Status
-    case 6:  // Stream
+    case 2: // Ping
+    case 3: // Reset
+    case 5: // Status
+    case 6: // Stream
         return "";
-    case 4:  // Error
+    case 4: // Error
         return "0000";
-    case 8:  // Get_Dev_Type
+    case 8: // Get_Dev_Type
         return "0001";
-    case 9:  // Get_Dev_Id
+    case 9: // Get_Dev_Id
         return Hex(m_deviceId.load(), 4);
-    case 10:  // Sample_Rate
+    case 10: // Sample_Rate
         return "03E8";
-    case 12:  // Firmware
+    case 12: // Firmware
         return Hex(m_major, 2) + Hex(m_minor, 2) + Hex(m_build, 4);
-    case 0x80:  // Set DAC
+    case 0x80: // Set DAC
         if (ReadHex(payload, 0, 4) >= 0)
             m_dac.store(static_cast<uint16_t>(ReadHex(payload, 0, 4)));
         return "";
-    case 0x81:  // Get DAC
+    case 0x81: // Get DAC
         return Hex(m_dac.load(), 4);
-    case 0x82:  // Setup Stim
-        if (payload.size() == 14 && ReadHex(payload, 0, 14 - 6) >= 0 && ReadHex(payload, 8, 6) >= 0) {
+    case 0x82: // Setup Stim
+        if (payload.size() == 14 && ReadHex(payload, 0, 14 - 6) >= 0
+            && ReadHex(payload, 8, 6) >= 0) {
             m_stim.interval = static_cast<uint16_t>(ReadHex(payload, 0, 4));
             m_stim.width = static_cast<uint16_t>(ReadHex(payload, 4, 4));
             m_stim.numPulses = static_cast<uint16_t>(ReadHex(payload, 8, 4));
             m_stim.biphasic = static_cast<uint8_t>(ReadHex(payload, 12, 2));
         }
         return "";
-    case 0x83:  // Get Stim
-        return Hex(m_stim.interval, 4) + Hex(m_stim.width, 4) + Hex(m_stim.numPulses, 4) + Hex(m_stim.biphasic, 2);
-    case 0x84:  // Do Stim
+    case 0x83: // Get Stim
+        return Hex(m_stim.interval, 4) + Hex(m_stim.width, 4) + Hex(m_stim.numPulses, 4)
+             + Hex(m_stim.biphasic, 2);
+    case 0x84: // Do Stim
         ++m_stimCount;
         return "";
     default:

@@ -25,15 +25,22 @@
 
 namespace fscv::test {
 
-struct SimulatedVornFrame {
+struct SimulatedVornFrame
+{
     uint16_t command = 0;
-    std::string payload;         // the hex characters between header and checksum
-    std::vector<uint8_t> bytes;  // the whole frame, STX to ETX
+    std::string payload;        // the hex characters between header and checksum
+    std::vector<uint8_t> bytes; // the whole frame, STX to ETX
 };
 
-class VornDeviceSimulator {
+class VornDeviceSimulator
+{
 public:
-    enum class Mode { Answer, Silent, Garbled };
+    enum class Mode
+    {
+        Answer,
+        Silent,
+        Garbled
+    };
 
     explicit VornDeviceSimulator(VornProtocolVariant variant = VornProtocol_Generic);
     ~VornDeviceSimulator();
@@ -55,7 +62,8 @@ public:
     void SetFirmware(uint8_t major, uint8_t minor, uint16_t build);
     void SetDeviceId(uint16_t id) { m_deviceId.store(id); }
     uint16_t GetDac() const { return m_dac.load(); }
-    struct Stim {
+    struct Stim
+    {
         uint16_t interval = 0, width = 0, numPulses = 0;
         uint8_t biphasic = 0;
     };
@@ -78,7 +86,8 @@ public:
     bool SendBinary(const std::vector<uint8_t>& raw);
 
     // The frame of this variant, built here without the program's writer.
-    std::vector<uint8_t> BuildFrame(uint16_t code, const std::string& payload, bool goodChecksum = true) const;
+    std::vector<uint8_t> BuildFrame(uint16_t code, const std::string& payload,
+                                    bool goodChecksum = true) const;
 
 private:
     void Run();
@@ -89,9 +98,9 @@ private:
 
     const VornProtocolVariant m_variant;
     std::atomic<bool> m_running{true};
-    std::mutex m_fdLock;  // held while the descriptor is read or written
+    std::mutex m_fdLock; // held while the descriptor is read or written
     int m_fd = -1;
-    std::vector<uint8_t> m_pending;  // received, not yet framed (simulator thread only)
+    std::vector<uint8_t> m_pending; // received, not yet framed (simulator thread only)
 
     std::atomic<Mode> m_mode{Mode::Answer};
     std::atomic<int> m_replyDelayMs{0};

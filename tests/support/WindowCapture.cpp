@@ -29,9 +29,9 @@ wxImage GrabWindow(wxWindow* window)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return wxImage();
-    XImage* shot = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y,
-                             static_cast<unsigned>(size.x), static_cast<unsigned>(size.y),
-                             AllPlanes, ZPixmap);
+    XImage* shot =
+        XGetImage(display, DefaultRootWindow(display), origin.x, origin.y,
+                  static_cast<unsigned>(size.x), static_cast<unsigned>(size.y), AllPlanes, ZPixmap);
     wxImage image;
     if (shot) {
         image.Create(size.x, size.y);
@@ -90,8 +90,8 @@ int MarginInside(wxWindow* window, wxWindow* top)
 {
     const wxRect rect = RectIn(window, top);
     const wxSize client = top->GetClientSize();
-    return std::min({rect.x, rect.y, client.x - (rect.x + rect.width),
-                     client.y - (rect.y + rect.height)});
+    return std::min(
+        {rect.x, rect.y, client.x - (rect.x + rect.width), client.y - (rect.y + rect.height)});
 }
 
 int GapBetween(wxWindow* left, wxWindow* right)

@@ -33,11 +33,12 @@ uint16_t U16(const std::string& bytes, size_t at)
     return v;
 }
 
-struct Chunk {
-    std::string id;        // FOURCC; "LIST" chunks carry their type in listType
+struct Chunk
+{
+    std::string id; // FOURCC; "LIST" chunks carry their type in listType
     std::string listType;
-    size_t header = 0;     // offset of the FOURCC
-    size_t data = 0;       // offset of the data (after a LIST's type)
+    size_t header = 0; // offset of the FOURCC
+    size_t data = 0;   // offset of the data (after a LIST's type)
     uint32_t size = 0;
 };
 
@@ -65,14 +66,16 @@ std::vector<Chunk> Children(const std::string& bytes, size_t begin, size_t end)
 }
 
 // What a player reads from an AVI 1.0 file, after checking its structure.
-struct ParsedAvi {
-    uint32_t microSecondsPerFrame = 0, totalFrames = 0, flags = 0, streams = 0, width = 0, height = 0;
+struct ParsedAvi
+{
+    uint32_t microSecondsPerFrame = 0, totalFrames = 0, flags = 0, streams = 0, width = 0,
+             height = 0;
     std::string streamType, handler;
     uint32_t scale = 0, rate = 0, length = 0;
     uint16_t frameRight = 0, frameBottom = 0;
     uint32_t biWidth = 0, biHeight = 0, biCompression = 0, biSizeImage = 0;
     uint16_t biPlanes = 0, biBitCount = 0;
-    std::vector<std::string> frames;  // chunk data in movi order
+    std::vector<std::string> frames; // chunk data in movi order
     std::vector<std::string> frameIds;
 };
 
@@ -80,7 +83,8 @@ ParsedAvi ParseAvi(const std::string& bytes)
 {
     ParsedAvi avi;
     EXPECT_GE(bytes.size(), 12u);
-    if (bytes.size() < 12) return avi;
+    if (bytes.size() < 12)
+        return avi;
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(U32(bytes, 4), bytes.size() - 8);
     EXPECT_EQ(bytes.substr(8, 4), "AVI ");
@@ -88,7 +92,8 @@ ParsedAvi ParseAvi(const std::string& bytes)
     for (const Chunk& chunk : Children(bytes, 12, bytes.size()))
         top[chunk.id == "LIST" ? chunk.listType : chunk.id] = chunk;
     EXPECT_TRUE(top.count("hdrl") && top.count("movi") && top.count("idx1"));
-    if (!top.count("hdrl") || !top.count("movi") || !top.count("idx1")) return avi;
+    if (!top.count("hdrl") || !top.count("movi") || !top.count("idx1"))
+        return avi;
 
     const Chunk& hdrl = top["hdrl"];
     auto headers = Children(bytes, hdrl.data, hdrl.header + 8 + hdrl.size);
@@ -165,11 +170,13 @@ std::vector<uint8_t> RedOverBlue(int width, int height)
     return pixels;
 }
 
-struct WxImages : ::testing::Test {
+struct WxImages : ::testing::Test
+{
     static void SetUpTestSuite()
     {
         static wxInitializer toolkit;
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+            wxImage::AddHandler(new wxJPEGHandler);
     }
     TempDir dir;
 };
@@ -177,16 +184,18 @@ struct WxImages : ::testing::Test {
 // ffprobe's report on a file (stderr included, so damage shows as text).
 std::string Probe(const std::string& path)
 {
-    const std::string command =
-        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-        "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of default=noprint_wrappers=1 '" +
-        path + "' 2>&1";
+    const std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of "
+                                "default=noprint_wrappers=1 '"
+                              + path + "' 2>&1";
     std::string report;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];
         size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) report.append(buffer, n);
-        if (pclose(pipe) != 0) report += "(ffprobe failed)";
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            report.append(buffer, n);
+        if (pclose(pipe) != 0)
+            report += "(ffprobe failed)";
     }
     return report;
 }
@@ -202,7 +211,8 @@ TEST_F(AVIVideoWriterTest, MotionJpegFilesHaveConsistentRiffStructure)
     AVIVideoWriter writer;
     ASSERT_TRUE(writer.Open(path, 320, 240, nullptr, true, 1 / 29.97));
     const auto pixels = RedOverBlue(320, 240);
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(writer.WriteFrame(pixels.data(), pixels.size()));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(writer.WriteFrame(pixels.data(), pixels.size()));
     ASSERT_TRUE(writer.Close());
 
     const std::string bytes = ReadFileBytes(path);
@@ -238,7 +248,8 @@ TEST_F(AVIVideoWriterTest, MotionJpegFilesHaveConsistentRiffStructure)
 
 TEST_F(AVIVideoWriterTest, UncompressedFramesAreBottomUpBgrRowsPaddedToTheStride)
 {
-    struct Case {
+    struct Case
+    {
         int width, height;
         uint32_t stride, imageSize;
     };
@@ -266,22 +277,31 @@ TEST_F(AVIVideoWriterTest, UncompressedFramesAreBottomUpBgrRowsPaddedToTheStride
         EXPECT_EQ(avi.frameIds[0], "00db");
         const std::string& frame = avi.frames[0];
         ASSERT_EQ(frame.size(), c.imageSize);
-        EXPECT_EQ(frame.substr(0, 3), "\x3C\x32\x28");  // bottom row first, blue-green-red
+        EXPECT_EQ(frame.substr(0, 3), "\x3C\x32\x28"); // bottom row first, blue-green-red
         EXPECT_EQ(frame.substr(size_t(c.stride) * (c.height - 1), 3), "\x1E\x14\x0A");
-        for (uint32_t pad = 3 * c.width; pad < c.stride; ++pad) EXPECT_EQ(frame[pad], 0);
+        for (uint32_t pad = 3 * c.width; pad < c.stride; ++pad)
+            EXPECT_EQ(frame[pad], 0);
     }
 }
 
 TEST(AVIVideoWriterRate, TheFrameRateFollowsTheFramePeriod)
 {
-    struct Case {
+    struct Case
+    {
         double period;
         uint32_t rate, scale;
     };
     const Case cases[] = {
-        {1 / 29.97, 1000000, 33367}, {0.04, 25, 1},     {0.1, 10, 1},   {1 / 30.0, 1000000, 33333},
-        {2.0, 1, 2},                 {0.0, 1000, 30},   {-1.0, 1000, 30}, {std::nan(""), 1000, 30},
-        {INFINITY, 1000, 30},        {1e-9, 1000000, 1},
+        {1 / 29.97, 1000000, 33367},
+        {0.04, 25, 1},
+        {0.1, 10, 1},
+        {1 / 30.0, 1000000, 33333},
+        {2.0, 1, 2},
+        {0.0, 1000, 30},
+        {-1.0, 1000, 30},
+        {std::nan(""), 1000, 30},
+        {INFINITY, 1000, 30},
+        {1e-9, 1000000, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
@@ -352,7 +372,8 @@ TEST_F(MJPGAviExportTest, ExportWritesEveryFrameAtTheStoresMeanFramePeriod)
             // Frame 5 comes from a camera that changed its resolution.
             wxImage frame(i == 5 ? 32 : 16, i == 5 ? 24 : 16);
             frame.SetRGB(wxRect(frame.GetSize()), 200, 10, 10);
-            ASSERT_TRUE(recorder.AppendFrame(frame, rzHighTime(1400000000, 0.0) + rzHighTime::FromSeconds(0.2 * i)));
+            ASSERT_TRUE(recorder.AppendFrame(frame, rzHighTime(1400000000, 0.0)
+                                                        + rzHighTime::FromSeconds(0.2 * i)));
         }
         ASSERT_TRUE(recorder.Close());
     }
@@ -366,7 +387,7 @@ TEST_F(MJPGAviExportTest, ExportWritesEveryFrameAtTheStoresMeanFramePeriod)
     ParsedAvi avi = ParseAvi(ReadFileBytes(path));
     EXPECT_EQ(avi.frames.size(), 12u);
     EXPECT_EQ(avi.length, 12u);
-    EXPECT_EQ(avi.rate, 5u);   // frames 0.2 s apart: 5 per second
+    EXPECT_EQ(avi.rate, 5u); // frames 0.2 s apart: 5 per second
     EXPECT_EQ(avi.scale, 1u);
     EXPECT_EQ(avi.microSecondsPerFrame, 200000u);
     EXPECT_EQ(avi.width, 16u);
@@ -389,8 +410,10 @@ TEST_F(MJPGAviExportTest, ExportWritesEveryFrameAtTheStoresMeanFramePeriod)
 TEST_F(AVIVideoWriterTest, FfprobeReadsEveryFrameAtTheWrittenRate)
 {
     // ffmpeg is installed by scripts/setup, so this check always runs there.
-    ASSERT_EQ(std::system("ffprobe -version > /dev/null 2>&1"), 0) << "ffprobe (package ffmpeg) is missing";
-    struct Case {
+    ASSERT_EQ(std::system("ffprobe -version > /dev/null 2>&1"), 0)
+        << "ffprobe (package ffmpeg) is missing";
+    struct Case
+    {
         bool compress;
         int width;
         const char* codec;
@@ -401,9 +424,11 @@ TEST_F(AVIVideoWriterTest, FfprobeReadsEveryFrameAtTheWrittenRate)
         AVIVideoWriter writer;
         ASSERT_TRUE(writer.Open(path, c.width, 240, nullptr, c.compress, 1 / 29.97));
         const auto pixels = RedOverBlue(c.width, 240);
-        for (int i = 0; i < 7; ++i) ASSERT_TRUE(writer.WriteFrame(pixels.data(), pixels.size()));
+        for (int i = 0; i < 7; ++i)
+            ASSERT_TRUE(writer.WriteFrame(pixels.data(), pixels.size()));
         ASSERT_TRUE(writer.Close());
-        EXPECT_EQ(Probe(path), "codec_name=" + std::string(c.codec) + "\nwidth=" + std::to_string(c.width) +
-                                   "\nheight=240\nr_frame_rate=1000000/33367\nnb_read_frames=7\n");
+        EXPECT_EQ(Probe(path),
+                  "codec_name=" + std::string(c.codec) + "\nwidth=" + std::to_string(c.width)
+                      + "\nheight=240\nr_frame_rate=1000000/33367\nnb_read_frames=7\n");
     }
 }

@@ -31,7 +31,8 @@ using fscv::test::WriteFileBytes;
 
 namespace {
 
-struct CorpusFile {
+struct CorpusFile
+{
     std::string name;
     std::string bytes;
 };
@@ -39,16 +40,22 @@ struct CorpusFile {
 // Every file of tests/corpus/<reader>, in name order.
 std::vector<CorpusFile> Corpus(const std::string& reader)
 {
-    const std::filesystem::path folder = std::filesystem::path(FSCV_TEST_SOURCE_DIR) / "corpus" / reader;
+    const std::filesystem::path folder =
+        std::filesystem::path(FSCV_TEST_SOURCE_DIR) / "corpus" / reader;
     std::vector<CorpusFile> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.is_regular_file())
-            files.push_back({entry.path().filename().string(), ReadFileBytes(entry.path().string())});
-    std::sort(files.begin(), files.end(), [](const CorpusFile& a, const CorpusFile& b) { return a.name < b.name; });
+            files.push_back(
+                {entry.path().filename().string(), ReadFileBytes(entry.path().string())});
+    std::sort(files.begin(), files.end(),
+              [](const CorpusFile& a, const CorpusFile& b) { return a.name < b.name; });
     return files;
 }
 
-const uint8_t* BytesOf(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
+const uint8_t* BytesOf(const std::string& text)
+{
+    return reinterpret_cast<const uint8_t*>(text.data());
+}
 
 // ---------------------------------------------------------------------------
 // Streams
@@ -67,7 +74,8 @@ TEST(CorpusReplay, SweepFrameAssembler)
                 EXPECT_LE(sweep.sampleCount, 1000);
             });
             for (size_t at = 0; at < input.bytes.size(); at += chunk)
-                assembler.Append(BytesOf(input.bytes) + at, std::min(chunk, input.bytes.size() - at));
+                assembler.Append(BytesOf(input.bytes) + at,
+                                 std::min(chunk, input.bytes.size() - at));
             EXPECT_LE(published, input.bytes.size() / SweepFrame::kFrameSize);
             EXPECT_EQ(assembler.GetStatistics().frames, published);
             if (input.name.rfind("one_frame", 0) == 0 || input.name.rfind("stream", 0) == 0) {
@@ -92,7 +100,8 @@ TEST(CorpusReplay, DevicePacketParser)
                                                 });
             EXPECT_LE(used, input.bytes.size());
             // The stream saved for a variant holds good packets of it.
-            const bool own = (variant == VornProtocol_Generic) == (input.name.rfind("generic", 0) == 0);
+            const bool own =
+                (variant == VornProtocol_Generic) == (input.name.rfind("generic", 0) == 0);
             if (own) {
                 EXPECT_GT(packets, 0);
             }
@@ -100,10 +109,12 @@ TEST(CorpusReplay, DevicePacketParser)
             std::string pending;
             for (char c : input.bytes) {
                 pending += c;
-                const size_t consumed = ParseVornFrames(BytesOf(pending), pending.size(), variant, [](const VornPacket&) {});
+                const size_t consumed = ParseVornFrames(BytesOf(pending), pending.size(), variant,
+                                                        [](const VornPacket&) {});
                 ASSERT_LE(consumed, pending.size());
                 pending.erase(0, consumed);
-                ASSERT_LE(pending.size(), size_t(VornFrame::kMaxFrameSpan + VornFrame::kBinaryHeaderSize + 4));
+                ASSERT_LE(pending.size(),
+                          size_t(VornFrame::kMaxFrameSpan + VornFrame::kBinaryHeaderSize + 4));
             }
         }
     }
@@ -112,7 +123,8 @@ TEST(CorpusReplay, DevicePacketParser)
 // ---------------------------------------------------------------------------
 // Data files
 
-class CorpusFileReplay : public ::testing::Test {
+class CorpusFileReplay : public ::testing::Test
+{
 protected:
     TempDir m_dir;
     std::string m_path = m_dir.File("replayed");
@@ -153,7 +165,8 @@ TEST_F(CorpusFileReplay, RecordingFile)
         const std::string after = ReadFileBytes(m_path);
         if (appended) {
             EXPECT_TRUE(after.compare(size_t(recordStart), size_t(used - recordStart), input.bytes,
-                                      size_t(recordStart), size_t(used - recordStart)) == 0)
+                                      size_t(recordStart), size_t(used - recordStart))
+                        == 0)
                 << "stored records changed";
         }
         if (!appended) {
@@ -183,7 +196,8 @@ TEST_F(CorpusFileReplay, TextAndTarheelFiles)
             EXPECT_FALSE(file.GetLastError().empty());
             continue;
         }
-        EXPECT_LE(uint64_t(file.GetDataOffset()) + uint64_t(file.GetSweepCount()) * 2 * uint64_t(file.GetSamplesPerSweep()),
+        EXPECT_LE(uint64_t(file.GetDataOffset())
+                      + uint64_t(file.GetSweepCount()) * 2 * uint64_t(file.GetSamplesPerSweep()),
                   input.bytes.size());
     }
     for (const CorpusFile& input : Corpus("csv")) {
@@ -194,7 +208,8 @@ TEST_F(CorpusFileReplay, TextAndTarheelFiles)
             EXPECT_FALSE(file.GetLastError().empty());
             continue;
         }
-        EXPECT_LE(file.GetRowsOffset() + uint64_t(file.GetRowCount()) * file.GetRowLength(), input.bytes.size());
+        EXPECT_LE(file.GetRowsOffset() + uint64_t(file.GetRowCount()) * file.GetRowLength(),
+                  input.bytes.size());
         file.GetMeanInterval();
         EXPECT_TRUE(file.Close());
     }
@@ -203,13 +218,15 @@ TEST_F(CorpusFileReplay, TextAndTarheelFiles)
 // ---------------------------------------------------------------------------
 // Block store and video store
 
-struct StoreCloser {
+struct StoreCloser
+{
     void operator()(KVFS_Store* store) const { KVFS_Close(store); }
 };
 using StorePtr = std::unique_ptr<KVFS_Store, StoreCloser>;
 
 // What each named file of a store reads, up to the first error.
-std::vector<std::string> ReadableContents(const std::string& path, const std::vector<std::string>& names)
+std::vector<std::string> ReadableContents(const std::string& path,
+                                          const std::vector<std::string>& names)
 {
     std::vector<std::string> contents;
     StorePtr store(KVFS_OpenReadOnly(path.c_str()));
@@ -227,12 +244,14 @@ std::vector<std::string> ReadableContents(const std::string& path, const std::ve
     return contents;
 }
 
-void ExpectStillReadable(const std::vector<std::string>& before, const std::vector<std::string>& after)
+void ExpectStillReadable(const std::vector<std::string>& before,
+                         const std::vector<std::string>& after)
 {
     for (size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_GE(after[i].size(), before[i].size()) << "bytes that read before are gone";
-        EXPECT_TRUE(after[i].compare(0, before[i].size(), before[i]) == 0) << "bytes that read before changed";
+        EXPECT_TRUE(after[i].compare(0, before[i].size(), before[i]) == 0)
+            << "bytes that read before changed";
     }
 }
 
@@ -312,8 +331,10 @@ TEST_F(CorpusFileReplay, VideoStore)
         ASSERT_TRUE(store);
         MJPGVideoStore video;
         if (framesBefore > 0 || acknowledged) {
-            ASSERT_TRUE(video.OpenForReading(store.get(), "video")) << "an acknowledged recording is unreadable";
-            EXPECT_GE(video.GetFrameCount(), framesBefore + (acknowledged ? 1 : 0)) << "recorded frames were lost";
+            ASSERT_TRUE(video.OpenForReading(store.get(), "video"))
+                << "an acknowledged recording is unreadable";
+            EXPECT_GE(video.GetFrameCount(), framesBefore + (acknowledged ? 1 : 0))
+                << "recorded frames were lost";
         }
     }
 }

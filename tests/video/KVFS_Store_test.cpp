@@ -19,12 +19,14 @@ using fscv::test::WriteFileBytes;
 namespace {
 
 constexpr int64_t kStride = KVFS_BLOCK_HEADER_SIZE + KVFS_DEFAULT_BLOCK_SIZE;
-constexpr int64_t kPayload = KVFS_DEFAULT_BLOCK_SIZE - 8;  // data bytes per block
+constexpr int64_t kPayload = KVFS_DEFAULT_BLOCK_SIZE - 8; // data bytes per block
 
-struct StoreCloser {
+struct StoreCloser
+{
     void operator()(KVFS_Store* store) const { KVFS_Close(store); }
 };
-struct FileCloser {
+struct FileCloser
+{
     void operator()(KVFS_File* file) const
     {
         KVFS_FlushFile(file);
@@ -38,7 +40,8 @@ std::string Pattern(size_t n, uint32_t seed)
 {
     std::string bytes(n, '\0');
     std::mt19937 random(seed);
-    for (char& c : bytes) c = char(random());
+    for (char& c : bytes)
+        c = char(random());
     return bytes;
 }
 
@@ -55,7 +58,10 @@ std::string ReadString(KVFS_File* file, int64_t n)
     return bytes;
 }
 
-int64_t FileLength(const std::string& path) { return int64_t(ReadFileBytes(path).size()); }
+int64_t FileLength(const std::string& path)
+{
+    return int64_t(ReadFileBytes(path).size());
+}
 
 int64_t GetI64At(const std::string& bytes, int64_t offset)
 {
@@ -68,9 +74,18 @@ void PutAt(std::string& bytes, int64_t offset, const void* value, size_t n)
 {
     std::memcpy(bytes.data() + offset, value, n);
 }
-void PutI64At(std::string& bytes, int64_t offset, int64_t value) { PutAt(bytes, offset, &value, 8); }
-void PutI32At(std::string& bytes, int64_t offset, int32_t value) { PutAt(bytes, offset, &value, 4); }
-void PutU32At(std::string& bytes, int64_t offset, uint32_t value) { PutAt(bytes, offset, &value, 4); }
+void PutI64At(std::string& bytes, int64_t offset, int64_t value)
+{
+    PutAt(bytes, offset, &value, 8);
+}
+void PutI32At(std::string& bytes, int64_t offset, int32_t value)
+{
+    PutAt(bytes, offset, &value, 4);
+}
+void PutU32At(std::string& bytes, int64_t offset, uint32_t value)
+{
+    PutAt(bytes, offset, &value, 4);
+}
 
 } // namespace
 
@@ -124,13 +139,14 @@ TEST(KVFS_Store, WriteSeekReadRoundTripAndSeekBounds)
     EXPECT_EQ(KVFS_ReadByte(file.get()), 0);
     EXPECT_EQ(file->lastError, KVFS_EOF);
 
-    for (int64_t position : {int64_t(0), kPayload - 1, kPayload, 2 * kPayload + 7, int64_t(data.size()) - 1}) {
+    for (int64_t position :
+         {int64_t(0), kPayload - 1, kPayload, 2 * kPayload + 7, int64_t(data.size()) - 1}) {
         ASSERT_EQ(KVFS_Seek(file.get(), position), KVFS_OK) << position;
         EXPECT_EQ(KVFS_ReadByte(file.get()), uint8_t(data[size_t(position)])) << position;
     }
     EXPECT_EQ(KVFS_Seek(file.get(), int64_t(data.size())), KVFS_OK);
     EXPECT_EQ(KVFS_Seek(file.get(), int64_t(data.size()) + 1), KVFS_EINVAL);
-    EXPECT_EQ(KVFS_Tell(file.get()), int64_t(data.size()));  // unchanged by the failed seek
+    EXPECT_EQ(KVFS_Tell(file.get()), int64_t(data.size())); // unchanged by the failed seek
 }
 
 TEST(KVFS_Store, RewritingInPlaceKeepsTheSizeAndTheRest)
@@ -240,7 +256,7 @@ TEST(KVFS_Store, ManyFilesAndDeepIndexTreesSurviveReopening)
     const uint32_t blockSize = 1024;
     const int64_t payload = blockSize - 8;
     const int files = 10;
-    const size_t bigSize = size_t(payload) * 63 * 63 + 12345;  // a root split twice over
+    const size_t bigSize = size_t(payload) * 63 * 63 + 12345; // a root split twice over
     const std::string big = Pattern(bigSize, 7);
     {
         StorePtr store(KVFS_CreateWithBlockSize(path.c_str(), blockSize));
@@ -268,7 +284,7 @@ TEST(KVFS_Store, ManyFilesAndDeepIndexTreesSurviveReopening)
     KVFS_IndexBlock root;
     ASSERT_EQ(KVFS_ReadIndexBlock(store.get(), file->entry.rootIndexOffset, &root), KVFS_OK);
     EXPECT_EQ(root.parent, -1);
-    EXPECT_EQ(root.entries.size(), 2u);  // the third level's root
+    EXPECT_EQ(root.entries.size(), 2u); // the third level's root
     std::mt19937 random(11);
     for (int probe = 0; probe < 200; ++probe) {
         int64_t position = int64_t(random() % bigSize);
@@ -308,9 +324,9 @@ namespace {
 constexpr uint32_t kSmallBlock = 1024;
 constexpr int64_t kSmallStride = KVFS_BLOCK_HEADER_SIZE + kSmallBlock;
 constexpr int64_t kRoot = 1024;
-constexpr int64_t kIndexA = kRoot + kSmallStride;      // file "a": index block
-constexpr int64_t kDataA = kIndexA + kSmallStride;     // file "a": first data block
-constexpr int64_t kEntry0 = kRoot + KVFS_BLOCK_HEADER_SIZE;  // directory entry 0
+constexpr int64_t kIndexA = kRoot + kSmallStride;           // file "a": index block
+constexpr int64_t kDataA = kIndexA + kSmallStride;          // file "a": first data block
+constexpr int64_t kEntry0 = kRoot + KVFS_BLOCK_HEADER_SIZE; // directory entry 0
 
 // A store with "a" (3000 bytes, three data blocks) and "b" (500 bytes).
 std::string MakeSmallStore(const std::string& path)
@@ -326,49 +342,85 @@ std::string MakeSmallStore(const std::string& path)
     return ReadFileBytes(path);
 }
 
-enum class FailsAt { Open, OpenFile, Read };
+enum class FailsAt
+{
+    Open,
+    OpenFile,
+    Read
+};
 
-struct DamageCase {
+struct DamageCase
+{
     const char* name;
     void (*damage)(std::string& bytes);
     FailsAt stage;
-    const char* fileName;    // file opened after the store
-    const char* errorText;   // part of the error message
+    const char* fileName;  // file opened after the store
+    const char* errorText; // part of the error message
 };
 
 const DamageCase kDamageCases[] = {
     {"truncated header", [](std::string& b) { b.resize(10); }, FailsAt::Open, "a", "too short"},
     {"foreign magic", [](std::string& b) { b[3] = 'X'; }, FailsAt::Open, "a", "no \"KVFS\" mark"},
-    {"unknown version", [](std::string& b) { b[5] = 1; }, FailsAt::Open, "a", "unsupported store version"},
+    {"unknown version", [](std::string& b) { b[5] = 1; }, FailsAt::Open, "a",
+     "unsupported store version"},
     {"block size 0", [](std::string& b) { PutU32At(b, 8, 0); }, FailsAt::Open, "a", "block size"},
     {"block size 15", [](std::string& b) { PutU32At(b, 8, 15); }, FailsAt::Open, "a", "block size"},
-    {"block size 2^32-1", [](std::string& b) { PutU32At(b, 8, 0xFFFFFFFFu); }, FailsAt::Open, "a", "block size"},
-    {"block size of another store", [](std::string& b) { PutU32At(b, 8, 2048); }, FailsAt::Open, "a", "truncated"},
-    {"truncated in the root block", [](std::string& b) { b.resize(1024 + 500); }, FailsAt::Open, "a", "truncated"},
-    {"truncated in a data block", [](std::string& b) { b.resize(size_t(kDataA + 100)); }, FailsAt::Open, "a", "truncated"},
+    {"block size 2^32-1", [](std::string& b) { PutU32At(b, 8, 0xFFFFFFFFu); }, FailsAt::Open, "a",
+     "block size"},
+    {"block size of another store", [](std::string& b) { PutU32At(b, 8, 2048); }, FailsAt::Open,
+     "a", "truncated"},
+    {"truncated in the root block", [](std::string& b) { b.resize(1024 + 500); }, FailsAt::Open,
+     "a", "truncated"},
+    {"truncated in a data block", [](std::string& b) { b.resize(size_t(kDataA + 100)); },
+     FailsAt::Open, "a", "truncated"},
     {"end marker cut off", [](std::string& b) { b.pop_back(); }, FailsAt::Open, "a", "truncated"},
-    {"root offset 0", [](std::string& b) { PutI64At(b, 12, 0); }, FailsAt::Open, "a", "root directory offset"},
-    {"root offset unaligned", [](std::string& b) { PutI64At(b, 12, 1025); }, FailsAt::Open, "a", "root directory offset"},
-    {"root of wrong type", [](std::string& b) { b[kRoot] = KVFS_BLOCK_DATA; }, FailsAt::Open, "a", "not a directory block"},
-    {"root records another offset", [](std::string& b) { PutI64At(b, kRoot + 9, kIndexA); }, FailsAt::Open, "a", "records the offset"},
-    {"directory used beyond capacity", [](std::string& b) { PutI32At(b, kRoot + 25, 4); }, FailsAt::Open, "a", "counts 4 entries"},
-    {"directory used negative", [](std::string& b) { PutI32At(b, kRoot + 25, -1); }, FailsAt::Open, "a", "counts -1 entries"},
-    {"directory next outside", [](std::string& b) { PutI64At(b, kRoot + 17, 1LL << 40); }, FailsAt::Open, "a", "outside the store"},
-    {"directory chain cycle", [](std::string& b) { PutI64At(b, kRoot + 17, kRoot); }, FailsAt::OpenFile, "zzz", "loops"},
-    {"entry size beyond the store", [](std::string& b) { PutI64At(b, kEntry0 + 8, 1LL << 40); }, FailsAt::OpenFile, "a", "damaged"},
-    {"entry size negative", [](std::string& b) { PutI64At(b, kEntry0 + 8, -5); }, FailsAt::OpenFile, "a", "damaged"},
-    {"entry index offset invalid", [](std::string& b) { PutI64At(b, kEntry0, 5); }, FailsAt::OpenFile, "a", "damaged"},
-    {"index used beyond capacity", [](std::string& b) { PutI32At(b, kIndexA + 25, 64); }, FailsAt::OpenFile, "a", "counts 64 entries"},
-    {"index empty", [](std::string& b) { PutI32At(b, kIndexA + 25, 0); }, FailsAt::OpenFile, "a", "does not cover"},
-    {"index entry leads to the directory", [](std::string& b) { PutI64At(b, kIndexA + 29 + 16, kRoot); }, FailsAt::OpenFile, "a", "type 3"},
-    {"index entry points at itself", [](std::string& b) { PutI64At(b, kIndexA + 29 + 16, kIndexA); }, FailsAt::OpenFile, "a", "too deep"},
-    {"index starts after 0", [](std::string& b) { PutI64At(b, kIndexA + 29 + 8, 5); }, FailsAt::OpenFile, "a", "does not cover"},
-    {"index entry at a negative position", [](std::string& b) { PutI64At(b, kIndexA + 29 + 8 + 16, INT64_MIN); }, FailsAt::OpenFile, "a", "does not cover"},
-    {"index parent outside", [](std::string& b) { PutI64At(b, kIndexA + 29, 77); }, FailsAt::OpenFile, "a", "parent outside"},
-    {"data used beyond payload", [](std::string& b) { PutI32At(b, kDataA + 25, 2000); }, FailsAt::OpenFile, "a", "counts 2000 bytes"},
-    {"data chain cut", [](std::string& b) { PutI64At(b, kDataA + 17, -1); }, FailsAt::Read, "a", "ends before its size"},
-    {"data chain into the directory", [](std::string& b) { PutI64At(b, kDataA + 17, kRoot); }, FailsAt::Read, "a", "not a data block"},
-    {"data block of wrong type", [](std::string& b) { b[kDataA] = 9; }, FailsAt::OpenFile, "a", "type 9"},
+    {"root offset 0", [](std::string& b) { PutI64At(b, 12, 0); }, FailsAt::Open, "a",
+     "root directory offset"},
+    {"root offset unaligned", [](std::string& b) { PutI64At(b, 12, 1025); }, FailsAt::Open, "a",
+     "root directory offset"},
+    {"root of wrong type", [](std::string& b) { b[kRoot] = KVFS_BLOCK_DATA; }, FailsAt::Open, "a",
+     "not a directory block"},
+    {"root records another offset", [](std::string& b) { PutI64At(b, kRoot + 9, kIndexA); },
+     FailsAt::Open, "a", "records the offset"},
+    {"directory used beyond capacity", [](std::string& b) { PutI32At(b, kRoot + 25, 4); },
+     FailsAt::Open, "a", "counts 4 entries"},
+    {"directory used negative", [](std::string& b) { PutI32At(b, kRoot + 25, -1); }, FailsAt::Open,
+     "a", "counts -1 entries"},
+    {"directory next outside", [](std::string& b) { PutI64At(b, kRoot + 17, 1LL << 40); },
+     FailsAt::Open, "a", "outside the store"},
+    {"directory chain cycle", [](std::string& b) { PutI64At(b, kRoot + 17, kRoot); },
+     FailsAt::OpenFile, "zzz", "loops"},
+    {"entry size beyond the store", [](std::string& b) { PutI64At(b, kEntry0 + 8, 1LL << 40); },
+     FailsAt::OpenFile, "a", "damaged"},
+    {"entry size negative", [](std::string& b) { PutI64At(b, kEntry0 + 8, -5); }, FailsAt::OpenFile,
+     "a", "damaged"},
+    {"entry index offset invalid", [](std::string& b) { PutI64At(b, kEntry0, 5); },
+     FailsAt::OpenFile, "a", "damaged"},
+    {"index used beyond capacity", [](std::string& b) { PutI32At(b, kIndexA + 25, 64); },
+     FailsAt::OpenFile, "a", "counts 64 entries"},
+    {"index empty", [](std::string& b) { PutI32At(b, kIndexA + 25, 0); }, FailsAt::OpenFile, "a",
+     "does not cover"},
+    {"index entry leads to the directory",
+     [](std::string& b) { PutI64At(b, kIndexA + 29 + 16, kRoot); }, FailsAt::OpenFile, "a",
+     "type 3"},
+    {"index entry points at itself",
+     [](std::string& b) { PutI64At(b, kIndexA + 29 + 16, kIndexA); }, FailsAt::OpenFile, "a",
+     "too deep"},
+    {"index starts after 0", [](std::string& b) { PutI64At(b, kIndexA + 29 + 8, 5); },
+     FailsAt::OpenFile, "a", "does not cover"},
+    {"index entry at a negative position",
+     [](std::string& b) { PutI64At(b, kIndexA + 29 + 8 + 16, INT64_MIN); }, FailsAt::OpenFile, "a",
+     "does not cover"},
+    {"index parent outside", [](std::string& b) { PutI64At(b, kIndexA + 29, 77); },
+     FailsAt::OpenFile, "a", "parent outside"},
+    {"data used beyond payload", [](std::string& b) { PutI32At(b, kDataA + 25, 2000); },
+     FailsAt::OpenFile, "a", "counts 2000 bytes"},
+    {"data chain cut", [](std::string& b) { PutI64At(b, kDataA + 17, -1); }, FailsAt::Read, "a",
+     "ends before its size"},
+    {"data chain into the directory", [](std::string& b) { PutI64At(b, kDataA + 17, kRoot); },
+     FailsAt::Read, "a", "not a data block"},
+    {"data block of wrong type", [](std::string& b) { b[kDataA] = 9; }, FailsAt::OpenFile, "a",
+     "type 9"},
 };
 
 } // namespace
@@ -403,7 +455,7 @@ TEST(KVFS_Store, DamagedStoresGiveClearErrorsAndStayUntouched)
                 ASSERT_TRUE(file);
                 char buffer[4000];
                 int64_t first = KVFS_Read(file.get(), buffer, sizeof buffer);
-                EXPECT_EQ(first, kSmallBlock - 8);  // the sound part before the damage
+                EXPECT_EQ(first, kSmallBlock - 8); // the sound part before the damage
                 EXPECT_EQ(KVFS_Read(file.get(), buffer, sizeof buffer), KVFS_EDAMAGED);
             }
             EXPECT_NE(KVFS_GetErrorText(store.get()).find(c.errorText), std::string::npos)
@@ -417,11 +469,17 @@ TEST(KVFS_Store, DamagedStoresGiveClearErrorsAndStayUntouched)
 namespace {
 
 constexpr int64_t kPayloadSmall = kSmallBlock - 8;
-constexpr int64_t kIndexAEntry2 = kIndexA + 29 + 8 + 2 * 16;  // "a": position of the third entry
+constexpr int64_t kIndexAEntry2 = kIndexA + 29 + 8 + 2 * 16; // "a": position of the third entry
 
 // Offsets of the second and third data blocks of "a" and of the one of "b".
-int64_t DataA1(const std::string& b) { return GetI64At(b, kDataA + 17); }
-int64_t DataA2(const std::string& b) { return GetI64At(b, DataA1(b) + 17); }
+int64_t DataA1(const std::string& b)
+{
+    return GetI64At(b, kDataA + 17);
+}
+int64_t DataA2(const std::string& b)
+{
+    return GetI64At(b, DataA1(b) + 17);
+}
 int64_t DataB(const std::string& b)
 {
     const int64_t indexB = GetI64At(b, kEntry0 + KVFS_DIRECTORY_ENTRY_SIZE);
@@ -446,7 +504,8 @@ TEST(KVFS_Store, AnIndexPositionOffByOneRefusesTheAppendAndLeavesTheFileAsItWas)
         FilePtr file(KVFS_OpenFile(store.get(), "a"));
         ASSERT_TRUE(file);
         EXPECT_EQ(KVFS_Seek(file.get(), KVFS_FileSize(file.get())), KVFS_EDAMAGED);
-        EXPECT_NE(KVFS_GetErrorText(store.get()).find("does not match its data chain"), std::string::npos)
+        EXPECT_NE(KVFS_GetErrorText(store.get()).find("does not match its data chain"),
+                  std::string::npos)
             << KVFS_GetErrorText(store.get());
         EXPECT_EQ(KVFS_Write(file.get(), "more", 4), KVFS_EDAMAGED);
         EXPECT_EQ(KVFS_FlushFile(file.get()), KVFS_OK);
@@ -458,15 +517,18 @@ TEST(KVFS_Store, AnIndexPositionOffByOneRefusesTheAppendAndLeavesTheFileAsItWas)
 // and into "b" with a forged back link (caught by the owner).
 TEST(KVFS_Store, ADamagedNextLinkIsDamageNotAnotherFilesBytes)
 {
-    struct LinkCase {
+    struct LinkCase
+    {
         const char* name;
         void (*damage)(std::string& bytes);
-        int64_t soundBytes;  // what "a" reads before the damaged link
+        int64_t soundBytes; // what "a" reads before the damaged link
         const char* errorText;
     };
     const LinkCase cases[] = {
-        {"into another file", [](std::string& b) { PutI64At(b, DataA1(b) + 17, DataB(b)); }, 2 * kPayloadSmall, "is broken"},
-        {"skipping a block", [](std::string& b) { PutI64At(b, kDataA + 17, DataA2(b)); }, kPayloadSmall, "is broken"},
+        {"into another file", [](std::string& b) { PutI64At(b, DataA1(b) + 17, DataB(b)); },
+         2 * kPayloadSmall, "is broken"},
+        {"skipping a block", [](std::string& b) { PutI64At(b, kDataA + 17, DataA2(b)); },
+         kPayloadSmall, "is broken"},
         {"into another file with a forged back link",
          [](std::string& b) {
              const int64_t a1 = DataA1(b), dataB = DataB(b);
@@ -523,7 +585,8 @@ TEST(KVFS_Store, MutatedStoresNeverCrashTheReader)
     const std::string path = dir.File("fuzz.kvfs");
     const std::string sound = MakeSmallStore(dir.File("sound.kvfs"));
     std::mt19937_64 random(20240917);
-    const int64_t interesting[] = {-1, 0, 1, 1024, kIndexA, kDataA, 1016, 1LL << 31, INT64_MAX, INT64_MIN};
+    const int64_t interesting[] = {-1,     0,    1,         1024,      kIndexA,
+                                   kDataA, 1016, 1LL << 31, INT64_MAX, INT64_MIN};
     // A fixed number of cases, not a time budget: a loaded machine must see the same cases.
     int iterations = 0;
     for (; iterations < 1000; ++iterations) {
@@ -532,32 +595,42 @@ TEST(KVFS_Store, MutatedStoresNeverCrashTheReader)
         for (int m = 0; m < mutations; ++m) {
             const size_t at = size_t(random() % bytes.size());
             switch (random() % 4) {
-            case 0: bytes[at] = char(random()); break;
-            case 1:
-                if (at + 8 <= bytes.size()) PutI64At(bytes, int64_t(at), interesting[random() % 10]);
+            case 0:
+                bytes[at] = char(random());
                 break;
-            case 2: bytes.resize(at); break;
+            case 1:
+                if (at + 8 <= bytes.size())
+                    PutI64At(bytes, int64_t(at), interesting[random() % 10]);
+                break;
+            case 2:
+                bytes.resize(at);
+                break;
             default: {
                 // A header field of one of the first blocks.
                 const int64_t block = kRoot + kSmallStride * int64_t(random() % 6);
                 const int64_t field = block + int64_t(random() % 37);
-                if (field + 8 <= int64_t(bytes.size())) PutI64At(bytes, field, interesting[random() % 10]);
+                if (field + 8 <= int64_t(bytes.size()))
+                    PutI64At(bytes, field, interesting[random() % 10]);
             }
             }
-            if (bytes.empty()) break;
+            if (bytes.empty())
+                break;
         }
         WriteFileBytes(path, bytes);
         StorePtr store(KVFS_Open(path.c_str()));
-        if (!store) continue;
+        if (!store)
+            continue;
         std::vector<char> buffer(8192);
         for (const char* name : {"a", "b"}) {
             FilePtr file(KVFS_OpenFile(store.get(), name));
-            if (!file) continue;
+            if (!file)
+                continue;
             int64_t total = 0;
             for (int reads = 0; reads < 8; ++reads) {
                 int64_t count = KVFS_Read(file.get(), buffer.data(), int64_t(buffer.size()));
                 ASSERT_LE(count, int64_t(buffer.size()));
-                if (count <= 0) break;
+                if (count <= 0)
+                    break;
                 total += count;
             }
             ASSERT_LE(total, KVFS_FileSize(file.get()));
@@ -569,7 +642,8 @@ TEST(KVFS_Store, MutatedStoresNeverCrashTheReader)
             KVFS_Write(file.get(), "more", 4);
         }
         FilePtr added(KVFS_CreateFile(store.get(), "c"));
-        if (added) KVFS_Write(added.get(), buffer.data(), 2000);
+        if (added)
+            KVFS_Write(added.get(), buffer.data(), 2000);
     }
     EXPECT_GT(iterations, 100);
 }
@@ -586,16 +660,19 @@ std::string OpsPattern(size_t n, uint32_t seed)
 {
     std::string bytes(n, '\0');
     std::mt19937 random(seed);
-    for (char& c : bytes) c = char(random());
+    for (char& c : bytes)
+        c = char(random());
     return bytes;
 }
 bool WriteManyBlockStore(const char* path)
 {
     KVFS_Store* store = KVFS_CreateWithBlockSize(path, 1024);
-    if (!store) return false;
+    if (!store)
+        return false;
     KVFS_File* files[4];
     const char* names[4] = {"a", "b", "c", "d"};
-    for (int i = 0; i < 4; ++i) files[i] = KVFS_CreateFile(store, names[i]);
+    for (int i = 0; i < 4; ++i)
+        files[i] = KVFS_CreateFile(store, names[i]);
     const std::string a = OpsPattern(66 * 1016 + 300, 31);
     const std::string b = OpsPattern(5000, 32);
     size_t atA = 0, atB = 0;
@@ -608,7 +685,8 @@ bool WriteManyBlockStore(const char* path)
             KVFS_Write(files[1], b.data() + atB, int64_t(m));
             atB += m;
         }
-        if (atA % 7000 == 0) KVFS_FlushFile(files[0]);
+        if (atA % 7000 == 0)
+            KVFS_FlushFile(files[0]);
     }
     KVFS_Write(files[2], "third", 5);
     KVFS_Seek(files[0], 500);
@@ -643,7 +721,8 @@ TEST(KVFS_Store, StoresWrittenNowHoldTheSameBytesAsStoresWrittenBefore)
     const std::string before = CorpusFile("written_before_many_blocks.kvfs");
     ASSERT_EQ(now.size(), before.size());
     EXPECT_TRUE(now == before) << "first difference at byte "
-                               << std::mismatch(now.begin(), now.end(), before.begin()).first - now.begin();
+                               << std::mismatch(now.begin(), now.end(), before.begin()).first
+                                      - now.begin();
 
     // A store written before reads and grows with the writer of now.
     WriteFileBytes(path, before);

@@ -16,17 +16,20 @@ using fscv::test::TempDir;
 
 namespace {
 
-struct StoreCloser {
+struct StoreCloser
+{
     void operator()(KVFS_Store* store) const { KVFS_Close(store); }
 };
 using StorePtr = std::unique_ptr<KVFS_Store, StoreCloser>;
 
-class KVFS_wxStreamTest : public ::testing::Test {
+class KVFS_wxStreamTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
         static wxInitializer toolkit;
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+            wxImage::AddHandler(new wxJPEGHandler);
     }
     void SetUp() override
     {
@@ -39,7 +42,8 @@ protected:
     {
         KVFS_wxStream stream;
         ASSERT_TRUE(stream.OpenWrite(m_store.get(), name));
-        for (int i = 0; i < size; ++i) stream.PutC(char(i));
+        for (int i = 0; i < size; ++i)
+            stream.PutC(char(i));
         ASSERT_TRUE(stream.Close());
     }
 
@@ -57,22 +61,29 @@ TEST_F(KVFS_wxStreamTest, SeeksFollowTheToolkitFromEveryOrigin)
     ASSERT_TRUE(stream.OpenRead(m_store.get(), "f"));
     wxInputStream& in = stream;
     wxOutputStream& out = stream;
-    struct Case {
+    struct Case
+    {
         wxFileOffset offset;
         wxSeekMode mode;
-        wxFileOffset expected;  // new position, or wxInvalidOffset
+        wxFileOffset expected; // new position, or wxInvalidOffset
     };
     const Case cases[] = {
-        {0, wxFromEnd, 100},   {-10, wxFromEnd, 90},        {1, wxFromEnd, wxInvalidOffset},
-        {10, wxFromStart, 10}, {5, wxFromCurrent, 15},      {-16, wxFromCurrent, wxInvalidOffset},
-        {-1, wxFromStart, wxInvalidOffset},                 {101, wxFromStart, wxInvalidOffset},
+        {0, wxFromEnd, 100},
+        {-10, wxFromEnd, 90},
+        {1, wxFromEnd, wxInvalidOffset},
+        {10, wxFromStart, 10},
+        {5, wxFromCurrent, 15},
+        {-16, wxFromCurrent, wxInvalidOffset},
+        {-1, wxFromStart, wxInvalidOffset},
+        {101, wxFromStart, wxInvalidOffset},
         {100, wxFromStart, 100},
     };
     wxFileOffset position = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " mode " << int(c.mode));
         EXPECT_EQ(in.SeekI(c.offset, c.mode), c.expected);
-        if (c.expected != wxInvalidOffset) position = c.expected;
+        if (c.expected != wxInvalidOffset)
+            position = c.expected;
         EXPECT_EQ(in.TellI(), position);  // a failed seek leaves the position
         EXPECT_EQ(out.TellO(), position); // one position for both sides
     }
@@ -105,7 +116,7 @@ TEST_F(KVFS_wxStreamTest, AShortReadCountsWhatCameAndSignalsTheEnd)
     EXPECT_EQ(in.LastRead(), 5u);
     EXPECT_TRUE(in.Eof());
     EXPECT_EQ(in.TellI(), 100);
-    EXPECT_EQ(in.SeekI(0), 0);  // a seek clears the end state
+    EXPECT_EQ(in.SeekI(0), 0); // a seek clears the end state
     EXPECT_FALSE(in.Eof());
     // A consumer looping on Eof() ends.
     int bytes = 0;
@@ -119,7 +130,7 @@ TEST_F(KVFS_wxStreamTest, AShortReadCountsWhatCameAndSignalsTheEnd)
 TEST_F(KVFS_wxStreamTest, WithoutAFileEverythingIsRefusedQuietly)
 {
     KVFS_wxStream stream;
-    EXPECT_TRUE(stream.Close());  // never opened
+    EXPECT_TRUE(stream.Close()); // never opened
     wxInputStream& in = stream;
     wxOutputStream& out = stream;
     EXPECT_EQ(stream.GetLength(), wxInvalidOffset);
@@ -131,7 +142,7 @@ TEST_F(KVFS_wxStreamTest, WithoutAFileEverythingIsRefusedQuietly)
     EXPECT_EQ(in.LastRead(), 0u);
     out.Write(buffer, 4);
     EXPECT_EQ(out.LastWrite(), 0u);
-    stream.Lock();    // no file: nothing to lock
+    stream.Lock(); // no file: nothing to lock
     stream.Unlock();
 }
 
@@ -146,7 +157,7 @@ TEST_F(KVFS_wxStreamTest, UnlockReleasesWhatLockTookEvenAfterClose)
     stream.Close();
     stream.Unlock();
     EXPECT_EQ(mutex->GetDepth(), 0);
-    stream.Unlock();  // unmatched: ignored
+    stream.Unlock(); // unmatched: ignored
     EXPECT_EQ(mutex->GetDepth(), 0);
 }
 
@@ -163,7 +174,8 @@ TEST_F(KVFS_wxStreamTest, ToolkitDataStreamsAndJpegImagesRoundTrip)
     }
     wxImage picture(64, 48);
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) picture.SetRGB(x, y, 200, (unsigned char)(y * 4), 30);
+        for (int x = 0; x < 64; ++x)
+            picture.SetRGB(x, y, 200, (unsigned char)(y * 4), 30);
     {
         KVFS_wxStream stream;
         ASSERT_TRUE(stream.OpenWrite(m_store.get(), "jpeg"));

@@ -20,13 +20,15 @@ using fscv::test::TempDir;
 
 namespace {
 
-struct StoreCloser {
+struct StoreCloser
+{
     void operator()(KVFS_Store* store) const { KVFS_Close(store); }
 };
 using StorePtr = std::unique_ptr<KVFS_Store, StoreCloser>;
 
 // A clock the test moves by hand, shared by the pacer and the due times.
-struct FakeClock {
+struct FakeClock
+{
     std::atomic<double> seconds{1400000000.0};
     FrameRatePacer::Clock AsClock()
     {
@@ -35,7 +37,8 @@ struct FakeClock {
     void Advance(double x) { seconds.store(seconds.load() + x); }
 };
 
-class MJPGVideoFilterTest : public ::testing::Test {
+class MJPGVideoFilterTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { static wxInitializer toolkit; }
 
@@ -88,7 +91,8 @@ TEST_F(MJPGVideoFilterTest, StartWithoutStoreFails)
     EXPECT_FALSE(unbound.IsRecording());
 }
 
-struct RateCase {
+struct RateCase
+{
     const char* name;
     bool setRate;
     float rate;
@@ -96,7 +100,8 @@ struct RateCase {
 };
 
 class MJPGVideoFilterRate : public MJPGVideoFilterTest,
-                            public ::testing::WithParamInterface<RateCase> {};
+                            public ::testing::WithParamInterface<RateCase>
+{};
 
 // Frames arrive every 1/30 s; the desired rate decides how many are kept.
 TEST_P(MJPGVideoFilterRate, KeepsFramesAtTheDesiredRate)
@@ -153,8 +158,7 @@ TEST_F(MJPGVideoFilterTest, RecordedFramesDecodeTopDownWithEvenTimes)
             EXPECT_NEAR(image.GetBlue(x, y), rgb[2], 16) << x << "," << y;
         }
     }
-    const double spacing =
-        (reader.ReadIndexEntry(3) - reader.ReadIndexEntry(0)).ToSeconds() / 3.0;
+    const double spacing = (reader.ReadIndexEntry(3) - reader.ReadIndexEntry(0)).ToSeconds() / 3.0;
     EXPECT_NEAR(spacing, 1.0 / MJPGVideoFilter::kPacerRate, 1e-6);
 }
 
@@ -239,8 +243,8 @@ TEST_F(MJPGVideoFilterTest, StartAndStopWhileTheCameraStreams)
     ASSERT_TRUE(camera.Start(
         [&](const uint8_t* data, size_t length) {
             std::vector<uint8_t> frame(data, data + length);
-            if (chain.ApplyFilters(frame.data(), frame.size(), 16, 8) == 3 &&
-                frame == std::vector<uint8_t>(data, data + length))
+            if (chain.ApplyFilters(frame.data(), frame.size(), 16, 8) == 3
+                && frame == std::vector<uint8_t>(data, data + length))
                 framesPassed.fetch_add(1);
         },
         &error));

@@ -20,18 +20,26 @@ using fscv::test::WriteFileBytes;
 
 namespace {
 
-struct StoreCloser {
+struct StoreCloser
+{
     void operator()(KVFS_Store* store) const { KVFS_Close(store); }
 };
 using StorePtr = std::unique_ptr<KVFS_Store, StoreCloser>;
 
 const rzHighTime kStart(1400000000, 0.0);
 
-rzHighTime At(double seconds) { return rzHighTime::AddSeconds(kStart, seconds); }
-rzHighTime InTheFuture() { return rzHighTime::AddSeconds(rzHighTime::Now(), 1e6); }
+rzHighTime At(double seconds)
+{
+    return rzHighTime::AddSeconds(kStart, seconds);
+}
+rzHighTime InTheFuture()
+{
+    return rzHighTime::AddSeconds(rzHighTime::Now(), 1e6);
+}
 
 // Solid pictures: the decoded colour tells frames apart despite JPEG loss.
-wxImage Solid(unsigned char red, unsigned char green, unsigned char blue, int width = 16, int height = 16)
+wxImage Solid(unsigned char red, unsigned char green, unsigned char blue, int width = 16,
+              int height = 16)
 {
     wxImage image(width, height);
     image.SetRGB(wxRect(0, 0, width, height), red, green, blue);
@@ -40,11 +48,18 @@ wxImage Solid(unsigned char red, unsigned char green, unsigned char blue, int wi
 }
 
 // Frame numbers 0 to 29 coded in the red channel, in steps JPEG keeps apart.
-wxImage Numbered(int i) { return Solid((unsigned char)((i % 30) * 8), 100, 50); }
+wxImage Numbered(int i)
+{
+    return Solid((unsigned char)((i % 30) * 8), 100, 50);
+}
 
-int NumberOf(const wxImage& image) { return (image.GetRed(8, 8) + 4) / 8; }
+int NumberOf(const wxImage& image)
+{
+    return (image.GetRed(8, 8) + 4) / 8;
+}
 
-class MJPGVideoStoreTest : public ::testing::Test {
+class MJPGVideoStoreTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { static wxInitializer toolkit; }
     void SetUp() override
@@ -57,7 +72,8 @@ protected:
     {
         MJPGVideoStore video;
         ASSERT_TRUE(video.OpenForWriting(m_store.get(), "video"));
-        for (int i = 0; i < frames; ++i) ASSERT_TRUE(video.AppendFrame(Numbered(i), timeOf(i))) << i;
+        for (int i = 0; i < frames; ++i)
+            ASSERT_TRUE(video.AppendFrame(Numbered(i), timeOf(i))) << i;
         ASSERT_TRUE(video.Close());
     }
     int64_t SizeOf(const char* name)
@@ -82,7 +98,10 @@ protected:
     StorePtr m_store;
 };
 
-rzHighTime TenthSeconds(int i) { return At(0.1 * i); }
+rzHighTime TenthSeconds(int i)
+{
+    return At(0.1 * i);
+}
 
 } // namespace
 
@@ -118,7 +137,7 @@ TEST_F(MJPGVideoStoreTest, FramesReadBackInOrderWithTheirTimes)
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(video.NextFrame(image, &time)) << i;
         EXPECT_EQ(NumberOf(image), i);
-        EXPECT_EQ(time, At(0.1 * i));  // the time belongs to the frame shown
+        EXPECT_EQ(time, At(0.1 * i)); // the time belongs to the frame shown
         EXPECT_EQ(video.GetCurrentIndex(), i);
     }
     EXPECT_FALSE(video.NextFrame(image));
@@ -135,15 +154,16 @@ TEST_F(MJPGVideoStoreTest, SeekTimeShowsTheFrameOnScreenAtThatTime)
     Record(30, TenthSeconds);
     MJPGVideoStore video;
     ASSERT_TRUE(video.OpenForReading(m_store.get(), "video"));
-    struct Case {
+    struct Case
+    {
         double seconds;
         int frame;
         bool inside;
     };
     const Case cases[] = {
-        {0.0, 0, true},   {0.25, 2, true},  {0.25, 2, true},  {1.05, 10, true}, {0.1 * 29, 29, true},
-        {2.95, 29, false},
-        {2.85, 28, true}, {-1.0, 0, false}, {3.9, 29, false}, {1.55, 15, true}, {0.05, 0, true},
+        {0.0, 0, true},       {0.25, 2, true},   {0.25, 2, true},  {1.05, 10, true},
+        {0.1 * 29, 29, true}, {2.95, 29, false}, {2.85, 28, true}, {-1.0, 0, false},
+        {3.9, 29, false},     {1.55, 15, true},  {0.05, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -158,7 +178,8 @@ TEST_F(MJPGVideoStoreTest, SeekTimeShowsTheFrameOnScreenAtThatTime)
 
 TEST_F(MJPGVideoStoreTest, TheScanTrimsAnInvalidTailAndKeepsEveryValidFrame)
 {
-    struct Case {
+    struct Case
+    {
         int entries;
         int firstInvalid;
         rzHighTime (*invalid)();
@@ -173,12 +194,14 @@ TEST_F(MJPGVideoStoreTest, TheScanTrimsAnInvalidTailAndKeepsEveryValidFrame)
         {6, 3, [] { return rzHighTime(-3, 0.0); }, 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.entries << " entries, invalid from " << c.firstInvalid);
+        SCOPED_TRACE(testing::Message()
+                     << c.entries << " entries, invalid from " << c.firstInvalid);
         m_store.reset(KVFS_Create(m_path.c_str()));
         MJPGVideoStore writer;
         ASSERT_TRUE(writer.OpenForWriting(m_store.get(), "video"));
         for (int i = 0; i < c.entries; ++i)
-            ASSERT_TRUE(writer.AppendFrame(Numbered(i), i < c.firstInvalid ? TenthSeconds(i) : c.invalid()));
+            ASSERT_TRUE(writer.AppendFrame(Numbered(i),
+                                           i < c.firstInvalid ? TenthSeconds(i) : c.invalid()));
         writer.Close();
         MJPGVideoStore video;
         ASSERT_TRUE(video.OpenForReading(m_store.get(), "video"));
@@ -206,7 +229,7 @@ TEST_F(MJPGVideoStoreTest, AnIndexWithoutAValidStartStillSeeksByItsEntries)
 TEST_F(MJPGVideoStoreTest, ReopeningForWritingContinuesTheVideoPastAPartialEntry)
 {
     Record(2, TenthSeconds);
-    const char partial[5] = {1, 2, 3, 4, 5};  // an entry cut short
+    const char partial[5] = {1, 2, 3, 4, 5}; // an entry cut short
     Overwrite("video_index", SizeOf("video_index"), partial, sizeof partial);
     {
         MJPGVideoStore video;
@@ -227,7 +250,8 @@ TEST_F(MJPGVideoStoreTest, ARecordingThatIsNeverClosedKeepsTheFramesOfTheLastFlu
 {
     MJPGVideoStore recorder;
     ASSERT_TRUE(recorder.OpenForWriting(m_store.get(), "video"));
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(recorder.AppendFrame(Numbered(i), TenthSeconds(i)));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(recorder.AppendFrame(Numbered(i), TenthSeconds(i)));
     // Another store object sees what reached the disk: the first frame.
     StorePtr playback(KVFS_OpenReadOnly(m_path.c_str()));
     ASSERT_TRUE(playback);
@@ -293,16 +317,20 @@ TEST_F(MJPGVideoStoreTest, GarbageIndexEntriesNeverCrashPlayback)
             std::memcpy(bytes, &s, 8);
             std::memcpy(bytes + 8, &f, 8);
             std::memcpy(bytes + 16, &offset, 8);
-            Overwrite("video_index", 1024 + 24 * entry + int64_t(random() % 3) * 8, bytes + 8 * (random() % 3), 8);
+            Overwrite("video_index", 1024 + 24 * entry + int64_t(random() % 3) * 8,
+                      bytes + 8 * (random() % 3), 8);
         }
         MJPGVideoStore video;
-        if (!video.OpenForReading(m_store.get(), "video")) continue;
+        if (!video.OpenForReading(m_store.get(), "video"))
+            continue;
         ASSERT_LE(video.GetFrameCount(), 20);
         wxImage image;
         for (int probe = 0; probe < 5; ++probe)
-            video.SeekTime(rzHighTime::AddSeconds(kStart, double(int64_t(random() % 40) - 10) * 0.1), image);
+            video.SeekTime(
+                rzHighTime::AddSeconds(kStart, double(int64_t(random() % 40) - 10) * 0.1), image);
         int steps = 0;
-        while (video.NextFrame(image) && steps < 100) ++steps;
+        while (video.NextFrame(image) && steps < 100)
+            ++steps;
         ASSERT_LE(steps, 20);
     }
 }
@@ -320,7 +348,7 @@ TEST_F(MJPGVideoStoreTest, FramesClaimingAHugePictureAreRefusedBeforeDecoding)
     KVFS_FreeFile(file);
     const size_t sof = frames.find("\xFF\xC0");
     ASSERT_NE(sof, std::string::npos);
-    const uint8_t huge[4] = {0x4E, 0x20, 0x4E, 0x20};  // height, width 20000 (big-endian)
+    const uint8_t huge[4] = {0x4E, 0x20, 0x4E, 0x20}; // height, width 20000 (big-endian)
     Overwrite("video_frames", int64_t(sof) + 5, huge, 4);
 
     MJPGVideoStore video;
@@ -343,12 +371,14 @@ TEST_F(MJPGVideoStoreTest, MutatedVideoStoresNeverCrashPlayback)
         ASSERT_TRUE(small);
         MJPGVideoStore video;
         ASSERT_TRUE(video.OpenForWriting(small.get(), "video"));
-        for (int i = 0; i < 6; ++i) ASSERT_TRUE(video.AppendFrame(Numbered(i), TenthSeconds(i)));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(video.AppendFrame(Numbered(i), TenthSeconds(i)));
         ASSERT_TRUE(video.Close());
     }
     const std::string sound = ReadFileBytes(soundPath);
     const std::string path = m_dir.File("fuzz.kvfs");
-    const char* jpegBits[] = {"\xFF\xC0", "\xFF\xD8", "\xFF\xDA", "\xFF\xD9", "\xFF\xFF\xFF\xFF", "\x7F\xFF\x7F\xFF"};
+    const char* jpegBits[] = {"\xFF\xC0", "\xFF\xD8",         "\xFF\xDA",
+                              "\xFF\xD9", "\xFF\xFF\xFF\xFF", "\x7F\xFF\x7F\xFF"};
     std::mt19937_64 random(424242);
     // A fixed number of cases, not a time budget: a loaded machine must see the same cases.
     int opened = 0;
@@ -360,21 +390,26 @@ TEST_F(MJPGVideoStoreTest, MutatedVideoStoresNeverCrashPlayback)
                 bytes[at] = char(random());
             } else {
                 const std::string bits = jpegBits[random() % 6];
-                bytes.replace(at, std::min(bits.size(), bytes.size() - at), bits.substr(0, bytes.size() - at));
+                bytes.replace(at, std::min(bits.size(), bytes.size() - at),
+                              bits.substr(0, bytes.size() - at));
             }
         }
         WriteFileBytes(path, bytes);
         StorePtr store(KVFS_Open(path.c_str()));
-        if (!store) continue;
+        if (!store)
+            continue;
         MJPGVideoStore video;
-        if (!video.OpenForReading(store.get(), "video")) continue;
+        if (!video.OpenForReading(store.get(), "video"))
+            continue;
         ++opened;
         ASSERT_LE(video.GetFrameCount(), 6);
         wxImage image;
-        for (int64_t i = 0; i < video.GetFrameCount(); ++i) video.ShowFrame(i, image);
+        for (int64_t i = 0; i < video.GetFrameCount(); ++i)
+            video.ShowFrame(i, image);
         video.SeekTime(TenthSeconds(int(random() % 8)), image);
         int steps = 0;
-        while (video.NextFrame(image) && steps < 10) ++steps;
+        while (video.NextFrame(image) && steps < 10)
+            ++steps;
         ASSERT_LE(steps, 6);
         ASSERT_LE(image.IsOk() ? int64_t(image.GetWidth()) * image.GetHeight() : 0,
                   MJPGVideoStore::kMaxFramePixels);
@@ -391,7 +426,8 @@ TEST_F(MJPGVideoStoreTest, AFullDiskFailsTheAppendAndKeepsWhatWasStored)
     ASSERT_TRUE(store);
     MJPGVideoStore video;
     ASSERT_TRUE(video.OpenForWriting(store.get(), "video"));
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(video.AppendFrame(Numbered(i), TenthSeconds(i)));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(video.AppendFrame(Numbered(i), TenthSeconds(i)));
     ASSERT_TRUE(video.Close());
     ASSERT_TRUE(video.OpenForWriting(store.get(), "video"));
 
@@ -399,10 +435,11 @@ TEST_F(MJPGVideoStoreTest, AFullDiskFailsTheAppendAndKeepsWhatWasStored)
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit full = saved;
-    full.rlim_cur = rlim_t(ReadFileBytes(path).size());  // the file may not grow
+    full.rlim_cur = rlim_t(ReadFileBytes(path).size()); // the file may not grow
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
     bool refused = false;
-    for (int i = 3; i < 40 && !refused; ++i) refused = !video.AppendFrame(Numbered(i), TenthSeconds(i));
+    for (int i = 3; i < 40 && !refused; ++i)
+        refused = !video.AppendFrame(Numbered(i), TenthSeconds(i));
     video.Close();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
@@ -445,7 +482,8 @@ constexpr int64_t kIndexEntry = kFramesEntry + KVFS_DIRECTORY_ENTRY_SIZE;
 // second file of the same name hides it, and the store file stays as it was.
 TEST_F(MJPGVideoStoreTest, ADamagedVideoIsRefusedForWritingNeverShadowed)
 {
-    struct DamageCase {
+    struct DamageCase
+    {
         const char* name;
         void (*damage)(std::string& bytes);
         const char* errorText;
@@ -457,7 +495,8 @@ TEST_F(MJPGVideoStoreTest, ADamagedVideoIsRefusedForWritingNeverShadowed)
              b[size_t(GetI64At(b, index + 29 + 8 + 8))] = 9;
          },
          "cannot be opened"},
-        {"index size beyond the store", [](std::string& b) { PutI64At(b, kIndexEntry + 8, int64_t(1) << 40); },
+        {"index size beyond the store",
+         [](std::string& b) { PutI64At(b, kIndexEntry + 8, int64_t(1) << 40); },
          "cannot be opened"},
         {"frames index: last position one too large",
          [](std::string& b) {
@@ -474,7 +513,8 @@ TEST_F(MJPGVideoStoreTest, ADamagedVideoIsRefusedForWritingNeverShadowed)
         StorePtr store(KVFS_CreateWithBlockSize(path.c_str(), 1024));
         MJPGVideoStore video;
         ASSERT_TRUE(video.OpenForWriting(store.get(), "video"));
-        for (int i = 0; i < 6; ++i) ASSERT_TRUE(video.AppendFrame(Numbered(i), TenthSeconds(i)));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(video.AppendFrame(Numbered(i), TenthSeconds(i)));
         ASSERT_TRUE(video.Close());
     }
     const std::string sound = ReadFileBytes(path);
@@ -516,9 +556,11 @@ TEST_F(MJPGVideoStoreTest, AVideoRecordedNowHoldsTheSameBytesAsOneRecordedBefore
         StorePtr store(KVFS_CreateWithBlockSize(path.c_str(), 1024));
         MJPGVideoStore video;
         ASSERT_TRUE(video.OpenForWriting(store.get(), "video"));
-        for (int i = 0; i < 6; ++i) ASSERT_TRUE(video.AppendFrame(Numbered(i), rzHighTime(1400000000 + i, 0.0)));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(video.AppendFrame(Numbered(i), rzHighTime(1400000000 + i, 0.0)));
         ASSERT_TRUE(video.Close());
     }
-    const std::string before = ReadFileBytes(std::string(FSCV_TEST_SOURCE_DIR) + "/corpus/video_store/sound.kvfs");
+    const std::string before =
+        ReadFileBytes(std::string(FSCV_TEST_SOURCE_DIR) + "/corpus/video_store/sound.kvfs");
     EXPECT_TRUE(ReadFileBytes(path) == before);
 }

@@ -34,13 +34,15 @@ using fscv::test::TempDir;
 
 namespace {
 
-struct Message {
+struct Message
+{
     wxString text;
     wxString caption;
     long style;
 };
 
-class VideoWindowTest : public ::testing::Test {
+class VideoWindowTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -159,7 +161,8 @@ TEST_F(VideoWindowTest, CameraFramesAreRecordedThroughTheFilterList)
     const std::string path = dir.File("capture.vfs");
     ASSERT_TRUE(panel->StartRecording(path, wxT("video")));
     EXPECT_EQ(panel->GetRecordButton()->GetLabel(), "Stop");
-    EXPECT_EQ(recorder.GetDesiredFrameRate(), 30.0f) << "the spin's rate reaches the filter at start";
+    EXPECT_EQ(recorder.GetDesiredFrameRate(), 30.0f)
+        << "the spin's rate reaches the filter at start";
     EXPECT_EQ(recorder.GetQuality(), 80u);
     ASSERT_TRUE(fscv::test::PumpUntil([&] { return recorder.GetFramesRecorded() >= 5; }));
     ASSERT_TRUE(fscv::test::PumpUntil([&] { return control->GetPreviewImage().IsOk(); }));
@@ -235,7 +238,7 @@ TEST_F(VideoWindowTest, ExistingFileAnsweredNoCreatesNothing)
     panel->OnCommand(click);
     EXPECT_TRUE(panel->IsRecording());
     EXPECT_EQ(recorder.GetVideoName(), "video");
-    panel->OnCommand(click);  // Stop
+    panel->OnCommand(click); // Stop
     EXPECT_FALSE(panel->IsRecording());
 }
 
@@ -270,7 +273,8 @@ TEST_F(VideoWindowTest, QualityAndRateControlsReachTheFilter)
     panel->OnCommand(slider);
     EXPECT_EQ(recorder.GetQuality(), 55u);
     panel->GetFrameRateSpin()->SetValue(12.5);
-    wxCommandEvent spin(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, MJPGVideoFilterControlPanel::ID_FRAME_RATE_SPIN);
+    wxCommandEvent spin(wxEVT_COMMAND_FLOAT_SPIN_UPDATED,
+                        MJPGVideoFilterControlPanel::ID_FRAME_RATE_SPIN);
     panel->OnCommand(spin);
     EXPECT_FLOAT_EQ(recorder.GetDesiredFrameRate(), 12.5f);
 }
@@ -287,6 +291,7 @@ TEST_F(VideoWindowTest, RecordingPanelShowsItsRateAndAButtonSizedBrowse)
     fscv::test::SaveWindowPng(frame, "recording_panel");
     wxTextCtrl* rate = panel->GetFrameRateSpin()->GetTextCtrl();
     EXPECT_EQ(rate->GetValue(), "30.000");
-    EXPECT_GE(rate->GetSize().x, rate->GetSizeFromTextSize(fscv::test::TextWidth(rate, "30.000")).x);
+    EXPECT_GE(rate->GetSize().x,
+              rate->GetSizeFromTextSize(fscv::test::TextWidth(rate, "30.000")).x);
     EXPECT_GE(panel->GetFileControl()->GetBrowseButton()->GetSize().x, 32);
 }

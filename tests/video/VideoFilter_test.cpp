@@ -18,7 +18,8 @@ std::vector<uint8_t> Counting(size_t n)
 }
 
 // Records the order of the calls it receives (the user data names the filter).
-class RecordingFilter : public VideoFilter {
+class RecordingFilter : public VideoFilter
+{
 public:
     explicit RecordingFilter(std::vector<intptr_t>* calls) : m_calls(calls) {}
     void Filter(uint8_t* frame, size_t, uint16_t, uint16_t, void* userData) override
@@ -32,13 +33,15 @@ private:
     std::vector<intptr_t>* m_calls;
 };
 
-class CountingFilter : public VideoFilter {
+class CountingFilter : public VideoFilter
+{
 public:
     void Filter(uint8_t*, size_t, uint16_t, uint16_t, void*) override { calls.fetch_add(1); }
     std::atomic<int> calls{0};
 };
 
-struct FlipSwapCase {
+struct FlipSwapCase
+{
     const char* name;
     uint16_t width;
     uint16_t height;
@@ -46,7 +49,8 @@ struct FlipSwapCase {
     std::vector<uint8_t> expected;
 };
 
-class FlipSwapTable : public ::testing::TestWithParam<FlipSwapCase> {};
+class FlipSwapTable : public ::testing::TestWithParam<FlipSwapCase>
+{};
 
 TEST_P(FlipSwapTable, ExchangesRowsAndFirstWithThirdByte)
 {
@@ -63,16 +67,19 @@ INSTANTIATE_TEST_SUITE_P(
     SmallFrames, FlipSwapTable,
     ::testing::Values(
         FlipSwapCase{"OnePixel", 1, 1, {1, 2, 3}, {3, 2, 1}},
-        FlipSwapCase{"TwoByTwo", 2, 2,
+        FlipSwapCase{"TwoByTwo",
+                     2,
+                     2,
                      {1, 2, 3, 4, 5, 6, /**/ 7, 8, 9, 10, 11, 12},
                      {9, 8, 7, 12, 11, 10, /**/ 3, 2, 1, 6, 5, 4}},
         // Odd height: rows 0 and 2 trade places, the middle row stays, swapped.
-        FlipSwapCase{"ThreeRows", 1, 3,
+        FlipSwapCase{"ThreeRows",
+                     1,
+                     3,
                      {1, 2, 3, /**/ 4, 5, 6, /**/ 7, 8, 9},
                      {9, 8, 7, /**/ 6, 5, 4, /**/ 3, 2, 1}},
-        FlipSwapCase{"OneRowThreeWide", 3, 1,
-                     {1, 2, 3, 4, 5, 6, 7, 8, 9},
-                     {3, 2, 1, 6, 5, 4, 9, 8, 7}}),
+        FlipSwapCase{
+            "OneRowThreeWide", 3, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {3, 2, 1, 6, 5, 4, 9, 8, 7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlipSwapVideoFilter, NullOrEmptyFrameIsLeftAlone)
@@ -120,7 +127,7 @@ TEST(VideoFilterController, FrameOfAnyOtherLengthReachesNoFilter)
     list.AddVideoFilter(&filter);
     std::vector<uint8_t> frame(4 * 3 * 3 + 1);
     EXPECT_EQ(list.ApplyFilters(frame.data(), frame.size(), 4, 3), 0);
-    EXPECT_EQ(list.ApplyFilters(frame.data(), 4 * 3 * 2, 4, 3), 0);  // RGB565 length
+    EXPECT_EQ(list.ApplyFilters(frame.data(), 4 * 3 * 2, 4, 3), 0); // RGB565 length
     EXPECT_EQ(list.ApplyFilters(nullptr, 36, 4, 3), 0);
     EXPECT_EQ(list.ApplyFilters(frame.data(), 0, 0, 0), 0);
     EXPECT_EQ(list.ApplyFilters(frame.data(), 36, 4, 3), 1);

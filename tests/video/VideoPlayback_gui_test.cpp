@@ -28,7 +28,10 @@ namespace {
 const rzHighTime kStart(1400000000, 0.25);
 constexpr double kSpacing = 0.04;
 
-rzHighTime FrameTime(int i) { return rzHighTime::AddSeconds(kStart, i * kSpacing); }
+rzHighTime FrameTime(int i)
+{
+    return rzHighTime::AddSeconds(kStart, i * kSpacing);
+}
 
 // Frame i is a solid picture whose red level codes i.
 wxImage Numbered(int i)
@@ -38,7 +41,10 @@ wxImage Numbered(int i)
     image.SetOption(wxIMAGE_OPTION_QUALITY, 95);
     return image;
 }
-int NumberOf(const wxImage& image) { return (image.GetRed(4, 4) + 4) / 8; }
+int NumberOf(const wxImage& image)
+{
+    return (image.GetRed(4, 4) + 4) / 8;
+}
 
 std::string RecordVideo(const TempDir& dir, int frames)
 {
@@ -56,7 +62,8 @@ std::string RecordVideo(const TempDir& dir, int frames)
     return path;
 }
 
-class PlaybackTest : public ::testing::Test {
+class PlaybackTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -161,7 +168,8 @@ TEST_F(PlaybackTest, PlayShowsOneFramePerTickAtTheRecordedSpacing)
     EXPECT_EQ(CurrentIndex(), 1);
     EXPECT_EQ(NumberOf(panel->GetView()->GetImage()), 1);
 
-    ASSERT_TRUE(fscv::test::PumpUntil([&] { return !Enabled(MJPGVideoViewControlPanel::ID_PAUSE); }));
+    ASSERT_TRUE(
+        fscv::test::PumpUntil([&] { return !Enabled(MJPGVideoViewControlPanel::ID_PAUSE); }));
     EXPECT_EQ(CurrentIndex(), 4) << "played to the last frame, then paused";
     EXPECT_TRUE(Enabled(MJPGVideoViewControlPanel::ID_PLAY));
     EXPECT_FALSE(panel->GetPlayTimer()->IsRunning());

@@ -20,15 +20,16 @@ TEST(VideoSampleConverter, Rgb565SampleBecomesBlueGreenRedBytes)
 {
     VideoSampleConverter converter;
     std::vector<uint8_t> sample(320 * 240 * 2, 0);
-    sample[0] = 0x1F;  // pixel 0: full blue
+    sample[0] = 0x1F; // pixel 0: full blue
     sample[1] = 0x00;
-    sample[2] = 0x00;  // pixel 1: full red
+    sample[2] = 0x00; // pixel 1: full red
     sample[3] = 0xF8;
     const uint8_t* frame = converter.Convert(sample.data(), sample.size(), 320, 240);
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(converter.WasRgb565());
     EXPECT_EQ(converter.FrameLength(), 230400u);
-    EXPECT_EQ((std::vector<uint8_t>(frame, frame + 6)), (std::vector<uint8_t>{0xF8, 0, 0, 0, 0, 0xF8}));
+    EXPECT_EQ((std::vector<uint8_t>(frame, frame + 6)),
+              (std::vector<uint8_t>{0xF8, 0, 0, 0, 0, 0xF8}));
 }
 
 TEST(VideoSampleConverter, Rgb24SampleIsCopiedAndTheBufferNeverShrinks)

@@ -119,7 +119,8 @@ protected:
 
 TEST_F(IntakeTest, CycleIdGapsMoveTheSweepAlongTheRing)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<int> ids;
         std::vector<std::string> gaps;
         int writeIndex; // the slot for the next sweep
@@ -239,12 +240,24 @@ TEST_F(IntakeTest, GuiWorkOnTheRingWhileSweepsArriveKeepsTheRingConsistent)
     background.Resize(818);
     for (int i = 0; i < 30 || fed.load() < 30; ++i) {
         switch (i % 6) {
-        case 0: processor.SetSweepCount(2 + i % 9); break;
-        case 1: ASSERT_TRUE(intake.PrepareAcquisition()) << intake.GetLastError(); break;
-        case 2: processor.SetBackgroundFromSelection(0.0, 2.0); break;
-        case 3: processor.SetAverageCount(1 + i % 4); break;
-        case 4: processor.SetBackground(background); break;
-        default: processor.ClearSweeps(); break;
+        case 0:
+            processor.SetSweepCount(2 + i % 9);
+            break;
+        case 1:
+            ASSERT_TRUE(intake.PrepareAcquisition()) << intake.GetLastError();
+            break;
+        case 2:
+            processor.SetBackgroundFromSelection(0.0, 2.0);
+            break;
+        case 3:
+            processor.SetAverageCount(1 + i % 4);
+            break;
+        case 4:
+            processor.SetBackground(background);
+            break;
+        default:
+            processor.ClearSweeps();
+            break;
         }
         processor.ReprocessAllSweeps(i % 2 == 0);
         rzMutexLocker lock(processor.GetLock());
@@ -330,7 +343,9 @@ TEST(GapAnnotations, QueuedGapsReachTheDatabaseWithTheirOwnTime)
 
     ASSERT_TRUE(database.Create(dir.File("run.fscv.db3")));
     queue.Push("Gap In Sweep from #3-5, Cycle Id = 9-11", rzHighTime(1500000000, 0.25));
-    std::thread worker([&] { queue.Push("Gap In Sweep from #7-8, Cycle Id = 20-21", rzHighTime(1500000001, 0.5)); });
+    std::thread worker([&] {
+        queue.Push("Gap In Sweep from #7-8, Cycle Id = 20-21", rzHighTime(1500000001, 0.5));
+    });
     worker.join();
     EXPECT_EQ(queue.WriteTo(database, &failed), 2u);
     EXPECT_EQ(failed, 0u);
@@ -368,8 +383,9 @@ TEST(LiveIntake, SimulatedRunIsRecordedWithItsGapAnnotated)
     ASSERT_TRUE(database.Create(dir.File("live.fscv.db3")));
 
     instrument.SetCycleCount(20);
-    ASSERT_TRUE(intake.PrepareAcquisition([&] { return instrument.SendCycle() && instrument.SendSetup(); }))
-        << intake.GetLastError();
+    ASSERT_TRUE(intake.PrepareAcquisition([&] {
+        return instrument.SendCycle() && instrument.SendSetup();
+    })) << intake.GetLastError();
     intake.StartRecording(&file);
     intake.SetContinuous(true);
     simulator.SetFramePeriodMs(5);
@@ -386,7 +402,8 @@ TEST(LiveIntake, SimulatedRunIsRecordedWithItsGapAnnotated)
     // Frames already on their way arrive first: wait for the gap itself.
     ASSERT_TRUE(waitFor([&] { return intake.GetGapCount() >= 1; }));
     const int32_t afterGap = intake.GetSweepCount();
-    ASSERT_TRUE(waitFor([&] { return intake.GetSweepCount() >= afterGap + 25; })); // the ring of 20 wraps
+    ASSERT_TRUE(
+        waitFor([&] { return intake.GetSweepCount() >= afterGap + 25; })); // the ring of 20 wraps
     // The GUI thread works on the ring and writes the queued gaps while
     // sweeps keep arriving.
     for (int i = 0; i < 5; ++i) {
@@ -406,8 +423,8 @@ TEST(LiveIntake, SimulatedRunIsRecordedWithItsGapAnnotated)
     const std::vector<std::string> gaps = host.Gaps();
     ASSERT_EQ(gaps.size(), 1u);
     EXPECT_EQ(gaps[0].rfind("Gap In Sweep from #", 0), 0u) << gaps[0];
-    const ExperimentAnnotationRecordArray stored =
-        database.GetAnnotations(rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
+    const ExperimentAnnotationRecordArray stored = database.GetAnnotations(
+        rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
     ASSERT_EQ(stored.GetCount(), 1u);
     EXPECT_EQ(stored[0].GetComment().ToStdString(), gaps[0]);
     EXPECT_GE(host.restarts, 1) << intake.GetSweepCount() << " sweeps, " << gaps[0];
@@ -454,8 +471,9 @@ TEST(LiveIntake, DetachedWhileSweepsStreamNothingReachesTheHostAfterwards)
     instrument.AddListener(intake.get(), "ALL");
     ASSERT_TRUE(instrument.SetConnection(&async));
     instrument.SetCycleCount(20);
-    ASSERT_TRUE(intake->PrepareAcquisition([&] { return instrument.SendCycle() && instrument.SendSetup(); }))
-        << intake->GetLastError();
+    ASSERT_TRUE(intake->PrepareAcquisition([&] {
+        return instrument.SendCycle() && instrument.SendSetup();
+    })) << intake->GetLastError();
     intake->SetContinuous(true);
     simulator.SetFramePeriodMs(1);
     ASSERT_TRUE(instrument.SendContinuous());

@@ -92,7 +92,8 @@ TEST_F(OfflineReviewTest, FileTraceAveragesBackwardAndSkipsBothEnds)
     EXPECT_FALSE(review.GenerateTimeCurrentPlot(nullptr, &message));
     EXPECT_EQ(message, "Open a file first.");
 
-    struct Case {
+    struct Case
+    {
         int records, average;
         std::vector<double> times, currents;
     };
@@ -140,7 +141,8 @@ TEST_F(OfflineReviewTest, ExportsWriteOneRowPerValue)
     EXPECT_EQ(RowsOf(dir.File("timeplot.tsv")), 45);
 
     processor.SetTimeCursor(2.0);
-    ASSERT_TRUE(review.SaveVoltammogramToTsv(dir.File("voltammogram.tsv"), nullptr, &error)) << error;
+    ASSERT_TRUE(review.SaveVoltammogramToTsv(dir.File("voltammogram.tsv"), nullptr, &error))
+        << error;
     EXPECT_EQ(RowsOf(dir.File("voltammogram.tsv")), 10);
     // A blank slot at the cursor exports nothing.
     processor.ClearSlotLines(4);

@@ -93,15 +93,13 @@ protected:
         button->ProcessWindowEvent(click);
     }
     // Text typed into a spin control, then committed as GTK does when it is read.
-    static void TypeIntoSpin(wxSpinCtrl* spin, const wxString& text)
-    {
-        spin->SetValue(text);
-    }
+    static void TypeIntoSpin(wxSpinCtrl* spin, const wxString& text) { spin->SetValue(text); }
 
     PtyPair pty;
     InstrumentSimulator simulator{pty};
-    SerialIOConnectionSettings settings{pty.PortName(), 115200, 8, SerialStopBits_One,
-                                        SerialParity_None, SerialFlowControl_None, 0};
+    SerialIOConnectionSettings settings{
+        pty.PortName(),         115200, 8, SerialStopBits_One, SerialParity_None,
+        SerialFlowControl_None, 0};
     SerialIOConnection serial{&settings};
     AsyncIOConnection async{&serial};
     k6230 instrument;

@@ -111,15 +111,16 @@ TEST(SweepArithmetic, ValuesDerivedFromEditedCodes)
         {2, 3, 2808, 65396, SweepCodeResult::HighOutOfRange},
         {2, 3, 350, 2808, SweepCodeResult::HighBelowLow},
         {2, 3, 350, 350, SweepCodeResult::SpanTooSmall},
-        {2, 3, 351, 350, SweepCodeResult::SpanTooSmall},     // no whole sample
+        {2, 3, 351, 350, SweepCodeResult::SpanTooSmall}, // no whole sample
         {0, 3, 2808, 350, SweepCodeResult::SlopeTooLow},
         {2, 0, 2808, 350, SweepCodeResult::TooManySamples},
-        {2, 1, 2808, 350, SweepCodeResult::TooManySamples},  // 2457 samples
+        {2, 1, 2808, 350, SweepCodeResult::TooManySamples}, // 2457 samples
     };
     for (const Refused& c : cases) {
         SweepCodes untouched;
         untouched.sample_value = 77;
-        EXPECT_EQ(DeriveSweepFromCodes(c.dacStep, c.adStep, c.dacStart, c.dacEnd, untouched), c.expected)
+        EXPECT_EQ(DeriveSweepFromCodes(c.dacStep, c.adStep, c.dacStart, c.dacEnd, untouched),
+                  c.expected)
             << c.dacStart << " " << c.dacEnd;
         EXPECT_EQ(untouched.sample_value, 77);
     }
@@ -132,8 +133,8 @@ TEST(SweepArithmetic, PeriodSplit)
         double ms;
         uint8_t whole, part;
     } cases[] = {
-        {16.7, 16, 70}, {199, 199, 0}, {16.04, 16, 0}, {0.1, 0, 10}, {255, 255, 0},
-        {16.96, 17, 0}, // the rest rounds to a full millisecond and carries
+        {16.7, 16, 70}, {199, 199, 0},  {16.04, 16, 0}, {0.1, 0, 10},
+        {255, 255, 0},  {16.96, 17, 0}, // the rest rounds to a full millisecond and carries
         {0.0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -175,9 +176,9 @@ TEST(SweepArithmetic, StimulationWidths)
         uint8_t mult;
         uint16_t widthCount;
     } cases[] = {
-        {0.002, 2, 17535},            // count 48000
-        {0.0001, 1, 60735},           // count 4800
-        {4e-6, 1, 65535 - 191},       // 191.99999... ticks floor to 191
+        {0.002, 2, 17535},      // count 48000
+        {0.0001, 1, 60735},     // count 4800
+        {4e-6, 1, 65535 - 191}, // 191.99999... ticks floor to 191
         {0.345, 253, 65535 - 65454},
     };
     for (const Case& c : cases) {
@@ -214,12 +215,9 @@ TEST(SweepArithmetic, StimulusAmplitudeCodes)
         uint16_t code;
         bool clamped;
     } cases[] = {
-        {8.5, 375, false},
-        {9.6, 0, false},
-        {0.0, 3276, false},
-        {-2.4, 4095, false}, // level 0.0 is code 4096, the DAC's top is 4095
-        {-5.0, 4095, true},
-        {12.0, 0, true}, // a negative code is the highest level, not the lowest
+        {8.5, 375, false},  {9.6, 0, false},
+        {0.0, 3276, false}, {-2.4, 4095, false}, // level 0.0 is code 4096, the DAC's top is 4095
+        {-5.0, 4095, true}, {12.0, 0, true}, // a negative code is the highest level, not the lowest
     };
     for (const Case& c : cases) {
         uint16_t code = 1;

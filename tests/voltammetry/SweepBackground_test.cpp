@@ -58,19 +58,20 @@ protected:
 
 TEST_F(BackgroundTest, SelectionTakesTheMeanOfTheSlotsBeforeTheEndMarker)
 {
-    struct Case {
+    struct Case
+    {
         double start, end;
         bool changed;
         double mean; // every sample of the background
     };
     const Case cases[] = {
-        {10.0, 12.0, true, 10.5},   // slots 10 and 11
-        {12.0, 10.0, true, 10.5},   // swapped
-        {10.7, 12.9, true, 10.5},   // markers are truncated
-        {-3.0, 2.0, true, 0.5},     // before the ring: from slot 0
-        {60.0, 70.0, true, 48.0},   // both past the end: the last two slots
-        {5.0, 5.0, false, 0.0},     // same position
-        {49.0, 60.0, false, 0.0},   // clamps to one position: nothing to average
+        {10.0, 12.0, true, 10.5}, // slots 10 and 11
+        {12.0, 10.0, true, 10.5}, // swapped
+        {10.7, 12.9, true, 10.5}, // markers are truncated
+        {-3.0, 2.0, true, 0.5},   // before the ring: from slot 0
+        {60.0, 70.0, true, 48.0}, // both past the end: the last two slots
+        {5.0, 5.0, false, 0.0},   // same position
+        {49.0, 60.0, false, 0.0}, // clamps to one position: nothing to average
     };
     for (const Case& c : cases) {
         processor.SetBackground(RealArray({-1, -1, -1, -1}));
@@ -106,7 +107,8 @@ TEST_F(BackgroundTest, AFileThatFailsKeepsTheBackgroundInUse)
     processor.SetBackground(RealArray({7, 7, 7, 7}));
     fscv::test::WriteFileBytes(dir.File("empty.tsv"), "0\t0\n");
     fscv::test::WriteFileBytes(dir.File("short.tsv"), "2\t3\n0.1\t1\t2\n0.2\t1\n");
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string path;
     };

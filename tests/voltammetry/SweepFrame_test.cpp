@@ -37,7 +37,8 @@ std::vector<uint8_t> FrameOfWords(const std::vector<uint16_t>& words, uint8_t to
 void ExpectCodesOfTheFormula(const int32_t* codes, uint8_t cycleId, int count)
 {
     for (int k = 0; k < count; ++k)
-        ASSERT_EQ(codes[k], InstrumentSimulator::SampleCode(cycleId, k)) << "cycle " << int(cycleId) << " sample " << k;
+        ASSERT_EQ(codes[k], InstrumentSimulator::SampleCode(cycleId, k))
+            << "cycle " << int(cycleId) << " sample " << k;
 }
 
 TEST(SweepFrame, HeaderAndTrailerCheck)
@@ -86,7 +87,7 @@ TEST(SweepFrame, TopBitsSeedAndQuarterCrossings)
         uint8_t topBits;
         std::vector<int32_t> expected;
     } cases[] = {
-        {{0x1000, 0x2000, 0x3000}, 1, {0x11000, 0x12000}},       // no crossing: word + 65536
+        {{0x1000, 0x2000, 0x3000}, 1, {0x11000, 0x12000}}, // no crossing: word + 65536
         {{0x1000, 0x2000, 0x3000}, 2, {0x1000 - 131072, 0x2000 - 131072}},
         {{0x1000, 0x2000, 0x3000}, 3, {0x1000 - 65536, 0x2000 - 65536}},
         {{0x0100, 0xFF00, 0xFFF0}, 0, {0x0100 + 65536, 0xFF00}}, // later high, earlier low: +65536
@@ -160,8 +161,7 @@ TEST(SweepFrame, AllPaddingDecodesNothing)
 class AssemblerTest : public ::testing::Test
 {
 protected:
-    AssemblerTest()
-        : assembler([this](const DecodedSweep& sweep) { OnSweep(sweep); })
+    AssemblerTest() : assembler([this](const DecodedSweep& sweep) { OnSweep(sweep); })
     {
         DataConverter adc;
         adc.Configure(18, 4.42e-5, 3.3, 0.0);
@@ -203,7 +203,8 @@ TEST_F(AssemblerTest, BackToBackFramesAreAllPublishedWithCurrents)
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(allMatch);
     DataConverter adc = assembler.GetConverter();
-    EXPECT_FLOAT_EQ(firstCurrent, static_cast<float>(adc.ToValue(InstrumentSimulator::SampleCode(3, 0))));
+    EXPECT_FLOAT_EQ(firstCurrent,
+                    static_cast<float>(adc.ToValue(InstrumentSimulator::SampleCode(3, 0))));
     EXPECT_EQ(lastCurrent, 0.0f); // undecoded entries carry no stale sample
     EXPECT_EQ(assembler.GetStatistics().frames, 3u);
 }
@@ -242,7 +243,8 @@ TEST_F(AssemblerTest, StartInTheMiddleOfAFrameAndGarbageBetweenFrames)
 // frame put an ETX where its trailer would be; and the next frame survives.
 TEST_F(AssemblerTest, ShortFrameIsDroppedAndTheNextOneKept)
 {
-    for (size_t cut : {size_t(12), size_t(500), size_t(1900), size_t(2004), size_t(2005), size_t(2015)}) {
+    for (size_t cut :
+         {size_t(12), size_t(500), size_t(1900), size_t(2004), size_t(2005), size_t(2015)}) {
         assembler.Reset();
         ids.clear();
         std::vector<uint8_t> shortFrame = Frame(4);

@@ -46,9 +46,12 @@ void ExpectSameLine(kglGradientLine& actual, kglGradientLine& expected, const ch
         ASSERT_EQ(std::memcmp(&a, &e, sizeof a), 0) << what << " point " << i;
     }
     for (int axis = 0; axis < 4; ++axis) {
-        EXPECT_TRUE(SameBits(actual.bounds.min[axis], expected.bounds.min[axis])) << what << " min " << axis;
-        EXPECT_TRUE(SameBits(actual.bounds.max[axis], expected.bounds.max[axis])) << what << " max " << axis;
-        EXPECT_TRUE(SameBits(actual.lastPoint[axis], expected.lastPoint[axis])) << what << " last " << axis;
+        EXPECT_TRUE(SameBits(actual.bounds.min[axis], expected.bounds.min[axis]))
+            << what << " min " << axis;
+        EXPECT_TRUE(SameBits(actual.bounds.max[axis], expected.bounds.max[axis]))
+            << what << " max " << axis;
+        EXPECT_TRUE(SameBits(actual.lastPoint[axis], expected.lastPoint[axis]))
+            << what << " last " << axis;
     }
     EXPECT_TRUE(SameBits(actual.valueMin, expected.valueMin)) << what;
     EXPECT_TRUE(SameBits(actual.valueMax, expected.valueMax)) << what;
@@ -83,8 +86,8 @@ struct Expected
     kglGradientLine strip;
 };
 
-void ExpectedForSweep(const ComplexArray& samples, const ComplexArray& background, const ComplexArray& axis,
-                      const Settings& settings, double t, Expected& out)
+void ExpectedForSweep(const ComplexArray& samples, const ComplexArray& background,
+                      const ComplexArray& axis, const Settings& settings, double t, Expected& out)
 {
     const uint32_t n = samples.GetCount();
     ComplexArray working;
@@ -131,12 +134,14 @@ protected:
         processor.SetSweepCount(kSlots);
         processor.UpdateSweepTimes(rzHighTime(1700000000, 0.25));
         processor.SetTracePotential(0.3);
-        const uint32_t backgroundLength = uint32_t(std::max(1, int(c.samples) + c.backgroundLengthChange));
+        const uint32_t backgroundLength =
+            uint32_t(std::max(1, int(c.samples) + c.backgroundLengthChange));
         background = NoisySweep(backgroundLength, 99, c.nanEvery == 0 ? 0 : c.nanEvery + 3);
         processor.SetBackground(background);
         rzMutexLocker lock(processor.GetLock());
         for (int i = 0; i < kSlots; ++i)
-            processor.GetRing().Slot(i).samples = NoisySweep(c.samples, unsigned(10 + i), c.nanEvery);
+            processor.GetRing().Slot(i).samples =
+                NoisySweep(c.samples, unsigned(10 + i), c.nanEvery);
     }
 
     void Apply(const Settings& settings, int average)
@@ -168,7 +173,8 @@ protected:
         kglGradientLine trace;
         for (int s = 0; s < ring.GetSize(); ++s) {
             if (ring.Slot(s).secondLine.GetCount() > b)
-                trace.AddPoint(ring.SecondsFromStart(s), ring.Slot(s).secondLine.Get(b).re, 1.0, 1.0);
+                trace.AddPoint(ring.SecondsFromStart(s), ring.Slot(s).secondLine.Get(b).re, 1.0,
+                               1.0);
         }
         ExpectSameLine(processor.GetTrace(), trace, "trace");
 
@@ -178,7 +184,8 @@ protected:
         const ComplexArray& triangle = processor.GetTriangleAxis();
         const uint32_t n = std::min(triangle.GetCount(), cursor.secondLine.GetCount());
         for (uint32_t k = 0; k < n; ++k) {
-            kglGradientLine& line = k < uint32_t(processor.GetSamplesPerSweep() / 2) ? forward : reverse;
+            kglGradientLine& line =
+                k < uint32_t(processor.GetSamplesPerSweep() / 2) ? forward : reverse;
             line.AddPoint(triangle.Get(k).re, cursor.secondLine.Get(k).re, 1.0, 1.0);
         }
         ExpectSameLine(processor.GetForwardLine(), forward, "forward line");
@@ -190,7 +197,7 @@ protected:
 };
 
 const Settings kSettings[] = {
-    {true, true, 0, false},  // width from the case
+    {true, true, 0, false}, // width from the case
     {true, false, 0, true},
     {false, true, 0, true},
 };
@@ -206,8 +213,9 @@ TEST_P(SweepProcessorResultsTest, ReprocessingMatchesThePlainWay)
     for (const Settings& base : kSettings) {
         const Settings settings = WithWidth(base, GetParam().width);
         for (int average : {1, 3}) {
-            SCOPED_TRACE("smoothing " + std::to_string(settings.smoothing) + ", background " +
-                         std::to_string(settings.removeBackground) + ", average " + std::to_string(average));
+            SCOPED_TRACE("smoothing " + std::to_string(settings.smoothing) + ", background "
+                         + std::to_string(settings.removeBackground) + ", average "
+                         + std::to_string(average));
             Apply(settings, average);
             processor.SetTimeCursor(0.2);
             processor.ReprocessAllSweeps(false);
@@ -238,7 +246,8 @@ TEST_P(SweepProcessorResultsTest, LiveSweepsMatchThePlainWay)
     for (int step = 0; step < 2 * kSlots + 3; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         const int w = step % kSlots;
-        ring.Slot(w).samples = NoisySweep(GetParam().samples, unsigned(100 + step), GetParam().nanEvery);
+        ring.Slot(w).samples =
+            NoisySweep(GetParam().samples, unsigned(100 + step), GetParam().nanEvery);
         processor.ProcessSweep(w, ring.Slot(w).samples);
         processor.SetTimeCursor(ring.SecondsFromStart(w));
         processor.ShowVoltammogramAtCursor();
@@ -253,8 +262,9 @@ TEST_P(SweepProcessorResultsTest, LiveSweepsMatchThePlainWay)
 
 INSTANTIATE_TEST_SUITE_P(WidthsLengthsAndNaN, SweepProcessorResultsTest,
                          ::testing::Values(Case{2, 1, 0, 0}, Case{3, 2, 0, 0}, Case{3, 15, 2, 0},
-                                           Case{17, 3, 0, -4}, Case{17, 16, 5, 2}, Case{64, 15, 7, 0},
-                                           Case{1000, 15, 0, 0}, Case{1000, 15, 31, -1},
-                                           Case{1000, 100, 13, 5}, Case{333, 1, 3, 0}));
+                                           Case{17, 3, 0, -4}, Case{17, 16, 5, 2},
+                                           Case{64, 15, 7, 0}, Case{1000, 15, 0, 0},
+                                           Case{1000, 15, 31, -1}, Case{1000, 100, 13, 5},
+                                           Case{333, 1, 3, 0}));
 
 } // namespace

@@ -72,7 +72,8 @@ TEST_F(SweepProcessorTest, PotentialAxesUnfoldAndFoldTheTriangle)
 TEST_F(SweepProcessorTest, BackgroundIsSubtractedOverTheSweepOnly)
 {
     const ComplexArray samples = RealArray({5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<double> background;
         bool remove;
@@ -81,7 +82,10 @@ TEST_F(SweepProcessorTest, BackgroundIsSubtractedOverTheSweepOnly)
     const Case cases[] = {
         {"no background", {}, true, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
         {"equal length", {1, 1, 1, 1, 1, 2, 2, 2, 2, 2}, true, {4, 5, 6, 7, 8, 8, 9, 10, 11, 12}},
-        {"switched off", {1, 1, 1, 1, 1, 2, 2, 2, 2, 2}, false, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"switched off",
+         {1, 1, 1, 1, 1, 2, 2, 2, 2, 2},
+         false,
+         {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
         // Missing background samples count as 0.
         {"shorter", {5, 5}, true, {0, 1, 7, 8, 9, 10, 11, 12, 13, 14}},
         // Extra background samples are ignored: the sweep keeps its n values.
@@ -160,17 +164,16 @@ TEST_F(SweepProcessorTest, StripsHoldOneRowPerSampleAtTheSlotTime)
 
 TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndHidesTheTail)
 {
-    struct Case {
+    struct Case
+    {
         int count;
         std::vector<double> shown; // the value each shown slot ends with
     };
     // Slot i holds the constant i + 1.
     const Case cases[] = {
-        {1, {1, 2, 3, 4}},
-        {2, {1.5, 2.5, 3.5}},
-        {4, {2.5}},
-        {9, {2.5}}, // more than the ring: capped at the ring size
-        {0, {1, 2, 3, 4}}, // no average is the sweep itself
+        {1, {1, 2, 3, 4}}, {2, {1.5, 2.5, 3.5}},
+        {4, {2.5}},        {9, {2.5}}, // more than the ring: capped at the ring size
+        {0, {1, 2, 3, 4}},             // no average is the sweep itself
     };
     for (const Case& c : cases) {
         for (int i = 0; i < 4; ++i)
@@ -192,7 +195,8 @@ TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndHidesTheTail)
 TEST_F(SweepProcessorTest, AveragingZeroExtendsSweepsOfOtherLengths)
 {
     ComplexArray mean;
-    ASSERT_TRUE(SweepAveraging::MeanOf({RealArray({3, 3, 3}), RealArray({1}), RealArray({2, 6})}, mean));
+    ASSERT_TRUE(
+        SweepAveraging::MeanOf({RealArray({3, 3, 3}), RealArray({1}), RealArray({2, 6})}, mean));
     EXPECT_EQ(Reals(mean), (std::vector<double>{2, 3, 1}));
     EXPECT_FALSE(SweepAveraging::MeanOf(std::vector<ComplexArray>{}, mean));
 }
@@ -224,7 +228,8 @@ TEST_F(SweepProcessorTest, VoltammogramAtCursorSplitsTheSweepAtTheApex)
 {
     for (int i = 0; i < 4; ++i)
         processor.ProcessSweep(i, RealArray({0, 1, 2, 3, 4, 5, 6, 7, 8, double(100 + i)}));
-    struct Case {
+    struct Case
+    {
         double cursor;
         int slot;
     };

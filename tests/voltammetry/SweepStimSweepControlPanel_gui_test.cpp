@@ -45,7 +45,12 @@ TEST_F(SweepStimSweepPanelTest, LayoutHoldsTheCountsAndTheStimulationPanel)
     for (const char* label : {"Sweeps", "Sweep 1 #cycles", "Stim #cycles", "Sweep 2 #cycles",
                               "k6230_StimControlPanel", "Stim Width (us)"})
         EXPECT_NE(FindChild(panel, label), nullptr) << label;
-    const struct { wxSpinCtrl* spin; int id; int value; } spins[] = {
+    const struct
+    {
+        wxSpinCtrl* spin;
+        int id;
+        int value;
+    } spins[] = {
         {panel->m_Sweep1Spin, 0, 70}, {panel->m_StimSpin, 1, 15}, {panel->m_Sweep2Spin, 2, 200}};
     for (const auto& s : spins) {
         EXPECT_EQ(s.spin->GetId(), s.id);
@@ -164,10 +169,12 @@ TEST_F(SweepStimSweepPanelTest, TabGoesDownTheCountsIntoTheStimulationFields)
 {
     fscv::test::SaveWindowPng(frame, "sweep_stim_sweep_panel");
     k6230_StimControlPanel* stim = panel->m_StimPanel;
-    const std::vector<wxWindow*> expected = {
-        panel->m_StimSpin, panel->m_Sweep2Spin, stim->m_WidthField->GetTextCtrl(),
-        stim->m_PeriodField->GetTextCtrl(), stim->m_StartDelayField->GetTextCtrl(),
-        stim->m_MultiplierField->GetTextCtrl()};
+    const std::vector<wxWindow*> expected = {panel->m_StimSpin,
+                                             panel->m_Sweep2Spin,
+                                             stim->m_WidthField->GetTextCtrl(),
+                                             stim->m_PeriodField->GetTextCtrl(),
+                                             stim->m_StartDelayField->GetTextCtrl(),
+                                             stim->m_MultiplierField->GetTextCtrl()};
     const std::vector<wxWindow*> order =
         fscv::test::TabOrderFrom(panel->m_Sweep1Spin, static_cast<int>(expected.size()));
     EXPECT_EQ(order, expected);

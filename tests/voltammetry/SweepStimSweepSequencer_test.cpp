@@ -27,7 +27,8 @@ public:
     }
     bool SendDoStim(int a, int b, int c) override
     {
-        return Step("dostim " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+        return Step("dostim " + std::to_string(a) + " " + std::to_string(b) + " "
+                    + std::to_string(c));
     }
     std::vector<std::string> steps;
 
@@ -69,10 +70,14 @@ TEST(SweepStimSweepCountsTest, DefaultsAndRange)
 TEST(SweepStimSweepSequencerTest, PhaseAfterReceivedSweeps)
 {
     const SweepStimSweepCounts counts; // 70, 15, 200
-    const struct { int received; Phase phase; } cases[] = {
-        {-3, Phase::Sweep1}, {0, Phase::Sweep1}, {69, Phase::Sweep1}, {70, Phase::Stim},
-        {84, Phase::Stim},   {85, Phase::Sweep2}, {284, Phase::Sweep2}, {285, Phase::Rest},
-        {1000, Phase::Rest},
+    const struct
+    {
+        int received;
+        Phase phase;
+    } cases[] = {
+        {-3, Phase::Sweep1},  {0, Phase::Sweep1}, {69, Phase::Sweep1},
+        {70, Phase::Stim},    {84, Phase::Stim},  {85, Phase::Sweep2},
+        {284, Phase::Sweep2}, {285, Phase::Rest}, {1000, Phase::Rest},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SweepStimSweepSequencer::PhaseAfter(c.received, counts), c.phase) << c.received;
@@ -88,7 +93,12 @@ TEST(SweepStimSweepSequencerTest, StartSendsInOrderAndStopsAtTheFirstFailure)
                                                          "dostim 3 2 4"}));
         EXPECT_EQ(sequencer.GetPhase(), Phase::Sweep1);
     }
-    const struct { const char* failAt; SweepStimSweepStart result; size_t stepsTaken; } cases[] = {
+    const struct
+    {
+        const char* failAt;
+        SweepStimSweepStart result;
+        size_t stepsTaken;
+    } cases[] = {
         {"cycle", SweepStimSweepStart::CycleOrSweepFailed, 1},
         {"stim", SweepStimSweepStart::StimFailed, 2},
         {"ring", SweepStimSweepStart::RingFailed, 3},
@@ -118,7 +128,8 @@ TEST(SweepStimSweepSequencerTest, FollowsTheRunFromReportedCounts)
     RecordingSteps steps;
     ASSERT_EQ(sequencer.StartRun(Counts(2, 1, 2), steps), SweepStimSweepStart::Started);
 
-    const Phase expected[] = {Phase::Sweep1, Phase::Stim, Phase::Sweep2, Phase::Sweep2, Phase::Rest};
+    const Phase expected[] = {Phase::Sweep1, Phase::Stim, Phase::Sweep2, Phase::Sweep2,
+                              Phase::Rest};
     for (int i = 1; i <= 5; ++i) {
         sequencer.ReportSweepCount(40 + i);
         ASSERT_TRUE(sequencer.WaitForNewSweep(0));

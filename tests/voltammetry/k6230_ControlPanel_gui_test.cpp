@@ -45,18 +45,18 @@ protected:
 
 TEST_F(ControlPanelTest, LayoutHoldsEveryNamedControlWithItsInitialValues)
 {
-    for (const char* label : {"Base Settings", "Connected:", "Cycles:", "Set", "Gain Setting",
-                              "Gain Used", "Mode:", "Idle", "Condition", "Continuous",
-                              "Begin Sweeping", "comboBox", "FloatSpinButton",
-                              "k6230_SweepControlPanel", "k6230_StimControlPanel"})
+    for (const char* label :
+         {"Base Settings", "Connected:", "Cycles:", "Set", "Gain Setting", "Gain Used",
+          "Mode:", "Idle", "Condition", "Continuous", "Begin Sweeping", "comboBox",
+          "FloatSpinButton", "k6230_SweepControlPanel", "k6230_StimControlPanel"})
         EXPECT_NE(FindChild(panel, label), nullptr) << label;
-    for (wxWindow* hidden : std::vector<wxWindow*>{panel->m_GainSettingLabel, panel->m_GainChoice,
-                                                   panel->m_GainSetButton, panel->m_StimPanel,
-                                                   panel->m_BeginButton})
+    for (wxWindow* hidden :
+         std::vector<wxWindow*>{panel->m_GainSettingLabel, panel->m_GainChoice,
+                                panel->m_GainSetButton, panel->m_StimPanel, panel->m_BeginButton})
         EXPECT_FALSE(hidden->IsShown()) << hidden->GetLabel();
-    for (wxWindow* shown : std::vector<wxWindow*>{panel->m_ConnectionLed, panel->m_CycleSpin,
-                                                  panel->m_GainValueField, panel->m_GainValueSetButton,
-                                                  panel->m_IdleButton, panel->m_SweepPanel})
+    for (wxWindow* shown : std::vector<wxWindow*>{
+             panel->m_ConnectionLed, panel->m_CycleSpin, panel->m_GainValueField,
+             panel->m_GainValueSetButton, panel->m_IdleButton, panel->m_SweepPanel})
         EXPECT_TRUE(shown->IsShown());
 
     EXPECT_EQ(panel->m_CycleSpin->GetValue(), 200);
@@ -78,8 +78,8 @@ TEST_F(ControlPanelTest, AttachingShowsTheInstrumentAndItsConnectionState)
     panel->SetDevice(&instrument);
     EXPECT_FALSE(panel->IsEnabled());
     EXPECT_EQ(panel->m_ConnectionLed->GetState(), awxLed::STATE_OFF);
-    EXPECT_EQ(panel->m_GainChoice->GetStringSelection(), "44.75k");  // gain index 7
-    EXPECT_EQ(Shown(panel->m_GainValueField), "44200");  // not the table entry yet
+    EXPECT_EQ(panel->m_GainChoice->GetStringSelection(), "44.75k"); // gain index 7
+    EXPECT_EQ(Shown(panel->m_GainValueField), "44200");             // not the table entry yet
     EXPECT_EQ(Shown(panel->m_SweepPanel->m_SlopeField), "400.000");
     EXPECT_EQ(Shown(panel->m_StimPanel->m_WidthField), "2000.0");
 
@@ -96,13 +96,13 @@ TEST_F(ControlPanelTest, AttachingShowsTheInstrumentAndItsConnectionState)
     panel->UpdateFromDevice();
     EXPECT_FALSE(panel->IsEnabled());
     EXPECT_EQ(panel->m_ConnectionLed->GetState(), awxLed::STATE_OFF);
-    EXPECT_EQ(panel->m_CycleSpin->GetValue(), 7);  // keeps its text while disconnected
+    EXPECT_EQ(panel->m_CycleSpin->GetValue(), 7); // keeps its text while disconnected
 
-    ASSERT_TRUE(instrument.SetGainIndex(0));  // not offered: no selection
+    ASSERT_TRUE(instrument.SetGainIndex(0)); // not offered: no selection
     panel->UpdateFromDevice();
     EXPECT_EQ(panel->m_GainChoice->GetSelection(), wxNOT_FOUND);
 
-    panel->SetDevice(nullptr);  // detaching leaves the last values
+    panel->SetDevice(nullptr); // detaching leaves the last values
     EXPECT_EQ(Shown(panel->m_GainValueField), "44200");
     EXPECT_TRUE(simulator.Commands().empty());
 }
@@ -154,7 +154,7 @@ TEST_F(ControlPanelTest, RefusedCommandsAreReported)
     EXPECT_EQ(Shown(panel->m_GainValueField), "44200");
     EXPECT_DOUBLE_EQ(instrument.GetGainValue(), 44200.0);
     EXPECT_DOUBLE_EQ(instrument.GetAdcConverter().Gain(), 44200.0 * 1e-9);
-    EXPECT_FALSE(panel->ApplyCycles());  // callers report this one themselves
+    EXPECT_FALSE(panel->ApplyCycles()); // callers report this one themselves
     EXPECT_EQ(messages.boxes.size(), 3u);
 }
 
@@ -179,9 +179,14 @@ TEST_F(ControlPanelTest, GainChoiceIsStoredAndSentOnlyBySet)
 TEST_F(ControlPanelTest, GainValueFieldAcceptsOnlyPositiveGains)
 {
     panel->SetDevice(&instrument);
-    struct Case { const char* typed; const char* shown; double gain; };
+    struct Case
+    {
+        const char* typed;
+        const char* shown;
+        double gain;
+    };
     const Case cases[] = {
-        {"50000", "50000", 50000.0}, {"0", "50000", 50000.0},  {"-3", "50000", 50000.0},
+        {"50000", "50000", 50000.0}, {"0", "50000", 50000.0},     {"-3", "50000", 50000.0},
         {"abc", "50000", 50000.0},   {"1e400", "50000", 50000.0}, {"125000.4", "125000", 125000.0},
     };
     // The field re-reads its text, so a gain is taken as shown ("%0.0f").
@@ -195,7 +200,7 @@ TEST_F(ControlPanelTest, GainValueFieldAcceptsOnlyPositiveGains)
     panel->m_GainValueField->GetTextCtrl()->ChangeValue("60000");
     Click(panel->m_GainValueSetButton);
     EXPECT_DOUBLE_EQ(instrument.GetGainValue(), 60000.0);
-    EXPECT_TRUE(simulator.Commands().empty());  // the gain value is never sent
+    EXPECT_TRUE(simulator.Commands().empty()); // the gain value is never sent
 }
 
 namespace {
@@ -230,9 +235,9 @@ TEST_F(ControlPanelTest, TabFollowsTheScreenAndIndicatorsTakeNoFocus)
     const std::vector<wxWindow*> order =
         fscv::test::TabOrderFrom(panel->m_CycleSpin, static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(order[i], expected[i]) << "Tab press " << i + 1 << ": "
-                                         << (order[i] ? order[i]->GetName() : wxString("none"))
-                                         << " / " << (order[i] ? order[i]->GetLabel() : wxString());
+        EXPECT_EQ(order[i], expected[i])
+            << "Tab press " << i + 1 << ": " << (order[i] ? order[i]->GetName() : wxString("none"))
+            << " / " << (order[i] ? order[i]->GetLabel() : wxString());
     EXPECT_FALSE(panel->m_ConnectionLed->AcceptsFocusFromKeyboard());
 }
 
@@ -251,5 +256,6 @@ TEST_F(ControlPanelTest, LabelsSitCentredOnTheirFieldsAndButtonsKeepApart)
     EXPECT_EQ(panel->m_CyclesSetButton->GetSize().x, panel->m_GainValueSetButton->GetSize().x);
     EXPECT_GE(panel->m_GainValueField->GetTextCtrl()->GetSize().x,
               panel->m_GainValueField->GetTextCtrl()
-                  ->GetSizeFromTextSize(fscv::test::TextWidth(panel, "38500000")).x);
+                  ->GetSizeFromTextSize(fscv::test::TextWidth(panel, "38500000"))
+                  .x);
 }

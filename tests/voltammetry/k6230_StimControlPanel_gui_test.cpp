@@ -36,8 +36,13 @@ TEST_F(StimPanelTest, LayoutHoldsEveryNamedControl)
     for (const char* label : {"Stim Width (us)", "Period (ms)", "Start Delay (ms)",
                               "Stim Multiplier", "Set Stim", "Stim Settings"})
         EXPECT_NE(FindChild(panel, label), nullptr) << label;
-    EXPECT_FALSE(panel->m_SetButton->IsShown());  // applied by code, not from here
-    struct Field { wxFloatSpinCtrl* field; const char* shown; double min, max; };
+    EXPECT_FALSE(panel->m_SetButton->IsShown()); // applied by code, not from here
+    struct Field
+    {
+        wxFloatSpinCtrl* field;
+        const char* shown;
+        double min, max;
+    };
     const Field fields[] = {
         {panel->m_WidthField, "2000.0", 10.416666666666668, 200000},
         {panel->m_PeriodField, "16.7", 0.1, 255},
@@ -84,28 +89,30 @@ TEST_F(StimPanelTest, TypedValuesAreClampedAndTheFieldsShowWhatWasSent)
 {
     Connect();
     Attach();
-    struct Case {
-        const char* width; const char* period; const char* delay; const char* multiplier;
+    struct Case
+    {
+        const char* width;
+        const char* period;
+        const char* delay;
+        const char* multiplier;
         const char* payload;
-        const char* shownWidth; const char* shownPeriod; const char* shownDelay;
+        const char* shownWidth;
+        const char* shownPeriod;
+        const char* shownDelay;
         const char* shownMultiplier;
     };
     // Each row: what is typed into width, period, delay and multiplier, the Stim
     // payload the instrument receives, and what the fields show afterwards.
     const Case cases[] = {
         // 16.96 ms carries into the millisecond (17, 0) instead of losing a digit.
-        {"2000", "16.96", "0.1", "0", "0010447F0211000CCC", "2000.0", "17.0", "0.1",
-         "0.000"},
+        {"2000", "16.96", "0.1", "0", "0010447F0211000CCC", "2000.0", "17.0", "0.1", "0.000"},
         // 255 ms of delay would mean "no stimulus": the field stops at 254.9.
-        {"2000", "255", "300", "9", "FE90447F02FF000177", "2000.0", "255.0", "254.9",
-         "8.500"},
+        {"2000", "255", "300", "9", "FE90447F02FF000177", "2000.0", "255.0", "254.9", "8.500"},
         // Too wide a pulse is clamped to 200000 us; the tick search lands on 183 x 52459
         // ticks (0.2 s / tick / 150 falls just below 64000), and the field says so.
-        {"900000", "100", "10", "4.25", "0A003314B764000722", "199999.9", "100.0",
-         "10.0", "4.250"},
+        {"900000", "100", "10", "4.25", "0A003314B764000722", "199999.9", "100.0", "10.0", "4.250"},
         // Text that is not a number leaves the previous value.
-        {"abc", "x", "-", "?", "0A003314B764000722", "199999.9", "100.0", "10.0",
-         "4.250"},
+        {"abc", "x", "-", "?", "0A003314B764000722", "199999.9", "100.0", "10.0", "4.250"},
     };
     for (const Case& c : cases) {
         simulator.ClearCommands();
@@ -126,14 +133,14 @@ TEST_F(StimPanelTest, TypedValuesAreClampedAndTheFieldsShowWhatWasSent)
 TEST_F(StimPanelTest, WithoutAnOpenConnectionNothingChangesOrIsSent)
 {
     const k6230StimSettings before = instrument.GetStimSettings();
-    EXPECT_FALSE(panel->ApplyStim());  // no instrument
+    EXPECT_FALSE(panel->ApplyStim()); // no instrument
     Attach();
     TypeAndEnter(panel->m_PeriodField, "50");
-    EXPECT_FALSE(panel->ApplyStim());  // instrument without a connection
+    EXPECT_FALSE(panel->ApplyStim()); // instrument without a connection
     Connect();
     serial.Close();
     ASSERT_TRUE(PumpUntil([&] { return !async.IsOpen(); }));
-    EXPECT_FALSE(panel->ApplyStim());  // closed connection
+    EXPECT_FALSE(panel->ApplyStim()); // closed connection
     EXPECT_TRUE(simulator.Commands().empty());
     EXPECT_EQ(instrument.GetStimSettings().interval, before.interval);
     EXPECT_TRUE(messages.boxes.empty());
@@ -148,14 +155,14 @@ TEST_F(StimPanelTest, RefusedStimReportsFalseWithTheSettingsStored)
     EXPECT_FALSE(panel->ApplyStim());
     EXPECT_EQ(CommandNames(), std::vector<std::string>{"Stim"});
     EXPECT_EQ(instrument.GetStimSettings().interval, 50);
-    EXPECT_TRUE(messages.boxes.empty());  // the callers decide what to show
+    EXPECT_TRUE(messages.boxes.empty()); // the callers decide what to show
 }
 
 TEST_F(StimPanelTest, RefreshShowsTheInstrumentButNotTheMultiplier)
 {
     Attach();
     k6230StimSettings stim = instrument.GetStimSettings();
-    stim.trigger = 255;  // no stimulus
+    stim.trigger = 255; // no stimulus
     stim.trigger_10us = 50;
     stim.interval = 120;
     stim.interval_10us = 30;
@@ -165,7 +172,7 @@ TEST_F(StimPanelTest, RefreshShowsTheInstrumentButNotTheMultiplier)
     panel->UpdateFromDevice();
     EXPECT_EQ(Shown(panel->m_WidthField), "100.0");
     EXPECT_EQ(Shown(panel->m_PeriodField), "120.3");
-    EXPECT_EQ(Shown(panel->m_StartDelayField), "254.9");  // the field's maximum
+    EXPECT_EQ(Shown(panel->m_StartDelayField), "254.9"); // the field's maximum
     EXPECT_EQ(Shown(panel->m_MultiplierField), "3.000");
 }
 

@@ -40,8 +40,8 @@ protected:
     }
     std::string Fields() const
     {
-        return (Shown(panel->m_SlopeField) + " " + Shown(panel->m_LowField) + " " +
-                Shown(panel->m_HighField) + " " + Shown(panel->m_PeriodField))
+        return (Shown(panel->m_SlopeField) + " " + Shown(panel->m_LowField) + " "
+                + Shown(panel->m_HighField) + " " + Shown(panel->m_PeriodField))
             .ToStdString();
     }
     k6230_SweepControlPanel* panel = nullptr;
@@ -51,10 +51,10 @@ protected:
 
 TEST_F(SweepPanelTest, LayoutHoldsEveryNamedControlWithItsInitialValues)
 {
-    for (const char* label : {"Sweep Settings", "Desired Slope (V/s)", "Actual Slope", "Voltage Low",
-                              "Voltage High", "Sweep Period (ms)", "Caclulate DAC/AD values",
-                              "Setup Sweep", "DAC/AD Settings", "DAC Step", "AD Step", "DAC Start",
-                              "DAC End", "Samples Per Sweep"})
+    for (const char* label :
+         {"Sweep Settings", "Desired Slope (V/s)", "Actual Slope", "Voltage Low", "Voltage High",
+          "Sweep Period (ms)", "Caclulate DAC/AD values", "Setup Sweep", "DAC/AD Settings",
+          "DAC Step", "AD Step", "DAC Start", "DAC End", "Samples Per Sweep"})
         EXPECT_NE(FindChild(panel, label), nullptr) << label;
     EXPECT_EQ(panel->m_CodeSetupButton->GetParent(), panel->m_CodePanel);
     EXPECT_EQ(panel->m_CodePanel->GetName(), "panel");
@@ -63,7 +63,7 @@ TEST_F(SweepPanelTest, LayoutHoldsEveryNamedControlWithItsInitialValues)
     EXPECT_EQ(Codes(), "2 3 0 1638 1000 400");
     EXPECT_DOUBLE_EQ(panel->m_LowField->GetIncrement(), 0.01);
     EXPECT_DOUBLE_EQ(panel->m_PeriodField->GetIncrement(), 0.1);
-    EXPECT_EQ(panel->m_DacStartSpin->GetMax(), 4095);  // the sweep DAC's 12 bits
+    EXPECT_EQ(panel->m_DacStartSpin->GetMax(), 4095); // the sweep DAC's 12 bits
 
     // Before an instrument is attached the buttons do nothing.
     Click(panel->m_CalculateButton);
@@ -103,15 +103,22 @@ TEST_F(SweepPanelTest, SetupSweepSendsTheComputedCodesAndPeriod)
 {
     Connect();
     Attach();
-    struct Case { const char* slope; const char* low; const char* high; const char* period;
-                  const char* payload; int samples; const char* fields; };
+    struct Case
+    {
+        const char* slope;
+        const char* low;
+        const char* high;
+        const char* period;
+        const char* payload;
+        int samples;
+        const char* fields;
+    };
     const Case cases[] = {
         {"400", "-0.4", "1.1", "199", "0AF8015E0203C7000840", 818, "400.000 -0.400 1.100 199.0"},
         {"1000", "-0.4", "1.3", "150.25", "0AF80016050296300840", 556,
          "1000.000 -0.400 1.300 150.3"},
         // 199.96 ms carries into 200 ms instead of sending a 10-us part of 100.
-        {"400", "-0.4", "1.1", "199.96", "0AF8015E0203C8000840", 818,
-         "400.000 -0.400 1.100 200.0"},
+        {"400", "-0.4", "1.1", "199.96", "0AF8015E0203C8000840", 818, "400.000 -0.400 1.100 200.0"},
         // Beyond the field's range: the slope and period are clamped first.
         {"90000", "-0.4", "1.1", "1000", "0AF8015EFD01FA000840", 18,
          "50862.000 -0.400 1.100 250.0"},
@@ -133,11 +140,17 @@ TEST_F(SweepPanelTest, SweepsTheInstrumentCannotTakeAreRefusedWithAMessage)
 {
     Connect();
     Attach();
-    struct Case { const char* slope; const char* low; const char* high; const char* reason; };
+    struct Case
+    {
+        const char* slope;
+        const char* low;
+        const char* high;
+        const char* reason;
+    };
     const Case cases[] = {
         {"50", "-0.4", "1.1", "Slope is too low for one DAC step"},
         {"400", "-0.4", "1.4", "High voltage is outside the DAC range"},
-        {"400", "-0.4", "9", "High voltage is outside the DAC range"},  // clamped to 1.5
+        {"400", "-0.4", "9", "High voltage is outside the DAC range"}, // clamped to 1.5
         {"400", "0.5", "0.2", "High voltage is below the low voltage"},
         {"400", "0.3", "0.3", "Sweep span is too small"},
     };
@@ -163,7 +176,7 @@ TEST_F(SweepPanelTest, EditedCodesGoOutAsShownWithinTheirRanges)
     Attach();
     panel->m_DacStepSpin->SetValue(5);
     panel->m_AdStepSpin->SetValue(2);
-    panel->m_DacStartSpin->SetValue(wxString("70000"));  // typed beyond the 12-bit DAC
+    panel->m_DacStartSpin->SetValue(wxString("70000")); // typed beyond the 12-bit DAC
     panel->m_DacEndSpin->SetValue(22);
     Click(panel->m_CodeSetupButton);
     ASSERT_EQ(CommandNames(), std::vector<std::string>{"Setup"});
@@ -173,7 +186,7 @@ TEST_F(SweepPanelTest, EditedCodesGoOutAsShownWithinTheirRanges)
     const k6230SweepSettings held = instrument.GetSweepSettings();
     EXPECT_EQ(held.dac_start, 4095);
     EXPECT_EQ(held.dac_step, 5);
-    EXPECT_EQ(held.desired_slope, 400.0);  // the slope and voltages are not read
+    EXPECT_EQ(held.desired_slope, 400.0); // the slope and voltages are not read
     // The samples per sweep follow the codes that went out, as the instrument's do.
     EXPECT_EQ(held.sample_value, 813);
     EXPECT_EQ(panel->m_SamplesSpin->GetValue(), simulator.SamplesPerSweep());
@@ -201,7 +214,7 @@ TEST_F(SweepPanelTest, SetupWhileDisconnectedComputesAndSendsNothing)
     EXPECT_FALSE(panel->ApplySweep());
     Connect();
     simulator.RefuseCommands(true);
-    EXPECT_FALSE(panel->ApplySweep());  // refused: false, nothing shown
+    EXPECT_FALSE(panel->ApplySweep()); // refused: false, nothing shown
     EXPECT_EQ(CommandNames(), std::vector<std::string>{"Setup"});
     EXPECT_TRUE(messages.boxes.empty());
 }

@@ -46,7 +46,7 @@ public:
         bool intact = header->GetName() == "FSCV" && currents == m_instrument.GetCurrents();
         for (int k = 0; intact && k < n; ++k)
             intact = codes[k] == InstrumentSimulator::SampleCode(id, k)
-                     && currents[k] == static_cast<float>(adc.ToValue(codes[k]));
+                  && currents[k] == static_cast<float>(adc.ToValue(codes[k]));
         std::lock_guard<std::mutex> lock(m_mutex);
         m_ids.push_back(event->index);
         m_allIntact = m_allIntact && intact;
@@ -56,7 +56,8 @@ public:
     bool WaitForSweeps(size_t count, int timeoutMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_ids.size() >= count; });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return m_ids.size() >= count; });
     }
     std::vector<int> Ids()
     {
@@ -200,7 +201,8 @@ TEST(InstrumentPackets, PingAndCycleOnTheWire)
     EXPECT_EQ(pty.Read(8), (std::vector<uint8_t>{0x02, '0', '0', '6', '8', '3', '1', 0x03}));
 
     instrument.SetPollLimit(2000);
-    auto ping = std::async(std::launch::async, [&] { return instrument.SendCommand(k6230::CmdPing); });
+    auto ping =
+        std::async(std::launch::async, [&] { return instrument.SendCommand(k6230::CmdPing); });
     EXPECT_EQ(pty.Read(8), (std::vector<uint8_t>{0x02, 0x30, 0x30, 0x30, 0x32, 0x33, 0x44, 0x03}));
     const uint8_t oneByte = 0x55; // any byte answers
     pty.Write(&oneByte, 1);
@@ -208,7 +210,8 @@ TEST(InstrumentPackets, PingAndCycleOnTheWire)
 
     instrument.SetCycleCount(200);
     auto cycle = std::async(std::launch::async, [&] { return instrument.SendCycle(); });
-    EXPECT_EQ(pty.Read(10), (std::vector<uint8_t>{0x02, 0x30, 0x30, 0x36, 0x36, 0x43, 0x38, 0x42, 0x38, 0x03}));
+    EXPECT_EQ(pty.Read(10),
+              (std::vector<uint8_t>{0x02, 0x30, 0x30, 0x36, 0x36, 0x43, 0x38, 0x42, 0x38, 0x03}));
     pty.Write(InstrumentSimulator::BuildPacket(0, ""));
     EXPECT_TRUE(cycle.get());
 }
@@ -305,7 +308,7 @@ TEST_F(InstrumentOverPty, OutOfRangeSettingsAreNeverSent)
     EXPECT_FALSE(instrument.ConfigureSweep(199, 0, 1.1, -0.4, 400));
     EXPECT_FALSE(instrument.ConfigureSweep(199, 0, -0.4, 1.1, 50));
     EXPECT_FALSE(instrument.SetSweepCodes(2, 3, 5000, 350, 199, 0));
-    EXPECT_FALSE(instrument.ConfigureStim(8.5, 16.7, 0.5, 16.7));  // no multiplier reaches 0.5 s
+    EXPECT_FALSE(instrument.ConfigureStim(8.5, 16.7, 0.5, 16.7));    // no multiplier reaches 0.5 s
     EXPECT_FALSE(instrument.ConfigureStim(8.5, 255.0, 0.002, 16.7)); // 255 means no stimulus
     EXPECT_FALSE(instrument.ConfigureStim(8.5, 16.7, 0.002, 300.0));
     EXPECT_FALSE(instrument.SendDoStim(300, 1, 1));
@@ -354,7 +357,8 @@ TEST_F(InstrumentOverPty, DamagedStreamInSmallPieces)
     simulator.SetRandomChunks(9, 7);
     ASSERT_TRUE(instrument.SendContinuous());
     ASSERT_TRUE(recorder.WaitForSweeps(3, 5000));
-    for (Garble garble : {Garble::CutShort, Garble::WrongTrailer, Garble::CorruptHeader, Garble::GarbageBefore})
+    for (Garble garble :
+         {Garble::CutShort, Garble::WrongTrailer, Garble::CorruptHeader, Garble::GarbageBefore})
         simulator.GarbleNextFrame(garble);
     simulator.SkipCycleIds(2);
     ASSERT_TRUE(simulator.WaitForFrames(simulator.FramesSent() + 10, 5000));

@@ -128,7 +128,8 @@ TEST_F(GenericDialogTest, ContentAndButtonsKeepMarginsAndTheFirstButtonIsTheDefa
 
     for (wxWindow* child : {static_cast<wxWindow*>(content), static_cast<wxWindow*>(ok),
                             static_cast<wxWindow*>(cancel)})
-        EXPECT_GE(fscv::test::MarginInside(child, dialog), GenericDialog::kMargin) << child->GetLabel();
+        EXPECT_GE(fscv::test::MarginInside(child, dialog), GenericDialog::kMargin)
+            << child->GetLabel();
     EXPECT_GE(fscv::test::GapBetween(ok, cancel), GenericDialog::kButtonGap);
     EXPECT_EQ(dialog->GetDefaultItem(), ok);
 }

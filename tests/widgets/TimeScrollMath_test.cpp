@@ -10,7 +10,10 @@ namespace {
 
 const rzHighTime kStart(1700000000, 0.5);
 
-rzHighTime At(double seconds) { return rzHighTime::AddSeconds(kStart, seconds); }
+rzHighTime At(double seconds)
+{
+    return rzHighTime::AddSeconds(kStart, seconds);
+}
 
 rzTimeScrollGeometry Geometry(double spanSeconds, double step = 10, double page = 60)
 {
@@ -70,15 +73,22 @@ TEST(TimeScrollThumb, TimesMapToTruncatedPositionsClampedToTheBar)
 {
     const rzTimeScrollGeometry g = Geometry(3600);
     const rzHighTime end = At(3600);
-    struct {
+    struct
+    {
         double offset;
         int thumb;
-    } cases[] = {{25, 2}, {0, 0}, {9.999, 0}, {10, 1}, {3599.9, 359},
+    } cases[] = {{25, 2},
+                 {0, 0},
+                 {9.999, 0},
+                 {10, 1},
+                 {3599.9, 359},
                  // Before the start: the first position.
-                 {-0.001, 0}, {-1e6, 0},
+                 {-0.001, 0},
+                 {-1e6, 0},
                  // At or after the end: the last position, so the thumb follows
                  // a playback that reaches the end.
-                 {3600, 359}, {5000, 359}};
+                 {3600, 359},
+                 {5000, 359}};
     for (const auto& c : cases)
         EXPECT_EQ(TimeScrollThumbForTime(g, kStart, end, At(c.offset)), c.thumb) << c.offset;
 

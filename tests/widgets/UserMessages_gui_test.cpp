@@ -12,13 +12,15 @@ using fscv::test::MessageBoxCatcher;
 
 namespace {
 
-struct Seen {
+struct Seen
+{
     std::string text;
     std::string caption;
     long style;
 };
 
-class UserMessagesTest : public ::testing::Test {
+class UserMessagesTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

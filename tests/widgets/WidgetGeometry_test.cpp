@@ -15,7 +15,12 @@
 
 TEST(InitialFileText, JoinsDirectoryAndFileWithOneSeparator)
 {
-    struct Case { const char* dir; const char* file; const char* text; };
+    struct Case
+    {
+        const char* dir;
+        const char* file;
+        const char* text;
+    };
     const Case cases[] = {
         {"/data/runs", "day1.fscv", "/data/runs/day1.fscv"},
         {"/data/runs/", "day1.fscv", "/data/runs/day1.fscv"},
@@ -29,7 +34,10 @@ TEST(InitialFileText, JoinsDirectoryAndFileWithOneSeparator)
 
 TEST(CentredQuadSashes, HalvesTruncateTowardZero)
 {
-    struct Case { int w, h, vertical, horizontal; };
+    struct Case
+    {
+        int w, h, vertical, horizontal;
+    };
     const Case cases[] = {{801, 601, 400, 300}, {800, 600, 400, 300}, {1, 1, 0, 0}, {0, 0, 0, 0}};
     for (const Case& c : cases) {
         const QuadSashPositions sashes = CentredQuadSashes(c.w, c.h);

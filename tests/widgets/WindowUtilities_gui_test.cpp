@@ -31,7 +31,8 @@ wxImage TwoColourImage(int width, int height)
     return image;
 }
 
-class WindowUtilitiesTest : public testing::Test {
+class WindowUtilitiesTest : public testing::Test
+{
 protected:
     static void SetUpTestSuite() { wxInitAllImageHandlers(); }
 };
@@ -77,7 +78,8 @@ TEST(CentreWindowOn, CentresOnTheReferenceRectangle)
 
 TEST(CentreWindowOn, MovesARealWindowOverItsReference)
 {
-    auto* reference = new wxFrame(nullptr, wxID_ANY, "reference", wxPoint(100, 100), wxSize(1000, 800));
+    auto* reference =
+        new wxFrame(nullptr, wxID_ANY, "reference", wxPoint(100, 100), wxSize(1000, 800));
     auto* window = new wxFrame(nullptr, wxID_ANY, "window", wxPoint(0, 0), wxSize(400, 300));
     ASSERT_TRUE(fscv::test::ShowAndWait(reference));
     ASSERT_TRUE(fscv::test::ShowAndWait(window));
@@ -100,7 +102,8 @@ TEST(PrintImageSize, ModesScaleAsTheirRulesSay)
     // An A4 page at 600 dpi: 4960 x 7015 pixels, 210 mm wide.
     const PrintPageGeometry a4{4960, 7015, 210};
     const wxSize image(800, 600);
-    struct Case {
+    struct Case
+    {
         int mode, heightMm, widthMm;
         wxSize expected;
     };
@@ -124,24 +127,30 @@ TEST(PrintImageSize, NothingToPrintWithoutImageOrPageSize)
     const PrintPageGeometry a4{4960, 7015, 210};
     const PrintPageGeometry noMillimetres{4960, 7015, 0};
     const PrintPageGeometry noPage{0, 0, 0};
-    EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_PAGE_WIDTH, -1, -1, a4, wxSize(0, 600)), wxSize(0, 0));
-    EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_MILLIMETRES, -1, 100, a4, wxSize(800, 0)), wxSize(0, 0));
-    EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_MILLIMETRES, -1, 100, noMillimetres, wxSize(800, 600)),
+    EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_PAGE_WIDTH, -1, -1, a4, wxSize(0, 600)),
               wxSize(0, 0));
-    EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_PAGE_WIDTH, -1, -1, noPage, wxSize(800, 600)), wxSize(0, 0));
+    EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_MILLIMETRES, -1, 100, a4, wxSize(800, 0)),
+              wxSize(0, 0));
+    EXPECT_EQ(
+        ComputePrintImageSize(PRINT_IMAGE_MILLIMETRES, -1, 100, noMillimetres, wxSize(800, 600)),
+        wxSize(0, 0));
+    EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_PAGE_WIDTH, -1, -1, noPage, wxSize(800, 600)),
+              wxSize(0, 0));
     EXPECT_EQ(ComputePrintImageSize(9, -1, -1, noPage, wxSize(800, 600)), wxSize(0, 0));
     // Sizes no pixel count can hold give no size instead of an undefined conversion.
     EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_MILLIMETRES, -1, 200000000, a4, wxSize(800, 600)),
               wxSize(0, 0));
     EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_MILLIMETRES, 50, 200000000, a4, wxSize(800, 600)),
               wxSize(0, 1180));
-    EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_MILLIMETRES, -1, -5, a4, wxSize(800, 600)), wxSize(0, 0));
+    EXPECT_EQ(ComputePrintImageSize(PRINT_IMAGE_MILLIMETRES, -1, -5, a4, wxSize(800, 600)),
+              wxSize(0, 0));
 }
 
 TEST(PrintImageOnDC, DrawsTheScaledImageAtThePageOrigin)
 {
     const wxImage image = TwoColourImage(80, 60); // red left half, blue right half
-    struct Case {
+    struct Case
+    {
         int mode;
         wxPoint red, blue, blank;
     };

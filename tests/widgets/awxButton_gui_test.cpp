@@ -19,7 +19,8 @@ using fscv::test::ShowAndWait;
 
 namespace {
 
-struct Rgb {
+struct Rgb
+{
     int r, g, b;
     bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
 };
@@ -189,7 +190,8 @@ TEST_F(ButtonTest, ReleaseOutsideTheButtonSendsNothing)
     auto* button = Add<awxButton>();
     Show();
     // Pressed, dragged off and released: GTK still delivers the release here.
-    for (const wxPoint outside : {wxPoint(-3, 10), wxPoint(10, -1), wxPoint(32, 10), wxPoint(10, 40)}) {
+    for (const wxPoint outside :
+         {wxPoint(-3, 10), wxPoint(10, -1), wxPoint(32, 10), wxPoint(10, 40)}) {
         Mouse(button, wxEVT_LEFT_DOWN);
         Mouse(button, wxEVT_LEFT_UP, outside.x, outside.y);
     }
@@ -204,7 +206,7 @@ TEST_F(ButtonTest, DisabledButtonIgnoresTheMouseAndComesBackInItsState)
     auto* button = Add<awxButton>();
     Show();
     Mouse(button, wxEVT_ENTER_WINDOW);
-    button->Disable();  // the window's own operation
+    button->Disable(); // the window's own operation
     EXPECT_FALSE(button->IsButtonEnabled());
     EXPECT_TRUE(button->IsEnabled());
     EXPECT_EQ(button->GetState(), awxButton::STATE_DISABLED);

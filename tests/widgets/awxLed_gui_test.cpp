@@ -16,7 +16,15 @@ using fscv::test::ShowAndWait;
 
 namespace {
 
-enum class Lamp { Face, Grey, Red, Green, Yellow, Other };
+enum class Lamp
+{
+    Face,
+    Grey,
+    Red,
+    Green,
+    Yellow,
+    Other
+};
 
 // Classifies a pixel of the backing bitmap by its dominant colour.
 // Face: the parent's background, which the LED shows around its lamp.
@@ -111,13 +119,17 @@ TEST_F(LedTest, ColourShowsOnlyFromTheNextRedraw)
 {
     Build(wxSize(16, 16));
     led->SetState(1);
-    struct Case { int code; Lamp lamp; };
-    const Case cases[] = {{2, Lamp::Green}, {3, Lamp::Yellow}, {1, Lamp::Red}, {7, Lamp::Red},
-                          {0, Lamp::Red}};
+    struct Case
+    {
+        int code;
+        Lamp lamp;
+    };
+    const Case cases[] = {
+        {2, Lamp::Green}, {3, Lamp::Yellow}, {1, Lamp::Red}, {7, Lamp::Red}, {0, Lamp::Red}};
     Lamp before = Centre();
     for (const Case& c : cases) {
         led->SetColour(c.code);
-        EXPECT_EQ(Centre(), before) << c.code;  // SetColour alone draws nothing
+        EXPECT_EQ(Centre(), before) << c.code; // SetColour alone draws nothing
         led->SetState(1);
         EXPECT_EQ(Centre(), c.lamp) << c.code;
         before = c.lamp;
@@ -132,9 +144,13 @@ TEST_F(LedTest, OtherStatesShowOnWhenOddAndOffWhenEven)
 {
     Build(wxSize(16, 16));
     led->SetColour(2);
-    struct Case { int state; Lamp lamp; };
-    const Case cases[] = {{0, Lamp::Grey}, {1, Lamp::Green}, {3, Lamp::Green}, {4, Lamp::Grey},
-                          {-1, Lamp::Green}, {5, Lamp::Green}};
+    struct Case
+    {
+        int state;
+        Lamp lamp;
+    };
+    const Case cases[] = {{0, Lamp::Grey}, {1, Lamp::Green},  {3, Lamp::Green},
+                          {4, Lamp::Grey}, {-1, Lamp::Green}, {5, Lamp::Green}};
     for (const Case& c : cases) {
         led->SetState(c.state);
         EXPECT_EQ(Centre(), c.lamp) << c.state;
@@ -152,11 +168,11 @@ TEST_F(LedTest, BlinkingAlternatesEveryHalfSecondAndFreezesWhenLeft)
     EXPECT_EQ(timer->GetInterval(), 500);
     EXPECT_FALSE(timer->IsOneShot());
     EXPECT_EQ(led->GetBlinkPhase(), 0);
-    EXPECT_EQ(Centre(), Lamp::Grey);  // phase 0 shows the off image first
+    EXPECT_EQ(Centre(), Lamp::Grey); // phase 0 shows the off image first
 
     // The real timer fires through the event loop.
-    ASSERT_TRUE(PumpUntil([&] { return led->GetBlinkPhase() == 1; },
-                          std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(
+        PumpUntil([&] { return led->GetBlinkPhase() == 1; }, std::chrono::milliseconds(3000)));
     EXPECT_EQ(Centre(), Lamp::Green);
 
     // Replacing the on image while blinking shows at the next switch.
@@ -168,9 +184,9 @@ TEST_F(LedTest, BlinkingAlternatesEveryHalfSecondAndFreezesWhenLeft)
 
     led->SetState(0);
     EXPECT_FALSE(timer->IsRunning());
-    EXPECT_EQ(led->GetBlinkPhase(), 1);  // frozen, not reset
+    EXPECT_EQ(led->GetBlinkPhase(), 1); // frozen, not reset
     led->SetState(2);
-    EXPECT_EQ(Centre(), Lamp::Red);      // resumes with the phase it had
+    EXPECT_EQ(Centre(), Lamp::Red); // resumes with the phase it had
 }
 
 TEST_F(LedTest, LargerControlCentresTheLampSmallerOneClips)
@@ -192,7 +208,7 @@ TEST_F(LedTest, LargerControlCentresTheLampSmallerOneClips)
     led->SetState(1);
     const wxImage small = led->GetBackingBitmap().ConvertToImage();
     EXPECT_EQ(small.GetWidth(), 10);
-    EXPECT_EQ(Classify(small, 8, 8), Lamp::Red);  // the disc centre lands at the corner
+    EXPECT_EQ(Classify(small, 8, 8), Lamp::Red); // the disc centre lands at the corner
 }
 
 TEST_F(LedTest, CollapsedControlDrawsNothingAndSurvives)

@@ -14,7 +14,8 @@ using fscv::test::ShowAndWait;
 
 namespace {
 
-struct ToolState {
+struct ToolState
+{
     bool pop, tab, fullScreen, restore;
 };
 
@@ -95,8 +96,7 @@ TEST_F(PopoutNotebookTest, NewPageIsTheSelectedTab)
 TEST_F(PopoutNotebookTest, FirstPopOutFloatsInsideTheNotebookArea)
 {
     kwxAuiPopoutPanel* page = AddPage("3D");
-    const wxRect expected =
-        FirstFloatingRect(notebook->GetSize(), notebook->GetScreenPosition());
+    const wxRect expected = FirstFloatingRect(notebook->GetSize(), notebook->GetScreenPosition());
     ClickTool(page, kwxAuiPopoutPanel::TOOL_POP);
     ASSERT_TRUE(WaitForFrame(page));
     EXPECT_FALSE(page->IsTab());
@@ -107,8 +107,8 @@ TEST_F(PopoutNotebookTest, FirstPopOutFloatsInsideTheNotebookArea)
     EXPECT_EQ(pane.floating_pos, expected.GetPosition());
     EXPECT_EQ(pane.floating_size, expected.GetSize());
     // The frame of 1000 x 800 at (100, 50) gives 900 x 720 at (150, 90).
-    if (notebook->GetScreenPosition() == wxPoint(100, 50) &&
-        notebook->GetSize() == wxSize(1000, 800)) {
+    if (notebook->GetScreenPosition() == wxPoint(100, 50)
+        && notebook->GetSize() == wxSize(1000, 800)) {
         EXPECT_EQ(expected, wxRect(150, 90, 900, 720));
     }
 
@@ -141,8 +141,7 @@ TEST_F(PopoutNotebookTest, SecondPopOutRestoresTheMovedGeometry)
 TEST_F(PopoutNotebookTest, FullScreenPopsATabOutAndRestoreReturns)
 {
     kwxAuiPopoutPanel* page = AddPage("Video Capture");
-    const wxRect firstRect =
-        FirstFloatingRect(notebook->GetSize(), notebook->GetScreenPosition());
+    const wxRect firstRect = FirstFloatingRect(notebook->GetSize(), notebook->GetScreenPosition());
     ClickTool(page, kwxAuiPopoutPanel::TOOL_FULL_SCREEN);
     ASSERT_TRUE(WaitForFrame(page));
     wxFrame* floating = page->GetFloatingFrame();
@@ -150,9 +149,8 @@ TEST_F(PopoutNotebookTest, FullScreenPopsATabOutAndRestoreReturns)
     EXPECT_TRUE(floating->IsFullScreen());
     ExpectTools(page, {false, true, false, true});
     const wxSize screen = wxGetDisplaySize();
-    EXPECT_TRUE(PumpUntil([&] {
-        return floating->GetSize().x >= screen.x && floating->GetSize().y >= screen.y;
-    }));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return floating->GetSize().x >= screen.x && floating->GetSize().y >= screen.y; }));
 
     ClickTool(page, kwxAuiPopoutPanel::TOOL_RESTORE);
     EXPECT_FALSE(floating->IsFullScreen());

@@ -138,9 +138,17 @@ TEST_F(HostWithTwo, SubMenusTakeConsecutiveBlocks)
 
 TEST_F(HostWithTwo, CommandsReachTheOwningMenuWithTheirOffset)
 {
-    struct Case { int id; CountingMenu* owner; int offset; };
-    const Case cases[] = {{0, &zoom, 0}, {18, &zoom, 18}, {19, &autoscale, 0},
-                          {20, &autoscale, 1}, {22, &autoscale, 3}};
+    struct Case
+    {
+        int id;
+        CountingMenu* owner;
+        int offset;
+    };
+    const Case cases[] = {{0, &zoom, 0},
+                          {18, &zoom, 18},
+                          {19, &autoscale, 0},
+                          {20, &autoscale, 1},
+                          {22, &autoscale, 3}};
     for (const Case& c : cases) {
         for (auto deliver : {&ActivateAsToolkit, &DeliverToTop}) {
             zoom.offsets.clear();
@@ -193,8 +201,13 @@ TEST(KwxMenu, RebasePlacesSiblingsAfterNestedBlocks)
 
     // Every id is held by exactly one item, and each command still finds its menu,
     // also when delivered to the host after the rebase.
-    struct Case { int id; CountingMenu* owner; int offset; };
-    const Case cases[] = {{100, &outer, 0}, {102, &outer, 2}, {103, &inner, 0},
+    struct Case
+    {
+        int id;
+        CountingMenu* owner;
+        int offset;
+    };
+    const Case cases[] = {{100, &outer, 0}, {102, &outer, 2},   {103, &inner, 0},
                           {104, &inner, 1}, {105, &sibling, 0}, {108, &sibling, 3}};
     for (const Case& c : cases) {
         for (auto deliver : {&ActivateAsToolkit, &DeliverToTop}) {

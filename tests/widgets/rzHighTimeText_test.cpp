@@ -22,16 +22,21 @@ std::string Text(const rzHighTime& time, const rzHighTime& reference, int mode)
 
 const rzHighTime kReference(1400000000, 0.25);
 
-rzHighTime After(double seconds) { return rzHighTime::AddSeconds(kReference, seconds); }
+rzHighTime After(double seconds)
+{
+    return rzHighTime::AddSeconds(kReference, seconds);
+}
 
-struct ElapsedCase {
-    double offset;  // time - reference in seconds
+struct ElapsedCase
+{
+    double offset; // time - reference in seconds
     const char* milliseconds;
     const char* seconds;
     const char* days;
 };
 
-class ElapsedTexts : public ::testing::TestWithParam<ElapsedCase> {};
+class ElapsedTexts : public ::testing::TestWithParam<ElapsedCase>
+{};
 
 TEST_P(ElapsedTexts, ShowTheSignedDifferenceRoundedToTheMillisecond)
 {

@@ -18,14 +18,15 @@ TEST(WindowTestSetup, FrameIsMappedAndPaintsItsBackground)
     panel->Update();
     fscv::test::PumpEvents();
 
-    const wxPoint centre = panel->ClientToScreen(wxPoint(panel->GetClientSize().x / 2,
-                                                        panel->GetClientSize().y / 2));
+    const wxPoint centre =
+        panel->ClientToScreen(wxPoint(panel->GetClientSize().x / 2, panel->GetClientSize().y / 2));
     wxColour seen;
     ASSERT_TRUE(fscv::test::PumpUntil([&] {
         wxScreenDC screen;
         screen.GetPixel(centre, &seen);
         return seen == wxColour(200, 30, 40);
-    })) << "saw " << seen.GetAsString().utf8_str().data();
+    })) << "saw "
+        << seen.GetAsString().utf8_str().data();
     frame->Destroy();
     fscv::test::PumpEvents();
 }

@@ -6,12 +6,13 @@ namespace {
 
 TEST(TwelveHourSelection, EveryHourRoundTripsThroughTheSelectors)
 {
-    struct {
+    struct
+    {
         int hour;
         int entry;
         bool pm;
-    } cases[] = {{0, 11, false}, {1, 0, false}, {11, 10, false}, {12, 11, true},
-                 {13, 0, true},  {23, 10, true}};
+    } cases[] = {{0, 11, false}, {1, 0, false}, {11, 10, false},
+                 {12, 11, true}, {13, 0, true}, {23, 10, true}};
     for (const auto& c : cases) {
         const TwelveHourSelection s = TwelveHourSelectionForHour(c.hour);
         EXPECT_EQ(s.entry, c.entry) << c.hour;

@@ -74,7 +74,8 @@ TEST_F(DateTimeTest, SelectorsShowTwelveHourTimesAndReadThemBack)
     EXPECT_EQ(ctrl->GetMinuteSelector()->GetString(0), "00");
     EXPECT_EQ(ctrl->GetSecondSelector()->GetString(59), "59");
 
-    struct {
+    struct
+    {
         int hour, minute, second;
         const char *h, *m, *s, *ampm;
     } cases[] = {{0, 30, 15, "12", "30", "15", "AM"},
@@ -187,7 +188,8 @@ TEST_F(DateTimeTest, MessageNamesTheText)
     const wxDateTime before = ctrl->GetValue();
     ctrl->GetTextCtrl()->ChangeValue("12:00 tomorrow");
     wxString message, caption;
-    struct Capture : wxExpectModalBase<wxMessageDialog, Capture> {
+    struct Capture : wxExpectModalBase<wxMessageDialog, Capture>
+    {
         wxString* message;
         wxString* caption;
         int OnInvoked(wxMessageDialog* dialog) const override

@@ -90,7 +90,8 @@ TEST_F(FileTextCtrlTest, ChosenFileSetsTheFullPathAndReportsTwice)
 {
     // The dialog opens in the working folder; the user picks a file there.
     fscv::test::TempDir folder;
-    struct WorkingDirectory {
+    struct WorkingDirectory
+    {
         wxString previous = wxGetCwd();
         ~WorkingDirectory() { wxSetWorkingDirectory(previous); }
     } restore;

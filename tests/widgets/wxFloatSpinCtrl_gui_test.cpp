@@ -27,8 +27,8 @@ protected:
     void Build(double min, double max, double increment, const char* format = "%0.02f")
     {
         frame = new wxFrame(nullptr, wxID_ANY, "float spin");
-        control = new wxFloatSpinCtrl(frame, kControlId, format, wxDefaultPosition,
-                                      wxDefaultSize, 0, "FloatSpinButton", min, max, increment);
+        control = new wxFloatSpinCtrl(frame, kControlId, format, wxDefaultPosition, wxDefaultSize,
+                                      0, "FloatSpinButton", min, max, increment);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(control, 0, wxALL, 5);
         frame->SetSizer(sizer);
@@ -78,9 +78,17 @@ protected:
 
 TEST_F(FloatSpinTest, InitialValueIsZeroBroughtIntoTheRange)
 {
-    struct Case { double min, max; const char* shown; double value; };
+    struct Case
+    {
+        double min, max;
+        const char* shown;
+        double value;
+    };
     const Case cases[] = {
-        {-5, 5, "0.00", 0.0}, {1, 10, "1.00", 1.0}, {-10, -2, "-2.00", -2.0}, {-3, 0, "0.00", 0.0},
+        {-5, 5, "0.00", 0.0},
+        {1, 10, "1.00", 1.0},
+        {-10, -2, "-2.00", -2.0},
+        {-3, 0, "0.00", 0.0},
     };
     for (const Case& c : cases) {
         Build(c.min, c.max, 0.01);
@@ -127,7 +135,7 @@ TEST_F(FloatSpinTest, UnparsableTextRevertsToTheStoredValue)
         LoseFocus();
         EXPECT_EQ(Text(), "2.50") << text;
     }
-    EXPECT_EQ(updates, 0);  // the value never changed
+    EXPECT_EQ(updates, 0); // the value never changed
 }
 
 TEST_F(FloatSpinTest, GetValueClampsWithoutRewritingTheText)
@@ -145,11 +153,20 @@ TEST_F(FloatSpinTest, GetValueClampsWithoutRewritingTheText)
 TEST_F(FloatSpinTest, SetValueReportsWhetherTheValueWasKept)
 {
     Build(-5, 5, 0.01);
-    struct Case { double in; bool kept; double stored; const char* shown; };
+    struct Case
+    {
+        double in;
+        bool kept;
+        double stored;
+        const char* shown;
+    };
     const Case cases[] = {
-        {1.5, true, 1.5, "1.50"},   {5.0, true, 5.0, "5.00"},    {-5.0, true, -5.0, "-5.00"},
-        {5.01, false, 5.0, "5.00"}, {-8.0, false, -5.0, "-5.00"},
-        {std::numeric_limits<double>::quiet_NaN(), false, -5.0, "-5.00"},  // keeps the last
+        {1.5, true, 1.5, "1.50"},
+        {5.0, true, 5.0, "5.00"},
+        {-5.0, true, -5.0, "-5.00"},
+        {5.01, false, 5.0, "5.00"},
+        {-8.0, false, -5.0, "-5.00"},
+        {std::numeric_limits<double>::quiet_NaN(), false, -5.0, "-5.00"}, // keeps the last
     };
     for (const Case& c : cases) {
         EXPECT_EQ(control->SetValue(c.in), c.kept) << c.in;
@@ -176,7 +193,7 @@ TEST_F(FloatSpinTest, EscapeRestoresTheShownValueAndIsConsumed)
     Build(-5, 5, 0.01);
     control->SetValue(1.0);
     Type("3.3");
-    control->GetValue();  // a read while typing stores 3.3
+    control->GetValue(); // a read while typing stores 3.3
     wxKeyEvent escape(wxEVT_CHAR);
     escape.m_keyCode = WXK_ESCAPE;
     escape.SetEventObject(control->GetTextCtrl());
@@ -189,7 +206,7 @@ TEST_F(FloatSpinTest, EscapeRestoresTheShownValueAndIsConsumed)
     digit.m_keyCode = '4';
     digit.SetEventObject(control->GetTextCtrl());
     control->GetTextCtrl()->ProcessWindowEvent(digit);
-    EXPECT_TRUE(digit.GetSkipped());  // other keys reach the field
+    EXPECT_TRUE(digit.GetSkipped()); // other keys reach the field
     EXPECT_EQ(updates, 0);
 }
 
@@ -200,9 +217,9 @@ TEST_F(FloatSpinTest, OneSpinClickStepsOnceAndAnnouncesOnce)
     EXPECT_EQ(Text(), "0.01");
     EXPECT_EQ(updates, 1);
     Spin(wxEVT_SCROLL_LINEUP);
-    Spin(wxEVT_SCROLL_LINEUP);  // stops at the bound
+    Spin(wxEVT_SCROLL_LINEUP); // stops at the bound
     EXPECT_EQ(Text(), "0.02");
-    EXPECT_EQ(updates, 2);      // the click at the bound changed nothing
+    EXPECT_EQ(updates, 2); // the click at the bound changed nothing
     for (int i = 0; i < 6; ++i)
         Spin(wxEVT_SCROLL_LINEDOWN);
     EXPECT_EQ(Text(), "-0.02");
@@ -228,8 +245,9 @@ TEST_F(FloatSpinTest, RealClicksOnTheSpinButtonStepBothWays)
     // GTK3 lays the two arrows side by side ("-" left, "+" right) even for a
     // vertical spin button; other themes stack them ("+" on top).
     const bool sideBySide = rect.width >= rect.height;
-    const wxPoint down = sideBySide ? wxPoint(rect.x + rect.width / 4, rect.y + rect.height / 2)
-                                    : wxPoint(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4);
+    const wxPoint down = sideBySide
+                           ? wxPoint(rect.x + rect.width / 4, rect.y + rect.height / 2)
+                           : wxPoint(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4);
     const wxPoint up = sideBySide ? wxPoint(rect.x + rect.width * 3 / 4, rect.y + rect.height / 2)
                                   : wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 4);
     sim.MouseMove(down);
@@ -263,11 +281,16 @@ TEST_F(FloatSpinTest, NumbersStayInTheCLocaleUnderADecimalCommaLocale)
 
 TEST(FloatSpinParse, WholeTextNumbersOnly)
 {
-    struct Case { const char* text; bool ok; double value; };
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        double value;
+    };
     const Case cases[] = {
-        {"1.5", true, 1.5},   {"  -2", true, -2.0}, {"1e3", true, 1000.0}, {"1.5 ", false, 0},
-        {"", false, 0},       {"x1", false, 0},     {"1e400", false, 0},   {"-inf", false, 0},
-        {"NaN", false, 0},    {"2,5", false, 0},
+        {"1.5", true, 1.5}, {"  -2", true, -2.0}, {"1e3", true, 1000.0}, {"1.5 ", false, 0},
+        {"", false, 0},     {"x1", false, 0},     {"1e400", false, 0},   {"-inf", false, 0},
+        {"NaN", false, 0},  {"2,5", false, 0},
     };
     for (const Case& c : cases) {
         double d = 0;
@@ -294,7 +317,7 @@ TEST(RightClickMenuHandler, PopsOnlyForAnArmedRelease)
     wxMouseEvent down(wxEVT_RIGHT_DOWN), up(wxEVT_RIGHT_UP), left(wxEVT_LEFT_UP);
     up.m_x = 12;
     up.m_y = 34;
-    EXPECT_FALSE(handler.TakeRightClick(up));  // no preceding down
+    EXPECT_FALSE(handler.TakeRightClick(up)); // no preceding down
     EXPECT_FALSE(handler.TakeRightClick(down));
     EXPECT_TRUE(handler.IsRightClickArmed());
     EXPECT_FALSE(handler.TakeRightClick(left));
@@ -308,21 +331,29 @@ TEST(RightClickMenuHandler, PopsOnlyForAnArmedRelease)
     handler.TakeRightClick(down);
     handler.HandleRightClickMouse(nullptr, up);
     EXPECT_FALSE(handler.IsRightClickArmed());
-    handler.SetRightClickMenu(new wxMenu);  // owned and deleted with the handler
+    handler.SetRightClickMenu(new wxMenu); // owned and deleted with the handler
     EXPECT_NE(handler.GetRightClickMenu(), nullptr);
 }
 
 TEST_F(FloatSpinTest, FieldHoldsTheWidestValueOfItsRangeAndFormat)
 {
-    struct Case { double min, max; const char* format; double value; };
+    struct Case
+    {
+        double min, max;
+        const char* format;
+        double value;
+    };
     const Case cases[] = {
-        {0, 400, "%0.3f", 400.0}, {0, 1e9, "%0.0f", 38500000.0}, {-2, 2, "%0.2f", -1.99},
-        {-DBL_MAX, DBL_MAX, "%0.3f", -12345.125}, {-DBL_MAX, DBL_MAX, "%0.0f", 38500000.0},
+        {0, 400, "%0.3f", 400.0},
+        {0, 1e9, "%0.0f", 38500000.0},
+        {-2, 2, "%0.2f", -1.99},
+        {-DBL_MAX, DBL_MAX, "%0.3f", -12345.125},
+        {-DBL_MAX, DBL_MAX, "%0.0f", 38500000.0},
     };
     for (const Case& c : cases) {
         Build(c.min, c.max, 1, c.format);
         if (c.value > 1e6 && c.max > 1e300)
-            control->SetWidestValue(99999999.0);  // an open field told of its large values
+            control->SetWidestValue(99999999.0); // an open field told of its large values
         ASSERT_TRUE(ShowAndWait(frame));
         control->SetValue(c.value);
         wxTextCtrl* text = control->GetTextCtrl();
@@ -347,8 +378,9 @@ TEST_F(FloatSpinTest, ARangeChangeWidensTheField)
     control->SetValue(38500000);
     EXPECT_GT(control->GetTextCtrl()->GetSize().x, narrow);
     EXPECT_GE(control->GetTextCtrl()->GetSize().x,
-              control->GetTextCtrl()->GetSizeFromTextSize(
-                  fscv::test::TextWidth(control->GetTextCtrl(), "38500000")).x);
+              control->GetTextCtrl()
+                  ->GetSizeFromTextSize(fscv::test::TextWidth(control->GetTextCtrl(), "38500000"))
+                  .x);
 }
 
 TEST_F(FloatSpinTest, ButtonsAreJoinedToTheFieldAndTakeNoTabStop)

@@ -48,7 +48,8 @@ void AnswerColourDialog(wxColourDialog* dialog, int answer, const wxColour& colo
     dialog->CallAfter([dialog, answer] { dialog->EndModal(answer); });
 }
 
-struct EventLog {
+struct EventLog
+{
     std::vector<int> ids;
     std::vector<wxObject*> objects;
     void Record(wxCommandEvent& e)
@@ -130,7 +131,12 @@ TEST_F(PenPanelTest, NullPenAndUnlistedStylesKeepWhatIsShown)
 
 TEST_F(PenPanelTest, ListChoicesSetTheCodeAtTheirPosition)
 {
-    struct Case { wxComboBox* list; int position; int style, cap, join; };
+    struct Case
+    {
+        wxComboBox* list;
+        int position;
+        int style, cap, join;
+    };
     const Case cases[] = {
         {panel->GetJoinList(), 2, -1, -1, wxJOIN_MITER},
         {panel->GetJoinList(), 1, -1, -1, wxJOIN_ROUND},

@@ -34,7 +34,8 @@ protected:
     }
     void Drag(wxSplitterWindow* splitter, int position)
     {
-        for (wxEventType type : {wxEVT_SPLITTER_SASH_POS_CHANGING, wxEVT_SPLITTER_SASH_POS_CHANGED}) {
+        for (wxEventType type :
+             {wxEVT_SPLITTER_SASH_POS_CHANGING, wxEVT_SPLITTER_SASH_POS_CHANGED}) {
             wxSplitterEvent event(type, splitter);
             event.SetSashPosition(position);
             splitter->ProcessWindowEvent(event);

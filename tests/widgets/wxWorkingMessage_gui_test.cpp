@@ -61,8 +61,8 @@ TEST_F(WorkingMessageTest, DotsGrowToFourAndStartAgain)
 {
     ShowWorkingMessage("Loading");
     EXPECT_EQ(TheWorkingMessage->GetLabelText(), "Loading");
-    const char* const expected[] = {"Loading.", "Loading..", "Loading...", "Loading....",
-                                    "Loading", "Loading."};
+    const char* const expected[] = {"Loading.",    "Loading..", "Loading...",
+                                    "Loading....", "Loading",   "Loading."};
     for (const char* label : expected) {
         Tick();
         EXPECT_EQ(TheWorkingMessage->GetLabelText(), label);

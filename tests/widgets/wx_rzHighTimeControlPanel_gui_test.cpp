@@ -21,7 +21,10 @@ namespace {
 const rzHighTime kStart(1700000000, 0.5);
 const int kPanelId = 203;
 
-rzHighTime At(double seconds) { return rzHighTime::AddSeconds(kStart, seconds); }
+rzHighTime At(double seconds)
+{
+    return rzHighTime::AddSeconds(kStart, seconds);
+}
 
 class TimePanelTest : public ::testing::Test
 {
@@ -178,7 +181,8 @@ TEST_F(TimePanelTest, DraggingTheThumbUpdatesTheDisplayContinuously)
         PumpEvents();
     }
     mouse.MouseUp();
-    PumpUntil([&] { return bar->GetThumbPosition() > 0 && !scrolls.empty(); }, std::chrono::milliseconds(1500));
+    PumpUntil([&] { return bar->GetThumbPosition() > 0 && !scrolls.empty(); },
+              std::chrono::milliseconds(1500));
     if (scrolls.empty())
         GTEST_SKIP() << "the X server did not deliver the simulated drag";
     EXPECT_GT(bar->GetThumbPosition(), 100);
@@ -256,9 +260,9 @@ TEST(TimePanelFocus, TabStopsOnlyAtTheScrollBarWhichTheArrowKeysMove)
 {
     auto* window = new wxFrame(nullptr, wxID_ANY, "time panel between fields");
     auto* before = new wxTextCtrl(window, wxID_ANY, "before");
-    auto* timePanel = new wx_rzHighTimeControlPanel(window, kPanelId, wxDefaultPosition,
-                                                    wxDefaultSize, wxTAB_TRAVERSAL,
-                                                    "rz_high_time_display_panel");
+    auto* timePanel =
+        new wx_rzHighTimeControlPanel(window, kPanelId, wxDefaultPosition, wxDefaultSize,
+                                      wxTAB_TRAVERSAL, "rz_high_time_display_panel");
     auto* after = new wxTextCtrl(window, wxID_ANY, "after");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(before, 0, wxEXPAND);

@@ -94,8 +94,9 @@ protected:
 
 TEST_F(TimeWidgetTest, NewDisplayShowsDaysSinceItsZeroReference)
 {
-    auto* display = new wx_rzHighTimeDisplay(host, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                             wxTAB_TRAVERSAL, "panel", rzHighTime(3 * 86400 + 3723, 0.5));
+    auto* display =
+        new wx_rzHighTimeDisplay(host, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                                 "panel", rzHighTime(3 * 86400 + 3723, 0.5));
     sizer->Add(display);
     Show();
     EXPECT_EQ(display->GetName(), "panel");
@@ -316,12 +317,15 @@ TEST_F(AxisTest, MenuChoiceSetsBothDisplaysAndChecksTheAxisMenu)
     EXPECT_TRUE(axis->GetRightClickMenu()->IsChecked(4));
 
     using Show = void (*)(wx_rzHighTimeAxis*);
-    const Show shows[] = {
-        [](wx_rzHighTimeAxis* a) { a->ShowTimeStamp(); },    [](wx_rzHighTimeAxis* a) { a->ShowGMT(); },
-        [](wx_rzHighTimeAxis* a) { a->ShowLocal(); },        [](wx_rzHighTimeAxis* a) { a->ShowTimeZone(); },
-        [](wx_rzHighTimeAxis* a) { a->ShowMilliseconds(); }, [](wx_rzHighTimeAxis* a) { a->ShowSeconds(); },
-        [](wx_rzHighTimeAxis* a) { a->ShowMinutes(); },      [](wx_rzHighTimeAxis* a) { a->ShowHours(); },
-        [](wx_rzHighTimeAxis* a) { a->ShowDays(); }};
+    const Show shows[] = {[](wx_rzHighTimeAxis* a) { a->ShowTimeStamp(); },
+                          [](wx_rzHighTimeAxis* a) { a->ShowGMT(); },
+                          [](wx_rzHighTimeAxis* a) { a->ShowLocal(); },
+                          [](wx_rzHighTimeAxis* a) { a->ShowTimeZone(); },
+                          [](wx_rzHighTimeAxis* a) { a->ShowMilliseconds(); },
+                          [](wx_rzHighTimeAxis* a) { a->ShowSeconds(); },
+                          [](wx_rzHighTimeAxis* a) { a->ShowMinutes(); },
+                          [](wx_rzHighTimeAxis* a) { a->ShowHours(); },
+                          [](wx_rzHighTimeAxis* a) { a->ShowDays(); }};
     for (int mode = 0; mode < 9; ++mode) {
         shows[mode](axis);
         EXPECT_EQ(start->GetDisplayMode(), mode);

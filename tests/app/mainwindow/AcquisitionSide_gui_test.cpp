@@ -123,7 +123,8 @@ void SaveSnapshot(wxWindow* window, const char* name)
     }
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
         wxImage::AddHandler(new wxPNGHandler);
-    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(std::string(folder) + "/" + name, wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(
+        bitmap.ConvertToImage().SaveFile(std::string(folder) + "/" + name, wxBITMAP_TYPE_PNG));
 }
 
 // A button click as the toolkit delivers it.
@@ -143,7 +144,8 @@ std::vector<float> ExpectedCurrents(k6230& instrument, uint8_t cycleId)
         codes[size_t(k)] = InstrumentSimulator::SampleCode(cycleId, k);
     std::vector<float> currents(SweepFrame::kWordCount);
     const DataConverter adc = instrument.GetAdcConverter();
-    ConvertSweepCodes(codes.data(), kSamples, adc.StepPerGain(), adc.ZeroPerGain(), currents.data());
+    ConvertSweepCodes(codes.data(), kSamples, adc.StepPerGain(), adc.ZeroPerGain(),
+                      currents.data());
     return currents;
 }
 
@@ -171,7 +173,8 @@ int CheckRecordsAgainstFrames(FSCV_BinaryFile& file, k6230& instrument)
     for (uint32_t i = 1; i < file.GetRecordCount() && id >= 0; ++i) {
         EXPECT_TRUE(file.ReadRecordSamples(i, record.data())) << i;
         int step = 1;
-        while (step < 4 && !RecordIs(record.data(), ExpectedCurrents(instrument, uint8_t(id + step))))
+        while (step < 4
+               && !RecordIs(record.data(), ExpectedCurrents(instrument, uint8_t(id + step))))
             ++step;
         EXPECT_LT(step, 4) << "record " << i << " is no frame after cycle " << id;
         skipped += step - 1;
@@ -222,7 +225,8 @@ protected:
     void ConnectThroughDialog()
     {
         window.Command(ID_Connect);
-        ASSERT_TRUE(window.side->IsConnected()) << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+        ASSERT_TRUE(window.side->IsConnected())
+            << (messages.boxes.empty() ? "" : messages.boxes.back().message);
     }
 
     TempDir dir; // outlives the window, which finishes a recording still open
@@ -272,7 +276,8 @@ TEST_F(AcquisitionWindow, ContinuousRecordingKeepsEverySweepAndAnnotatesTheGap)
     EXPECT_TRUE(side.IsRecording());
     ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
     // Frames already on their way still arrive and are recorded.
-    ASSERT_TRUE(PumpUntil([&] { return uint64_t(side.GetSweepCount()) == simulator.FramesSent(); }, 20s))
+    ASSERT_TRUE(
+        PumpUntil([&] { return uint64_t(side.GetSweepCount()) == simulator.FramesSent(); }, 20s))
         << side.GetSweepCount() << " of " << simulator.FramesSent();
     const int32_t sweeps = side.GetSweepCount();
     window.Command(ID_StopRecording);
@@ -300,8 +305,8 @@ TEST_F(AcquisitionWindow, ContinuousRecordingKeepsEverySweepAndAnnotatesTheGap)
 
     ExperimentDatabase database;
     ASSERT_TRUE(database.Open(wxString(recordingPath) + ".db3"));
-    const ExperimentAnnotationRecordArray annotations =
-        database.GetAnnotations(rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
+    const ExperimentAnnotationRecordArray annotations = database.GetAnnotations(
+        rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
     ASSERT_EQ(annotations.GetCount(), 1u);
     EXPECT_EQ(annotations[0].GetComment().rfind("Gap In Sweep from #", 0), 0u);
     const ExperimentInformationRecord information = database.GetExperimentInformation();
@@ -357,7 +362,8 @@ TEST_F(AcquisitionWindow, PortThatDoesNotOpenLeavesTheWindowUsable)
     window.Command(ID_Connect);
     EXPECT_FALSE(window.side->IsConnected());
     ASSERT_FALSE(messages.boxes.empty());
-    EXPECT_EQ(messages.boxes.front().message.rfind("Serial I/O Error: ", 0), 0u) << messages.boxes.front().message;
+    EXPECT_EQ(messages.boxes.front().message.rfind("Serial I/O Error: ", 0), 0u)
+        << messages.boxes.front().message;
     EXPECT_EQ(messages.boxes.front().caption, "Message");
     EXPECT_EQ(window.led->GetState(), awxLed::STATE_OFF);
     EXPECT_FALSE(window.dispatcher.IsEnabled(ID_Continuous));
@@ -396,14 +402,16 @@ TEST_F(AcquisitionWindow, CancelledFileDialogRecordsNothingAndAnExistingFileIsAs
         FSCV_BinaryFile old;
         ASSERT_TRUE(old.Create(recordingPath));
     }
-    struct stat before {};
+    struct stat before
+    {};
     ASSERT_EQ(stat(recordingPath.c_str(), &before), 0);
     messages.QueueAnswer(wxID_NO);
     window.Command(ID_Record);
     EXPECT_FALSE(window.side->IsRecording());
     ASSERT_FALSE(messages.boxes.empty());
     EXPECT_NE(messages.boxes.back().message.find("already exists"), std::string::npos);
-    struct stat after {};
+    struct stat after
+    {};
     ASSERT_EQ(stat(recordingPath.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtime, before.st_mtime);
@@ -427,7 +435,7 @@ TEST_F(AcquisitionWindow, ChosenVideoIsRecordedBesideTheData)
     video.stop = [&] { ++stops; };
     window.side->GetRecording().SetVideoRecorder(std::move(video));
     const std::string videoPath = dir.File("beside.vfs");
-    std::vector<bool> videoAsked;  // per file dialog: the video's (by its filter)
+    std::vector<bool> videoAsked; // per file dialog: the video's (by its filter)
     bool cancelVideo = false;
     messages.SetDialogHandler([&](wxDialog* dialog) {
         if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
@@ -491,7 +499,8 @@ TEST_F(AcquisitionWindow, PanesShowOnlyWhatTheWindowDoesNotProvideElsewhere)
         wxWindow* found = FindChild(parent, nameOrLabel);
         return found != nullptr && found->IsShown();
     };
-    for (const char* hidden : {"Idle", "Condition", "Continuous", "Connected:", "Mode:", "Caclulate DAC/AD values"})
+    for (const char* hidden :
+         {"Idle", "Condition", "Continuous", "Connected:", "Mode:", "Caclulate DAC/AD values"})
         EXPECT_FALSE(shown(panel, hidden)) << hidden;
     EXPECT_TRUE(shown(panel, "Cycles:"));
     EXPECT_TRUE(shown(panel, "Gain Used"));
@@ -599,8 +608,8 @@ TEST(AcquisitionChild, RecordsUntilKilled)
         return int(wxID_NONE);
     });
     TestWindow window(processor);
-    SerialIOConnectionSettings settings(pty.PortName(), 115200, 8, SerialStopBits_One, SerialParity_None,
-                                        SerialFlowControl_None, 0);
+    SerialIOConnectionSettings settings(pty.PortName(), 115200, 8, SerialStopBits_One,
+                                        SerialParity_None, SerialFlowControl_None, 0);
     ASSERT_TRUE(window.side->ConnectDevice(settings));
     window.Command(ID_Continuous);
     ASSERT_TRUE(window.side->IsRecording());
@@ -633,7 +642,8 @@ TEST(AcquisitionKill, KilledRecorderLeavesAReadableFileAndDatabase)
     // Wait for a good number of records on disk, then kill without warning.
     const uint64_t recordSize = FSCV_BinaryFile::RecordSize(kSamples);
     auto recordsOnDisk = [&] {
-        struct stat info {};
+        struct stat info
+        {};
         if (stat(path.c_str(), &info) != 0 || uint64_t(info.st_size) < 1024 + 4 * kSamples)
             return uint64_t(0);
         return (uint64_t(info.st_size) - 1024 - 4 * kSamples) / recordSize;
@@ -641,8 +651,8 @@ TEST(AcquisitionKill, KilledRecorderLeavesAReadableFileAndDatabase)
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     int status = 0;
     pid_t ended = 0;
-    while (recordsOnDisk() < 40 && std::chrono::steady_clock::now() < deadline &&
-           (ended = waitpid(child, &status, WNOHANG)) == 0)
+    while (recordsOnDisk() < 40 && std::chrono::steady_clock::now() < deadline
+           && (ended = waitpid(child, &status, WNOHANG)) == 0)
         usleep(20000);
     if (ended == 0) {
         kill(child, SIGKILL);
@@ -740,7 +750,8 @@ TEST_F(AcquisitionInMainWindow, ConnectRecordAndCloseThroughTheFrame)
     awxLed* led = frame->GetToolbars().GetConnectionLed();
     EXPECT_FALSE(frame->GetMainMenuBar()->IsFscvMenuEnabled());
     Command(ID_Connect);
-    ASSERT_TRUE(side.IsConnected()) << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    ASSERT_TRUE(side.IsConnected())
+        << (messages.boxes.empty() ? "" : messages.boxes.back().message);
     EXPECT_EQ(led->GetState(), awxLed::STATE_ON);
     EXPECT_TRUE(frame->GetMainMenuBar()->IsFscvMenuEnabled());
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
@@ -753,9 +764,11 @@ TEST_F(AcquisitionInMainWindow, ConnectRecordAndCloseThroughTheFrame)
     EXPECT_TRUE(frame->GetToolbars().GetConnectionToolbar()->GetToolState(ID_Continuous));
     EXPECT_EQ(led->GetState(), awxLed::STATE_BLINKING);
     ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 30; }, 20s));
-    EXPECT_TRUE(PumpUntil([&] { return frame->GetMainStatusBar()->GetStatusText().StartsWith("# Sweeps: "); }, 5s));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return frame->GetMainStatusBar()->GetStatusText().StartsWith("# Sweeps: "); }, 5s));
 
-    for (int id : {ID_ShowSweepSettings, ID_ShowFilterSettings, ID_ShowSweepStimSweep, ID_ShowFileSettings})
+    for (int id :
+         {ID_ShowSweepSettings, ID_ShowFilterSettings, ID_ShowSweepStimSweep, ID_ShowFileSettings})
         Command(id);
     SaveSnapshot(frame, "main-window-recording.png");
 

@@ -35,7 +35,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_Database.Create(wxString::FromUTF8(m_Dir.File("run.db3"))));
-        m_Frame = new wxFrame(nullptr, wxID_ANY, "annotations", wxDefaultPosition, wxSize(1000, 700));
+        m_Frame =
+            new wxFrame(nullptr, wxID_ANY, "annotations", wxDefaultPosition, wxSize(1000, 700));
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         m_Views = std::make_unique<SweepViews>();
         sizer->Add(m_Views->CreatePlotsNotebookPane(m_Frame), 1, wxEXPAND);
@@ -53,7 +54,8 @@ protected:
         m_Views->GetProcessor().SetSweepPeriod(kPeriod);
         ASSERT_EQ(m_Views->SetSweepCount(kSlots), kSlots);
         ASSERT_TRUE(fscv::test::ShowAndWait(m_Frame));
-        ASSERT_TRUE(PumpUntil([this] { return m_Views->GetIntensityPlot()->canvas->IsShownOnScreen(); }));
+        ASSERT_TRUE(
+            PumpUntil([this] { return m_Views->GetIntensityPlot()->canvas->IsShownOnScreen(); }));
     }
 
     void TearDown() override
@@ -125,7 +127,9 @@ TEST_F(AnnotationsWindow, AddedFromTheColourPlotAtThePointerAndStoredInTheDataba
     // Cancel stores nothing.
     AnswerDialog("not this one", AnnotationDialog::ID_CANCEL);
     ASSERT_TRUE(m_Dispatcher.Dispatch(ID_AddAnnotationTimePlot));
-    EXPECT_EQ(m_Database.GetAnnotations(m_Start, m_Start + rzHighTime::FromSeconds(100.0)).GetCount(), 1u);
+    EXPECT_EQ(
+        m_Database.GetAnnotations(m_Start, m_Start + rzHighTime::FromSeconds(100.0)).GetCount(),
+        1u);
 }
 
 TEST_F(AnnotationsWindow, WithoutAnOpenExperimentTheUserIsToldAndNothingIsKept)

@@ -61,9 +61,9 @@ wxImage Grab(wxWindow* window)
 bool Near(const wxImage& image, wxPoint p, const kglColor& c, int tolerance)
 {
     const auto channel = [](float v) { return int(std::lround(v * 255)); };
-    return std::abs(image.GetRed(p.x, p.y) - channel(c.red)) <= tolerance &&
-           std::abs(image.GetGreen(p.x, p.y) - channel(c.green)) <= tolerance &&
-           std::abs(image.GetBlue(p.x, p.y) - channel(c.blue)) <= tolerance;
+    return std::abs(image.GetRed(p.x, p.y) - channel(c.red)) <= tolerance
+        && std::abs(image.GetGreen(p.x, p.y) - channel(c.green)) <= tolerance
+        && std::abs(image.GetBlue(p.x, p.y) - channel(c.blue)) <= tolerance;
 }
 
 void Type(wxFloatSpinCtrl* spin, const wxString& text)
@@ -79,7 +79,8 @@ class SidePanesWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Frame = new wxFrame(nullptr, wxID_ANY, "side panes", wxDefaultPosition, wxSize(1200, 800));
+        m_Frame =
+            new wxFrame(nullptr, wxID_ANY, "side panes", wxDefaultPosition, wxSize(1200, 800));
         auto* column = new wxBoxSizer(wxVERTICAL);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         m_Views = std::make_unique<SweepViews>();
@@ -99,7 +100,8 @@ protected:
                 e.Skip();
         });
         ASSERT_TRUE(fscv::test::ShowAndWait(m_Frame));
-        ASSERT_TRUE(PumpUntil([this] { return m_Views->GetIntensityPlot()->canvas->IsShownOnScreen(); }));
+        ASSERT_TRUE(
+            PumpUntil([this] { return m_Views->GetIntensityPlot()->canvas->IsShownOnScreen(); }));
     }
 
     void TearDown() override
@@ -158,7 +160,9 @@ TEST_F(SidePanesWindow, ColourLimitsReachTheColourPlot)
     EXPECT_DOUBLE_EQ(gradientPanel->upperSpin->GetIncrement(), 0.05);
     EXPECT_DOUBLE_EQ(gradientPanel->lowerSpin->GetIncrement(), 0.05);
 
-    const auto centre = [](const wxImage& image) { return wxPoint(image.GetWidth() / 2, image.GetHeight() / 2); };
+    const auto centre = [](const wxImage& image) {
+        return wxPoint(image.GetWidth() / 2, image.GetHeight() / 2);
+    };
     const auto showLimits = [&](const char* lower, const char* upper) {
         Type(gradientPanel->upperSpin, upper);
         Type(gradientPanel->lowerSpin, lower);
@@ -167,14 +171,17 @@ TEST_F(SidePanesWindow, ColourLimitsReachTheColourPlot)
         EXPECT_TRUE(PumpUntil([&] {
             const wxImage shot = colour->canvas->GetScreenshot();
             return Near(shot, centre(shot), expected, 12);
-        })) << lower << " .. " << upper;
+        })) << lower
+            << " .. " << upper;
         return expected;
     };
     const kglColor wide = showLimits("-1000", "1000");
     const kglColor narrow = showLimits("-350", "-250");
-    EXPECT_GT(std::fabs(wide.red - narrow.red) + std::fabs(wide.green - narrow.green) +
-                  std::fabs(wide.blue - narrow.blue), 0.2f);
-    EXPECT_TRUE(Grab(m_Panes->GetColourPanel()).SaveFile(OutputFolder() + "/colour_controls.png", wxBITMAP_TYPE_PNG));
+    EXPECT_GT(std::fabs(wide.red - narrow.red) + std::fabs(wide.green - narrow.green)
+                  + std::fabs(wide.blue - narrow.blue),
+              0.2f);
+    EXPECT_TRUE(Grab(m_Panes->GetColourPanel())
+                    .SaveFile(OutputFolder() + "/colour_controls.png", wxBITMAP_TYPE_PNG));
 }
 
 TEST_F(SidePanesWindow, PrintSizesStayInTheirRange)
@@ -197,7 +204,8 @@ TEST_F(SidePanesWindow, PrintSizesStayInTheirRange)
     EXPECT_FALSE(autoFit);
     EXPECT_DOUBLE_EQ(height, 10.0);
     EXPECT_DOUBLE_EQ(width, 10.0);
-    EXPECT_TRUE(Grab(m_Panes->GetPrintPanel()).SaveFile(OutputFolder() + "/print_settings.png", wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(Grab(m_Panes->GetPrintPanel())
+                    .SaveFile(OutputFolder() + "/print_settings.png", wxBITMAP_TYPE_PNG));
     // The widest size fits its field.
     wxTextCtrl* field = m_Panes->GetWidthSpin()->GetTextCtrl();
     EXPECT_GE(field->GetSize().x, field->GetTextExtent("100000.000").x + 8);

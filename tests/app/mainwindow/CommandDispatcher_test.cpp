@@ -26,7 +26,8 @@ TEST(CommandDispatcher, EnabledCheckDecidesAvailabilityButNotRouting)
 {
     CommandDispatcher dispatcher;
     bool connected = false;
-    dispatcher.Route(71, [](wxCommandEvent&) {}, [&] { return connected; });
+    dispatcher.Route(
+        71, [](wxCommandEvent&) {}, [&] { return connected; });
     EXPECT_TRUE(dispatcher.IsRouted(71));
     EXPECT_FALSE(dispatcher.IsEnabled(71));
     connected = true;

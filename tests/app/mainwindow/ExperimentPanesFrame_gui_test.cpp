@@ -83,8 +83,8 @@ TEST_F(ExperimentPanesInFrame, PanesHoldTheirContentAndCommandsAreRouted)
     EXPECT_EQ(manager.GetPane("Print Settings").window, m_Frame->GetColourPrint().GetPrintPanel());
     EXPECT_EQ(manager.GetPane("Experiment Info").window, m_Frame->GetExperimentInfo().GetPanel());
     const CommandDispatcher& dispatcher = m_Frame->GetDispatcher();
-    for (int id : {ID_VoltammogramX1Spin, ID_TimeLineSpin, ID_CursorT2Line, ID_GradientColorPanel, ID_NextAnnotation,
-                   ID_AddAnnotationColorPlot})
+    for (int id : {ID_VoltammogramX1Spin, ID_TimeLineSpin, ID_CursorT2Line, ID_GradientColorPanel,
+                   ID_NextAnnotation, ID_AddAnnotationColorPlot})
         EXPECT_TRUE(dispatcher.IsRouted(id)) << id;
     // No experiment is open: nothing to annotate.
     EXPECT_FALSE(dispatcher.IsEnabled(ID_AddAnnotationColorPlot));

@@ -13,7 +13,10 @@ namespace {
 class ExperimentParametersTest : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_Database.Create(wxString::FromUTF8(m_Dir.File("run.db3")))); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Database.Create(wxString::FromUTF8(m_Dir.File("run.db3"))));
+    }
 
     ExperimentExtraParametersTable& Table() { return m_Database.GetExtraParametersTable(); }
 
@@ -138,8 +141,9 @@ TEST_F(ExperimentParametersTest, UnusableRowsKeepTheirDefaultsKeyByKey)
     ASSERT_TRUE(Table().SetString("6230::Cycles", "-3"));
     ASSERT_TRUE(Table().SetDouble("6230::StimWidth", -1.0));
     ASSERT_TRUE(Table().SetString("FSCV::Injection::Start", "12.5"));
-    ASSERT_TRUE(Table().SetDouble("FSCV::Injection::End", 25.0)); // a double row read as whole seconds
-    ASSERT_TRUE(Table().SetString("FSCV::Pump::Rate", "2.5"));   // a text holding a number
+    ASSERT_TRUE(
+        Table().SetDouble("FSCV::Injection::End", 25.0));      // a double row read as whole seconds
+    ASSERT_TRUE(Table().SetString("FSCV::Pump::Rate", "2.5")); // a text holding a number
     ASSERT_TRUE(Table().SetUint8("FSCV::Electrode::AP", 3));
 
     ExperimentParameterValues read;
@@ -164,8 +168,8 @@ TEST(ExperimentParametersPeriod, SplitsIntoWholeMillisecondsAndTenMicrosecondSte
         int whole;
         int part;
     };
-    for (const Case& c : {Case{199.0, 199, 0}, Case{16.7, 16, 70}, Case{16.96, 17, 0}, Case{16.94, 16, 90},
-                          Case{0.04, 0, 0}}) {
+    for (const Case& c : {Case{199.0, 199, 0}, Case{16.7, 16, 70}, Case{16.96, 17, 0},
+                          Case{16.94, 16, 90}, Case{0.04, 0, 0}}) {
         const ExperimentParameters::SplitPeriod split = ExperimentParameters::Split(c.ms);
         EXPECT_EQ(split.wholeMs, c.whole) << c.ms;
         EXPECT_EQ(split.tenMicroseconds, c.part) << c.ms;

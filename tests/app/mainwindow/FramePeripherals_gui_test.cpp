@@ -45,7 +45,8 @@ TEST(FramePeripherals, PanesCommandsAndSavedKeys)
         EXPECT_FALSE(frame->GetPaneLayout().IsPaneShown(pane)) << pane;
     }
     EXPECT_EQ(frame->GetPaneLayout().GetContent("Pump Controls"), side.GetPumpPanel());
-    for (int id : {ID_ShowPumpControls, ID_ShowServoControls, ID_ShowAutoStim, ID_ShowStimController})
+    for (int id :
+         {ID_ShowPumpControls, ID_ShowServoControls, ID_ShowAutoStim, ID_ShowStimController})
         EXPECT_TRUE(frame->GetDispatcher().IsEnabled(id)) << id;
     EXPECT_EQ(side.GetBufferPosition(), 1300);
     EXPECT_EQ(side.GetPumpSweepDelay(), 25);

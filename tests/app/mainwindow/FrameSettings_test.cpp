@@ -13,7 +13,8 @@ using fscv::test::TempDir;
 
 namespace {
 
-class FrameSettingsTest : public ::testing::Test {
+class FrameSettingsTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -75,17 +76,33 @@ TEST_F(FrameSettingsTest, EveryKeyRoundTripsUnderItsNameAndType)
     saved.windowRect = wxRect(20, 30, 800, 600);
     FrameSettings::Save(Table(), saved);
 
-    const struct { const char* key; const char* type; } rows[] = {
-        {"FSCV_Gain", "double"}, {"FSCV_NumSweeps", "uint8"}, {"FSCV_Slope", "double"},
-        {"FSCV_LowVoltage", "double"}, {"FSCV_HighVoltage", "double"},
-        {"FSCV_NumAverage", "sint32"}, {"FSCV_MedianFilter", "uint32"},
-        {"FSCV_LastComPortName", "string"}, {"FSCV_PUMP_COM", "string"}, {"FSCV_SERVO_COM", "string"},
-        {"FSCV_SERVO_BUFFER_POS", "uint16"}, {"FSCV_SERVO_INJECT_POS", "uint16"},
-        {"FSCV_INJECT_START_TIME", "sint32"}, {"FSCV_INJECT_END_TIME", "sint32"},
-        {"FSCV_SERVO_CONNECTED", "bool"}, {"FSCV_PUMP_CONNECTED", "bool"},
-        {"FSCV_6230_CONNECTED", "bool"}, {"FSCV_6230_PUMP_DELAY", "uint32"},
-        {"FSCV_6230_CHECK_SAVE", "bool"}, {"FSCV_6230_PRINT_AUTO", "bool"},
-        {"FSCV_6230_PRINT_HEIGHT", "float"}, {"FSCV_6230_PRINT_WIDTH", "float"},
+    const struct
+    {
+        const char* key;
+        const char* type;
+    } rows[] = {
+        {"FSCV_Gain", "double"},
+        {"FSCV_NumSweeps", "uint8"},
+        {"FSCV_Slope", "double"},
+        {"FSCV_LowVoltage", "double"},
+        {"FSCV_HighVoltage", "double"},
+        {"FSCV_NumAverage", "sint32"},
+        {"FSCV_MedianFilter", "uint32"},
+        {"FSCV_LastComPortName", "string"},
+        {"FSCV_PUMP_COM", "string"},
+        {"FSCV_SERVO_COM", "string"},
+        {"FSCV_SERVO_BUFFER_POS", "uint16"},
+        {"FSCV_SERVO_INJECT_POS", "uint16"},
+        {"FSCV_INJECT_START_TIME", "sint32"},
+        {"FSCV_INJECT_END_TIME", "sint32"},
+        {"FSCV_SERVO_CONNECTED", "bool"},
+        {"FSCV_PUMP_CONNECTED", "bool"},
+        {"FSCV_6230_CONNECTED", "bool"},
+        {"FSCV_6230_PUMP_DELAY", "uint32"},
+        {"FSCV_6230_CHECK_SAVE", "bool"},
+        {"FSCV_6230_PRINT_AUTO", "bool"},
+        {"FSCV_6230_PRINT_HEIGHT", "float"},
+        {"FSCV_6230_PRINT_WIDTH", "float"},
     };
     for (const auto& row : rows) {
         const CoreVariable stored = Table().Read(row.key);
@@ -123,13 +140,24 @@ TEST_F(FrameSettingsTest, EveryKeyRoundTripsUnderItsNameAndType)
 // keys around it are still read.
 TEST_F(FrameSettingsTest, OutOfRangeOrUnconvertibleValuesAreRefusedKeyByKey)
 {
-    const struct { const char* key; const char* text; } bad[] = {
-        {"FSCV_Gain", "0"}, {"FSCV_NumSweeps", "0"}, {"FSCV_Slope", "-1"},
-        {"FSCV_NumAverage", "0"}, {"FSCV_MedianFilter", "1000000000"},
-        {"FSCV_SERVO_BUFFER_POS", "5"}, {"FSCV_SERVO_INJECT_POS", "abc"},
-        {"FSCV_INJECT_START_TIME", "-1"}, {"FSCV_6230_PUMP_DELAY", "abc"},
-        {"FSCV_6230_CHECK_SAVE", "abc"}, {"FSCV_6230_PRINT_HEIGHT", "-3"},
-        {"FSCV_6230_PRINT_WIDTH", "1e9"}, {"FSCV_WINDOW_WIDTH", "abc"},
+    const struct
+    {
+        const char* key;
+        const char* text;
+    } bad[] = {
+        {"FSCV_Gain", "0"},
+        {"FSCV_NumSweeps", "0"},
+        {"FSCV_Slope", "-1"},
+        {"FSCV_NumAverage", "0"},
+        {"FSCV_MedianFilter", "1000000000"},
+        {"FSCV_SERVO_BUFFER_POS", "5"},
+        {"FSCV_SERVO_INJECT_POS", "abc"},
+        {"FSCV_INJECT_START_TIME", "-1"},
+        {"FSCV_6230_PUMP_DELAY", "abc"},
+        {"FSCV_6230_CHECK_SAVE", "abc"},
+        {"FSCV_6230_PRINT_HEIGHT", "-3"},
+        {"FSCV_6230_PRINT_WIDTH", "1e9"},
+        {"FSCV_WINDOW_WIDTH", "abc"},
     };
     for (const auto& row : bad)
         ASSERT_TRUE(Table().SetString(row.key, row.text)) << row.key;
@@ -162,7 +190,10 @@ TEST_F(FrameSettingsTest, VoltagesAreTakenOnlyAsALowBelowHighPairWithinTheInstru
 {
     // A value outside the range is refused alone; a pair that is not low below high
     // leaves both defaults.
-    const struct { double low, high, expectLow, expectHigh; } cases[] = {
+    const struct
+    {
+        double low, high, expectLow, expectHigh;
+    } cases[] = {
         {-0.3, 1.2, -0.3, 1.2}, {1.2, -0.3, -0.4, 1.1}, {0.5, 0.5, -0.4, 1.1},
         {-0.6, 1.0, -0.4, 1.0}, {-0.2, 1.6, -0.2, 1.1},
     };
@@ -179,7 +210,11 @@ TEST_F(FrameSettingsTest, VoltagesAreTakenOnlyAsALowBelowHighPairWithinTheInstru
 TEST(FrameSettingsPlace, SavedWindowIsKeptOnlyWhenItFitsTheScreen)
 {
     const wxRect area(0, 0, 1280, 1024);
-    const struct { wxRect saved; bool kept; } cases[] = {
+    const struct
+    {
+        wxRect saved;
+        bool kept;
+    } cases[] = {
         {wxRect(10, 10, 800, 600), true},
         {wxRect(0, 0, 1280, 1024), true},
         {wxRect(0, 0, 5000, 600), false},    // wider than the screen

@@ -220,7 +220,8 @@ TEST_F(FrameWiring, ContinuousRecordingMovesTheServoRunsThePumpAndStoresThePerio
     ExperimentDatabase& database = acquisition.GetRecording().GetDatabase();
     rzHighTime later = rzHighTime::Now();
     later += 60.0;
-    const ExperimentAnnotationRecordArray notes = database.GetAnnotations(rzHighTime(0, 0.0), later);
+    const ExperimentAnnotationRecordArray notes =
+        database.GetAnnotations(rzHighTime(0, 0.0), later);
     ASSERT_EQ(notes.GetCount(), 1u);
     EXPECT_EQ(notes[0].GetComment(), "Periodic Stim");
 
@@ -245,7 +246,8 @@ TEST_F(FrameWiring, ReviewAsksTheAcquisitionAndTheVideoPages)
     // The review knows a recording runs.
     EXPECT_FALSE(frame->GetReview().LoadFscvFile(recordingPath));
     ASSERT_FALSE(messages.boxes.empty());
-    EXPECT_EQ(messages.boxes.back().message, "A recording is running. Stop it before opening another file.");
+    EXPECT_EQ(messages.boxes.back().message,
+              "A recording is running. Stop it before opening another file.");
     Command(ID_StopRecording);
 
     // Opening a file for review disconnects the instrument first.

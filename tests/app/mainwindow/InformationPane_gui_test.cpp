@@ -44,9 +44,9 @@ wxString OutputFolder()
 
 int ColourDistance(const wxImage& image, wxPoint a, wxPoint b)
 {
-    return std::abs(image.GetRed(a.x, a.y) - image.GetRed(b.x, b.y)) +
-           std::abs(image.GetGreen(a.x, a.y) - image.GetGreen(b.x, b.y)) +
-           std::abs(image.GetBlue(a.x, a.y) - image.GetBlue(b.x, b.y));
+    return std::abs(image.GetRed(a.x, a.y) - image.GetRed(b.x, b.y))
+         + std::abs(image.GetGreen(a.x, a.y) - image.GetGreen(b.x, b.y))
+         + std::abs(image.GetBlue(a.x, a.y) - image.GetBlue(b.x, b.y));
 }
 
 wxPoint CanvasPixel(kgl_wxGLCanvas* canvas, const wxImage& image, double x, double y)
@@ -62,7 +62,8 @@ class InformationPaneWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Frame = new wxFrame(nullptr, wxID_ANY, "information", wxDefaultPosition, wxSize(1200, 800));
+        m_Frame =
+            new wxFrame(nullptr, wxID_ANY, "information", wxDefaultPosition, wxSize(1200, 800));
         auto* sizer = new wxBoxSizer(wxHORIZONTAL);
         m_Views = std::make_unique<SweepViews>();
         m_Pane = std::make_unique<InformationPane>(*m_Views);
@@ -79,7 +80,8 @@ protected:
         m_Frame->Bind(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, dispatch);
         m_Frame->Bind(wxEVT_COMMAND_VALUE_UPDATED, dispatch);
         ASSERT_TRUE(fscv::test::ShowAndWait(m_Frame));
-        ASSERT_TRUE(PumpUntil([this] { return m_Views->GetIntensityPlot()->canvas->IsShownOnScreen(); }));
+        ASSERT_TRUE(
+            PumpUntil([this] { return m_Views->GetIntensityPlot()->canvas->IsShownOnScreen(); }));
     }
 
     void TearDown() override
@@ -167,7 +169,8 @@ TEST_F(InformationPaneWindow, StartsWithTheDocumentedValues)
     wxMemoryDC dc(bitmap);
     dc.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
     dc.SelectObject(wxNullBitmap);
-    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(OutputFolder() + "/information.png", wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(
+        bitmap.ConvertToImage().SaveFile(OutputFolder() + "/information.png", wxBITMAP_TYPE_PNG));
     // Every label and control in one column pair, nothing cut off at the bottom.
     EXPECT_GE(rect.height, m_Pane->GetPanel()->GetBestSize().y);
 }
@@ -261,9 +264,12 @@ TEST_F(InformationPaneWindow, BackgroundSpinsMoveTheBandOnTheColourPlot)
     SetSpin(m_Pane->GetBackgroundEndSpin(), 16);
     EXPECT_EQ(m_Pane->GetBackgroundStart(), 12);
     const wxImage after = colour->canvas->GetScreenshot();
-    EXPECT_TRUE(colour->GetScreenshot().SaveFile(OutputFolder() + "/background_band.png", wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(colour->GetScreenshot().SaveFile(OutputFolder() + "/background_band.png",
+                                                 wxBITMAP_TYPE_PNG));
     // The band's shade moved from 0.6 s to 1.4 s; the plot under it is the same everywhere.
-    EXPECT_LT(std::abs(after.GetRed(inSecond.x, inSecond.y) - before.GetRed(inFirst.x, inFirst.y)), 10);
-    EXPECT_LT(std::abs(after.GetRed(inFirst.x, inFirst.y) - before.GetRed(inSecond.x, inSecond.y)), 10);
+    EXPECT_LT(std::abs(after.GetRed(inSecond.x, inSecond.y) - before.GetRed(inFirst.x, inFirst.y)),
+              10);
+    EXPECT_LT(std::abs(after.GetRed(inFirst.x, inFirst.y) - before.GetRed(inSecond.x, inSecond.y)),
+              10);
     EXPECT_GT(ColourDistance(after, inFirst, inSecond), 30);
 }

@@ -59,10 +59,12 @@ std::vector<std::string> Lines(const std::string& text)
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size()
+        && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -221,11 +223,13 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
 
     // Toolbars: their tools against the table and their start states.
     MainToolbars& bars = frame->GetToolbars();
-    ExpectToolbarMatchesLayout(bars.GetConnectionToolbar(), ConnectionToolbarLayout(), "connection");
+    ExpectToolbarMatchesLayout(bars.GetConnectionToolbar(), ConnectionToolbarLayout(),
+                               "connection");
     ExpectToolbarMatchesLayout(bars.GetFileToolbar(), FileToolbarLayout(), "file");
     ExpectToolbarMatchesLayout(bars.GetAnalyzeToolbar(), AnalyzeToolbarLayout(), "analyze");
     ExpectToolbarMatchesLayout(bars.GetAnimateToolbar(), AnimateToolbarLayout(), "animate");
-    EXPECT_EQ(bars.GetConnectionToolbar()->GetToolByPos(0)->GetControl(), static_cast<wxControl*>(bars.GetConnectionLed()));
+    EXPECT_EQ(bars.GetConnectionToolbar()->GetToolByPos(0)->GetControl(),
+              static_cast<wxControl*>(bars.GetConnectionLed()));
     EXPECT_EQ(bars.GetConnectionLed()->GetSize(), wxSize(16, 16));
     wxSpinCtrl* sweeps = bars.GetSweepsSpin();
     EXPECT_EQ(sweeps->GetId(), ID_SweepCountSpin);
@@ -277,7 +281,8 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
     // Once routed, a command comes up available; a check decides it where given.
     bool available = false;
     frame->GetDispatcher().Route(ID_Save, [](wxCommandEvent&) {});
-    frame->GetDispatcher().Route(ID_Open, [](wxCommandEvent&) {}, [&] { return available; });
+    frame->GetDispatcher().Route(
+        ID_Open, [](wxCommandEvent&) {}, [&] { return available; });
     UpdateCommandStates(frame);
     EXPECT_TRUE(bars.GetFileToolbar()->GetToolEnabled(ID_Save));
     EXPECT_TRUE(menuBar->IsEnabled(ID_Save));
@@ -305,9 +310,10 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(EndsWith(lines.back(), ": Stopped Logging")) << lines.back();
     ParametersTable& preferences = TheUserPreferences();
-    for (const char* key : {"FSCV_AUIManager", "FSCV_AUIManager_DEFAULT", "FSCV_Gain", "FSCV_NumSweeps",
-                            "FSCV_NumAverage", "FSCV_MedianFilter", "FSCV_LastComPortName",
-                            "FSCV_6230_CHECK_SAVE", "FSCV_6230_PRINT_WIDTH", "LastWorkingDiretory"})
+    for (const char* key :
+         {"FSCV_AUIManager", "FSCV_AUIManager_DEFAULT", "FSCV_Gain", "FSCV_NumSweeps",
+          "FSCV_NumAverage", "FSCV_MedianFilter", "FSCV_LastComPortName", "FSCV_6230_CHECK_SAVE",
+          "FSCV_6230_PRINT_WIDTH", "LastWorkingDiretory"})
         EXPECT_TRUE(preferences.GetValue(key, nullptr)) << key;
     EXPECT_FALSE(preferences.GetValue("FSCV_Layout", nullptr));
     wxString perspective;
@@ -337,9 +343,14 @@ TEST_F(MainWindowTest, ToolbarCommandsHideAndShowAndResetLayoutRestoresTheDefaul
     FSCV_wxFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
     PaneLayout& layout = frame->GetPaneLayout();
-    const struct { int id; const char* pane; } toolbars[] = {
-        {ID_ToggleConnectionToolbar, "ConnectionToolbar"}, {ID_ToggleFileToolbar, "FileToolbar"},
-        {ID_ToggleAnalyzeToolbar, "AnalyzeToolbar"}, {ID_ToggleAnimateToolbar, "AnimateToolbar"}};
+    const struct
+    {
+        int id;
+        const char* pane;
+    } toolbars[] = {{ID_ToggleConnectionToolbar, "ConnectionToolbar"},
+                    {ID_ToggleFileToolbar, "FileToolbar"},
+                    {ID_ToggleAnalyzeToolbar, "AnalyzeToolbar"},
+                    {ID_ToggleAnimateToolbar, "AnimateToolbar"}};
     for (const auto& toolbar : toolbars) {
         ASSERT_TRUE(frame->GetDispatcher().Dispatch(toolbar.id));
         EXPECT_FALSE(layout.IsPaneShown(toolbar.pane)) << toolbar.pane;
@@ -407,9 +418,11 @@ TEST_F(MainWindowTest, SavedValuesOutOfRangeKeepTheirDefaultsAndTheWindowComesUp
     EXPECT_EQ(frame->GetSettings().averageCount, 5);
     EXPECT_EQ(frame->GetSettings().medianWidth, 15u);
     const wxRect screen = wxDisplay(0u).GetGeometry();
-    EXPECT_TRUE(screen.Contains(frame->GetRect())) << frame->GetRect().x << "," << frame->GetRect().y << " "
-                                                   << frame->GetRect().width << "x" << frame->GetRect().height;
-    for (const char* toolbar : {"ConnectionToolbar", "FileToolbar", "AnalyzeToolbar", "AnimateToolbar"})
+    EXPECT_TRUE(screen.Contains(frame->GetRect()))
+        << frame->GetRect().x << "," << frame->GetRect().y << " " << frame->GetRect().width << "x"
+        << frame->GetRect().height;
+    for (const char* toolbar :
+         {"ConnectionToolbar", "FileToolbar", "AnalyzeToolbar", "AnimateToolbar"})
         EXPECT_TRUE(frame->GetPaneLayout().IsPaneShown(toolbar)) << toolbar;
 }
 
@@ -435,7 +448,8 @@ TEST_F(MainWindowTest, PreferenceFileThatCanBeNeitherOpenedNorMadeStopsTheStartW
     wxSetEnv("VEXA_HOME_PATH", "/proc/self/fdinfo");
     EXPECT_FALSE(StartProgram());
     ASSERT_EQ(m_Boxes.boxes.size(), 1u);
-    EXPECT_EQ(m_Boxes.boxes[0].message, "Error loading/creating preferences database.\n Shutting down.");
+    EXPECT_EQ(m_Boxes.boxes[0].message,
+              "Error loading/creating preferences database.\n Shutting down.");
     EXPECT_EQ(m_Boxes.boxes[0].caption, "Message");
     EXPECT_FALSE(TheLogFile().IsOpen());
     EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u);
@@ -464,18 +478,20 @@ TEST_F(MainWindowTest, WholeWindowPicture)
     const int y = frame->GetToolbars().GetFileToolbar()->GetScreenPosition().y - rect.y + 8;
     std::set<unsigned long> colours;
     for (int x = 0; x < image.GetWidth(); x += 2)
-        colours.insert((image.GetRed(x, y) << 16) | (image.GetGreen(x, y) << 8) | image.GetBlue(x, y));
+        colours.insert((image.GetRed(x, y) << 16) | (image.GetGreen(x, y) << 8)
+                       | image.GetBlue(x, y));
     EXPECT_GT(colours.size(), 5u);
     // The toolbars sit left to right in the order connection, file, analysis, animation,
     // each wide enough for all its tools.
     MainToolbars& bars = frame->GetToolbars();
-    wxToolBar* order[] = {bars.GetConnectionToolbar(), bars.GetFileToolbar(), bars.GetAnalyzeToolbar(),
-                          bars.GetAnimateToolbar()};
+    wxToolBar* order[] = {bars.GetConnectionToolbar(), bars.GetFileToolbar(),
+                          bars.GetAnalyzeToolbar(), bars.GetAnimateToolbar()};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_GE(order[i]->GetSize().x, order[i]->GetBestSize().x) << i;
         if (i > 0) {
             EXPECT_GE(order[i]->GetPosition().x,
-                      order[i - 1]->GetPosition().x + order[i - 1]->GetSize().x) << i;
+                      order[i - 1]->GetPosition().x + order[i - 1]->GetSize().x)
+                << i;
         }
     }
     wxString folder;
@@ -488,8 +504,14 @@ TEST_F(MainWindowTest, EveryKindOfControlEventOfTheFixedIdsReachesTheDispatcher)
     FSCV_wxFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
     std::vector<std::pair<int, wxEventType>> seen;
-    auto record = [&](wxCommandEvent& event) { seen.emplace_back(event.GetId(), event.GetEventType()); };
-    const struct { int id; wxEventType type; } cases[] = {
+    auto record = [&](wxCommandEvent& event) {
+        seen.emplace_back(event.GetId(), event.GetEventType());
+    };
+    const struct
+    {
+        int id;
+        wxEventType type;
+    } cases[] = {
         {ID_PumpConnect, wxEVT_BUTTON},
         {ID_InterSweepAverageSpin, wxEVT_SPINCTRL},
         {ID_VoltageLineSpin, wxEVT_COMMAND_FLOAT_SPIN_UPDATED},

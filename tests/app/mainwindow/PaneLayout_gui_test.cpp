@@ -14,13 +14,15 @@ using fscv::test::PumpEvents;
 
 namespace {
 
-class PaneLayoutTest : public ::testing::Test {
+class PaneLayoutTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         m_Frame = new wxFrame(nullptr, wxID_ANY, "panes", wxDefaultPosition, wxSize(1000, 700));
         m_Layout = std::make_unique<PaneLayout>(m_Frame);
-        for (const char* name : {"PlotsNoteBook", "Experiment Info", "Information", "Pump Controls"})
+        for (const char* name :
+             {"PlotsNoteBook", "Experiment Info", "Information", "Pump Controls"})
             m_Layout->RegisterContent(name, [name](wxWindow* parent) {
                 return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(50, 50), 0, name);
             });

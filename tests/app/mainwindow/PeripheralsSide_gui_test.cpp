@@ -57,7 +57,8 @@ wxString Said(wxStaticText* line)
 }
 
 // What the rest of the window saw of the peripherals.
-struct HostRecord {
+struct HostRecord
+{
     std::mutex lock;
     bool continuous = false;
     bool storeSucceeds = true;
@@ -74,7 +75,8 @@ struct HostRecord {
 
 // A plain frame holding the four panes, its command events routed as the main
 // window routes them.
-struct PaneRig {
+struct PaneRig
+{
     PaneRig()
     {
         frame = new wxFrame(nullptr, wxID_ANY, "Peripherals", wxDefaultPosition, wxSize(1240, 560));
@@ -97,8 +99,9 @@ struct PaneRig {
         // The panes scroll inside their docked size; here each gets the room its
         // controls ask for.
         auto* row = new wxBoxSizer(wxHORIZONTAL);
-        for (wxWindow* pane : {side->CreatePumpPane(frame), side->CreateServoPane(frame),
-                               side->CreateAutoStimPane(frame), side->CreateStimControllerPane(frame)}) {
+        for (wxWindow* pane :
+             {side->CreatePumpPane(frame), side->CreateServoPane(frame),
+              side->CreateAutoStimPane(frame), side->CreateStimControllerPane(frame)}) {
             pane->SetMinSize(pane->GetSizer()->GetMinSize());
             row->Add(pane, 0, wxALL, 4);
         }
@@ -204,7 +207,8 @@ TEST(PeripheralsSidePanes, PumpConnectReadsItsStateAndTheButtonsDriveIt)
 
     rig.Click(ID_PumpConnect);
     ASSERT_TRUE(rig.side->IsPumpConnected()) << rig.PumpMessage();
-    EXPECT_EQ(pump.Commands(), (std::vector<std::string>{"0 DIA", "0 VOL", "0 VOL", "0 RAT", "0 DIR"}));
+    EXPECT_EQ(pump.Commands(),
+              (std::vector<std::string>{"0 DIA", "0 VOL", "0 VOL", "0 RAT", "0 DIR"}));
     EXPECT_DOUBLE_EQ(rig.side->GetPumpRateSpin()->GetValue(), 12.5);
     EXPECT_DOUBLE_EQ(rig.side->GetPumpVolumeSpin()->GetValue(), 3.0);
     EXPECT_FALSE(rig.side->GetPumpInfuseButton()->IsEnabled());
@@ -232,7 +236,8 @@ TEST(PeripheralsSidePanes, PumpConnectReadsItsStateAndTheButtonsDriveIt)
     const std::vector<std::string> commands = pump.Commands();
     ASSERT_GE(commands.size(), 11u);
     EXPECT_EQ(std::vector<std::string>(commands.begin() + 5, commands.end()),
-              (std::vector<std::string>{"0 RUN", "0 DIR WDR", "0 DIR INF", "0 STP", "0 VOL 5.250", "0 RAT  40.000 "}));
+              (std::vector<std::string>{"0 RUN", "0 DIR WDR", "0 DIR INF", "0 STP", "0 VOL 5.250",
+                                        "0 RAT  40.000 "}));
     rig.SaveShot("peripherals_connected.png");
 }
 
@@ -255,11 +260,12 @@ TEST(PeripheralsSidePanes, PumpConnectedTwiceListensOnlyToTheNewLink)
 
 TEST(PeripheralsSidePanes, PumpFaultsAreToldInThePane)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool badPort;
         bool silent;
-        const char* garbage;  // raw reply to every query
+        const char* garbage; // raw reply to every query
         bool connected;
         const char* message;
     };
@@ -328,7 +334,7 @@ TEST(PeripheralsSidePanes, ServoPaneSendsTargetsAndStoresPositions)
 
     rig.MoveSlider(2400);
     EXPECT_EQ(servo.Read(4), ServoBytes(2400));
-    rig.MoveSlider(9000);  // beyond the slider's end
+    rig.MoveSlider(9000); // beyond the slider's end
     EXPECT_EQ(rig.side->GetServoPositionSlider()->GetValue(), 2400);
     EXPECT_EQ(servo.Read(4), ServoBytes(2400));
 
@@ -397,7 +403,8 @@ TEST(PeripheralsSidePanes, ServoOnAMissingPortStaysDisconnected)
     rig.SetServoPort("/nonexistent/ttyUSB9");
     rig.Click(ID_ServoConnect);
     EXPECT_FALSE(rig.side->IsServoConnected());
-    EXPECT_TRUE(Said(rig.side->GetServoMessageText()).StartsWith("Servo port /nonexistent/ttyUSB9 could not be opened"));
+    EXPECT_TRUE(Said(rig.side->GetServoMessageText())
+                    .StartsWith("Servo port /nonexistent/ttyUSB9 could not be opened"));
     EXPECT_TRUE(rig.host.markerChanges.empty());
     // The per-sweep move still answers, sending nothing.
     EXPECT_EQ(rig.side->MoveServoForSweep(35, 30, 40), 1000);
@@ -419,7 +426,7 @@ TEST(PeripheralsSidePanes, PeriodicStimulationFiresOnItsScheduleOnlyWhileContinu
     checked.SetEventObject(enable);
     enable->ProcessWindowEvent(checked);
     ASSERT_TRUE(timer.IsRunning());
-    EXPECT_EQ(timer.GetInterval(), 5 * 60000);  // the first fire is a whole period away
+    EXPECT_EQ(timer.GetInterval(), 5 * 60000); // the first fire is a whole period away
     EXPECT_FALSE(timer.IsOneShot());
 
     wxSpinCtrl* period = rig.side->GetPeriodicStimPeriodSpin();
@@ -429,7 +436,7 @@ TEST(PeripheralsSidePanes, PeriodicStimulationFiresOnItsScheduleOnlyWhileContinu
     period->ProcessWindowEvent(spun);
     EXPECT_EQ(timer.GetInterval(), 2 * 60000);
 
-    rig.side->OnPeriodicStimTimer();  // not acquiring: nothing
+    rig.side->OnPeriodicStimTimer(); // not acquiring: nothing
     EXPECT_TRUE(rig.host.doStims.empty());
     EXPECT_TRUE(rig.host.Annotations().empty());
 
@@ -448,7 +455,8 @@ TEST(PeripheralsSidePanes, PeriodicStimulationFiresOnItsScheduleOnlyWhileContinu
 namespace {
 
 // A stimulus controller reached over a pseudo-terminal instead of the FTDI bridge.
-struct ControllerLink {
+struct ControllerLink
+{
     ControllerLink() { simulator.Attach(pty.MasterFd()); }
     ~ControllerLink() { simulator.Detach(); }
     PeripheralsSide::ConnectionFactory Factory()
@@ -482,11 +490,13 @@ TEST(PeripheralsSidePanes, DoStimAnswerReachesTheAnnotation)
     rig.side->SetConnectionFactory(link.Factory());
     ChooseFirstFtdiDevice(*rig.side);
     rig.Click(ID_StimControllerConnect);
-    ASSERT_TRUE(rig.side->IsStimControllerConnected()) << Said(rig.side->GetStimControllerMessageText());
+    ASSERT_TRUE(rig.side->IsStimControllerConnected())
+        << Said(rig.side->GetStimControllerMessageText());
     EXPECT_TRUE(rig.dispatcher.IsEnabled(ID_StimControllerDoStim));
 
     rig.Click(ID_StimControllerDoStim);
-    ASSERT_TRUE(PumpUntil([&] { return !rig.host.Annotations().empty(); }, std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.host.Annotations().empty(); },
+                          std::chrono::milliseconds(10000)));
     EXPECT_EQ(rig.host.Annotations(), std::vector<wxString>{"ZAP!"});
     EXPECT_EQ(link.simulator.GetStimCount(), 1);
     EXPECT_EQ(link.simulator.CountFrames(StimController_DoStim), 1u);
@@ -495,9 +505,12 @@ TEST(PeripheralsSidePanes, DoStimAnswerReachesTheAnnotation)
     // No experiment database open: the user learns the stimulus went unrecorded.
     rig.host.storeSucceeds = false;
     rig.Click(ID_StimControllerDoStim);
-    ASSERT_TRUE(PumpUntil([&] { return link.simulator.GetStimCount() == 2 &&
-                                       rig.side->GetStimControllerDoStimButton()->IsEnabled(); },
-                          std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return link.simulator.GetStimCount() == 2
+                && rig.side->GetStimControllerDoStimButton()->IsEnabled();
+        },
+        std::chrono::milliseconds(10000)));
     EXPECT_TRUE(Said(rig.side->GetStimControllerMessageText()).Contains("not stored"));
     rig.SaveShot("peripherals_stim_stored.png");
 
@@ -509,7 +522,8 @@ TEST(PeripheralsSidePanes, DoStimWithoutAnswerStoresNothing)
 {
     fscv::test::FakeFtdiDriver driver;
     driver.AddDevice("Stim Controller", "SC0001");
-    for (VornDeviceSimulator::Mode mode : {VornDeviceSimulator::Mode::Silent, VornDeviceSimulator::Mode::Garbled}) {
+    for (VornDeviceSimulator::Mode mode :
+         {VornDeviceSimulator::Mode::Silent, VornDeviceSimulator::Mode::Garbled}) {
         ControllerLink link;
         PaneRig rig;
         rig.side->GetStimController().GetWatchDog()->SetManualTicks(true);
@@ -520,10 +534,12 @@ TEST(PeripheralsSidePanes, DoStimWithoutAnswerStoresNothing)
         link.simulator.SetMode(mode);
         rig.Click(ID_StimControllerDoStim);
         EXPECT_FALSE(rig.side->GetStimControllerDoStimButton()->IsEnabled());
-        ASSERT_TRUE(PumpUntil([&] { return rig.side->GetStimControllerDoStimButton()->IsEnabled(); },
-                              std::chrono::milliseconds(20000)));
+        ASSERT_TRUE(
+            PumpUntil([&] { return rig.side->GetStimControllerDoStimButton()->IsEnabled(); },
+                      std::chrono::milliseconds(20000)));
         EXPECT_TRUE(rig.host.Annotations().empty());
-        EXPECT_TRUE(Said(rig.side->GetStimControllerMessageText()).StartsWith("Stim Controller Do Stim failed"))
+        EXPECT_TRUE(Said(rig.side->GetStimControllerMessageText())
+                        .StartsWith("Stim Controller Do Stim failed"))
             << Said(rig.side->GetStimControllerMessageText());
         if (mode == VornDeviceSimulator::Mode::Silent)
             rig.SaveShot("peripherals_stim_failed.png");
@@ -537,15 +553,17 @@ TEST(PeripheralsSidePanes, StimControllerOpensTheChosenFtdiBridge)
     PaneRig rig;
     rig.side->GetStimController().GetWatchDog()->SetManualTicks(true);
 
-    rig.Click(ID_StimControllerConnect);  // nothing chosen yet
+    rig.Click(ID_StimControllerConnect); // nothing chosen yet
     EXPECT_FALSE(rig.side->IsStimControllerConnected());
-    EXPECT_EQ(Said(rig.side->GetStimControllerMessageText()), "Stim Controller: no FTDI device chosen");
+    EXPECT_EQ(Said(rig.side->GetStimControllerMessageText()),
+              "Stim Controller: no FTDI device chosen");
 
     ChooseFirstFtdiDevice(*rig.side);
     driver.SetRefuseOpen(device, true);
     rig.Click(ID_StimControllerConnect);
     EXPECT_FALSE(rig.side->IsStimControllerConnected());
-    EXPECT_TRUE(Said(rig.side->GetStimControllerMessageText()).StartsWith("Stim Controller could not be opened"));
+    EXPECT_TRUE(Said(rig.side->GetStimControllerMessageText())
+                    .StartsWith("Stim Controller could not be opened"));
 
     driver.SetRefuseOpen(device, false);
     rig.Click(ID_StimControllerConnect);
@@ -628,14 +646,15 @@ TEST(PeripheralsSidePanes, PumpButtonsWithoutAPumpSaySo)
 
 TEST(PeripheralsSidePanes, PumpWithSweepsLeadsARunAndFollowsContinuous)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool withSweeps;
         int delay;
         int countDownResult;
         bool runStarts;
         bool pumpRuns;
-        int countDownSeconds;  // -1: no count-down
+        int countDownSeconds; // -1: no count-down
     };
     const Case cases[] = {
         {"lead time counted", true, 10, 4, true, true, 10},

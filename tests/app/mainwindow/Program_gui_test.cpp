@@ -39,7 +39,8 @@ Window FindWindowOf(Display* display, pid_t pid, const char* title)
     Window found = 0;
     for (unsigned i = 0; i < count && found == 0; ++i) {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+        if (!XGetWindowAttributes(display, children[i], &attributes)
+            || attributes.map_state != IsViewable)
             continue;
         if (title != nullptr) {
             char* name = nullptr;
@@ -56,8 +57,10 @@ Window FindWindowOf(Display* display, pid_t pid, const char* title)
         int format = 0;
         unsigned long items = 0, remaining = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &remaining, &data) == Success && data != nullptr) {
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &items, &remaining, &data)
+                == Success
+            && data != nullptr) {
             if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
                 found = children[i];
             XFree(data);
@@ -140,8 +143,9 @@ TEST(Program, OpensItsMainWindowAndEndsCleanlyWhenTheWindowIsClosed)
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     Window window = 0;
-    const bool opened = WaitFor([&] { return (window = FindWindowOf(display, child, kTitle)) != 0; },
-                                std::chrono::seconds(60));
+    const bool opened =
+        WaitFor([&] { return (window = FindWindowOf(display, child, kTitle)) != 0; },
+                std::chrono::seconds(60));
     int status = 0;
     if (!opened) {
         kill(child, SIGKILL);
@@ -150,12 +154,14 @@ TEST(Program, OpensItsMainWindowAndEndsCleanlyWhenTheWindowIsClosed)
         FAIL() << "the program's window did not appear";
     }
     // The window shows before the program finishes starting; wait until the log says so.
-    EXPECT_TRUE(WaitFor([&] { return LogOf(home.Path()).find("Started Logging") != std::string::npos; },
-                        std::chrono::seconds(30)));
+    EXPECT_TRUE(
+        WaitFor([&] { return LogOf(home.Path()).find("Started Logging") != std::string::npos; },
+                std::chrono::seconds(30)));
     SendCloseRequest(display, window);
 
     pid_t ended = 0;
-    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; }, std::chrono::seconds(60));
+    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; },
+            std::chrono::seconds(60));
     if (ended != child) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
@@ -168,7 +174,8 @@ TEST(Program, OpensItsMainWindowAndEndsCleanlyWhenTheWindowIsClosed)
     const std::string log = LogOf(home.Path());
     EXPECT_NE(log.find(": Started Logging\n"), std::string::npos) << log;
     EXPECT_GE(log.size(), std::strlen(": Stopped Logging\n"));
-    EXPECT_EQ(log.substr(log.size() - std::strlen(": Stopped Logging\n")), ": Stopped Logging\n") << log;
+    EXPECT_EQ(log.substr(log.size() - std::strlen(": Stopped Logging\n")), ": Stopped Logging\n")
+        << log;
     EXPECT_FALSE(ReadFileBytes(home.File("preferences.db3")).empty());
 }
 
@@ -177,19 +184,21 @@ TEST(Program, EndsLikeAClosedWindowOnSigterm)
     TempDir home;
     const pid_t child = StartProgramIn(home.Path());
     ASSERT_GE(child, 0);
-    const bool started = WaitFor(
-        [&] { return LogOf(home.Path()).find("Started Logging") != std::string::npos; },
-        std::chrono::seconds(60));
+    const bool started =
+        WaitFor([&] { return LogOf(home.Path()).find("Started Logging") != std::string::npos; },
+                std::chrono::seconds(60));
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     // The signal handler is installed once the window is up.
-    EXPECT_TRUE(started && WaitFor([&] { return FindWindowOf(display, child, kTitle) != 0; },
-                                   std::chrono::seconds(60)));
+    EXPECT_TRUE(started
+                && WaitFor([&] { return FindWindowOf(display, child, kTitle) != 0; },
+                           std::chrono::seconds(60)));
     XCloseDisplay(display);
     kill(child, SIGTERM);
     int status = 0;
     pid_t ended = 0;
-    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; }, std::chrono::seconds(60));
+    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; },
+            std::chrono::seconds(60));
     if (ended != child) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
@@ -216,7 +225,8 @@ TEST(Program, PreferenceFileThatCannotBeMadeEndsTheStartWithAFailureStatus)
         SendCloseRequest(display, box);
     int status = 0;
     pid_t ended = 0;
-    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; }, std::chrono::seconds(60));
+    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; },
+            std::chrono::seconds(60));
     if (ended != child) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);

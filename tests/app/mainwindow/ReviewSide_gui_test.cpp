@@ -207,7 +207,8 @@ std::vector<std::vector<double>> ExportedValues(const std::string& path, int cha
 
 TEST_F(ReviewSideTest, OpensARecordingAndShowsEverySweepOfIt)
 {
-    struct Case {
+    struct Case
+    {
         int records, ring, expectedSlots;
     };
     for (const Case c : {Case{30, 50, 30}, Case{80, 50, 50}}) {
@@ -230,7 +231,8 @@ TEST_F(ReviewSideTest, OpensARecordingAndShowsEverySweepOfIt)
                 const SweepSlot& slot = ring.Slot(s);
                 ASSERT_EQ(slot.samples.GetCount(), uint32_t(kSamples)) << s;
                 for (int k = 0; k < kSamples; ++k)
-                    ASSERT_EQ(slot.samples.Get(uint32_t(k)).re, double(float(RecordedValue(s, k)))) << s << " " << k;
+                    ASSERT_EQ(slot.samples.Get(uint32_t(k)).re, double(float(RecordedValue(s, k))))
+                        << s << " " << k;
                 EXPECT_EQ(slot.time, RecordTime(s));
             }
         }
@@ -248,8 +250,9 @@ TEST_F(ReviewSideTest, OpenCommandPicksTheLoaderByEndingAfterTheDialog)
     EXPECT_EQ(host.disconnects, 0); // a cancelled dialog keeps the instrument
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, "Select Data File");
-    EXPECT_EQ(asked[0].filter, "Trivane Files (*.tsv;*.fscv)|*.tsv;*.fscv|Tab Seperated Files (*.tsv) | "
-                               "*.tsv|Continous Trivane(*.fscv)|*.fscv");
+    EXPECT_EQ(asked[0].filter,
+              "Trivane Files (*.tsv;*.fscv)|*.tsv;*.fscv|Tab Seperated Files (*.tsv) | "
+              "*.tsv|Continous Trivane(*.fscv)|*.fscv");
     EXPECT_FALSE(asked[0].save);
     AnswerFileDialog(path);
     review->OpenDataFile();
@@ -283,7 +286,8 @@ TEST_F(ReviewSideTest, SavedTextAndTarheelFilesReopenWithEverySlot)
     std::vector<ComplexArray> reread = RingSamples();
     for (int s = 0; s < 20; ++s)
         for (int k = 0; k < kSamples; ++k)
-            ASSERT_NEAR(reread[size_t(s)].Get(uint32_t(k)).re, recorded[size_t(s)].Get(uint32_t(k)).re, 1e-5);
+            ASSERT_NEAR(reread[size_t(s)].Get(uint32_t(k)).re,
+                        recorded[size_t(s)].Get(uint32_t(k)).re, 1e-5);
     // The turn is the last potential of the first half of the written x column.
     EXPECT_NEAR(review->GetTurnVoltage(), -0.4 + (kSamples / 2 - 1) * 3.0 / kSamples, 1e-5);
 
@@ -302,7 +306,8 @@ TEST_F(ReviewSideTest, SavedTextAndTarheelFilesReopenWithEverySlot)
     reread = RingSamples();
     for (int s = 0; s < 20; ++s)
         for (int k = 0; k < kSamples; ++k)
-            ASSERT_NEAR(reread[size_t(s)].Get(uint32_t(k)).re, recorded[size_t(s)].Get(uint32_t(k)).re, 1.01 * step);
+            ASSERT_NEAR(reread[size_t(s)].Get(uint32_t(k)).re,
+                        recorded[size_t(s)].Get(uint32_t(k)).re, 1.01 * step);
     EXPECT_TRUE(catcher.boxes.empty());
 }
 
@@ -351,7 +356,8 @@ TEST_F(ReviewSideTest, ReprocessedTraceAndExportsMatchTheRecording)
     EXPECT_TRUE(catcher.boxes.empty());
 
     // A cancelled trace keeps the points made so far.
-    review->SetProgressFactory([](const wxString&, const wxString&, int) { return std::make_unique<CancelAfter>(5); });
+    review->SetProgressFactory(
+        [](const wxString&, const wxString&, int) { return std::make_unique<CancelAfter>(5); });
     EXPECT_TRUE(review->GenerateTimeCurrentPlot());
     EXPECT_EQ(review->GetOfflineReview().GetTraceCurrents().GetCount(), 5u);
 }
@@ -428,7 +434,8 @@ TEST_F(ReviewSideTest, DamagedSessionsAndMissingFilesGiveMessagesAndRestoreWhatT
 
     // Cut after the filter settings: the file and ring come back, the views do not.
     const std::string cut = dir.File("cut.fscv_session");
-    fscv::test::WriteFileBytes(cut, whole.substr(0, 2048 + 4 + 16 + 4 + 4 * 100 + 8 + 1 + 16 + 8 + 2));
+    fscv::test::WriteFileBytes(cut,
+                               whole.substr(0, 2048 + 4 + 16 + 4 + 4 * 100 + 8 + 1 + 16 + 8 + 2));
     review->CloseExperiment();
     processor.SetAverageCount(1);
     host.viewItems = -1;
@@ -472,22 +479,29 @@ TEST_F(ReviewSideTest, TruncatedAndForeignFilesOpenWhatTheyCanOrSaySo)
     ASSERT_TRUE(review->LoadFscvFile(path));
     EXPECT_EQ(RingSize(), 11);
     ASSERT_EQ(catcher.boxes.size(), 1u);
-    EXPECT_NE(catcher.boxes[0].message.find("11 complete sweeps"), std::string::npos) << catcher.boxes[0].message;
+    EXPECT_NE(catcher.boxes[0].message.find("11 complete sweeps"), std::string::npos)
+        << catcher.boxes[0].message;
     EXPECT_EQ(fscv::test::ReadFileBytes(path), bytes);
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string content;
         bool (ReviewSide::*load)(const std::string&);
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"garbage.fscv", std::string(3000, '\x5a'), &ReviewSide::LoadFscvFile, "Unabled able to open datafile:  "},
-        {"empty.fscv", std::string(), &ReviewSide::LoadFscvFile, "Unabled able to open datafile:  "},
-        {"header.fscv", bytes.substr(0, 1000), &ReviewSide::LoadFscvFile, "Unabled able to open datafile:  "},
+        {"garbage.fscv", std::string(3000, '\x5a'), &ReviewSide::LoadFscvFile,
+         "Unabled able to open datafile:  "},
+        {"empty.fscv", std::string(), &ReviewSide::LoadFscvFile,
+         "Unabled able to open datafile:  "},
+        {"header.fscv", bytes.substr(0, 1000), &ReviewSide::LoadFscvFile,
+         "Unabled able to open datafile:  "},
         {"garbage.tsv", "2\t3\n0.1\tx\n", &ReviewSide::LoadTsvFile, "Unabled to open data file:  "},
-        {"short.tsv", "2\t3\n0.1\t1\t2\n", &ReviewSide::LoadTsvFile, "Unabled to open data file:  "},
-        {"garbage.tarheel", std::string(500, '\x01'), &ReviewSide::LoadTarheelFile, "Unable to open data file:  "},
+        {"short.tsv", "2\t3\n0.1\t1\t2\n", &ReviewSide::LoadTsvFile,
+         "Unabled to open data file:  "},
+        {"garbage.tarheel", std::string(500, '\x01'), &ReviewSide::LoadTarheelFile,
+         "Unable to open data file:  "},
     };
     for (const Case& c : cases) {
         catcher.boxes.clear();
@@ -495,7 +509,8 @@ TEST_F(ReviewSideTest, TruncatedAndForeignFilesOpenWhatTheyCanOrSaySo)
         fscv::test::WriteFileBytes(file, c.content);
         EXPECT_FALSE(((*review).*(c.load))(file)) << c.name;
         ASSERT_EQ(catcher.boxes.size(), 1u) << c.name;
-        EXPECT_EQ(catcher.boxes[0].message.rfind(c.message + file, 0), 0u) << catcher.boxes[0].message;
+        EXPECT_EQ(catcher.boxes[0].message.rfind(c.message + file, 0), 0u)
+            << catcher.boxes[0].message;
         EXPECT_EQ(catcher.boxes[0].caption, "Message");
         EXPECT_EQ(review->GetDataFileName(), "") << c.name;
         EXPECT_EQ(frame->GetTitle(), "FSCV") << c.name;
@@ -586,7 +601,8 @@ TEST_F(ReviewSideTest, WindowPictureSavesAsJpegAndPrints)
     print.SetFilename(wxString::FromUTF8(dir.File("print.ps")));
     print.SetPrintMode(wxPRINT_MODE_FILE);
     wxPostScriptDC dc(print);
-    ASSERT_TRUE(PrintImageOnDC(dc, review->CaptureWindowImage(), request.mode, request.heightMm, request.widthMm));
+    ASSERT_TRUE(PrintImageOnDC(dc, review->CaptureWindowImage(), request.mode, request.heightMm,
+                               request.widthMm));
     EXPECT_GT(fscv::test::ReadFileBytes(dir.File("print.ps")).size(), 1000u);
 }
 

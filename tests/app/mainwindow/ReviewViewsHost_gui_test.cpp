@@ -44,7 +44,8 @@ protected:
         m_Review = std::make_unique<ReviewSide>(m_Frame, m_Views->GetProcessor(), m_Host.get());
         m_Views->SetTimeCurrentTrace(&m_Review->GetOfflineReview().GetFileTrace());
         ASSERT_TRUE(fscv::test::ShowAndWait(m_Frame));
-        ASSERT_TRUE(PumpUntil([this] { return m_Views->GetIntensityPlot()->canvas->IsShownOnScreen(); }));
+        ASSERT_TRUE(
+            PumpUntil([this] { return m_Views->GetIntensityPlot()->canvas->IsShownOnScreen(); }));
     }
     void TearDown() override
     {

@@ -122,8 +122,9 @@ TEST(SessionFile, WritesTheFixedLayoutAndReadsEveryItemBack)
     EXPECT_EQ(GetU32LE(p + at.background), 3u);
     EXPECT_EQ(GetF32LE(p + at.background + 4), 1.5f);
     // Fixed part, the three counted arrays and one flag per ring slot in each plotter.
-    const size_t expected = 2048 + 4 + 16 + (4 + 12) + 8 + 1 + 16 + 8 + (4 + 40) + 24 + 8 + 4 + 4 + 24 + 32 +
-                            24 + 32 + 2 * (32 + 50) + 24 + 64 + 4 + 12 + (4 + 16) + (4 + 16) + 24;
+    const size_t expected = 2048 + 4 + 16 + (4 + 12) + 8 + 1 + 16 + 8 + (4 + 40) + 24 + 8 + 4 + 4
+                          + 24 + 32 + 24 + 32 + 2 * (32 + 50) + 24 + 64 + 4 + 12 + (4 + 16)
+                          + (4 + 16) + 24;
     EXPECT_EQ(bytes.size(), expected);
 
     SessionState read;
@@ -156,7 +157,8 @@ TEST(SessionFile, DamagedFilesGiveTheItemsBeforeTheDamage)
     std::vector<uint8_t> good;
     ASSERT_TRUE(SessionFile::Encode(SampleState(5), good, nullptr));
     const Layout at;
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void(std::vector<uint8_t>&)> damage;
         int itemsRead;
@@ -166,13 +168,20 @@ TEST(SessionFile, DamagedFilesGiveTheItemsBeforeTheDamage)
         {"empty file", [](std::vector<uint8_t>& b) { b.clear(); }, 0},
         {"cut inside item 2", [](std::vector<uint8_t>& b) { b.resize(1500); }, 1},
         {"ring of 0 slots", [&](std::vector<uint8_t>& b) { PutU32LE(&b[at.ring], 0); }, 2},
-        {"ring of -1 slots", [&](std::vector<uint8_t>& b) { PutU32LE(&b[at.ring], 0xFFFFFFFFu); }, 2},
+        {"ring of -1 slots", [&](std::vector<uint8_t>& b) { PutU32LE(&b[at.ring], 0xFFFFFFFFu); },
+         2},
         {"ring of 5001 slots", [&](std::vector<uint8_t>& b) { PutU32LE(&b[at.ring], 5001); }, 2},
         {"fraction not a number",
-         [&](std::vector<uint8_t>& b) { PutF64LE(&b[at.start + 8], std::numeric_limits<double>::quiet_NaN()); }, 4},
-        {"background count -1", [&](std::vector<uint8_t>& b) { PutU32LE(&b[at.background], 0xFFFFFFFFu); }, 5},
-        {"background count 2^31-1", [&](std::vector<uint8_t>& b) { PutU32LE(&b[at.background], 0x7FFFFFFFu); }, 5},
-        {"gradient count huge", [&](std::vector<uint8_t>& b) { PutU32LE(&b[gradientCount], 0x10000000u); }, 15},
+         [&](std::vector<uint8_t>& b) {
+             PutF64LE(&b[at.start + 8], std::numeric_limits<double>::quiet_NaN());
+         },
+         4},
+        {"background count -1",
+         [&](std::vector<uint8_t>& b) { PutU32LE(&b[at.background], 0xFFFFFFFFu); }, 5},
+        {"background count 2^31-1",
+         [&](std::vector<uint8_t>& b) { PutU32LE(&b[at.background], 0x7FFFFFFFu); }, 5},
+        {"gradient count huge",
+         [&](std::vector<uint8_t>& b) { PutU32LE(&b[gradientCount], 0x10000000u); }, 15},
         {"cut in the last item", [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); }, 34},
         {"trace count past the end",
          [](std::vector<uint8_t>& b) { PutU32LE(&b[b.size() - 24 - 20], 11); }, 33},
@@ -208,7 +217,8 @@ TEST(SessionFile, NameFieldWithoutZeroKeepsItsFirst1023Characters)
 TEST(SessionFile, PathsAreStoredRelativeToTheSessionFolderWhenTheyCanBe)
 {
     EXPECT_EQ(SessionFile::MakeRelative("/data/day1/run.fscv", "/data/day1"), "run.fscv");
-    EXPECT_EQ(SessionFile::MakeRelative("/data/day1/run.fscv", "/data/sessions"), "../day1/run.fscv");
+    EXPECT_EQ(SessionFile::MakeRelative("/data/day1/run.fscv", "/data/sessions"),
+              "../day1/run.fscv");
     EXPECT_EQ(SessionFile::MakeRelative("", "/data"), "");
     EXPECT_EQ(SessionFile::Resolve("../day1/run.fscv", "/data/sessions"), "/data/day1/run.fscv");
     EXPECT_EQ(SessionFile::Resolve("/elsewhere/run.tsv", "/data/sessions"), "/elsewhere/run.tsv");

@@ -49,7 +49,8 @@ double SlotCurrent(int slot)
     return 200.0 * (slot / 2) - 500.0;
 }
 
-struct Pixel {
+struct Pixel
+{
     int r, g, b;
 };
 
@@ -60,13 +61,14 @@ Pixel At(const wxImage& image, int x, int y)
 
 bool Near(const Pixel& p, const wxColour& c, int tolerance)
 {
-    return std::abs(p.r - c.Red()) <= tolerance && std::abs(p.g - c.Green()) <= tolerance &&
-           std::abs(p.b - c.Blue()) <= tolerance;
+    return std::abs(p.r - c.Red()) <= tolerance && std::abs(p.g - c.Green()) <= tolerance
+        && std::abs(p.b - c.Blue()) <= tolerance;
 }
 
 wxColour ToColour(const kglColor& c)
 {
-    return wxColour((unsigned char)std::lround(c.red * 255), (unsigned char)std::lround(c.green * 255),
+    return wxColour((unsigned char)std::lround(c.red * 255),
+                    (unsigned char)std::lround(c.green * 255),
                     (unsigned char)std::lround(c.blue * 255));
 }
 
@@ -111,7 +113,8 @@ class SweepViewsWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Frame = new wxFrame(nullptr, wxID_ANY, "sweep views", wxDefaultPosition, wxSize(1200, 900));
+        m_Frame =
+            new wxFrame(nullptr, wxID_ANY, "sweep views", wxDefaultPosition, wxSize(1200, 900));
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         m_Views = std::make_unique<SweepViews>();
         m_Pane = m_Views->CreatePlotsNotebookPane(m_Frame);
@@ -127,7 +130,8 @@ protected:
         m_Frame->Bind(wxEVT_COMBOBOX, [dispatch](wxCommandEvent& e) { dispatch(e); });
         m_Frame->Bind(wxEVT_SPINCTRL, [dispatch](wxSpinEvent& e) { dispatch(e); });
         ASSERT_TRUE(fscv::test::ShowAndWait(m_Frame));
-        ASSERT_TRUE(PumpUntil([this] { return m_Views->GetIntensityPlot()->canvas->IsShownOnScreen(); }));
+        ASSERT_TRUE(
+            PumpUntil([this] { return m_Views->GetIntensityPlot()->canvas->IsShownOnScreen(); }));
     }
 
     void TearDown() override
@@ -168,10 +172,11 @@ protected:
         tabs->SetSelection(size_t(page));
         EXPECT_EQ(tabs->GetSelection(), page);
         wxWindow* shown = page == 0 ? static_cast<wxWindow*>(m_Views->GetIntensityPlot()->canvas)
-                          : page == 1 ? static_cast<wxWindow*>(m_Views->GetSecondaryPlotter())
-                          : page == 2 ? static_cast<wxWindow*>(m_Views->GetSurfacePlot()->canvas)
-                                      : static_cast<wxWindow*>(m_Views->GetTimeCurrentPlot()->canvas);
-        ASSERT_TRUE(PumpUntil([shown] { return shown->IsShownOnScreen() && shown->GetClientSize().x > 0; }));
+                        : page == 1 ? static_cast<wxWindow*>(m_Views->GetSecondaryPlotter())
+                        : page == 2 ? static_cast<wxWindow*>(m_Views->GetSurfacePlot()->canvas)
+                                    : static_cast<wxWindow*>(m_Views->GetTimeCurrentPlot()->canvas);
+        ASSERT_TRUE(PumpUntil(
+            [shown] { return shown->IsShownOnScreen() && shown->GetClientSize().x > 0; }));
         PumpEvents();
     }
 
@@ -216,7 +221,8 @@ TEST_F(SweepViewsWindow, NotebookPagesPlottersAndMenusAsBuilt)
     EXPECT_EQ(quad->GetWindow(1), m_Views->GetVoltammogramGLPlot());
     EXPECT_EQ(quad->GetWindow(2)->GetChildren().GetFirst()->GetData(), m_Views->GetCurrentPlot());
 
-    for (DefaultPlotter* plotter : {m_Views->GetVoltammogramPlotter(), m_Views->GetSecondaryPlotter()}) {
+    for (DefaultPlotter* plotter :
+         {m_Views->GetVoltammogramPlotter(), m_Views->GetSecondaryPlotter()}) {
         const PlotViewport v = plotter->GetViewport();
         EXPECT_NEAR(v.left, -0.5, 1e-9);
         EXPECT_NEAR(v.right, 2.7, 1e-9);
@@ -244,7 +250,8 @@ TEST_F(SweepViewsWindow, NotebookPagesPlottersAndMenusAsBuilt)
     ASSERT_EQ(m_Views->GetCurrentPlot()->canvas->contextMenu, m_Views->GetCurrentMenu());
     EXPECT_NE(m_Views->GetCurrentMenu()->FindItem(ID_AddAnnotationTimePlot), nullptr);
     EXPECT_EQ(m_Views->GetVoltammogramGLPlot()->canvas->contextMenu, nullptr);
-    EXPECT_EQ(m_Views->GetTimeCurrentPlot()->canvas->contextMenu, &m_Views->GetTimeCurrentPlot()->rightClickMenu);
+    EXPECT_EQ(m_Views->GetTimeCurrentPlot()->canvas->contextMenu,
+              &m_Views->GetTimeCurrentPlot()->rightClickMenu);
 
     // Toolbars.
     const auto toolIds = [](wxToolBar* toolbar) {
@@ -257,10 +264,12 @@ TEST_F(SweepViewsWindow, NotebookPagesPlottersAndMenusAsBuilt)
         return ids;
     };
     EXPECT_EQ(toolIds(m_Views->GetIntensityPlot()->toolbar), (std::vector<int>{2, 23, 24}));
-    EXPECT_EQ(toolIds(m_Views->GetSurfacePlot()->toolbar), (std::vector<int>{2, 23, 24, ID_SurfaceResetView}));
+    EXPECT_EQ(toolIds(m_Views->GetSurfacePlot()->toolbar),
+              (std::vector<int>{2, 23, 24, ID_SurfaceResetView}));
     EXPECT_EQ(toolIds(m_Views->GetVoltammogramGLPlot()->toolbar),
               (std::vector<int>{2, 11, 10, 8, 23, 24, ID_SaveVoltammogramToTsv}));
-    EXPECT_EQ(toolIds(m_Views->GetCurrentPlot()->toolbar), (std::vector<int>{2, 11, 10, 8, 23, 24, ID_SaveTimePlotToTsv}));
+    EXPECT_EQ(toolIds(m_Views->GetCurrentPlot()->toolbar),
+              (std::vector<int>{2, 11, 10, 8, 23, 24, ID_SaveTimePlotToTsv}));
     EXPECT_EQ(toolIds(m_Views->GetTimeCurrentPlot()->toolbar),
               (std::vector<int>{2, 11, 4, 9, 7, 10, 8, 23, 24, ID_SaveTvsIToTsv}));
     EXPECT_TRUE(m_Views->GetCurrentPlot()->toolbar->GetToolState(2));
@@ -303,7 +312,8 @@ TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
         const double t = (2 * pair + 0.5) * kPeriod;
         for (double volts : {0.0, 1.0, 2.0}) {
             const wxPoint p = CanvasPixel(colour->canvas, colourShot, t, volts);
-            const wxColour expected = ToColour(m_Views->GetColorGradient().GetColor(float(SlotCurrent(2 * pair))));
+            const wxColour expected =
+                ToColour(m_Views->GetColorGradient().GetColor(float(SlotCurrent(2 * pair))));
             EXPECT_TRUE(Near(At(colourShot, p.x, p.y), expected, 10))
                 << "pair " << pair << " at " << volts << " V: " << At(colourShot, p.x, p.y).r << ","
                 << At(colourShot, p.x, p.y).g << "," << At(colourShot, p.x, p.y).b;
@@ -317,14 +327,16 @@ TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
 
     // Current versus time: the red trace at each slot's time and current.
     kgl_wxXYPlot* current = m_Views->GetCurrentPlot();
-    current->canvas->SetViewBox(kglBox(-0.1f, -700.0f, -10000.0f, float(last + 0.1), 1600.0f, 10000.0f));
+    current->canvas->SetViewBox(
+        kglBox(-0.1f, -700.0f, -10000.0f, float(last + 0.1), 1600.0f, 10000.0f));
     m_Views->m_CursorIBand.Hide();
     m_Views->m_CursorTBand.Hide();
     const wxImage currentShot = current->canvas->GetScreenshot();
     SaveImage(current->GetScreenshot(), "current_vs_time.png");
     for (int slot : {3, 10, 16}) {
         const double t = (slot + 0.5) * kPeriod; // inside the flat segment of a pair
-        const wxPoint p = CanvasPixel(current->canvas, currentShot, slot % 2 == 0 ? t : t - kPeriod, SlotCurrent(slot));
+        const wxPoint p = CanvasPixel(current->canvas, currentShot, slot % 2 == 0 ? t : t - kPeriod,
+                                      SlotCurrent(slot));
         // Markers draw over the data: a cursor line may cover one column of the trace.
         bool found = false;
         for (int dx = -3; dx <= 3 && !found; ++dx)
@@ -343,7 +355,8 @@ TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
     EXPECT_TRUE(HasRowNear(RowsOf(voltShot, vp.x, *wxBLACK, 40), vp.y, 3));
 
     // Both plotters: slot 7's line in its own colour at its current.
-    for (DefaultPlotter* plotter : {m_Views->GetVoltammogramPlotter(), m_Views->GetSecondaryPlotter()}) {
+    for (DefaultPlotter* plotter :
+         {m_Views->GetVoltammogramPlotter(), m_Views->GetSecondaryPlotter()}) {
         PlotViewport v = plotter->GetViewport();
         v.SetTop(1600.0);
         v.SetHeight(2300.0);
@@ -351,7 +364,8 @@ TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
         plotter->SetViewport(v);
     }
     ShowPage(1);
-    for (DefaultPlotter* plotter : {m_Views->GetVoltammogramPlotter(), m_Views->GetSecondaryPlotter()}) {
+    for (DefaultPlotter* plotter :
+         {m_Views->GetVoltammogramPlotter(), m_Views->GetSecondaryPlotter()}) {
         const wxBitmap bitmap = plotter->RenderBitmap();
         ASSERT_TRUE(bitmap.IsOk());
         const wxImage image = bitmap.ConvertToImage();
@@ -497,7 +511,8 @@ TEST_F(SweepViewsWindow, EveryViewCommandReachesItsHandler)
     ASSERT_LT(bounds.min.z, bounds.max.z);
     const kglGradientColor expected = MakeDefaultGradient(bounds.max.z, bounds.min.z);
     for (float value : {bounds.min.z, 0.5f * (bounds.min.z + bounds.max.z), bounds.max.z})
-        EXPECT_EQ(ToColour(m_Views->GetColorGradient().GetColor(value)), ToColour(expected.GetColor(value)));
+        EXPECT_EQ(ToColour(m_Views->GetColorGradient().GetColor(value)),
+                  ToColour(expected.GetColor(value)));
     EXPECT_FLOAT_EQ(m_Views->GetCurrentPlot()->canvas->viewport.viewBox.max.y, bounds.max.z);
     EXPECT_FLOAT_EQ(m_Views->GetVoltammogramGLPlot()->canvas->viewport.viewBox.min.y, bounds.min.z);
 
@@ -518,9 +533,9 @@ TEST_F(SweepViewsWindow, EveryViewCommandReachesItsHandler)
     EXPECT_EQ(reloads, 1);
 
     // Zoom tools of both plotters; the second plotter's ids act 27 lower.
-    const int tools[] = {PlotZoomTool::None,  PlotZoomTool::Box,     PlotZoomTool::ZoomIn, PlotZoomTool::ZoomOut,
-                         PlotZoomTool::ZoomOutX, PlotZoomTool::ZoomOutY, PlotZoomTool::BandX, PlotZoomTool::BandY,
-                         PlotZoomTool::Pan};
+    const int tools[] = {PlotZoomTool::None,    PlotZoomTool::Box,      PlotZoomTool::ZoomIn,
+                         PlotZoomTool::ZoomOut, PlotZoomTool::ZoomOutX, PlotZoomTool::ZoomOutY,
+                         PlotZoomTool::BandX,   PlotZoomTool::BandY,    PlotZoomTool::Pan};
     for (int tool : tools) {
         menu(tool);
         EXPECT_EQ(m_Views->GetVoltammogramPlotter()->controller->GetTool(), tool);
@@ -530,8 +545,9 @@ TEST_F(SweepViewsWindow, EveryViewCommandReachesItsHandler)
         EXPECT_EQ(m_Views->GetSecondaryPlotter()->controller->GetTool(), tool) << tool + 27;
     }
     for (int autoscale : {ID_VoltammogramAutoscale, ID_SecondaryAutoscale}) {
-        DefaultPlotter* plotter =
-            autoscale == ID_VoltammogramAutoscale ? m_Views->GetVoltammogramPlotter() : m_Views->GetSecondaryPlotter();
+        DefaultPlotter* plotter = autoscale == ID_VoltammogramAutoscale
+                                    ? m_Views->GetVoltammogramPlotter()
+                                    : m_Views->GetSecondaryPlotter();
         PlotViewport v = plotter->GetViewport();
         v.SetTop(1.0e6);
         v.SetHeight(2.0e6);
@@ -546,12 +562,13 @@ TEST_F(SweepViewsWindow, EveryViewCommandReachesItsHandler)
         EXPECT_TRUE(m_Dispatcher.IsEnabled(id)) << id;
     for (int id = ID_SecondaryNoZoom; id <= ID_SecondaryPan; ++id)
         EXPECT_TRUE(m_Dispatcher.IsEnabled(id)) << id;
-    for (int id : {ID_ZeroBackground, ID_RemoveBackground, ID_SetBackground, ID_MedianFilter, ID_InterSweepAverageSpin,
-                   ID_PerSweepMedianSpin, ID_SurfaceModeCombo, ID_SurfaceResetView, ID_AutoscaleCurrent,
-                   ID_RemoveBackgroundCheck, ID_SweepCountSpin})
+    for (int id :
+         {ID_ZeroBackground, ID_RemoveBackground, ID_SetBackground, ID_MedianFilter,
+          ID_InterSweepAverageSpin, ID_PerSweepMedianSpin, ID_SurfaceModeCombo, ID_SurfaceResetView,
+          ID_AutoscaleCurrent, ID_RemoveBackgroundCheck, ID_SweepCountSpin})
         EXPECT_TRUE(m_Dispatcher.IsEnabled(id)) << id;
-    for (int id : {ID_GenerateTimeVsCurrentPlot, ID_SaveTvsIToTsv, ID_SaveVoltammogramToTsv, ID_SaveTimePlotToTsv,
-                   ID_AddAnnotationColorPlot, ID_AddAnnotationTimePlot})
+    for (int id : {ID_GenerateTimeVsCurrentPlot, ID_SaveTvsIToTsv, ID_SaveVoltammogramToTsv,
+                   ID_SaveTimePlotToTsv, ID_AddAnnotationColorPlot, ID_AddAnnotationTimePlot})
         EXPECT_FALSE(m_Dispatcher.IsRouted(id)) << id;
     EXPECT_TRUE(m_Boxes.boxes.empty());
 }

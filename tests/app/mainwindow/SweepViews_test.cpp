@@ -16,7 +16,8 @@ namespace {
 
 TEST(SweepViewMath, VoltammogramViewportUsesTheSmallerEndAndTheAbsoluteSpan)
 {
-    struct Case {
+    struct Case
+    {
         double low, high;
     } cases[] = {{-0.4, 1.1}, {1.1, -0.4}};
     for (const Case& c : cases) {
@@ -154,7 +155,8 @@ TEST_F(SweepViewsRing, RepaintMarksAreKeptWhileTheWorkerHoldsTheLock)
     m_Views.RequestRepaint(SweepViewHost::kPlotters);
     // A sweep reaches the plotters and both colour surfaces.
     EXPECT_EQ(m_Views.GetPendingRepaints(),
-              unsigned(SweepViewHost::kPlotters | SweepViewHost::kColourCanvas | SweepViewHost::kSurfaceCanvas));
+              unsigned(SweepViewHost::kPlotters | SweepViewHost::kColourCanvas
+                       | SweepViewHost::kSurfaceCanvas));
 
     std::atomic<bool> held{false}, release{false};
     std::thread worker([&] {

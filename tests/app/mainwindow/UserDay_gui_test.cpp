@@ -84,7 +84,8 @@ std::vector<float> ExpectedCurrents(k6230& instrument, uint8_t cycleId)
         codes[size_t(k)] = InstrumentSimulator::SampleCode(cycleId, k);
     std::vector<float> currents(SweepFrame::kWordCount);
     const DataConverter adc = instrument.GetAdcConverter();
-    ConvertSweepCodes(codes.data(), kSamples, adc.StepPerGain(), adc.ZeroPerGain(), currents.data());
+    ConvertSweepCodes(codes.data(), kSamples, adc.StepPerGain(), adc.ZeroPerGain(),
+                      currents.data());
     return currents;
 }
 
@@ -111,7 +112,8 @@ int CheckRecordsAgainstFrames(FSCV_BinaryFile& file, k6230& instrument)
     for (uint32_t i = 1; i < file.GetRecordCount() && id >= 0; ++i) {
         EXPECT_TRUE(file.ReadRecordSamples(i, record.data())) << i;
         int step = 1;
-        while (step < 4 && !RecordIs(record.data(), ExpectedCurrents(instrument, uint8_t(id + step))))
+        while (step < 4
+               && !RecordIs(record.data(), ExpectedCurrents(instrument, uint8_t(id + step))))
             ++step;
         EXPECT_LT(step, 4) << "record " << i << " is no frame after cycle " << id;
         if (step >= 4)
@@ -239,7 +241,10 @@ protected:
         AnswerDialogs(messages, program, pty.PortName(), files, fileTitles);
         ASSERT_TRUE(program.Start());
     }
-    wxString LastMessage() const { return messages.boxes.empty() ? "" : messages.boxes.back().message; }
+    wxString LastMessage() const
+    {
+        return messages.boxes.empty() ? "" : messages.boxes.back().message;
+    }
 
     TempDir home;
     TempDir data;
@@ -266,8 +271,8 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
     std::vector<wxString> pages;
     for (size_t i = 0; i < notebook->m_Notebook->GetPageCount(); ++i)
         pages.push_back(notebook->m_Notebook->GetPageText(i));
-    EXPECT_EQ(pages, (std::vector<wxString>{"Intensity", "Voltammograms", "3D", "T vs I", "Video Capture",
-                                            "Video Playback"}));
+    EXPECT_EQ(pages, (std::vector<wxString>{"Intensity", "Voltammograms", "3D", "T vs I",
+                                            "Video Capture", "Video Playback"}));
     EXPECT_EQ(notebook->m_Notebook->GetSelection(), 0);
 
     program.Command(ID_Connect);
@@ -281,7 +286,8 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
     sweep->m_PeriodField->SetValue(kPeriodMs);
     Click(sweep->m_SetupButton);
     const k6230SweepSettings settings = acquisition.GetInstrument().GetSweepSettings();
-    EXPECT_NEAR((settings.sweep_trigger + settings.sweep_trigger_10us * 0.01), kPeriodMs, 0.01) << LastMessage();
+    EXPECT_NEAR((settings.sweep_trigger + settings.sweep_trigger_10us * 0.01), kPeriodMs, 0.01)
+        << LastMessage();
     ASSERT_GT(panel->m_GainChoice->GetCount(), unsigned(kGainEntry));
     panel->m_GainChoice->SetSelection(kGainEntry);
     wxCommandEvent chosen(wxEVT_COMBOBOX, panel->m_GainChoice->GetId());
@@ -297,7 +303,8 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
     PeripheralsSide& peripherals = frame.GetPeripherals();
     peripherals.GetStimController().GetWatchDog()->SetManualTicks(true);
     peripherals.SetConnectionFactory(stimLink.Factory());
-    FTDI_USB_ConnectionList* devices = peripherals.GetStimControllerConnectionPanel()->GetDeviceList();
+    FTDI_USB_ConnectionList* devices =
+        peripherals.GetStimControllerConnectionPanel()->GetDeviceList();
     devices->Refresh("*");
     devices->SetSelection(0);
     program.Command(ID_StimControllerConnect);
@@ -312,14 +319,19 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
     ASSERT_TRUE(acquisition.IsContinuous());
     ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 60; }, 60s));
     program.Command(ID_StimControllerDoStim);
-    ASSERT_TRUE(PumpUntil([&] { return stimLink.simulator.GetStimCount() == 1 &&
-                                       peripherals.GetStimControllerDoStimButton()->IsEnabled(); }, 20s));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return stimLink.simulator.GetStimCount() == 1
+                && peripherals.GetStimControllerDoStimButton()->IsEnabled();
+        },
+        20s));
     ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 120; }, 60s));
     simulator.SkipCycleIds(1);
     ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 300; }, 60s));
     program.Command(ID_Continuous); // back to Condition; the frames on their way are recorded
     ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 10s));
-    ASSERT_TRUE(PumpUntil([&] { return uint64_t(acquisition.GetSweepCount()) == simulator.FramesSent(); }, 30s));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return uint64_t(acquisition.GetSweepCount()) == simulator.FramesSent(); }, 30s));
     const int32_t sweeps = acquisition.GetSweepCount();
     program.Command(ID_StopRecording);
     ASSERT_FALSE(acquisition.IsRecording());
@@ -342,11 +354,12 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
         ASSERT_TRUE(database.Open(wxString(recording) + ".db3"));
         const ExperimentInformationRecord information = database.GetExperimentInformation();
         EXPECT_LT(information.GetStartTime(), information.GetEndTime());
-        const ExperimentAnnotationRecordArray annotations =
-            database.GetAnnotations(rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
+        const ExperimentAnnotationRecordArray annotations = database.GetAnnotations(
+            rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
         ASSERT_EQ(annotations.GetCount(), 2u);
         EXPECT_EQ(annotations[0].GetComment(), "ZAP!");
-        EXPECT_EQ(annotations[1].GetComment().rfind("Gap In Sweep from #", 0), 0u) << annotations[1].GetComment();
+        EXPECT_EQ(annotations[1].GetComment().rfind("Gap In Sweep from #", 0), 0u)
+            << annotations[1].GetComment();
         double slope = 0.0;
         EXPECT_TRUE(database.GetValue("6230::DesiredSlope", &slope));
         EXPECT_EQ(slope, settings.desired_slope);
@@ -476,15 +489,16 @@ TEST(UserDayKill, KilledRecordingReopensWithEveryCompleteSweep)
     }
     const uint64_t recordSize = FSCV_BinaryFile::RecordSize(kSamples);
     auto fileSize = [&] {
-        struct stat info {};
+        struct stat info
+        {};
         return stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : uint64_t(0);
     };
     const uint64_t headerSize = 1024 + 4 * kSamples;
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     int status = 0;
     pid_t ended = 0;
-    while (fileSize() < headerSize + 150 * recordSize && std::chrono::steady_clock::now() < deadline &&
-           (ended = waitpid(child, &status, WNOHANG)) == 0)
+    while (fileSize() < headerSize + 150 * recordSize && std::chrono::steady_clock::now() < deadline
+           && (ended = waitpid(child, &status, WNOHANG)) == 0)
         usleep(20000);
     if (ended == 0) {
         kill(child, SIGKILL);

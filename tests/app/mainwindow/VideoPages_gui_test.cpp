@@ -35,7 +35,8 @@ using fscv::test::TempDir;
 namespace {
 
 // A frame with a notebook holding the two pages, as the plots notebook does.
-struct VideoRig {
+struct VideoRig
+{
     explicit VideoRig(FakeVideoCaptureSource::Config config)
     {
         SetUserMessageHandler([this](const wxString& text, const wxString&, long) {
@@ -106,7 +107,8 @@ TEST(VideoPages, WithoutACameraThePageSaysSoAndNothingRecords)
         EXPECT_EQ(rig.pages->GetCameraCount(), 0);
         ASSERT_NE(rig.pages->GetNoCameraText(), nullptr);
         EXPECT_TRUE(rig.pages->GetNoCameraText()->IsShownOnScreen());
-        EXPECT_EQ(rig.pages->GetNoCameraText()->GetLabel(), "No video camera found: video cannot be captured.");
+        EXPECT_EQ(rig.pages->GetNoCameraText()->GetLabel(),
+                  "No video camera found: video cannot be captured.");
         EXPECT_FALSE(rig.pages->GetCaptureVideoCheck()->IsEnabled());
         EXPECT_FALSE(rig.pages->GetVideoFilterControlPanel()->GetRecordButton()->IsEnabled());
         EXPECT_EQ(rig.pages->GetVideoDeviceChoice()->GetCount(), 0u);
@@ -133,7 +135,8 @@ TEST(VideoPages, PreviewRecordBesideARecordingAndPlayBack)
     EXPECT_EQ(rig.pages->GetNoCameraText(), nullptr);
     EXPECT_EQ(rig.pages->GetVideoDeviceChoice()->GetValue(), "Fake Camera");
     ASSERT_TRUE(rig.pages->GetVideoCaptureCtrl()->IsRunning());
-    ASSERT_TRUE(PumpUntil([&] { return rig.pages->GetVideoCaptureCtrl()->GetPreviewImage().IsOk(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return rig.pages->GetVideoCaptureCtrl()->GetPreviewImage().IsOk(); }));
 
     // The chain flips twice: the preview shows the camera's picture upright.
     const wxImage preview = rig.pages->GetVideoCaptureCtrl()->GetPreviewImage();

@@ -38,7 +38,8 @@ void SleepMs(int ms)
 
 // A connection whose bytes, state and errors the test scripts; it counts the worker's
 // polls (one BytesAvailable per quiet loop while open).
-class ScriptedConnection : public IOConnection {
+class ScriptedConnection : public IOConnection
+{
 public:
     ScriptedConnection() : IOConnection(-1) { m_open.store(true); }
 
@@ -85,7 +86,7 @@ public:
     }
 
     std::atomic<bool> readGivesNothing{false};
-    std::function<void()> duringReconnect;  // runs on the worker inside Reconnect
+    std::function<void()> duringReconnect; // runs on the worker inside Reconnect
 
     bool Open(const IOConnectionSettings*) override { return true; }
     bool IsOpen() override { return m_open.load(); }
@@ -131,7 +132,10 @@ public:
         m_open.store(true);
         return true;
     }
-    std::string GetErrorText() override { return "scripted error #" + std::to_string(GetLastErrorCode()); }
+    std::string GetErrorText() override
+    {
+        return "scripted error #" + std::to_string(GetLastErrorCode());
+    }
 
 private:
     std::deque<uint8_t> m_queue;
@@ -200,7 +204,7 @@ TEST(AsyncIOConnection, ReceivedBytesLeaveAsEventsOnlyInChunksOfAtMost65535)
     EXPECT_EQ(events[0].data.size(), 65535u);
     EXPECT_EQ(events[1].data.size(), 70000u - 65535u);
     EXPECT_EQ(recorder.ReceivedBytes(), payload);
-    EXPECT_TRUE(terminated);  // the wrapper's own event carries a NUL after the bytes
+    EXPECT_TRUE(terminated); // the wrapper's own event carries a NUL after the bytes
 
     EXPECT_EQ(wrapper.Write("cmd", 3), 3u);
     EXPECT_TRUE(wrapper.WriteByte('!'));
@@ -211,7 +215,7 @@ TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
 {
     ScriptedConnection inner;
     AsyncIOEventRecorder recorder;
-    AsyncIOConnection wrapper(&inner);  // attached open: no Opened event
+    AsyncIOConnection wrapper(&inner); // attached open: no Opened event
     wrapper.AddListener(&recorder);
     SleepMs(20);
     EXPECT_TRUE(recorder.Events().empty());
@@ -224,12 +228,13 @@ TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
     EXPECT_TRUE(fscv::test::WaitUntil([&] { return !inner.HasError(); }));
     int pollsWhileClosed = inner.Polls();
     SleepMs(30);
-    EXPECT_EQ(inner.Polls(), pollsWhileClosed);  // a closed connection is not read
+    EXPECT_EQ(inner.Polls(), pollsWhileClosed); // a closed connection is not read
     inner.SetOpenState(true);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1));
 
     EXPECT_EQ(TypesOf(recorder),
-              (std::vector<AsyncIOEventType>{AsyncIOEvent_Closed, AsyncIOEvent_Error, AsyncIOEvent_Opened}));
+              (std::vector<AsyncIOEventType>{AsyncIOEvent_Closed, AsyncIOEvent_Error,
+                                             AsyncIOEvent_Opened}));
 }
 
 TEST(AsyncIOConnection, SilenceReconnectComesAfterTheTimeOutPlusOneLoop)
@@ -265,13 +270,13 @@ TEST(AsyncIOConnection, SwitchingSilenceOnAfterALongQuietReconnectsAtOnce)
     AsyncIOConnection wrapper(&inner);
     wrapper.AddListener(&recorder);
     wrapper.SetSilenceTimeout(100);
-    while (inner.Polls() < 150)  // the counter runs while the switch is off
+    while (inner.Polls() < 150) // the counter runs while the switch is off
         SleepMs(5);
     EXPECT_EQ(inner.Reconnects(), 0);
     int polls = inner.Polls();
     wrapper.SetReconnectOnSilence(true);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 1));
-    EXPECT_LT(inner.PollsAtReconnect()[0] - polls, 50);  // not another full time-out
+    EXPECT_LT(inner.PollsAtReconnect()[0] - polls, 50); // not another full time-out
 }
 
 TEST(AsyncIOConnection, AReadOfNothingIsNoDataAndKeepsTheSilenceCount)
@@ -298,7 +303,7 @@ TEST(AsyncIOConnection, ReconnectOnCloseRetriesOncePerInterval)
     wrapper.EnableReconnectOnClose();
     inner.SetOpenState(false);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 1));
-    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1));  // the scripted reconnect succeeds
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1)); // the scripted reconnect succeeds
     wrapper.DisableReconnectOnClose();
     inner.SetOpenState(false);
     SleepMs(100);
@@ -322,7 +327,8 @@ TEST(AsyncIOConnection, SwitchesAreSetWithoutWaitingForASlowReconnect)
     AsyncIOConnection wrapper(&inner);
     std::once_flag releasedOnce;
     auto releaseWorker = [&] { std::call_once(releasedOnce, [&] { release.set_value(); }); };
-    struct ReleaseOnExit {  // lets the worker go before the wrapper joins it, whatever failed
+    struct ReleaseOnExit
+    { // lets the worker go before the wrapper joins it, whatever failed
         std::function<void()> release;
         ~ReleaseOnExit() { release(); }
     } releaseOnExit{releaseWorker};
@@ -338,7 +344,8 @@ TEST(AsyncIOConnection, SwitchesAreSetWithoutWaitingForASlowReconnect)
         wrapper.SetReconnectInterval(1000);
         return wrapper.GetSilenceTimeout();
     });
-    bool setWhileReconnecting = setting.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    bool setWhileReconnecting =
+        setting.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
     releaseWorker();
     EXPECT_TRUE(setWhileReconnecting);
     EXPECT_EQ(setting.get(), 10000);
@@ -368,7 +375,7 @@ TEST(AsyncIOConnection, DatagramsAreNeverCutToFitWhatIsLeftOfALoop)
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].data.size(), first.size());
     EXPECT_EQ(events[1].data.size(), second.size());
-    EXPECT_TRUE(recorder.ReceivedBytes() == first + second);  // (not printed: 80,000 bytes)
+    EXPECT_TRUE(recorder.ReceivedBytes() == first + second); // (not printed: 80,000 bytes)
 }
 
 TEST(AsyncIOConnection, ListenerMayCloseTheWrapperDuringDelivery)
@@ -384,7 +391,7 @@ TEST(AsyncIOConnection, ListenerMayCloseTheWrapperDuringDelivery)
     SleepMs(30);
     EXPECT_EQ(recorder.Events().size(), 1u);
     EXPECT_EQ(wrapper.GetConnection(), nullptr);
-    EXPECT_FALSE(inner.IsOpen());  // Close closed the detached connection ...
+    EXPECT_FALSE(inner.IsOpen()); // Close closed the detached connection ...
     // ... and left it to its owner (it is still usable here).
     EXPECT_TRUE(inner.Reconnect());
 }
@@ -401,16 +408,16 @@ TEST(AsyncIOConnection, ListenerListChanges)
     wrapper.AddListener(&remover);
     wrapper.AddListener(&removedDuringDelivery);
     wrapper.AddListener(&last);
-    wrapper.AddListener(nullptr);  // ignored
+    wrapper.AddListener(nullptr); // ignored
 
     inner.Feed("a");
     ASSERT_TRUE(last.WaitForBytes(1));
     EXPECT_EQ(twice.ReceivedBytes(), "aa");
-    EXPECT_TRUE(removedDuringDelivery.Events().empty());  // removed before its turn
-    EXPECT_EQ(last.ReceivedBytes(), "a");                 // the one after it is not skipped
+    EXPECT_TRUE(removedDuringDelivery.Events().empty()); // removed before its turn
+    EXPECT_EQ(last.ReceivedBytes(), "a");                // the one after it is not skipped
 
-    wrapper.RemoveListener(&twice);  // one of the two entries
-    wrapper.RemoveListener(&removedDuringDelivery);  // absent: nothing happens
+    wrapper.RemoveListener(&twice);                 // one of the two entries
+    wrapper.RemoveListener(&removedDuringDelivery); // absent: nothing happens
     inner.Feed("b");
     ASSERT_TRUE(last.WaitForBytes(2));
     EXPECT_EQ(twice.ReceivedBytes(), "aab");
@@ -439,10 +446,10 @@ TEST(AsyncIOConnection, ListenersAndOwnersOnOtherThreadsDoNotDeadlock)
         while (std::chrono::steady_clock::now() < until) {
             first.Feed(std::string(1 + round % 3, 'f'));
             second.Feed(std::string(1 + round % 2, 's'));
-            AsyncIOEventRecorder passing;  // destroyed right after RemoveListener returns
+            AsyncIOEventRecorder passing; // destroyed right after RemoveListener returns
             wrapper.AddListener(&passing);
             wrapper.Write("g", 1);
-            wrapper.RemoveListener(&passing);  // waits for a delivery that may call it
+            wrapper.RemoveListener(&passing); // waits for a delivery that may call it
             if (round % 50 == 0) {
                 wrapper.Close();
                 wrapper.AttachConnection(&first);
@@ -455,7 +462,7 @@ TEST(AsyncIOConnection, ListenersAndOwnersOnOtherThreadsDoNotDeadlock)
     });
     if (run.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         ADD_FAILURE() << "the wrapper deadlocked";
-        std::abort();  // a blocked worker cannot be joined: do not hang the suite
+        std::abort(); // a blocked worker cannot be joined: do not hang the suite
     }
     EXPECT_GT(run.get(), 0);
 }
@@ -475,7 +482,7 @@ TEST(AsyncIOConnection, OpenBuildsOwnsAndReportsItsConnection)
     ASSERT_TRUE(pty.Write("ping"));
     ASSERT_TRUE(recorder.WaitForBytes(4));
     EXPECT_EQ(recorder.ReceivedBytes(), "ping");
-    EXPECT_EQ(recorder.Count(AsyncIOEvent_Opened), 0u);  // open when attached
+    EXPECT_EQ(recorder.Count(AsyncIOEvent_Opened), 0u); // open when attached
     EXPECT_EQ(wrapper.Write("pong", 4), 4u);
     EXPECT_EQ(pty.Read(4), (std::vector<uint8_t>{'p', 'o', 'n', 'g'}));
 
@@ -484,17 +491,18 @@ TEST(AsyncIOConnection, OpenBuildsOwnsAndReportsItsConnection)
     EXPECT_TRUE(wrapper.IsOpen()) << wrapper.GetErrorText();
 
     SerialIOConnectionSettings missing("/dev/ttyUSB-none");
-    EXPECT_FALSE(wrapper.Open(&missing));  // a failed open is reported as such
+    EXPECT_FALSE(wrapper.Open(&missing)); // a failed open is reported as such
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Error, 1));
-    EXPECT_EQ(wrapper.GetErrorText(), "Serial Port /dev/ttyUSB-none has Error #2: No such file or directory");
+    EXPECT_EQ(wrapper.GetErrorText(),
+              "Serial Port /dev/ttyUSB-none has Error #2: No such file or directory");
     SleepMs(20);
-    EXPECT_EQ(recorder.Count(AsyncIOEvent_Error), 1u);  // reported once, not on every loop
+    EXPECT_EQ(recorder.Count(AsyncIOEvent_Error), 1u); // reported once, not on every loop
 
     wxSocketIOConnectionSettings unknownKind("", 0);
     EXPECT_FALSE(wrapper.Open(&unknownKind));
-    EXPECT_TRUE(wrapper.Open(nullptr));  // only detaches
+    EXPECT_TRUE(wrapper.Open(nullptr)); // only detaches
     EXPECT_EQ(wrapper.GetErrorText(), "NULL IO Connection");
-    wrapper.DeleteConnection();  // nothing attached: nothing happens
+    wrapper.DeleteConnection(); // nothing attached: nothing happens
 }
 
 TEST(AsyncIOConnection, UnpluggedPortGivesClosedAndErrorOnceThenRecoversBySilenceReconnect)
@@ -510,7 +518,7 @@ TEST(AsyncIOConnection, UnpluggedPortGivesClosedAndErrorOnceThenRecoversBySilenc
     recorder.onEvent = [&](AsyncIOEvent* event) {
         if (event->GetIOType() == AsyncIOEvent_Error)
             errorTextSeen = wrapper.GetErrorText()
-                            == "Serial Port " + pty.PortName() + " has Error #5: Input/output error";
+                         == "Serial Port " + pty.PortName() + " has Error #5: Input/output error";
     };
     wrapper.AddListener(&recorder);
 
@@ -520,8 +528,8 @@ TEST(AsyncIOConnection, UnpluggedPortGivesClosedAndErrorOnceThenRecoversBySilenc
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Error, 1));
     SleepMs(100);
     // One Closed and one Error, then quiet: no stream of errors on a dead descriptor.
-    EXPECT_EQ(TypesOf(recorder), (std::vector<AsyncIOEventType>{AsyncIOEvent_Data, AsyncIOEvent_Closed,
-                                                                 AsyncIOEvent_Error}));
+    EXPECT_EQ(TypesOf(recorder), (std::vector<AsyncIOEventType>{
+                                     AsyncIOEvent_Data, AsyncIOEvent_Closed, AsyncIOEvent_Error}));
     EXPECT_TRUE(errorTextSeen);
 
     // Plugged in again; the silence reconnect reopens the same port name.
@@ -572,10 +580,10 @@ TEST(AsyncIOConnection, DroppedTcpPeerLosesNoByteAndComesBackOnReconnect)
     for (size_t i = 0; i < burst.size(); ++i)
         burst[i] = static_cast<char>(i);
     ASSERT_TRUE(server.Send(burst));
-    server.DropClient();  // the last bytes and the close arrive together
+    server.DropClient(); // the last bytes and the close arrive together
     ASSERT_TRUE(recorder.WaitForBytes(burst.size()));
-    EXPECT_TRUE(wrapper.IsOpen());  // it may be a half-close: the peer may still read
-    EXPECT_EQ(recorder.Count(AsyncIOEvent_Error), 0u);  // an orderly close is no error
+    EXPECT_TRUE(wrapper.IsOpen()); // it may be a half-close: the peer may still read
+    EXPECT_EQ(recorder.Count(AsyncIOEvent_Error), 0u); // an orderly close is no error
     ASSERT_TRUE(WriteUntilClosed(wrapper, recorder));
     EXPECT_EQ(recorder.ReceivedBytes(), burst);
 
@@ -608,7 +616,7 @@ TEST(AsyncIOConnection, ReconnectOnCloseWaitsForTheServerToReturn)
     server.StopListening();
     server.DropClient();
     ASSERT_TRUE(WriteUntilClosed(wrapper, recorder));
-    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 2));  // refused, tried again
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 2)); // refused, tried again
     EXPECT_FALSE(wrapper.IsOpen());
     ASSERT_TRUE(server.Listen());
     ASSERT_TRUE(server.Accept(3000));

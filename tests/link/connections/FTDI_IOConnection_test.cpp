@@ -16,13 +16,14 @@ using fscv::test::FakeFtdiDriver;
 
 namespace {
 
-FTDI_ConnectionSettings Patterns(const std::string& description, const std::string& serial, int32_t baud = 9600,
-                                 uint16_t flow = FTDIFlowControl_None)
+FTDI_ConnectionSettings Patterns(const std::string& description, const std::string& serial,
+                                 int32_t baud = 9600, uint16_t flow = FTDIFlowControl_None)
 {
     return FTDI_ConnectionSettings(description, serial, baud, flow);
 }
 
-class FtdiWithFakeDriver : public ::testing::Test {
+class FtdiWithFakeDriver : public ::testing::Test
+{
 protected:
     FakeFtdiDriver driver;
 };
@@ -32,9 +33,16 @@ protected:
 TEST(FtdiStatusText, KnownStatusesHaveTheirTextsAndOthersAreUnknown)
 {
     const std::pair<int32_t, const char*> cases[] = {
-        {0, "OK"},           {1, "Invalid Handle"},      {2, "Device Not Found"},    {4, "IO Error"},
-        {7, "Invalid Baud Rate"}, {10, "Fail to Write Device"}, {17, "Not Supported"}, {18, "Unknown Error"},
-        {25, "Unknown Error"}, {-3, "Unknown Error"},
+        {0, "OK"},
+        {1, "Invalid Handle"},
+        {2, "Device Not Found"},
+        {4, "IO Error"},
+        {7, "Invalid Baud Rate"},
+        {10, "Fail to Write Device"},
+        {17, "Not Supported"},
+        {18, "Unknown Error"},
+        {25, "Unknown Error"},
+        {-3, "Unknown Error"},
     };
     for (const auto& [status, text] : cases)
         EXPECT_STREQ(FTDI_IOConnection::StatusText(status), text) << status;
@@ -121,7 +129,8 @@ TEST_F(FtdiWithFakeDriver, OperationsWithoutDeviceFlagInvalidHandle)
     EXPECT_EQ(connection.GetLastErrorCode(), 1);
     EXPECT_EQ(connection.GetErrorText(), "FTDI [:] Error #1: Invalid Handle");
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<bool()> failsQuietly;
     } cases[] = {
@@ -150,7 +159,9 @@ TEST_F(FtdiWithFakeDriver, BytesTravelBothWaysAndReadsTakeOnlyWhatIsQueued)
 
     EXPECT_EQ(connection.ReadByte(), -1);
     EXPECT_FALSE(connection.HasError());
-    driver.Receive(device, std::string("\xFF" "abc", 4));
+    driver.Receive(device, std::string("\xFF"
+                                       "abc",
+                                       4));
     EXPECT_EQ(connection.BytesAvailable(), 4u);
     EXPECT_EQ(connection.ReadByte(), 255);
     uint8_t buffer[64] = {};
@@ -159,7 +170,8 @@ TEST_F(FtdiWithFakeDriver, BytesTravelBothWaysAndReadsTakeOnlyWhatIsQueued)
 
     EXPECT_TRUE(connection.WriteByte(0x02));
     EXPECT_EQ(connection.Write("0084", 4), 4u);
-    EXPECT_EQ(driver.Sent(device), std::string("\x02" "0084"));
+    EXPECT_EQ(driver.Sent(device), std::string("\x02"
+                                               "0084"));
     EXPECT_FALSE(connection.HasError());
 }
 
@@ -177,7 +189,7 @@ TEST_F(FtdiWithFakeDriver, AnUnpluggedDeviceFlagsIoErrorsButStaysOpen)
     connection.ClearError();
     EXPECT_FALSE(connection.WriteByte(1));
     EXPECT_EQ(connection.GetLastErrorCode(), 4);
-    EXPECT_TRUE(connection.IsOpen());  // driver failures do not close the device
+    EXPECT_TRUE(connection.IsOpen()); // driver failures do not close the device
 }
 
 TEST_F(FtdiWithFakeDriver, AFailedLineSetupClosesTheDeviceAndNamesTheFailure)
@@ -228,7 +240,7 @@ TEST_F(FtdiWithFakeDriver, TheOlderListingIsUsedWhenTheDeviceListLacksResources)
 {
     const int busy = driver.AddDevice("Stim Controller", "SC01");
     const int free = driver.AddDevice("Stim Controller", "SC02");
-    driver.SetOpenedElsewhere(busy, true);  // invisible to the older listing: its open fails
+    driver.SetOpenedElsewhere(busy, true); // invisible to the older listing: its open fails
     driver.SetListStatus(FtdiStatus_InsufficientResources);
 
     auto settings = Patterns("Stim*", "*");
@@ -236,7 +248,7 @@ TEST_F(FtdiWithFakeDriver, TheOlderListingIsUsedWhenTheDeviceListLacksResources)
     ASSERT_TRUE(connection.IsOpen());
     EXPECT_TRUE(driver.IsOpenByHost(free));
 
-    driver.SetListStatus(FtdiStatus_IoError);  // any other status: no device at all
+    driver.SetListStatus(FtdiStatus_IoError); // any other status: no device at all
     FTDI_IOConnection none(&settings);
     EXPECT_FALSE(none.IsOpen());
 }
@@ -256,7 +268,7 @@ TEST_F(FtdiWithFakeDriver, EnumerationListsFreeDevicesMatchingTheDescription)
     EXPECT_EQ(found[1]->GetSerialNumber(), "SC03");
     EXPECT_EQ(found[1]->GetBaudRate(), 9600);
     EXPECT_EQ(found[1]->GetFlowControl(), FTDIFlowControl_None);
-    EXPECT_EQ(FTDI_IOConnection::EnumerateDevices(found), 3);  // appends
+    EXPECT_EQ(FTDI_IOConnection::EnumerateDevices(found), 3); // appends
     EXPECT_EQ(found.size(), 5u);
     for (auto* settings : found)
         delete settings;
@@ -303,7 +315,7 @@ TEST_F(FtdiWithFakeDriver, TwoThreadsOpeningAtOnceNeverShareADevice)
     std::thread opener([&] { c.Open(&settings); });
     closer.join();
     opener.join();
-    if (!c.IsOpen()) {  // the open ran before the close
+    if (!c.IsOpen()) { // the open ran before the close
         EXPECT_TRUE(c.Open(&settings));
     }
     EXPECT_TRUE(c.IsOpen());
@@ -321,9 +333,13 @@ TEST_F(FtdiWithFakeDriver, TheFactoryAndTheAsyncWrapperCarryAnFtdiConnection)
     AsyncIOEventRecorder recorder;
     AsyncIOConnection wrapper(made.get());
     wrapper.AddListener(&recorder);
-    driver.Receive(device, "\x02" "0084" "33\x03");
+    driver.Receive(device, "\x02"
+                           "0084"
+                           "33\x03");
     ASSERT_TRUE(recorder.WaitForBytes(7));
-    EXPECT_EQ(recorder.ReceivedBytes(), "\x02" "0084" "33\x03");
+    EXPECT_EQ(recorder.ReceivedBytes(), "\x02"
+                                        "0084"
+                                        "33\x03");
     EXPECT_EQ(wrapper.Write("ok", 2), 2u);
     EXPECT_EQ(driver.Sent(device), "ok");
     wrapper.RemoveListener(&recorder);
@@ -341,7 +357,7 @@ TEST(FtdiWithLibftdi, WithoutUsbDevicesNothingIsListedOrOpened)
     FTDI_IOConnection connection(&settings);
     EXPECT_FALSE(connection.IsOpen());
     EXPECT_EQ(connection.GetErrorText(), "No Error");
-    EXPECT_FALSE(connection.Reconnect());  // nothing found again, still no device
+    EXPECT_FALSE(connection.Reconnect()); // nothing found again, still no device
     EXPECT_FALSE(connection.Close());
     EXPECT_EQ(connection.GetErrorText(), "FTDI [:] Error #1: Invalid Handle");
 

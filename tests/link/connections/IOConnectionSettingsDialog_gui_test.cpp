@@ -56,7 +56,8 @@ void Click(wxButton* button)
     button->Command(click);
 }
 
-class PanelInFrame : public ::testing::Test {
+class PanelInFrame : public ::testing::Test
+{
 protected:
     void SetUp() override { frame = new wxFrame(nullptr, wxID_ANY, "connection settings test"); }
     void TearDown() override
@@ -68,7 +69,8 @@ protected:
 };
 
 // A device folder holding links to real pseudo-terminals under serial-port names.
-class PortFolder {
+class PortFolder
+{
 public:
     void Add(const std::string& name)
     {
@@ -91,19 +93,23 @@ TEST_F(PanelInFrame, SerialPanelShowsItsLabelsChoicesAndDefaults)
     auto* panel = new SerialIOConnectionSettingsPanel(frame, "SerialIOConnectionSettingsPanel");
     ASSERT_TRUE(fscv::test::ShowAndWait(frame));
     EXPECT_EQ(panel->GetName(), "SerialIOConnectionSettingsPanel");
-    for (const char* label : {"Comm Port", "Baud Rate", "Data Bits", "Parity", "Stop Bits", "Flow Control"}) {
+    for (const char* label :
+         {"Comm Port", "Baud Rate", "Data Bits", "Parity", "Stop Bits", "Flow Control"}) {
         auto* text = dynamic_cast<wxStaticText*>(wxWindow::FindWindowByLabel(label, panel));
         ASSERT_NE(text, nullptr) << label;
         EXPECT_EQ(text->GetName(), "staticText");
     }
     EXPECT_EQ(panel->GetBaudComboBox()->GetName(), "comboBox");
-    EXPECT_EQ(Entries(panel->GetBaudComboBox()),
-              (std::vector<std::string>{"300", "600", "1200", "2400", "9600", "14400", "19200", "28800", "38400",
-                                        "57600", "115200", "230400", "460800", "921600"}));
+    EXPECT_EQ(
+        Entries(panel->GetBaudComboBox()),
+        (std::vector<std::string>{"300", "600", "1200", "2400", "9600", "14400", "19200", "28800",
+                                  "38400", "57600", "115200", "230400", "460800", "921600"}));
     EXPECT_EQ(Entries(panel->GetDataBitsComboBox()), (std::vector<std::string>{"7", "8", "9"}));
-    EXPECT_EQ(Entries(panel->GetParityComboBox()), (std::vector<std::string>{"None", "Odd", "Event"}));
+    EXPECT_EQ(Entries(panel->GetParityComboBox()),
+              (std::vector<std::string>{"None", "Odd", "Event"}));
     EXPECT_EQ(Entries(panel->GetStopBitsComboBox()), (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(Entries(panel->GetFlowControlComboBox()), (std::vector<std::string>{"None", "XON/XOFF", "Hardware"}));
+    EXPECT_EQ(Entries(panel->GetFlowControlComboBox()),
+              (std::vector<std::string>{"None", "XON/XOFF", "Hardware"}));
 
     EXPECT_EQ(panel->GetPortComboBox()->GetValue(), "");
     EXPECT_EQ(panel->GetBaudComboBox()->GetValue(), "9600");
@@ -118,7 +124,7 @@ TEST_F(PanelInFrame, SerialPanelShowsItsLabelsChoicesAndDefaults)
     EXPECT_EQ(settings->GetParity(), SerialParity_None);
     EXPECT_EQ(settings->GetStopBits(), SerialStopBits_One);
     EXPECT_EQ(settings->GetFlowControl(), SerialFlowControl_None);
-    EXPECT_EQ(panel->GetSettings(), settings);  // the panel's own object, every time
+    EXPECT_EQ(panel->GetSettings(), settings); // the panel's own object, every time
 }
 
 TEST_F(PanelInFrame, SerialPanelReadsTypedAndChosenValues)
@@ -127,25 +133,30 @@ TEST_F(PanelInFrame, SerialPanelReadsTypedAndChosenValues)
     PortFolder ports;
     panel->SetPortFolder(ports.Path());
 
-    panel->GetBaudComboBox()->SetSelection(4);  // "9600"
+    panel->GetBaudComboBox()->SetSelection(4); // "9600"
     panel->GetBaudComboBox()->SetValue("abc");
     EXPECT_EQ(SerialOf(panel)->GetBaudRate(), 9600);
     panel->GetBaudComboBox()->SetValue("14400");
     EXPECT_EQ(SerialOf(panel)->GetBaudRate(), 14400);
-    panel->GetBaudComboBox()->SetValue("250000");  // any whole number, listed or not
+    panel->GetBaudComboBox()->SetValue("250000"); // any whole number, listed or not
     EXPECT_EQ(SerialOf(panel)->GetBaudRate(), 250000);
 
-    struct Case {
+    struct Case
+    {
         wxComboBox* box;
         const char* text;
         std::function<int(SerialIOConnectionSettings*)> read;
         int expected;
     } cases[] = {
         {panel->GetDataBitsComboBox(), "7", [](auto* s) { return s->GetDataBits(); }, 7},
-        {panel->GetParityComboBox(), "Odd", [](auto* s) { return s->GetParity(); }, SerialParity_Odd},
-        {panel->GetParityComboBox(), "event", [](auto* s) { return s->GetParity(); }, SerialParity_Even},
-        {panel->GetParityComboBox(), "Mark", [](auto* s) { return s->GetParity(); }, SerialParity_Even},  // kept
-        {panel->GetStopBitsComboBox(), "2", [](auto* s) { return s->GetStopBits(); }, SerialStopBits_Two},
+        {panel->GetParityComboBox(), "Odd", [](auto* s) { return s->GetParity(); },
+         SerialParity_Odd},
+        {panel->GetParityComboBox(), "event", [](auto* s) { return s->GetParity(); },
+         SerialParity_Even},
+        {panel->GetParityComboBox(), "Mark", [](auto* s) { return s->GetParity(); },
+         SerialParity_Even}, // kept
+        {panel->GetStopBitsComboBox(), "2", [](auto* s) { return s->GetStopBits(); },
+         SerialStopBits_Two},
         {panel->GetFlowControlComboBox(), "Hardware", [](auto* s) { return s->GetFlowControl(); },
          SerialFlowControl_Hardware},
         {panel->GetFlowControlComboBox(), "XON/XOFF", [](auto* s) { return s->GetFlowControl(); },
@@ -158,7 +169,7 @@ TEST_F(PanelInFrame, SerialPanelReadsTypedAndChosenValues)
 
     panel->GetPortComboBox()->SetValue("ttyUSB3");
     EXPECT_EQ(SerialOf(panel)->GetPortName(), ports.Path() + "/ttyUSB3");
-    panel->GetPortComboBox()->SetValue("/dev/rfcomm0");  // a full path is taken as it is
+    panel->GetPortComboBox()->SetValue("/dev/rfcomm0"); // a full path is taken as it is
     EXPECT_EQ(SerialOf(panel)->GetPortName(), "/dev/rfcomm0");
 }
 
@@ -173,15 +184,16 @@ TEST_F(PanelInFrame, SerialPanelListsPortsInOrderAndFollowsVanishedOnes)
     EXPECT_EQ(Entries(panel->GetPortComboBox()),
               (std::vector<std::string>{"rfcomm0", "ttyACM0", "ttyUSB2", "ttyUSB10"}));
 
-    panel->GetPortComboBox()->SetValue("TTYUSB10");  // kept across a refresh, whatever its case
+    panel->GetPortComboBox()->SetValue("TTYUSB10"); // kept across a refresh, whatever its case
     panel->RefreshPortList();
     EXPECT_EQ(panel->GetPortComboBox()->GetValue(), "ttyUSB10");
     EXPECT_EQ(SerialOf(panel)->GetPortName(), ports.Path() + "/ttyUSB10");
 
     ports.Remove("ttyUSB10");
     panel->RefreshPortList();
-    EXPECT_EQ(Entries(panel->GetPortComboBox()), (std::vector<std::string>{"rfcomm0", "ttyACM0", "ttyUSB2"}));
-    EXPECT_EQ(panel->GetPortComboBox()->GetValue(), "rfcomm0");  // the first remaining port
+    EXPECT_EQ(Entries(panel->GetPortComboBox()),
+              (std::vector<std::string>{"rfcomm0", "ttyACM0", "ttyUSB2"}));
+    EXPECT_EQ(panel->GetPortComboBox()->GetValue(), "rfcomm0"); // the first remaining port
 }
 
 TEST_F(PanelInFrame, SerialPanelShowsGivenSettingsAndIgnoresOtherKinds)
@@ -191,10 +203,10 @@ TEST_F(PanelInFrame, SerialPanelShowsGivenSettingsAndIgnoresOtherKinds)
     auto* panel = new SerialIOConnectionSettingsPanel(frame);
     panel->SetPortFolder(ports.Path());
 
-    SerialIOConnectionSettings given(ports.Path() + "/ttyUSB2", 115200, 7, SerialStopBits_Two, SerialParity_Even,
-                                     SerialFlowControl_Hardware, 250);
+    SerialIOConnectionSettings given(ports.Path() + "/ttyUSB2", 115200, 7, SerialStopBits_Two,
+                                     SerialParity_Even, SerialFlowControl_Hardware, 250);
     panel->SetSettings(&given);
-    EXPECT_EQ(panel->GetPortComboBox()->GetValue(), "ttyUSB2");  // the name, not the path
+    EXPECT_EQ(panel->GetPortComboBox()->GetValue(), "ttyUSB2"); // the name, not the path
     EXPECT_EQ(panel->GetBaudComboBox()->GetValue(), "115200");
     EXPECT_EQ(panel->GetDataBitsComboBox()->GetValue(), "7");
     EXPECT_EQ(panel->GetStopBitsComboBox()->GetValue(), "2");
@@ -237,21 +249,22 @@ TEST_F(PanelInFrame, FtdiPanelOffersFreeDevicesAndKeepsTheSelection)
     EXPECT_EQ(panel->GetBaudComboBox()->GetValue(), "9600");
     EXPECT_EQ(Entries(panel->GetFlowControlComboBox()),
               (std::vector<std::string>{"None", "RTS CTS", "DTR DSR", "XON XOFF"}));
-    EXPECT_EQ(panel->GetSettings(), nullptr);  // nothing selected
+    EXPECT_EQ(panel->GetSettings(), nullptr); // nothing selected
 
     list->Refresh("*");
-    EXPECT_EQ(Rows(list), (std::vector<std::string>{"Stim Controller - SC01", "USB - Serial - X1"}));
+    EXPECT_EQ(Rows(list),
+              (std::vector<std::string>{"Stim Controller - SC01", "USB - Serial - X1"}));
     list->SetSelection(1);
     panel->GetBaudComboBox()->SetValue("115200");
     panel->GetFlowControlComboBox()->SetValue("DTR DSR");
     auto* settings = static_cast<FTDI_ConnectionSettings*>(panel->GetSettings());
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->GetDescriptionPattern(), "USB - Serial");  // the device's whole description
+    EXPECT_EQ(settings->GetDescriptionPattern(), "USB - Serial"); // the device's whole description
     EXPECT_EQ(settings->GetSerialNumber(), "X1");
     EXPECT_EQ(settings->GetBaudRate(), 115200);
     EXPECT_EQ(settings->GetFlowControl(), FTDIFlowControl_DtrDsr);
 
-    panel->GetBaudComboBox()->SetValue("fast");  // not a number: the baud stays
+    panel->GetBaudComboBox()->SetValue("fast"); // not a number: the baud stays
     EXPECT_EQ(static_cast<FTDI_ConnectionSettings*>(panel->GetSettings())->GetBaudRate(), 115200);
 
     // A new device above it: the selection follows its device.
@@ -263,11 +276,11 @@ TEST_F(PanelInFrame, FtdiPanelOffersFreeDevicesAndKeepsTheSelection)
 
     list->Refresh("Stim*");
     EXPECT_EQ(Rows(list), (std::vector<std::string>{"Stim Controller - SC01"}));
-    EXPECT_EQ(panel->GetSettings(), nullptr);  // the selected device is no longer offered
+    EXPECT_EQ(panel->GetSettings(), nullptr); // the selected device is no longer offered
 
     list->Refresh("*");
     list->SetSelection(1);
-    driver.SetOpenedElsewhere(dashed, true);  // opened by another program
+    driver.SetOpenedElsewhere(dashed, true); // opened by another program
     list->Refresh("*");
     EXPECT_EQ(list->GetSelection(), wxNOT_FOUND);
     EXPECT_EQ(panel->GetSettings(), nullptr);
@@ -280,10 +293,10 @@ TEST_F(PanelInFrame, FtdiListRefreshesItselfEveryTwoSeconds)
     ASSERT_TRUE(fscv::test::ShowAndWait(frame));
     EXPECT_TRUE(panel->GetDeviceList()->GetTimer()->IsRunning());
     EXPECT_EQ(panel->GetDeviceList()->GetTimer()->GetInterval(), 2000);
-    driver.AddDevice("Stim Controller", "SC07");  // plugged in while the pane is open
+    driver.AddDevice("Stim Controller", "SC07"); // plugged in while the pane is open
     EXPECT_TRUE(fscv::test::PumpUntil([&] { return panel->GetDeviceList()->GetCount() == 1; },
                                       std::chrono::milliseconds(5000)));
-    driver.SetListStatus(FtdiStatus_IoError);  // an unreadable list shows no rows
+    driver.SetListStatus(FtdiStatus_IoError); // an unreadable list shows no rows
     EXPECT_TRUE(fscv::test::PumpUntil([&] { return panel->GetDeviceList()->GetCount() == 0; },
                                       std::chrono::milliseconds(5000)));
 }
@@ -315,7 +328,8 @@ TEST(ConnectionDialog, TheInstrumentDialogHasOneBlueToothSerialPage)
 
 TEST(ConnectionDialog, ShowModalReturnsTheButtonPressed)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void(IOConnectionSettingsDialog*)> finish;
         int expected;
@@ -365,7 +379,7 @@ TEST(ConnectionDialog, CancelThenOkAtTheRightAndEnterPressesOk)
         fscv::test::PumpUntil([] { return wxWindow::FindFocus() != nullptr; });
         wxUIActionSimulator().Char(WXK_RETURN);
     });
-    wxTimer fallback;  // should Enter do nothing: CANCEL, and the test fails without hanging
+    wxTimer fallback; // should Enter do nothing: CANCEL, and the test fails without hanging
     fallback.Bind(wxEVT_TIMER, [dialog](wxTimerEvent&) { Click(dialog->GetCancelButton()); });
     fallback.StartOnce(5000);
     EXPECT_EQ(dialog->ShowModal(), 5100);
@@ -381,9 +395,10 @@ TEST_F(PanelInFrame, FtdiPanelLabelsItsBaudAndFlowBoxes)
     frame->SetClientSize(320, 260);
     ASSERT_TRUE(fscv::test::ShowAndWait(frame));
     fscv::test::SaveWindowPng(frame, "ftdi_page");
-    for (const auto& row : {std::make_pair("Baud Rate", static_cast<wxWindow*>(panel->GetBaudComboBox())),
-                            std::make_pair("Flow Control",
-                                           static_cast<wxWindow*>(panel->GetFlowControlComboBox()))}) {
+    for (const auto& row :
+         {std::make_pair("Baud Rate", static_cast<wxWindow*>(panel->GetBaudComboBox())),
+          std::make_pair("Flow Control",
+                         static_cast<wxWindow*>(panel->GetFlowControlComboBox()))}) {
         wxWindow* label = fscv::test::FindChild(panel, row.first);
         ASSERT_NE(label, nullptr) << row.first;
         EXPECT_LT(label->GetScreenPosition().x, row.second->GetScreenPosition().x);

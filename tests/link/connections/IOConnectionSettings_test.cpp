@@ -14,7 +14,8 @@
 
 namespace {
 
-struct Expected {
+struct Expected
+{
     IOConnectionType type;
     const char* name;
     const char* description;
@@ -38,17 +39,19 @@ TEST(IOConnectionSettings, EachKindClonesEveryMember)
 {
     FTDI_ConnectionSettings ftdi("Stim*", "A1?", 115200, FTDIFlowControl_RtsCts);
     ExpectSameKind(ftdi, {IOConnectionType_FTDI, "FTDI USB Device", "Stim* - A1?"});
-    std::unique_ptr<FTDI_ConnectionSettings> ftdiCopy(static_cast<FTDI_ConnectionSettings*>(ftdi.Clone().release()));
+    std::unique_ptr<FTDI_ConnectionSettings> ftdiCopy(
+        static_cast<FTDI_ConnectionSettings*>(ftdi.Clone().release()));
     EXPECT_EQ(ftdiCopy->GetDescriptionPattern(), "Stim*");
     EXPECT_EQ(ftdiCopy->GetSerialNumber(), "A1?");
     EXPECT_EQ(ftdiCopy->GetBaudRate(), 115200);
     EXPECT_EQ(ftdiCopy->GetFlowControl(), FTDIFlowControl_RtsCts);
 
     // Constructor order: data bits before stop bits.
-    SerialIOConnectionSettings serial("/dev/rfcomm0", 57600, 7, SerialStopBits_Two, SerialParity_Even,
-                                      SerialFlowControl_Hardware, 250);
+    SerialIOConnectionSettings serial("/dev/rfcomm0", 57600, 7, SerialStopBits_Two,
+                                      SerialParity_Even, SerialFlowControl_Hardware, 250);
     ExpectSameKind(serial, {IOConnectionType_Serial, "Serial Port", "/dev/rfcomm0"});
-    std::unique_ptr<SerialIOConnectionSettings> serialCopy(static_cast<SerialIOConnectionSettings*>(serial.Clone().release()));
+    std::unique_ptr<SerialIOConnectionSettings> serialCopy(
+        static_cast<SerialIOConnectionSettings*>(serial.Clone().release()));
     EXPECT_EQ(serialCopy->GetPortName(), "/dev/rfcomm0");
     EXPECT_EQ(serialCopy->GetBaudRate(), 57600);
     EXPECT_EQ(serialCopy->GetDataBits(), 7);
@@ -62,7 +65,8 @@ TEST(IOConnectionSettings, EachKindClonesEveryMember)
 
     UDPIOConnectionSettings udp("239.1.2.3", 7000, UDPMode_Multicast, 0x7F000001, false);
     ExpectSameKind(udp, {IOConnectionType_UDP, "UDP Connection", "UDP/IP 239.1.2.3 7000"});
-    std::unique_ptr<UDPIOConnectionSettings> udpCopy(static_cast<UDPIOConnectionSettings*>(udp.Clone().release()));
+    std::unique_ptr<UDPIOConnectionSettings> udpCopy(
+        static_cast<UDPIOConnectionSettings*>(udp.Clone().release()));
     EXPECT_EQ(udpCopy->GetHost(), "239.1.2.3");
     EXPECT_EQ(udpCopy->GetPort(), 7000);
     EXPECT_EQ(udpCopy->GetMode(), UDPMode_Multicast);
@@ -94,10 +98,16 @@ TEST(IOConnectionSettings, UdpModeTexts)
 namespace {
 
 // A settings object of a type no connection has.
-class UnknownSettings : public IOConnectionSettings {
+class UnknownSettings : public IOConnectionSettings
+{
 public:
-    explicit UnknownSettings(int32_t type) : IOConnectionSettings(static_cast<IOConnectionType>(type), "x") {}
-    std::unique_ptr<IOConnectionSettings> Clone() const override { return std::make_unique<UnknownSettings>(*this); }
+    explicit UnknownSettings(int32_t type)
+        : IOConnectionSettings(static_cast<IOConnectionType>(type), "x")
+    {}
+    std::unique_ptr<IOConnectionSettings> Clone() const override
+    {
+        return std::make_unique<UnknownSettings>(*this);
+    }
     std::string GetDescription() const override { return "x"; }
 };
 
@@ -128,7 +138,8 @@ TEST(CreateIOConnection, BuildsTheKindAndReturnsItOpenOrNot)
     std::unique_ptr<IOConnection> failed(CreateIOConnection(&missing));
     ASSERT_NE(failed, nullptr);
     EXPECT_FALSE(failed->IsOpen());
-    EXPECT_EQ(failed->GetErrorText(), "Serial Port /dev/ttyACM-none has Error #2: No such file or directory");
+    EXPECT_EQ(failed->GetErrorText(),
+              "Serial Port /dev/ttyACM-none has Error #2: No such file or directory");
 
     UDPIOConnectionSettings udp("", 0);
     std::unique_ptr<IOConnection> noHost(CreateIOConnection(&udp));
@@ -140,7 +151,7 @@ TEST(CreateIOConnection, BuildsTheKindAndReturnsItOpenOrNot)
     ASSERT_NE(noPeer, nullptr);
     EXPECT_FALSE(noPeer->IsOpen());
 
-    FTDI_ConnectionSettings ftdi("no such device", "*");  // no USB here: nothing matches
+    FTDI_ConnectionSettings ftdi("no such device", "*"); // no USB here: nothing matches
     std::unique_ptr<IOConnection> noDevice(CreateIOConnection(&ftdi));
     ASSERT_NE(noDevice, nullptr);
     EXPECT_FALSE(noDevice->IsOpen());
@@ -183,10 +194,11 @@ TEST(CreateIOConnection, NoDescriptorOutlivesItsConnection)
     wxSocketIOConnectionSettings refused("127.0.0.1", fscv::test::UnusedLoopbackPort());
     wxSocketIOConnectionSettings tcp("127.0.0.1", server.Port());
     UDPIOConnectionSettings noHost("", 7000), badMode("127.0.0.1", 7000, 7, 0, false);
-    UDPIOConnectionSettings badGroup("not-a-group", fscv::test::UnusedUdpPort(), UDPMode_Multicast, 0x7F000001);
+    UDPIOConnectionSettings badGroup("not-a-group", fscv::test::UnusedUdpPort(), UDPMode_Multicast,
+                                     0x7F000001);
     UDPIOConnectionSettings udp("127.0.0.1", peer.Port(), UDPMode_Unicast, 0, false);
-    const std::vector<const IOConnectionSettings*> failing = {&missing, &notATerminal, &busy, &nineBits,
-                                                              &refused, &noHost, &badMode, &badGroup};
+    const std::vector<const IOConnectionSettings*> failing = {
+        &missing, &notATerminal, &busy, &nineBits, &refused, &noHost, &badMode, &badGroup};
     for (int round = 0; round < 3; ++round) {
         for (const IOConnectionSettings* settings : failing) {
             std::unique_ptr<IOConnection> connection(CreateIOConnection(settings));
@@ -194,15 +206,16 @@ TEST(CreateIOConnection, NoDescriptorOutlivesItsConnection)
             EXPECT_FALSE(connection->IsOpen()) << settings->GetDescription();
             connection->Reconnect();
         }
-        for (const IOConnectionSettings* settings : std::vector<const IOConnectionSettings*>{&good, &tcp, &udp}) {
+        for (const IOConnectionSettings* settings :
+             std::vector<const IOConnectionSettings*>{&good, &tcp, &udp}) {
             auto acceptWaiting = [&] {
-                while (server.Accept(0)) {
-                }
+                while (server.Accept(0)) {}
             };
             std::unique_ptr<IOConnection> connection(CreateIOConnection(settings));
-            EXPECT_TRUE(connection->IsOpen()) << settings->GetDescription() << ": " << connection->GetErrorText();
+            EXPECT_TRUE(connection->IsOpen())
+                << settings->GetDescription() << ": " << connection->GetErrorText();
             acceptWaiting();
-            EXPECT_TRUE(connection->Open(settings));  // over an open one
+            EXPECT_TRUE(connection->Open(settings)); // over an open one
             acceptWaiting();
             EXPECT_TRUE(connection->Reconnect());
             acceptWaiting();

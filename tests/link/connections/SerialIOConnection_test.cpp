@@ -18,9 +18,11 @@ using fscv::test::PtyPair;
 
 namespace {
 
-SerialIOConnectionSettings PortSettings(const std::string& port, uint8_t stopBits = SerialStopBits_One,
-                                        uint8_t parity = SerialParity_None, uint8_t flow = SerialFlowControl_None,
-                                        uint8_t dataBits = 8, int32_t baud = 115200)
+SerialIOConnectionSettings PortSettings(const std::string& port,
+                                        uint8_t stopBits = SerialStopBits_One,
+                                        uint8_t parity = SerialParity_None,
+                                        uint8_t flow = SerialFlowControl_None, uint8_t dataBits = 8,
+                                        int32_t baud = 115200)
 {
     return SerialIOConnectionSettings(port, baud, dataBits, stopBits, parity, flow, 100);
 }
@@ -35,7 +37,8 @@ termios LineSettingsOf(const std::string& slavePath)
     return attributes;
 }
 
-class SerialOverPty : public ::testing::Test {
+class SerialOverPty : public ::testing::Test
+{
 protected:
     void SetUp() override { ASSERT_TRUE(pty.IsValid()); }
     PtyPair pty;
@@ -63,7 +66,7 @@ TEST_F(SerialOverPty, BytesTravelBothWaysAndEmptyQueueIsNoError)
     ASSERT_TRUE(pty.Write(std::string("\xFFxyz", 4)));
     fscv::test::WaitUntil([&] { return port.BytesAvailable() >= 4; });
     EXPECT_EQ(port.BytesAvailable(), 4u);
-    EXPECT_EQ(port.ReadByte(), 255);  // the byte 0xFF, not the "nothing" value
+    EXPECT_EQ(port.ReadByte(), 255); // the byte 0xFF, not the "nothing" value
     uint8_t buffer[16];
     EXPECT_EQ(port.Read(buffer, sizeof buffer), 3u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "xyz");
@@ -73,12 +76,14 @@ TEST_F(SerialOverPty, BytesTravelBothWaysAndEmptyQueueIsNoError)
 // The codes of the settings, through the port state, to the terminal's flags.
 // (A pty keeps stop bits, parity checking and flow control but forces 8 bits without
 // parity, so those two are checked on the attributes the port would get.)
-struct LineCase {
+struct LineCase
+{
     uint8_t stopBits, parity, flow;
     bool twoStopBits, parityOn, oddParity, parityCheck, hardwareFlow, xonXoff;
 };
 
-class SerialLineSettings : public SerialOverPty, public ::testing::WithParamInterface<LineCase> {};
+class SerialLineSettings : public SerialOverPty, public ::testing::WithParamInterface<LineCase>
+{};
 
 TEST_P(SerialLineSettings, CodesBecomeTerminalFlags)
 {
@@ -104,7 +109,7 @@ TEST_P(SerialLineSettings, CodesBecomeTerminalFlags)
     EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.hardwareFlow);
     EXPECT_EQ((t.c_iflag & IXON) != 0, c.xonXoff);
     EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.xonXoff);
-    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);  // raw: no line editing, no echo
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u); // raw: no line editing, no echo
     EXPECT_EQ(t.c_cc[VSTART], 0x11);
     EXPECT_EQ(t.c_cc[VSTOP], 0x13);
 
@@ -117,20 +122,24 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, SerialLineSettings,
     ::testing::Values(
         // two stop bits, even parity with checking, hardware handshake
-        LineCase{SerialStopBits_Two, SerialParity_Even, SerialFlowControl_Hardware, true, true, false, true, true, false},
+        LineCase{SerialStopBits_Two, SerialParity_Even, SerialFlowControl_Hardware, true, true,
+                 false, true, true, false},
         // no parity: no checking
-        LineCase{SerialStopBits_One, SerialParity_None, SerialFlowControl_None, false, false, false, false, false, false},
-        LineCase{SerialStopBits_One, SerialParity_Odd, SerialFlowControl_XonXoff, false, true, true, true, false, true}));
+        LineCase{SerialStopBits_One, SerialParity_None, SerialFlowControl_None, false, false, false,
+                 false, false, false},
+        LineCase{SerialStopBits_One, SerialParity_Odd, SerialFlowControl_XonXoff, false, true, true,
+                 true, false, true}));
 
 TEST(SerialPortState, UnknownCodesLeaveTheStateAsItWas)
 {
     SerialPortState state;
-    SerialIOConnection::ApplyLineCodes(state, SerialStopBits_Two, SerialParity_Even, SerialFlowControl_Hardware);
+    SerialIOConnection::ApplyLineCodes(state, SerialStopBits_Two, SerialParity_Even,
+                                       SerialFlowControl_Hardware);
     SerialIOConnection::ApplyLineCodes(state, 5, 9, 7);
-    EXPECT_EQ(state.stopBits, 2);       // stop code 5: still two stop bits
-    EXPECT_EQ(state.parity, 2);         // parity code 9: still even parity ...
-    EXPECT_FALSE(state.parityCheck);    // ... but checking follows the code
-    EXPECT_TRUE(state.ctsOutputFlow);   // flow code 7: still hardware
+    EXPECT_EQ(state.stopBits, 2);     // stop code 5: still two stop bits
+    EXPECT_EQ(state.parity, 2);       // parity code 9: still even parity ...
+    EXPECT_FALSE(state.parityCheck);  // ... but checking follows the code
+    EXPECT_TRUE(state.ctsOutputFlow); // flow code 7: still hardware
     EXPECT_TRUE(state.rtsHandshake);
 }
 
@@ -149,8 +158,12 @@ TEST(SerialPortState, ByteSizeAndRawModeReachTheAttributes)
 
 TEST_F(SerialOverPty, FlowNoneClearsAHandshakeLeftOnThePort)
 {
-    auto hardware = PortSettings(pty.PortName(), SerialStopBits_One, SerialParity_None, SerialFlowControl_Hardware);
-    { SerialIOConnection first(&hardware); ASSERT_TRUE(first.IsOpen()); }
+    auto hardware = PortSettings(pty.PortName(), SerialStopBits_One, SerialParity_None,
+                                 SerialFlowControl_Hardware);
+    {
+        SerialIOConnection first(&hardware);
+        ASSERT_TRUE(first.IsOpen());
+    }
     auto none = PortSettings(pty.PortName());
     SerialIOConnection port(&none);
     ASSERT_TRUE(port.IsOpen());
@@ -163,7 +176,7 @@ TEST_F(SerialOverPty, SettersChangeTheOpenPort)
     SerialIOConnection port(&settings);
     ASSERT_TRUE(port.IsOpen());
 
-    EXPECT_TRUE(port.SetBaudRate(14400));  // no B-constant: goes through termios2
+    EXPECT_TRUE(port.SetBaudRate(14400)); // no B-constant: goes through termios2
     EXPECT_EQ(port.GetBaudRate(), 14400);
     EXPECT_TRUE(port.SetBaudRate(57600));
     termios afterBaud = LineSettingsOf(pty.SlavePath());
@@ -171,7 +184,7 @@ TEST_F(SerialOverPty, SettersChangeTheOpenPort)
     EXPECT_TRUE(port.SetStopBits(SerialStopBits_Two));
     EXPECT_TRUE(port.SetParity(SerialParity_Odd));
     EXPECT_TRUE(port.SetFlowControl(SerialFlowControl_XonXoff));
-    EXPECT_TRUE(port.SetDataBits(8)) << port.GetErrorText();  // a pty takes 8 bits only
+    EXPECT_TRUE(port.SetDataBits(8)) << port.GetErrorText(); // a pty takes 8 bits only
     EXPECT_TRUE(port.SetReadTimeout(250));
     termios t = LineSettingsOf(pty.SlavePath());
     EXPECT_NE(t.c_cflag & CSTOPB, 0u);
@@ -191,11 +204,13 @@ TEST_F(SerialOverPty, SettersChangeTheOpenPort)
 
 TEST_F(SerialOverPty, NineDataBitsFailWithAClearError)
 {
-    auto settings = PortSettings(pty.PortName(), SerialStopBits_One, SerialParity_None, SerialFlowControl_None, 9);
+    auto settings = PortSettings(pty.PortName(), SerialStopBits_One, SerialParity_None,
+                                 SerialFlowControl_None, 9);
     SerialIOConnection port(&settings);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_TRUE(port.HasError());
-    EXPECT_EQ(port.GetErrorText(), "Serial Port " + pty.PortName() + " has Error #22: Invalid argument");
+    EXPECT_EQ(port.GetErrorText(),
+              "Serial Port " + pty.PortName() + " has Error #22: Invalid argument");
 }
 
 TEST_F(SerialOverPty, SecondOpenOfABusyPortFails)
@@ -208,7 +223,7 @@ TEST_F(SerialOverPty, SecondOpenOfABusyPortFails)
     EXPECT_EQ(second.GetLastErrorCode(), EBUSY);
     EXPECT_NE(second.GetErrorText().find("Device or resource busy"), std::string::npos);
     first.Close();
-    EXPECT_TRUE(second.Reconnect());  // free again
+    EXPECT_TRUE(second.Reconnect()); // free again
 }
 
 TEST_F(SerialOverPty, ModemLineFailureClosesThePort)
@@ -223,7 +238,7 @@ TEST_F(SerialOverPty, ModemLineFailureClosesThePort)
     EXPECT_NE(port.GetLastErrorCode(), -1);
     port.ClearError();
     EXPECT_FALSE(port.SetDTR(false));
-    EXPECT_EQ(port.GetLastErrorCode(), -1);  // now the handle itself is gone
+    EXPECT_EQ(port.GetLastErrorCode(), -1); // now the handle itself is gone
 }
 
 TEST_F(SerialOverPty, EscapeFunctionsByCode)
@@ -235,7 +250,7 @@ TEST_F(SerialOverPty, EscapeFunctionsByCode)
     EXPECT_TRUE(port.EscapeFunction(SerialEscape_ClearBreak));
     EXPECT_TRUE(port.EscapeFunction(SerialEscape_SetXoff));
     EXPECT_TRUE(port.EscapeFunction(SerialEscape_SetXon));
-    EXPECT_EQ(port.Write("go", 2), 2u);  // output runs again after XON
+    EXPECT_EQ(port.Write("go", 2), 2u); // output runs again after XON
     EXPECT_EQ(pty.Read(2), (std::vector<uint8_t>{'g', 'o'}));
 
     // Output held (as by an XOFF from the device): a write that cannot finish within the
@@ -263,12 +278,14 @@ TEST_F(SerialOverPty, UnpluggedPortFailsAndClosesThenReportsInvalidHandle)
     EXPECT_FALSE(port.IsOpen());
     EXPECT_TRUE(port.HasError());
     EXPECT_EQ(port.GetLastErrorCode(), EIO);
-    EXPECT_EQ(port.GetErrorText(), "Serial Port " + pty.PortName() + " has Error #5: Input/output error");
+    EXPECT_EQ(port.GetErrorText(),
+              "Serial Port " + pty.PortName() + " has Error #5: Input/output error");
 
     port.ClearError();
     EXPECT_EQ(port.ReadByte(), -1);
     EXPECT_TRUE(port.HasError());
-    EXPECT_EQ(port.GetErrorText(), "Serial Port " + pty.PortName() + " has Error #-1: Invalid Handle");
+    EXPECT_EQ(port.GetErrorText(),
+              "Serial Port " + pty.PortName() + " has Error #-1: Invalid Handle");
     EXPECT_EQ(port.Write("x", 1), 0u);
     EXPECT_EQ(port.GetBaudRate(), 0);
 
@@ -284,11 +301,12 @@ TEST(SerialIOConnection, MissingPortNamesThePortInItsError)
     SerialIOConnection port(nullptr);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_TRUE(port.Close());
-    EXPECT_TRUE(port.Close());  // closing twice is fine
+    EXPECT_TRUE(port.Close()); // closing twice is fine
 
     EXPECT_FALSE(port.OpenWithValues("/dev/ttyUSB-none", 9600, 8, 1, 1, 1, 0));
     EXPECT_TRUE(port.HasError());
-    EXPECT_EQ(port.GetErrorText(), "Serial Port /dev/ttyUSB-none has Error #2: No such file or directory");
+    EXPECT_EQ(port.GetErrorText(),
+              "Serial Port /dev/ttyUSB-none has Error #2: No such file or directory");
     EXPECT_FALSE(port.IsValid());
 
     wxSocketIOConnectionSettings otherKind("localhost", 1);
@@ -309,9 +327,10 @@ TEST(SerialIOConnection, PortListShowsOnlyDevicesThatOpen)
     ASSERT_TRUE(usb.IsValid());
     const std::string folder = usb.Folder();
     ASSERT_EQ(symlink(usb.SlavePath().c_str(), (folder + "/rfcomm0").c_str()), 0);
-    ASSERT_EQ(symlink("/nonexistent/ttyACM9", (folder + "/ttyACM9").c_str()), 0);  // unplugged
-    ASSERT_EQ(symlink("/dev/null", (folder + "/ttyUSB7").c_str()), 0);             // not a terminal
-    ASSERT_EQ(symlink(usb.SlavePath().c_str(), (folder + "/console").c_str()), 0);  // not a serial family
+    ASSERT_EQ(symlink("/nonexistent/ttyACM9", (folder + "/ttyACM9").c_str()), 0); // unplugged
+    ASSERT_EQ(symlink("/dev/null", (folder + "/ttyUSB7").c_str()), 0);            // not a terminal
+    ASSERT_EQ(symlink(usb.SlavePath().c_str(), (folder + "/console").c_str()),
+              0); // not a serial family
 
     std::vector<SerialIOConnectionSettings*> ports;
     ASSERT_EQ(SerialIOConnection::EnumeratePorts(ports, folder), 2);
@@ -329,8 +348,8 @@ TEST(SerialIOConnection, PortListShowsOnlyDevicesThatOpen)
 
 TEST(SerialIOConnection, PortNamesSortByNumberWithinAFamily)
 {
-    std::vector<std::string> names = {"/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyS2", "/dev/ttyS1", "/dev/rfcomm1",
-                                      "/dev/ttyS", "/dev/weird"};
+    std::vector<std::string> names = {"/dev/ttyS10",  "/dev/ttyUSB0", "/dev/ttyS2", "/dev/ttyS1",
+                                      "/dev/rfcomm1", "/dev/ttyS",    "/dev/weird"};
     std::vector<std::unique_ptr<SerialIOConnectionSettings>> owned;
     std::vector<SerialIOConnectionSettings*> ports;
     for (const auto& name : names) {
@@ -342,7 +361,8 @@ TEST(SerialIOConnection, PortNamesSortByNumberWithinAFamily)
     std::vector<std::string> sorted;
     for (auto* port : ports)
         sorted.push_back(port->GetPortName());
-    EXPECT_EQ(sorted, (std::vector<std::string>{"/dev/rfcomm1", "/dev/ttyS", "/dev/ttyS1", "/dev/ttyS2",
-                                                "/dev/ttyS10", "/dev/ttyUSB0", "/dev/weird"}));
+    EXPECT_EQ(sorted,
+              (std::vector<std::string>{"/dev/rfcomm1", "/dev/ttyS", "/dev/ttyS1", "/dev/ttyS2",
+                                        "/dev/ttyS10", "/dev/ttyUSB0", "/dev/weird"}));
     EXPECT_EQ(CompareSerialPortNames(ports[2], ports[2]), 0);
 }

@@ -17,8 +17,8 @@ using fscv::test::UdpPeer;
 
 namespace {
 
-constexpr uint32_t kLoopback = 0x7F000001;         // 127.0.0.1
-constexpr uint32_t kLoopbackBroadcast = 0x7FFFFFFF;  // 127.255.255.255
+constexpr uint32_t kLoopback = 0x7F000001;          // 127.0.0.1
+constexpr uint32_t kLoopbackBroadcast = 0x7FFFFFFF; // 127.255.255.255
 
 uint32_t WaitForDatagram(UDPIOConnection& connection)
 {
@@ -110,8 +110,10 @@ TEST(UDPIOConnection, UnicastTakesDatagramsOnlyFromTheConfiguredHost)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (received.size() < 2 && std::chrono::steady_clock::now() < deadline) {
         int16_t byte = connection.ReadByte();
-        if (byte >= 0) received += char(byte);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (byte >= 0)
+            received += char(byte);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(received, "ok");
     ASSERT_TRUE(stranger.SendTo(localPort, "late"));
@@ -141,11 +143,11 @@ TEST(UDPIOConnection, LongAndEmptyDatagramsDoNotStallTheLink)
     ASSERT_TRUE(peer.SendTo(localPort, large));
     ASSERT_TRUE(peer.SendTo(localPort, ""));
     ASSERT_TRUE(peer.SendTo(localPort, "after"));
-    EXPECT_EQ(WaitForDatagram(connection), 3000u);  // its real size, past the 1024 look-ahead
+    EXPECT_EQ(WaitForDatagram(connection), 3000u); // its real size, past the 1024 look-ahead
     EXPECT_FALSE(connection.HasError());
     std::vector<uint8_t> buffer(4096);
     EXPECT_EQ(connection.Read(buffer.data(), 4096), 3000u);
-    EXPECT_EQ(WaitForDatagram(connection), 5u);  // the empty one is passed over
+    EXPECT_EQ(WaitForDatagram(connection), 5u); // the empty one is passed over
     EXPECT_EQ(connection.Read(buffer.data(), 4096), 5u);
 }
 
@@ -156,14 +158,15 @@ TEST(UDPIOConnection, BroadcastGoesToTheGivenAddressOrToAllOnes)
     UDPIOConnection toAll(&allOnes);
     ASSERT_TRUE(toAll.IsOpen()) << toAll.GetErrorText();
     sockaddr_in destination = toAll.GetDestination();
-    EXPECT_EQ(ntohl(destination.sin_addr.s_addr), 0xFFFFFFFFu);  // not sent to: checked only
+    EXPECT_EQ(ntohl(destination.sin_addr.s_addr), 0xFFFFFFFFu); // not sent to: checked only
     EXPECT_EQ(ntohs(destination.sin_port), port);
 
     // The loopback network's broadcast address reaches a socket bound to the port.
     UDPIOConnectionSettings listen("", port, UDPMode_Broadcast, kLoopbackBroadcast, true);
     UDPIOConnection listener(&listen);
     ASSERT_TRUE(listener.IsOpen()) << listener.GetErrorText();
-    UDPIOConnectionSettings loopbackBroadcast("", port, UDPMode_Broadcast, kLoopbackBroadcast, false);
+    UDPIOConnectionSettings loopbackBroadcast("", port, UDPMode_Broadcast, kLoopbackBroadcast,
+                                              false);
     UDPIOConnection sender(&loopbackBroadcast);
     ASSERT_TRUE(sender.IsOpen());
     EXPECT_EQ(sender.Write("hello all", 9), 9u) << sender.GetErrorText();
@@ -180,7 +183,9 @@ TEST(UDPIOConnection, MulticastJoinsTheGroupOnTheLoopbackInterface)
         GTEST_SKIP() << "no multicast on the loopback interface: " << member.GetErrorText();
     // Nothing may leave this host: the connection's own sends stay on loopback too.
     int ttl = 0;
-    ASSERT_EQ(setsockopt(static_cast<int>(member.GetHandle()), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl), 0);
+    ASSERT_EQ(setsockopt(static_cast<int>(member.GetHandle()), IPPROTO_IP, IP_MULTICAST_TTL, &ttl,
+                         sizeof ttl),
+              0);
 
     UdpPeer peer;
     ASSERT_TRUE(peer.SendToGroup(group, port, "to the group"));
@@ -192,7 +197,7 @@ TEST(UDPIOConnection, MulticastJoinsTheGroupOnTheLoopbackInterface)
     EXPECT_EQ(ntohs(destination.sin_port), port);
     char text[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &destination.sin_addr, text, sizeof text);
-    EXPECT_EQ(std::string(text), group);  // writes go to the group
+    EXPECT_EQ(std::string(text), group); // writes go to the group
 }
 
 TEST(UDPIOConnection, FailuresAndTheirTexts)
@@ -207,8 +212,8 @@ TEST(UDPIOConnection, FailuresAndTheirTexts)
     UDPIOConnectionSettings badMode("127.0.0.1", 7000, 7, 0, false);
     UDPIOConnection invalid(&badMode);
     EXPECT_FALSE(invalid.IsOpen());
-    EXPECT_EQ(invalid.GetErrorText(),
-              "Socket: Address = 127.0.0.1, port = 7000, type = Invalid Type #7: Error #22: Invalid Argument");
+    EXPECT_EQ(invalid.GetErrorText(), "Socket: Address = 127.0.0.1, port = 7000, type = Invalid "
+                                      "Type #7: Error #22: Invalid Argument");
 
     UDPIOConnectionSettings badGroup("not-an-address", 7000, UDPMode_Multicast, kLoopback, true);
     UDPIOConnection multicast(&badGroup);
@@ -218,7 +223,8 @@ TEST(UDPIOConnection, FailuresAndTheirTexts)
     EXPECT_FALSE(unicast.Close());
     EXPECT_EQ(unicast.GetLastErrorCode(), -1);
     EXPECT_EQ(unicast.Write("x", 1), 0u);
-    EXPECT_EQ(unicast.GetErrorText(), "Socket: Address = , port = 7000, type = Unicast: Error #-1: Invalid Socket");
+    EXPECT_EQ(unicast.GetErrorText(),
+              "Socket: Address = , port = 7000, type = Unicast: Error #-1: Invalid Socket");
 
     UdpPeer peer;
     UDPIOConnectionSettings fine("127.0.0.1", peer.Port(), UDPMode_Unicast, 0, false);
@@ -235,7 +241,8 @@ TEST(UDPIOConnection, FailuresAndTheirTexts)
 
 TEST(UDPIOConnection, ErrorCodesGiveTheSocketErrorTexts)
 {
-    struct Case {
+    struct Case
+    {
         int code;
         const char* text;
     };
@@ -248,7 +255,7 @@ TEST(UDPIOConnection, ErrorCodesGiveTheSocketErrorTexts)
         {EHOSTUNREACH, "Host unreachable"},
         {kSocketHostNotFound, "Host not found"},
         {kSocketHostNoAddress, "Valid name, no data record of requested type"},
-        {ENOENT, "Undocumented Socket Error"},  // no socket error of that kind
+        {ENOENT, "Undocumented Socket Error"}, // no socket error of that kind
     };
     for (const Case& c : cases)
         EXPECT_EQ(UDPErrorText(c.code), c.text) << "code " << c.code;

@@ -20,7 +20,8 @@ uint32_t WaitForBytes(wxSocketIOConnection& connection, uint32_t count)
 {
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     uint32_t available = 0;
-    while ((available = connection.BytesAvailable()) < count && std::chrono::steady_clock::now() < deadline)
+    while ((available = connection.BytesAvailable()) < count
+           && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return available;
 }
@@ -45,7 +46,8 @@ bool WriteUntilRefused(wxSocketIOConnection& connection)
     return !connection.IsOpen();
 }
 
-class TcpLoopback : public ::testing::Test {
+class TcpLoopback : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -69,13 +71,14 @@ TEST_F(TcpLoopback, BytesTravelBothWays)
     EXPECT_TRUE(client.WriteByte(0xFF));
     EXPECT_EQ(server.Receive(8), (std::vector<uint8_t>{0x02, 'h', 'e', 'l', 'l', 'o', 0x03, 0xFF}));
 
-    ASSERT_TRUE(server.Send("\xFF" "abc"));
+    ASSERT_TRUE(server.Send("\xFF"
+                            "abc"));
     EXPECT_EQ(WaitForBytes(client, 4), 4u);
     EXPECT_EQ(client.ReadByte(), 255);
     uint8_t buffer[8] = {};
     EXPECT_EQ(client.Read(buffer, 3), 3u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "abc");
-    EXPECT_EQ(buffer[3], 0);  // nothing is written past the bytes read
+    EXPECT_EQ(buffer[3], 0); // nothing is written past the bytes read
     EXPECT_EQ(client.GetErrorText(), "No Error");
 }
 
@@ -113,7 +116,7 @@ TEST_F(TcpLoopback, PeerCloseEndsTheConnectionAfterItsLastBytes)
     uint8_t buffer[8];
     EXPECT_EQ(client.Read(buffer, sizeof buffer), 4u);
     EXPECT_TRUE(client.IsOpen());
-    EXPECT_TRUE(WaitForPeerEnd(client));  // now the close is seen
+    EXPECT_TRUE(WaitForPeerEnd(client)); // now the close is seen
     EXPECT_FALSE(client.HasError());
     // Only a write tells a closed peer from a half-closed one.
     EXPECT_TRUE(WriteUntilRefused(client));
@@ -147,7 +150,8 @@ TEST_F(TcpLoopback, AHalfClosedPeerStillReceivesWhatIsWritten)
     EXPECT_EQ(client.Write("still there", 11), 11u);
     EXPECT_TRUE(client.WriteByte('!'));
     const std::string expected = "still there!";
-    EXPECT_EQ(server.Receive(expected.size()), std::vector<uint8_t>(expected.begin(), expected.end()));
+    EXPECT_EQ(server.Receive(expected.size()),
+              std::vector<uint8_t>(expected.begin(), expected.end()));
     EXPECT_TRUE(client.IsOpen());
 
     server.DropClient();
@@ -169,7 +173,7 @@ TEST(wxSocketIOConnection, RefusedMissingAndEmptyPeers)
     wxSocketIOConnection none(&empty);
     EXPECT_FALSE(none.IsOpen());
     EXPECT_EQ(none.GetErrorText(), "No Error");
-    EXPECT_FALSE(none.Close());  // no socket
+    EXPECT_FALSE(none.Close()); // no socket
     EXPECT_EQ(none.ReadByte(), -1);
     EXPECT_TRUE(none.HasError());
     EXPECT_EQ(none.GetErrorText(), "wxSocket  0: Error #0: NULL socket");

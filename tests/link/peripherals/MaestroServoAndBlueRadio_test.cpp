@@ -16,7 +16,8 @@ using fscv::test::PtyPair;
 
 namespace {
 
-class PeripheralOverPty : public ::testing::Test {
+class PeripheralOverPty : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -46,7 +47,8 @@ TEST_F(PeripheralOverPty, ServoTargetsGoOutAsCompactSetTargetCommands)
 {
     MaestroServo servo;
     servo.SetConnection(wrapper.get());
-    struct Case {
+    struct Case
+    {
         uint8_t channel;
         uint16_t target;
         std::vector<uint8_t> wire;
@@ -54,15 +56,17 @@ TEST_F(PeripheralOverPty, ServoTargetsGoOutAsCompactSetTargetCommands)
         {0, 0, Bytes({0x84, 0x00, 0x00, 0x00})},
         {0, 1500, Bytes({0x84, 0x00, 0x70, 0x2E})},
         {0, 4095, Bytes({0x84, 0x00, 0x7C, 0x7F})},
-        {0, 4096, Bytes({0x84, 0x00, 0x7C, 0x7F})},   // clamped, not wrapped to 0
-        {0, 65535, Bytes({0x84, 0x00, 0x7C, 0x7F})},  // clamped
+        {0, 4096, Bytes({0x84, 0x00, 0x7C, 0x7F})},  // clamped, not wrapped to 0
+        {0, 65535, Bytes({0x84, 0x00, 0x7C, 0x7F})}, // clamped
         {5, 600, Bytes({0x84, 0x05, 0x60, 0x12})},
-        {200, 2400, Bytes({0x84, 0x48, 0x00, 0x4B})},  // channel kept to 7 bits
+        {200, 2400, Bytes({0x84, 0x48, 0x00, 0x4B})}, // channel kept to 7 bits
     };
     for (const Case& c : cases) {
-        const bool sent = c.channel == 0 ? servo.SetTarget(c.target) : servo.SetTarget(c.channel, c.target);
+        const bool sent =
+            c.channel == 0 ? servo.SetTarget(c.target) : servo.SetTarget(c.channel, c.target);
         EXPECT_TRUE(sent) << c.target;
-        EXPECT_EQ(pty.Read(4, 2000), c.wire) << "channel " << int(c.channel) << " target " << c.target;
+        EXPECT_EQ(pty.Read(4, 2000), c.wire)
+            << "channel " << int(c.channel) << " target " << c.target;
     }
     servo.SetConnection(nullptr);
 }
@@ -70,11 +74,11 @@ TEST_F(PeripheralOverPty, ServoTargetsGoOutAsCompactSetTargetCommands)
 TEST_F(PeripheralOverPty, ServoReportsWritesThatFail)
 {
     MaestroServo servo;
-    EXPECT_FALSE(servo.SetTarget(1500));  // no connection: nothing sent
+    EXPECT_FALSE(servo.SetTarget(1500)); // no connection: nothing sent
     servo.SetConnection(wrapper.get());
-    pty.CloseMaster();  // the cable is pulled
+    pty.CloseMaster(); // the cable is pulled
     bool sent = true;
-    for (int i = 0; i < 3 && sent; ++i)  // the line may take a first command before failing
+    for (int i = 0; i < 3 && sent; ++i) // the line may take a first command before failing
         sent = servo.SetTarget(1500);
     EXPECT_FALSE(sent);
     EXPECT_FALSE(port->IsOpen());
@@ -91,7 +95,8 @@ TEST_F(PeripheralOverPty, RadioSendsOneCharacterPerPauseAndTheSequenceTakesOnePo
         ++pauses;
         sleptMs += ms;
         auto arrived = pty.ReadAvailable(16, 50);
-        arrivedPerPause += arrived.empty() ? std::string("|") : std::string(arrived.begin(), arrived.end());
+        arrivedPerPause +=
+            arrived.empty() ? std::string("|") : std::string(arrived.begin(), arrived.end());
     });
 
     EXPECT_TRUE(radio.SendSetupSequence());
@@ -107,7 +112,7 @@ TEST_F(PeripheralOverPty, RadioEdgeCases)
     int sleptMs = 0;
     radio.SetSleepFunction([&](int ms) { sleptMs += ms; });
 
-    EXPECT_FALSE(radio.SendSetupSequence());  // no connection: at once, no pause
+    EXPECT_FALSE(radio.SendSetupSequence()); // no connection: at once, no pause
     EXPECT_EQ(sleptMs, 0);
 
     radio.SetConnection(wrapper.get());
@@ -116,7 +121,7 @@ TEST_F(PeripheralOverPty, RadioEdgeCases)
     EXPECT_EQ(sleptMs, 100);
     EXPECT_TRUE(pty.ReadAvailable(16, 20).empty());
 
-    wrapper->Close();  // detached: writes fail, and the sequence stops at the first
+    wrapper->Close(); // detached: writes fail, and the sequence stops at the first
     sleptMs = 0;
     EXPECT_FALSE(radio.SendSetupSequence());
     EXPECT_EQ(sleptMs, 0);
@@ -136,6 +141,6 @@ TEST(BlueRadioOwnership, AnOwnedConnectionIsDeletedWhenReplaced)
     radio.TakeConnection(std::move(owned));
     EXPECT_TRUE(radio.SendSlowly("AT\r"));
     EXPECT_EQ(pty.Read(3, 2000), Bytes({'A', 'T', '\r'}));
-    radio.SetConnection(nullptr);  // deletes `owned` and its serial connection (ASan checks)
+    radio.SetConnection(nullptr); // deletes `owned` and its serial connection (ASan checks)
     EXPECT_EQ(radio.GetConnection(), nullptr);
 }

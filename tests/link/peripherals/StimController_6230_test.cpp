@@ -38,7 +38,8 @@ std::string Text(const std::vector<uint8_t>& bytes)
 }
 
 // A controller on a pseudo-terminal with a simulated controller at the master side.
-struct ControllerRig {
+struct ControllerRig
+{
     ControllerRig()
     {
         controller.GetWatchDog()->SetManualTicks(true);
@@ -65,7 +66,10 @@ TEST(StimController_6230, FiresWithTheExactDoStimFrame)
     EXPECT_EQ(rig.controller.GetCommandCount(), 18u);
     EXPECT_EQ(rig.controller.DoStim(), VornStatus_Ok);
     EXPECT_EQ(rig.simulator.GetStimCount(), 1);
-    EXPECT_EQ(Text(rig.simulator.ReceivedBytes()), "\x02" "0084" "33" "\x03");
+    EXPECT_EQ(Text(rig.simulator.ReceivedBytes()), "\x02"
+                                                   "0084"
+                                                   "33"
+                                                   "\x03");
 }
 
 TEST(StimController_6230, SetsUpAndReadsBackStimulationAndDac)
@@ -77,7 +81,11 @@ TEST(StimController_6230, SetsUpAndReadsBackStimulationAndDac)
     settings.numPulses = 10;
     settings.biphasic = 1;
     EXPECT_EQ(rig.controller.SetupStim(settings), VornStatus_Ok);
-    EXPECT_EQ(Text(rig.simulator.ReceivedBytes()), "\x02" "0082" "00640002000A01" "77" "\x03");
+    EXPECT_EQ(Text(rig.simulator.ReceivedBytes()), "\x02"
+                                                   "0082"
+                                                   "00640002000A01"
+                                                   "77"
+                                                   "\x03");
 
     StimSettings readBack;
     EXPECT_EQ(rig.controller.GetStim(&readBack), VornStatus_Ok);
@@ -103,7 +111,8 @@ TEST(StimController_6230, DisconnectedControllerSendsNothing)
 
     PtyPair missing;
     SerialIOConnectionSettings nowhere(missing.Folder() + "/no-such-port");
-    controller.Connect(std::make_unique<SerialIOConnection>(&nowhere));  // failed to open: attached anyway
+    controller.Connect(
+        std::make_unique<SerialIOConnection>(&nowhere)); // failed to open: attached anyway
     EXPECT_EQ(controller.DoStim(), VornStatus_NotConnected);
     EXPECT_TRUE(pty.ReadAvailable(64, 50).empty());
 }
@@ -169,7 +178,7 @@ TEST(StimController_6230, SilentControllerIsReconnectedAndLogged)
         ControllerRig rig;
         rig.simulator.SetMode(VornDeviceSimulator::Mode::Silent);
         for (int tick = 1; tick <= 124; ++tick)
-            rig.controller.GetWatchDog()->Tick();  // 12.4 s of ticks
+            rig.controller.GetWatchDog()->Tick(); // 12.4 s of ticks
         // Unplugged: the port's device node is gone, so the next reconnect fails.
         rig.simulator.Detach();
         rig.pty.CloseMaster();
@@ -186,5 +195,6 @@ TEST(StimController_6230, SilentControllerIsReconnectedAndLogged)
     ASSERT_NE(ok, std::string::npos) << log;
     EXPECT_NE(log.find(": Ping: Reconnecting, OK\n", ok), std::string::npos) << log;
     EXPECT_NE(log.find(": Ping: Reconnecting, Fail\n", ok), std::string::npos) << log;
-    EXPECT_NE(log.find("/ttyUSB0: Ping"), std::string::npos) << "the serial port's description: " << log;
+    EXPECT_NE(log.find("/ttyUSB0: Ping"), std::string::npos)
+        << "the serial port's description: " << log;
 }

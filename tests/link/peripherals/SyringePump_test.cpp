@@ -21,7 +21,8 @@ namespace {
 const std::string kStx(1, '\x02');
 const std::string kEtx(1, '\x03');
 
-class PumpOverPty : public ::testing::Test {
+class PumpOverPty : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -63,7 +64,8 @@ protected:
 
 TEST_F(PumpOverPty, CommandsGoOutByteForByteAndChangeThePump)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<bool()> send;
         std::string wire;
@@ -71,7 +73,8 @@ TEST_F(PumpOverPty, CommandsGoOutByteForByteAndChangeThePump)
         {"SetRate 2.5", [&] { return pump.SetRate(2.5f); }, "0 RAT  2.500 \r\n"},
         {"SetRate 0.1", [&] { return pump.SetRate(0.1f); }, "0 RAT  0.100 \r\n"},
         {"SetVolume", [&] { return pump.SetVolume(1.25f); }, "0 VOL 1.250\r\n"},
-        {"SetDirection none", [&] { return pump.SetDirection(SyringePumpDirection_None); }, "0 DIR \r\n"},
+        {"SetDirection none", [&] { return pump.SetDirection(SyringePumpDirection_None); },
+         "0 DIR \r\n"},
         {"SetDirection withdraw", [&] { return pump.SetDirection(SyringePumpDirection_Withdraw); },
          "0 DIR WDR\r\n"},
         {"Run", [&] { return pump.Run(); }, "0 RUN\r\n"},
@@ -126,19 +129,22 @@ TEST_F(PumpOverPty, NumbersUseTheCLocaleWhateverTheProcessLocale)
 
 TEST_F(PumpOverPty, RefusedShortAndGarbledRepliesGiveZero)
 {
-    struct Case {
+    struct Case
+    {
         const char* command;
         std::string reply;
         std::function<bool()> givesZero;
     } cases[] = {
         {"RAT", kStx + "00S?" + kEtx, [&] { return pump.GetRate() == 0.0f; }},
-        {"RAT", kStx + "00S" + kEtx, [&] { return pump.GetRate() == 0.0f; }},     // no room for units
-        {"RAT", kStx + "00SMH" + kEtx, [&] { return pump.GetRate() == 0.0f; }},   // units, no number
-        {"DIA", kStx + "00" + kEtx, [&] { return pump.GetDiameter() == 0.0f; }},  // shorter than 5
-        {"DIA", "00S12.45" + kEtx, [&] { return pump.GetDiameter() == 0.0f; }},   // no start-of-text
+        {"RAT", kStx + "00S" + kEtx, [&] { return pump.GetRate() == 0.0f; }},   // no room for units
+        {"RAT", kStx + "00SMH" + kEtx, [&] { return pump.GetRate() == 0.0f; }}, // units, no number
+        {"DIA", kStx + "00" + kEtx, [&] { return pump.GetDiameter() == 0.0f; }}, // shorter than 5
+        {"DIA", "00S12.45" + kEtx, [&] { return pump.GetDiameter() == 0.0f; }},  // no start-of-text
         {"DIA", kStx + "00Sabc" + kEtx, [&] { return pump.GetDiameter() == 0.0f; }},
-        {"VOL", kStx + "00SL" + kEtx, [&] { return pump.GetVolumeUnits() == SyringePumpUnits_Unknown; }},
-        {"DIR", kStx + "00S" + kEtx, [&] { return pump.GetDirection() == SyringePumpDirection_None; }},
+        {"VOL", kStx + "00SL" + kEtx,
+         [&] { return pump.GetVolumeUnits() == SyringePumpUnits_Unknown; }},
+        {"DIR", kStx + "00S" + kEtx,
+         [&] { return pump.GetDirection() == SyringePumpDirection_None; }},
     };
     for (const Case& c : cases) {
         simulator.OverrideReply(c.command, c.reply);
@@ -179,7 +185,7 @@ TEST_F(PumpOverPty, ASilentPumpGivesZeroAfterTwoSeconds)
 TEST_F(PumpOverPty, ALateReplyToASettingIsNotTakenForTheNextQuery)
 {
     simulator.SetReplyDelay(std::chrono::milliseconds(300));
-    EXPECT_TRUE(pump.SetRate(3.0f));  // waits for its own prompt
+    EXPECT_TRUE(pump.SetRate(3.0f)); // waits for its own prompt
     simulator.SetReplyDelay(std::chrono::milliseconds(0));
     EXPECT_FLOAT_EQ(pump.GetRate(), 3.0f);
 }
@@ -194,11 +200,11 @@ TEST_F(PumpOverPty, BytesBeyondTheRingAreDroppedButTheirEndStillCounts)
     flood[280] = '\x03';
     simulator.Inject(flood);
     EXPECT_TRUE(fscv::test::WaitUntil([&] { return pump.IsReplyComplete(); }));
-    EXPECT_FALSE(pump.WaitForReply());  // no end-of-text in what was kept
+    EXPECT_FALSE(pump.WaitForReply()); // no end-of-text in what was kept
 
     simulator.SetSilent(false);
     pump.SetSleepFunction(nullptr);
-    EXPECT_FLOAT_EQ(pump.GetDiameter(), 12.45f);  // the next command starts clean
+    EXPECT_FLOAT_EQ(pump.GetDiameter(), 12.45f); // the next command starts clean
 }
 
 TEST_F(PumpOverPty, AVanishedPortFailsAtOnceWithoutWaiting)
@@ -212,8 +218,10 @@ TEST_F(PumpOverPty, AVanishedPortFailsAtOnceWithoutWaiting)
     const int before = virtualMs.load();
     EXPECT_EQ(pump.GetDiameter(), 0.0f);
     EXPECT_FALSE(pump.SetRate(1.0f));
-    EXPECT_EQ(virtualMs.load(), before);  // nothing sent, so nothing waited for
-    EXPECT_EQ(pump.GetLastErrorText().rfind("Syringe Pump: could not send \"RAT  1.000 \": Serial Port ", 0), 0u)
+    EXPECT_EQ(virtualMs.load(), before); // nothing sent, so nothing waited for
+    EXPECT_EQ(pump.GetLastErrorText().rfind(
+                  "Syringe Pump: could not send \"RAT  1.000 \": Serial Port ", 0),
+              0u)
         << pump.GetLastErrorText();
 }
 
@@ -228,7 +236,7 @@ TEST(SyringePumpWithoutConnection, CommandsFailAtOnce)
     EXPECT_EQ(pump.GetDirection(), SyringePumpDirection_None);
     EXPECT_EQ(slept, 0);
     EXPECT_EQ(pump.GetLastErrorText(), "Syringe Pump: no connection");
-    EXPECT_FALSE(pump.SetVolume(std::numeric_limits<float>::quiet_NaN()));  // never sent as "nan"
+    EXPECT_FALSE(pump.SetVolume(std::numeric_limits<float>::quiet_NaN())); // never sent as "nan"
     EXPECT_EQ(pump.GetLastErrorText(), "Syringe Pump: the volume is not a number");
 }
 

@@ -40,7 +40,8 @@ VornPacket Request(uint16_t command, const std::string& payload = "")
 // A link on a socket pair whose far end is a simulated device. Tests that expect an
 // answer keep the 2 s attempt time-out, so that a reply delayed on a loaded machine is
 // not resent; tests of unanswered requests shorten it.
-struct LinkRig {
+struct LinkRig
+{
     explicit LinkRig(uint32_t timeoutMs = AsyncVorn::kDefaultTimeoutMs)
     {
         int nearEnd = -1;
@@ -69,7 +70,8 @@ struct LinkRig {
 };
 
 // Records what a handler receives.
-struct Recorder {
+struct Recorder
+{
     static void Callback(VornEvent* event)
     {
         auto* self = static_cast<Recorder*>(event->userData);
@@ -105,7 +107,10 @@ TEST(AsyncVorn, SynchronousCallGetsTheReplyOfItsCode)
     EXPECT_EQ(std::string(reply.data, reply.length), "0102000A");
     const auto frames = rig.device.Frames();
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(std::string(frames[0].bytes.begin(), frames[0].bytes.end()), "\x02" "000C" "2C" "\x03");
+    EXPECT_EQ(std::string(frames[0].bytes.begin(), frames[0].bytes.end()), "\x02"
+                                                                           "000C"
+                                                                           "2C"
+                                                                           "\x03");
 }
 
 TEST(AsyncVorn, UnansweredRequestIsSentFourTimesThenTimesOut)
@@ -138,7 +143,7 @@ TEST(AsyncVorn, GarbledRepliesAreDroppedAndTimeOut)
 
 TEST(AsyncVorn, ReplyAfterARetryCompletesTheCall)
 {
-    LinkRig rig(200);  // the first attempt must expire; later ones may, on a loaded machine
+    LinkRig rig(200); // the first attempt must expire; later ones may, on a loaded machine
     rig.device.IgnoreNext(2, 1);
     VornPacket reply;
     EXPECT_EQ(rig.link->SendAndWait(Request(2), reply, 0), VornStatus_Ok);
@@ -165,7 +170,8 @@ TEST(AsyncVorn, BytesReceivedBeforeTheCallAreDiscarded)
     VornPacket reply;
     EXPECT_EQ(rig.link->SendAndWait(Request(2), reply, 0), VornStatus_TimedOut);
     rest.join();
-    EXPECT_EQ(everything.Count(VornStatus_Ok), 0u) << "the broken-off reply was not pieced together";
+    EXPECT_EQ(everything.Count(VornStatus_Ok), 0u)
+        << "the broken-off reply was not pieced together";
 }
 
 TEST(AsyncVorn, OtherPacketsWhileWaitingGoToTheirHandlers)
@@ -241,7 +247,8 @@ TEST(AsyncVorn, SynchronousCallFromALinkCallbackIsRefused)
 {
     RunWithDeadlockGuard("SendAndWait from a callback", [] {
         LinkRig rig;
-        struct Context {
+        struct Context
+        {
             AsyncVorn* link;
             std::atomic<int> status{-1};
         } context{rig.link.get()};
@@ -296,7 +303,8 @@ TEST(AsyncVorn, ConcurrentCallersWritersAndDetachesDoNotDeadlock)
         LinkRig rig(20);
         std::atomic<bool> stop{false};
         std::atomic<int> answered{0};
-        struct Writer {
+        struct Writer
+        {
             static void Callback(VornEvent* event)
             {
                 // What a watchdog does from a callback: write while the table lock is held.

@@ -27,16 +27,18 @@ namespace {
 // watchdog only ticks when a test asks, so no Ping is mixed into the traffic. The link
 // keeps its 2 s attempt time-out, so an answer delayed on a loaded machine is never
 // taken for a lost request and resent.
-struct DeviceRig {
+struct DeviceRig
+{
     explicit DeviceRig(VornProtocolVariant variant = VornProtocol_Generic)
-        : device("Test", variant), simulator(variant)
+        : device("Test", variant),
+          simulator(variant)
     {
         device.GetWatchDog()->SetManualTicks(true);
         int nearEnd = -1;
         EXPECT_TRUE(MakeSocketPair(&nearEnd, &farEnd));
         connection = new SocketPairConnection(nearEnd);
         simulator.Attach(farEnd);
-        device.Connect(std::unique_ptr<IOConnection>(connection));  // borrowed here as `connection`
+        device.Connect(std::unique_ptr<IOConnection>(connection)); // borrowed here as `connection`
     }
     ~DeviceRig()
     {
@@ -47,12 +49,13 @@ struct DeviceRig {
 
     GenericVornDevice device;
     VornDeviceSimulator simulator;
-    SocketPairConnection* connection = nullptr;  // owned by the device
+    SocketPairConnection* connection = nullptr; // owned by the device
     int farEnd = -1;
 };
 
 // A connection whose settings are gone.
-class BareConnection : public SocketPairConnection {
+class BareConnection : public SocketPairConnection
+{
 public:
     BareConnection() : SocketPairConnection(-1) { ReleaseSettingsClone(); }
 };
@@ -81,12 +84,15 @@ TEST(VornDevice, CallsThatCannotBeSentSendNothing)
     DeviceRig rig;
     uint16_t wide = 1;
     uint8_t narrow = 1;
-    EXPECT_EQ(rig.device.SendAndWait("Set_Bias", &narrow, &wide), VornStatus_UnknownCommand) << "Sensor table only";
+    EXPECT_EQ(rig.device.SendAndWait("Set_Bias", &narrow, &wide), VornStatus_UnknownCommand)
+        << "Sensor table only";
     EXPECT_FALSE(rig.device.Send("No Such Command"));
-    EXPECT_EQ(rig.device.SendAndWait("Stream", &wide), VornStatus_BadArguments) << "a uint16 for a uint8 field";
+    EXPECT_EQ(rig.device.SendAndWait("Stream", &wide), VornStatus_BadArguments)
+        << "a uint16 for a uint8 field";
     EXPECT_EQ(rig.device.SendAndWait("Stream"), VornStatus_BadArguments) << "argument missing";
     EXPECT_FALSE(rig.device.Send("Ping", &narrow)) << "one argument too many";
-    EXPECT_EQ(rig.device.SendAndWait("Get_Dev_Type", &narrow), VornStatus_BadArguments) << "output of the wrong size";
+    EXPECT_EQ(rig.device.SendAndWait("Get_Dev_Type", &narrow), VornStatus_BadArguments)
+        << "output of the wrong size";
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_TRUE(rig.simulator.ReceivedBytes().empty());
 
@@ -142,18 +148,18 @@ TEST(VornDevice, ConnectionLifeAndDescription)
     device.Connect(std::make_unique<SocketPairConnection>(nearEnd, "port A"));
     EXPECT_EQ(device.GetConnectionDescription(), "port A");
     EXPECT_TRUE(device.GetWatchDog()->IsPingEnabled());
-    device.Connect(std::unique_ptr<IOConnection>(device.GetConnection()));  // the held connection again: kept, not deleted
+    device.Connect(std::unique_ptr<IOConnection>(
+        device.GetConnection())); // the held connection again: kept, not deleted
     EXPECT_EQ(device.GetConnectionDescription(), "port A");
 
-    device.Connect(nullptr);  // the old connection is closed and deleted
+    device.Connect(nullptr); // the old connection is closed and deleted
     EXPECT_EQ(device.GetConnection(), nullptr);
     EXPECT_FALSE(device.GetWatchDog()->IsPingEnabled());
     EXPECT_EQ(device.GetConnectionDescription(), "Not Connected");
     pollfd hangUp{farEnd, POLLIN, 0};
     ASSERT_EQ(poll(&hangUp, 1, 1000), 1);
     char byte;
-    while (::read(farEnd, &byte, 1) > 0) {
-    }
+    while (::read(farEnd, &byte, 1) > 0) {}
     EXPECT_EQ(::read(farEnd, &byte, 1), 0) << "the far end sees the near end closed";
     ::close(farEnd);
 
@@ -170,11 +176,15 @@ TEST(VornDevice, SensorVariantFramesAndStrings)
     EXPECT_EQ(rig.device.SendAndWait("Set_Gain", "10X"), VornStatus_Ok);
     const auto frames = rig.simulator.Frames();
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(std::string(frames[0].bytes.begin(), frames[0].bytes.end()), "\x02" "0200" "3D" "\x03");
+    EXPECT_EQ(std::string(frames[0].bytes.begin(), frames[0].bytes.end()), "\x02"
+                                                                           "0200"
+                                                                           "3D"
+                                                                           "\x03");
     EXPECT_EQ(frames[1].payload, "03313058");
 
     std::string report;
-    EXPECT_EQ(rig.device.SendAndWait("Data_Report", &report), VornStatus_BadReply) << "the answer has no string";
+    EXPECT_EQ(rig.device.SendAndWait("Data_Report", &report), VornStatus_BadReply)
+        << "the answer has no string";
     const std::string tooLong(256, 'x');
     EXPECT_EQ(rig.device.SendAndWait("Set_Gain", &tooLong), VornStatus_BadArguments);
 
@@ -184,7 +194,9 @@ TEST(VornDevice, SensorVariantFramesAndStrings)
     std::strcpy(packet.data, "024142");
     packet.length = 6;
     size_t next = 0;
-    EXPECT_EQ(VornDevice::ParseReply(packet, rig.device.FindCommand("Data_Report"), {&report}, &next), VornStatus_Ok);
+    EXPECT_EQ(
+        VornDevice::ParseReply(packet, rig.device.FindCommand("Data_Report"), {&report}, &next),
+        VornStatus_Ok);
     EXPECT_EQ(report, "AB");
 }
 

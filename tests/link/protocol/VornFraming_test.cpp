@@ -44,22 +44,25 @@ std::string BinaryFrame(const Bytes& raw, bool goodChecksum = true)
     return STX + "000B" + length + "00" + ETX + rawText + sum + ETX;
 }
 
-struct Parsed {
+struct Parsed
+{
     uint16_t command;
     std::string data;
 };
 
 // Plays the link: appends each chunk to a buffer, scans, drops what was used.
-class Receiver {
+class Receiver
+{
 public:
     explicit Receiver(VornProtocolVariant variant = VornProtocol_Generic) : m_variant(variant) {}
 
     void Feed(const std::string& chunk)
     {
         m_buffer.insert(m_buffer.end(), chunk.begin(), chunk.end());
-        const size_t used = ParseVornFrames(m_buffer.data(), m_buffer.size(), m_variant, [this](const VornPacket& p) {
-            packets.push_back({p.command, std::string(p.data, p.length)});
-        });
+        const size_t used = ParseVornFrames(
+            m_buffer.data(), m_buffer.size(), m_variant, [this](const VornPacket& p) {
+                packets.push_back({p.command, std::string(p.data, p.length)});
+            });
         ASSERT_LE(used, m_buffer.size());
         m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(used));
     }
@@ -93,10 +96,11 @@ VornPacket PacketOf(uint16_t command, const std::string& payload)
 
 TEST(VornFrameWriter, WritesTheExactBytesOfKnownCommands)
 {
-    EXPECT_EQ(FrameOf(PacketOf(2, "")), STX + "0002" + "3D" + ETX);     // Ping
-    EXPECT_EQ(FrameOf(PacketOf(0x84, "")), STX + "0084" + "33" + ETX);  // Do Stim
+    EXPECT_EQ(FrameOf(PacketOf(2, "")), STX + "0002" + "3D" + ETX);    // Ping
+    EXPECT_EQ(FrameOf(PacketOf(0x84, "")), STX + "0084" + "33" + ETX); // Do Stim
 
-    VornCommand setupStim("Setup Stim", 0x82, "uint16 interval;uint16 width;uint16 num_pulses;uint8 biphasic", "");
+    VornCommand setupStim("Setup Stim", 0x82,
+                          "uint16 interval;uint16 width;uint16 num_pulses;uint8 biphasic", "");
     const uint16_t interval = 100, width = 2, pulses = 10;
     const uint8_t biphasic = 1;
     setupStim.SetArgument("interval", &interval);
@@ -109,12 +113,14 @@ TEST(VornFrameWriter, WritesTheExactBytesOfKnownCommands)
 
     // Sensor: two code digits, then the payload length.
     EXPECT_EQ(FrameOf(PacketOf(2, ""), VornProtocol_Sensor), STX + "0200" + "3D" + ETX);
-    EXPECT_EQ(FrameOf(PacketOf(9, "030200"), VornProtocol_Sensor), STX + "0906030200" + ChecksumDigits("0906030200") + ETX);
+    EXPECT_EQ(FrameOf(PacketOf(9, "030200"), VornProtocol_Sensor),
+              STX + "0906030200" + ChecksumDigits("0906030200") + ETX);
 }
 
 TEST(VornFrameWriter, RefusesPacketsTheFrameHasNoRoomFor)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         VornProtocolVariant variant;
         uint16_t command;
@@ -135,14 +141,19 @@ TEST(VornFrameWriter, RefusesPacketsTheFrameHasNoRoomFor)
         EXPECT_EQ(size, c.written ? c.payloadLength + 8 : 0u) << c.what;
     }
     uint8_t small[8];
-    EXPECT_EQ(FormatVornFrame(PacketOf(2, "00"), VornProtocol_Generic, small, sizeof small), 0u) << "room";
-    EXPECT_EQ(FrameOf(PacketOf(2, "0\x03" "0")), "") << "ETX in the payload would end the frame early";
+    EXPECT_EQ(FormatVornFrame(PacketOf(2, "00"), VornProtocol_Generic, small, sizeof small), 0u)
+        << "room";
+    EXPECT_EQ(FrameOf(PacketOf(2, "0\x03"
+                                  "0")),
+              "")
+        << "ETX in the payload would end the frame early";
 }
 
 TEST(VornFrameParser, SplitAnywhereGivesTheSamePackets)
 {
-    const std::string stream = "junk" + GenericFrame("0002", "") + GenericFrame("0082", "00640002000A01") +
-                               BinaryFrame({0x02, 0x03, 0x10}) + GenericFrame("000C", "0102000A");
+    const std::string stream = "junk" + GenericFrame("0002", "")
+                             + GenericFrame("0082", "00640002000A01")
+                             + BinaryFrame({0x02, 0x03, 0x10}) + GenericFrame("000C", "0102000A");
     for (size_t first = 0; first <= stream.size(); ++first) {
         for (size_t second = first; second <= stream.size(); second += 3) {
             Receiver receiver;
@@ -163,7 +174,7 @@ TEST(VornFrameParser, SplitAnywhereGivesTheSamePackets)
 TEST(VornFrameParser, KeepsAnUnfinishedFrameFromItsStx)
 {
     Receiver receiver;
-    receiver.Feed("xx" + STX + "00");  // inside the header
+    receiver.Feed("xx" + STX + "00"); // inside the header
     EXPECT_TRUE(receiver.packets.empty());
     EXPECT_EQ(receiver.Buffered(), 3u) << "garbage dropped, the frame kept from its STX";
     receiver.Feed("843");
@@ -178,7 +189,8 @@ TEST(VornFrameParser, DropsDamagedFramesAndKeepsTheirNeighbours)
 {
     std::string altered = GenericFrame("0082", "00640002000A01");
     altered[8] = '7';
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::string damaged;
     };
@@ -210,8 +222,8 @@ TEST(VornFrameParser, DropsDamagedFramesAndKeepsTheirNeighbours)
 TEST(VornFrameParser, AnStxRestartsTheFrame)
 {
     Receiver receiver;
-    receiver.Feed(STX + STX + GenericFrame("0002", "").substr(1));  // double STX
-    receiver.Feed(STX + "0084" + "12" + GenericFrame("000C", "0102000A"));  // STX inside a frame
+    receiver.Feed(STX + STX + GenericFrame("0002", "").substr(1));         // double STX
+    receiver.Feed(STX + "0084" + "12" + GenericFrame("000C", "0102000A")); // STX inside a frame
     ASSERT_EQ(receiver.packets.size(), 2u);
     EXPECT_EQ(receiver.packets[0].command, 2);
     EXPECT_EQ(receiver.packets[1].command, 12);
@@ -236,8 +248,9 @@ TEST(VornFrameParser, BinaryPacketsCarryRawControlBytes)
 
     uint8_t frame[2100];
     const size_t size = FormatVornBinaryFrame(raw.data(), raw.size(), frame, sizeof frame);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(frame), size), BinaryFrame(raw).substr(0, 9) + ChecksumDigits("000B0008") +
-                                                                     BinaryFrame(raw).substr(11));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(frame), size), BinaryFrame(raw).substr(0, 9)
+                                                                     + ChecksumDigits("000B0008")
+                                                                     + BinaryFrame(raw).substr(11));
     EXPECT_EQ(FormatVornBinaryFrame(biggest.data(), 2048, frame, sizeof frame), 0u);
 }
 
@@ -253,7 +266,7 @@ TEST(VornFrameParser, AHugeBinaryLengthDoesNotHoldBackLaterFrames)
 TEST(VornFrameParser, SensorLengthIsTakenFromTheEtx)
 {
     Receiver receiver(VornProtocol_Sensor);
-    const std::string covered = "09FF030200";  // the length field says 255
+    const std::string covered = "09FF030200"; // the length field says 255
     receiver.Feed(STX + covered + ChecksumDigits(covered) + ETX);
     ASSERT_EQ(receiver.packets.size(), 1u);
     EXPECT_EQ(receiver.packets[0].command, 9);
@@ -287,8 +300,8 @@ TEST(VornFrameParser, ResynchronisesAfterRandomGarbage)
                 stream += c == 'B' ? 'A' : c;
             }
             char payload[16];
-            std::snprintf(payload, sizeof payload, "%04X%02X", static_cast<unsigned>(random() % 65536),
-                          static_cast<unsigned>(frame));
+            std::snprintf(payload, sizeof payload, "%04X%02X",
+                          static_cast<unsigned>(random() % 65536), static_cast<unsigned>(frame));
             expected.push_back(payload);
             stream += GenericFrame("0080", payload);
         }

@@ -25,7 +25,8 @@ using fscv::test::VornDeviceSimulator;
 
 namespace {
 
-class CountingDevice : public GenericVornDevice {
+class CountingDevice : public GenericVornDevice
+{
 public:
     CountingDevice() : GenericVornDevice("Pinged", VornProtocol_Generic) {}
     ~CountingDevice() override { Shutdown(); }
@@ -34,7 +35,8 @@ public:
 };
 
 // Log lines the watchdog writes.
-struct LogCapture {
+struct LogCapture
+{
     LogCapture()
     {
         VornWatchDogThread::SetLogFunction([this](const wxString& text, const rzHighTime&) {
@@ -55,7 +57,8 @@ struct LogCapture {
 
 // A device over a socket pair, its watchdog ticked by hand. Reconnects hand the
 // simulator the far end of a fresh pair, or fail while `reachable` is false.
-struct WatchRig {
+struct WatchRig
+{
     WatchRig(bool openAtStart = true)
     {
         device.GetWatchDog()->SetManualTicks(true);
@@ -71,7 +74,7 @@ struct WatchRig {
                 return -1;
             return fresh;
         };
-        device.Connect(std::unique_ptr<IOConnection>(connection));  // borrowed here as `connection`
+        device.Connect(std::unique_ptr<IOConnection>(connection)); // borrowed here as `connection`
     }
     ~WatchRig()
     {
@@ -106,7 +109,7 @@ struct WatchRig {
     LogCapture log;
     VornDeviceSimulator simulator;
     CountingDevice device;
-    SocketPairConnection* connection = nullptr;  // owned by the device
+    SocketPairConnection* connection = nullptr; // owned by the device
     std::vector<int> farEnds;
     std::atomic<bool> reachable{true};
     // Runs inside each reconnect (on the thread reconnecting); set it before any
@@ -132,13 +135,14 @@ TEST(VornWatchDogThread, SilentDeviceGetsBackedOffPingsThenAReconnect)
     EXPECT_EQ(pingTicks, (std::vector<int>{1, 22, 63, 124, 125}));
     EXPECT_EQ(rig.connection->reconnectCount.load(), 1);
     EXPECT_EQ(rig.device.resets.load(), 1) << "a successful reconnect resets the device";
-    EXPECT_EQ(rig.log.Lines(), std::vector<std::string>{"WatchDog of Pinged - pair: Ping: Reconnecting, OK"});
+    EXPECT_EQ(rig.log.Lines(),
+              std::vector<std::string>{"WatchDog of Pinged - pair: Ping: Reconnecting, OK"});
     EXPECT_EQ(rig.Watchdog().GetMissedPings(), 1u);
 }
 
 TEST(VornWatchDogThread, FailedReconnectIsLoggedAndTriedAgain)
 {
-    WatchRig rig(false);  // attached closed, as after a failed open
+    WatchRig rig(false); // attached closed, as after a failed open
     rig.reachable.store(false);
     for (int tick = 1; tick <= 124; ++tick)
         rig.Watchdog().Tick();
@@ -147,8 +151,9 @@ TEST(VornWatchDogThread, FailedReconnectIsLoggedAndTriedAgain)
     rig.reachable.store(true);
     for (int tick = 1; tick <= 124; ++tick)
         rig.Watchdog().Tick();
-    EXPECT_EQ(rig.log.Lines(), (std::vector<std::string>{"WatchDog of Pinged - pair: Ping: Reconnecting, Fail",
-                                                          "WatchDog of Pinged - pair: Ping: Reconnecting, OK"}));
+    EXPECT_EQ(rig.log.Lines(),
+              (std::vector<std::string>{"WatchDog of Pinged - pair: Ping: Reconnecting, Fail",
+                                        "WatchDog of Pinged - pair: Ping: Reconnecting, OK"}));
     EXPECT_TRUE(rig.connection->IsOpen());
     // Now reachable: the device answers and is pinged at every tick.
     ASSERT_TRUE(rig.TickWrote());
@@ -177,14 +182,16 @@ TEST(VornWatchDogThread, AnsweringDeviceIsPingedEveryTick)
 TEST(VornWatchDogThread, ResetOrLinkLostThenPingAnswerCallsTheResetHookOnce)
 {
     WatchRig rig;
-    auto waitFor = [](const std::function<bool()>& condition) { return fscv::test::WaitUntil(condition); };
+    auto waitFor = [](const std::function<bool()>& condition) {
+        return fscv::test::WaitUntil(condition);
+    };
     auto& watchdog = rig.Watchdog();
-    rig.simulator.SendFrame(3, "");  // the device says it was reset
+    rig.simulator.SendFrame(3, ""); // the device says it was reset
     ASSERT_TRUE(waitFor([&] { return watchdog.GetLastPacket().command == 3; }));
-    watchdog.Tick();  // sends a Ping, which the device answers
+    watchdog.Tick(); // sends a Ping, which the device answers
     EXPECT_EQ(rig.device.resets.load(), 0) << "no Ping answer yet";
     ASSERT_TRUE(waitFor([&] { return watchdog.IsResetPending(); }));
-    watchdog.Tick();  // calls the hook, and pings again
+    watchdog.Tick(); // calls the hook, and pings again
     EXPECT_EQ(rig.device.resets.load(), 1);
     // From here on only the test's own frames reach the link, so no late Ping answer
     // can take the place of the one below.
@@ -199,7 +206,7 @@ TEST(VornWatchDogThread, ResetOrLinkLostThenPingAnswerCallsTheResetHookOnce)
     ASSERT_TRUE(waitFor([&] { return watchdog.GetLastPacket().command == 3; }));
     EXPECT_EQ(rig.connection->reconnectCount.load(), 1);
     EXPECT_FALSE(watchdog.IsResetPending());
-    rig.simulator.SendFrame(2, "");  // a Ping answer
+    rig.simulator.SendFrame(2, ""); // a Ping answer
     ASSERT_TRUE(waitFor([&] { return watchdog.IsResetPending(); }));
     watchdog.Tick();
     watchdog.Tick();
@@ -218,7 +225,7 @@ TEST(VornWatchDogThread, DisablingPingKeepsTheCounters)
     WatchRig rig;
     rig.simulator.SetMode(VornDeviceSimulator::Mode::Silent);
     for (int tick = 1; tick <= 30; ++tick)
-        rig.Watchdog().Tick();  // Pings at 1 and 22
+        rig.Watchdog().Tick(); // Pings at 1 and 22
     const uint32_t missed = rig.Watchdog().GetMissedPings();
     const uint32_t elapsed = rig.Watchdog().GetPingElapsed();
     EXPECT_EQ(missed, 2u);
@@ -257,7 +264,8 @@ TEST(VornWatchDogThread, DisconnectDuringTicksNeverUsesADeletedConnection)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             // Silent: TimedOut, or NotConnected once a failed reconnect has closed it.
             const VornStatus status = device.SendAndWait("Ping");
-            EXPECT_TRUE(status == VornStatus_TimedOut || status == VornStatus_NotConnected) << status;
+            EXPECT_TRUE(status == VornStatus_TimedOut || status == VornStatus_NotConnected)
+                << status;
         }
         device.Disconnect();
         stop.store(true);

@@ -20,10 +20,13 @@
 namespace glscene {
 
 // A filled rectangle in the z = depth plane; its bounds are the rectangle.
-class Quad : public kglRenderableObject {
+class Quad : public kglRenderableObject
+{
 public:
-    Quad(float x0, float y0, float x1, float y1, float depth = 0.0f, const kglColor& c = kglColors::Red)
-        : kglRenderableObject("Quad"), z(depth)
+    Quad(float x0, float y0, float x1, float y1, float depth = 0.0f,
+         const kglColor& c = kglColors::Red)
+        : kglRenderableObject("Quad"),
+          z(depth)
     {
         bounds = kglBox(x0, y0, depth, x1, y1, depth);
         autoscale = true;
@@ -42,7 +45,8 @@ public:
 };
 
 // A display-list rectangle that counts its compilations.
-class CountingQuad : public kglDisplayListObject {
+class CountingQuad : public kglDisplayListObject
+{
 public:
     CountingQuad(float x0, float y0, float x1, float y1) : kglDisplayListObject("CountingQuad")
     {
@@ -65,8 +69,8 @@ public:
 
 inline bool IsColour(const wxImage& image, int x, int y, int r, int g, int b)
 {
-    return std::abs(image.GetRed(x, y) - r) < 8 && std::abs(image.GetGreen(x, y) - g) < 8 &&
-           std::abs(image.GetBlue(x, y) - b) < 8;
+    return std::abs(image.GetRed(x, y) - r) < 8 && std::abs(image.GetGreen(x, y) - g) < 8
+        && std::abs(image.GetBlue(x, y) - b) < 8;
 }
 
 // Pixels in [x0, x1) x [y0, y1) (image rows, top first) that are not white.
@@ -94,7 +98,8 @@ inline void SavePlotPng(const wxImage& image, const char* name)
 }
 
 // A frame with one canvas of a fixed drawable size at the top-left of a panel.
-class CanvasTest : public ::testing::Test {
+class CanvasTest : public ::testing::Test
+{
 protected:
     void Build(int width = 200, int height = 100)
     {
@@ -103,9 +108,10 @@ protected:
         canvas = new kgl_wxGLCanvas(panel, wxSize(width, height), "canvas");
         canvas->SetClientSize(width, height);
         ASSERT_TRUE(fscv::test::ShowAndWait(frame));
-        ASSERT_TRUE(fscv::test::PumpUntil(
-            [&] { return canvas->sizeWidth == width && canvas->sizeHeight == height; }))
-            << canvas->sizeWidth << " x " << canvas->sizeHeight;
+        ASSERT_TRUE(fscv::test::PumpUntil([&] {
+            return canvas->sizeWidth == width && canvas->sizeHeight == height;
+        })) << canvas->sizeWidth
+            << " x " << canvas->sizeHeight;
     }
     // The tests' renderables live on their stacks and are gone by now: empty
     // the scene before the frame gets a chance to repaint.

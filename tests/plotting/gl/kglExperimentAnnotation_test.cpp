@@ -44,7 +44,9 @@ TEST(kglExperimentAnnotation, FreshObjectIsAnEmptyAnnotationOfNow)
 TEST(kglExperimentAnnotation, PoolObjectsDoNotConsumeDatabaseIds)
 {
     ExperimentAnnotationRecord::ResetUniqueIdCounter(40);
-    { kglExperimentAnnotation pooled; }
+    {
+        kglExperimentAnnotation pooled;
+    }
     EXPECT_EQ(ExperimentAnnotationRecord::NextUniqueId(), 41);
 }
 
@@ -103,7 +105,7 @@ TEST(kglExperimentAnnotationGroup, ClearedObjectsAreReusedInSlotOrder)
     EXPECT_FLOAT_EQ(slot0->startLine.position.x, 8.0f);
     EXPECT_FALSE(group.GetAnnotation(1)->IsVisible());
     EXPECT_FALSE(group.GetAnnotation(2)->IsVisible());
-    EXPECT_EQ(group.GetChildCount(), 3u);  // no new objects
+    EXPECT_EQ(group.GetChildCount(), 3u); // no new objects
 }
 
 TEST(kglExperimentAnnotationGroup, PoolGrowsAtThe128thAnnotation)
@@ -140,7 +142,7 @@ TEST(kglExperimentAnnotationGroup, OriginViewportAndColourReachTheAnnotations)
     EXPECT_FLOAT_EQ(group.GetAnnotation(0)->startLine.position.x, 4.5f);
     EXPECT_FLOAT_EQ(group.GetAnnotation(1)->endLine.position.x, 34.5f);
 
-    auto* fakeViewport = reinterpret_cast<kglViewport*>(0x10);  // only compared
+    auto* fakeViewport = reinterpret_cast<kglViewport*>(0x10); // only compared
     group.SetViewport(fakeViewport);
     EXPECT_EQ(group.GetAnnotation(1)->label.viewport, fakeViewport);
     group.SetColor(kglColors::Red);

@@ -32,16 +32,18 @@ TEST(kglGradientColor, BlendsBetweenStopsAndClampsOutside)
     gradient.AddStop(0.0f, kglColor(1, 0, 0, 1));
     gradient.AddStop(1.0f, kglColor(0, 1, 0, 1));
     gradient.SortStops();
-    struct Case { float value; float r, g, b, a; };
+    struct Case
+    {
+        float value;
+        float r, g, b, a;
+    };
     const Case cases[] = {
-        {-5.0f, 1, 0, 0, 1},    // below the first stop
-        {0.0f, 1, 0, 0, 1},     // on a stop: exactly its colour
-        {0.25f, 0.75f, 0.25f, 0, 1},
-        {1.0f, 0, 1, 0, 1},
-        {1.5f, 0, 0.5f, 0.5f, 0.5f},
-        {2.0f, 0, 0, 1, 0},     // at the last position
-        {9.0f, 0, 0, 1, 0},     // beyond it
-        {NAN, 0, 0, 1, 0},      // NaN compares false everywhere: the last colour
+        {-5.0f, 1, 0, 0, 1}, // below the first stop
+        {0.0f, 1, 0, 0, 1},  // on a stop: exactly its colour
+        {0.25f, 0.75f, 0.25f, 0, 1}, {1.0f, 0, 1, 0, 1},
+        {1.5f, 0, 0.5f, 0.5f, 0.5f}, {2.0f, 0, 0, 1, 0}, // at the last position
+        {9.0f, 0, 0, 1, 0},                              // beyond it
+        {NAN, 0, 0, 1, 0}, // NaN compares false everywhere: the last colour
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -61,16 +63,20 @@ TEST(kglGradientColor, DefaultGradientOfUnitRange)
 {
     const kglGradientColor gradient = MakeDefaultGradient(1.0f, 0.0f);
     ASSERT_EQ(gradient.GetStopCount(), 9u);
-    struct Case { float value; float r, g, b; };
+    struct Case
+    {
+        float value;
+        float r, g, b;
+    };
     const Case cases[] = {
-        {0.5f, 1, 0, 1},           // magenta at the middle
-        {0.4999f, 0.5f, 0.25f, 0.1f},  // brown just below it
-        {1.0f, 0, 1, 0},           // green at a
-        {1.5f, 1, 1, 1},           // white above
-        {-0.5f, 1, 1, 1},          // white below
-        {0.0f, 0, 0, 1},           // blue at b
-        {1.0f / 3.0f, 1, 1, 0},    // yellow at the lower third
-        {2.0f / 3.0f, 0, 1, 1},    // cyan at the upper third
+        {0.5f, 1, 0, 1},              // magenta at the middle
+        {0.4999f, 0.5f, 0.25f, 0.1f}, // brown just below it
+        {1.0f, 0, 1, 0},              // green at a
+        {1.5f, 1, 1, 1},              // white above
+        {-0.5f, 1, 1, 1},             // white below
+        {0.0f, 0, 0, 1},              // blue at b
+        {1.0f / 3.0f, 1, 1, 0},       // yellow at the lower third
+        {2.0f / 3.0f, 0, 1, 1},       // cyan at the upper third
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -137,12 +143,15 @@ TEST(GradientColorArray, LooksUpByteColours)
     // Sorted on every addition.
     EXPECT_EQ(reinterpret_cast<GradientColor*>(array->data)[0].position, 0.0f);
 
-    struct Case { float value; wxColour colour; };
+    struct Case
+    {
+        float value;
+        wxColour colour;
+    };
     const Case cases[] = {
-        {-1.0f, wxColour(255, 0, 0, 200)},
-        {0.0f, wxColour(255, 0, 0, 200)},  // exact stop
-        {0.5f, wxColour(127, 0, 127, 150)},  // channels truncated
-        {1.0f, wxColour(0, 0, 255, 100)},  // exact last stop
+        {-1.0f, wxColour(255, 0, 0, 200)},  {0.0f, wxColour(255, 0, 0, 200)}, // exact stop
+        {0.5f, wxColour(127, 0, 127, 150)},                                   // channels truncated
+        {1.0f, wxColour(0, 0, 255, 100)},                                     // exact last stop
         {2.0f, wxColour(0, 0, 255, 100)},
     };
     for (const Case& c : cases) {

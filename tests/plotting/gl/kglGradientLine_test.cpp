@@ -85,7 +85,7 @@ TEST(kglGradientLine, PointLimitDropsTheOldestButKeepsItsBounds)
     ASSERT_EQ(line.GetPointCount(), 5000u);
     EXPECT_EQ(line.GetPoint(0).x, 1.0f);
     EXPECT_EQ(line.GetPoint(4999).x, 5000.0f);
-    EXPECT_FLOAT_EQ(line.bounds.min.x, 0.0f);  // never narrowed
+    EXPECT_FLOAT_EQ(line.bounds.min.x, 0.0f); // never narrowed
     EXPECT_DOUBLE_EQ(line.valueMin, 0.0);
 
     kglGradientLine unlimited;
@@ -100,7 +100,7 @@ TEST(kglGradientLine, SetPointsTakesTheShorterStoreAndResets)
     for (int i = 0; i < 10; ++i)
         xs.AppendReal(i * 0.5);
     for (int i = 0; i < 7; ++i)
-        ys.Append(Complex{double(-i), 99.0});  // imaginary parts are ignored
+        ys.Append(Complex{double(-i), 99.0}); // imaginary parts are ignored
     kglGradientLine line;
     line.AddPoint(-100.0, -100.0, -100.0, -100.0);
     line.SetPoints(xs, ys);
@@ -170,15 +170,15 @@ TEST(kglGradientQuads, BoundsFollowTheSecondShownLine)
     EXPECT_TRUE(strip.autoscale);
     EXPECT_TRUE(strip.UpdateBounds());
     ExpectBox(strip.bounds, 0, 10, 0, 4, 14, 0);
-    EXPECT_EQ(strip.QuadCount(), 2u);  // 3 and 5 points: 2 quads
+    EXPECT_EQ(strip.QuadCount(), 2u); // 3 and 5 points: 2 quads
 
     second->Hide();
     EXPECT_FALSE(strip.UpdateBounds());
-    ExpectBox(strip.bounds, 0, 0, 0, 2, 2, 0);  // the first line's
+    ExpectBox(strip.bounds, 0, 0, 0, 2, 2, 0); // the first line's
     EXPECT_EQ(strip.QuadCount(), 0u);
     first->Hide();
     EXPECT_FALSE(strip.UpdateBounds());
-    ExpectBox(strip.bounds, 0, 0, 0, 2, 2, 0);  // unchanged
+    ExpectBox(strip.bounds, 0, 0, 0, 2, 2, 0); // unchanged
 
     kglGradientQuads none(nullptr, nullptr);
     none.bounds = kglBox(1, 1, 1, 2, 2, 2);
@@ -202,7 +202,7 @@ TEST(kglGradientSurface, StripsJoinConsecutiveLines)
     surface.stripLineWidth = 2.5f;
 
     surface.AppendLine(lines[0].get());
-    EXPECT_EQ(surface.GetStripCount(), 0u);  // the first line makes no strip
+    EXPECT_EQ(surface.GetStripCount(), 0u); // the first line makes no strip
     ExpectBox(surface.bounds, 0, 0, 0, 0, 0, 0);
     surface.AppendLine(lines[1].get());
     ASSERT_EQ(surface.GetStripCount(), 1u);
@@ -240,9 +240,9 @@ TEST(kglGradientSurface, StripsJoinConsecutiveLines)
     EXPECT_EQ(surface.GetStripCount(), 0u);
     EXPECT_EQ(surface.group.GetChildCount(), 0u);
     ExpectBox(surface.bounds, 0, 0, 0, 0, 0, 0);
-    EXPECT_DOUBLE_EQ(surface.valueMax, 32.0);  // the range is kept
+    EXPECT_DOUBLE_EQ(surface.valueMax, 32.0); // the range is kept
     surface.AppendLine(lines[1].get());
-    EXPECT_EQ(surface.GetStripCount(), 0u);  // again no strip after Clear
+    EXPECT_EQ(surface.GetStripCount(), 0u); // again no strip after Clear
     surface.AppendLine(lines[2].get());
     EXPECT_EQ(surface.GetStripCount(), 1u);
     surface.UpdateBounds();
@@ -290,7 +290,8 @@ TEST(kglGradientLine, AppendPointsEndsExactlyAsAddPointDoes)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<double> values;
         int pointsBefore;
@@ -384,7 +385,7 @@ TEST(kglGradientLine, AppendPointsMatchesOneAddPointPerPoint)
     bulk.pointLimit = single.pointLimit = 3;
     const uint32_t before = bulk.GetRevision();
     bulk.AppendPoints(xs, ys, zs, values, 4);
-    EXPECT_EQ(bulk.GetRevision(), before + 1);  // one invalidation for the pass
+    EXPECT_EQ(bulk.GetRevision(), before + 1); // one invalidation for the pass
     for (int i = 0; i < 4; ++i)
         single.AddPoint(xs[i], ys[i], zs[i], values[i]);
     ASSERT_EQ(bulk.GetPointCount(), 3u);

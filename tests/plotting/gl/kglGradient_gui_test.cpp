@@ -35,7 +35,8 @@ kglGradientColor RedToGreen()
     return gradient;
 }
 
-class GradientDrawingTest : public CanvasTest {
+class GradientDrawingTest : public CanvasTest
+{
 protected:
     void SetUp() override
     {
@@ -106,7 +107,7 @@ TEST_F(GradientDrawingTest, PointsAreDrawnWhenAsked)
     const wxImage shot = canvas->GetScreenshot();
     EXPECT_TRUE(Reddish(shot, 2.0, 2.0));
     EXPECT_TRUE(Greenish(shot, 8.0, 2.0));
-    EXPECT_TRUE(IsColour(shot, Column(5.0), Row(2.0), 255, 255, 255));  // no line between
+    EXPECT_TRUE(IsColour(shot, Column(5.0), Row(2.0), 255, 255, 255)); // no line between
 }
 
 TEST_F(GradientDrawingTest, StripFillsBetweenTwoLinesUpToTheShorter)
@@ -146,7 +147,7 @@ TEST_F(GradientDrawingTest, StripRebuildsWhileAWorkerFillsItsLines)
     kglGradientLine bottom, top;
     bottom.gradient = &gradient;
     top.gradient = &gradient;
-    bottom.pointLimitOn = true;  // trimming leaves the ring wrapped
+    bottom.pointLimitOn = true; // trimming leaves the ring wrapped
     bottom.pointLimit = 300;
     kglGradientQuads strip(&bottom, &top);
     canvas->AddRenderable(&strip);
@@ -194,7 +195,7 @@ TEST_F(GradientDrawingTest, SurfaceDrawsItsStripsUntilCleared)
     wxImage shot = canvas->GetScreenshot();
     EXPECT_TRUE(Reddish(shot, 5.0, 0.6));
     EXPECT_TRUE(Greenish(shot, 5.0, 4.4));
-    EXPECT_TRUE(IsColour(shot, Column(1.0), Row(2.5), 255, 255, 255));  // before the first sweep
+    EXPECT_TRUE(IsColour(shot, Column(1.0), Row(2.5), 255, 255, 255)); // before the first sweep
     EXPECT_NEAR(InkIn(shot, 0, 0, 200, 100), 120 * 80, 300);
 
     // Points instead of quads: far less ink.
@@ -246,8 +247,8 @@ TEST_F(GradientDrawingTest, ConstantLinesSpanTheWholeView)
     vertical.SetValue(6.0, 99.0);
     EXPECT_FLOAT_EQ(float(vertical.GetValue()), 6.0f);
     vertical.orientation = kglConstantLine::kAlongZ;
-    vertical.SetValue(1.0, 1.0);  // stores nothing, still announces
-    EXPECT_EQ(events, 0);  // queued, not sent at once
+    vertical.SetValue(1.0, 1.0); // stores nothing, still announces
+    EXPECT_EQ(events, 0);        // queued, not sent at once
     EXPECT_TRUE(fscv::test::PumpUntil([&] { return events == 2; }));
     vertical.notifyHandler = nullptr;
 }
@@ -266,7 +267,7 @@ TEST_F(GradientDrawingTest, MovableLineIsPickedAndFollowsItsSlideTool)
 
     ASSERT_TRUE(kglContext::MakeCurrent(canvas));
     EXPECT_EQ(canvas->viewport.PickObject(Column(5.0), Row(2.5)), &line);
-    EXPECT_EQ(canvas->viewport.PickObject(Column(8.0), Row(2.5)), nullptr);  // not pickable
+    EXPECT_EQ(canvas->viewport.PickObject(Column(8.0), Row(2.5)), nullptr); // not pickable
 
     line.slideTool.SetViewport(&canvas->viewport);
     wxMouseEvent press(wxEVT_LEFT_DOWN);
@@ -284,7 +285,7 @@ TEST_F(GradientDrawingTest, BandsShadeTheirIntervalAndAreNeverPicked)
 {
     kglVerticalBand vertical(2.0, 4.0, 0.0);
     vertical.SetColor(kglColor(1, 0, 0, 0.5f));
-    vertical.pickable = true;  // even so, not drawn in a pick pass
+    vertical.pickable = true; // even so, not drawn in a pick pass
     kglHorizontalBand horizontal(3.5, 4.5, 0.0);
     horizontal.SetColor(kglColors::Blue);
     // Drawn after the band's dotted outline: must come out solid.
@@ -333,7 +334,7 @@ TEST_F(GradientDrawingTest, GridDrawsOnlyWithAViewport)
     const wxImage dotted = canvas->GetScreenshot();
     const int ink = InkIn(dotted, 0, Row(2.0) - 1, 200, Row(2.0) + 2);
     EXPECT_GT(ink, 60);
-    EXPECT_LT(ink, 140);  // 0xAAAA: every other pixel
+    EXPECT_LT(ink, 140); // 0xAAAA: every other pixel
 }
 
 TEST_F(GradientDrawingTest, AnnotationShowsItsIntervalAndHidesAfterClear)

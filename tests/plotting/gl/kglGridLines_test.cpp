@@ -79,8 +79,8 @@ TEST(kglGridLines, DegenerateStepsDrawNothingInsteadOfLooping)
     EXPECT_TRUE(kglGridLines::GridPositions(zeroStep, 0, 1, 0.01).empty());
     EXPECT_TRUE(kglGridLines::GridPositions(nanStep, 0, 1, 0.01).empty());
     EXPECT_TRUE(kglGridLines::GridPositions(noDivisions, 0, 1, 0.01).empty());
-    EXPECT_TRUE(kglGridLines::GridPositions(Style(2), 3, 3, 0.01).empty());  // hi == lo
-    EXPECT_TRUE(kglGridLines::GridPositions(tiny, 0, 1, 0.01).empty());      // too many lines
+    EXPECT_TRUE(kglGridLines::GridPositions(Style(2), 3, 3, 0.01).empty()); // hi == lo
+    EXPECT_TRUE(kglGridLines::GridPositions(tiny, 0, 1, 0.01).empty());     // too many lines
     EXPECT_TRUE(kglGridLines::GridPositions(Style(0), 0, 1, 0.0).empty());
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_TRUE(kglGridLines::GridPositions(Style(3), 0, inf, 0.01).empty());
@@ -102,7 +102,12 @@ TEST(kglConstantLine, SpansTheViewOnTheAxisOfItsOrientation)
     EXPECT_FLOAT_EQ(line.label.scale, 0.1f);
     EXPECT_EQ(line.label.anchor, 0);
 
-    struct Case { uint8_t orientation; double from[3], to[3]; double value; };
+    struct Case
+    {
+        uint8_t orientation;
+        double from[3], to[3];
+        double value;
+    };
     const Case cases[] = {
         {0, {0, 3, 0.5}, {10, 3, 0.5}, 3.0},
         {1, {2, -1, 0.5}, {2, 5, 0.5}, 2.0},
@@ -124,7 +129,7 @@ TEST(kglConstantLine, SpansTheViewOnTheAxisOfItsOrientation)
 TEST(kglConstantLine, SetValueChangesOnlyTheOrientationsCoordinate)
 {
     kglConstantLine line(kglPoint(1, 1, 1));
-    line.SetValue(4.0, 9.0);  // vertical: x only
+    line.SetValue(4.0, 9.0); // vertical: x only
     EXPECT_EQ(line.position.x, 4.0f);
     EXPECT_EQ(line.position.y, 1.0f);
     line.orientation = kglConstantLine::kHorizontal;

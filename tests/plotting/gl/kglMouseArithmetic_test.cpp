@@ -16,8 +16,8 @@ TEST(MouseArithmetic, PanMovesTheViewAgainstThePointer)
     double dx = 0, dy = 0;
     // 10 pixels right, 4 pixels down, 0.04 units per pixel on both axes.
     PanOffset(100, 50, 110, 54, 0.04, 0.04, &dx, &dy);
-    EXPECT_NEAR(dx, -0.4, 1e-12);  // the view goes left, the content right
-    EXPECT_NEAR(dy, 0.16, 1e-12);  // pointer down: the view goes up
+    EXPECT_NEAR(dx, -0.4, 1e-12); // the view goes left, the content right
+    EXPECT_NEAR(dy, 0.16, 1e-12); // pointer down: the view goes up
     PanOffset(7, 7, 7, 7, 1.0, 1.0, &dx, &dy);
     EXPECT_EQ(dx, 0.0);
     EXPECT_EQ(dy, 0.0);
@@ -25,13 +25,14 @@ TEST(MouseArithmetic, PanMovesTheViewAgainstThePointer)
 
 TEST(MouseArithmetic, ClickZoomRanges)
 {
-    struct Case {
+    struct Case
+    {
         double centre, extent, factor, lo, hi;
     } cases[] = {
-        {4, 8, 0.25, 2, 6},    // zoom in: half the width about the click
-        {4, 8, 1.0, -4, 12},   // zoom out: twice the width
+        {4, 8, 0.25, 2, 6},  // zoom in: half the width about the click
+        {4, 8, 1.0, -4, 12}, // zoom out: twice the width
         {0, 2, 0.25, -0.5, 0.5},
-        {-3, 0, 1.0, -3, -3},  // a degenerate view stays degenerate (the viewport refuses it)
+        {-3, 0, 1.0, -3, -3}, // a degenerate view stays degenerate (the viewport refuses it)
     };
     for (const Case& c : cases) {
         double lo = 0, hi = 0;
@@ -54,13 +55,14 @@ TEST(MouseArithmetic, ConstantLineLimits)
     EXPECT_NEAR(x, 2.0, 1e-12);
     EXPECT_NEAR(y, 3.3, 1e-12);
 
-    struct Case {
+    struct Case
+    {
         int x, y;
         bool vertical, horizontal, allowed;
     } cases[] = {
-        {100, 50, true, false, true},  {0, 50, true, false, false},   {100, 4, true, false, false},
-        {195, 50, true, false, true},  {196, 50, true, false, false},  // within 4 px of the right
-        {196, 50, false, true, true},  {100, 95, false, true, true},  {100, 96, false, true, false},
+        {100, 50, true, false, true}, {0, 50, true, false, false},   {100, 4, true, false, false},
+        {195, 50, true, false, true}, {196, 50, true, false, false}, // within 4 px of the right
+        {196, 50, false, true, true}, {100, 95, false, true, true},  {100, 96, false, true, false},
         {100, 96, true, false, true},
     };
     for (const Case& c : cases)
@@ -119,7 +121,7 @@ TEST(AxisTicks, TicksAndPixelsOfTheStrip)
     const double values[] = {-0.5, 0.0, 0.5, 1.0};
     for (size_t i = 0; i < 4; ++i)
         EXPECT_NEAR(ticks[i].value, values[i], 1e-12);
-    EXPECT_NEAR(ticks[0].pixel, -20, 1);  // outside the strip (truncated toward zero)
+    EXPECT_NEAR(ticks[0].pixel, -20, 1); // outside the strip (truncated toward zero)
     EXPECT_EQ(ticks[1].pixel, 80);
 
     // Reversed, equal, infinite and NaN ends draw nothing; huge ends do not hang.

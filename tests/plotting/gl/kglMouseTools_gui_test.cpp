@@ -28,7 +28,8 @@ wxMouseEvent Mouse(wxEventType type, int x, int y, bool leftDown = false, bool r
     return event;
 }
 
-class ToolTest : public CanvasTest {
+class ToolTest : public CanvasTest
+{
 protected:
     void SetUp() override
     {
@@ -67,7 +68,8 @@ TEST_F(ToolTest, ToolsWithoutViewportIgnoreEverything)
     kgl_wxMouseToolBar toolbar(panel, "tools");
     kgl_wxMouseBallRotation ball;
     kgl_wxMouseSlideConstantLine slide;
-    std::vector<kgl_wxMouseHandler*> tools(std::begin(toolbar.handlers), std::end(toolbar.handlers));
+    std::vector<kgl_wxMouseHandler*> tools(std::begin(toolbar.handlers),
+                                           std::end(toolbar.handlers));
     tools.push_back(&ball);
     tools.push_back(&slide);
     for (kgl_wxMouseHandler* tool : tools) {
@@ -90,7 +92,8 @@ TEST_F(ToolTest, ClickZoomsAboutThePointer)
     kgl_wxMouseZoomOut zoomOut;
     kgl_wxMouseXZoomOut xZoomOut;
     kgl_wxMouseYZoomOut yZoomOut;
-    struct Case {
+    struct Case
+    {
         kgl_wxMouseHandler* tool;
         double x0, x1, y0, y1;
     } cases[] = {
@@ -102,7 +105,7 @@ TEST_F(ToolTest, ClickZoomsAboutThePointer)
     for (const Case& c : cases) {
         canvas->SetViewBox(kglBox(0, 0, -50000, 8, 4, 50000));
         canvas->SetMouseHandler(c.tool);
-        Click(100, 50);  // the centre of the view
+        Click(100, 50); // the centre of the view
         ExpectView(c.x0, c.x1, c.y0, c.y1, c.tool->GetName());
         EXPECT_FALSE(c.tool->IsVisible() && c.tool == &zoomIn);
     }
@@ -119,21 +122,21 @@ TEST_F(ToolTest, BandAndBoxZoom)
     EXPECT_FALSE(xBand.IsVisible());
 
     canvas->SetViewBox(kglBox(0, 0, -50000, 8, 4, 50000));
-    Drag(60, 20, 60, 80);  // released at its own x
+    Drag(60, 20, 60, 80); // released at its own x
     ExpectView(0, 8, 0, 4, "band without width");
     EXPECT_FALSE(xBand.IsVisible());
-    Drag(60, 20, 260, 20);  // released outside the canvas
+    Drag(60, 20, 260, 20); // released outside the canvas
     ExpectView(0, 8, 0, 4, "band released outside");
 
     kgl_wxMouseYZoomIn yBand;
     canvas->SetMouseHandler(&yBand);
-    Drag(10, 25, 190, 75);  // rows 25 and 75 are y 3 and 1
+    Drag(10, 25, 190, 75); // rows 25 and 75 are y 3 and 1
     ExpectView(0, 8, 1, 3, "y band");
 
     kgl_wxMouseBoxZoom box;
     canvas->SetViewBox(kglBox(0, 0, -50000, 8, 4, 50000));
     canvas->SetMouseHandler(&box);
-    Drag(50, 40, 150, 40);  // purely horizontal
+    Drag(50, 40, 150, 40); // purely horizontal
     ExpectView(0, 8, 0, 4, "flat box");
     Drag(50, 75, 150, 25);
     ExpectView(2, 6, 1, 3, "box");
@@ -163,12 +166,12 @@ TEST_F(ToolTest, PanFollowsThePointer)
     canvas->SetMouseHandler(&pan);
     EXPECT_EQ(pan.GetToolCursor().IsOk(), true);
     Send(Mouse(wxEVT_LEFT_DOWN, 100, 50, true));
-    Send(Mouse(wxEVT_MOTION, 110, 50, true));  // 10 pixels right = 0.4 units
+    Send(Mouse(wxEVT_MOTION, 110, 50, true)); // 10 pixels right = 0.4 units
     ExpectView(-0.4, 7.6, 0, 4, "pan right");
-    Send(Mouse(wxEVT_MOTION, 110, 40, true));  // 10 pixels up = 0.4 units
+    Send(Mouse(wxEVT_MOTION, 110, 40, true)); // 10 pixels up = 0.4 units
     ExpectView(-0.4, 7.6, -0.4, 3.6, "pan up");
     Send(Mouse(wxEVT_LEFT_UP, 110, 40));
-    Send(Mouse(wxEVT_MOTION, 150, 90));  // no button: nothing
+    Send(Mouse(wxEVT_MOTION, 150, 90)); // no button: nothing
     ExpectView(-0.4, 7.6, -0.4, 3.6, "hover");
 }
 
@@ -179,10 +182,10 @@ TEST_F(ToolTest, RotationsTurnTheSceneTransform)
     kgl_wxMouseRotateZ rz;
     kglTransform& scene = canvas->viewport.sceneTransform;
     canvas->SetMouseHandler(&rx);
-    Drag(100, 80, 100, 50);  // 30 pixels up
+    Drag(100, 80, 100, 50); // 30 pixels up
     EXPECT_FLOAT_EQ(scene.firstRotation.angle, 30.0f);
     canvas->SetMouseHandler(&ry);
-    Drag(100, 50, 80, 50);  // 20 pixels left
+    Drag(100, 50, 80, 50); // 20 pixels left
     EXPECT_FLOAT_EQ(scene.secondRotation.angle, 20.0f);
     canvas->SetMouseHandler(&rz);
     Drag(100, 50, 100, 60);
@@ -213,10 +216,10 @@ TEST_F(ToolTest, PickerHandsTheLineToItsSlidingTool)
 
     kgl_wxMousePicker picker;
     canvas->SetMouseHandler(&picker);
-    Send(Mouse(wxEVT_MOTION, 20, 50));  // far from the line
+    Send(Mouse(wxEVT_MOTION, 20, 50)); // far from the line
     EXPECT_EQ(picker.pickedObject, nullptr);
     EXPECT_EQ(picker.lastHits, 0);
-    Send(Mouse(wxEVT_MOTION, 100, 50));  // on the line (x = 4)
+    Send(Mouse(wxEVT_MOTION, 100, 50)); // on the line (x = 4)
     EXPECT_GT(picker.lastHits, 0);
     EXPECT_EQ(picker.pickedObject, &line);
     EXPECT_EQ(picker.objectTool, &slide);
@@ -227,7 +230,7 @@ TEST_F(ToolTest, PickerHandsTheLineToItsSlidingTool)
     EXPECT_NEAR(line.GetValue(), 4.0, 1e-6);
     Send(Mouse(wxEVT_MOTION, 150, 50, true));
     EXPECT_NEAR(line.GetValue(), 6.0, 1e-6);
-    Send(Mouse(wxEVT_MOTION, 197, 50, true));  // within 4 pixels of the right edge
+    Send(Mouse(wxEVT_MOTION, 197, 50, true)); // within 4 pixels of the right edge
     EXPECT_NEAR(line.GetValue(), 6.0, 1e-6);
     Send(Mouse(wxEVT_LEFT_UP, 150, 50));
     EXPECT_FALSE(slide.dragging);
@@ -316,16 +319,16 @@ TEST_F(ToolTest, BallRotationScalesTurnsAndResets)
     wheel.m_wheelRotation = -120;
     Send(wheel);
     EXPECT_NEAR(driven.matrix[0], 0.99f, 1e-6);
-    wheel.m_wheelAxis = wxMOUSE_WHEEL_HORIZONTAL;  // sideways scrolling does not scale
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_HORIZONTAL; // sideways scrolling does not scale
     Send(wheel);
     EXPECT_NEAR(driven.matrix[0], 0.99f, 1e-6);
     EXPECT_TRUE(driven.matrixValid);
 
     ball.ResetView();
     Send(Mouse(wxEVT_LEFT_DOWN, 100, 50, true));
-    Send(Mouse(wxEVT_MOTION, 190, 50, true));  // 90 degrees about Y
+    Send(Mouse(wxEVT_MOTION, 190, 50, true)); // 90 degrees about Y
     Send(Mouse(wxEVT_LEFT_UP, 190, 50));
-    EXPECT_NEAR(driven.matrix[2], -1.0f, 1e-5);  // x goes to -z
+    EXPECT_NEAR(driven.matrix[2], -1.0f, 1e-5); // x goes to -z
     // A right drag pans by the world distance: 25 pixels = 1 unit.
     ball.ResetView();
     Send(Mouse(wxEVT_RIGHT_DOWN, 100, 50, false, true));
@@ -340,13 +343,17 @@ TEST_F(ToolTest, BallRotationScalesTurnsAndResets)
 
 // ---- toolbar and menus ----
 
-class ChangeCounter : public wxEvtHandler {
+class ChangeCounter : public wxEvtHandler
+{
 public:
     explicit ChangeCounter(wxWindow* window) : window(window)
     {
         window->Bind(wxEVT_COMMAND_VALUE_UPDATED, &ChangeCounter::OnChanged, this);
     }
-    ~ChangeCounter() override { window->Unbind(wxEVT_COMMAND_VALUE_UPDATED, &ChangeCounter::OnChanged, this); }
+    ~ChangeCounter() override
+    {
+        window->Unbind(wxEVT_COMMAND_VALUE_UPDATED, &ChangeCounter::OnChanged, this);
+    }
     void OnChanged(wxCommandEvent&) { ++count; }
     wxWindow* window;
     int count = 0;
@@ -371,7 +378,7 @@ TEST_F(ToolTest, ToolbarMapsIndicesToTools)
     toolbar->Remove3DTools();
     EXPECT_FALSE(toolbar->list3DTools);
     EXPECT_EQ(toolbar->FindById(15), nullptr);
-    EXPECT_EQ(toolbar->GetHandler(15), &toolbar->rotateY);  // the table is kept
+    EXPECT_EQ(toolbar->GetHandler(15), &toolbar->rotateY); // the table is kept
     EXPECT_TRUE(toolbar->RemoveAndKeep(2));
     EXPECT_NE(toolbar->removedTools[2], nullptr);
     EXPECT_FALSE(toolbar->RemoveAndKeep(3));
@@ -387,7 +394,7 @@ TEST_F(ToolTest, ToolMenuInstallsTheChosenTool)
     auto* toolbar = new kgl_wxMouseToolBar(panel, "kgl_wxMouseToolbar");
     toolbar->Remove3DTools();
     kgl_kwxMouseToolbarMenu menu;
-    EXPECT_EQ(menu.GetMenuItemCount(), 0u);  // no toolbar yet: no items, empty block
+    EXPECT_EQ(menu.GetMenuItemCount(), 0u); // no toolbar yet: no items, empty block
     EXPECT_EQ(menu.GetOwnIdEnd(), menu.GetIdBase());
     menu.canvas = canvas;
     menu.toolbar = toolbar;
@@ -400,8 +407,9 @@ TEST_F(ToolTest, ToolMenuInstallsTheChosenTool)
     std::vector<wxString> labels;
     for (wxMenuItem* item : menu.GetMenuItems())
         labels.push_back(item->GetItemLabelText());
-    const std::vector<wxString> expected = {"Pick", "Box", "Zoom In", "Zoom Out", "Zoom Out X",
-                                            "Zoom Out Y", "Zoom In X", "Zoom In Y", "Pan Tool"};
+    const std::vector<wxString> expected = {"Pick",      "Box",        "Zoom In",
+                                            "Zoom Out",  "Zoom Out X", "Zoom Out Y",
+                                            "Zoom In X", "Zoom In Y",  "Pan Tool"};
     EXPECT_EQ(labels, expected);
 
     wxCommandEvent choose(wxEVT_MENU, 11);
@@ -441,7 +449,7 @@ TEST_F(ToolTest, AutoScaleMenuNeedsACanvas)
     menu.ProcessEvent(autoX);
     EXPECT_LT(View().min.x, 10.01f);
     EXPECT_GT(View().max.x, 29.99f);
-    EXPECT_NEAR(View().max.y, 4, 1e-6);  // y untouched
+    EXPECT_NEAR(View().max.y, 4, 1e-6); // y untouched
     menu.ProcessEvent(command);
     EXPECT_LT(View().min.y, 20.01f);
     EXPECT_GT(View().max.y, 39.99f);

@@ -13,7 +13,8 @@ using namespace glscene;
 
 namespace {
 
-class SceneTest : public CanvasTest {
+class SceneTest : public CanvasTest
+{
 protected:
     void SetUp() override
     {
@@ -65,7 +66,7 @@ TEST_F(SceneTest, NearerObjectCoversAndGroupsNest)
     kglRenderableGroup group;
     group.AddChild(&front);
     canvas->AddRenderable(&group);
-    canvas->AddRenderable(&back);  // drawn later, but behind
+    canvas->AddRenderable(&back); // drawn later, but behind
     const wxImage shot = canvas->GetScreenshot();
     EXPECT_TRUE(IsColour(shot, Column(4), Row(2.5), 0, 255, 0));
     EXPECT_TRUE(IsColour(shot, Column(2), Row(2.5), 255, 0, 0));
@@ -127,7 +128,8 @@ TEST_F(SceneTest, ListsAreSharedBetweenCanvasesAndReleasedSafely)
 {
     auto* second = new kgl_wxGLCanvas(panel, wxSize(60, 40), "second");
     second->Move(0, 150);
-    ASSERT_TRUE(fscv::test::PumpUntil([&] { return second->IsShownOnScreen() && second->sizeWidth > 0; }));
+    ASSERT_TRUE(
+        fscv::test::PumpUntil([&] { return second->IsShownOnScreen() && second->sizeWidth > 0; }));
     second->SetViewBox(kglBox(0, 0, -1, 10, 5, 1));
 
     auto quad = std::make_unique<CountingQuad>(2, 1, 4, 3);
@@ -135,7 +137,7 @@ TEST_F(SceneTest, ListsAreSharedBetweenCanvasesAndReleasedSafely)
     second->AddRenderable(quad.get());
     canvas->Render();
     const wxImage small = second->GetScreenshot();
-    EXPECT_EQ(quad->builds, 1);  // one context: the list is valid in both
+    EXPECT_EQ(quad->builds, 1); // one context: the list is valid in both
     EXPECT_GT(InkIn(small, 0, 0, small.GetWidth(), small.GetHeight()), 0);
 
     // Destroyed while no canvas is current: the list waits for the next MakeCurrent.
@@ -143,7 +145,7 @@ TEST_F(SceneTest, ListsAreSharedBetweenCanvasesAndReleasedSafely)
     second->RemoveRenderable(quad.get());
     canvas->RemoveRenderable(quad.get());
     ASSERT_TRUE(kglContext::MakeCurrent(second));
-    delete second;  // at once: no repaint of the other canvas in between
+    delete second; // at once: no repaint of the other canvas in between
     EXPECT_FALSE(kglContext::HasCurrentCanvas());
     quad.reset();
     EXPECT_EQ(kglContext::PendingListReleases(), 1u);
@@ -194,7 +196,7 @@ TEST_F(SceneTest, TransformMatchesTheGLMatrixAndAppliesOnce)
 
 TEST_F(SceneTest, PickFindsTheNearestPickableObject)
 {
-    Quad plain(0, 0, 10, 5, 200);  // covers everything, nearest, not pickable
+    Quad plain(0, 0, 10, 5, 200); // covers everything, nearest, not pickable
     Quad back(1, 1, 5, 4, -100), front(3, 2, 8, 3, 100), twin(3, 2, 8, 3, 100);
     back.pickable = front.pickable = twin.pickable = true;
     kglRenderableGroup group;
@@ -246,10 +248,10 @@ TEST_F(SceneTest, RenderableQueuesItsChangeEvent)
         sender = kglRenderableObject::FromChangeEvent(e);
     });
     Quad quad(0, 0, 1, 1);
-    quad.NotifyChanged();  // no handler: nothing
+    quad.NotifyChanged(); // no handler: nothing
     quad.notifyHandler = &receiver;
     quad.NotifyChanged();
-    EXPECT_EQ(events, 0);  // queued, not sent
+    EXPECT_EQ(events, 0); // queued, not sent
     receiver.ProcessPendingEvents();
     EXPECT_EQ(events, 1);
     EXPECT_EQ(lastId, quad.id);

@@ -12,7 +12,8 @@ using namespace glscene;
 
 namespace {
 
-class StackingTest : public CanvasTest, public ::testing::WithParamInterface<float> {
+class StackingTest : public CanvasTest, public ::testing::WithParamInterface<float>
+{
 protected:
     void SetUp() override
     {
@@ -75,6 +76,7 @@ TEST_P(StackingTest, AnnotationCommentLiesOverItsBandAndTheData)
     EXPECT_TRUE(IsColour(shot, Column(5.0), 30, 127, 127, 255)) << "band under the data";
 }
 
-INSTANTIATE_TEST_SUITE_P(DataDepth, StackingTest, ::testing::Values(-500.0f, 0.0f, 500.0f, 19500.0f));
+INSTANTIATE_TEST_SUITE_P(DataDepth, StackingTest,
+                         ::testing::Values(-500.0f, 0.0f, 500.0f, 19500.0f));
 
 } // namespace

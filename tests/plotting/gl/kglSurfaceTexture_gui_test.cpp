@@ -16,7 +16,8 @@ using namespace glscene;
 
 namespace {
 
-class SurfaceTextureTest : public CanvasTest {
+class SurfaceTextureTest : public CanvasTest
+{
 protected:
     void SetUp() override
     {
@@ -50,8 +51,9 @@ protected:
         const double x = 1.0 + 10.0 * k / lines.size();
         for (int i = 0; i < points; ++i) {
             const double y = 1.0 + 6.0 * i / (points - 1);
-            const double v = std::exp(-((x - 6 - shift) * (x - 6 - shift) + (y - 4) * (y - 4)) / 4.0) +
-                             0.05 * std::sin(7.0 * x + 3.0 * y);
+            const double v =
+                std::exp(-((x - 6 - shift) * (x - 6 - shift) + (y - 4) * (y - 4)) / 4.0)
+                + 0.05 * std::sin(7.0 * x + 3.0 * y);
             line.AddPoint(x, y, v * 1000.0, v);
         }
     }

@@ -9,7 +9,8 @@ using namespace glscene;
 
 namespace {
 
-class TextTest : public CanvasTest {
+class TextTest : public CanvasTest
+{
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(CreatePlotFont()); }
     void SetUp() override
@@ -45,7 +46,7 @@ TEST_F(TextTest, BottomAnchoredLabelSitsOnTheBottomEdgeAtItsX)
     EXPECT_GT(InkIn(shot, x, 88, x + 40, 100), 30);
     EXPECT_EQ(InkIn(shot, 0, 0, 200, 80), 0);
     EXPECT_EQ(InkIn(shot, 0, 0, x, 100), 0);
-    EXPECT_DOUBLE_EQ(label->rasterY, 0.0);  // the view's min y in the label's frame
+    EXPECT_DOUBLE_EQ(label->rasterY, 0.0); // the view's min y in the label's frame
     EXPECT_DOUBLE_EQ(label->rasterX, 0.0);
 
     // The text takes the label's colour.
@@ -97,7 +98,8 @@ TEST_F(TextTest, NothingWithoutAViewportOrText)
     EXPECT_EQ(InkIn(shot, 0, 0, 200, 100), 0);
 
     // Non-ASCII text is drawn, not dropped.
-    l.SetText(wxString::FromUTF8("\xC2\xB5" "A"));
+    l.SetText(wxString::FromUTF8("\xC2\xB5"
+                                 "A"));
     EXPECT_EQ(l.textLength, 2);
     shot = canvas->GetScreenshot();
     EXPECT_GT(InkIn(shot, Column(2), 88, Column(2) + 30, 100), 10);
@@ -107,7 +109,7 @@ TEST_F(TextTest, MissingFontDrawsNothingAndCanBeCreatedAgain)
 {
     FTFont* font = GetPlotFont();
     ASSERT_NE(font, nullptr);
-    EXPECT_TRUE(CreatePlotFont());  // a second call changes nothing
+    EXPECT_TRUE(CreatePlotFont()); // a second call changes nothing
     EXPECT_EQ(GetPlotFont(), font);
 
     DeletePlotFont();
@@ -153,10 +155,11 @@ namespace {
 // the other axis it keeps its own place.
 TEST_F(TextTest, AnchoredLabelSitsOnTheEdgeWhateverItsTranslation)
 {
-    struct Case {
+    struct Case
+    {
         int anchor;
         float x, y;
-        int x0, y0, x1, y1;  // where its ink must be
+        int x0, y0, x1, y1; // where its ink must be
     } cases[] = {
         {kglScreenString::kBottom, 2.0f, 2.5f, 40, 86, 90, 100},
         {kglScreenString::kTop, 2.0f, 2.5f, 40, 0, 90, 14},

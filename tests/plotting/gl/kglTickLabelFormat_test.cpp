@@ -7,12 +7,14 @@
 
 namespace {
 
-struct FormatCase {
+struct FormatCase
+{
     double lower, upper;
     const char* format;
 };
 
-class TickLabelFormats : public ::testing::TestWithParam<FormatCase> {};
+class TickLabelFormats : public ::testing::TestWithParam<FormatCase>
+{};
 
 TEST_P(TickLabelFormats, ChosenFromSpanAndMagnitude)
 {
@@ -30,9 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{1000, 1000.5, "%0.1f"}, FormatCase{5000, 5000.5, "%0.1f"},
                       // Six decimals, left-aligned in a narrow field.
                       FormatCase{0, 0.005, "%-2f"}, FormatCase{0, 0.0005, "%-3f"},
-                      FormatCase{0, 0.0001, "%-4f"},
-                      FormatCase{0, 0.00005, "%0.3e"}, FormatCase{0, 2e7, "%0.3e"},
-                      FormatCase{-1e7, -1e7 + 1, "%0.3e"},
+                      FormatCase{0, 0.0001, "%-4f"}, FormatCase{0, 0.00005, "%0.3e"},
+                      FormatCase{0, 2e7, "%0.3e"}, FormatCase{-1e7, -1e7 + 1, "%0.3e"},
                       // Reversed and empty ranges.
                       FormatCase{1, 0, "%0.3e"}, FormatCase{3, 3, "%0.3e"}));
 

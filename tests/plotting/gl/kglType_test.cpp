@@ -41,7 +41,7 @@ TEST(kglValues, DefaultsAndNames)
 
 TEST(kglBox, ReversedAxisStaysUntilNormalizeButIncludeUsesBothEnds)
 {
-    kglBox reversed(5, 0, 0, 2, 1, 1);  // x reversed
+    kglBox reversed(5, 0, 0, 2, 1, 1); // x reversed
     EXPECT_FLOAT_EQ(reversed.min.x, 5);
     kglBox grown(3, 0, 0, 4, 1, 1);
     grown.Include(reversed);
@@ -75,8 +75,8 @@ void Transform(const kglTransform& t, float x, float y, float z, float out[4])
 TEST(kglTransform, ComposesTranslationScaleAndRotationsFirstRotationFirst)
 {
     kglTransform t;
-    t.firstRotation.angle = 90;   // about X
-    t.thirdRotation.angle = 90;   // about Z
+    t.firstRotation.angle = 90; // about X
+    t.thirdRotation.angle = 90; // about Z
     t.scale = kglScale(2, 2, 2);
     t.translation = kglTranslation(10, 20, 30);
     t.Update();

@@ -10,7 +10,8 @@
 
 namespace {
 
-class Leaf : public kglRenderableObject {
+class Leaf : public kglRenderableObject
+{
 public:
     explicit Leaf(float x0 = 0, float y0 = 0, float x1 = 0, float y1 = 0, bool scaled = true)
         : kglRenderableObject("Leaf")
@@ -39,7 +40,7 @@ TEST(kglViewport, DefaultsAndPixelMapping)
 
     SetPixels(vp);
     double x = 0, y = 0;
-    vp.ScreenToWorld(0, 50, &x, &y);  // bottom-left pixel
+    vp.ScreenToWorld(0, 50, &x, &y); // bottom-left pixel
     EXPECT_DOUBLE_EQ(x, -1);
     EXPECT_DOUBLE_EQ(y, -1);
     vp.ScreenToWorld(100, 0, &x, &y);
@@ -107,7 +108,7 @@ TEST(kglViewport, AutoScalePadsByTheMargins)
     vp.SetXYRange(0, 1, 0, 1);
     vp.AutoScaleAxis(1);
     EXPECT_FLOAT_EQ(vp.viewBox.min.y, -2);
-    EXPECT_FLOAT_EQ(vp.viewBox.max.x, 1);  // x untouched
+    EXPECT_FLOAT_EQ(vp.viewBox.max.x, 1); // x untouched
 }
 
 TEST(kglViewport, AutoScaleOfASinglePointChangesNothing)
@@ -156,7 +157,8 @@ TEST(kglRenderableGroup, BoundsAndFlagsFollowTheChildren)
 }
 
 // Builds hit records: each is {names..., minDepth}.
-struct Hit {
+struct Hit
+{
     std::vector<GLuint> names;
     GLuint minDepth;
 };
@@ -173,7 +175,8 @@ std::vector<GLuint> Records(const std::vector<Hit>& hits)
     return buffer;
 }
 
-class HitResolution : public ::testing::Test {
+class HitResolution : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -221,7 +224,8 @@ TEST_F(HitResolution, OverflowReadsOnlyCompleteRecords)
 }
 
 // Bounds that only the locked getter tells: what a line reads under its lock.
-class LockedLeaf : public Leaf {
+class LockedLeaf : public Leaf
+{
 public:
     LockedLeaf() : Leaf(0, 0, 0, 0) {}
     kglBox GetBoundsLocked() override
@@ -238,7 +242,7 @@ TEST(kglRenderableGroup, ChildBoundsAreReadThroughTheLockedGetter)
     kglViewport vp;
     SetPixels(vp);
     vp.root.AddChild(&leaf);
-    EXPECT_FLOAT_EQ(vp.root.bounds.max.x, 3);  // AddChild widens by the locked bounds
+    EXPECT_FLOAT_EQ(vp.root.bounds.max.x, 3); // AddChild widens by the locked bounds
     vp.AutoScale();
     EXPECT_FLOAT_EQ(vp.viewBox.min.x, 1);
     EXPECT_FLOAT_EQ(vp.viewBox.max.x, 3);

@@ -13,7 +13,8 @@ using fscv::test::PumpEvents;
 
 namespace {
 
-class AxisTest : public ::testing::Test {
+class AxisTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -30,7 +31,8 @@ protected:
         });
         ASSERT_TRUE(fscv::test::ShowAndWait(frame));
         axis->SetSize(0, 0, 90, 204);
-        ASSERT_TRUE(fscv::test::PumpUntil([&] { return axis->GetClientSize().GetHeight() == 204; }));
+        ASSERT_TRUE(
+            fscv::test::PumpUntil([&] { return axis->GetClientSize().GetHeight() == 204; }));
     }
     void TearDown() override
     {
@@ -75,7 +77,7 @@ TEST_F(AxisTest, NewVerticalAxis)
     EXPECT_EQ(axis->GetUpperSpin()->GetTextCtrl()->GetValue(), "1.0");
     EXPECT_EQ(axis->GetLowerSpin()->GetTextCtrl()->GetValue(), "-1.0");
     EXPECT_EQ(axis->TickLabels(), (std::vector<wxString>{"0.0", "50.0"}));
-    EXPECT_EQ(axis->TitleText(), "Label  pixels");  // the units begin with a blank
+    EXPECT_EQ(axis->TitleText(), "Label  pixels"); // the units begin with a blank
 
     // Tick lines run from the right edge 15 pixels in, at the strip's middle and
     // bottom rows (mapped over its whole height, as the canvas maps its grid).
@@ -112,7 +114,7 @@ TEST_F(AxisTest, EditingAnEndSendsTheAxisEvent)
     Type(axis->GetUpperSpin(), "5");
     EXPECT_EQ(axis->upper, 5.0);
     EXPECT_EQ(axis->labelFormat, "%0.3f");
-    EXPECT_EQ(axisEvents, 1);  // processed at once
+    EXPECT_EQ(axisEvents, 1); // processed at once
     EXPECT_EQ(lastId, 26);
     EXPECT_EQ(lastObject, axis);
     EXPECT_EQ(axis->GetUpperSpin()->GetTextCtrl()->GetValue(), "5.000");
@@ -124,7 +126,7 @@ TEST_F(AxisTest, EditingAnEndSendsTheAxisEvent)
     EXPECT_TRUE(axis->TickValues().empty());
     EXPECT_EQ(axisEvents, 2);
     const wxImage image = Drawn();
-    EXPECT_GT(image.GetRed(image.GetWidth() - 5, 100), 192);  // no tick line
+    EXPECT_GT(image.GetRed(image.GetWidth() - 5, 100), 192); // no tick line
 }
 
 TEST_F(AxisTest, TitleAndHorizontalLayout)
@@ -137,7 +139,7 @@ TEST_F(AxisTest, TitleAndHorizontalLayout)
     EXPECT_EQ(axis->TitleText(), "");
 
     axis->SetHorizontal();
-    axis->SetHorizontal();  // once only
+    axis->SetHorizontal(); // once only
     EXPECT_EQ(axis->orientation, wxHORIZONTAL);
     axis->SetSize(0, 0, 300, 40);
     ASSERT_TRUE(fscv::test::PumpUntil([&] { return axis->GetClientSize().GetWidth() == 300; }));

@@ -12,7 +12,8 @@ using fscv::test::PumpEvents;
 
 namespace {
 
-class RecordingTool : public kgl_wxMouseHandler {
+class RecordingTool : public kgl_wxMouseHandler
+{
 public:
     RecordingTool() : kgl_wxMouseHandler("RecordingTool") {}
     void OnMouse(wxMouseEvent& event) override
@@ -24,7 +25,8 @@ public:
     wxEventType lastType = wxEVT_NULL;
 };
 
-class CanvasWindowTest : public CanvasTest {
+class CanvasWindowTest : public CanvasTest
+{
 protected:
     void SetUp() override
     {
@@ -56,7 +58,8 @@ protected:
     int changes = 0;
 };
 
-class TinyCanvasTest : public CanvasTest {
+class TinyCanvasTest : public CanvasTest
+{
 protected:
     void SetUp() override { Build(3, 2); }
 };
@@ -111,7 +114,7 @@ TEST_F(CanvasWindowTest, ReadoutTooltipFollowsThePointer)
     Send(wxEVT_MOTION, 100, 50);
     EXPECT_EQ(canvas->GetToolTip(), nullptr);
     canvas->SetReadouts(true, true);
-    Send(wxEVT_MOTION, 100, 20);  // x = 100 * 0.05, y = (100 - 20) * 0.05
+    Send(wxEVT_MOTION, 100, 20); // x = 100 * 0.05, y = (100 - 20) * 0.05
     EXPECT_EQ(TipText(), "5.000, 4.000");
     canvas->SetReadouts(true, false);
     Send(wxEVT_MOTION, 40, 20);
@@ -153,7 +156,7 @@ TEST_F(CanvasWindowTest, ToolGetsEveryEventAndEachPostsOneChange)
     EXPECT_FALSE(canvas->HasCapture());
     EXPECT_EQ(tool.events, 5);
     EXPECT_EQ(tool.lastType, wxEVT_RIGHT_UP);
-    EXPECT_EQ(changes, 0);  // queued, not yet delivered
+    EXPECT_EQ(changes, 0); // queued, not yet delivered
     PumpEvents();
     EXPECT_EQ(changes, 5);
     canvas->SetMouseHandler(nullptr);
@@ -198,7 +201,7 @@ TEST_F(CanvasWindowTest, ViewChangesAndAutoscalePostChanges)
     canvas->AutoScaleX();
     canvas->AutoScaleY();
     PumpEvents();
-    EXPECT_EQ(changes, 5);  // add, set, autoscale, autoscale x, autoscale y
+    EXPECT_EQ(changes, 5); // add, set, autoscale, autoscale x, autoscale y
     canvas->RemoveRenderable(&quad);
 }
 

@@ -12,7 +12,8 @@ using fscv::test::PumpEvents;
 
 namespace {
 
-class GradientPanelTest : public ::testing::Test {
+class GradientPanelTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -27,7 +28,8 @@ protected:
     }
     void Build(kglGradientColor* shown)
     {
-        panel = new kgl_wxGradientColorPanel(frame, shown, wxDefaultPosition, wxDefaultSize, "panel");
+        panel =
+            new kgl_wxGradientColorPanel(frame, shown, wxDefaultPosition, wxDefaultSize, "panel");
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(panel, 1, wxEXPAND);
         frame->SetSizer(sizer);
@@ -90,7 +92,7 @@ TEST_F(GradientPanelTest, EditingAnEndMakesTheDefaultGradient)
     EXPECT_FLOAT_EQ(panel->canvas->viewport.viewBox.max.y, last);
     EXPECT_EQ(Text(panel->upperSpin), "2.000");
     EXPECT_EQ(Text(panel->lowerSpin), "0.000");
-    EXPECT_EQ(updates, 0);  // posted
+    EXPECT_EQ(updates, 0); // posted
     ASSERT_TRUE(fscv::test::PumpUntil([&] { return updates > 0; }));
     PumpEvents();
     EXPECT_EQ(updates, 1);
@@ -99,10 +101,10 @@ TEST_F(GradientPanelTest, EditingAnEndMakesTheDefaultGradient)
 TEST_F(GradientPanelTest, RefusesAnEmptyOrHugeRange)
 {
     Build(&gradient);
-    Type(panel->upperSpin, "0");  // equal to the lower end
+    Type(panel->upperSpin, "0"); // equal to the lower end
     EXPECT_EQ(gradient.GetStopCount(), 2u);
-    EXPECT_EQ(Text(panel->upperSpin), "1.000");  // back to the gradient's end
-    Type(panel->upperSpin, "1e300");  // infinite as a float
+    EXPECT_EQ(Text(panel->upperSpin), "1.000"); // back to the gradient's end
+    Type(panel->upperSpin, "1e300");            // infinite as a float
     EXPECT_EQ(gradient.GetStopCount(), 2u);
     EXPECT_FLOAT_EQ(panel->canvas->viewport.viewBox.max.y, 1.0f);
     PumpEvents();

@@ -25,7 +25,8 @@ using fscv::test::PumpUntil;
 namespace {
 
 // Counts what reaches the frame holding the plot.
-struct Received {
+struct Received
+{
     int valueUpdated = 0;
     int lastValueId = 0;
     int canvasChanged = 0;
@@ -33,7 +34,8 @@ struct Received {
 };
 
 template <class Plot>
-class PlotTest : public ::testing::Test {
+class PlotTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -52,7 +54,8 @@ protected:
         frame->Bind(wxEVT_COMMAND_AXIS_UPDATED, [this](wxCommandEvent&) { ++received.axisEvents; });
         ASSERT_TRUE(fscv::test::ShowAndWait(frame));
         frame->Layout();
-        ASSERT_TRUE(PumpUntil([&] { return plot->canvas->sizeWidth > 50 && plot->canvas->sizeHeight > 50; }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return plot->canvas->sizeWidth > 50 && plot->canvas->sizeHeight > 50; }));
         PumpEvents();
     }
     void TearDown() override
@@ -136,7 +139,7 @@ TEST_F(TimePlotTest, TypingAnAxisEndMovesTheView)
     EXPECT_FLOAT_EQ(View().max.y, 5.0f);
     EXPECT_FLOAT_EQ(View().min.y, 0.0f);
     EXPECT_FLOAT_EQ(View().max.x, 10.0f);
-    EXPECT_EQ(received.valueUpdated, 0);  // one event-loop turn later
+    EXPECT_EQ(received.valueUpdated, 0); // one event-loop turn later
     ASSERT_TRUE(PumpUntil([&] { return received.valueUpdated > 0; }));
     EXPECT_EQ(received.lastValueId, 77);
     EXPECT_EQ(plot->valueAxis->labelFormat, "%0.3f");
@@ -170,7 +173,7 @@ TEST_F(TimePlotTest, ToolCommandsInstallToolsAndAnnounceIt)
     EXPECT_EQ(plot->canvas->GetMouseHandler(), &plot->toolbar->slideXY);
     Tool(2);
     EXPECT_EQ(plot->canvas->GetMouseHandler(), &plot->toolbar->picker);
-    Tool(12);  // no tool for that index
+    Tool(12); // no tool for that index
     EXPECT_EQ(plot->canvas->GetMouseHandler(), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return received.valueUpdated >= 3; }));
     Tool(4);
@@ -186,7 +189,8 @@ TEST_F(TimePlotTest, ToolCommandsInstallToolsAndAnnounceIt)
 
 TEST_F(TimePlotTest, AutoscaleButtonsAndScreenshot)
 {
-    struct Bar : kglRenderableObject {
+    struct Bar : kglRenderableObject
+    {
         Bar() : kglRenderableObject("Bar")
         {
             bounds = kglBox(10, 100, 0, 20, 200, 0);
@@ -204,11 +208,11 @@ TEST_F(TimePlotTest, AutoscaleButtonsAndScreenshot)
         }
     } bar;
     plot->canvas->AddRenderable(&bar);
-    Tool(21);  // width only
+    Tool(21); // width only
     EXPECT_LT(View().min.x, 10.01f);
     EXPECT_GT(View().max.x, 19.99f);
     EXPECT_LT(View().max.y, 50.0f);
-    Tool(20);  // height
+    Tool(20); // height
     EXPECT_GT(View().max.y, 199.9f);
     PumpEvents();
     PumpEvents();
@@ -257,7 +261,7 @@ TEST(PlotPrinting, ImageAcrossThePageWidth)
     const wxImage printed = page.ConvertToImage();
     EXPECT_EQ(printed.GetBlue(290, 140), 255);
     EXPECT_EQ(printed.GetRed(290, 140), 0);
-    EXPECT_EQ(printed.GetRed(290, 160), 255);  // 50 * 3 rows high
+    EXPECT_EQ(printed.GetRed(290, 160), 255); // 50 * 3 rows high
 }
 
 TEST_F(XYPlotTest, BothAxesFollowAndMoveTheViewSilently)
@@ -303,9 +307,11 @@ int ColouredPixels(const wxImage& icon)
     int coloured = 0;
     for (int y = 0; y < icon.GetHeight(); ++y)
         for (int x = 0; x < icon.GetWidth(); ++x) {
-            if (icon.HasAlpha() && icon.GetAlpha(x, y) < 128) continue;
-            if (icon.HasMask() && icon.GetRed(x, y) == icon.GetMaskRed() &&
-                icon.GetGreen(x, y) == icon.GetMaskGreen() && icon.GetBlue(x, y) == icon.GetMaskBlue())
+            if (icon.HasAlpha() && icon.GetAlpha(x, y) < 128)
+                continue;
+            if (icon.HasMask() && icon.GetRed(x, y) == icon.GetMaskRed()
+                && icon.GetGreen(x, y) == icon.GetMaskGreen()
+                && icon.GetBlue(x, y) == icon.GetMaskBlue())
                 continue;
             const int r = icon.GetRed(x, y), g = icon.GetGreen(x, y), b = icon.GetBlue(x, y);
             coloured += std::max({r, g, b}) - std::min({r, g, b}) > 60;
@@ -317,9 +323,11 @@ int ColouredPixels(const wxImage& icon)
 void SavePlotPng(const wxImage& image, const char* name)
 {
     const char* dir = std::getenv("FSCV_PLOT_PNG_DIR");
-    if (dir == nullptr || !image.IsOk()) return;
+    if (dir == nullptr || !image.IsOk())
+        return;
     wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
     image.SaveFile(wxString(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
 }
 
@@ -328,16 +336,20 @@ bool IsFramed(const wxImage& icon)
 {
     const int w = icon.GetWidth(), h = icon.GetHeight();
     auto dark = [&](int x, int y) {
-        if (icon.HasAlpha() && icon.GetAlpha(x, y) < 128) return false;
-        if (icon.HasMask() && icon.GetRed(x, y) == icon.GetMaskRed() &&
-            icon.GetGreen(x, y) == icon.GetMaskGreen() && icon.GetBlue(x, y) == icon.GetMaskBlue())
+        if (icon.HasAlpha() && icon.GetAlpha(x, y) < 128)
+            return false;
+        if (icon.HasMask() && icon.GetRed(x, y) == icon.GetMaskRed()
+            && icon.GetGreen(x, y) == icon.GetMaskGreen()
+            && icon.GetBlue(x, y) == icon.GetMaskBlue())
             return false;
         return icon.GetRed(x, y) < 80 && icon.GetGreen(x, y) < 80 && icon.GetBlue(x, y) < 80;
     };
     for (int x = 0; x < w; ++x)
-        if (!dark(x, 0) || !dark(x, h - 1)) return false;
+        if (!dark(x, 0) || !dark(x, h - 1))
+            return false;
     for (int y = 0; y < h; ++y)
-        if (!dark(0, y) || !dark(w - 1, y)) return false;
+        if (!dark(0, y) || !dark(w - 1, y))
+            return false;
     return true;
 }
 
@@ -454,8 +466,9 @@ TEST_F(XYPlotTest, RangeControlsCoverNoTickLabel)
         measure.SetFont(axis->axisFont);
         const int textHeight = measure.GetTextExtent("0").GetHeight();
         auto endWidth = [&](wxFloatSpinCtrl* spin) {
-            return measure.GetTextExtent(
-                wxFloatSpinCtrl::FormatNumber(axis->labelFormat, spin->GetValue())).GetWidth();
+            return measure
+                .GetTextExtent(wxFloatSpinCtrl::FormatNumber(axis->labelFormat, spin->GetValue()))
+                .GetWidth();
         };
         for (wxFloatSpinCtrl* spin : {axis->GetLowerSpin(), axis->GetUpperSpin()}) {
             wxRect area = spin->GetRect();
@@ -483,8 +496,8 @@ TEST_F(XYPlotTest, RangeControlsCoverNoTickLabel)
                 }
             }
             EXPECT_EQ(InkInArea(axis, area), 0)
-                << (axis == plot->xAxis ? "x" : "value") << (upper ? " upper " : " lower ") << area.x
-                << "," << area.y << " " << area.width << "x" << area.height;
+                << (axis == plot->xAxis ? "x" : "value") << (upper ? " upper " : " lower ")
+                << area.x << "," << area.y << " " << area.width << "x" << area.height;
         }
     }
 }

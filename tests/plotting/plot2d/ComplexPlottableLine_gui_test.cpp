@@ -20,14 +20,16 @@ namespace {
 ComplexArray Reals(std::initializer_list<double> values)
 {
     ComplexArray a;
-    for (double v : values) a.AppendReal(v);
+    for (double v : values)
+        a.AppendReal(v);
     return a;
 }
 
 ComplexArray Ramp(uint32_t n, double first)
 {
     ComplexArray a;
-    for (uint32_t i = 0; i < n; ++i) a.AppendReal(first + i);
+    for (uint32_t i = 0; i < n; ++i)
+        a.AppendReal(first + i);
     return a;
 }
 
@@ -152,14 +154,18 @@ TEST(ComplexPlottableLine, DataCanBeReplacedFromAnotherThreadWhileDrawing)
         uint32_t n = 10;
         while (!stop) {
             line.SetData(Ramp(n, 0), Ramp(n, 1));
-            if (n % 2) line.Enable(); else line.Disable(); // the worker shows and hides slots
+            if (n % 2)
+                line.Enable();
+            else
+                line.Disable(); // the worker shows and hides slots
             n = n % 2000 + 37;
         }
     });
     wxBitmap bitmap(100, 100);
     wxMemoryDC dc(bitmap);
     for (int i = 0; i < 200; ++i) {
-        if (line.IsEnabled() && line.HasBounds()) line.Draw(dc, PlotViewport());
+        if (line.IsEnabled() && line.HasBounds())
+            line.Draw(dc, PlotViewport());
         line.SetDirty(false);
         const PlotBounds b = line.GetBounds();
         EXPECT_LE(b.left, b.right);
@@ -220,11 +226,14 @@ TEST(ComplexPlottableLine, HiddenLinesWithShownPointsDrawOnlyThePoints)
     line.SetPen(wxPen(*wxBLUE, 1));
     line.SetBrush(wxBrush(*wxBLUE));
     line.SetData(Reals({0.1, 0.5, 0.9}), Reals({0.5, 0.5, 0.5}));
-    struct Case {
+    struct Case
+    {
         bool lines, points;
         bool between, onPoint;
-    } cases[] = {{true, false, true, true}, {false, true, false, true},
-                 {true, true, true, true}, {false, false, false, false}};
+    } cases[] = {{true, false, true, true},
+                 {false, true, false, true},
+                 {true, true, true, true},
+                 {false, false, false, false}};
     for (const Case& c : cases) {
         line.ShowLines(c.lines);
         line.ShowPoints(c.points);
@@ -250,7 +259,8 @@ TEST(ComplexPlottableLine, OnePolyLinePerRunFromPixelsKeptUntilDataOrViewChange)
 
     // A gap splits the line into two runs, with a circle on each side.
     ComplexArray gapped;
-    for (int i = 0; i < 1000; ++i) gapped.AppendReal(i == 500 ? std::nan("") : 0.5);
+    for (int i = 0; i < 1000; ++i)
+        gapped.AppendReal(i == 500 ? std::nan("") : 0.5);
     line.SetData(x, gapped);
     EXPECT_EQ(SvgElements(line, PlotViewport(), "<path"), 2);
     EXPECT_EQ(SvgElements(line, PlotViewport(), "<ellipse"), 2);

@@ -61,7 +61,10 @@ protected:
     RecordingPlotter* plot = nullptr;
 };
 
-void SetField(wxFloatSpinCtrl* field, const char* text) { field->GetTextCtrl()->ChangeValue(text); }
+void SetField(wxFloatSpinCtrl* field, const char* text)
+{
+    field->GetTextCtrl()->ChangeValue(text);
+}
 
 } // namespace
 
@@ -140,7 +143,8 @@ TEST_F(DefaultPlotterTest, ExportPutsTheStripsBesideThePlotArea)
     ASSERT_TRUE(picture.IsOk());
     EXPECT_EQ(picture.GetWidth(), 400);
     EXPECT_EQ(picture.GetHeight(), 300);
-    EXPECT_EQ(PixelAt(picture, 30, 150), *wxGREEN); // y strip: columns 0 .. 64 (its outline in the last)
+    EXPECT_EQ(PixelAt(picture, 30, 150),
+              *wxGREEN); // y strip: columns 0 .. 64 (its outline in the last)
     EXPECT_EQ(PixelAt(picture, 60, 150), *wxGREEN);
     EXPECT_EQ(PixelAt(picture, 66, 150), *wxRED);   // plot area from column 65
     EXPECT_EQ(PixelAt(picture, 398, 263), *wxRED);  // ... down to row 264
@@ -305,8 +309,7 @@ TEST_F(DefaultPlotterTest, LegendIsWideEnoughForItsLongestName)
     plot->AddLegendEntry(&second, "Background subtracted");
     PumpEvents();
     int w = 0, h = 0;
-    plot->legend->GetTextExtent("Background subtracted", &w, &h, nullptr, nullptr,
-                                wxNORMAL_FONT);
+    plot->legend->GetTextExtent("Background subtracted", &w, &h, nullptr, nullptr, wxNORMAL_FONT);
     EXPECT_GE(plot->legend->GetMinSize().x, 20 + w);
     EXPECT_TRUE(PumpUntil([&] { return plot->legend->GetClientSize().x >= 20 + w; }))
         << plot->legend->GetClientSize().x;
@@ -336,19 +339,21 @@ ComplexArray Sine(uint32_t n, double from, double to, double amplitude)
 ComplexArray Line(uint32_t n, double from, double to)
 {
     ComplexArray a;
-    for (uint32_t i = 0; i < n; ++i) a.AppendReal(from + (to - from) * i / (n - 1));
+    for (uint32_t i = 0; i < n; ++i)
+        a.AppendReal(from + (to - from) * i / (n - 1));
     return a;
 }
 
 void SaveBitmapPng(const wxBitmap& bitmap, const char* name)
 {
     const char* dir = std::getenv("FSCV_PLOT_PNG_DIR");
-    if (dir == nullptr) return;
+    if (dir == nullptr)
+        return;
     ::mkdir(dir, 0755);
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
     bitmap.ConvertToImage().SaveFile(wxString(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
 }
-
 
 // Pixels of the rectangle that differ clearly from the strip's background.
 std::vector<bool> InkIn(const wxImage& image, const wxRect& area, const wxColour& background)
@@ -356,9 +361,9 @@ std::vector<bool> InkIn(const wxImage& image, const wxRect& area, const wxColour
     std::vector<bool> ink;
     for (int y = area.y; y < area.GetBottom() + 1; ++y)
         for (int x = area.x; x < area.GetRight() + 1; ++x) {
-            const int d = std::abs(image.GetRed(x, y) - background.Red()) +
-                          std::abs(image.GetGreen(x, y) - background.Green()) +
-                          std::abs(image.GetBlue(x, y) - background.Blue());
+            const int d = std::abs(image.GetRed(x, y) - background.Red())
+                        + std::abs(image.GetGreen(x, y) - background.Green())
+                        + std::abs(image.GetBlue(x, y) - background.Blue());
             ink.push_back(d > 150);
         }
     return ink;
@@ -420,12 +425,14 @@ TEST_F(DefaultPlotterTest, SavedPlotHasCleanStripsAndSingleEndLabels)
     SaveBitmapPng(picture, "plotter-saved");
     const wxImage image = picture.ConvertToImage();
     const int stripTop = 300 - PlotAxisLabel::kStripHeight; // 265, the x strip's first row
-    const int areaLeft = PlotAxisLabel::kStripWidth;          // 65
+    const int areaLeft = PlotAxisLabel::kStripWidth;        // 65
 
     // No frame: the strips' outer rows and columns are plain background.
     int framed = 0;
-    for (int x = areaLeft + 2; x < 398; ++x) framed += image.GetRed(x, 299) != strip.Red();
-    for (int y = 2; y < stripTop - 2; ++y) framed += image.GetRed(0, y) != strip.Red();
+    for (int x = areaLeft + 2; x < 398; ++x)
+        framed += image.GetRed(x, 299) != strip.Red();
+    for (int y = 2; y < stripTop - 2; ++y)
+        framed += image.GetRed(0, y) != strip.Red();
     EXPECT_EQ(framed, 0);
 
     // The lower y label ("-1.000") drawn once, with no tick label over it.

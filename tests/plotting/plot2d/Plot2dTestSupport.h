@@ -41,7 +41,8 @@ private:
 inline ActOnModal<wxMessageDialog> ExpectMessage(wxString* text)
 {
     return ActOnModal<wxMessageDialog>([text](wxMessageDialog* dialog) {
-        if (text) *text = dialog->GetMessage();
+        if (text)
+            *text = dialog->GetMessage();
         return wxID_OK;
     });
 }
@@ -52,9 +53,18 @@ inline wxColour PixelAt(const wxBitmap& bitmap, int x, int y)
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
-inline bool IsDark(const wxColour& c) { return c.Red() < 100 && c.Green() < 100 && c.Blue() < 100; }
-inline bool IsWhite(const wxColour& c) { return c.Red() == 255 && c.Green() == 255 && c.Blue() == 255; }
-inline bool IsReddish(const wxColour& c) { return c.Red() > 200 && c.Green() < 180 && c.Blue() < 180; }
+inline bool IsDark(const wxColour& c)
+{
+    return c.Red() < 100 && c.Green() < 100 && c.Blue() < 100;
+}
+inline bool IsWhite(const wxColour& c)
+{
+    return c.Red() == 255 && c.Green() == 255 && c.Blue() == 255;
+}
+inline bool IsReddish(const wxColour& c)
+{
+    return c.Red() > 200 && c.Green() < 180 && c.Blue() < 180;
+}
 
 // The window as it is on screen (a grab of the display).
 inline wxImage GrabWindow(wxWindow* window)
@@ -73,9 +83,11 @@ inline wxImage GrabWindow(wxWindow* window)
 inline void SaveWindowPng(wxWindow* window, const char* name)
 {
     const char* dir = std::getenv("FSCV_PLOT_PNG_DIR");
-    if (dir == nullptr) return;
+    if (dir == nullptr)
+        return;
     ::mkdir(dir, 0755);
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
     GrabWindow(window).SaveFile(wxString(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
 }
 
@@ -98,7 +110,8 @@ inline void SendMouse(wxWindow* window, wxEventType type, int x, int y)
     event.SetPosition(wxPoint(x, y));
     event.SetEventObject(window);
     // A motion between a left down and up is a drag.
-    if (type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION) event.SetLeftDown(true);
+    if (type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION)
+        event.SetLeftDown(true);
     window->GetEventHandler()->ProcessEvent(event);
 }
 

@@ -187,7 +187,7 @@ TEST_F(AxisLabelTest, FieldWithFocusKeepsWhatIsBeingTyped)
     if (!fscv::test::PumpUntil([&] { return field->HasFocus(); }))
         GTEST_SKIP() << "the display gives no keyboard focus";
     field->ChangeValue("0.12");
-    field->MarkDirty();  // as typing leaves it
+    field->MarkDirty(); // as typing leaves it
     PlotViewport v = plotter->GetViewport();
     v.SetLeft(7);
     plotter->SetViewport(v);
@@ -209,9 +209,10 @@ TEST_F(AxisLabelTest, TickLabelsContrastEnoughWithTheirBackground)
         double best = 1.0;
         for (int y = 0; y < 14; ++y)
             for (int x = 53; x < 75; ++x)
-                best = std::max(best, ContrastRatio(wxColour(strip.GetRed(x, y), strip.GetGreen(x, y),
-                                                             strip.GetBlue(x, y)),
-                                                    xLabel->GetBackgroundColour()));
+                best =
+                    std::max(best, ContrastRatio(wxColour(strip.GetRed(x, y), strip.GetGreen(x, y),
+                                                          strip.GetBlue(x, y)),
+                                                 xLabel->GetBackgroundColour()));
         EXPECT_GE(best, kMinimumTextContrast) << ink.GetAsString().utf8_str().data();
     }
 }

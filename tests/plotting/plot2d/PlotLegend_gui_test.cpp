@@ -56,7 +56,8 @@ protected:
     }
     void TearDown() override
     {
-        if (legend) legend->RemoveItem(&line);
+        if (legend)
+            legend->RemoveItem(&line);
         frame->Destroy();
         PumpEvents();
     }
@@ -100,10 +101,10 @@ TEST_F(LegendTest, ClickOnASwatchTogglesItsObject)
 
 TEST_F(LegendTest, ClicksOffTheSwatchOrAcrossRowsToggleNothing)
 {
-    Click(8, 8, 8, 21);   // press on row 0, release on row 1
-    Click(30, 8, 30, 8);  // on the name
-    Click(8, 8, 30, 8);   // released on the name
-    Click(8, 60, 8, 60);  // below the last row
+    Click(8, 8, 8, 21);  // press on row 0, release on row 1
+    Click(30, 8, 30, 8); // on the name
+    Click(8, 8, 30, 8);  // released on the name
+    Click(8, 60, 8, 60); // below the last row
     EXPECT_TRUE(red.IsEnabled());
     EXPECT_TRUE(line.IsEnabled());
     EXPECT_TRUE(blue.IsEnabled());
@@ -196,13 +197,14 @@ TEST_F(LegendTest, PictureShowsSwatchesAndGreysHiddenObjects)
     const wxBitmap& picture = legend->GetBackBuffer();
     ASSERT_TRUE(picture.IsOk());
     EXPECT_EQ(picture.GetHeight(), 16 * 3 + 9);
-    EXPECT_EQ(PixelAt(picture, 8, 7), *wxRED);  // inside row 0's swatch (pen and fill)
+    EXPECT_EQ(PixelAt(picture, 8, 7), *wxRED);    // inside row 0's swatch (pen and fill)
     EXPECT_EQ(PixelAt(picture, 8, 20), *wxBLACK); // the line: black pen, black brush
     EXPECT_EQ(PixelAt(picture, 5, 33), wxColour(100, 100, 100)); // hidden: grey
     // The black cross over the hidden swatch: its first stroke passes (8, 34).
     bool crossed = false;
     for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy) crossed |= PixelAt(picture, 8 + dx, 34 + dy).Red() < 60;
+        for (int dy = -1; dy <= 1; ++dy)
+            crossed |= PixelAt(picture, 8 + dx, 34 + dy).Red() < 60;
     EXPECT_TRUE(crossed);
     EXPECT_FALSE(legend->IsDirty());
 }

@@ -10,8 +10,8 @@ namespace {
 bool Joins(const PlotLineGeometry& g, PlotPixel a, PlotPixel b)
 {
     for (const auto& s : g.segments)
-        if ((s.from.x == a.x && s.from.y == a.y && s.to.x == b.x && s.to.y == b.y) ||
-            (s.from.x == b.x && s.from.y == b.y && s.to.x == a.x && s.to.y == a.y))
+        if ((s.from.x == a.x && s.from.y == a.y && s.to.x == b.x && s.to.y == b.y)
+            || (s.from.x == b.x && s.from.y == b.y && s.to.x == a.x && s.to.y == a.y))
             return true;
     return false;
 }

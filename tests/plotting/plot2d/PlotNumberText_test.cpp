@@ -4,7 +4,8 @@
 
 TEST(PlotNumberText, FilterKeepsWhatCanFormANumber)
 {
-    const struct {
+    const struct
+    {
         const char* typed;
         const char* kept;
     } cases[] = {
@@ -16,7 +17,8 @@ TEST(PlotNumberText, FilterKeepsWhatCanFormANumber)
         {"-1.5E-2", "-1.5E-2"},
         {" 3,5", "35"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FilterNumberText(c.typed), c.kept) << c.typed;
+    for (const auto& c : cases)
+        EXPECT_EQ(FilterNumberText(c.typed), c.kept) << c.typed;
 }
 
 TEST(PlotNumberText, ParseAcceptsOnlyWholeFiniteNumbers)

@@ -66,10 +66,10 @@ TEST(PlotScaling, NoCandidateOrOnlyBrokenOnesLeaveTheResultAlone)
     EXPECT_FALSE(CombinePlotBounds({Bounds(nan, 0, 0, 1)}, Plain(), b));
     EXPECT_EQ(b.top, 7);
     // A NaN object (a sweep of NaN currents) does not poison the others.
-    ASSERT_TRUE(CombinePlotBounds(
-        {Bounds(nan, 0, 0, 1), Bounds(2, 0, 1, std::numeric_limits<double>::infinity()),
-         Bounds(2, 0, 1, 1)},
-        Plain(), b));
+    ASSERT_TRUE(CombinePlotBounds({Bounds(nan, 0, 0, 1),
+                                   Bounds(2, 0, 1, std::numeric_limits<double>::infinity()),
+                                   Bounds(2, 0, 1, 1)},
+                                  Plain(), b));
     EXPECT_EQ(b.top, 2);
     EXPECT_EQ(b.right, 1);
 }

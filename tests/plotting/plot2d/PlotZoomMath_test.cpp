@@ -6,11 +6,15 @@
 
 namespace {
 
-struct Range {
+struct Range
+{
     double left, right, bottom, top;
 };
 
-Range RangeOf(const PlotViewport& v) { return {v.left, v.right, v.bottom, v.top}; }
+Range RangeOf(const PlotViewport& v)
+{
+    return {v.left, v.right, v.bottom, v.top};
+}
 
 void ExpectRange(const PlotViewport& v, Range r)
 {
@@ -29,7 +33,8 @@ PlotViewport Gesture(int tool, PlotPixel press, PlotPixel release, bool* cancell
 
 TEST(PlotZoomMath, ClickToolsAboutTheCentreOfTheDefaultView)
 {
-    const struct {
+    const struct
+    {
         int tool;
         Range expected;
     } cases[] = {

@@ -218,7 +218,7 @@ TEST_F(PlotterWindowTest, RemovedOrDestroyedObjectsLeaveTheWindow)
     EXPECT_EQ(kept.GetOwner(), plotter);
     plotter->RemoveObject(&kept);
     EXPECT_EQ(kept.GetOwner(), nullptr);
-    kept.SetEnabled(false); // must not touch the window any more
+    kept.SetEnabled(false);       // must not touch the window any more
     plotter->RemoveObject(&kept); // not listed: nothing happens
 
     auto gone = std::make_unique<FilledBox>(0, 0, 1, 1, *wxBLUE);

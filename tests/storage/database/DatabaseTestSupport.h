@@ -12,7 +12,8 @@
 namespace fscv::test {
 
 // An independent connection to a database file.
-class RawDatabase {
+class RawDatabase
+{
 public:
     explicit RawDatabase(const std::string& path, int busyTimeoutMs = 2000)
     {
@@ -29,8 +30,8 @@ public:
     // The create statement SQLite keeps for the table ("" when there is none).
     std::string SchemaOf(const char* table)
     {
-        wxSQLite3Statement s =
-            m_Database.PrepareStatement("SELECT sql FROM sqlite_master WHERE type='table' AND name=?;");
+        wxSQLite3Statement s = m_Database.PrepareStatement(
+            "SELECT sql FROM sqlite_master WHERE type='table' AND name=?;");
         s.Bind(1, wxString(table));
         wxSQLite3ResultSet r = s.ExecuteQuery();
         return r.NextRow() ? r.GetString(0).utf8_string() : std::string();
@@ -38,8 +39,8 @@ public:
     std::vector<std::string> TableNames()
     {
         std::vector<std::string> names;
-        wxSQLite3ResultSet r =
-            m_Database.ExecuteQuery("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;");
+        wxSQLite3ResultSet r = m_Database.ExecuteQuery(
+            "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;");
         while (r.NextRow())
             names.push_back(r.GetString(0).utf8_string());
         return names;
@@ -48,7 +49,8 @@ public:
     std::vector<std::string> ColumnsOf(const char* table)
     {
         std::vector<std::string> columns;
-        wxSQLite3ResultSet r = m_Database.ExecuteQuery(wxString("PRAGMA table_info(") + table + ");");
+        wxSQLite3ResultSet r =
+            m_Database.ExecuteQuery(wxString("PRAGMA table_info(") + table + ");");
         while (r.NextRow())
             columns.push_back((r.GetString(1) + " " + r.GetString(2)).utf8_string());
         return columns;
@@ -77,11 +79,13 @@ private:
 };
 
 // Collects the reported database errors while it lives (and keeps them off stderr).
-class CapturedDatabaseErrors {
+class CapturedDatabaseErrors
+{
 public:
     CapturedDatabaseErrors()
     {
-        SetDatabaseErrorSink([this](const wxString& line) { m_Lines.push_back(line.utf8_string()); });
+        SetDatabaseErrorSink(
+            [this](const wxString& line) { m_Lines.push_back(line.utf8_string()); });
     }
     ~CapturedDatabaseErrors() { SetDatabaseErrorSink(nullptr); }
     const std::vector<std::string>& Lines() const { return m_Lines; }
@@ -112,7 +116,8 @@ inline std::vector<wxString> HostileTexts()
         "semi;colon;",
         "%s %d %e %%",
         "line\nbreak\ttab",
-        wxString::FromUTF8("\xc3\xa9t\xc3\xa9 \xe2\x80\x99" "curly\xe2\x80\x99"),
+        wxString::FromUTF8("\xc3\xa9t\xc3\xa9 \xe2\x80\x99"
+                           "curly\xe2\x80\x99"),
         "back\\slash\\'",
     };
 }

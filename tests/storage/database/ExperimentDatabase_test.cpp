@@ -17,12 +17,15 @@ using fscv::test::TempDir;
 
 namespace {
 
-const std::vector<std::string> kAllTables = {
-    "device_preferences_table",          "experiment_annotation_table",
-    "experiment_channel_information_table", "experiment_channel_parameters_table",
-    "experiment_extra_parameters_table", "experiment_information_table"};
+const std::vector<std::string> kAllTables = {"device_preferences_table",
+                                             "experiment_annotation_table",
+                                             "experiment_channel_information_table",
+                                             "experiment_channel_parameters_table",
+                                             "experiment_extra_parameters_table",
+                                             "experiment_information_table"};
 
-class ExperimentDatabaseTest : public testing::Test {
+class ExperimentDatabaseTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -59,9 +62,10 @@ TEST_F(ExperimentDatabaseTest, CreateReplacesAnOldFileWithSixEmptyTables)
     EXPECT_EQ(raw.TableNames(), kAllTables);
     for (const std::string& table : kAllTables)
         EXPECT_EQ(raw.CountRows(table.c_str()), 0) << table;
-    EXPECT_EQ(raw.SchemaOf("device_preferences_table"),
-              "CREATE TABLE device_preferences_table ( ProductNumber integer, SerialNumber varChar, "
-              "name varChar, type varChar, value varChar )");
+    EXPECT_EQ(
+        raw.SchemaOf("device_preferences_table"),
+        "CREATE TABLE device_preferences_table ( ProductNumber integer, SerialNumber varChar, "
+        "name varChar, type varChar, value varChar )");
 }
 
 TEST_F(ExperimentDatabaseTest, CreateWithoutAUsablePathFailsAndStaysClosed)
@@ -131,16 +135,17 @@ TEST_F(ExperimentDatabaseTest, AReopenedFileNeverGetsAnIdAgain)
     {
         ExperimentDatabase database;
         ASSERT_TRUE(database.Create(m_Path));
-        ASSERT_TRUE(database.GetAnnotationTable().Insert(
-            ExperimentAnnotationRecord("from an earlier run", -1, 41, rzHighTime(5, 0), rzHighTime(5, 0))));
+        ASSERT_TRUE(database.GetAnnotationTable().Insert(ExperimentAnnotationRecord(
+            "from an earlier run", -1, 41, rzHighTime(5, 0), rzHighTime(5, 0))));
     }
     ExperimentAnnotationRecord::ResetUniqueIdCounter(); // a new run of the program
     ExperimentDatabase database;
     ASSERT_TRUE(database.Open(m_Path));
     ASSERT_TRUE(database.AddAnnotation("this run"));
     RawDatabase raw(PathUtf8());
-    EXPECT_EQ(raw.Rows("SELECT unique_id, comment FROM experiment_annotation_table ORDER BY unique_id;"),
-              (std::vector<std::string>{"41|from an earlier run", "42|this run"}));
+    EXPECT_EQ(
+        raw.Rows("SELECT unique_id, comment FROM experiment_annotation_table ORDER BY unique_id;"),
+        (std::vector<std::string>{"41|from an earlier run", "42|this run"}));
 }
 
 TEST_F(ExperimentDatabaseTest, ExperimentInformationIsOneRowReplacedEachTime)
@@ -231,7 +236,8 @@ TEST_F(ExperimentDatabaseTest, ALockedFileFailsCleanlyAndGoesOnAfterTheLockIsGon
     other.Db().Begin(WXSQLITE_TRANSACTION_EXCLUSIVE);
     EXPECT_FALSE(database.AddAnnotation("during"));
     EXPECT_FALSE(database.SetExperimentInformation(Information("B", "replacing", 2000)));
-    EXPECT_NE(database.GetLastError().Find("locked"), wxNOT_FOUND) << database.GetLastError().utf8_string();
+    EXPECT_NE(database.GetLastError().Find("locked"), wxNOT_FOUND)
+        << database.GetLastError().utf8_string();
     other.Db().Commit();
 
     EXPECT_EQ(database.GetExperimentInformation().GetComments(), "kept");
@@ -250,7 +256,8 @@ TEST_F(ExperimentDatabaseTest, TwoConnectionsWriteInTurnWithinTheBusyTimeOut)
 
     RawDatabase holder(PathUtf8(), 5000);
     holder.Db().Begin(WXSQLITE_TRANSACTION_IMMEDIATE);
-    holder.Db().ExecuteUpdate("INSERT INTO experiment_annotation_table (unique_id, comment) VALUES (100, 'held');");
+    holder.Db().ExecuteUpdate(
+        "INSERT INTO experiment_annotation_table (unique_id, comment) VALUES (100, 'held');");
     std::thread release([&holder] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         holder.Db().Commit();
@@ -282,8 +289,9 @@ TEST_F(ExperimentDatabaseTest, AWorkerThreadAddsAnnotationsWhileTheGuiThreadWork
     worker.join();
     RawDatabase raw(PathUtf8());
     EXPECT_EQ(raw.CountRows("experiment_annotation_table"), kGaps + 20);
-    EXPECT_EQ(raw.ExecuteScalarInt("SELECT count(DISTINCT unique_id) FROM experiment_annotation_table;"),
-              kGaps + 20);
+    EXPECT_EQ(
+        raw.ExecuteScalarInt("SELECT count(DISTINCT unique_id) FROM experiment_annotation_table;"),
+        kGaps + 20);
     EXPECT_EQ(raw.CountRows("experiment_information_table"), 1);
 }
 
@@ -299,7 +307,8 @@ TEST_F(ExperimentDatabaseTest, AFailedAnnotationAlwaysSetsTheLastError)
         RawDatabase other(PathUtf8(), 100);
         other.Db().Begin(WXSQLITE_TRANSACTION_EXCLUSIVE);
         EXPECT_FALSE(database.AddAnnotation("during the lock"));
-        EXPECT_NE(database.GetLastError().Find("locked"), wxNOT_FOUND) << database.GetLastError().utf8_string();
+        EXPECT_NE(database.GetLastError().Find("locked"), wxNOT_FOUND)
+            << database.GetLastError().utf8_string();
         other.Db().Commit();
     }
     {
@@ -309,7 +318,7 @@ TEST_F(ExperimentDatabaseTest, AFailedAnnotationAlwaysSetsTheLastError)
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit full = saved;
-        full.rlim_cur = 0;  // no file may grow: the journal cannot be written
+        full.rlim_cur = 0; // no file may grow: the journal cannot be written
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
         const bool added = database.AddAnnotation(wxString('x', 20000));
         setrlimit(RLIMIT_FSIZE, &saved);

@@ -19,7 +19,8 @@ using fscv::test::TempDir;
 
 namespace {
 
-class ExperimentTablesTest : public testing::Test {
+class ExperimentTablesTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -29,9 +30,11 @@ protected:
     void TearDown() override { m_Database.Close(); }
 
     ExperimentAnnotationRecord Annotation(const wxString& comment, int64_t startSeconds,
-                                          double startFraction, int64_t endSeconds, double endFraction)
+                                          double startFraction, int64_t endSeconds,
+                                          double endFraction)
     {
-        return ExperimentAnnotationRecord(comment, -1, ++m_NextId, rzHighTime(startSeconds, startFraction),
+        return ExperimentAnnotationRecord(comment, -1, ++m_NextId,
+                                          rzHighTime(startSeconds, startFraction),
                                           rzHighTime(endSeconds, endFraction));
     }
     static std::vector<std::string> Comments(const ExperimentAnnotationRecordArray& records)
@@ -62,25 +65,32 @@ TEST_F(ExperimentTablesTest, CreateStatementsNameTheColumnsOfTheFileFormat)
     EXPECT_FALSE(ExperimentAnnotationTable::CreateTable(nullptr));
 
     RawDatabase raw(m_Path);
-    EXPECT_EQ(raw.SchemaOf("experiment_information_table"),
-              "CREATE TABLE experiment_information_table ( experiment_id varChar, animal_id varChar, "
-              "researcher varChar, start_time_seconds integer, start_time_sub_seconds decimal, "
-              "end_time_seconds integer, end_time_sub_seconds decimal, timezone integer, is_dst bool, "
-              "comments  varChar, num_channels integer )");
+    EXPECT_EQ(
+        raw.SchemaOf("experiment_information_table"),
+        "CREATE TABLE experiment_information_table ( experiment_id varChar, animal_id varChar, "
+        "researcher varChar, start_time_seconds integer, start_time_sub_seconds decimal, "
+        "end_time_seconds integer, end_time_sub_seconds decimal, timezone integer, is_dst bool, "
+        "comments  varChar, num_channels integer )");
     EXPECT_EQ(raw.SchemaOf("experiment_extra_parameters_table"),
-              "CREATE TABLE experiment_extra_parameters_table ( name varChar, type varChar, value varChar )");
-    EXPECT_EQ(raw.SchemaOf("experiment_channel_information_table"),
-              "CREATE TABLE experiment_channel_information_table ( name varChar, id integer, type integer, "
-              "filename varChar, comments varChar, unit varChar, data_rate integer, data_rate_float decimal, "
-              "start_time_seconds integer, start_time_sub_seconds decimal, end_time_seconds integer, "
-              "end_time_sub_seconds decimal )");
-    EXPECT_EQ(raw.SchemaOf("experiment_channel_parameters_table"),
-              "CREATE TABLE experiment_channel_parameters_table ( channel_id varChar, name varChar, "
-              "type varChar, value varChar )");
-    EXPECT_EQ(raw.SchemaOf("experiment_annotation_table"),
-              "CREATE TABLE experiment_annotation_table ( unique_id integer, channel_id integer, "
-              "start_time_seconds integer, start_time_sub_seconds decimal, end_time_seconds integer, "
-              "end_time_sub_seconds decimal, comment varChar )");
+              "CREATE TABLE experiment_extra_parameters_table ( name varChar, type varChar, value "
+              "varChar )");
+    EXPECT_EQ(
+        raw.SchemaOf("experiment_channel_information_table"),
+        "CREATE TABLE experiment_channel_information_table ( name varChar, id integer, type "
+        "integer, "
+        "filename varChar, comments varChar, unit varChar, data_rate integer, data_rate_float "
+        "decimal, "
+        "start_time_seconds integer, start_time_sub_seconds decimal, end_time_seconds integer, "
+        "end_time_sub_seconds decimal )");
+    EXPECT_EQ(
+        raw.SchemaOf("experiment_channel_parameters_table"),
+        "CREATE TABLE experiment_channel_parameters_table ( channel_id varChar, name varChar, "
+        "type varChar, value varChar )");
+    EXPECT_EQ(
+        raw.SchemaOf("experiment_annotation_table"),
+        "CREATE TABLE experiment_annotation_table ( unique_id integer, channel_id integer, "
+        "start_time_seconds integer, start_time_sub_seconds decimal, end_time_seconds integer, "
+        "end_time_sub_seconds decimal, comment varChar )");
 }
 
 TEST_F(ExperimentTablesTest, AnnotationsRoundTripWithTheirTimesAndExactComments)
@@ -89,9 +99,9 @@ TEST_F(ExperimentTablesTest, AnnotationsRoundTripWithTheirTimesAndExactComments)
     ASSERT_TRUE(table.SetDatabase(&m_Database));
     const std::vector<wxString> hostile = fscv::test::HostileTexts();
     for (size_t i = 0; i < hostile.size(); ++i)
-        ASSERT_TRUE(table.Insert(ExperimentAnnotationRecord(hostile[i], static_cast<int32_t>(i), 7 + static_cast<int32_t>(i),
-                                                            rzHighTime(1400000000 + i, 0.125),
-                                                            rzHighTime(1400000000 + i, 0.875))));
+        ASSERT_TRUE(table.Insert(ExperimentAnnotationRecord(
+            hostile[i], static_cast<int32_t>(i), 7 + static_cast<int32_t>(i),
+            rzHighTime(1400000000 + i, 0.125), rzHighTime(1400000000 + i, 0.875))));
     const ExperimentAnnotationRecordArray back =
         table.SelectByTime(rzHighTime(1400000000, 0.0), rzHighTime(1500000000, 0.0));
     ASSERT_EQ(back.GetCount(), hostile.size());
@@ -139,7 +149,8 @@ TEST_F(ExperimentTablesTest, StoredFractionsAreBroughtIntoASecondAndNullsReadAsZ
     // A damaged row: fractions that are no finite number read as 0.
     m_Database.ExecuteUpdate("INSERT INTO experiment_annotation_table VALUES "
                              "(2, -1, 57, 1e999, 58, -1e999, 'infinite');");
-    const ExperimentAnnotationRecordArray back = table.SelectByTime(rzHighTime(0, 0), rzHighTime(100, 0));
+    const ExperimentAnnotationRecordArray back =
+        table.SelectByTime(rzHighTime(0, 0), rzHighTime(100, 0));
     ASSERT_EQ(back.GetCount(), 3u);
     EXPECT_EQ(back[2].GetComment(), "infinite");
     EXPECT_EQ(back[2].GetStartTime(), rzHighTime(57, 0.0));
@@ -156,8 +167,8 @@ TEST_F(ExperimentTablesTest, InformationRowsMapEveryColumnButTheFourthText)
 {
     ExperimentInformationTable table;
     ASSERT_TRUE(table.SetDatabase(&m_Database));
-    const ExperimentInformationRecord record("exp 'A'", "rat \"7\"", "R; --", "not stored", "notes\nmore",
-                                             -5, 1, 3, rzHighTime(1700000000, 0.25),
+    const ExperimentInformationRecord record("exp 'A'", "rat \"7\"", "R; --", "not stored",
+                                             "notes\nmore", -5, 1, 3, rzHighTime(1700000000, 0.25),
                                              rzHighTime(1700003600, 0.5));
     ASSERT_TRUE(table.Insert(record));
     const ExperimentInformationRecord back = table.Select("exp 'A'");
@@ -203,26 +214,30 @@ TEST_F(ExperimentTablesTest, ChannelParametersAreKeptPerChannel)
     wxString label;
     EXPECT_FALSE(second.GetString("Label", label));
     RawDatabase raw(m_Path);
-    EXPECT_EQ(raw.Rows("SELECT channel_id, name, type, value FROM experiment_channel_parameters_table "
-                       "ORDER BY channel_id, name;"),
-              (std::vector<std::string>{"1|Gain|double|1.000000e+000", "1|Label|string|it's \"one\"",
-                                        "2|Gain|double|2.000000e+000"}));
+    EXPECT_EQ(
+        raw.Rows("SELECT channel_id, name, type, value FROM experiment_channel_parameters_table "
+                 "ORDER BY channel_id, name;"),
+        (std::vector<std::string>{"1|Gain|double|1.000000e+000", "1|Label|string|it's \"one\"",
+                                  "2|Gain|double|2.000000e+000"}));
 }
 
 TEST_F(ExperimentTablesTest, AShortChannelTableGainsTheMissingColumnsInOrder)
 {
-    m_Database.ExecuteUpdate("CREATE TABLE experiment_channel_information_table ( name varChar, id integer, type integer );");
-    m_Database.ExecuteUpdate("INSERT INTO experiment_channel_information_table VALUES ('ch', 1, 2);");
+    m_Database.ExecuteUpdate("CREATE TABLE experiment_channel_information_table ( name varChar, id "
+                             "integer, type integer );");
+    m_Database.ExecuteUpdate(
+        "INSERT INTO experiment_channel_information_table VALUES ('ch', 1, 2);");
     ExperimentChannelInformationTable table;
     ASSERT_TRUE(table.SetDatabase(&m_Database));
     RawDatabase raw(m_Path);
     // SQLite reports the type "integer" as INTEGER.
-    EXPECT_EQ(raw.ColumnsOf("experiment_channel_information_table"),
-              (std::vector<std::string>{"name varChar", "id INTEGER", "type INTEGER", "filename varChar",
-                                        "comments varChar", "unit varChar", "data_rate INTEGER",
-                                        "data_rate_float decimal", "start_time_seconds INTEGER",
-                                        "start_time_sub_seconds decimal", "end_time_seconds INTEGER",
-                                        "end_time_sub_seconds decimal"}));
+    EXPECT_EQ(
+        raw.ColumnsOf("experiment_channel_information_table"),
+        (std::vector<std::string>{"name varChar", "id INTEGER", "type INTEGER", "filename varChar",
+                                  "comments varChar", "unit varChar", "data_rate INTEGER",
+                                  "data_rate_float decimal", "start_time_seconds INTEGER",
+                                  "start_time_sub_seconds decimal", "end_time_seconds INTEGER",
+                                  "end_time_sub_seconds decimal"}));
     EXPECT_EQ(raw.Rows("SELECT name, id, type FROM experiment_channel_information_table;"),
               std::vector<std::string>{"ch|1|2"});
     // Bound again: twelve columns, nothing changes.
@@ -232,7 +247,8 @@ TEST_F(ExperimentTablesTest, AShortChannelTableGainsTheMissingColumnsInOrder)
 
 TEST_F(ExperimentTablesTest, ATwelveColumnChannelTableIsLeftAloneWhateverItsNames)
 {
-    m_Database.ExecuteUpdate("CREATE TABLE experiment_channel_information_table ( a, b, c, d, e, f, g, h, i, j, k, l );");
+    m_Database.ExecuteUpdate("CREATE TABLE experiment_channel_information_table ( a, b, c, d, e, "
+                             "f, g, h, i, j, k, l );");
     ExperimentChannelInformationTable table;
     ASSERT_TRUE(table.SetDatabase(&m_Database));
     RawDatabase raw(m_Path);

@@ -18,7 +18,8 @@ using fscv::test::TempDir;
 
 namespace {
 
-class ParametersTableTest : public testing::Test {
+class ParametersTableTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -42,7 +43,8 @@ protected:
         wxSQLite3ResultSet r = s.ExecuteQuery();
         std::string row;
         while (r.NextRow())
-            row += (row.empty() ? "" : " / ") + (r.GetString(0) + "|" + r.GetString(1)).utf8_string();
+            row +=
+                (row.empty() ? "" : " / ") + (r.GetString(0) + "|" + r.GetString(1)).utf8_string();
         return row;
     }
 
@@ -167,7 +169,8 @@ TEST_F(ParametersTableTest, ReadingIntoAnotherTypeConvertsOrRefusesWithoutOverru
     ASSERT_TRUE(m_Table.SetUint32("big", big));
 
     // A one-byte destination between guard bytes: a "double" row must not spill over.
-    struct {
+    struct
+    {
         uint8_t before = 0xAA;
         uint8_t value = 9;
         uint8_t after[7] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
@@ -182,7 +185,8 @@ TEST_F(ParametersTableTest, ReadingIntoAnotherTypeConvertsOrRefusesWithoutOverru
     EXPECT_EQ(narrow, 1);
 
     // A bool row holding "2" (a byte that prints "false") gives a valid false.
-    m_Database.ExecuteUpdate("INSERT INTO experiment_extra_parameters_table VALUES ('two', 'bool', '2');");
+    m_Database.ExecuteUpdate(
+        "INSERT INTO experiment_extra_parameters_table VALUES ('two', 'bool', '2');");
     bool flag = true;
     EXPECT_TRUE(m_Table.GetValue("two", &flag));
     EXPECT_FALSE(flag);
@@ -206,8 +210,8 @@ TEST_F(ParametersTableTest, ReadingIntoAnotherTypeConvertsOrRefusesWithoutOverru
 
 TEST_F(ParametersTableTest, RowsOfUnknownTypesReadAsMissingAndAreReplacedByAWrite)
 {
-    m_Database.ExecuteUpdate(
-        "INSERT INTO experiment_extra_parameters_table (name, type, value) VALUES ('odd', 'int', '5');");
+    m_Database.ExecuteUpdate("INSERT INTO experiment_extra_parameters_table (name, type, value) "
+                             "VALUES ('odd', 'int', '5');");
     int32_t value = -1;
     EXPECT_FALSE(m_Table.GetValue("odd", &value));
     EXPECT_EQ(value, -1);
@@ -247,7 +251,8 @@ TEST_F(ParametersTableTest, HostileNamesAndValuesAreStoredExactlyAndChangeNoStat
         EXPECT_EQ(byValue, hostile[i]);
     }
     RawDatabase raw(m_Path);
-    EXPECT_EQ(raw.CountRows("experiment_extra_parameters_table"), 1 + 2 * static_cast<int>(hostile.size()));
+    EXPECT_EQ(raw.CountRows("experiment_extra_parameters_table"),
+              1 + 2 * static_cast<int>(hostile.size()));
     EXPECT_EQ(StoredRow("marker"), "double|7.000000e+000");
 }
 

@@ -15,7 +15,8 @@ using fscv::test::TempDir;
 
 namespace {
 
-class PreferencesDatabaseTest : public testing::Test {
+class PreferencesDatabaseTest : public testing::Test
+{
 protected:
     void SetUp() override { m_Path = wxString::FromUTF8(m_Dir.File("preferences.db3")); }
     void TearDown() override
@@ -49,13 +50,16 @@ TEST_F(PreferencesDatabaseTest, AMissingFileIsMadeWithBothEmptyTables)
     ASSERT_TRUE(OpenPreferencesDatabase(m_Path));
 
     RawDatabase raw(PathUtf8());
-    EXPECT_EQ(raw.TableNames(), (std::vector<std::string>{"device_preferences_table", "user_preferences_table"}));
-    EXPECT_EQ(raw.SchemaOf("user_preferences_table"),
-              "CREATE TABLE user_preferences_table ( user_name varChar, name varChar, type varChar, "
-              "value varChar )");
-    EXPECT_EQ(raw.SchemaOf("device_preferences_table"),
-              "CREATE TABLE device_preferences_table ( ProductNumber integer, SerialNumber varChar, "
-              "name varChar, type varChar, value varChar )");
+    EXPECT_EQ(raw.TableNames(),
+              (std::vector<std::string>{"device_preferences_table", "user_preferences_table"}));
+    EXPECT_EQ(
+        raw.SchemaOf("user_preferences_table"),
+        "CREATE TABLE user_preferences_table ( user_name varChar, name varChar, type varChar, "
+        "value varChar )");
+    EXPECT_EQ(
+        raw.SchemaOf("device_preferences_table"),
+        "CREATE TABLE device_preferences_table ( ProductNumber integer, SerialNumber varChar, "
+        "name varChar, type varChar, value varChar )");
     EXPECT_EQ(raw.CountRows("user_preferences_table"), 0);
     EXPECT_EQ(raw.CountRows("device_preferences_table"), 0);
     EXPECT_FALSE(CreatePreferencesDatabase(""));
@@ -209,7 +213,8 @@ TEST_F(PreferencesDatabaseTest, ALockedFileOpensAndWaitsThenGoesOnWithNothingLos
     // Locked past the (short) busy time-out: the write fails cleanly, the read is empty.
     EXPECT_FALSE(TheUserPreferences().SetString("late", "during the lock"));
     EXPECT_TRUE(ParametersTable::IsMissing(TheUserPreferences().Read("kept")));
-    EXPECT_TRUE(m_Errors.Contains("locked")) << (m_Errors.Lines().empty() ? "" : m_Errors.Lines().back());
+    EXPECT_TRUE(m_Errors.Contains("locked"))
+        << (m_Errors.Lines().empty() ? "" : m_Errors.Lines().back());
     ClosePreferencesDatabase();
     EXPECT_TRUE(OpenPreferencesDatabase(m_Path, 100)); // a held file is still a database
     // The table check cannot be made under the lock; the table stays bound all the same
@@ -228,7 +233,8 @@ TEST_F(PreferencesDatabaseTest, AWriterWaitsForAnotherConnectionWithinTheBusyTim
     StartUp("gina", 5000);
     RawDatabase other(PathUtf8(), 5000);
     other.Db().Begin(WXSQLITE_TRANSACTION_IMMEDIATE);
-    other.Db().ExecuteUpdate("INSERT INTO user_preferences_table VALUES ('other', 'k', 'string', 'v');");
+    other.Db().ExecuteUpdate(
+        "INSERT INTO user_preferences_table VALUES ('other', 'k', 'string', 'v');");
     std::thread release([&other] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         other.Db().Commit();
@@ -254,7 +260,8 @@ TEST_F(PreferencesDatabaseTest, AReadOnlyConnectionReadsAndRefusesWritesWithAnEr
     EXPECT_TRUE(table.GetString("kept", back));
     EXPECT_EQ(back, "value");
     EXPECT_FALSE(table.SetString("kept", "changed"));
-    EXPECT_NE(table.GetLastError().Find("readonly"), wxNOT_FOUND) << table.GetLastError().utf8_string();
+    EXPECT_NE(table.GetLastError().Find("readonly"), wxNOT_FOUND)
+        << table.GetLastError().utf8_string();
     EXPECT_TRUE(table.GetString("kept", back));
     EXPECT_EQ(back, "value");
     readOnly.Close();

@@ -15,7 +15,8 @@ using namespace fscv::test;
 namespace {
 
 // Sets the process zone for one test. POSIX rules need no zone database.
-class ZoneScope {
+class ZoneScope
+{
 public:
     explicit ZoneScope(const char* zone)
     {
@@ -40,7 +41,8 @@ private:
     std::string m_old;
 };
 
-rzHighTime Utc(int year, int month, int day, int hour, int minute, int second, double fraction = 0.0)
+rzHighTime Utc(int year, int month, int day, int hour, int minute, int second,
+               double fraction = 0.0)
 {
     struct tm t = {};
     t.tm_year = year - 1900;
@@ -52,9 +54,13 @@ rzHighTime Utc(int year, int month, int day, int hour, int minute, int second, d
     return rzHighTime(int64_t(timegm(&t)), fraction);
 }
 
-std::string Slot(const std::string& row, size_t at, size_t width = 16) { return row.substr(at, width); }
+std::string Slot(const std::string& row, size_t at, size_t width = 16)
+{
+    return row.substr(at, width);
+}
 
-class CsvFileTest : public ::testing::Test {
+class CsvFileTest : public ::testing::Test
+{
 protected:
     std::string Row(const std::string& image, size_t rowsOffset, size_t rowLength, size_t index)
     {
@@ -73,8 +79,10 @@ TEST_F(CsvFileTest, NewFileHasTheHeaderTitleLineAndFixedRows)
         CharSeparatedValueDataFile file;
         ASSERT_TRUE(file.Create(path, 2, '\t'));
         EXPECT_EQ(file.GetRowLength(), 196u);
-        EXPECT_EQ(file.WriteRow(t0, std::vector<double>{1.5, std::nan("")}, std::string(150, 'c')), 96);
-        EXPECT_EQ(file.WriteRow(rzHighTime::AddSeconds(t0, 2.5), std::vector<double>{-2e-12, 3.0}), 96);
+        EXPECT_EQ(file.WriteRow(t0, std::vector<double>{1.5, std::nan("")}, std::string(150, 'c')),
+                  96);
+        EXPECT_EQ(file.WriteRow(rzHighTime::AddSeconds(t0, 2.5), std::vector<double>{-2e-12, 3.0}),
+                  96);
     }
     const std::string image = ReadFileBytes(path);
     const std::string title = "\nDate\tTime\tTime Stamp\tTime from Start\tChannel_00\tChannel_01\n";
@@ -84,9 +92,11 @@ TEST_F(CsvFileTest, NewFileHasTheHeaderTitleLineAndFixedRows)
     const std::string header = image.substr(0, 512);
     EXPECT_EQ(header[9], '\t');
     EXPECT_EQ(header[511], '\n');
-    EXPECT_EQ(header.substr(0, 21), "Channels:\t2\nCount:\t2\n") << "the count is brought up to date on closing";
+    EXPECT_EQ(header.substr(0, 21), "Channels:\t2\nCount:\t2\n")
+        << "the count is brought up to date on closing";
     const double startDay = t0.ToOleDate();
-    EXPECT_NE(header.find("Start:\t" + std::to_string(startDay).substr(0, 9)), std::string::npos) << header;
+    EXPECT_NE(header.find("Start:\t" + std::to_string(startDay).substr(0, 9)), std::string::npos)
+        << header;
     EXPECT_NE(header.find("\t01/15/24 12:00:00\n"), std::string::npos);
     EXPECT_NE(header.find("End:\t"), std::string::npos);
     EXPECT_NE(header.find("\t01/15/24 12:00:02\t"), std::string::npos);
@@ -115,7 +125,9 @@ TEST_F(CsvFileTest, ReopenedFileKnowsItsChannelsRowsAndSpan)
         CharSeparatedValueDataFile file;
         ASSERT_TRUE(file.Create(path, 2, ',', {"Voltage", "Current with a very long name"}));
         for (int i = 0; i < 4; ++i)
-            ASSERT_EQ(file.WriteRow(rzHighTime::AddSeconds(t0, i), std::vector<double>{double(i), 2.0 * i}), 96);
+            ASSERT_EQ(file.WriteRow(rzHighTime::AddSeconds(t0, i),
+                                    std::vector<double>{double(i), 2.0 * i}),
+                      96);
         EXPECT_FLOAT_EQ(file.GetMeanInterval(), 3.0f / 4.0f);
     }
     CharSeparatedValueDataFile file(path);
@@ -125,7 +137,8 @@ TEST_F(CsvFileTest, ReopenedFileKnowsItsChannelsRowsAndSpan)
     EXPECT_EQ(file.GetChannelCount(), 2);
     EXPECT_EQ(file.GetRowCount(), 4);
     EXPECT_EQ(file.GetChannelName(0), "Voltage");
-    EXPECT_EQ(file.GetChannelName(1), "Current with a very long ") << "names are cut to 25 characters";
+    EXPECT_EQ(file.GetChannelName(1), "Current with a very long ")
+        << "names are cut to 25 characters";
     EXPECT_NEAR(file.GetStartTime().ToSeconds(), t0.ToSeconds(), 0.1);
     EXPECT_NEAR(file.GetEndTime().ToSeconds(), t0.ToSeconds() + 3, 0.1);
 
@@ -136,7 +149,8 @@ TEST_F(CsvFileTest, ReopenedFileKnowsItsChannelsRowsAndSpan)
 
 TEST_F(CsvFileTest, RowsShowTheirOwnLocalTimeInEveryZone)
 {
-    struct Case {
+    struct Case
+    {
         const char* zone;
         rzHighTime time;
         const char* localTime;
@@ -174,8 +188,10 @@ TEST_F(CsvFileTest, DatesAndNumbersIgnoreTheUserLocale)
 {
     // A German user locale would give "15.01.2024" and "1,500000e+00".
     ScopedUserLocale german(LC_ALL, kDecimalCommaLocale);
-    ASSERT_TRUE(german.Active()) << kDecimalCommaLocale << " is not installed (package locales-all)";
-    ASSERT_EQ(ScopedUserLocale::PrintedHalf(), "0,5") << "the locale must really use a decimal comma";
+    ASSERT_TRUE(german.Active()) << kDecimalCommaLocale
+                                 << " is not installed (package locales-all)";
+    ASSERT_EQ(ScopedUserLocale::PrintedHalf(), "0,5")
+        << "the locale must really use a decimal comma";
     const rzHighTime t0 = Utc(2024, 1, 15, 12, 0, 0, 0.5);
     {
         CharSeparatedValueDataFile file;
@@ -185,7 +201,8 @@ TEST_F(CsvFileTest, DatesAndNumbersIgnoreTheUserLocale)
     }
     const std::string image = ReadFileBytes(path);
     EXPECT_EQ(image.find(','), std::string::npos) << image;
-    EXPECT_NE(image.find("Start:\t45306.500006\t01/15/24 12:00:00\n"), std::string::npos) << image.substr(0, 120);
+    EXPECT_NE(image.find("Start:\t45306.500006\t01/15/24 12:00:00\n"), std::string::npos)
+        << image.substr(0, 120);
     const std::string last = image.substr(image.size() - 180);
     EXPECT_EQ(Slot(last, 0), "01/15/24\t       ");
     EXPECT_EQ(Slot(last, 48), "0.250000\t       ");
@@ -194,7 +211,8 @@ TEST_F(CsvFileTest, DatesAndNumbersIgnoreTheUserLocale)
     CharSeparatedValueDataFile reopened(path);
     ASSERT_TRUE(reopened.IsOpen()) << reopened.GetLastError();
     EXPECT_EQ(reopened.GetRowCount(), 2);
-    EXPECT_NEAR(reopened.GetStartTime().ToSeconds(), t0.ToSeconds(), 0.1) << "six decimals of a day";
+    EXPECT_NEAR(reopened.GetStartTime().ToSeconds(), t0.ToSeconds(), 0.1)
+        << "six decimals of a day";
 }
 
 TEST_F(CsvFileTest, WriteValueRepeatsTheOtherChannels)
@@ -250,10 +268,12 @@ TEST_F(CsvFileTest, FileCutOffBeforeClosingReopensWithItsRows)
         CharSeparatedValueDataFile file;
         ASSERT_TRUE(file.Create(path, 1, '\t'));
         for (int i = 0; i < 5; ++i)
-            ASSERT_GE(file.WriteRow(rzHighTime::AddSeconds(t0, 0.5 * i), std::vector<double>{double(i)}), 0);
-        snapshot = ReadFileBytes(path);  // the header still says 0 rows
+            ASSERT_GE(
+                file.WriteRow(rzHighTime::AddSeconds(t0, 0.5 * i), std::vector<double>{double(i)}),
+                0);
+        snapshot = ReadFileBytes(path); // the header still says 0 rows
     }
-    snapshot.resize(snapshot.size() - 50);  // the last row half written
+    snapshot.resize(snapshot.size() - 50); // the last row half written
     WriteFileBytes(path, snapshot);
 
     CharSeparatedValueDataFile file(path);
@@ -292,7 +312,8 @@ TEST_F(CsvFileTest, DamagedHeadersFailAndTheFileIsLeftAlone)
                 image.erase(400, to.size() - from.size());
         };
     };
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void(std::string&)> damage;
         const char* errorPart;
@@ -300,15 +321,19 @@ TEST_F(CsvFileTest, DamagedHeadersFailAndTheFileIsLeftAlone)
     const std::vector<Case> cases = {
         {"empty", [](std::string& image) { image.clear(); }, "too short for a header"},
         {"cut header", [](std::string& image) { image.resize(300); }, "too short for a header"},
-        {"foreign text", [](std::string& image) { image.replace(0, 9, "Chanels: "); }, "not a character-separated"},
+        {"foreign text", [](std::string& image) { image.replace(0, 9, "Chanels: "); },
+         "not a character-separated"},
         {"newline separator", [](std::string& image) { image[9] = '\n'; }, "no field separator"},
         {"text channel count", replace("Channels:\t2", "Channels:\tx"), "invalid channel count"},
-        {"negative channel count", replace("Channels:\t2", "Channels:\t-2"), "invalid channel count"},
-        {"huge channel count", replace("Channels:\t2", "Channels:\t99999999"), "invalid channel count"},
+        {"negative channel count", replace("Channels:\t2", "Channels:\t-2"),
+         "invalid channel count"},
+        {"huge channel count", replace("Channels:\t2", "Channels:\t99999999"),
+         "invalid channel count"},
         {"text row count", replace("Count:\t1", "Count:\tq"), "invalid row count"},
         {"garbled start", replace("Start:\t", "Start:\tzz"), "invalid start or end"},
         {"missing end line", replace("End:", "Fin:"), "does not begin with \"End:\""},
-        {"no title line", [](std::string& image) { image.resize(512); }, "column-title line is missing"},
+        {"no title line", [](std::string& image) { image.resize(512); },
+         "column-title line is missing"},
         {"unfinished title line", [](std::string& image) { image.resize(530); }, "incomplete"},
         {"wrong title", replace("Time Stamp", "Time Stomp"), "unexpected column title"},
         {"too few names", replace("\tChannel_01\n", "\n"), "names fewer than 2 channels"},

@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kIterationsPerReader = 1500;
 
-class Mutator {
+class Mutator
+{
 public:
     explicit Mutator(uint32_t seed) : m_random(seed) {}
 
@@ -31,40 +32,48 @@ public:
         const int steps = 1 + Below(3);
         for (int s = 0; s < steps; ++s) {
             switch (Below(text ? 7 : 6)) {
-            case 0:  // flip a few bytes
+            case 0: // flip a few bytes
                 for (int i = Below(8); i >= 0 && !image.empty(); --i)
                     image[Index(image)] ^= char(1 << Below(8));
                 break;
-            case 1:  // a field-sized window set to a telling value
+            case 1: // a field-sized window set to a telling value
                 if (image.size() >= 8) {
-                    static const uint64_t values[] = {0, 1, 0xFFFFFFFFull, 0x7FFFFFFFull, 0x80000000ull,
-                                                      0xFFFFFFFFFFFFFFFFull, 0x4000000000000000ull};
+                    static const uint64_t values[] = {0,
+                                                      1,
+                                                      0xFFFFFFFFull,
+                                                      0x7FFFFFFFull,
+                                                      0x80000000ull,
+                                                      0xFFFFFFFFFFFFFFFFull,
+                                                      0x4000000000000000ull};
                     const uint64_t value = Below(2) ? values[Below(7)] : m_random();
-                    const size_t at = Below(2) ? Below(100) % (image.size() - 7) : Index(image) % (image.size() - 7);
+                    const size_t at = Below(2) ? Below(100) % (image.size() - 7)
+                                               : Index(image) % (image.size() - 7);
                     for (int i = 0; i < 8; ++i)
                         image[at + size_t(i)] = char(value >> (8 * i));
                 }
                 break;
-            case 2:  // cut off
+            case 2: // cut off
                 image.resize(image.empty() ? 0 : Index(image));
                 break;
-            case 3:  // stray bytes at the end
+            case 3: // stray bytes at the end
                 for (int i = Below(300); i > 0; --i)
                     image.push_back(char(m_random()));
                 break;
-            case 4:  // bytes inserted in the middle
+            case 4: // bytes inserted in the middle
                 if (!image.empty())
-                    image.insert(Index(image), std::string(size_t(1 + Below(20)), char(m_random())));
+                    image.insert(Index(image),
+                                 std::string(size_t(1 + Below(20)), char(m_random())));
                 break;
-            case 5:  // a run of bytes removed
+            case 5: // a run of bytes removed
                 if (!image.empty()) {
                     const size_t at = Index(image);
                     image.erase(at, size_t(Below(40)));
                 }
                 break;
-            case 6:  // a character of the text replaced by a telling one
+            case 6: // a character of the text replaced by a telling one
                 if (!image.empty()) {
-                    static const char replacements[] = {'-', '.', 'e', '\0', '\n', '\t', ' ', '9', 'x', ',', '+'};
+                    static const char replacements[] = {'-', '.', 'e', '\0', '\n', '\t',
+                                                        ' ', '9', 'x', ',',  '+'};
                     image[Index(image)] = replacements[Below(sizeof replacements)];
                 }
                 break;
@@ -81,7 +90,8 @@ private:
     std::mt19937_64 m_random;
 };
 
-class DataFileFuzzTest : public ::testing::Test {
+class DataFileFuzzTest : public ::testing::Test
+{
 protected:
     TempDir dir;
     std::string seedPath = dir.File("seed");
@@ -113,8 +123,10 @@ TEST_F(DataFileFuzzTest, BinaryFileReaderSurvivesMutations)
             continue;
         }
         ++opened;
-        const uint64_t used = uint64_t(file.GetRecordOffset()) + uint64_t(file.GetRecordCount()) * file.GetRecordSize();
-        ASSERT_LE(used, image.size()) << "iteration " << iteration << ": records counted past the end";
+        const uint64_t used = uint64_t(file.GetRecordOffset())
+                            + uint64_t(file.GetRecordCount()) * file.GetRecordSize();
+        ASSERT_LE(used, image.size())
+            << "iteration " << iteration << ": records counted past the end";
         ComplexArray sweep;
         file.ReadWaveform(sweep);
         for (uint32_t k = 0; k < file.GetRecordCount() && k < 64; ++k)
@@ -135,7 +147,8 @@ TEST_F(DataFileFuzzTest, BinaryFileReaderSurvivesMutations)
 TEST_F(DataFileFuzzTest, TabSeparatedReaderSurvivesMutations)
 {
     FSCV_TSV_File writer;
-    const std::vector<ComplexArray> columns = {ArrayOf({1, 2, 3, 4, 5}), ArrayOf({-1e-9, 0, 7.5, 1e6, -3}),
+    const std::vector<ComplexArray> columns = {ArrayOf({1, 2, 3, 4, 5}),
+                                               ArrayOf({-1e-9, 0, 7.5, 1e6, -3}),
                                                ArrayOf({0.25, 0.5, 0.75, 1, 1.25})};
     ASSERT_TRUE(writer.Write(seedPath, ArrayOf({-0.4, 0, 0.4, 0.8, 1.2}), columns));
     const std::string seed = ReadFileBytes(seedPath);
@@ -183,8 +196,9 @@ TEST_F(DataFileFuzzTest, TarheelReaderSurvivesMutations)
             continue;
         }
         ++read;
-        const uint64_t used = uint64_t(file.GetDataOffset()) +
-                              uint64_t(file.GetSweepCount()) * 2 * uint64_t(file.GetSamplesPerSweep());
+        const uint64_t used =
+            uint64_t(file.GetDataOffset())
+            + uint64_t(file.GetSweepCount()) * 2 * uint64_t(file.GetSamplesPerSweep());
         ASSERT_LE(used, image.size());
         EXPECT_EQ(file.GetXValues().GetCount(), uint32_t(file.GetSamplesPerSweep()));
         for (const ComplexArray& column : file.GetAllColumns())
@@ -199,7 +213,9 @@ TEST_F(DataFileFuzzTest, CharSeparatedReaderSurvivesMutations)
         CharSeparatedValueDataFile writer;
         ASSERT_TRUE(writer.Create(seedPath, 2, '\t', {"Voltage", "Current"}));
         for (int i = 0; i < 4; ++i)
-            ASSERT_GE(writer.WriteRow(rzHighTime(1700000000 + i, 0.0), std::vector<double>{1.0 * i, -2.0 * i}), 0);
+            ASSERT_GE(writer.WriteRow(rzHighTime(1700000000 + i, 0.0),
+                                      std::vector<double>{1.0 * i, -2.0 * i}),
+                      0);
     }
     const std::string seed = ReadFileBytes(seedPath);
     Mutator mutator(4220);
@@ -213,7 +229,8 @@ TEST_F(DataFileFuzzTest, CharSeparatedReaderSurvivesMutations)
             continue;
         }
         ++opened;
-        ASSERT_LE(file.GetRowsOffset() + uint64_t(file.GetRowCount()) * file.GetRowLength(), image.size());
+        ASSERT_LE(file.GetRowsOffset() + uint64_t(file.GetRowCount()) * file.GetRowLength(),
+                  image.size());
         for (int c = 0; c < file.GetChannelCount(); ++c)
             file.GetChannelName(c);
         file.FindChannel("*rr?nt");

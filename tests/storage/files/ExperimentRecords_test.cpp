@@ -8,7 +8,8 @@
 
 namespace {
 
-class AnnotationIdTest : public testing::Test {
+class AnnotationIdTest : public testing::Test
+{
 protected:
     void SetUp() override { ExperimentAnnotationRecord::ResetUniqueIdCounter(); }
     void TearDown() override { ExperimentAnnotationRecord::ResetUniqueIdCounter(); }
@@ -65,8 +66,8 @@ TEST(ExperimentAnnotationRecordArray, CopiesSurviveEmptyingTheSource)
 
 TEST(ExperimentInformationRecord, CopyKeepsAllFiveTextsAndTheNumbers)
 {
-    const ExperimentInformationRecord original("exp", "rat 7", "someone", "fourth", "notes", -5, 1, 2,
-                                               rzHighTime(10, 0.5), rzHighTime(20, 0.75));
+    const ExperimentInformationRecord original("exp", "rat 7", "someone", "fourth", "notes", -5, 1,
+                                               2, rzHighTime(10, 0.5), rzHighTime(20, 0.75));
     ExperimentInformationRecord assigned;
     assigned = original;
     for (const ExperimentInformationRecord& r : {ExperimentInformationRecord(original), assigned}) {

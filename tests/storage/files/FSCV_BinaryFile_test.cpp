@@ -19,7 +19,10 @@ namespace {
 // A recording of `records` sweeps of n samples at 10 Hz from t0.
 const rzHighTime kT0(1700000000, 0.25);
 
-rzHighTime RecordTime(uint32_t index) { return rzHighTime::AddSeconds(kT0, 0.1 * index); }
+rzHighTime RecordTime(uint32_t index)
+{
+    return rzHighTime::AddSeconds(kT0, 0.1 * index);
+}
 
 void WriteRecording(const std::string& path, uint32_t n, uint32_t records)
 {
@@ -33,7 +36,8 @@ void WriteRecording(const std::string& path, uint32_t n, uint32_t records)
     }
 }
 
-class BinaryFileTest : public ::testing::Test {
+class BinaryFileTest : public ::testing::Test
+{
 protected:
     TempDir dir;
     std::string path = dir.File("run.fscv");
@@ -109,7 +113,8 @@ TEST_F(BinaryFileTest, RoundTripKeepsHeaderWaveformAndEveryRecord)
     const uint32_t n = 64, records = 25;
     {
         FSCV_BinaryFile file;
-        ASSERT_TRUE(file.SetIdentifier("rat-07-left-striatum") == false) << "closed: stored, not written";
+        ASSERT_TRUE(file.SetIdentifier("rat-07-left-striatum") == false)
+            << "closed: stored, not written";
         ASSERT_TRUE(file.Create(path));
         EXPECT_EQ(file.GetIdentifier(), "rat-07-left-st");
         ASSERT_TRUE(file.SetScanRate(399.5f));
@@ -118,12 +123,12 @@ TEST_F(BinaryFileTest, RoundTripKeepsHeaderWaveformAndEveryRecord)
         ASSERT_TRUE(file.SetSweepFrequency(8.0f));
         const std::vector<float> waveform = SweepSamples(999, n);
         ASSERT_TRUE(file.WriteWaveformSamples(waveform.data(), n));
-        file.SetSyncInterval(1e-9);  // flush after every append
+        file.SetSyncInterval(1e-9); // flush after every append
         for (uint32_t k = 0; k < records; ++k) {
             const std::vector<float> s = SweepSamples(k, n);
             ComplexArray sweep;
             for (float v : s)
-                sweep.Append(Complex{v, 123.0});  // imaginary parts are not stored
+                sweep.Append(Complex{v, 123.0}); // imaginary parts are not stored
             ASSERT_TRUE(file.AppendRecord(sweep, RecordTime(k)));
         }
     }
@@ -143,14 +148,16 @@ TEST_F(BinaryFileTest, RoundTripKeepsHeaderWaveformAndEveryRecord)
     ComplexArray waveform;
     ASSERT_TRUE(file.ReadWaveform(waveform));
     const std::vector<float> expectedWaveform = SweepSamples(999, n);
-    EXPECT_EQ(RealParts(waveform), std::vector<double>(expectedWaveform.begin(), expectedWaveform.end()));
+    EXPECT_EQ(RealParts(waveform),
+              std::vector<double>(expectedWaveform.begin(), expectedWaveform.end()));
 
     for (uint32_t k = 0; k < records; ++k) {
         ComplexArray sweep;
         rzHighTime time;
         ASSERT_TRUE(file.ReadRecord(k, sweep, &time));
         const std::vector<float> expected = SweepSamples(k, n);
-        EXPECT_EQ(RealParts(sweep), std::vector<double>(expected.begin(), expected.end())) << "record " << k;
+        EXPECT_EQ(RealParts(sweep), std::vector<double>(expected.begin(), expected.end()))
+            << "record " << k;
         EXPECT_TRUE(AllImaginaryZero(sweep));
         EXPECT_EQ(time, RecordTime(k));
         EXPECT_EQ(file.GetRecordTime(k), RecordTime(k));
@@ -290,7 +297,8 @@ TEST_F(BinaryFileTest, SeekTimeFindsTheRecordAtOrBeforeEveryTime)
         ASSERT_TRUE(file.FindRecordAtTime(times[k], &index));
         EXPECT_EQ(index, k) << "at record " << k;
         if (k + 1 < records) {
-            const rzHighTime between = rzHighTime::AddSeconds(times[k], (times[k + 1] - times[k]).ToSeconds() / 2);
+            const rzHighTime between =
+                rzHighTime::AddSeconds(times[k], (times[k + 1] - times[k]).ToSeconds() / 2);
             ASSERT_TRUE(file.FindRecordAtTime(between, &index));
             EXPECT_EQ(index, k) << "between " << k << " and " << k + 1;
         }
@@ -346,20 +354,25 @@ TEST_F(BinaryFileTest, ClosedObjectFailsEveryOperation)
 }
 
 // A damaged file: what Open must say about it.
-struct DamageCase {
+struct DamageCase
+{
     const char* name;
     std::function<void(std::string& image)> damage;
-    const char* errorPart;  // null: opens
-    uint32_t records;       // kept records when it opens
-    uint64_t trailing;      // bytes after them
+    const char* errorPart; // null: opens
+    uint32_t records;      // kept records when it opens
+    uint64_t trailing;     // bytes after them
 };
 
 TEST_F(BinaryFileTest, DamagedFilesGiveAClearErrorOrEveryCompleteRecord)
 {
     const uint32_t n = 16, recordSize = 16 + 4 * n, first = 1024 + 4 * n;
     const auto cut = [](size_t size) { return [size](std::string& image) { image.resize(size); }; };
-    const auto putU32 = [](size_t at, uint32_t v) { return [=](std::string& image) { PutU32LE(MutableBytesAt(image, at), v); }; };
-    const auto putI64 = [](size_t at, int64_t v) { return [=](std::string& image) { PutI64LE(MutableBytesAt(image, at), v); }; };
+    const auto putU32 = [](size_t at, uint32_t v) {
+        return [=](std::string& image) { PutU32LE(MutableBytesAt(image, at), v); };
+    };
+    const auto putI64 = [](size_t at, int64_t v) {
+        return [=](std::string& image) { PutI64LE(MutableBytesAt(image, at), v); };
+    };
     const std::vector<DamageCase> cases = {
         {"empty file", cut(0), "not an .fscv file", 0, 0},
         {"three bytes", cut(3), "not an .fscv file", 0, 0},
@@ -377,7 +390,8 @@ TEST_F(BinaryFileTest, DamagedFilesGiveAClearErrorOrEveryCompleteRecord)
         {"absurd samples per sweep", putU32(70, 0x40000000), "invalid samples per sweep", 0, 0},
         {"record offset inside the waveform", putI64(86, 1024), "invalid record offset", 0, 0},
         {"negative record offset", putI64(86, -5), "invalid record offset", 0, 0},
-        {"record offset far past the end", putI64(86, int64_t(1) << 50), "invalid record offset", 0, 0},
+        {"record offset far past the end", putI64(86, int64_t(1) << 50), "invalid record offset", 0,
+         0},
         {"record offset past the end", putI64(86, 1 << 20), "ends before its first record", 0, 0},
         {"count far beyond the records", putU32(74, 0xFFFFFFFFu), nullptr, 5, 0},
         {"count behind the records (crash before the header write)", putU32(74, 3), nullptr, 5, 0},
@@ -385,7 +399,8 @@ TEST_F(BinaryFileTest, DamagedFilesGiveAClearErrorOrEveryCompleteRecord)
         {"impossible start time", putI64(8, -5), nullptr, 5, 0},
         {"end time not a number", putI64(32, int64_t(0x7FF8000000000000)), nullptr, 5, 0},
         {"stray bytes after the records",
-         [=](std::string& image) { image.append(recordSize + 3, '\0'); }, nullptr, 5, recordSize + 3},
+         [=](std::string& image) { image.append(recordSize + 3, '\0'); }, nullptr, 5,
+         recordSize + 3},
         {"stray bytes and a garbled last record time",
          [=](std::string& image) {
              PutI64LE(MutableBytesAt(image, first + 4 * recordSize), -1);
@@ -410,7 +425,8 @@ TEST_F(BinaryFileTest, DamagedFilesGiveAClearErrorOrEveryCompleteRecord)
         const bool opened = file.Open(path);
         if (c.errorPart != nullptr) {
             EXPECT_FALSE(opened);
-            EXPECT_NE(file.GetLastError().find(c.errorPart), std::string::npos) << file.GetLastError();
+            EXPECT_NE(file.GetLastError().find(c.errorPart), std::string::npos)
+                << file.GetLastError();
             EXPECT_FALSE(file.IsOpen());
             continue;
         }
@@ -436,7 +452,8 @@ TEST_F(BinaryFileTest, DamagedFilesGiveAClearErrorOrEveryCompleteRecord)
 TEST_F(BinaryFileTest, ARecordOffsetPastTheEndOpensReadOnlyAndNothingIsWritten)
 {
     const uint32_t n = 16;
-    for (const int64_t offset : {(int64_t(1) << 40) - 100, int64_t(1) << 20, int64_t(1024 + 4 * n + 1)}) {
+    for (const int64_t offset :
+         {(int64_t(1) << 40) - 100, int64_t(1) << 20, int64_t(1024 + 4 * n + 1)}) {
         SCOPED_TRACE(offset);
         WriteRecording(path, n, 0);
         std::string image = ReadFileBytes(path);
@@ -447,12 +464,15 @@ TEST_F(BinaryFileTest, ARecordOffsetPastTheEndOpensReadOnlyAndNothingIsWritten)
         FSCV_BinaryFile file;
         ASSERT_TRUE(file.Open(path)) << file.GetLastError();
         EXPECT_TRUE(file.IsReadOnly());
-        EXPECT_NE(file.GetLastError().find("record offset"), std::string::npos) << file.GetLastError();
-        EXPECT_NE(file.GetLastError().find("reading only"), std::string::npos) << file.GetLastError();
+        EXPECT_NE(file.GetLastError().find("record offset"), std::string::npos)
+            << file.GetLastError();
+        EXPECT_NE(file.GetLastError().find("reading only"), std::string::npos)
+            << file.GetLastError();
         EXPECT_EQ(file.GetRecordCount(), 0u);
         const std::vector<float> samples = SweepSamples(1, n);
         EXPECT_FALSE(file.AppendSamples(samples.data(), n, RecordTime(0)));
-        EXPECT_NE(file.GetLastError().find("record offset"), std::string::npos) << file.GetLastError();
+        EXPECT_NE(file.GetLastError().find("record offset"), std::string::npos)
+            << file.GetLastError();
         EXPECT_FALSE(file.SetScanRate(300.0f));
         file.Close();
         EXPECT_TRUE(ReadFileBytes(path) == image) << "the damaged file was written";
@@ -470,8 +490,8 @@ TEST_F(BinaryFileTest, AppendAfterACrashContinuesAfterTheLastCompleteRecord)
     const uint32_t n = 16, recordSize = 16 + 4 * n;
     WriteRecording(path, n, 4);
     std::string image = ReadFileBytes(path);
-    image.resize(image.size() - recordSize / 2);  // record 3 half written
-    PutU32LE(MutableBytesAt(image, 74), 2);       // header one append behind
+    image.resize(image.size() - recordSize / 2); // record 3 half written
+    PutU32LE(MutableBytesAt(image, 74), 2);      // header one append behind
     WriteFileBytes(path, image);
     {
         FSCV_BinaryFile file(path);
@@ -493,7 +513,8 @@ TEST_F(BinaryFileTest, AppendAfterACrashContinuesAfterTheLastCompleteRecord)
 
 // Writes that fail because the file may not grow (RLIMIT_FSIZE, as a full
 // disk would refuse them) must leave header and records as they were.
-class FileSizeLimit {
+class FileSizeLimit
+{
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
@@ -518,7 +539,7 @@ TEST_F(BinaryFileTest, FailedAppendReportsFailureAndKeepsTheFileConsistent)
     ASSERT_TRUE(file.IsOpen());
     const std::vector<float> s = SweepSamples(3, n);
     {
-        FileSizeLimit limit(sizeBefore + 100);  // room for part of a record only
+        FileSizeLimit limit(sizeBefore + 100); // room for part of a record only
         EXPECT_FALSE(file.AppendSamples(s.data(), n, RecordTime(3)));
         EXPECT_FALSE(file.GetLastError().empty());
     }

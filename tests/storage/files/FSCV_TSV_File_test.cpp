@@ -11,7 +11,8 @@ using namespace fscv::test;
 
 namespace {
 
-class TsvFileTest : public ::testing::Test {
+class TsvFileTest : public ::testing::Test
+{
 protected:
     TempDir dir;
     std::string path = dir.File("data.tsv");
@@ -23,11 +24,10 @@ TEST_F(TsvFileTest, WritesTheTextLayoutAndReadsItBack)
     const std::vector<ComplexArray> columns = {ArrayOf({1, 2, 3}), ArrayOf({-4.5, 5.125, 6e-7})};
     FSCV_TSV_File file;
     ASSERT_TRUE(file.Write(path, x, columns)) << file.GetLastError();
-    EXPECT_EQ(ReadFileBytes(path),
-              "2\t3\n"
-              "-0.400000\t1.000000\t-4.500000\n"
-              "0.000000\t2.000000\t5.125000\n"
-              "1.250000\t3.000000\t0.000001\n");
+    EXPECT_EQ(ReadFileBytes(path), "2\t3\n"
+                                   "-0.400000\t1.000000\t-4.500000\n"
+                                   "0.000000\t2.000000\t5.125000\n"
+                                   "1.250000\t3.000000\t0.000001\n");
 
     FSCV_TSV_File reader(path);
     EXPECT_EQ(reader.GetColumnCount(), 2);
@@ -102,8 +102,10 @@ TEST_F(TsvFileTest, NumbersIgnoreTheUserLocale)
     // GTK applies the user's locale at start-up; a decimal comma must not
     // leak into the files, nor stop them from reading back.
     ScopedUserLocale german(LC_NUMERIC, kDecimalCommaLocale);
-    ASSERT_TRUE(german.Active()) << kDecimalCommaLocale << " is not installed (package locales-all)";
-    ASSERT_EQ(ScopedUserLocale::PrintedHalf(), "0,5") << "the locale must really use a decimal comma";
+    ASSERT_TRUE(german.Active()) << kDecimalCommaLocale
+                                 << " is not installed (package locales-all)";
+    ASSERT_EQ(ScopedUserLocale::PrintedHalf(), "0,5")
+        << "the locale must really use a decimal comma";
     FSCV_TSV_File file;
     ASSERT_TRUE(file.Write(path, ArrayOf({0.5}), std::vector<ComplexArray>{ArrayOf({-1.25})}));
     EXPECT_EQ(ReadFileBytes(path), "1\t1\n0.500000\t-1.250000\n");
@@ -125,7 +127,8 @@ TEST_F(TsvFileTest, EmptyPathGivesAnEmptyTableAndMissingFileFails)
 
 TEST_F(TsvFileTest, DamagedTablesFailCleanlyAndLeaveTheObjectEmpty)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* text;
         const char* errorPart;
@@ -145,9 +148,10 @@ TEST_F(TsvFileTest, DamagedTablesFailCleanlyAndLeaveTheObjectEmpty)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFileBytes(path, c.text != nullptr ? std::string(c.text) : "1\t1\n" + std::string(5000, '7') + " 1\n");
+        WriteFileBytes(path, c.text != nullptr ? std::string(c.text)
+                                               : "1\t1\n" + std::string(5000, '7') + " 1\n");
         FSCV_TSV_File file;
-        ASSERT_TRUE(file.Read(""));  // starts empty
+        ASSERT_TRUE(file.Read("")); // starts empty
         EXPECT_FALSE(file.Read(path));
         EXPECT_NE(file.GetLastError().find(c.errorPart), std::string::npos) << file.GetLastError();
         EXPECT_EQ(file.GetColumnCount(), 0);

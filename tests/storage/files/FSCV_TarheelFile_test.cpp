@@ -13,7 +13,8 @@ using namespace fscv::files;
 
 namespace {
 
-class TarheelFileTest : public ::testing::Test {
+class TarheelFileTest : public ::testing::Test
+{
 protected:
     // The main window's export: D = 10000, both counts N.
     void Export(const std::string& target, int n, int sweeps, float scale)
@@ -53,7 +54,8 @@ TEST_F(TarheelFileTest, ExportHasTheFixedLayout)
     EXPECT_EQ(GetF64BE(BytesAt(image, 12 + 8 * 998)), 1.2 - 0.01 * 498) << "potential 999 of 1000";
     const size_t block = 8 * n + 4;
     EXPECT_EQ(block, 8004u);
-    EXPECT_EQ(GetF64BE(BytesAt(image, block)), -0.4) << "the block's first field takes the last slot";
+    EXPECT_EQ(GetF64BE(BytesAt(image, block)), -0.4)
+        << "the block's first field takes the last slot";
     EXPECT_EQ(GetF64BE(BytesAt(image, block + 48)), 10.0);
     EXPECT_EQ(image.substr(block + 56, 4), "PTH0");
     EXPECT_EQ(GetI32BE(BytesAt(image, block + 102)), 5000);
@@ -101,7 +103,6 @@ TEST_F(TarheelFileTest, RoundTripGivesSweepsXValuesAndParameters)
     EXPECT_EQ(RealParts(target), RealParts(file.GetColumn(3)));
     EXPECT_EQ(file.GetWaveform(target), 0);
     EXPECT_EQ(target.GetCount(), 1000u);
-
 }
 
 TEST_F(TarheelFileTest, ConstructorReadKeepsTheSweepsButReportsDefaultParameters)
@@ -129,7 +130,8 @@ TEST_F(TarheelFileTest, SampleConversionRoundsUpAndSaturates)
     const float scale = FSCV_TarheelFile::ChooseSampleScale(90.0, 100.0);
     EXPECT_LE(std::ceil(100.0 / scale), 32767.0);
     EXPECT_EQ(FSCV_TarheelFile::ChooseSampleScale(0.0, 0.0), 1.0f) << "all-zero data";
-    EXPECT_EQ(FSCV_TarheelFile::ChooseSampleScale(-5.0, 2.0), FSCV_TarheelFile::ChooseSampleScale(-2.0, 5.0));
+    EXPECT_EQ(FSCV_TarheelFile::ChooseSampleScale(-5.0, 2.0),
+              FSCV_TarheelFile::ChooseSampleScale(-2.0, 5.0));
 }
 
 TEST_F(TarheelFileTest, OffsetDataDoesNotWrap)
@@ -141,7 +143,7 @@ TEST_F(TarheelFileTest, OffsetDataDoesNotWrap)
     file.SetSampleScale(FSCV_TarheelFile::ChooseSampleScale(90.0, 100.0));
     ASSERT_TRUE(file.WriteParameters());
     ASSERT_TRUE(file.AppendSweep(ArrayOf({90, 95, 100, 99.5})));
-    file.SetSampleScale(float(10.0 / 32767));  // the span rule: 100 nA is far out of range
+    file.SetSampleScale(float(10.0 / 32767)); // the span rule: 100 nA is far out of range
     ASSERT_TRUE(file.WriteParameters());
     ASSERT_TRUE(file.AppendSweep(ArrayOf({90, 95, 100, 99.5})));
     ASSERT_TRUE(file.Close());
@@ -162,7 +164,7 @@ TEST_F(TarheelFileTest, ShortAndLongArraysAreFittedToExactlyNValues)
     FSCV_TarheelFile file;
     ASSERT_TRUE(file.Create(path, 0, n, n)) << "an offset inside the block is moved after it";
     EXPECT_EQ(file.GetDataOffset(), 8 * n + 212);
-    ASSERT_TRUE(file.WriteWaveform(ArrayOf({1, 2, 3})));  // N - count odd
+    ASSERT_TRUE(file.WriteWaveform(ArrayOf({1, 2, 3}))); // N - count odd
     file.SetSampleScale(1.0f);
     ASSERT_TRUE(file.WriteParameters());
     ASSERT_TRUE(file.AppendSweep(ArrayOf({5, 6, 7})));
@@ -227,13 +229,16 @@ TEST_F(TarheelFileTest, FailedExportKeepsThePreviousFile)
 
 TEST_F(TarheelFileTest, DamagedFilesGiveAClearError)
 {
-    const int n = 8;  // D = 10000, 3 sweeps of 16 bytes
+    const int n = 8; // D = 10000, 3 sweeps of 16 bytes
     const auto cut = [](size_t size) { return [size](std::string& image) { image.resize(size); }; };
-    const auto putI32 = [](size_t at, int32_t v) { return [=](std::string& image) { PutI32BE(MutableBytesAt(image, at), v); }; };
-    struct Case {
+    const auto putI32 = [](size_t at, int32_t v) {
+        return [=](std::string& image) { PutI32BE(MutableBytesAt(image, at), v); };
+    };
+    struct Case
+    {
         const char* name;
         std::function<void(std::string&)> damage;
-        const char* errorPart;  // null: reads
+        const char* errorPart; // null: reads
         int sweeps;
         uint64_t partial;
     };
@@ -252,7 +257,10 @@ TEST_F(TarheelFileTest, DamagedFilesGiveAClearError)
         {"data offset past the end", putI32(0, 1 << 30), "invalid data offset", 0, 0},
         {"largest data offset", putI32(0, 0x7FFFFFFF), "invalid data offset", 0, 0},
         {"negative data offset", putI32(0, -2), "invalid data offset", 0, 0},
-        {"scale not a number", [=](std::string& image) { PutF32BE(MutableBytesAt(image, 8 * n + 4 + 143), std::nanf("")); },
+        {"scale not a number",
+         [=](std::string& image) {
+             PutF32BE(MutableBytesAt(image, 8 * n + 4 + 143), std::nanf(""));
+         },
          "invalid sample scale", 0, 0},
     };
     for (const Case& c : cases) {
@@ -265,7 +273,8 @@ TEST_F(TarheelFileTest, DamagedFilesGiveAClearError)
         const bool read = file.Read(path);
         if (c.errorPart != nullptr) {
             EXPECT_FALSE(read);
-            EXPECT_NE(file.GetLastError().find(c.errorPart), std::string::npos) << file.GetLastError();
+            EXPECT_NE(file.GetLastError().find(c.errorPart), std::string::npos)
+                << file.GetLastError();
             EXPECT_EQ(file.GetColumnCount(), 0);
             continue;
         }

@@ -33,7 +33,10 @@ inline ComplexArray ArrayOf(const std::vector<double>& values)
 }
 
 // Sample i of sweep k: distinct for every (k, i), exact in float32.
-inline float SampleValue(uint32_t sweep, uint32_t i) { return float(sweep) * 0.5f + float(i) * 0.25f - 7.0f; }
+inline float SampleValue(uint32_t sweep, uint32_t i)
+{
+    return float(sweep) * 0.5f + float(i) * 0.25f - 7.0f;
+}
 
 inline std::vector<float> SweepSamples(uint32_t sweep, uint32_t count)
 {
@@ -68,7 +71,8 @@ inline uint64_t FileSize(const std::string& path)
 
 // Switches the process to a user locale for one test, as GTK does at start-up,
 // and restores the previous locale whatever the test's outcome.
-class ScopedUserLocale {
+class ScopedUserLocale
+{
 public:
     ScopedUserLocale(int category, const char* name)
     {

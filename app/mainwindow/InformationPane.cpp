@@ -352,64 +352,52 @@ void InformationPane::OnInjectLinesMoved()
     RefreshPlot(SweepViewHost::kTimePlot);
 }
 
+// A dragged cursor pair shows its values in its spins, spans its band and shows
+// the distance in the pane and beside the larger line.
+void InformationPane::ShowDraggedPair(const DraggedPair& pair)
+{
+    const double first = pair.firstLine.GetValue();
+    const double second = pair.secondLine.GetValue();
+    pair.firstSpin->SetValue(first);
+    pair.secondSpin->SetValue(second);
+    pair.bandFrom = first;
+    pair.bandTo = second;
+    const wxString distance = Distance(first, second);
+    pair.distanceText->SetLabel(distance);
+    pair.label.SetText(distance);
+    const double larger = std::max(first, second);
+    PlaceLabel(pair.label, pair.alongX ? larger : 0.0, pair.alongX ? 0.0 : larger, 0.0);
+    RefreshPlot(pair.plot);
+}
+
 void InformationPane::OnCursorXMoved()
 {
-    const double x1 = m_Views.m_CursorX1Line.GetValue();
-    const double x2 = m_Views.m_CursorX2Line.GetValue();
-    m_VoltammogramX1Spin->SetValue(x1);
-    m_VoltammogramX2Spin->SetValue(x2);
-    m_Views.m_CursorXBand.from = x1;
-    m_Views.m_CursorXBand.to = x2;
-    const wxString distance = Distance(x1, x2);
-    m_VoltammogramDXText->SetLabel(distance);
-    m_Views.m_CursorXLabel.SetText(distance);
-    PlaceLabel(m_Views.m_CursorXLabel, std::max(x1, x2), 0.0, 0.0);
-    RefreshPlot(SweepViewHost::kVoltammogramCanvas);
+    ShowDraggedPair({m_Views.m_CursorX1Line, m_Views.m_CursorX2Line, m_VoltammogramX1Spin,
+                     m_VoltammogramX2Spin, m_Views.m_CursorXBand.from, m_Views.m_CursorXBand.to,
+                     m_VoltammogramDXText, m_Views.m_CursorXLabel, true,
+                     SweepViewHost::kVoltammogramCanvas});
 }
 
 void InformationPane::OnCursorYMoved()
 {
-    const double y1 = m_Views.m_CursorY1Line.GetValue();
-    const double y2 = m_Views.m_CursorY2Line.GetValue();
-    m_VoltammogramY1Spin->SetValue(y1);
-    m_VoltammogramY2Spin->SetValue(y2);
-    m_Views.m_CursorYBand.from = y1;
-    m_Views.m_CursorYBand.to = y2;
-    const wxString distance = Distance(y1, y2);
-    m_VoltammogramDYText->SetLabel(distance);
-    m_Views.m_CursorYLabel.SetText(distance);
-    PlaceLabel(m_Views.m_CursorYLabel, 0.0, std::max(y1, y2), 0.0);
-    RefreshPlot(SweepViewHost::kVoltammogramCanvas);
+    ShowDraggedPair({m_Views.m_CursorY1Line, m_Views.m_CursorY2Line, m_VoltammogramY1Spin,
+                     m_VoltammogramY2Spin, m_Views.m_CursorYBand.from, m_Views.m_CursorYBand.to,
+                     m_VoltammogramDYText, m_Views.m_CursorYLabel, false,
+                     SweepViewHost::kVoltammogramCanvas});
 }
 
 void InformationPane::OnCursorIMoved()
 {
-    const double i1 = m_Views.m_CursorI1Line.GetValue();
-    const double i2 = m_Views.m_CursorI2Line.GetValue();
-    m_TimeI1Spin->SetValue(i1);
-    m_TimeI2Spin->SetValue(i2);
-    m_Views.m_CursorIBand.from = i1;
-    m_Views.m_CursorIBand.to = i2;
-    const wxString distance = Distance(i1, i2);
-    m_TimeDIText->SetLabel(distance);
-    m_Views.m_CursorILabel.SetText(distance);
-    PlaceLabel(m_Views.m_CursorILabel, 0.0, std::max(i1, i2), 0.0);
-    RefreshPlot(SweepViewHost::kTimePlot);
+    ShowDraggedPair({m_Views.m_CursorI1Line, m_Views.m_CursorI2Line, m_TimeI1Spin, m_TimeI2Spin,
+                     m_Views.m_CursorIBand.from, m_Views.m_CursorIBand.to, m_TimeDIText,
+                     m_Views.m_CursorILabel, false, SweepViewHost::kTimePlot});
 }
 
 void InformationPane::OnCursorTMoved()
 {
-    const double t1 = m_Views.m_CursorT1Line.GetValue();
-    const double t2 = m_Views.m_CursorT2Line.GetValue();
-    m_TimeT1Spin->SetValue(t1);
-    m_TimeT2Spin->SetValue(t2);
-    m_Views.m_CursorTBand.from = t1;
-    m_Views.m_CursorTBand.to = t2;
-    const wxString distance = Distance(t1, t2);
-    m_TimeDTText->SetLabel(distance);
-    m_Views.m_CursorTLabel.SetText(distance);
-    PlaceLabel(m_Views.m_CursorTLabel, std::max(t1, t2), 0.0, 0.0);
-    RefreshPlot(SweepViewHost::kTimePlot);
+    ShowDraggedPair({m_Views.m_CursorT1Line, m_Views.m_CursorT2Line, m_TimeT1Spin, m_TimeT2Spin,
+                     m_Views.m_CursorTBand.from, m_Views.m_CursorTBand.to, m_TimeDTText,
+                     m_Views.m_CursorTLabel, true, SweepViewHost::kTimePlot});
 }
 
 void InformationPane::ShowInjection(int start, int end)

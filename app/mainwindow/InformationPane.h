@@ -11,6 +11,8 @@
 class CommandDispatcher;
 class SweepViews;
 class kglConstantLine;
+class kglMovableConstantLine;
+class kglScreenString;
 class wxCommandEvent;
 class wxFloatSpinCtrl;
 class wxPanel;
@@ -76,6 +78,20 @@ public:
     void OnVoltageCursorMoved();
     void OnBackgroundLinesMoved();
     void OnInjectLinesMoved();
+    struct DraggedPair
+    {
+        const kglMovableConstantLine& firstLine;
+        const kglMovableConstantLine& secondLine;
+        wxFloatSpinCtrl* firstSpin;
+        wxFloatSpinCtrl* secondSpin;
+        double& bandFrom;
+        double& bandTo;
+        wxStaticText* distanceText;
+        kglScreenString& label;
+        bool alongX; // the label sits at the larger value on the x axis, else on y
+        unsigned plot;
+    };
+    void ShowDraggedPair(const DraggedPair& pair);
     void OnCursorXMoved();
     void OnCursorYMoved();
     void OnCursorIMoved();

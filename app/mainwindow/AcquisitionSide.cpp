@@ -10,7 +10,9 @@
 #include "voltammetry/SweepStimSweepControlPanel.h"
 #include "voltammetry/SweepStimSweepInstrumentSteps.h"
 #include "voltammetry/k6230_ControlPanel.h"
+#include "voltammetry/k6230_StimControlPanel.h"
 #include "widgets/awxLed.h"
+#include "widgets/wxFloatSpinCtrl.h"
 #include "widgets/wxFileTextCtrl.h"
 #include "widgets/UserMessages.h"
 
@@ -47,6 +49,9 @@ AcquisitionSide::AcquisitionSide(wxFrame* frame, SweepProcessor& processor)
       m_PlaybackTimer(this, ID_PlaybackTimer)
 {
     m_Intake.SetHost(this);
+    // Each wrap of a continuous run reaches StopPump, which asks the host whether the
+    // pump runs with the sweeps at that moment.
+    m_Intake.SetPumpWithSweeps(true);
     // "ALL" also brings the streams' own events; the intake acts on data only.
     m_Instrument.AddListener(&m_Intake, "ALL");
     m_Recording.SetParent(frame);
@@ -58,6 +63,9 @@ AcquisitionSide::AcquisitionSide(wxFrame* frame, SweepProcessor& processor)
         database.SetUint32(SweepStimSweepControlPanel::kSweep1Key, uint32_t(counts.sweep1));
         database.SetUint32(SweepStimSweepControlPanel::kStimKey, uint32_t(counts.stim));
         database.SetUint32(SweepStimSweepControlPanel::kSweep2Key, uint32_t(counts.sweep2));
+        // The start delay as the stimulation field of this pane shows it, in ms.
+        database.SetDouble("FSCV::StimDelay",
+                           m_SweepStimSweepPanel->GetStimPanel().m_StartDelayField->GetValue());
     });
     Bind(wxEVT_TIMER, &AcquisitionSide::OnTimer, this);
     m_StatusTimer.Start(kStatusPeriodMs);
@@ -565,7 +573,10 @@ void AcquisitionSide::OnRingRestarted(const rzHighTime& slot0Time)
 
 void AcquisitionSide::StopPump()
 {
-    CallAfter([this] { m_Host->StopPump(); });
+    CallAfter([this] {
+        if (m_Host->IsPumpWithSweeps())
+            m_Host->StopPump();
+    });
 }
 
 void AcquisitionSide::OnServoTarget(uint16_t target)

@@ -95,7 +95,8 @@ public:
     AcquisitionSide(const AcquisitionSide&) = delete;
     AcquisitionSide& operator=(const AcquisitionSide&) = delete;
 
-    void SetHost(AcquisitionSideHost* host) { m_Host = host; }
+    // Null goes back to the empty host.
+    void SetHost(AcquisitionSideHost* host) { m_Host = host != nullptr ? host : &m_NoHost; }
     // Moves the servo for the ring slot written next; called on the connection's
     // worker for every sweep taken, with the sweep-data lock released. Set before
     // connecting.

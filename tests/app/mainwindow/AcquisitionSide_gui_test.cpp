@@ -23,7 +23,10 @@
 #include "tests/support/WxTestSupport.h"
 #include "voltammetry/SweepFrame.h"
 #include "voltammetry/SweepProcessor.h"
+#include "voltammetry/SweepStimSweepControlPanel.h"
+#include "voltammetry/k6230_StimControlPanel.h"
 #include "widgets/awxLed.h"
+#include "widgets/wxFloatSpinCtrl.h"
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
@@ -47,6 +50,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace fscv::test;
@@ -257,6 +261,9 @@ TEST_F(AcquisitionWindow, ContinuousRecordingKeepsEverySweepAndAnnotatesTheGap)
 
     recordingPath = dir.File("run.fscv");
     simulator.SetFramePeriodMs(10);
+    SweepStimSweepControlPanel& stimSweepPanel = *window.side->GetSweepStimSweepPanel();
+    stimSweepPanel.SetCounts(SweepStimSweepCounts{5, 6, 7});
+    stimSweepPanel.GetStimPanel().m_StartDelayField->SetValue(12.5);
     window.Command(ID_Continuous);
     ASSERT_TRUE(window.side->IsContinuous());
     ASSERT_TRUE(window.side->IsRecording());
@@ -314,11 +321,58 @@ TEST_F(AcquisitionWindow, ContinuousRecordingKeepsEverySweepAndAnnotatesTheGap)
     double slope = 0.0;
     EXPECT_TRUE(database.GetValue("6230::DesiredSlope", &slope));
     EXPECT_EQ(slope, settings.desired_slope);
+    // What the sweep-stim-sweep pane held when the recording started.
+    double stimDelay = 0.0;
+    EXPECT_TRUE(database.GetValue("FSCV::StimDelay", &stimDelay));
+    EXPECT_NEAR(stimDelay, 12.5, 1e-9);
+    const std::pair<const char*, uint32_t> storedCounts[] = {
+        {SweepStimSweepControlPanel::kSweep1Key, 5u},
+        {SweepStimSweepControlPanel::kStimKey, 6u},
+        {SweepStimSweepControlPanel::kSweep2Key, 7u}};
+    for (const auto& [key, expected] : storedCounts) {
+        uint32_t count = 0;
+        EXPECT_TRUE(database.GetValue(key, &count)) << key;
+        EXPECT_EQ(count, expected) << key;
+    }
 
     window.Command(ID_Disconnect);
     EXPECT_FALSE(side.IsConnected());
     EXPECT_EQ(window.led->GetState(), awxLed::STATE_OFF);
     EXPECT_FALSE(window.dispatcher.IsEnabled(ID_SimpleRun));
+}
+
+// Records what the acquisition asks of the window around the pump.
+struct PumpHost : AcquisitionSideHost
+{
+    bool IsPumpWithSweeps() const override { return withSweeps; }
+    void StopPump() override { ++stops; }
+    void OnRingRestarted(const rzHighTime&) override { ++wraps; }
+    bool withSweeps = false;
+    int stops = 0;
+    int wraps = 0;
+};
+
+TEST_F(AcquisitionWindow, EachWrapOfAContinuousRunStopsAPumpThatRunsWithTheSweeps)
+{
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(5);
+    window.side->GetControlPanel()->m_CycleSpin->SetValue(5); // a ring of 5 slots
+    for (bool withSweeps : {true, false}) {
+        PumpHost host;
+        host.withSweeps = withSweeps;
+        window.side->SetHost(&host);
+        window.Command(ID_Continuous); // no file chosen: sweeps are shown, not recorded
+        ASSERT_TRUE(window.side->IsContinuous());
+        ASSERT_TRUE(PumpUntil([&] { return host.wraps >= 3; }, 20s)) << host.wraps;
+        window.Command(ID_Continuous);
+        ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+        PumpEvents();
+        if (withSweeps)
+            EXPECT_GE(host.stops, 3);
+        else
+            EXPECT_EQ(host.stops, 0);
+        window.side->SetHost(nullptr);
+    }
 }
 
 TEST_F(AcquisitionWindow, CountedRunDeliversExactlyTheCycleCount)

@@ -345,6 +345,14 @@ void FSCV_wxFrame::CreatePeripherals()
         m_Peripherals->MoveServoForSweep(slot, SweepViews::kDefaultInjectStart,
                                          SweepViews::kDefaultInjectEnd);
     });
+    // Without an instrument the voltammogram cursor also moves the video. The cursor may
+    // move on the instrument's worker, so the seek is posted to this thread.
+    m_Views->SetCursorTimeListener([this](const rzHighTime& time) {
+        CallAfter([this, time] {
+            if (!m_Acquisition->IsConnected())
+                m_VideoPages->SeekPlayback(time);
+        });
+    });
     // Video is recorded beside a recording when "Capture Video" is chosen.
     RecordingSide::VideoRecorder video;
     video.isChosen = [this] { return m_VideoPages && m_VideoPages->IsCaptureVideoChosen(); };

@@ -9,9 +9,14 @@
 #include "app/mainwindow/FSCV_wxFrame.h"
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
+#include "app/mainwindow/VideoPages.h"
 #include "core/rzMutex.h"
 #include "storage/database/PreferencesDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "video/KVFS_Store.h"
+#include "video/MJPGVideoStore.h"
+#include "video/MJPGVideoViewControlPanel.h"
+#include "video/MJPGVideoViewPanel.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WxTestSupport.h"
@@ -20,6 +25,8 @@
 #include <wx/spinctrl.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
+
+#include <utility>
 
 namespace {
 
@@ -136,4 +143,58 @@ TEST_F(ReviewInFrame, OpenCommandFillsTheRingAndClosingAsksAboutUnsavedData)
     m_Frame->Close(false);
     EXPECT_TRUE(PumpUntil([this] { return !m_Frame; }, std::chrono::seconds(10)));
     EXPECT_EQ(m_Boxes.boxes.size(), 2u);
+}
+
+TEST_F(ReviewInFrame, WithoutAnInstrumentTheVoltammogramCursorMovesTheVideo)
+{
+    SweepViews& views = m_Frame->GetViews();
+    SweepProcessor& processor = views.GetProcessor();
+    const int samples = 20;
+    processor.SetVoltages(-0.4, 1.1);
+    ASSERT_TRUE(processor.SetSamplesPerSweep(samples));
+    fscv::test::TempDir data;
+    const std::string path = data.File("cursor.fscv");
+    const std::string videoPath = data.File("cursor.kvfs");
+    // Sweeps and video frames ten a second, taken at the same times.
+    const auto timeOf = [](int r) { return rzHighTime(1700000000 + r / 10, 0.1 * (r % 10)); };
+    {
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.Create(path));
+        ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
+        ASSERT_TRUE(file.SetSweepPeriod(0.1));
+        KVFS_Store* store = KVFS_Create(videoPath.c_str());
+        ASSERT_NE(store, nullptr);
+        MJPGVideoStore video;
+        ASSERT_TRUE(video.OpenForWriting(store, "video"));
+        const wxImage frame(16, 12);
+        for (int r = 0; r < 60; ++r) {
+            ComplexArray sweep;
+            for (int k = 0; k < samples; ++k)
+                sweep.AppendReal(r + 0.01 * k);
+            ASSERT_TRUE(file.AppendRecord(sweep, timeOf(r)));
+            ASSERT_TRUE(video.AppendFrame(frame, timeOf(r)));
+        }
+        ASSERT_TRUE(video.Close());
+        KVFS_Close(store);
+    }
+    m_Frame->GetReview().SetFileChooser([path](const ReviewSide::FileRequest&) { return path; });
+    Menu(ID_Open);
+    ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), path);
+    VideoPages& pages = m_Frame->GetVideoPages();
+    pages.OpenPlayback(videoPath);
+    MJPGVideoStore& shown = pages.GetVideoViewControlPanel()->GetView()->GetVideo();
+    ASSERT_TRUE(pages.GetVideoViewControlPanel()->GetView()->IsVideoOpen());
+
+    for (const auto& [cursorSeconds, slot] :
+         {std::pair{2.05, 20}, std::pair{0.0, 0}, std::pair{3.31, 33}}) {
+        {
+            rzMutexLocker lock(processor.GetLock());
+            processor.SetTimeCursor(cursorSeconds);
+            processor.ShowVoltammogramAtCursor();
+        }
+        EXPECT_TRUE(
+            PumpUntil([&] { return shown.GetCurrentIndex() == slot; }, std::chrono::seconds(5)))
+            << cursorSeconds << " s shows frame " << shown.GetCurrentIndex();
+    }
+    m_Frame->GetReview().SetDataSaved(true);
 }

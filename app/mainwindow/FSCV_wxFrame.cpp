@@ -140,11 +140,16 @@ public:
             menu->Check(ID_Continuous, running);
     }
     void RepaintLiveViews() override { m_Frame.GetViews().RepaintViews(); }
-    void OnAcquisitionPrepared(double, double, double lastSlotSeconds) override
+    void OnAcquisitionPrepared(double low, double unfoldedHigh, double lastSlotSeconds) override
     {
         SweepViews& views = m_Frame.GetViews();
         rzMutexLocker lock(views.GetProcessor().GetLock());
         views.SetTimeRanges(lastSlotSeconds);
+        m_Frame.GetReviewHost().LayoutReviewDisplay(low, (low + unfoldedHigh) / 2.0, -1.0);
+    }
+    void OnRingRestarted(const rzHighTime& slot0Time) override
+    {
+        m_Frame.GetReviewHost().SetAnnotationTimeOrigin(slot0Time);
     }
     void ShowPlaybackSlot(int slot, double) override { m_Frame.GetViews().SetCurrentIndex(slot); }
 
@@ -349,7 +354,7 @@ void FSCV_wxFrame::CreatePeripherals()
     // move on the instrument's worker, so the seek is posted to this thread.
     m_Views->SetCursorTimeListener([this](const rzHighTime& time) {
         CallAfter([this, time] {
-            if (!m_Acquisition->IsConnected())
+            if (m_Acquisition && !m_Acquisition->IsConnected() && m_VideoPages)
                 m_VideoPages->SeekPlayback(time);
         });
     });

@@ -8,10 +8,15 @@
 #include "app/mainwindow/FSCV_wxFrame.h"
 #include "app/mainwindow/MainMenuBar.h"
 #include "app/mainwindow/MainToolbars.h"
+#include "app/mainwindow/ReviewSide.h"
+#include "app/mainwindow/SweepViews.h"
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
 #include "core/rzMutex.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
+#include "plotting/gl/kglExperimentAnnotationGroup.h"
+#include "plotting/gl/kgl_wxTimePlot.h"
+#include "plotting/plot2d/DefaultPlotter.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ExperimentDatabase.h"
 #include "storage/database/PreferencesDatabase.h"
@@ -836,4 +841,52 @@ TEST_F(AcquisitionInMainWindow, ConnectRecordAndCloseThroughTheFrame)
     ASSERT_TRUE(database.Open(wxString(path) + ".db3"));
     const ExperimentInformationRecord information = database.GetExperimentInformation();
     EXPECT_LT(information.GetStartTime(), information.GetEndTime());
+}
+
+TEST_F(AcquisitionInMainWindow, ARunSetsThePotentialRangesAndEachWrapMovesTheAnnotationOrigin)
+{
+    messages.SetDialogHandler([&](wxDialog* dialog) {
+        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
+            frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(pty.PortName());
+            return int(IOConnectionSettingsDialog::kOkId);
+        }
+        return dynamic_cast<wxFileDialog*>(dialog) ? int(wxID_CANCEL) : int(wxID_NONE);
+    });
+    AcquisitionSide& side = frame->GetAcquisition();
+    side.GetInstrument().SetPollLimit(500);
+    Command(ID_Connect);
+    ASSERT_TRUE(side.IsConnected())
+        << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    side.GetControlPanel()->m_CycleSpin->SetValue(5); // a ring of 5 slots
+    simulator.SetFramePeriodMs(5);
+    SweepViews& views = frame->GetViews();
+    const rzHighTime before = views.GetIntensityAnnotations().timeOrigin;
+    Command(ID_Continuous); // no file chosen: shown, not recorded
+    ASSERT_TRUE(side.IsContinuous());
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 12; }, 20s));
+    Command(ID_Continuous);
+    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+    PumpEvents();
+
+    const k6230SweepSettings sweep = side.GetInstrument().GetSweepSettings();
+    const double low = sweep.low_voltage;
+    const double unfolded = 2.0 * sweep.high_voltage - sweep.low_voltage;
+    const kglBox& colour = views.GetIntensityPlot()->canvas->GetViewport().viewBox;
+    EXPECT_NEAR(colour.min.y, low, 1e-6);
+    EXPECT_NEAR(colour.max.y, unfolded, 1e-6);
+    for (DefaultPlotter* plotter : {views.GetVoltammogramPlotter(), views.GetSecondaryPlotter()}) {
+        EXPECT_NEAR(plotter->GetViewport().left, low, 1e-9);
+        EXPECT_NEAR(plotter->GetViewport().right, unfolded, 1e-9);
+    }
+
+    // The ring wrapped: both annotation groups count time from the new slot 0.
+    rzHighTime slot0;
+    {
+        rzMutexLocker lock(views.GetProcessor().GetLock());
+        slot0 = views.GetProcessor().GetRing().Slot(0).time;
+    }
+    EXPECT_NE(views.GetIntensityAnnotations().timeOrigin, before);
+    EXPECT_EQ(views.GetIntensityAnnotations().timeOrigin, slot0);
+    EXPECT_EQ(views.GetCurrentAnnotations().timeOrigin, slot0);
+    frame->GetReview().SetDataSaved(true); // closing asks nothing
 }

@@ -44,6 +44,8 @@ enum CommandId : int
     ID_SaveTvsIToTsv = 114,
     ID_SaveVoltammogramToTsv = 115,
     ID_SaveTimePlotToTsv = 116,
+    // Issued by no menu item or control: a copy of the open file without its drift.
+    ID_RewriteWithoutBaseline = 112,
     ID_NextAnnotation = 119,
     ID_PreviousAnnotation = 120,
 

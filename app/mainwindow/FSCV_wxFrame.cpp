@@ -1,6 +1,7 @@
 #include "app/mainwindow/FSCV_wxFrame.h"
 
 #include "app/AboutDialog.h"
+#include "app/LogFile.h"
 #include "app/AnnotationDialog.h"
 #include "app/CountDownDialog.h"
 #include "app/mainwindow/AcquisitionSide.h"
@@ -20,6 +21,7 @@
 #include "core/rzMutex.h"
 #include "plotting/gl/kglRenderableObject.h"
 #include "storage/database/ExperimentDatabase.h"
+#include "voltammetry/BaselineRewrite.h"
 #include "voltammetry/SweepProcessor.h"
 #include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/VideoPages.h"
@@ -503,6 +505,13 @@ void FSCV_wxFrame::RegisterCommands()
     m_Dispatcher.Route(ID_About, [this](wxCommandEvent&) { m_AboutDialog->ShowModal(); });
     m_Dispatcher.Route(ID_Exit, [this](wxCommandEvent&) { Close(false); });
     m_Dispatcher.Route(ID_Test, [](wxCommandEvent&) {});
+    m_Dispatcher.Route(ID_RewriteWithoutBaseline, [this](wxCommandEvent&) {
+        std::string why;
+        if (!RewriteWithoutLinearBaseline(m_Review->GetReviewFile(), kBaselineRewriteFileName,
+                                          &why))
+            LogMessage(wxString::Format("%s not written: %s", kBaselineRewriteFileName, why),
+                       rzHighTime::Now());
+    });
     m_Dispatcher.Route(ID_CheckSave,
                        [this](wxCommandEvent& event) { m_Settings.checkSave = event.IsChecked(); });
     // Collaborators route their ids here (RegisterCommands).

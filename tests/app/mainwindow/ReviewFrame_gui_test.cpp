@@ -27,6 +27,7 @@
 #include <wx/weakref.h>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -196,5 +197,38 @@ TEST_F(ReviewInFrame, WithoutAnInstrumentTheVoltammogramCursorMovesTheVideo)
             PumpUntil([&] { return shown.GetCurrentIndex() == slot; }, std::chrono::seconds(5)))
             << cursorSeconds << " s shows frame " << shown.GetCurrentIndex();
     }
+    m_Frame->GetReview().SetDataSaved(true);
+}
+
+TEST_F(ReviewInFrame, TheBaselineCommandWritesTheOpenFileWithoutItsDrift)
+{
+    SweepProcessor& processor = m_Frame->GetViews().GetProcessor();
+    const int samples = 10;
+    processor.SetVoltages(-0.4, 1.1);
+    ASSERT_TRUE(processor.SetSamplesPerSweep(samples));
+    fscv::test::TempDir data;
+    const std::string path = data.File("drift.fscv");
+    {
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.Create(path));
+        ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
+        for (int r = 0; r < 30; ++r) {
+            ComplexArray sweep;
+            for (int k = 0; k < samples; ++k)
+                sweep.AppendReal(5.0 + 0.5 * r);
+            ASSERT_TRUE(file.AppendRecord(sweep, rzHighTime(1700000000 + r, 0.0)));
+        }
+    }
+    m_Frame->GetReview().SetFileChooser([path](const ReviewSide::FileRequest&) { return path; });
+    Menu(ID_Open);
+    ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), path);
+    Menu(ID_RewriteWithoutBaseline);
+    // Written beside the process's other files, in the home folder.
+    FSCV_BinaryFile copy;
+    ASSERT_TRUE(copy.Open(std::string(wxGetCwd().utf8_str()) + "/output.fscv"));
+    ASSERT_EQ(copy.GetRecordCount(), 30u);
+    std::vector<float> record(samples);
+    ASSERT_TRUE(copy.ReadRecordSamples(29, record.data()));
+    EXPECT_NEAR(record[4], 0.0, 1e-3);
     m_Frame->GetReview().SetDataSaved(true);
 }

@@ -343,9 +343,9 @@ TEST_F(FrameWiring, TheServoFollowsTheDraggedInjectionWindowKeptForTheNextStart)
     struct Case
     {
         int start, end;
-        uint16_t expected; // for every sweep of a 50-slot ring
+        uint16_t expected; // for every sweep, whatever slot of the ring it fills
     };
-    for (const Case& c : {Case{100, 200, buffer}, Case{0, 1000, uint16_t(1500)}}) {
+    for (const Case& c : {Case{100000, 200000, buffer}, Case{0, 100000, uint16_t(1500)}}) {
         DragInjection(c.end, c.start); // dragged the wrong way round
         EXPECT_EQ(frame->GetInformation().GetInjectStart(), c.start);
         EXPECT_EQ(frame->GetInformation().GetInjectEnd(), c.end);
@@ -353,7 +353,7 @@ TEST_F(FrameWiring, TheServoFollowsTheDraggedInjectionWindowKeptForTheNextStart)
         const int before = frame->GetAcquisition().GetSweepCount();
         Command(ID_Continuous);
         ASSERT_TRUE(frame->GetAcquisition().IsContinuous());
-        // More than one turn of the ring, past the slots 30 to 40 of the start-up window.
+        // The run starts at slot 0: past the slots 30 to 40 of the start-up window.
         EXPECT_TRUE(
             PumpUntil([&] { return frame->GetAcquisition().GetSweepCount() >= before + 60; }, 20s));
         Command(ID_Continuous);
@@ -370,9 +370,9 @@ TEST_F(FrameWiring, TheServoFollowsTheDraggedInjectionWindowKeptForTheNextStart)
     ASSERT_NE(frame, nullptr);
     ShowAndWait(frame);
     EXPECT_EQ(frame->GetInformation().GetInjectStart(), 0);
-    EXPECT_EQ(frame->GetInformation().GetInjectEnd(), 1000);
+    EXPECT_EQ(frame->GetInformation().GetInjectEnd(), 100000);
     EXPECT_EQ(frame->GetViews().m_InjectStartLine.GetValue(), 0.0);
-    EXPECT_EQ(frame->GetViews().m_InjectEndLine.GetValue(), 1000.0);
+    EXPECT_EQ(frame->GetViews().m_InjectEndLine.GetValue(), 100000.0);
     messages.QueueAnswer(wxID_NO);
 }
 

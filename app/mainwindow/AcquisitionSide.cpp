@@ -12,8 +12,8 @@
 #include "voltammetry/k6230_ControlPanel.h"
 #include "voltammetry/k6230_StimControlPanel.h"
 #include "widgets/awxLed.h"
-#include "widgets/wxFloatSpinCtrl.h"
 #include "widgets/wxFileTextCtrl.h"
+#include "widgets/wxFloatSpinCtrl.h"
 #include "widgets/UserMessages.h"
 
 #include <wx/button.h>
@@ -63,9 +63,8 @@ AcquisitionSide::AcquisitionSide(wxFrame* frame, SweepProcessor& processor)
         database.SetUint32(SweepStimSweepControlPanel::kSweep1Key, uint32_t(counts.sweep1));
         database.SetUint32(SweepStimSweepControlPanel::kStimKey, uint32_t(counts.stim));
         database.SetUint32(SweepStimSweepControlPanel::kSweep2Key, uint32_t(counts.sweep2));
-        // The start delay as the stimulation field of this pane shows it, in ms.
-        database.SetDouble("FSCV::StimDelay",
-                           m_SweepStimSweepPanel->GetStimPanel().m_StartDelayField->GetValue());
+        if (wxFloatSpinCtrl* delay = m_SweepStimSweepPanel->GetStimPanel().m_StartDelayField)
+            database.SetDouble("FSCV::StimDelay", delay->GetValue());
     });
     Bind(wxEVT_TIMER, &AcquisitionSide::OnTimer, this);
     m_StatusTimer.Start(kStatusPeriodMs);

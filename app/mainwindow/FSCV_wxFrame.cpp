@@ -70,6 +70,12 @@ std::vector<wxEventType> CommandEventTypes()
             wxEVT_SCROLL_CHANGED};
 }
 
+// The worker moves the servo by the injection window the Information pane holds.
+void ShareInjectionWindow(const InformationPane& information, PeripheralsSide& peripherals)
+{
+    peripherals.SetInjectionWindow(information.GetInjectStart(), information.GetInjectEnd());
+}
+
 // "Mmm dd yyyy" and "hh:mm:ss" of this build.
 wxString BuildDate()
 {
@@ -204,10 +210,18 @@ public:
         if (m_Video)
             m_Video->SelectCamera(index);
     }
+    void LoadExperimentParameters(ExperimentDatabase& database) override
+    {
+        ExperimentReviewHost::LoadExperimentParameters(database);
+        if (m_ParametersShown)
+            m_ParametersShown();
+    }
+    void SetParametersShown(std::function<void()> shown) { m_ParametersShown = std::move(shown); }
 
 private:
     const std::unique_ptr<AcquisitionSide>& m_Acquisition;
     const std::unique_ptr<VideoPages>& m_Video;
+    std::function<void()> m_ParametersShown;
 };
 
 } // namespace
@@ -242,6 +256,8 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
                                                         *m_ColourPrint, *m_Annotations,
                                                         m_Acquisition, m_VideoPages);
     ExperimentReviewHost* experimentHost = reviewHost.get();
+    reviewHost->SetParametersShown(
+        [this] { ShareInjectionWindow(*m_Information, *m_Peripherals); });
     m_ReviewHost = std::move(reviewHost);
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
     experimentHost->SetReview(m_Review.get());
@@ -348,18 +364,7 @@ void FSCV_wxFrame::CreatePeripherals()
     m_Peripherals = std::make_unique<PeripheralsSide>(std::move(hooks));
     m_VideoPages = std::make_unique<VideoPages>();
     // The servo follows the injection window of the plots while the sweeps come in.
-    m_Acquisition->SetSweepServo([this](int slot) {
-        m_Peripherals->MoveServoForSweep(slot, SweepViews::kDefaultInjectStart,
-                                         SweepViews::kDefaultInjectEnd);
-    });
-    // Without an instrument the voltammogram cursor also moves the video. The cursor may
-    // move on the instrument's worker, so the seek is posted to this thread.
-    m_Views->SetCursorTimeListener([this](const rzHighTime& time) {
-        CallAfter([this, time] {
-            if (m_Acquisition && !m_Acquisition->IsConnected() && m_VideoPages)
-                m_VideoPages->SeekPlayback(time);
-        });
-    });
+    m_Acquisition->SetSweepServo([this](int slot) { m_Peripherals->MoveServoForSweep(slot); });
     // Video is recorded beside a recording when "Capture Video" is chosen.
     RecordingSide::VideoRecorder video;
     video.isChosen = [this] { return m_VideoPages && m_VideoPages->IsCaptureVideoChosen(); };
@@ -371,6 +376,13 @@ void FSCV_wxFrame::CreatePeripherals()
             m_VideoPages->StopRecording();
     };
     m_Acquisition->GetRecording().SetVideoRecorder(std::move(video));
+    // With no instrument connected the video playback shows the sweep at the time line.
+    m_Views->SetCursorTimeListener([this](const rzHighTime& time) {
+        CallAfter([this, time] {
+            if (m_VideoPages && !(m_Acquisition && m_Acquisition->IsConnected()))
+                m_VideoPages->SeekPlayback(time);
+        });
+    });
     PeripheralsSide& side = *m_Peripherals;
     m_PaneLayout->RegisterContent(
         "Pump Controls", [&side](wxWindow* parent) { return side.CreatePumpPane(parent); });
@@ -453,12 +465,17 @@ void FSCV_wxFrame::ChainRecordingParameters(ExperimentReviewHost& host)
 {
     // The panes' part follows what the acquisition writes for a new recording.
     RecordingSide& recording = m_Acquisition->GetRecording();
-    recording.SetParameterWriter([previous = recording.GetParameterWriter(), &host,
+    recording.SetParameterWriter([this, previous = recording.GetParameterWriter(), &host,
                                   &recording](ExperimentDatabase& database) {
         if (previous)
             previous(database);
         ExperimentParameterValues values;
         host.FillValues(values);
+        if (m_Peripherals) {
+            values.pumpUsed = m_Peripherals->IsPumpWithSweeps();
+            values.pumpVolume = m_Peripherals->GetPumpVolume();
+            values.pumpRate = m_Peripherals->GetPumpRate();
+        }
         ExperimentParameters::SavePaneValues(database, values);
         // The recording writes its information record after this.
         ExperimentInformationRecord& information = recording.GetExperimentInformation();
@@ -543,6 +560,8 @@ void FSCV_wxFrame::OnCommandEvent(wxCommandEvent& event)
 {
     if (!m_Dispatcher.Dispatch(event))
         event.Skip();
+    else if (event.GetId() == ID_InjectStartLine || event.GetId() == ID_InjectEndLine)
+        ShareInjectionWindow(*m_Information, *m_Peripherals);
 }
 
 void FSCV_wxFrame::OnUpdateCommandUI(wxUpdateUIEvent& event)
@@ -583,6 +602,8 @@ void FSCV_wxFrame::LoadFrameSettings()
                                      m_Review->GetPrintWidth());
     m_Acquisition->LoadSettings(m_Settings);
     m_Peripherals->LoadSettings(m_Settings);
+    m_Information->ShowInjection(m_Settings.injectStart, m_Settings.injectEnd);
+    ShareInjectionWindow(*m_Information, *m_Peripherals);
 }
 
 void FSCV_wxFrame::SaveFrameSettings()
@@ -593,6 +614,8 @@ void FSCV_wxFrame::SaveFrameSettings()
     m_Views->SaveSettings(m_Settings);
     m_Review->SaveSettings(m_Settings);
     m_Peripherals->SaveSettings(m_Settings);
+    m_Settings.injectStart = m_Information->GetInjectStart();
+    m_Settings.injectEnd = m_Information->GetInjectEnd();
     if (!m_NormalRect.IsEmpty())
         m_Settings.windowRect = m_NormalRect;
     FrameSettings::Save(m_Preferences, m_Settings);

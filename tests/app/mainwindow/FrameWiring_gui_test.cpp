@@ -6,8 +6,10 @@
 #include "app/LogFile.h"
 #include "app/mainwindow/AcquisitionSide.h"
 #include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/ExperimentParameters.h"
 #include "app/mainwindow/FSCV_wxApp.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
+#include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/RecordingSide.h"
 #include "app/mainwindow/ReviewSide.h"
@@ -17,6 +19,15 @@
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ExperimentDatabase.h"
 #include "storage/database/PreferencesDatabase.h"
+#include "video/KVFS_Store.h"
+#include "video/MJPGVideoStore.h"
+#include "video/MJPGVideoViewControlPanel.h"
+#include "video/MJPGVideoViewPanel.h"
+#include "voltammetry/SweepProcessor.h"
+#include "voltammetry/SweepStimSweepControlPanel.h"
+#include "voltammetry/k6230_StimControlPanel.h"
+#include "widgets/wxFloatSpinCtrl.h"
+#include "widgets/WidgetEvents.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/PtyPair.h"
@@ -28,6 +39,8 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/weakref.h>
 
@@ -44,6 +57,19 @@ std::vector<uint8_t> ServoBytes(uint16_t target)
 {
     const uint16_t v = static_cast<uint16_t>(target * 4);
     return {0x84, 0x00, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>((v >> 7) & 0x7F)};
+}
+
+// Every whole 4-byte move the servo was sent, waiting for the line to go quiet.
+std::vector<std::vector<uint8_t>> ServoMoves(PtyPair& servo)
+{
+    std::vector<uint8_t> bytes;
+    for (std::vector<uint8_t> more = servo.ReadAvailable(65536, 500); !more.empty();
+         more = servo.ReadAvailable(65536, 500))
+        bytes.insert(bytes.end(), more.begin(), more.end());
+    std::vector<std::vector<uint8_t>> moves;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
+        moves.emplace_back(bytes.begin() + long(i), bytes.begin() + long(i + 4));
+    return moves;
 }
 
 size_t CountCommands(const InstrumentSimulator& simulator, uint16_t id)
@@ -127,6 +153,15 @@ protected:
         side.SetPumpWithSweeps(true);
         side.GetPumpSweepDelaySpin()->SetValue(leadSeconds);
     }
+    // The injection lines dragged on the current trace plot, as the plot reports it.
+    void DragInjection(double start, double end)
+    {
+        SweepViews& views = frame->GetViews();
+        views.m_InjectStartLine.SetValue(start, start);
+        views.m_InjectEndLine.SetValue(end, end);
+        wxCommandEvent dragged(wxEVT_COMMAND_VALUE_UPDATED, ID_InjectEndLine);
+        frame->ProcessWindowEvent(dragged);
+    }
     void ConnectServo()
     {
         PeripheralsSide& side = frame->GetPeripherals();
@@ -202,11 +237,25 @@ TEST_F(FrameWiring, ContinuousRecordingMovesTheServoRunsThePumpAndStoresThePerio
     side.OnPeriodicStimTimer();
     EXPECT_EQ(CountCommands(simulator, k6230_DoStim), 0u);
 
+    side.SetPumpVolume(2.5);
+    side.SetPumpRate(0.75);
+    frame->GetAcquisition().GetSweepStimSweepPanel()->GetStimPanel().m_StartDelayField->SetValue(
+        12.3);
     recordingPath = dir.File("wired.fscv");
     simulator.SetFramePeriodMs(10);
     Command(ID_Record); // continuous acquisition, then the recording
     AcquisitionSide& acquisition = frame->GetAcquisition();
     ASSERT_TRUE(acquisition.IsRecording());
+    // The recording's experiment keeps the pump's part and the sweep-stim-sweep delay.
+    {
+        ExperimentParameterValues stored;
+        ExperimentParameters::Load(acquisition.GetRecording().GetDatabase(), stored);
+        EXPECT_EQ(stored.pumpUsed, std::optional<bool>(true));
+        EXPECT_EQ(stored.pumpVolume, std::optional<double>(2.5));
+        EXPECT_EQ(stored.pumpRate, std::optional<double>(0.75));
+        ASSERT_TRUE(stored.sweepStimSweepDelay.has_value());
+        EXPECT_NEAR(*stored.sweepStimSweepDelay, 12.3, 1e-9);
+    }
     EXPECT_TRUE(PumpUntil([&] { return pump.IsRunning(); }));
     EXPECT_TRUE(frame->GetReview().IsDataSaved());
 
@@ -275,4 +324,102 @@ TEST_F(FrameWiring, ClosingWhileSweepsStreamShutsDownInOrder)
     EXPECT_EQ(messages.boxes.back().message, "Data is unsaved, save?");
     // Whatever was posted from the worker before the close has died with its owners.
     PumpEvents();
+}
+
+// The servo takes the injection position exactly for the sweeps inside the window's
+// injection window, wherever the user dragged it; the window comes back at the next start.
+TEST_F(FrameWiring, TheServoFollowsTheDraggedInjectionWindowKeptForTheNextStart)
+{
+    ConnectInstrument();
+    ConnectServo();
+    PeripheralsSide& side = frame->GetPeripherals();
+    side.GetServoPositionSlider()->SetValue(1500);
+    Command(ID_ServoSetInjection);
+    ASSERT_EQ(side.GetInjectPosition(), 1500);
+    const uint16_t buffer = side.GetBufferPosition();
+    ASSERT_NE(buffer, 1500);
+    simulator.SetFramePeriodMs(2);
+
+    struct Case
+    {
+        int start, end;
+        uint16_t expected; // for every sweep, whatever slot of the ring it fills
+    };
+    for (const Case& c : {Case{100000, 200000, buffer}, Case{0, 100000, uint16_t(1500)}}) {
+        DragInjection(c.end, c.start); // dragged the wrong way round
+        EXPECT_EQ(frame->GetInformation().GetInjectStart(), c.start);
+        EXPECT_EQ(frame->GetInformation().GetInjectEnd(), c.end);
+        (void)ServoMoves(servo);
+        const int before = frame->GetAcquisition().GetSweepCount();
+        Command(ID_Continuous);
+        ASSERT_TRUE(frame->GetAcquisition().IsContinuous());
+        // The run starts at slot 0: past the slots 30 to 40 of the start-up window.
+        EXPECT_TRUE(
+            PumpUntil([&] { return frame->GetAcquisition().GetSweepCount() >= before + 60; }, 20s));
+        Command(ID_Continuous);
+        const std::vector<std::vector<uint8_t>> moves = ServoMoves(servo);
+        EXPECT_GE(moves.size(), 60u);
+        for (const std::vector<uint8_t>& move : moves)
+            ASSERT_EQ(move, ServoBytes(c.expected)) << c.start << ".." << c.end;
+    }
+
+    messages.QueueAnswer(wxID_NO);
+    frame->Close(false);
+    ASSERT_TRUE(PumpUntil([this] { return !frame; }, 10s));
+    frame = OpenMainWindow();
+    ASSERT_NE(frame, nullptr);
+    ShowAndWait(frame);
+    EXPECT_EQ(frame->GetInformation().GetInjectStart(), 0);
+    EXPECT_EQ(frame->GetInformation().GetInjectEnd(), 100000);
+    EXPECT_EQ(frame->GetViews().m_InjectStartLine.GetValue(), 0.0);
+    EXPECT_EQ(frame->GetViews().m_InjectEndLine.GetValue(), 100000.0);
+    messages.QueueAnswer(wxID_NO);
+}
+
+// With no instrument connected, moving the time line shows that sweep's moment of the
+// video; while one is connected the video is left alone.
+TEST_F(FrameWiring, TheVideoPlaybackFollowsTheTimeLineOnlyWithoutAnInstrument)
+{
+    const rzHighTime start(1700000000, 0.0);
+    SweepProcessor& processor = frame->GetViews().GetProcessor();
+    int slots = 0;
+    {
+        rzMutexLocker lock(processor.GetLock());
+        processor.GetRing().UpdateSweepTimes(start, 0.1);
+        slots = processor.GetRing().GetSize();
+    }
+    ASSERT_GE(slots, 30);
+
+    const std::string path = dir.File("follow.vfs");
+    {
+        KVFS_Store* store = KVFS_Create(path.c_str());
+        ASSERT_NE(store, nullptr);
+        MJPGVideoStore writer;
+        ASSERT_TRUE(writer.OpenForWriting(store, "video"));
+        wxImage picture(16, 8);
+        for (int i = 0; i < slots; ++i)
+            ASSERT_TRUE(writer.AppendFrame(picture, rzHighTime::AddSeconds(start, 0.1 * i)));
+        writer.Close();
+        KVFS_Close(store);
+    }
+    frame->GetVideoPages().OpenPlayback(path);
+    MJPGVideoViewPanel* view = frame->GetVideoPages().GetVideoViewControlPanel()->GetView();
+    ASSERT_TRUE(view->IsVideoOpen());
+
+    const auto moveTimeLine = [this](int slot) {
+        frame->GetInformation().GetTimeLineSpin()->SetValue(slot);
+        wxCommandEvent moved(wxEVT_SPINCTRL, ID_TimeLineSpin);
+        frame->ProcessWindowEvent(moved);
+    };
+    for (int slot : {7, 23, 0}) {
+        moveTimeLine(slot);
+        EXPECT_TRUE(PumpUntil([&] { return view->GetVideo().GetCurrentIndex() == slot; }))
+            << slot << " shows " << view->GetVideo().GetCurrentIndex();
+    }
+
+    ConnectInstrument();
+    moveTimeLine(23);
+    PumpEvents();
+    EXPECT_EQ(frame->GetInformation().GetTimeLineSpin()->GetValue(), 23);
+    EXPECT_EQ(view->GetVideo().GetCurrentIndex(), 0);
 }

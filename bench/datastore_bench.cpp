@@ -1,5 +1,6 @@
 // The ring-buffer store against the standard containers doing the same work,
 // on 16-byte elements.
+#include "core/Complex.h"
 #include "core/DataStores.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,22 @@
 // magnitude functions. COMPLEX (two doubles, 16 bytes) is the element of a
 // "ComplexDataStore" record, copied bytewise by the store.
 
-#include "core/DataStores.h" // COMPLEX, the element of the store
+#include "core/DataStores.h"
+
+// A complex sample: only the real part carries samples in sweeps.
+struct COMPLEX
+{
+    double re;
+    double im;
+};
+static_assert(sizeof(COMPLEX) == 16);
+
+namespace DataStoreKinds {
+inline DataStore_base* NewComplexDataStore()
+{
+    return DataStore_New("ComplexDataStore", "COMPLEX", sizeof(COMPLEX));
+}
+} // namespace DataStoreKinds
 
 using Complex = COMPLEX;
 

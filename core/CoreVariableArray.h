@@ -10,6 +10,9 @@
 
 class CoreVariable;
 
+FSCV_DECLARE_STORE(CoreVariablePtrDataStore, CoreVariable*, "CoreVariableArray_base",
+                   "CoreVariablePtr")
+
 class CoreVariableArray : public CoreVariablePtrDataStore
 {
 public:

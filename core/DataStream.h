@@ -38,6 +38,19 @@
 
 class DataStreamController;
 
+// A callback of a data stream: the function receives the event and the user pointer.
+using DataStreamCallbackFunction = void (*)(DataStreamEvent* event, void* userData);
+struct DataStreamCallbackData
+{
+    DataStreamCallbackFunction function;
+    void* userData;
+};
+
+FSCV_DECLARE_STORE(DataStreamListenerDataStore, DataStreamListener*,
+                   "DataStreamListenerDataStore_base", "DataStreamListenerPointer")
+FSCV_DECLARE_STORE(DataStreamCallbackArray, DataStreamCallbackData, "DataStreamCallbackDataStore",
+                   "DataStreamCallbackData")
+
 class DataStream
 {
 public:

@@ -28,6 +28,17 @@
 #include <cstdint>
 #include <functional>
 
+// A frame-rate point of the pacer (the pacer only ever clears its store).
+struct frames_per_second_point_t
+{
+    int64_t seconds;
+    double fraction;
+    double framesPerSecond;
+};
+
+FSCV_DECLARE_STORE(FPSPointDataStore, frames_per_second_point_t, "FPSPointDataStore_base",
+                   "frames_per_second_point_t")
+
 class FrameRatePacer
 {
 public:

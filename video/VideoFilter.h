@@ -17,6 +17,16 @@
 #include <cstdint>
 #include <mutex>
 
+// One entry of the video frame-filter chain.
+struct video_filter_user_data_t
+{
+    void* filter;
+    void* userData;
+};
+
+FSCV_DECLARE_STORE(VideoFilterUserDataStore, video_filter_user_data_t,
+                   "VideoFilterUserDataStore_base", "video_filter_user_data_t")
+
 class VideoFilter
 {
 public:

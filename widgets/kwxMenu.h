@@ -31,6 +31,9 @@ struct kwxSubMenuInfo
     wxMenuItem* item = nullptr; // the host's entry, null while it is not present
 };
 
+FSCV_DECLARE_STORE(kwxSubMenuInfoDataStore, kwxSubMenuInfo*, "kwxSubMenuInfoDataStore_base",
+                   "kwxSubMenuInfoPtr")
+
 class kwxMenu : public wxMenu
 {
 public:

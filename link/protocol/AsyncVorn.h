@@ -46,6 +46,14 @@
 #include <memory>
 #include <vector>
 
+namespace DataStoreKinds {
+// The link's queue of parsed packets: a record of packetSize-byte elements.
+inline DataStore_base* NewVornPacketQueue(uint32_t packetSize)
+{
+    return DataStore_New("VornPacketQueue", "VornPacket", packetSize);
+}
+} // namespace DataStoreKinds
+
 // A handler record of the link.
 struct VornPendingRequest
 {

@@ -2,7 +2,7 @@
 // GradientColorArray: a value-to-colour map of byte RGBA stops yielding toolkit
 // colours; the main window gives each of the last sweep lines its own colour
 // with one. It is a plain "GradientColorArray" store record (elements
-// GradientColor, core/DataStores.h) kept sorted by ascending position; the
+// GradientColor, below) kept sorted by ascending position; the
 // caller owns the record and frees it with DataStoreOps::Free.
 //
 // Not thread safe: the record is not locked.
@@ -11,6 +11,21 @@
 
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
+
+// A stop of the two-dimensional plotter's colour scale.
+struct GradientColor
+{
+    float position;
+    uint8_t red, green, blue, alpha;
+};
+static_assert(sizeof(GradientColor) == 8);
+
+namespace DataStoreKinds {
+inline DataStore_base* NewGradientColorArray()
+{
+    return DataStore_New("GradientColorArray", "GradientColor", sizeof(GradientColor));
+}
+} // namespace DataStoreKinds
 
 // An empty array with room for 128 stops; null when out of memory.
 DataStore_base* CreateGradientColorArray();

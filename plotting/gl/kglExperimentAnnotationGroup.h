@@ -14,6 +14,9 @@ class ExperimentAnnotationRecord;
 class kglExperimentAnnotation;
 class kglViewport;
 
+FSCV_DECLARE_STORE(kglExperimentAnnotationDataStore, kglExperimentAnnotation*,
+                   "kglExperimentAnnotationDataStore_base", "kglExperimentAnnotationPtr")
+
 class kglExperimentAnnotationGroup : public kglRenderableGroup
 {
 public:

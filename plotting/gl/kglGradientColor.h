@@ -10,6 +10,16 @@
 #include "core/DataStores.h"
 #include "plotting/gl/kglType.h"
 
+// A stop of a colour gradient: position and red, green, blue, alpha.
+struct kgl_gradient_color_t
+{
+    float position, red, green, blue, alpha;
+};
+static_assert(sizeof(kgl_gradient_color_t) == 20);
+
+FSCV_DECLARE_STORE(kglGradientColorDataStore, kgl_gradient_color_t,
+                   "kglGradientColorDataStore_base", "kgl_gradient_color_t")
+
 class kglGradientColor : public kglType
 {
 public:

@@ -18,6 +18,16 @@
 class ComplexArray;
 class kglGradientColor;
 
+// A stored point of a gradient line: colour value and four coordinates.
+struct kgl_gradient_point_t
+{
+    float value, x, y, z, w;
+};
+static_assert(sizeof(kgl_gradient_point_t) == 20);
+
+FSCV_DECLARE_STORE(kglGradientPointDataStore, kgl_gradient_point_t,
+                   "kglGradientPointDataStore_base", "kgl_gradient_point_t")
+
 // One point handed to kglGradientLine::AppendPoints.
 struct kglGradientLinePoint
 {

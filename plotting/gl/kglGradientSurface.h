@@ -15,6 +15,9 @@ class kglGradientLine;
 class kglGradientQuads;
 class kglSurfaceTexture;
 
+FSCV_DECLARE_STORE(kglGradientQuadsPtrDataStore, kglGradientQuads*,
+                   "kglGradientQuadsPtrDataStore_base", "kglGradientQuadsPtr")
+
 class kglGradientSurface : public kglRenderableObject
 {
 public:

@@ -9,6 +9,9 @@
 #include "core/DataStores.h"
 #include "plotting/gl/kglRenderableObject.h"
 
+FSCV_DECLARE_STORE(kglRenderableObjectDatastore, kglRenderableObject*,
+                   "kglRenderableObjectDatastore_base", "kglRenderableObjectPtr")
+
 class kglRenderableGroup : public kglRenderableObject
 {
 public:

@@ -1,4 +1,10 @@
+#include "core/Complex.h"
+#include "core/CoreVariableArray.h"
 #include "core/DataStores.h"
+#include "core/DataStream.h"
+#include "core/FrameRatePacer.h"
+
+#include "tests/support/StoreKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -336,13 +342,6 @@ TEST(TypedDataStore, EmptyAndOutOfRangeGiveZeroElements)
 
 TEST(TypedDataStore, EveryKindCarriesItsNamesAndElementSize)
 {
-    struct Kind
-    {
-        DataStore_base* record;
-        const char* storeName;
-        const char* elementName;
-        size_t elementSize;
-    };
     Uint8_DataStore u8;
     Sint8_DataStore s8;
     Uint16_DataStore u16;
@@ -356,20 +355,11 @@ TEST(TypedDataStore, EveryKindCarriesItsNamesAndElementSize)
     DataStreamListenerDataStore listeners;
     DataStreamCallbackArray callbacks;
     FPSPointDataStore fps;
-    kglExperimentAnnotationDataStore annotations;
-    kglRenderableObjectDatastore renderables;
-    kglGradientPointDataStore gradientPoints;
-    kglGradientColorDataStore gradientColors;
-    kglGradientQuadsPtrDataStore quads;
     wxPointComplexDataStore complexPoints;
-    kwxSubMenuInfoDataStore subMenus;
-    VideoFilterUserDataStore filters;
     DataStore_base* complex = DataStoreKinds::NewComplexDataStore();
-    DataStore_base* colorArray = DataStoreKinds::NewGradientColorArray();
     DataStore_base* byteBuffer = DataStoreKinds::NewByteBuffer();
-    DataStore_base* packets = DataStoreKinds::NewVornPacketQueue(40);
     const size_t pointer = sizeof(void*);
-    const std::vector<Kind> kinds = {
+    fscv::test::ExpectStoreKinds({
         {u8.Record(), "uint8_datastore", "uint8", 1},
         {s8.Record(), "sint8_datastore", "sint8", 1},
         {u16.Record(), "uint16_datastore", "uint16", 2},
@@ -385,38 +375,11 @@ TEST(TypedDataStore, EveryKindCarriesItsNamesAndElementSize)
         {callbacks.Record(), "DataStreamCallbackDataStore", "DataStreamCallbackData", 2 * pointer},
         {fps.Record(), "FPSPointDataStore_base", "frames_per_second_point_t",
          sizeof(frames_per_second_point_t)},
-        {annotations.Record(), "kglExperimentAnnotationDataStore_base",
-         "kglExperimentAnnotationPtr", pointer},
-        {renderables.Record(), "kglRenderableObjectDatastore_base", "kglRenderableObjectPtr",
-         pointer},
-        {gradientPoints.Record(), "kglGradientPointDataStore_base", "kgl_gradient_point_t", 20},
-        {gradientColors.Record(), "kglGradientColorDataStore_base", "kgl_gradient_color_t", 20},
-        {quads.Record(), "kglGradientQuadsPtrDataStore_base", "kglGradientQuadsPtr", pointer},
         {complexPoints.Record(), "wxPointComplexDataStore_base", "wxPointComplexPtr", pointer},
-        {subMenus.Record(), "kwxSubMenuInfoDataStore_base", "kwxSubMenuInfoPtr", pointer},
-        {filters.Record(), "VideoFilterUserDataStore_base", "video_filter_user_data_t",
-         2 * pointer},
         {complex, "ComplexDataStore", "COMPLEX", 16},
-        {colorArray, "GradientColorArray", "GradientColor", 8},
         {byteBuffer, "ByteBuffer", "uint8", 1},
-        {packets, "VornPacketQueue", "VornPacket", 40},
-    };
-    for (const Kind& kind : kinds) {
-        SCOPED_TRACE(kind.storeName);
-        ASSERT_NE(kind.record, nullptr);
-        EXPECT_STREQ(kind.record->storeName, kind.storeName);
-        EXPECT_STREQ(kind.record->elementName, kind.elementName);
-        EXPECT_EQ(kind.record->elementSize, kind.elementSize);
-        EXPECT_EQ(kind.record->capacity, 128u);
-        // Every element size moves whole elements.
-        std::vector<uint8_t> element(kind.elementSize), back(kind.elementSize);
-        for (size_t i = 0; i < element.size(); ++i)
-            element[i] = uint8_t(0xA0 + i);
-        EXPECT_EQ(kind.record->ops.Append(kind.record, element.data()), DS_OK);
-        EXPECT_EQ(kind.record->ops.PopFront(kind.record, back.data()), DS_OK);
-        EXPECT_EQ(back, element);
-    }
-    for (DataStore_base* record : {complex, colorArray, byteBuffer, packets})
+    });
+    for (DataStore_base* record : {complex, byteBuffer})
         record->ops.Free(record);
 }
 

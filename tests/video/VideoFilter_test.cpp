@@ -1,6 +1,8 @@
 #include "video/FlipSwapVideoFilter.h"
 #include "video/VideoFilter.h"
 
+#include "tests/support/StoreKinds.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -165,3 +167,12 @@ TEST(VideoFilterController, AddAndRemoveWhileFramesAreDelivered)
 }
 
 } // namespace
+
+TEST(VideoFilterStore, FilterListStoreCarriesItsNamesAndElementSize)
+{
+    VideoFilterUserDataStore filters;
+    fscv::test::ExpectStoreKinds({
+        {filters.Record(), "VideoFilterUserDataStore_base", "video_filter_user_data_t",
+         2 * sizeof(void*)},
+    });
+}

@@ -2,6 +2,7 @@
 
 #include "tests/support/DeadlockGuard.h"
 #include "tests/support/SocketPairConnection.h"
+#include "tests/support/StoreKinds.h"
 #include "tests/support/VornDeviceSimulator.h"
 #include "tests/support/WaitUntil.h"
 
@@ -342,4 +343,11 @@ TEST(AsyncVorn, ConcurrentCallersWritersAndDetachesDoNotDeadlock)
         EXPECT_GT(answered.load(), 0);
         rig.link->RemoveHandler(AsyncVorn::kCatchAll, &Writer::Callback, rig.link.get());
     });
+}
+
+TEST(AsyncVornStore, PacketQueueCarriesItsNamesAndThePacketSize)
+{
+    DataStore_base* packets = DataStoreKinds::NewVornPacketQueue(sizeof(VornPacket));
+    fscv::test::ExpectStoreKinds({{packets, "VornPacketQueue", "VornPacket", sizeof(VornPacket)}});
+    DataStoreOps::Free(packets);
 }

@@ -127,13 +127,11 @@ void kglGradientSurface::SetPrimitive(int newPrimitive)
 
 void kglGradientSurface::Clear()
 {
-    while (strips.GetCount() > 0) {
-        kglGradientQuads* strip = strips.PopBack();
-        group.RemoveChild(strip);
-        group.UpdateBounds();
-        delete strip;
-    }
+    // The group forgets its children at once: removing them one by one costs
+    // a search and a bounds pass per strip.
     group.Clear();
+    while (strips.GetCount() > 0)
+        delete strips.PopBack();
     bounds = kglBox();
     lastLine = nullptr;
     if (texture)

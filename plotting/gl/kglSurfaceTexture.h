@@ -6,6 +6,10 @@
 // linear filtering blends as the quad's vertex colours would. Only a changed
 // line's row is coloured and uploaded again, so an appended sweep costs a row.
 //
+// When strips outnumber the pixels across them, reduced copies of each
+// texture (every two rows averaged into one, again and again) keep the texels
+// sampled per pixel few; Draw picks the copy that fits the view.
+//
 // A strip can be drawn this way when both lines hold their points at one x
 // each, at the same, evenly spaced y (a sweep of the colour plot). Other strips
 // report themselves as irregular and the caller draws their geometry.
@@ -31,6 +35,8 @@ class kglSurfaceTexture
 public:
     // Texture rows per tile; a tile holds that many lines.
     static constexpr int kTileRows = 2048;
+    // Reduced copies kept at most: the last holds one row per 2^kMaxLevel.
+    static constexpr int kMaxLevel = 6;
 
     kglSurfaceTexture();
     ~kglSurfaceTexture();
@@ -40,7 +46,8 @@ public:
     // Brings the textures up to date with the strips (in surface order):
     // new strips get rows, changed lines are coloured and uploaded again.
     void Update(kglGradientQuads* const* strips, uint32_t count);
-    // Draws every regular strip at depth z.
+    // Draws every regular strip at depth z, from the copy of each texture
+    // with one to two rows per pixel (or the full one when rows are wider).
     void Draw(float z);
     // Strips that Draw leaves out because they are not regular (and not empty).
     const std::vector<uint32_t>& IrregularStrips() const { return m_Irregular; }
@@ -48,6 +55,8 @@ public:
     void Reset();
     // Bytes held in textures (for the benchmark's memory figure).
     size_t TextureBytes() const;
+    // Reduced copies made so far (0: the full textures only).
+    int ReducedLevels() const { return m_Levels; }
 
 private:
     struct StripEntry
@@ -70,9 +79,12 @@ private:
     struct Tile
     {
         GLuint texture = 0;
+        GLuint reduced[kMaxLevel] = {};         // reduced[L - 1] holds kTileRows >> L rows
         std::vector<kglGradientLine*> rowLines; // line of each used row
         std::vector<uint8_t> rowDirty;
         std::vector<float> vertices; // x, y, s, t per corner of each drawn strip
+        float rowsDrawn = 0;         // strips its quads span ...
+        float lengthDrawn = 0;       // ... and their length along x
     };
     struct ColourTable
     {
@@ -85,9 +97,14 @@ private:
     void Allocate(StripEntry& entry, const StripEntry* previous);
     void Measure(StripEntry& entry);
     void UploadDirtyRows(Tile& tile);
+    void UploadTiles();
+    void CreateTextures(Tile& tile);
+    int LevelFor(const Tile& tile, double pixelsPerX) const;
     void FillRow(kglGradientLine* line, uint32_t* row);
     const ColourTable& TableFor(const kglGradientColor* gradient);
     void RebuildVertices();
+    // The last strip of the run from `first` that one quad can draw.
+    size_t MergedRunEnd(size_t first) const;
     void EnsureTextureWidth(uint32_t points);
 
     std::vector<StripEntry> m_Entries;
@@ -97,5 +114,6 @@ private:
     std::vector<uint32_t> m_Staging;
     int m_Width = 0; // texels per row (a power of two)
     int m_MaxWidth = 0;
+    int m_Levels = 0;
     bool m_VerticesStale = true;
 };

@@ -4,28 +4,12 @@
 #include "plotting/gl/kglGradientColor.h"
 #include "plotting/gl/kglGradientLine.h"
 #include "plotting/gl/kglGradientQuads.h"
+#include "plotting/gl/kglGradientTable.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// Entries of a gradient's colour table: far finer than the 8-bit colours it
-// feeds, so the table is as good as the gradient itself.
-constexpr int kTableSize = 16384;
-
-uint32_t PackColour(const kglColor& c)
-{
-    auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return byte(c.red) | byte(c.green) << 8 | byte(c.blue) << 16 | byte(c.alpha) << 24;
-}
-
-float StopPosition(const kglGradientColor& gradient, uint32_t index)
-{
-    const auto* stop = static_cast<const kgl_gradient_color_t*>(
-        DataStore_ElementAddress(gradient.stops.Record(), index));
-    return stop != nullptr ? stop->position : 0.0f;
-}
 
 bool LineShown(const kglGradientLine* line)
 {
@@ -215,31 +199,12 @@ void kglSurfaceTexture::Measure(StripEntry& entry)
     a->points.Unlock();
 }
 
-const kglSurfaceTexture::ColourTable& kglSurfaceTexture::TableFor(const kglGradientColor* gradient)
+const kglGradientTable& kglSurfaceTexture::TableFor(const kglGradientColor* gradient)
 {
-    for (const ColourTable& table : m_Tables)
-        if (table.gradient == gradient)
+    for (const kglGradientTable& table : m_Tables)
+        if (table.Gradient() == gradient)
             return table;
-    ColourTable table;
-    table.gradient = gradient;
-    const uint32_t stops = gradient->GetStopCount();
-    if (stops < 2) {
-        table.below = table.above = PackColour(gradient->GetColor(0.0f));
-    } else {
-        table.lo = StopPosition(*gradient, 0);
-        table.hi = StopPosition(*gradient, stops - 1);
-        table.below = PackColour(gradient->GetColor(table.lo - 1.0f - std::fabs(table.lo)));
-        table.above = PackColour(gradient->GetColor(table.hi));
-        if (table.hi > table.lo) {
-            table.rgba.resize(kTableSize);
-            const double span = double(table.hi) - table.lo;
-            for (int i = 0; i < kTableSize; ++i)
-                table.rgba[size_t(i)] =
-                    PackColour(gradient->GetColor(float(table.lo + span * i / (kTableSize - 1))));
-            table.scale = float((kTableSize - 1) / span);
-        }
-    }
-    m_Tables.push_back(std::move(table));
+    m_Tables.emplace_back(*gradient);
     return m_Tables.back();
 }
 
@@ -253,20 +218,11 @@ void kglSurfaceTexture::FillRow(kglGradientLine* line, uint32_t* row)
     const kgl_gradient_point_t* points = LinearPoints(*line, &count);
     count = std::min(count, uint32_t(m_Width));
     if (line->gradient == nullptr) {
-        std::fill(row, row + count, PackColour(line->GetColor()));
+        std::fill(row, row + count, kglGradientTable::Pack(line->GetColor()));
     } else {
-        const ColourTable& table = TableFor(line->gradient);
-        for (uint32_t i = 0; i < count; ++i) {
-            const float v = points[i].value;
-            // The gradient's own rule: below the first stop its colour; at or
-            // above the last stop, and for NaN, the last stop's colour.
-            if (v < table.lo)
-                row[i] = table.below;
-            else if (!(v < table.hi) || table.rgba.empty())
-                row[i] = table.above;
-            else
-                row[i] = table.rgba[size_t((v - table.lo) * table.scale + 0.5f)];
-        }
+        const kglGradientTable& table = TableFor(line->gradient);
+        for (uint32_t i = 0; i < count; ++i)
+            row[i] = table.Colour(points[i].value);
     }
     line->points.Unlock();
 }

@@ -18,12 +18,14 @@
 // lines may be filled on a worker meanwhile: their points are read under their
 // locks, and a line changed during a read is read again on the next Update.
 
+#include "plotting/gl/kglGradientTable.h"
 #include "plotting/gl/kglType.h"
 
 #include <GL/gl.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class kglGradientColor;
@@ -86,14 +88,6 @@ private:
         float rowsDrawn = 0;         // strips its quads span ...
         float lengthDrawn = 0;       // ... and their length along x
     };
-    struct ColourTable
-    {
-        const kglGradientColor* gradient = nullptr;
-        float lo = 0, hi = 0, scale = 0;
-        std::vector<uint32_t> rgba;
-        uint32_t below = 0, above = 0;
-    };
-
     void Allocate(StripEntry& entry, const StripEntry* previous);
     void Measure(StripEntry& entry);
     void UploadDirtyRows(Tile& tile);
@@ -101,7 +95,7 @@ private:
     void CreateTextures(Tile& tile);
     int LevelFor(const Tile& tile, double pixelsPerX) const;
     void FillRow(kglGradientLine* line, uint32_t* row);
-    const ColourTable& TableFor(const kglGradientColor* gradient);
+    const kglGradientTable& TableFor(const kglGradientColor* gradient);
     void RebuildVertices();
     // The last strip of the run from `first` that one quad can draw.
     size_t MergedRunEnd(size_t first) const;
@@ -110,7 +104,7 @@ private:
     std::vector<StripEntry> m_Entries;
     std::vector<Tile> m_Tiles;
     std::vector<uint32_t> m_Irregular;
-    std::vector<ColourTable> m_Tables; // built once per Update that needs them
+    std::deque<kglGradientTable> m_Tables; // built once per Update that needs them
     std::vector<uint32_t> m_Staging;
     int m_Width = 0; // texels per row (a power of two)
     int m_MaxWidth = 0;

@@ -187,22 +187,44 @@ TEST_F(SurfaceTextureTest, IrregularStripsAreDrawnAsGeometry)
     EXPECT_LT(mean, 1.5);
 }
 
-TEST_F(SurfaceTextureTest, TurnedViewAndPointsDrawTheGeometry)
+TEST_F(SurfaceTextureTest, TurnedViewsAndPointsLookLikeTheirStrips)
 {
     Blob(20, 40);
     surface.SetPrimitive(GL_POINTS);
     const wxImage points = canvas->GetScreenshot();
     EXPECT_EQ(surface.TextureBytes(), 0u);
     EXPECT_GT(InkIn(points, 0, 0, 240, 160), 100);
-    surface.SetPrimitive(GL_QUADS);
+    // A turned view (the 3-D plot) draws from vertex arrays with cached
+    // colours: 8-bit colours instead of the lists' float ones.
     surface.transform.firstRotation = kglRotation(30.0f, 0.0f, 1.0f, 0.0f);
     surface.transform.Update();
     surface.useTransform = true;
+    const struct
+    {
+        int primitive;
+        const char* name;
+        int largest; // lines run the other way along every second line
+    } cases[] = {{GL_POINTS, "surface-turned-points", 8},
+                 {GL_LINES, "surface-turned-lines", 16},
+                 {GL_QUADS, "surface-turned", 8}};
+    for (const auto& c : cases) {
+        surface.SetPrimitive(c.primitive);
+        double mean = 0;
+        int largest = 0;
+        Compare(c.name, &mean, &largest);
+        EXPECT_LT(mean, 0.5) << c.name;
+        EXPECT_LE(largest, c.largest) << c.name;
+        EXPECT_GT(surface.ColourCacheBytes(), 0u);
+    }
+    EXPECT_EQ(surface.TextureBytes(), 0u);
+
+    // New colours reach the cached ones.
+    gradient = MakeDefaultGradient(3.0f, 0.5f);
+    surface.InvalidateStrips();
     double mean = 0;
     int largest = 0;
-    Compare("surface-turned", &mean, &largest);
-    EXPECT_EQ(mean, 0.0);
-    EXPECT_EQ(surface.TextureBytes(), 0u);
+    Compare("surface-turned-new-gradient", &mean, &largest);
+    EXPECT_LT(mean, 0.5);
 }
 
 } // namespace

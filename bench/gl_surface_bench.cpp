@@ -70,6 +70,15 @@ struct Scene
             line.AddPoint(t, v, current * 100.0, current);
         }
     }
+    // The 3-D plot's way: turned, with the given primitive.
+    void Turn(int primitive)
+    {
+        surface.SetPrimitive(primitive);
+        surface.transform.firstRotation = kglRotation(30.0f, 0.0f, 1.0f, 0.0f);
+        surface.transform.secondRotation = kglRotation(20.0f, 1.0f, 0.0f, 0.0f);
+        surface.transform.Update();
+        surface.useTransform = true;
+    }
     void Build(int count, bool geometry)
     {
         sweeps = count;
@@ -101,12 +110,14 @@ struct Scene
 wxFrame* g_Frame = nullptr;
 kgl_wxGLCanvas* g_Canvas = nullptr;
 
-std::unique_ptr<Scene> MakeScene(int count, bool geometry)
+std::unique_ptr<Scene> MakeScene(int count, bool geometry, int turnedPrimitive = -1)
 {
     auto scene = std::make_unique<Scene>();
     scene->frame = g_Frame;
     scene->canvas = g_Canvas;
     scene->Build(count, geometry);
+    if (turnedPrimitive >= 0)
+        scene->Turn(turnedPrimitive);
     scene->Frame();
     return scene;
 }
@@ -158,7 +169,39 @@ void BM_SurfaceAppendSweep(benchmark::State& state)
     }
 }
 
-// Second argument: 0 every strip's geometry (the baseline), 1 textures.
+// The 3-D plot: a turned surface redrawn while it turns, and a new gradient.
+// Third argument: the primitive (0 points, 1 lines, 7 quads).
+void BM_Surface3DRedraw(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const double before = ResidentMegabytes();
+    auto scene = MakeScene(count, state.range(1) == 0, int(state.range(2)));
+    state.counters["surface_MB"] = ResidentMegabytes() - before;
+    state.counters["colour_MB"] = double(scene->surface.ColourCacheBytes()) / (1024.0 * 1024.0);
+    float angle = 30.0f;
+    for (auto _ : state) {
+        angle += 0.5f;
+        scene->surface.transform.firstRotation = kglRotation(angle, 0.0f, 1.0f, 0.0f);
+        scene->surface.transform.Update();
+        scene->Frame();
+    }
+}
+
+void BM_Surface3DGradientChange(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    auto scene = MakeScene(count, state.range(1) == 0, int(state.range(2)));
+    int flip = 0;
+    for (auto _ : state) {
+        ++flip;
+        scene->gradient = MakeDefaultGradient(1.0f + 0.1f * (flip % 5), -0.2f - 0.05f * (flip % 3));
+        scene->surface.InvalidateStrips();
+        scene->Frame();
+    }
+}
+
+// Second argument: 0 every strip's geometry (the baseline), 1 textures
+// (flat) or vertex arrays (turned).
 BENCHMARK(BM_SurfaceRedraw)
     ->Args({600, 0})
     ->Args({600, 1})
@@ -168,6 +211,22 @@ BENCHMARK(BM_SurfaceRedraw)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceGradientChange)->Args({6000, 0})->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceGradientChange)->Args({6000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Surface3DRedraw)
+    ->Args({6000, 0, 0})
+    ->Args({6000, 1, 0})
+    ->Args({6000, 0, 1})
+    ->Args({6000, 1, 1})
+    ->Args({6000, 0, 7})
+    ->Args({6000, 1, 7})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Surface3DGradientChange)
+    ->Args({6000, 0, 0})
+    ->Args({6000, 1, 0})
+    ->Args({6000, 1, 1})
+    ->Args({6000, 1, 7})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceAppendSweep)->Args({6000, 0})->Args({6000, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace

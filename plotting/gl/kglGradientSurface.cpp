@@ -2,6 +2,7 @@
 
 #include "plotting/gl/kglGradientLine.h"
 #include "plotting/gl/kglGradientQuads.h"
+#include "plotting/gl/kglSurfaceArrays.h"
 #include "plotting/gl/kglSurfaceTexture.h"
 
 #include <algorithm>
@@ -61,19 +62,32 @@ bool kglGradientSurface::DrawTextured(int mode) const
         && std::fabs(m[8]) <= 1e-9 * scale && std::fabs(m[9]) <= 1e-9 * scale;
 }
 
+bool kglGradientSurface::DrawArrays(int mode) const
+{
+    return !drawStripGeometry && (mode & 1) == 0 && kglSurfaceArrays::Handles(stripPrimitive);
+}
+
 void kglGradientSurface::Draw(const kglBox& view, int mode)
 {
+    strips.Linearize();
+    const DataStore_base* record = strips.Record();
+    const uint32_t count = record != nullptr ? record->count : 0;
+    kglGradientQuads* const* stripArray =
+        count > 0 ? reinterpret_cast<kglGradientQuads* const*>(record->data) : nullptr;
     if (!DrawTextured(mode)) {
-        group.RenderIn(view, mode);
+        if (!DrawArrays(mode)) {
+            group.RenderIn(view, mode);
+            return;
+        }
+        if (!arrays)
+            arrays = std::make_unique<kglSurfaceArrays>();
+        arrays->Update(stripArray, count);
+        arrays->Draw(stripPrimitive, stripLineWidth, stripPointSize);
         return;
     }
     if (!texture)
         texture = std::make_unique<kglSurfaceTexture>();
-    strips.Linearize();
-    const DataStore_base* record = strips.Record();
-    const uint32_t count = record != nullptr ? record->count : 0;
-    texture->Update(count > 0 ? reinterpret_cast<kglGradientQuads* const*>(record->data) : nullptr,
-                    count);
+    texture->Update(stripArray, count);
     // The depth half way through the view volume, whatever the transforms.
     GLdouble m[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, m);
@@ -87,6 +101,11 @@ void kglGradientSurface::Draw(const kglBox& view, int mode)
 size_t kglGradientSurface::TextureBytes() const
 {
     return texture ? texture->TextureBytes() : 0;
+}
+
+size_t kglGradientSurface::ColourCacheBytes() const
+{
+    return arrays ? arrays->ColourBytes() : 0;
 }
 
 void kglGradientSurface::UpdateBounds()
@@ -127,15 +146,15 @@ void kglGradientSurface::SetPrimitive(int newPrimitive)
 
 void kglGradientSurface::Clear()
 {
-    while (strips.GetCount() > 0) {
-        kglGradientQuads* strip = strips.PopBack();
-        group.RemoveChild(strip);
-        group.UpdateBounds();
-        delete strip;
-    }
+    // The group forgets its children at once: removing them one by one costs
+    // a search and a bounds pass per strip.
     group.Clear();
+    while (strips.GetCount() > 0)
+        delete strips.PopBack();
     bounds = kglBox();
     lastLine = nullptr;
     if (texture)
         texture->Reset();
+    if (arrays)
+        arrays->Reset();
 }

@@ -13,6 +13,7 @@
 
 class kglGradientLine;
 class kglGradientQuads;
+class kglSurfaceArrays;
 class kglSurfaceTexture;
 
 FSCV_DECLARE_STORE(kglGradientQuadsPtrDataStore, kglGradientQuads*,
@@ -30,8 +31,9 @@ public:
     void AppendLine(kglGradientLine* line);
     // Draws the strips. A flat view of quads (the colour plot) draws them from
     // textures at the screen's resolution, only strips that are not a regular
-    // grid as geometry; selection passes, other primitives and turned views
-    // (the 3-D plot) draw every strip's geometry.
+    // grid as geometry. Turned views (the 3-D plot) of points, lines or quads
+    // draw from vertex arrays with cached colours; selection passes and other
+    // primitives draw every strip's geometry.
     void Draw(const kglBox& view, int mode) override;
     // The union of the bounds of every strip whose second line is shown; the
     // zero box when there is none. The value range is kept.
@@ -59,8 +61,12 @@ public:
     bool drawStripGeometry = false;
     // Bytes of the textures (0 before the first textured draw).
     size_t TextureBytes() const;
+    // Bytes of the vertex colours cached for turned views.
+    size_t ColourCacheBytes() const;
 
 private:
     bool DrawTextured(int mode) const;
+    bool DrawArrays(int mode) const;
     std::unique_ptr<kglSurfaceTexture> texture;
+    std::unique_ptr<kglSurfaceArrays> arrays;
 };

@@ -4,28 +4,12 @@
 #include "plotting/gl/kglGradientColor.h"
 #include "plotting/gl/kglGradientLine.h"
 #include "plotting/gl/kglGradientQuads.h"
+#include "plotting/gl/kglGradientTable.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// Entries of a gradient's colour table: far finer than the 8-bit colours it
-// feeds, so the table is as good as the gradient itself.
-constexpr int kTableSize = 16384;
-
-uint32_t PackColour(const kglColor& c)
-{
-    auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return byte(c.red) | byte(c.green) << 8 | byte(c.blue) << 16 | byte(c.alpha) << 24;
-}
-
-float StopPosition(const kglGradientColor& gradient, uint32_t index)
-{
-    const auto* stop = static_cast<const kgl_gradient_color_t*>(
-        DataStore_ElementAddress(gradient.stops.Record(), index));
-    return stop != nullptr ? stop->position : 0.0f;
-}
 
 bool LineShown(const kglGradientLine* line)
 {
@@ -46,6 +30,70 @@ bool Near(float a, float b, float tolerance)
     return std::fabs(a - b) <= tolerance;
 }
 
+// Rows filled and uploaded in one go.
+constexpr int kRunRows = 256;
+
+// Per channel, the rounded mean of two packed colours.
+uint32_t MeanColour(uint32_t a, uint32_t b)
+{
+    return (a | b) - (((a ^ b) >> 1) & 0x7f7f7f7fu);
+}
+
+// Rows 2j and 2j + 1 of `rows` rows of `width` texels become row j (an odd last
+// row stays as it is); returns the new row count.
+int HalveRows(uint32_t* texels, int rows, int width)
+{
+    const int half = (rows + 1) / 2;
+    for (int j = 0; j < half; ++j) {
+        const uint32_t* a = texels + size_t(2 * j) * size_t(width);
+        uint32_t* out = texels + size_t(j) * size_t(width);
+        if (2 * j + 1 < rows) {
+            const uint32_t* b = a + width;
+            for (int i = 0; i < width; ++i)
+                out[i] = MeanColour(a[i], b[i]);
+        } else if (out != a) {
+            std::copy(a, a + width, out);
+        }
+    }
+    return half;
+}
+
+GLuint NewTexture(int width, int rows)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    return texture;
+}
+
+// Screen pixels per unit of x under the current transforms and viewport.
+double PixelsPerX()
+{
+    GLdouble m[16], p[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    glGetDoublev(GL_PROJECTION_MATRIX, p);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Clip coordinates of the x direction and of the origin's w.
+    double clip[4], w = 0;
+    for (int r = 0; r < 4; ++r) {
+        clip[r] = 0;
+        for (int k = 0; k < 4; ++k) {
+            clip[r] += p[k * 4 + r] * m[k];
+            if (r == 3)
+                w += p[k * 4 + 3] * m[12 + k];
+        }
+    }
+    if (w == 0)
+        return 0;
+    return std::hypot(clip[0] * viewport[2] * 0.5, clip[1] * viewport[3] * 0.5) / std::fabs(w);
+}
+
 } // namespace
 
 kglSurfaceTexture::kglSurfaceTexture() = default;
@@ -57,21 +105,29 @@ kglSurfaceTexture::~kglSurfaceTexture()
 
 void kglSurfaceTexture::Reset()
 {
-    for (Tile& tile : m_Tiles)
+    for (Tile& tile : m_Tiles) {
         kglContext::ReleaseTexture(tile.texture);
+        for (GLuint reduced : tile.reduced)
+            kglContext::ReleaseTexture(reduced);
+    }
     m_Tiles.clear();
     m_Entries.clear();
     m_Irregular.clear();
     m_Width = 0;
+    m_Levels = 0;
     m_VerticesStale = true;
 }
 
 size_t kglSurfaceTexture::TextureBytes() const
 {
     size_t bytes = 0;
-    for (const Tile& tile : m_Tiles)
+    for (const Tile& tile : m_Tiles) {
         if (tile.texture != 0)
             bytes += size_t(m_Width) * kTileRows * 4;
+        for (int level = 1; level <= kMaxLevel; ++level)
+            if (tile.reduced[level - 1] != 0)
+                bytes += size_t(m_Width) * size_t(kTileRows >> level) * 4;
+    }
     return bytes;
 }
 
@@ -143,31 +199,12 @@ void kglSurfaceTexture::Measure(StripEntry& entry)
     a->points.Unlock();
 }
 
-const kglSurfaceTexture::ColourTable& kglSurfaceTexture::TableFor(const kglGradientColor* gradient)
+const kglGradientTable& kglSurfaceTexture::TableFor(const kglGradientColor* gradient)
 {
-    for (const ColourTable& table : m_Tables)
-        if (table.gradient == gradient)
+    for (const kglGradientTable& table : m_Tables)
+        if (table.Gradient() == gradient)
             return table;
-    ColourTable table;
-    table.gradient = gradient;
-    const uint32_t stops = gradient->GetStopCount();
-    if (stops < 2) {
-        table.below = table.above = PackColour(gradient->GetColor(0.0f));
-    } else {
-        table.lo = StopPosition(*gradient, 0);
-        table.hi = StopPosition(*gradient, stops - 1);
-        table.below = PackColour(gradient->GetColor(table.lo - 1.0f - std::fabs(table.lo)));
-        table.above = PackColour(gradient->GetColor(table.hi));
-        if (table.hi > table.lo) {
-            table.rgba.resize(kTableSize);
-            const double span = double(table.hi) - table.lo;
-            for (int i = 0; i < kTableSize; ++i)
-                table.rgba[size_t(i)] =
-                    PackColour(gradient->GetColor(float(table.lo + span * i / (kTableSize - 1))));
-            table.scale = float((kTableSize - 1) / span);
-        }
-    }
-    m_Tables.push_back(std::move(table));
+    m_Tables.emplace_back(*gradient);
     return m_Tables.back();
 }
 
@@ -181,20 +218,11 @@ void kglSurfaceTexture::FillRow(kglGradientLine* line, uint32_t* row)
     const kgl_gradient_point_t* points = LinearPoints(*line, &count);
     count = std::min(count, uint32_t(m_Width));
     if (line->gradient == nullptr) {
-        std::fill(row, row + count, PackColour(line->GetColor()));
+        std::fill(row, row + count, kglGradientTable::Pack(line->GetColor()));
     } else {
-        const ColourTable& table = TableFor(line->gradient);
-        for (uint32_t i = 0; i < count; ++i) {
-            const float v = points[i].value;
-            // The gradient's own rule: below the first stop its colour; at or
-            // above the last stop, and for NaN, the last stop's colour.
-            if (v < table.lo)
-                row[i] = table.below;
-            else if (!(v < table.hi) || table.rgba.empty())
-                row[i] = table.above;
-            else
-                row[i] = table.rgba[size_t((v - table.lo) * table.scale + 0.5f)];
-        }
+        const kglGradientTable& table = TableFor(line->gradient);
+        for (uint32_t i = 0; i < count; ++i)
+            row[i] = table.Colour(points[i].value);
     }
     line->points.Unlock();
 }
@@ -217,44 +245,98 @@ void kglSurfaceTexture::EnsureTextureWidth(uint32_t points)
     for (Tile& tile : m_Tiles) {
         kglContext::ReleaseTexture(tile.texture);
         tile.texture = 0;
+        for (GLuint& reduced : tile.reduced) {
+            kglContext::ReleaseTexture(reduced);
+            reduced = 0;
+        }
         std::fill(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1));
     }
     m_VerticesStale = true;
 }
 
+void kglSurfaceTexture::CreateTextures(Tile& tile)
+{
+    if (tile.texture == 0)
+        tile.texture = NewTexture(m_Width, kTileRows);
+    for (int level = 1; level <= m_Levels; ++level)
+        if (tile.reduced[level - 1] == 0)
+            tile.reduced[level - 1] = NewTexture(m_Width, kTileRows >> level);
+}
+
 void kglSurfaceTexture::UploadDirtyRows(Tile& tile)
 {
-    if (tile.texture == 0) {
-        glGenTextures(1, &tile.texture);
-        glBindTexture(GL_TEXTURE_2D, tile.texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_Width, kTileRows, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
-    } else {
-        glBindTexture(GL_TEXTURE_2D, tile.texture);
-    }
-    const int rows = int(tile.rowLines.size());
+    CreateTextures(tile);
+    // Rows go in runs of whole blocks, a block being the rows that make one
+    // row of the most reduced copy, so each copy's rows are made from the
+    // rows just filled.
+    const int block = 1 << m_Levels;
+    const int used = int(tile.rowLines.size());
+    const auto dirtyIn = [&](int from, int to) {
+        return std::find(tile.rowDirty.begin() + from, tile.rowDirty.begin() + to, uint8_t(1))
+            != tile.rowDirty.begin() + to;
+    };
     int row = 0;
-    while (row < rows) {
-        if (tile.rowDirty[size_t(row)] == 0) {
+    while (row < used) {
+        while (row < used && tile.rowDirty[size_t(row)] == 0)
             ++row;
-            continue;
+        if (row == used)
+            break;
+        const int start = row & ~(block - 1);
+        int end = start;
+        while (end < used && end - start < kRunRows) {
+            const int blockEnd = std::min(end + block, used);
+            if (end > start && !dirtyIn(end, blockEnd))
+                break;
+            end = blockEnd;
         }
-        int end = row;
-        while (end < rows && tile.rowDirty[size_t(end)] != 0)
-            ++end;
-        m_Staging.resize(size_t(end - row) * size_t(m_Width));
-        for (int r = row; r < end; ++r) {
-            FillRow(tile.rowLines[size_t(r)], m_Staging.data() + size_t(r - row) * size_t(m_Width));
+        int rows = end - start;
+        // One spare row repeats the last, for the filter to blend with.
+        m_Staging.resize(size_t(rows + 1) * size_t(m_Width));
+        for (int r = start; r < end; ++r) {
+            FillRow(tile.rowLines[size_t(r)],
+                    m_Staging.data() + size_t(r - start) * size_t(m_Width));
             tile.rowDirty[size_t(r)] = 0;
         }
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, m_Width, end - row, GL_RGBA, GL_UNSIGNED_BYTE,
+        glBindTexture(GL_TEXTURE_2D, tile.texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, start, m_Width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
                         m_Staging.data());
+        for (int level = 1; level <= m_Levels; ++level) {
+            rows = HalveRows(m_Staging.data(), rows, m_Width);
+            const int first = start >> level;
+            const int height = kTileRows >> level;
+            int upload = rows;
+            if (end == used && first + rows < height) {
+                std::copy(m_Staging.data() + size_t(rows - 1) * size_t(m_Width),
+                          m_Staging.data() + size_t(rows) * size_t(m_Width),
+                          m_Staging.data() + size_t(rows) * size_t(m_Width));
+                ++upload;
+            }
+            glBindTexture(GL_TEXTURE_2D, tile.reduced[level - 1]);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, m_Width, upload, GL_RGBA, GL_UNSIGNED_BYTE,
+                            m_Staging.data());
+        }
         row = end;
     }
+}
+
+void kglSurfaceTexture::UploadTiles()
+{
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    for (Tile& tile : m_Tiles)
+        if (tile.texture == 0 || (m_Levels > 0 && tile.reduced[m_Levels - 1] == 0)
+            || std::find(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1))
+                   != tile.rowDirty.end())
+            UploadDirtyRows(tile);
+    glPopClientAttrib();
+    m_Tables.clear();
+    m_Staging.clear();
+    m_Staging.shrink_to_fit();
 }
 
 void kglSurfaceTexture::Update(kglGradientQuads* const* strips, uint32_t count)
@@ -307,34 +389,58 @@ void kglSurfaceTexture::Update(kglGradientQuads* const* strips, uint32_t count)
     if (m_Entries.empty())
         return;
     EnsureTextureWidth(widest);
-
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    for (Tile& tile : m_Tiles)
-        if (tile.texture == 0
-            || std::find(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1))
-                   != tile.rowDirty.end())
-            UploadDirtyRows(tile);
-    glPopClientAttrib();
-    m_Tables.clear();
-    m_Staging.clear();
-    m_Staging.shrink_to_fit();
+    UploadTiles();
 
     if (m_VerticesStale)
         RebuildVertices();
+}
+
+size_t kglSurfaceTexture::MergedRunEnd(size_t first) const
+{
+    const StripEntry& e = m_Entries[first];
+    const float spacing = e.x1 - e.x0;
+    // Times far from zero carry float rounding of a few units in the last
+    // place into each spacing.
+    const float magnitude = std::max(std::fabs(e.x0), std::fabs(e.x1));
+    const float rounding = 4.0f * (std::nextafter(magnitude, INFINITY) - magnitude);
+    const float tolerance = 1e-3f * std::fabs(spacing) + rounding;
+    size_t last = first;
+    while (last + 1 < m_Entries.size()) {
+        const StripEntry& n = m_Entries[last + 1];
+        const StripEntry& p = m_Entries[last];
+        if (!n.regular || !n.drawn || n.tile != e.tile || n.firstRow != p.firstRow + 1
+            || n.points != e.points || n.y0 != e.y0 || n.y1 != e.y1 || n.x0 != p.x1
+            || !Near(n.x1 - n.x0, spacing, tolerance))
+            break;
+        ++last;
+    }
+    // Small differences between spacings must not add up: every line has to
+    // lie within a tenth of a strip of where the one quad puts it.
+    for (;;) {
+        const double x0 = e.x0;
+        const double step = (double(m_Entries[last].x1) - x0) / double(last + 1 - first);
+        size_t bad = last + 1;
+        for (size_t i = first; i <= last && bad > last; ++i)
+            if (std::fabs(double(m_Entries[i].x1) - (x0 + step * double(i + 1 - first)))
+                > 0.1 * std::fabs(spacing))
+                bad = i;
+        if (bad > last)
+            return last;
+        last = bad > first ? bad - 1 : first;
+        if (last == first)
+            return last;
+    }
 }
 
 void kglSurfaceTexture::RebuildVertices()
 {
     m_VerticesStale = false;
     m_Irregular.clear();
-    for (Tile& tile : m_Tiles)
+    for (Tile& tile : m_Tiles) {
         tile.vertices.clear();
+        tile.rowsDrawn = 0;
+        tile.lengthDrawn = 0;
+    }
     const float width = float(m_Width);
     size_t k = 0;
     while (k < m_Entries.size()) {
@@ -348,17 +454,7 @@ void kglSurfaceTexture::RebuildVertices()
         // Strips that continue each other in one tile, over the same potentials
         // and evenly spaced in time, are one quad: thousands of quads narrower
         // than a pixel would cost the rasteriser far more than their texels.
-        const float spacing = e.x1 - e.x0;
-        size_t last = k;
-        while (last + 1 < m_Entries.size()) {
-            const StripEntry& n = m_Entries[last + 1];
-            const StripEntry& p = m_Entries[last];
-            if (!n.regular || !n.drawn || n.tile != e.tile || n.firstRow != p.firstRow + 1
-                || n.points != e.points || n.y0 != e.y0 || n.y1 != e.y1 || n.x0 != p.x1
-                || !Near(n.x1 - n.x0, spacing, 1e-3f * std::fabs(spacing)))
-                break;
-            ++last;
-        }
+        const size_t last = MergedRunEnd(k);
         const StripEntry& end = m_Entries[last];
         // Texel centres on the vertices: the first and last point, the rows of
         // the first and the last line.
@@ -368,14 +464,42 @@ void kglSurfaceTexture::RebuildVertices()
         const float t1 = (float(end.firstRow) + 1.5f) / float(kTileRows);
         const float corners[16] = {e.x0,   e.y0, s0, t0, e.x0,   e.y1, s1, t0,
                                    end.x1, e.y1, s1, t1, end.x1, e.y0, s0, t1};
-        std::vector<float>& v = m_Tiles[size_t(e.tile)].vertices;
-        v.insert(v.end(), corners, corners + 16);
+        Tile& tile = m_Tiles[size_t(e.tile)];
+        tile.vertices.insert(tile.vertices.end(), corners, corners + 16);
+        tile.rowsDrawn += float(end.firstRow + 1 - e.firstRow);
+        tile.lengthDrawn += std::fabs(end.x1 - e.x0);
         k = last + 1;
     }
 }
 
+int kglSurfaceTexture::LevelFor(const Tile& tile, double pixelsPerX) const
+{
+    const double pixels = double(tile.lengthDrawn) * pixelsPerX;
+    if (!(pixels > 0))
+        return 0;
+    const double rowsPerPixel = double(tile.rowsDrawn) / pixels;
+    int level = 0;
+    while (level < kMaxLevel && rowsPerPixel >= double(2 << level))
+        ++level;
+    return level;
+}
+
 void kglSurfaceTexture::Draw(float z)
 {
+    // The copies a view needs are made on its first frame (and kept up to
+    // date from then on).
+    const double pixelsPerX = PixelsPerX();
+    int wanted = m_Levels;
+    for (const Tile& tile : m_Tiles)
+        if (!tile.vertices.empty())
+            wanted = std::max(wanted, LevelFor(tile, pixelsPerX));
+    if (wanted > m_Levels) {
+        m_Levels = wanted;
+        for (Tile& tile : m_Tiles)
+            std::fill(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1));
+        UploadTiles();
+    }
+
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnable(GL_TEXTURE_2D);
@@ -389,7 +513,8 @@ void kglSurfaceTexture::Draw(float z)
     for (const Tile& tile : m_Tiles) {
         if (tile.texture == 0 || tile.vertices.empty())
             continue;
-        glBindTexture(GL_TEXTURE_2D, tile.texture);
+        const int level = std::min(LevelFor(tile, pixelsPerX), m_Levels);
+        glBindTexture(GL_TEXTURE_2D, level > 0 ? tile.reduced[level - 1] : tile.texture);
         glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), tile.vertices.data());
         glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), tile.vertices.data() + 2);
         glDrawArrays(GL_QUADS, 0, GLsizei(tile.vertices.size() / 4));

@@ -6,6 +6,10 @@
 // linear filtering blends as the quad's vertex colours would. Only a changed
 // line's row is coloured and uploaded again, so an appended sweep costs a row.
 //
+// When strips outnumber the pixels across them, reduced copies of each
+// texture (every two rows averaged into one, again and again) keep the texels
+// sampled per pixel few; Draw picks the copy that fits the view.
+//
 // A strip can be drawn this way when both lines hold their points at one x
 // each, at the same, evenly spaced y (a sweep of the colour plot). Other strips
 // report themselves as irregular and the caller draws their geometry.
@@ -14,12 +18,14 @@
 // lines may be filled on a worker meanwhile: their points are read under their
 // locks, and a line changed during a read is read again on the next Update.
 
+#include "plotting/gl/kglGradientTable.h"
 #include "plotting/gl/kglType.h"
 
 #include <GL/gl.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class kglGradientColor;
@@ -31,6 +37,8 @@ class kglSurfaceTexture
 public:
     // Texture rows per tile; a tile holds that many lines.
     static constexpr int kTileRows = 2048;
+    // Reduced copies kept at most: the last holds one row per 2^kMaxLevel.
+    static constexpr int kMaxLevel = 6;
 
     kglSurfaceTexture();
     ~kglSurfaceTexture();
@@ -40,7 +48,8 @@ public:
     // Brings the textures up to date with the strips (in surface order):
     // new strips get rows, changed lines are coloured and uploaded again.
     void Update(kglGradientQuads* const* strips, uint32_t count);
-    // Draws every regular strip at depth z.
+    // Draws every regular strip at depth z, from the copy of each texture
+    // with one to two rows per pixel (or the full one when rows are wider).
     void Draw(float z);
     // Strips that Draw leaves out because they are not regular (and not empty).
     const std::vector<uint32_t>& IrregularStrips() const { return m_Irregular; }
@@ -48,6 +57,8 @@ public:
     void Reset();
     // Bytes held in textures (for the benchmark's memory figure).
     size_t TextureBytes() const;
+    // Reduced copies made so far (0: the full textures only).
+    int ReducedLevels() const { return m_Levels; }
 
 private:
     struct StripEntry
@@ -70,32 +81,33 @@ private:
     struct Tile
     {
         GLuint texture = 0;
+        GLuint reduced[kMaxLevel] = {};         // reduced[L - 1] holds kTileRows >> L rows
         std::vector<kglGradientLine*> rowLines; // line of each used row
         std::vector<uint8_t> rowDirty;
         std::vector<float> vertices; // x, y, s, t per corner of each drawn strip
+        float rowsDrawn = 0;         // strips its quads span ...
+        float lengthDrawn = 0;       // ... and their length along x
     };
-    struct ColourTable
-    {
-        const kglGradientColor* gradient = nullptr;
-        float lo = 0, hi = 0, scale = 0;
-        std::vector<uint32_t> rgba;
-        uint32_t below = 0, above = 0;
-    };
-
     void Allocate(StripEntry& entry, const StripEntry* previous);
     void Measure(StripEntry& entry);
     void UploadDirtyRows(Tile& tile);
+    void UploadTiles();
+    void CreateTextures(Tile& tile);
+    int LevelFor(const Tile& tile, double pixelsPerX) const;
     void FillRow(kglGradientLine* line, uint32_t* row);
-    const ColourTable& TableFor(const kglGradientColor* gradient);
+    const kglGradientTable& TableFor(const kglGradientColor* gradient);
     void RebuildVertices();
+    // The last strip of the run from `first` that one quad can draw.
+    size_t MergedRunEnd(size_t first) const;
     void EnsureTextureWidth(uint32_t points);
 
     std::vector<StripEntry> m_Entries;
     std::vector<Tile> m_Tiles;
     std::vector<uint32_t> m_Irregular;
-    std::vector<ColourTable> m_Tables; // built once per Update that needs them
+    std::deque<kglGradientTable> m_Tables; // built once per Update that needs them
     std::vector<uint32_t> m_Staging;
     int m_Width = 0; // texels per row (a power of two)
     int m_MaxWidth = 0;
+    int m_Levels = 0;
     bool m_VerticesStale = true;
 };

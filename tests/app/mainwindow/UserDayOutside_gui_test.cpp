@@ -399,15 +399,24 @@ TEST_F(UserDayOutside, RecordReviewExportSessionAndQuitThroughKeysAndClicks)
     ASSERT_TRUE(x.Resize(pane, kPaneWidth, kPaneHeight, kLong));
     ASSERT_TRUE(x.Focus(pane));
     ASSERT_TRUE(x.WaitUntilStill(pane, kLong));
-    x.ClickIn(pane, kGainField.x, kGainField.y);
-    x.Press("ctrl+a");
-    x.Type(kGain);
-    x.ClickIn(pane, kGainSetButton.x, kGainSetButton.y);
+    // Each step is seen through before the next: a slow program may still be moving the
+    // focus after a click.
+    const auto clickPane = [&](Spot spot) {
+        x.ClickIn(pane, spot.x, spot.y);
+        return x.WaitUntilStill(pane, kLong);
+    };
+    const auto typeInPane = [&](const char* text) {
+        x.Press("ctrl+a");
+        x.Type(text);
+        return x.WaitUntilStill(pane, kLong);
+    };
+    ASSERT_TRUE(clickPane(kGainField));
+    ASSERT_TRUE(typeInPane(kGain));
+    ASSERT_TRUE(clickPane(kGainSetButton));
     simulator.ClearCommands();
-    x.ClickIn(pane, kPeriodField.x, kPeriodField.y);
-    x.Press("ctrl+a");
-    x.Type(kPeriod);
-    x.ClickIn(pane, kSetupButton.x, kSetupButton.y);
+    ASSERT_TRUE(clickPane(kPeriodField));
+    ASSERT_TRUE(typeInPane(kPeriod));
+    ASSERT_TRUE(clickPane(kSetupButton));
     // The instrument is sent the new period.
     InstrumentSimulator::Command setup;
     ASSERT_TRUE(WaitFor(

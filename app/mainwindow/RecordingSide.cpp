@@ -12,6 +12,8 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
+#include <cmath>
+
 namespace {
 
 double SweepPeriodSeconds(const k6230SweepSettings& sweep)
@@ -84,7 +86,9 @@ bool RecordingSide::OpenRecordingFiles(const wxString& path)
     }
     if (m_Database.Create(path + kDatabaseSuffix)) {
         WriteRunParameters();
+        m_Information.m_NumChannels = 1;
         m_Database.SetExperimentInformation(m_Information);
+        WriteChannelInformation(path);
     } else {
         LogMessage(wxString::Format("Unable to create the experiment database %s%s: %s", path,
                                     kDatabaseSuffix, m_Database.GetLastError()),
@@ -92,6 +96,21 @@ bool RecordingSide::OpenRecordingFiles(const wxString& path)
     }
     m_Path = path;
     return true;
+}
+
+void RecordingSide::WriteChannelInformation(const wxString& path)
+{
+    const double sweepsPerSecond = 1.0 / SweepPeriodSeconds(m_Instrument.GetSweepSettings());
+    m_Channel = ExperimentChannelInformation();
+    m_Channel.name = SingleChannelSweepFile::ChannelName();
+    m_Channel.type = SingleChannelSweepFile::FileType();
+    m_Channel.filename = path;
+    m_Channel.unit = m_Instrument.GetSweepStream().GetDescription();
+    m_Channel.dataRate = int32_t(std::lround(sweepsPerSecond));
+    m_Channel.dataRateFloat = sweepsPerSecond;
+    m_Channel.startTime = m_Information.GetStartTime();
+    m_Channel.endTime = m_Information.GetEndTime();
+    m_Database.GetChannelInformationTable().Replace(m_Channel);
 }
 
 void RecordingSide::WriteRunParameters()
@@ -178,8 +197,11 @@ void RecordingSide::StopRecording()
     m_Recording = false;
     WritePendingGaps();
     m_Information.SetEndTime(rzHighTime::Now());
-    if (m_Database.IsOpen())
+    if (m_Database.IsOpen()) {
         m_Database.SetExperimentInformation(m_Information);
+        m_Channel.endTime = m_Information.GetEndTime();
+        m_Database.GetChannelInformationTable().Replace(m_Channel);
+    }
     if (m_DataFile.IsOpen())
         m_DataFile.Close();
     if (m_Video.stop)

@@ -1,9 +1,10 @@
 #pragma once
 // RecordingSide: the main window's recording. A recording writes every sweep the
 // live intake takes into a new ".fscv" data file and keeps its companion
-// experiment database (the data path plus ".db3"): the information row (written
-// at the start so that a crash keeps it, replaced with the end time at stop),
-// the run's instrument parameters and the annotations of lost sweeps.
+// experiment database (the data path plus ".db3"): the information row and the
+// row of the recorded channel (written at the start so that a crash keeps them,
+// replaced with the end time at stop), the run's instrument parameters and the
+// annotations of lost sweeps.
 //
 // Files on disk stay readable at every moment: each sweep is appended as a
 // whole record by the intake (a killed process leaves at most one partial
@@ -103,6 +104,7 @@ public:
 private:
     void WriteRunParameters();
     void WriteHeaderFromInstrument();
+    void WriteChannelInformation(const wxString& path);
     void ShowMessage(const wxString& text) const;
 
     k6230& m_Instrument;
@@ -118,6 +120,7 @@ private:
     FSCV_BinaryFile m_DataFile;
     ExperimentDatabase m_Database;
     ExperimentInformationRecord m_Information;
+    ExperimentChannelInformation m_Channel;
     wxString m_Path;
     bool m_Recording = false;
 };

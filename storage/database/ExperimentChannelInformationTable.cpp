@@ -98,3 +98,75 @@ bool ExperimentChannelInformationTable::UpgradeColumns(wxSQLite3Database* databa
         return false;
     }
 }
+
+bool ExperimentChannelInformationTable::Replace(const ExperimentChannelInformation& channel)
+{
+    rzMutexLocker lock(m_Lock);
+    if (m_Database == nullptr)
+        return false;
+    const rzHighTime start = channel.startTime.Normalized();
+    const rzHighTime end = channel.endTime.Normalized();
+    try {
+        wxSQLite3Transaction transaction(m_Database);
+        wxSQLite3Statement remove =
+            m_Database->PrepareStatement(wxString("DELETE FROM ") + kTableName + " WHERE id = ?;");
+        remove.Bind(1, int(channel.id));
+        remove.ExecuteUpdate();
+        wxString columns;
+        for (int c = 0; c < kColumnCount; ++c)
+            columns += wxString(c == 0 ? "" : ", ") + kColumnNames[c];
+        wxSQLite3Statement insert =
+            m_Database->PrepareStatement(wxString("INSERT INTO ") + kTableName + " (" + columns
+                                         + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+        insert.Bind(1, channel.name);
+        insert.Bind(2, int(channel.id));
+        insert.Bind(3, int(channel.type));
+        insert.Bind(4, channel.filename);
+        insert.Bind(5, channel.comments);
+        insert.Bind(6, channel.unit);
+        insert.Bind(7, int(channel.dataRate));
+        insert.Bind(8, channel.dataRateFloat);
+        insert.Bind(9, wxLongLong(start.seconds));
+        insert.Bind(10, start.fraction);
+        insert.Bind(11, wxLongLong(end.seconds));
+        insert.Bind(12, end.fraction);
+        insert.ExecuteUpdate();
+        transaction.Commit();
+        return true;
+    } catch (const wxSQLite3Exception& error) {
+        m_LastError = ReportDatabaseError(wxString(kTableName) + " replace", error);
+        return false;
+    }
+}
+
+std::vector<ExperimentChannelInformation> ExperimentChannelInformationTable::SelectAll()
+{
+    rzMutexLocker lock(m_Lock);
+    std::vector<ExperimentChannelInformation> rows;
+    if (m_Database == nullptr)
+        return rows;
+    try {
+        wxString columns;
+        for (int c = 0; c < kColumnCount; ++c)
+            columns += wxString(c == 0 ? "" : ", ") + kColumnNames[c];
+        wxSQLite3ResultSet row = m_Database->ExecuteQuery(wxString("SELECT ") + columns + " FROM "
+                                                          + kTableName + " ORDER BY rowid;");
+        while (row.NextRow()) {
+            ExperimentChannelInformation channel;
+            channel.name = row.GetString(0);
+            channel.id = row.GetInt(1);
+            channel.type = row.GetInt(2);
+            channel.filename = row.GetString(3);
+            channel.comments = row.GetString(4);
+            channel.unit = row.GetString(5);
+            channel.dataRate = row.GetInt(6);
+            channel.dataRateFloat = row.GetDouble(7);
+            channel.startTime = ReadStoredTime(row, 8, 9);
+            channel.endTime = ReadStoredTime(row, 10, 11);
+            rows.push_back(channel);
+        }
+    } catch (const wxSQLite3Exception& error) {
+        m_LastError = ReportDatabaseError(wxString(kTableName) + " select", error);
+    }
+    return rows;
+}

@@ -1,11 +1,30 @@
 #pragma once
-// One row per recorded channel in "experiment_channel_information_table". The program
-// writes no rows; it keeps the table and its twelve columns, and an older file with fewer
-// columns gains the missing ones when it is bound.
+// One row per recorded channel in "experiment_channel_information_table": a recording
+// writes the row of its one channel at its start and replaces it with the end time at
+// its stop. An older file with fewer columns gains the missing ones when it is bound.
 
+#include "core/rzHighTime.h"
 #include "core/rzMutex.h"
 
 #include <wx/string.h>
+
+#include <cstdint>
+#include <vector>
+
+// A row of the channel-information table, its columns in table order.
+struct ExperimentChannelInformation
+{
+    wxString name;
+    int32_t id = 0;
+    int32_t type = 0;
+    wxString filename;
+    wxString comments;
+    wxString unit;
+    int32_t dataRate = 0; // whole samples (sweeps) per second
+    double dataRateFloat = 0.0;
+    rzHighTime startTime;
+    rzHighTime endTime;
+};
 
 class wxSQLite3Database;
 
@@ -32,6 +51,12 @@ public:
     // Adds, in table order, every column of kColumnNames the table lacks (names compared
     // case-sensitively); a table with exactly twelve columns is left alone.
     bool UpgradeColumns(wxSQLite3Database* database);
+
+    // Replaces the rows of the channel's id with this one; false when unbound or on a
+    // database error.
+    bool Replace(const ExperimentChannelInformation& channel);
+    // Every row in table order (NULL columns read as 0 or empty texts).
+    std::vector<ExperimentChannelInformation> SelectAll();
 
     const wxString& GetLastError() const { return m_LastError; }
 

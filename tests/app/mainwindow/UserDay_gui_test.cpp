@@ -1,11 +1,12 @@
 // A user's day through the real program start-up and main window, with a fresh home
 // folder and the simulated instrument on a pty: connect through the dialog, set the
 // sweep period and the gain on the instrument pane, record a continuous run with a lost
-// cycle id, stop, open the recording for review, play it back, export it as
+// cycle id and an annotation of the user's, stop, open the recording for review, play it back, export it as
 // tab-separated and Tarheel files, save and restore a session and quit. Then the files,
 // the experiment database, the preferences and the log are checked. A second test kills
 // a recording child process with SIGKILL and opens what it left.
 
+#include "app/AnnotationDialog.h"
 #include "app/LogFile.h"
 #include "app/mainwindow/AcquisitionSide.h"
 #include "app/mainwindow/CommandIds.h"
@@ -61,6 +62,7 @@ namespace {
 constexpr int kSamples = 818; // the instrument's default Setup
 constexpr double kPeriodMs = 120.0;
 constexpr int kGainEntry = 2;
+constexpr const char* kUserAnnotation = "drug in";
 
 std::string LogOf(const std::string& folder)
 {
@@ -188,8 +190,8 @@ private:
     bool m_HadHome = false;
 };
 
-// What the user answers in the dialogs: the pty typed as the port, then the file
-// names asked for in turn.
+// What the user answers in the dialogs: the pty typed as the port, the annotation
+// stamped when OK is pressed, then the file names asked for in turn.
 void AnswerDialogs(MessageBoxCatcher& messages, ProgramSession& program, const std::string& port,
                    std::deque<std::string>& files, std::vector<wxString>& fileTitles)
 {
@@ -197,6 +199,11 @@ void AnswerDialogs(MessageBoxCatcher& messages, ProgramSession& program, const s
         if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
             program.frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(port);
             return int(IOConnectionSettingsDialog::kOkId);
+        }
+        if (auto* annotation = dynamic_cast<AnnotationDialog*>(dialog)) {
+            annotation->SetSetOnExit(true);
+            annotation->GetCommentText()->SetValue(kUserAnnotation);
+            return int(AnnotationDialog::ID_OK);
         }
         if (auto* chooser = dynamic_cast<wxFileDialog*>(dialog)) {
             fileTitles.push_back(chooser->GetTitle());
@@ -326,6 +333,10 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
         },
         20s));
     ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 120; }, 60s));
+    // The user's note, from the colour plot's menu.
+    const rzHighTime beforeAnnotation = rzHighTime::Now();
+    program.Command(ID_AddAnnotationColorPlot);
+    const rzHighTime afterAnnotation = rzHighTime::Now();
     simulator.SkipCycleIds(1);
     ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 300; }, 60s));
     program.Command(ID_Continuous); // back to Condition; the frames on their way are recorded
@@ -354,12 +365,25 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
         ASSERT_TRUE(database.Open(wxString(recording) + ".db3"));
         const ExperimentInformationRecord information = database.GetExperimentInformation();
         EXPECT_LT(information.GetStartTime(), information.GetEndTime());
+        EXPECT_EQ(information.m_NumChannels, 1);
+        const std::vector<ExperimentChannelInformation> channels =
+            database.GetChannelInformationTable().SelectAll();
+        ASSERT_EQ(channels.size(), 1u);
+        EXPECT_EQ(channels[0].name, "FSCV");
+        EXPECT_EQ(channels[0].filename, recording);
+        EXPECT_EQ(channels[0].unit, "nA");
+        EXPECT_NEAR(channels[0].dataRateFloat, 1000.0 / kPeriodMs, 1e-6);
+        EXPECT_EQ(channels[0].startTime, information.GetStartTime());
+        EXPECT_EQ(channels[0].endTime, information.GetEndTime());
         const ExperimentAnnotationRecordArray annotations = database.GetAnnotations(
             rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
-        ASSERT_EQ(annotations.GetCount(), 2u);
+        ASSERT_EQ(annotations.GetCount(), 3u);
         EXPECT_EQ(annotations[0].GetComment(), "ZAP!");
-        EXPECT_EQ(annotations[1].GetComment().rfind("Gap In Sweep from #", 0), 0u)
-            << annotations[1].GetComment();
+        EXPECT_EQ(annotations[1].GetComment(), kUserAnnotation);
+        EXPECT_GE(annotations[1].GetStartTime(), rzHighTime::AddSeconds(beforeAnnotation, -0.01));
+        EXPECT_LE(annotations[1].GetStartTime(), afterAnnotation);
+        EXPECT_EQ(annotations[2].GetComment().rfind("Gap In Sweep from #", 0), 0u)
+            << annotations[2].GetComment();
         double slope = 0.0;
         EXPECT_TRUE(database.GetValue("6230::DesiredSlope", &slope));
         EXPECT_EQ(slope, settings.desired_slope);
@@ -521,6 +545,11 @@ TEST(UserDayKill, KilledRecordingReopensWithEveryCompleteSweep)
     double slope = 0.0;
     EXPECT_TRUE(database.GetValue("6230::DesiredSlope", &slope));
     EXPECT_GT(database.GetExperimentInformation().GetStartTime(), rzHighTime(0, 0.0));
+    // The channel's row is written at the start, so the kill leaves it.
+    const std::vector<ExperimentChannelInformation> channels =
+        database.GetChannelInformationTable().SelectAll();
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_EQ(channels[0].filename, path);
     // The child's preferences and log were left in its home folder.
     EXPECT_FALSE(ReadFileBytes(dir.File("home/preferences.db3")).empty());
     EXPECT_NE(LogOf(dir.File("home")).find("Started Logging"), std::string::npos);

@@ -256,6 +256,46 @@ TEST_F(ExperimentTablesTest, ATwelveColumnChannelTableIsLeftAloneWhateverItsName
     EXPECT_EQ(raw.ColumnsOf("experiment_channel_information_table").size(), 12u);
 }
 
+TEST_F(ExperimentTablesTest, AChannelRowIsReplacedByItsIdAndReadBackWhole)
+{
+    ExperimentChannelInformationTable table;
+    ASSERT_TRUE(table.SetDatabase(&m_Database));
+    ExperimentChannelInformation channel;
+    channel.name = "FSCV";
+    channel.type = 10;
+    channel.filename = "/data/it's \"a\" run.fscv";
+    channel.unit = "nA";
+    channel.dataRate = 8;
+    channel.dataRateFloat = 8.333;
+    channel.startTime = rzHighTime(1700000000, 0.25);
+    channel.endTime = channel.startTime;
+    ASSERT_TRUE(table.Replace(channel));
+    ExperimentChannelInformation other = channel;
+    other.id = 1;
+    other.name = "Other";
+    ASSERT_TRUE(table.Replace(other));
+    // The stop replaces the start's row of the same channel.
+    channel.endTime = rzHighTime(1700000060, 0.5);
+    ASSERT_TRUE(table.Replace(channel));
+
+    const std::vector<ExperimentChannelInformation> rows = table.SelectAll();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "Other");
+    const ExperimentChannelInformation& back = rows[1];
+    EXPECT_EQ(back.name, "FSCV");
+    EXPECT_EQ(back.id, 0);
+    EXPECT_EQ(back.type, 10);
+    EXPECT_EQ(back.filename, channel.filename);
+    EXPECT_EQ(back.comments, "");
+    EXPECT_EQ(back.unit, "nA");
+    EXPECT_EQ(back.dataRate, 8);
+    EXPECT_DOUBLE_EQ(back.dataRateFloat, 8.333);
+    EXPECT_EQ(back.startTime.seconds, 1700000000);
+    EXPECT_DOUBLE_EQ(back.startTime.fraction, 0.25);
+    EXPECT_EQ(back.endTime.seconds, 1700000060);
+    EXPECT_DOUBLE_EQ(back.endTime.fraction, 0.5);
+}
+
 TEST_F(ExperimentTablesTest, UnboundTablesFailQuietly)
 {
     ExperimentAnnotationTable annotations;
@@ -268,6 +308,8 @@ TEST_F(ExperimentTablesTest, UnboundTablesFailQuietly)
     EXPECT_FALSE(information.Delete("x"));
     EXPECT_EQ(information.Select("").m_NumChannels, 0);
     EXPECT_FALSE(channels.UpgradeColumns(nullptr));
+    EXPECT_FALSE(channels.Replace(ExperimentChannelInformation()));
+    EXPECT_TRUE(channels.SelectAll().empty());
     EXPECT_TRUE(m_Errors.Lines().empty());
 }
 

@@ -22,7 +22,11 @@ void ExperimentReviewHost::LoadExperimentParameters(ExperimentDatabase& database
 {
     ExperimentParameterValues values;
     ExperimentParameters::Load(database, values);
+    // The sweep's potentials as the instrument took them, over the data file's own.
+    if (values.sweepVoltagesFound)
+        m_Views.GetProcessor().SetVoltages(values.voltageLow, values.voltageHigh);
     ShowValues(values);
+    ApplyAcquisitionValues(values);
 }
 
 void ExperimentReviewHost::SaveExperimentParameters(ExperimentDatabase& database)
@@ -50,6 +54,7 @@ bool ExperimentReviewHost::GetPrintSettings(bool* autoFit, double* heightMm, dou
 void ExperimentReviewHost::FillValues(ExperimentParameterValues& values) const
 {
     m_ExperimentInfo.FillValues(values);
+    FillAcquisitionValues(values);
     values.injectionUsed = m_Views.m_InjectBand.IsVisible();
     values.injectionStart = m_Information.GetInjectStart();
     values.injectionEnd = m_Information.GetInjectEnd();

@@ -34,6 +34,12 @@ public:
     // The values that were found shown in the panes and on the plots.
     void ShowValues(const ExperimentParameterValues& values);
 
+protected:
+    // The instrument's, the sweep-stim-sweep pane's and the pump pane's share, which
+    // the window that owns them supplies.
+    virtual void ApplyAcquisitionValues(const ExperimentParameterValues& /*values*/) {}
+    virtual void FillAcquisitionValues(ExperimentParameterValues& /*values*/) const {}
+
 private:
     SweepViews& m_Views;
     InformationPane& m_Information;

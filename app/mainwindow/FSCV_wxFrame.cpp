@@ -15,6 +15,7 @@
 #include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/PaneLayout.h"
 #include "app/mainwindow/ReviewSide.h"
+#include "app/mainwindow/ReviewedParameters.h"
 #include "app/mainwindow/ReviewViewsHost.h"
 #include "app/mainwindow/SweepViews.h"
 #include "core/rzMutex.h"
@@ -162,10 +163,12 @@ public:
                     ExperimentInfoPane& experimentInfo, ColourPrintPanes& colourPrint,
                     AnnotationsSide& annotations,
                     const std::unique_ptr<AcquisitionSide>& acquisition,
-                    const std::unique_ptr<VideoPages>& video)
+                    const std::unique_ptr<VideoPages>& video,
+                    const std::unique_ptr<PeripheralsSide>& peripherals)
         : ExperimentReviewHost(views, information, experimentInfo, colourPrint, annotations),
           m_Acquisition(acquisition),
-          m_Video(video)
+          m_Video(video),
+          m_Peripherals(peripherals)
     {}
     bool IsRecording() const override { return m_Acquisition && m_Acquisition->IsRecording(); }
     void DisconnectInstrument() override
@@ -198,9 +201,26 @@ public:
             m_Video->SelectCamera(index);
     }
 
+protected:
+    void ApplyAcquisitionValues(const ExperimentParameterValues& values) override
+    {
+        if (m_Acquisition)
+            ReviewedParameters::ApplyToAcquisition(values, *m_Acquisition);
+        if (m_Peripherals)
+            ReviewedParameters::ApplyToPump(values, *m_Peripherals);
+    }
+    void FillAcquisitionValues(ExperimentParameterValues& values) const override
+    {
+        if (m_Acquisition)
+            ReviewedParameters::FillFromAcquisition(values, *m_Acquisition);
+        if (m_Peripherals)
+            ReviewedParameters::FillFromPump(values, *m_Peripherals);
+    }
+
 private:
     const std::unique_ptr<AcquisitionSide>& m_Acquisition;
     const std::unique_ptr<VideoPages>& m_Video;
+    const std::unique_ptr<PeripheralsSide>& m_Peripherals;
 };
 
 } // namespace
@@ -233,7 +253,7 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     CreateExperimentPanes();
     auto reviewHost = std::make_unique<FrameReviewHost>(*m_Views, *m_Information, *m_ExperimentInfo,
                                                         *m_ColourPrint, *m_Annotations,
-                                                        m_Acquisition, m_VideoPages);
+                                                        m_Acquisition, m_VideoPages, m_Peripherals);
     ExperimentReviewHost* experimentHost = reviewHost.get();
     m_ReviewHost = std::move(reviewHost);
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());

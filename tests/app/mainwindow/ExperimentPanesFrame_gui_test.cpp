@@ -5,6 +5,7 @@
 
 #include "app/ApplicationStartup.h"
 #include "app/LogFile.h"
+#include "app/mainwindow/AcquisitionSide.h"
 #include "app/mainwindow/AnnotationsSide.h"
 #include "app/mainwindow/ColourPrintPanes.h"
 #include "app/mainwindow/CommandIds.h"
@@ -14,6 +15,7 @@
 #include "app/mainwindow/FSCV_wxFrame.h"
 #include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/PaneLayout.h"
+#include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
 #include "storage/database/ExperimentDatabase.h"
@@ -21,6 +23,11 @@
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WxTestSupport.h"
+#include "voltammetry/SweepStimSweepControlPanel.h"
+#include "voltammetry/k6230.h"
+#include "voltammetry/k6230_ControlPanel.h"
+#include "voltammetry/k6230_StimControlPanel.h"
+#include "voltammetry/k6230_SweepControlPanel.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <gtest/gtest.h>
@@ -141,4 +148,83 @@ TEST_F(ExperimentPanesInFrame, AReviewedExperimentsParametersComeBackIntoThePane
     double width = 0.0;
     EXPECT_TRUE(host.GetPrintSettings(&autoFit, &height, &width));
     EXPECT_TRUE(autoFit);
+}
+
+TEST_F(ExperimentPanesInFrame, AReviewedExperimentsSettingsReachTheInstrumentAndItsPanes)
+{
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Create(wxString::FromUTF8(m_Home.File("settings.db3"))));
+    ExperimentParameterValues stored;
+    stored.desiredSlope = 300.0;
+    stored.voltageLow = -0.5;
+    stored.voltageHigh = 1.2;
+    stored.sweepPeriodMs = 120.5;
+    stored.gain = 50.0;
+    stored.cycles = 7;
+    stored.stimWidth = 0.004;
+    stored.stimIntervalMs = 20.5;
+    stored.stimDelayMs = 12.3;
+    stored.stimMultiplier = 3.6;
+    stored.sweepStimSweepDelay = 30.0;
+    stored.sweep1Cycles = 11;
+    stored.stimCycles = 22;
+    stored.sweep2Cycles = 900; // more than the pane takes
+    stored.pumpUsed = true;
+    stored.pumpVolume = 1.5;
+    stored.pumpRate = 2.5;
+    ASSERT_TRUE(ExperimentParameters::Save(database, stored));
+
+    ReviewSideHost& host = m_Frame->GetReviewHost();
+    host.LoadExperimentParameters(database);
+
+    AcquisitionSide& acquisition = m_Frame->GetAcquisition();
+    k6230& instrument = acquisition.GetInstrument();
+    const k6230SweepSettings sweep = instrument.GetSweepSettings();
+    EXPECT_DOUBLE_EQ(sweep.desired_slope, 300.0);
+    EXPECT_DOUBLE_EQ(sweep.low_voltage, -0.5);
+    EXPECT_DOUBLE_EQ(sweep.high_voltage, 1.2);
+    EXPECT_EQ(sweep.sweep_trigger, 120);
+    EXPECT_EQ(sweep.sweep_trigger_10us, 50);
+    EXPECT_DOUBLE_EQ(instrument.GetGainValue(), 50.0);
+    EXPECT_EQ(instrument.GetCycleCount(), 7);
+    const k6230StimSettings stim = instrument.GetStimSettings();
+    EXPECT_EQ(stim.interval, 20);
+    EXPECT_EQ(stim.interval_10us, 50);
+    EXPECT_EQ(stim.trigger, 12);
+    EXPECT_EQ(stim.trigger_10us, 30);
+    EXPECT_NEAR(stim.achieved_width, 0.004, 1e-5);
+
+    // What a following run reads: the panels' fields.
+    k6230_ControlPanel* control = acquisition.GetControlPanel();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->m_CycleSpin->GetValue(), 7);
+    EXPECT_DOUBLE_EQ(control->m_GainValueField->GetValue(), 50.0);
+    EXPECT_DOUBLE_EQ(control->m_SweepPanel->m_SlopeField->GetValue(), 300.0);
+    EXPECT_DOUBLE_EQ(control->m_SweepPanel->m_LowField->GetValue(), -0.5);
+    EXPECT_DOUBLE_EQ(control->m_SweepPanel->m_HighField->GetValue(), 1.2);
+    EXPECT_NEAR(control->m_SweepPanel->m_PeriodField->GetValue(), 120.5, 1e-9);
+    EXPECT_NEAR(control->m_StimPanel->m_PeriodField->GetValue(), 20.5, 1e-9);
+    EXPECT_NEAR(control->m_StimPanel->m_MultiplierField->GetValue(), 3.6, 1e-9);
+    SweepStimSweepControlPanel* sweepStimSweep = acquisition.GetSweepStimSweepPanel();
+    ASSERT_NE(sweepStimSweep, nullptr);
+    const SweepStimSweepCounts counts = sweepStimSweep->GetCounts();
+    EXPECT_EQ(counts.sweep1, 11);
+    EXPECT_EQ(counts.stim, 22);
+    EXPECT_EQ(counts.sweep2, SweepStimSweepCounts::kMax);
+    EXPECT_NEAR(sweepStimSweep->GetStimPanel().GetShownStartDelay(), 30.0, 1e-9);
+    EXPECT_NEAR(sweepStimSweep->GetStimPanel().m_MultiplierField->GetValue(), 3.6, 1e-9);
+    PeripheralsSide& peripherals = m_Frame->GetPeripherals();
+    EXPECT_TRUE(peripherals.IsPumpWithSweeps());
+    EXPECT_DOUBLE_EQ(peripherals.GetPumpVolume(), 1.5);
+    EXPECT_DOUBLE_EQ(peripherals.GetPumpRate(), 2.5);
+
+    // Written back from the panes when the experiment closes.
+    peripherals.SetPumpRate(4.0);
+    host.SaveExperimentParameters(database);
+    ExperimentParameterValues reread;
+    ExperimentParameters::Load(database, reread);
+    EXPECT_EQ(reread.pumpRate, 4.0);
+    EXPECT_EQ(reread.pumpUsed, true);
+    EXPECT_EQ(reread.sweep2Cycles, uint32_t(SweepStimSweepCounts::kMax));
+    EXPECT_EQ(reread.sweepStimSweepDelay, 30.0);
 }

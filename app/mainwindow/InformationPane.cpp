@@ -52,7 +52,13 @@ wxSpinCtrl* MakeSpin(wxWindow* parent, int id, int value)
 
 } // namespace
 
-InformationPane::InformationPane(SweepViews& views) : m_Views(views) {}
+InformationPane::InformationPane(SweepViews& views)
+    : m_Views(views),
+      m_BackgroundStart(views.GetBackgroundStart()),
+      m_BackgroundEnd(views.GetBackgroundEnd()),
+      m_InjectStart(int(views.m_InjectStartLine.position.x)),
+      m_InjectEnd(int(views.m_InjectEndLine.position.x))
+{}
 
 wxString InformationPane::Distance(double a, double b)
 {
@@ -74,30 +80,44 @@ wxWindow* InformationPane::CreatePane(wxWindow* parent)
     return m_InformationPanel;
 }
 
+// The start values are where the views put their markers, so that the pane and
+// the plots agree before the first edit.
 void InformationPane::CreateControls()
 {
     wxPanel* panel = m_InformationPanel;
     auto* grid = new wxFlexGridSizer(2, 0, 0);
-    m_VoltageLineSpin = MakeFloatSpin(panel, ID_VoltageLineSpin, -5, 5, 0.01, 0.6);
-    m_TimeLineSpin = MakeSpin(panel, ID_TimeLineSpin, 15);
-    m_BackgroundStartSpin = MakeSpin(panel, ID_BackgroundStartSpin, 5);
-    m_BackgroundEndSpin = MakeSpin(panel, ID_BackgroundEndSpin, 10);
-    m_VoltammogramX1Spin = MakeFloatSpin(panel, ID_VoltammogramX1Spin, -5, 5, 0.01, 0);
-    m_VoltammogramX2Spin = MakeFloatSpin(panel, ID_VoltammogramX2Spin, -5, 5, 0.01, 0.4);
-    m_VoltammogramY1Spin = MakeFloatSpin(panel, ID_VoltammogramY1Spin, -5000, 5000, 0.1, 0);
-    m_VoltammogramY2Spin = MakeFloatSpin(panel, ID_VoltammogramY2Spin, -5000, 5000, 0.1, 5);
+    const SweepViews& views = m_Views;
+    const auto x = [](const kglConstantLine& line) { return double(line.position.x); };
+    const auto y = [](const kglConstantLine& line) { return double(line.position.y); };
+    m_VoltageLinePos = y(views.m_VoltageLine);
+    m_VoltageLineSpin = MakeFloatSpin(panel, ID_VoltageLineSpin, -5, 5, 0.01, m_VoltageLinePos);
+    m_TimeLineSpin = MakeSpin(panel, ID_TimeLineSpin, views.GetCurrentIndex());
+    m_BackgroundStartSpin = MakeSpin(panel, ID_BackgroundStartSpin, m_BackgroundStart);
+    m_BackgroundEndSpin = MakeSpin(panel, ID_BackgroundEndSpin, m_BackgroundEnd);
+    m_VoltammogramX1Spin =
+        MakeFloatSpin(panel, ID_VoltammogramX1Spin, -5, 5, 0.01, x(views.m_CursorX1Line));
+    m_VoltammogramX2Spin =
+        MakeFloatSpin(panel, ID_VoltammogramX2Spin, -5, 5, 0.01, x(views.m_CursorX2Line));
+    m_VoltammogramY1Spin =
+        MakeFloatSpin(panel, ID_VoltammogramY1Spin, -5000, 5000, 0.1, y(views.m_CursorY1Line));
+    m_VoltammogramY2Spin =
+        MakeFloatSpin(panel, ID_VoltammogramY2Spin, -5000, 5000, 0.1, y(views.m_CursorY2Line));
     const auto text = [panel](const wxString& label) {
         return new wxStaticText(panel, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
                                 "staticText");
     };
-    m_VoltammogramDXText = text("0.4");
-    m_VoltammogramDYText = text("5");
-    m_TimeI1Spin = MakeFloatSpin(panel, ID_TimeI1Spin, -5000, 5000, 0.01, 0);
-    m_TimeI2Spin = MakeFloatSpin(panel, ID_TimeI2Spin, -5000, 5000, 0.01, 5);
-    m_TimeT1Spin = MakeFloatSpin(panel, ID_TimeT1Spin, 0, 250, 0.1, 1);
-    m_TimeT2Spin = MakeFloatSpin(panel, ID_TimeT2Spin, 0, 250, 0.1, 2);
-    m_TimeDIText = text("5");
-    m_TimeDTText = text("1");
+    // Until the first change a read-out has no trailing zeros.
+    const auto startDistance = [](wxFloatSpinCtrl* a, wxFloatSpinCtrl* b) {
+        return wxString::Format("%g", std::fabs(b->GetValue() - a->GetValue()));
+    };
+    m_VoltammogramDXText = text(startDistance(m_VoltammogramX1Spin, m_VoltammogramX2Spin));
+    m_VoltammogramDYText = text(startDistance(m_VoltammogramY1Spin, m_VoltammogramY2Spin));
+    m_TimeI1Spin = MakeFloatSpin(panel, ID_TimeI1Spin, -5000, 5000, 0.01, y(views.m_CursorI1Line));
+    m_TimeI2Spin = MakeFloatSpin(panel, ID_TimeI2Spin, -5000, 5000, 0.01, y(views.m_CursorI2Line));
+    m_TimeT1Spin = MakeFloatSpin(panel, ID_TimeT1Spin, 0, 250, 0.1, x(views.m_CursorT1Line));
+    m_TimeT2Spin = MakeFloatSpin(panel, ID_TimeT2Spin, 0, 250, 0.1, x(views.m_CursorT2Line));
+    m_TimeDIText = text(startDistance(m_TimeI1Spin, m_TimeI2Spin));
+    m_TimeDTText = text(startDistance(m_TimeT1Spin, m_TimeT2Spin));
 
     const std::pair<const char*, wxWindow*> rows[] = {
         {"Voltage Line (Red):", m_VoltageLineSpin},

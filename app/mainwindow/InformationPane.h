@@ -107,11 +107,11 @@ private:
     void RefreshPlot(unsigned target);
 
     SweepViews& m_Views;
-    int m_BackgroundStart = 5;
-    int m_BackgroundEnd = 10;
+    int m_BackgroundStart;
+    int m_BackgroundEnd;
     double m_VoltageLinePos = 0.6;
-    int m_InjectStart = 30;
-    int m_InjectEnd = 40;
+    int m_InjectStart;
+    int m_InjectEnd;
 
     wxPanel* m_InformationPanel = nullptr;
     wxFloatSpinCtrl* m_VoltageLineSpin = nullptr;

@@ -150,13 +150,40 @@ TEST(InformationPaneRules, DistanceIsAbsoluteAndFoldMirrorsTheFallingHalf)
     EXPECT_DOUBLE_EQ(InformationPane::Fold(0.6, 1.4), 0.6);
 }
 
-TEST_F(InformationPaneWindow, StartsWithTheDocumentedValues)
+TEST_F(InformationPaneWindow, StartsWhereTheViewsPutTheirMarkers)
 {
+    // Each spin against the marker it moves, before anything is edited.
+    const struct
+    {
+        const char* name;
+        double spin;
+        double marker;
+    } pairs[] = {
+        {"voltage", m_Pane->GetVoltageLineSpin()->GetValue(), m_Views->m_VoltageLine.position.y},
+        {"time line", double(m_Pane->GetTimeLineSpin()->GetValue()),
+         m_Views->m_TimeLine.position.x},
+        {"background start", double(m_Pane->GetBackgroundStartSpin()->GetValue()),
+         m_Views->m_BackgroundStartLine.position.x},
+        {"background end", double(m_Pane->GetBackgroundEndSpin()->GetValue()),
+         m_Views->m_BackgroundEndLine.position.x},
+        {"X1", m_Pane->GetVoltammogramX1Spin()->GetValue(), m_Views->m_CursorX1Line.position.x},
+        {"X2", m_Pane->GetVoltammogramX2Spin()->GetValue(), m_Views->m_CursorX2Line.position.x},
+        {"Y1", m_Pane->GetVoltammogramY1Spin()->GetValue(), m_Views->m_CursorY1Line.position.y},
+        {"Y2", m_Pane->GetVoltammogramY2Spin()->GetValue(), m_Views->m_CursorY2Line.position.y},
+        {"I1", m_Pane->GetTimeI1Spin()->GetValue(), m_Views->m_CursorI1Line.position.y},
+        {"I2", m_Pane->GetTimeI2Spin()->GetValue(), m_Views->m_CursorI2Line.position.y},
+        {"T1", m_Pane->GetTimeT1Spin()->GetValue(), m_Views->m_CursorT1Line.position.x},
+        {"T2", m_Pane->GetTimeT2Spin()->GetValue(), m_Views->m_CursorT2Line.position.x},
+    };
+    for (const auto& pair : pairs)
+        EXPECT_NEAR(pair.spin, pair.marker, 1e-6) << pair.name;
+    // The window's start state: voltage 0.6, sweep 25, background 1 .. 2.
     EXPECT_DOUBLE_EQ(m_Pane->GetVoltageLineSpin()->GetValue(), 0.6);
-    EXPECT_EQ(m_Pane->GetTimeLineSpin()->GetValue(), 15);
-    EXPECT_EQ(m_Pane->GetBackgroundStartSpin()->GetValue(), 5);
-    EXPECT_EQ(m_Pane->GetBackgroundEndSpin()->GetValue(), 10);
-    EXPECT_DOUBLE_EQ(m_Pane->GetVoltammogramX2Spin()->GetValue(), 0.4);
+    EXPECT_EQ(m_Pane->GetTimeLineSpin()->GetValue(), SweepViews::kDefaultCurrentIndex);
+    EXPECT_EQ(m_Pane->GetBackgroundStart(), SweepViews::kDefaultBackgroundStart);
+    EXPECT_EQ(m_Pane->GetBackgroundEnd(), SweepViews::kDefaultBackgroundEnd);
+    EXPECT_EQ(m_Pane->GetInjectStart(), SweepViews::kDefaultInjectStart);
+    EXPECT_EQ(m_Pane->GetInjectEnd(), SweepViews::kDefaultInjectEnd);
     EXPECT_EQ(m_Pane->GetVoltammogramDXText()->GetLabel(), "0.4");
     EXPECT_EQ(m_Pane->GetVoltammogramDYText()->GetLabel(), "5");
     EXPECT_EQ(m_Pane->GetTimeDIText()->GetLabel(), "5");
@@ -177,18 +204,19 @@ TEST_F(InformationPaneWindow, StartsWithTheDocumentedValues)
 
 TEST_F(InformationPaneWindow, TypedCursorsMoveTheLinesAndSetTheReadOuts)
 {
-    TypeFloat(m_Pane->GetVoltammogramX1Spin(), "0.9");
+    // X2 starts at 0.8, I2 at 10.
+    TypeFloat(m_Pane->GetVoltammogramX1Spin(), "1.3");
     EXPECT_EQ(m_Pane->GetVoltammogramDXText()->GetLabel(), "0.500");
-    EXPECT_FLOAT_EQ(m_Views->m_CursorX1Line.position.x, 0.9f);
-    EXPECT_FLOAT_EQ(m_Views->m_CursorX2Line.position.x, 0.4f);
-    EXPECT_DOUBLE_EQ(m_Views->m_CursorXBand.from, 0.9);
-    EXPECT_DOUBLE_EQ(m_Views->m_CursorXBand.to, 0.4);
+    EXPECT_FLOAT_EQ(m_Views->m_CursorX1Line.position.x, 1.3f);
+    EXPECT_FLOAT_EQ(m_Views->m_CursorX2Line.position.x, 0.8f);
+    EXPECT_DOUBLE_EQ(m_Views->m_CursorXBand.from, 1.3);
+    EXPECT_NEAR(m_Views->m_CursorXBand.to, 0.8, 1e-6);
 
     TypeFloat(m_Pane->GetVoltammogramY2Spin(), "-12.5");
     EXPECT_EQ(m_Pane->GetVoltammogramDYText()->GetLabel(), "12.500");
     EXPECT_FLOAT_EQ(m_Views->m_CursorY2Line.position.y, -12.5f);
 
-    TypeFloat(m_Pane->GetTimeI1Spin(), "2.25");
+    TypeFloat(m_Pane->GetTimeI1Spin(), "7.25");
     EXPECT_EQ(m_Pane->GetTimeDIText()->GetLabel(), "2.750");
     TypeFloat(m_Pane->GetTimeT2Spin(), "0.4");
     EXPECT_EQ(m_Pane->GetTimeDTText()->GetLabel(), "0.600");

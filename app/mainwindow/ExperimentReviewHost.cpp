@@ -51,6 +51,18 @@ bool ExperimentReviewHost::GetPrintSettings(bool* autoFit, double* heightMm, dou
     return m_ColourPrint.GetPrintSettings(autoFit, heightMm, widthMm);
 }
 
+void ExperimentReviewHost::CaptureViewState(SessionState& state)
+{
+    ReviewViewsHost::CaptureViewState(state);
+    m_Information.CaptureSession(state);
+}
+
+void ExperimentReviewHost::ApplyViewState(const SessionState& state, int itemsRead)
+{
+    ReviewViewsHost::ApplyViewState(state, itemsRead);
+    m_Information.ApplySession(state, itemsRead);
+}
+
 void ExperimentReviewHost::FillValues(ExperimentParameterValues& values) const
 {
     m_ExperimentInfo.FillValues(values);

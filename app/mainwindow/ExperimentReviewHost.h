@@ -28,6 +28,8 @@ public:
     void SaveExperimentParameters(ExperimentDatabase& database) override;
     void OnExperimentOpened(ExperimentDatabase* database, const rzHighTime& origin) override;
     bool GetPrintSettings(bool* autoFit, double* heightMm, double* widthMm) const override;
+    void CaptureViewState(SessionState& state) override;
+    void ApplyViewState(const SessionState& state, int itemsRead) override;
 
     // The window's part of the parameters (panes and markers) into the values.
     void FillValues(ExperimentParameterValues& values) const;

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/SessionFile.h"
 #include "app/mainwindow/SweepViewMath.h"
 #include "app/mainwindow/SweepViews.h"
 #include "widgets/wxFloatSpinCtrl.h"
@@ -204,10 +205,7 @@ double InformationPane::SlotSeconds(int slot) const
 
 int InformationPane::SlotAtSeconds(double seconds) const
 {
-    const SweepRing& ring = m_Views.GetProcessor().GetRing();
-    if (ring.GetSize() == 0 || !std::isfinite(seconds))
-        return 0;
-    return ring.FindSlotAtSeconds(seconds);
+    return SweepViewMath::SlotAtMarker(m_Views.GetProcessor().GetRing(), seconds);
 }
 
 void InformationPane::PlaceBackground(double startSeconds, double endSeconds)
@@ -429,4 +427,52 @@ void InformationPane::ShowInjection(int start, int end)
     m_Views.m_InjectBand.from = start;
     m_Views.m_InjectBand.to = end;
     RefreshPlot(SweepViewHost::kTimePlot);
+}
+
+void InformationPane::CaptureSession(SessionState& state) const
+{
+    state.backgroundStart = m_BackgroundStart;
+    state.backgroundEnd = m_BackgroundEnd;
+    state.backgroundStartMarker = float(m_BackgroundStart);
+    state.backgroundEndMarker = float(m_BackgroundEnd);
+}
+
+void InformationPane::ApplySession(const SessionState& state, int itemsRead)
+{
+    if (m_InformationPanel == nullptr)
+        return;
+    const auto has = [itemsRead](int item) { return itemsRead >= item; };
+    const auto markerSlot = [this](float marker) {
+        return ClampSlot(std::isfinite(marker) ? int(std::clamp(marker, -1e9f, 1e9f)) : 0);
+    };
+    {
+        rzMutexLocker lock(m_Views.GetProcessor().GetLock());
+        if (has(8)) {
+            m_BackgroundStart = ClampSlot(state.backgroundStart);
+            m_BackgroundEnd = ClampSlot(state.backgroundEnd);
+        }
+        if (has(13)) {
+            m_BackgroundStartSpin->SetValue(markerSlot(state.backgroundStartMarker));
+            m_BackgroundEndSpin->SetValue(markerSlot(state.backgroundEndMarker));
+            const double start = state.backgroundStartLine;
+            const double end = state.backgroundEndLine;
+            if (std::isfinite(start) && std::isfinite(end))
+                PlaceBackground(start, end);
+        }
+        if (has(20))
+            m_TimeLineSpin->SetValue(ClampSlot(state.currentIndex));
+    }
+    if (has(18) && std::isfinite(state.voltageLine)) {
+        m_VoltageLinePos = state.voltageLine;
+        m_VoltageLineSpin->SetValue(m_VoltageLinePos);
+    }
+    // The pairs' lines are in place: spins, bands, read-outs and labels follow them.
+    if (has(22))
+        OnCursorYMoved();
+    if (has(23))
+        OnCursorXMoved();
+    if (has(25))
+        OnCursorTMoved();
+    if (has(26))
+        OnCursorIMoved();
 }

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 class CommandDispatcher;
+struct SessionState;
 class SweepViews;
 class kglConstantLine;
 class kglMovableConstantLine;
@@ -63,6 +64,13 @@ public:
 
     // The injection window of a reviewed experiment (whole seconds).
     void ShowInjection(int start, int end);
+
+    // A session's background selection (items 7, 8, 10, 12), into the state.
+    void CaptureSession(SessionState& state) const;
+    // A session's items as far as they were read, once its lines are placed: the
+    // background selection, the voltage, the time line's slot and the four cursor
+    // pairs with their read-outs. Slots are clamped to the ring.
+    void ApplySession(const SessionState& state, int itemsRead);
 
     // Typed into a spin (ids 196-199, 179-182, 187-190).
     void OnTimeLineSpin();

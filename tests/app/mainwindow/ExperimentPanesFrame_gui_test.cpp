@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/aui/aui.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -102,7 +103,8 @@ TEST_F(ExperimentPanesInFrame, PanesHoldTheirContentAndCommandsAreRouted)
     wxCommandEvent event(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, x2->GetId());
     event.SetEventObject(x2);
     x2->GetEventHandler()->ProcessEvent(event);
-    EXPECT_EQ(m_Frame->GetInformation().GetVoltammogramDXText()->GetLabel(), "1.100");
+    // X1 starts at 0.4.
+    EXPECT_EQ(m_Frame->GetInformation().GetVoltammogramDXText()->GetLabel(), "0.700");
     EXPECT_FLOAT_EQ(m_Frame->GetViews().m_CursorX2Line.position.x, 1.1f);
 }
 
@@ -227,4 +229,79 @@ TEST_F(ExperimentPanesInFrame, AReviewedExperimentsSettingsReachTheInstrumentAnd
     EXPECT_EQ(reread.pumpUsed, true);
     EXPECT_EQ(reread.sweep2Cycles, uint32_t(SweepStimSweepCounts::kMax));
     EXPECT_EQ(reread.sweepStimSweepDelay, 30.0);
+}
+
+namespace {
+
+void TypeSpin(wxSpinCtrl* spin, int value)
+{
+    spin->SetValue(value);
+    wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
+    event.SetEventObject(spin);
+    event.SetPosition(value);
+    spin->GetEventHandler()->ProcessEvent(event);
+}
+
+void TypeFloat(wxFloatSpinCtrl* spin, double value)
+{
+    spin->GetTextCtrl()->ChangeValue(wxString::Format("%g", value));
+    wxCommandEvent event(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, spin->GetId());
+    event.SetEventObject(spin);
+    spin->GetEventHandler()->ProcessEvent(event);
+}
+
+} // namespace
+
+TEST_F(ExperimentPanesInFrame, ASessionBringsBackTheCursorsAndTheBackgroundSelection)
+{
+    SweepViews& views = m_Frame->GetViews();
+    SweepProcessor& processor = views.GetProcessor();
+    processor.SetSweepPeriod(0.1);
+    processor.UpdateSweepTimes(rzHighTime::FromSeconds(1.6e9));
+    InformationPane& pane = m_Frame->GetInformation();
+
+    // What the user set, then saved.
+    TypeSpin(pane.GetBackgroundStartSpin(), 3);
+    TypeSpin(pane.GetBackgroundEndSpin(), 7);
+    TypeFloat(pane.GetVoltageLineSpin(), 0.35);
+    const std::pair<wxFloatSpinCtrl*, double> typed[] = {
+        {pane.GetVoltammogramX1Spin(), 0.1},  {pane.GetVoltammogramX2Spin(), 0.75},
+        {pane.GetVoltammogramY1Spin(), -2.0}, {pane.GetVoltammogramY2Spin(), 3.5},
+        {pane.GetTimeI1Spin(), 1.0},          {pane.GetTimeI2Spin(), 4.25},
+        {pane.GetTimeT1Spin(), 0.5},          {pane.GetTimeT2Spin(), 3.0}};
+    for (const auto& [spin, value] : typed)
+        TypeFloat(spin, value);
+    const std::string session = m_Home.File("cursors.fscv_session");
+    ASSERT_TRUE(m_Frame->GetReview().SaveSession(session));
+
+    // Everything moved elsewhere, then the session loaded.
+    TypeSpin(pane.GetBackgroundStartSpin(), 20);
+    TypeSpin(pane.GetBackgroundEndSpin(), 30);
+    TypeFloat(pane.GetVoltageLineSpin(), 0.9);
+    for (const auto& [spin, value] : typed)
+        TypeFloat(spin, value + 10.0);
+    ASSERT_TRUE(m_Frame->GetReview().LoadSession(session));
+
+    EXPECT_EQ(pane.GetBackgroundStart(), 3);
+    EXPECT_EQ(pane.GetBackgroundEnd(), 7);
+    EXPECT_EQ(pane.GetBackgroundStartSpin()->GetValue(), 3);
+    EXPECT_EQ(pane.GetBackgroundEndSpin()->GetValue(), 7);
+    EXPECT_NEAR(views.m_BackgroundBand.from, 0.3, 1e-6);
+    EXPECT_NEAR(views.m_BackgroundBand.to, 0.7, 1e-6);
+    EXPECT_NEAR(pane.GetVoltageLineSpin()->GetValue(), 0.35, 1e-9);
+    for (const auto& [spin, value] : typed)
+        EXPECT_NEAR(spin->GetValue(), value, 1e-6) << spin->GetId();
+    EXPECT_EQ(pane.GetVoltammogramDXText()->GetLabel(), "0.650");
+    EXPECT_EQ(pane.GetVoltammogramDYText()->GetLabel(), "5.500");
+    EXPECT_EQ(pane.GetTimeDIText()->GetLabel(), "3.250");
+    EXPECT_EQ(pane.GetTimeDTText()->GetLabel(), "2.500");
+    EXPECT_EQ(views.m_CursorTLabel.GetText(), "2.500");
+    EXPECT_NEAR(views.m_CursorIBand.from, 1.0, 1e-6);
+    EXPECT_NEAR(views.m_CursorIBand.to, 4.25, 1e-6);
+
+    // The lines' own change events, delivered later, agree with what was restored.
+    fscv::test::PumpEvents();
+    EXPECT_EQ(pane.GetBackgroundStartSpin()->GetValue(), 3);
+    EXPECT_EQ(pane.GetBackgroundEndSpin()->GetValue(), 7);
+    EXPECT_EQ(pane.GetTimeDTText()->GetLabel(), "2.500");
 }

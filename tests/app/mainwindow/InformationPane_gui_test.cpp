@@ -301,3 +301,45 @@ TEST_F(InformationPaneWindow, BackgroundSpinsMoveTheBandOnTheColourPlot)
               10);
     EXPECT_GT(ColourDistance(after, inFirst, inSecond), 30);
 }
+
+TEST_F(InformationPaneWindow, SetBackgroundTakesTheSweepsTheMarkersStandAt)
+{
+    // Slot s holds the current -10 s; the ring's first sweep was taken long after 1970.
+    FillFlatRing();
+    SweepProcessor& processor = m_Views->GetProcessor();
+    {
+        rzMutexLocker lock(processor.GetLock());
+        for (int s = 0; s < kSlots; ++s) {
+            ComplexArray sweep;
+            for (int k = 0; k < kSamples; ++k)
+                sweep.AppendReal(-10.0 * s);
+            processor.GetRing().Slot(s).samples = sweep;
+        }
+    }
+    processor.UpdateSweepTimes(rzHighTime::FromSeconds(1.7e9 + 0.25));
+
+    // Typed slots, then slots under dragged lines: the mean of the sweeps from the
+    // start marker up to the end marker.
+    const struct
+    {
+        int start;
+        int end;
+        double mean;
+    } cases[] = {{5, 10, -70.0}, {7, 17, -115.0}, {12, 3, -70.0}};
+    for (const auto& c : cases) {
+        SetSpin(m_Pane->GetBackgroundStartSpin(), c.start);
+        SetSpin(m_Pane->GetBackgroundEndSpin(), c.end);
+        wxCommandEvent command(wxEVT_MENU, ID_SetBackground);
+        ASSERT_TRUE(m_Dispatcher.Dispatch(command));
+        const ComplexArray background = processor.GetBackground();
+        ASSERT_EQ(background.GetCount(), uint32_t(kSamples));
+        EXPECT_NEAR(background.Get(0).re, c.mean, 1e-9) << c.start << ".." << c.end;
+    }
+    m_Views->m_BackgroundStartLine.SetValue(4 * kPeriod, 0.0);
+    m_Views->m_BackgroundEndLine.SetValue(6 * kPeriod, 0.0);
+    ASSERT_TRUE(PumpUntil([this] { return m_Pane->GetBackgroundEnd() == 6; }));
+    EXPECT_EQ(m_Pane->GetBackgroundStart(), 4);
+    wxCommandEvent command(wxEVT_MENU, ID_SetBackground);
+    ASSERT_TRUE(m_Dispatcher.Dispatch(command));
+    EXPECT_NEAR(processor.GetBackground().Get(0).re, -45.0, 1e-9);
+}

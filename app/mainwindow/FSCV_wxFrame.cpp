@@ -362,8 +362,8 @@ void FSCV_wxFrame::CreatePeripherals()
     m_VideoPages = std::make_unique<VideoPages>();
     // The servo follows the injection window of the plots while the sweeps come in.
     m_Acquisition->SetSweepServo([this](int slot) {
-        m_Peripherals->MoveServoForSweep(slot, SweepViews::kDefaultInjectStart,
-                                         SweepViews::kDefaultInjectEnd);
+        m_Peripherals->MoveServoForSweep(slot, m_Information->GetInjectStart(),
+                                         m_Information->GetInjectEnd());
     });
     // Video is recorded beside a recording when "Capture Video" is chosen.
     RecordingSide::VideoRecorder video;
@@ -581,6 +581,7 @@ void FSCV_wxFrame::LoadFrameSettings()
                                      m_Review->GetPrintWidth());
     m_Acquisition->LoadSettings(m_Settings);
     m_Peripherals->LoadSettings(m_Settings);
+    m_Information->LoadSettings(m_Settings);
 }
 
 void FSCV_wxFrame::SaveFrameSettings()
@@ -591,6 +592,7 @@ void FSCV_wxFrame::SaveFrameSettings()
     m_Views->SaveSettings(m_Settings);
     m_Review->SaveSettings(m_Settings);
     m_Peripherals->SaveSettings(m_Settings);
+    m_Information->SaveSettings(m_Settings);
     if (!m_NormalRect.IsEmpty())
         m_Settings.windowRect = m_NormalRect;
     FrameSettings::Save(m_Preferences, m_Settings);

@@ -2,12 +2,14 @@
 
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/FrameSettings.h"
 #include "app/mainwindow/SessionFile.h"
 #include "app/mainwindow/SweepViewMath.h"
 #include "app/mainwindow/SweepViews.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -74,9 +76,13 @@ double InformationPane::Fold(double unfolded, double turnVoltage)
 wxWindow* InformationPane::CreatePane(wxWindow* parent)
 {
     if (m_InformationPanel == nullptr) {
-        m_InformationPanel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                         wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+        // GTK's spins need more room than the pane's best size: the rows scroll.
+        auto* panel =
+            new wxScrolled<wxPanel>(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxTAB_TRAVERSAL | wxNO_BORDER | wxVSCROLL | wxHSCROLL, "panel");
+        m_InformationPanel = panel;
         CreateControls();
+        panel->SetScrollRate(10, 10);
     }
     return m_InformationPanel;
 }
@@ -177,6 +183,12 @@ void InformationPane::RegisterCommands(CommandDispatcher& dispatcher)
     route(ID_CursorI2Line, &InformationPane::OnCursorIMoved);
     route(ID_CursorT1Line, &InformationPane::OnCursorTMoved);
     route(ID_CursorT2Line, &InformationPane::OnCursorTMoved);
+    // The colour plot's view changed: redrawn with it. The other plots' own
+    // change events need nothing here.
+    dispatcher.Route(ID_ColorPlotView,
+                     [this](wxCommandEvent&) { RefreshPlot(SweepViewHost::kColourCanvas); });
+    for (int id : {int(ID_IntensityPlot), int(ID_UnusedValueChange), int(ID_VoltammogramGLPlot)})
+        dispatcher.Route(id, [](wxCommandEvent&) {});
 }
 
 void InformationPane::SetSweepCount(int ringSize)
@@ -416,6 +428,18 @@ void InformationPane::OnCursorTMoved()
     ShowDraggedPair({m_Views.m_CursorT1Line, m_Views.m_CursorT2Line, m_TimeT1Spin, m_TimeT2Spin,
                      m_Views.m_CursorTBand.from, m_Views.m_CursorTBand.to, m_TimeDTText,
                      m_Views.m_CursorTLabel, true, SweepViewHost::kTimePlot});
+}
+
+void InformationPane::LoadSettings(const FrameSettingsValues& values)
+{
+    ShowInjection(std::min(values.injectStart, values.injectEnd),
+                  std::max(values.injectStart, values.injectEnd));
+}
+
+void InformationPane::SaveSettings(FrameSettingsValues& values) const
+{
+    values.injectStart = m_InjectStart.load();
+    values.injectEnd = m_InjectEnd.load();
 }
 
 void InformationPane::ShowInjection(int start, int end)

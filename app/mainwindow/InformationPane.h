@@ -4,11 +4,16 @@
 // keep the spins, the markers on the plots and the stored values in step,
 // whether a value was typed or a line was dragged.
 //
-// GUI thread only. The sweep-index spins address the ring's slots 0 .. n - 1.
+// GUI thread only, but for the injection window's getters, which the servo
+// reads on the worker thread. The sweep-index spins address the ring's slots
+// 0 .. n - 1.
 
 #include <wx/string.h>
 
+#include <atomic>
+
 class CommandDispatcher;
+struct FrameSettingsValues;
 struct SessionState;
 class SweepViews;
 class kglConstantLine;
@@ -59,11 +64,14 @@ public:
     int GetBackgroundStart() const { return m_BackgroundStart; }
     int GetBackgroundEnd() const { return m_BackgroundEnd; }
     double GetVoltageLinePos() const { return m_VoltageLinePos; }
-    int GetInjectStart() const { return m_InjectStart; }
-    int GetInjectEnd() const { return m_InjectEnd; }
+    int GetInjectStart() const { return m_InjectStart.load(); }
+    int GetInjectEnd() const { return m_InjectEnd.load(); }
 
     // The injection window of a reviewed experiment (whole seconds).
     void ShowInjection(int start, int end);
+    // The saved injection window (the preferences' start and end times).
+    void LoadSettings(const FrameSettingsValues& values);
+    void SaveSettings(FrameSettingsValues& values) const;
 
     // A session's background selection (items 7, 8, 10, 12), into the state.
     void CaptureSession(SessionState& state) const;
@@ -118,8 +126,8 @@ private:
     int m_BackgroundStart;
     int m_BackgroundEnd;
     double m_VoltageLinePos = 0.6;
-    int m_InjectStart;
-    int m_InjectEnd;
+    std::atomic<int> m_InjectStart;
+    std::atomic<int> m_InjectEnd;
 
     wxPanel* m_InformationPanel = nullptr;
     wxFloatSpinCtrl* m_VoltageLineSpin = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/FrameSettings.h"
 #include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/SweepViews.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
@@ -18,7 +19,9 @@
 #include <wx/dcscreen.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -342,4 +345,64 @@ TEST_F(InformationPaneWindow, SetBackgroundTakesTheSweepsTheMarkersStandAt)
     wxCommandEvent command(wxEVT_MENU, ID_SetBackground);
     ASSERT_TRUE(m_Dispatcher.Dispatch(command));
     EXPECT_NEAR(processor.GetBackground().Get(0).re, -45.0, 1e-9);
+}
+
+TEST_F(InformationPaneWindow, SavedInjectionWindowPlacesTheMarkersAndFollowsTheDrag)
+{
+    FrameSettingsValues saved;
+    saved.injectStart = 18; // stored the wrong way round by hand
+    saved.injectEnd = 12;
+    m_Pane->LoadSettings(saved);
+    EXPECT_EQ(m_Pane->GetInjectStart(), 12);
+    EXPECT_EQ(m_Pane->GetInjectEnd(), 18);
+    EXPECT_FLOAT_EQ(m_Views->m_InjectStartLine.position.x, 12.0f);
+    EXPECT_FLOAT_EQ(m_Views->m_InjectEndLine.position.x, 18.0f);
+    EXPECT_DOUBLE_EQ(m_Views->m_InjectBand.from, 12.0);
+    EXPECT_DOUBLE_EQ(m_Views->m_InjectBand.to, 18.0);
+
+    m_Views->m_InjectEndLine.SetValue(25.5, 0.0);
+    ASSERT_TRUE(PumpUntil([this] { return m_Pane->GetInjectEnd() == 25; }));
+    FrameSettingsValues written;
+    m_Pane->SaveSettings(written);
+    EXPECT_EQ(written.injectStart, 12);
+    EXPECT_EQ(written.injectEnd, 25);
+}
+
+TEST(InformationPaneSize, AtThePaneLayoutsBestSizeEveryRowScrollsIntoView)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "information size");
+    SweepViews views;
+    InformationPane pane(views);
+    auto* panel = dynamic_cast<wxScrolled<wxPanel>*>(pane.CreatePane(frame));
+    ASSERT_NE(panel, nullptr);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->SetClientSize(223, 343);
+    ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+    frame->Raise();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+
+    // The rows need more than the pane: the panel scrolls over all of them.
+    const wxSize needed = panel->GetSizer()->GetMinSize();
+    EXPECT_GE(panel->GetVirtualSize().y, needed.y);
+    EXPECT_GE(panel->GetVirtualSize().x, needed.x);
+    panel->Scroll(0, panel->GetVirtualSize().y);
+    PumpEvents();
+    const wxRect last = pane.GetTimeDTText()->GetRect();
+    EXPECT_GE(last.y, 0);
+    EXPECT_LE(last.GetBottom(), panel->GetClientSize().y);
+
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    wxScreenDC screen;
+    const wxRect rect = panel->GetScreenRect();
+    wxBitmap bitmap(rect.width, rect.height);
+    wxMemoryDC dc(bitmap);
+    dc.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    dc.SelectObject(wxNullBitmap);
+    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(OutputFolder() + "/information_scrolled.png",
+                                                 wxBITMAP_TYPE_PNG));
+    frame->Destroy();
+    PumpEvents();
 }

@@ -5,6 +5,8 @@
 #include "app/mainwindow/ExperimentInfoPane.h"
 #include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/SweepViews.h"
+#include "storage/database/ExperimentDatabase.h"
+#include "storage/database/ExperimentExtraParametersTable.h"
 
 ExperimentReviewHost::ExperimentReviewHost(SweepViews& views, InformationPane& information,
                                            ExperimentInfoPane& experimentInfo,
@@ -33,7 +35,14 @@ void ExperimentReviewHost::SaveExperimentParameters(ExperimentDatabase& database
 {
     ExperimentParameterValues values;
     FillValues(values);
-    ExperimentParameters::SavePaneValues(database, values);
+    // A database that has no instrument keys yet (a text file's new one) gets the
+    // instrument's as well; a recording's keep what it was recorded with.
+    double slope = 0.0;
+    const bool recorded = database.GetExtraParametersTable().GetValue("6230::DesiredSlope", &slope);
+    if (!recorded && FillInstrumentValues(values))
+        ExperimentParameters::Save(database, values);
+    else
+        ExperimentParameters::SavePaneValues(database, values);
 }
 
 void ExperimentReviewHost::OnExperimentOpened(ExperimentDatabase* database,

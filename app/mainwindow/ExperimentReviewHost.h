@@ -41,6 +41,8 @@ protected:
     // the window that owns them supplies.
     virtual void ApplyAcquisitionValues(const ExperimentParameterValues& /*values*/) {}
     virtual void FillAcquisitionValues(ExperimentParameterValues& /*values*/) const {}
+    // The instrument's keys; false when there is no instrument to read.
+    virtual bool FillInstrumentValues(ExperimentParameterValues& /*values*/) const { return false; }
 
 private:
     SweepViews& m_Views;

@@ -216,6 +216,12 @@ protected:
         if (m_Peripherals)
             ReviewedParameters::FillFromPump(values, *m_Peripherals);
     }
+    bool FillInstrumentValues(ExperimentParameterValues& values) const override
+    {
+        if (m_Acquisition)
+            ReviewedParameters::FillFromInstrument(values, m_Acquisition->GetInstrument());
+        return bool(m_Acquisition);
+    }
 
 private:
     const std::unique_ptr<AcquisitionSide>& m_Acquisition;

@@ -3,6 +3,7 @@
 #include "app/mainwindow/AcquisitionSide.h"
 #include "app/mainwindow/ExperimentParameters.h"
 #include "app/mainwindow/PeripheralsSide.h"
+#include "voltammetry/SweepArithmetic.h"
 #include "voltammetry/SweepStimSweepControlPanel.h"
 #include "voltammetry/k6230.h"
 #include "voltammetry/k6230_ControlPanel.h"
@@ -117,4 +118,23 @@ void ReviewedParameters::FillFromPump(ExperimentParameterValues& values,
     values.pumpUsed = peripherals.IsPumpWithSweeps();
     values.pumpVolume = peripherals.GetPumpVolume();
     values.pumpRate = peripherals.GetPumpRate();
+}
+
+void ReviewedParameters::FillFromInstrument(ExperimentParameterValues& values,
+                                            const k6230& instrument)
+{
+    using SweepArithmetic::JoinPeriodMs;
+    const k6230SweepSettings sweep = instrument.GetSweepSettings();
+    const k6230StimSettings stim = instrument.GetStimSettings();
+    values.desiredSlope = sweep.desired_slope;
+    values.voltageLow = sweep.low_voltage;
+    values.voltageHigh = sweep.high_voltage;
+    values.sweepPeriodMs = JoinPeriodMs(sweep.sweep_trigger, sweep.sweep_trigger_10us);
+    values.gain = instrument.GetGainValue();
+    values.cycles = instrument.GetCycleCount();
+    values.stimWidth = stim.achieved_width;
+    values.stimIntervalMs = JoinPeriodMs(stim.interval, stim.interval_10us);
+    values.stimDelayMs = JoinPeriodMs(stim.trigger, stim.trigger_10us);
+    values.stimMultiplier =
+        stim.dac < 4096 ? instrument.GetStimulusDacConverter().ToValue(stim.dac) * 1.2 - 2.4 : 8.5;
 }

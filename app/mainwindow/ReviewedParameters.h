@@ -12,6 +12,7 @@
 // GUI thread only.
 
 class AcquisitionSide;
+class k6230;
 class PeripheralsSide;
 struct ExperimentParameterValues;
 
@@ -25,5 +26,8 @@ public:
     // What the panes hold, for writing back into the experiment.
     static void FillFromAcquisition(ExperimentParameterValues& values,
                                     const AcquisitionSide& acquisition);
+    // What the instrument holds (its sweep, gain, cycle and stimulation keys), as a
+    // recording writes them.
+    static void FillFromInstrument(ExperimentParameterValues& values, const k6230& instrument);
     static void FillFromPump(ExperimentParameterValues& values, const PeripheralsSide& peripherals);
 };

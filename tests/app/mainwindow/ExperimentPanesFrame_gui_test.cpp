@@ -229,6 +229,25 @@ TEST_F(ExperimentPanesInFrame, AReviewedExperimentsSettingsReachTheInstrumentAnd
     EXPECT_EQ(reread.pumpUsed, true);
     EXPECT_EQ(reread.sweep2Cycles, uint32_t(SweepStimSweepCounts::kMax));
     EXPECT_EQ(reread.sweepStimSweepDelay, 30.0);
+    // The recording's own instrument keys are left as they were recorded.
+    EXPECT_DOUBLE_EQ(reread.desiredSlope, 300.0);
+
+    // A text file's new database takes the instrument's keys as well.
+    ExperimentDatabase text;
+    ASSERT_TRUE(text.Create(wxString::FromUTF8(m_Home.File("ring.tsv.db3"))));
+    host.SaveExperimentParameters(text);
+    ExperimentParameterValues copied;
+    ExperimentParameters::Load(text, copied);
+    EXPECT_TRUE(copied.sweepVoltagesFound);
+    EXPECT_DOUBLE_EQ(copied.desiredSlope, 300.0);
+    EXPECT_DOUBLE_EQ(copied.voltageLow, -0.5);
+    EXPECT_NEAR(copied.sweepPeriodMs, 120.5, 1e-9);
+    EXPECT_EQ(copied.gain, 50.0);
+    EXPECT_EQ(copied.cycles, uint8_t(7));
+    EXPECT_NEAR(copied.stimIntervalMs, 20.5, 1e-9);
+    EXPECT_NEAR(copied.stimDelayMs, 12.3, 1e-9);
+    EXPECT_NEAR(copied.stimMultiplier, 3.6, 0.01);
+    EXPECT_EQ(copied.pumpRate, 4.0);
 }
 
 namespace {

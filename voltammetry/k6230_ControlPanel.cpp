@@ -189,6 +189,14 @@ void k6230_ControlPanel::UpdateFromDevice()
     m_StimPanel->UpdateFromDevice();
 }
 
+void k6230_ControlPanel::ShowCycles(uint8_t count)
+{
+    if (!m_Instrument)
+        return;
+    m_Instrument->SetCycleCount(count);
+    m_CycleSpin->SetValue(m_Instrument->GetCycleCount());
+}
+
 bool k6230_ControlPanel::SetCycles()
 {
     const int v = m_CycleSpin->GetValue();

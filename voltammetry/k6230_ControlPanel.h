@@ -6,6 +6,8 @@
 //
 // GUI thread only. Each command blocks until the instrument answers (about 2 s at most).
 
+#include <cstdint>
+
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/panel.h>
@@ -56,6 +58,9 @@ public:
     bool ApplyGain();
     // Cycle spin -> instrument, "Cycle"; reports a failure with a message.
     bool SetCycles();
+    // Stores the cycle count in the instrument and shows it in the cycle spin, whether
+    // or not the connection is open; nothing is sent.
+    void ShowCycles(uint8_t count);
     // The gain value used to convert received codes to currents. Nothing is sent. A
     // value that is not a positive number is refused: the field shows the instrument's.
     bool SetGainValue(double value);

@@ -105,6 +105,21 @@ void k6230_StimControlPanel::UpdateFromDevice()
     m_StartDelayField->SetValue(JoinPeriodMs(stim.trigger, stim.trigger_10us));
 }
 
+void k6230_StimControlPanel::ShowMultiplier(double multiplier)
+{
+    m_MultiplierField->SetValue(multiplier);
+}
+
+void k6230_StimControlPanel::ShowStartDelay(double delayMs)
+{
+    m_StartDelayField->SetValue(delayMs);
+}
+
+double k6230_StimControlPanel::GetShownStartDelay() const
+{
+    return m_StartDelayField->GetValue();
+}
+
 void k6230_StimControlPanel::OnButton(wxCommandEvent& event)
 {
     if (event.GetId() == ID_SET_STIM)

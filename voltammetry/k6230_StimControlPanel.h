@@ -49,6 +49,10 @@ public:
     // Shows the instrument's width, period and start delay (the instrument keeps only
     // the amplitude code, so the multiplier field is left as it is).
     void UpdateFromDevice();
+    // Shows a value in its field (a reviewed experiment's); nothing is stored or sent.
+    void ShowMultiplier(double multiplier);
+    void ShowStartDelay(double delayMs);
+    double GetShownStartDelay() const;
 
     // The controls, reached directly by the windows that host the panel.
     wxFloatSpinCtrl* m_MultiplierField = nullptr;

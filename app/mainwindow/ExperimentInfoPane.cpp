@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <tuple>
 #include <vector>
 
 wxString ExperimentInfoPane::LoginName()
@@ -33,7 +34,7 @@ wxWindow* ExperimentInfoPane::CreatePane(wxWindow* parent)
         return m_ExperimentInfoPanel;
     auto* paneSizer = new wxBoxSizer(wxVERTICAL);
     auto* textGrid = new wxFlexGridSizer(2, 0, 0);
-    auto* coordinateGrid = new wxFlexGridSizer(4, 0, 0);
+    auto* coordinateGrid = new wxFlexGridSizer(3, 0, 0);
     wxPanel* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     m_ExperimentInfoPanel = panel;
@@ -60,15 +61,22 @@ wxWindow* ExperimentInfoPane::CreatePane(wxWindow* parent)
                                 "staticText");
     };
 
+    // One row per axis, one column per electrode: three coordinate spins side by
+    // side are wider than the pane.
     coordinateGrid->AddStretchSpacer(1);
-    for (const char* axis : {"A/P", "M/L", "D/V"})
-        coordinateGrid->Add(label(axis), 0, 0, 0);
-    coordinateGrid->Add(label("Electrode"), 0, 0, 0);
-    for (wxWindow* spin : {m_ElectrodeAPSpin, m_ElectrodeMLSpin, m_ElectrodeDVSpin})
-        coordinateGrid->Add(spin, 0, 0, 0);
-    coordinateGrid->Add(label("Stim"), 0, 0, 0);
-    for (wxWindow* spin : {m_StimAPSpin, m_StimMLSpin, m_StimDVSpin})
-        coordinateGrid->Add(spin, 0, 0, 0);
+    coordinateGrid->Add(label("Electrode"), 0, wxALIGN_CENTER_HORIZONTAL, 0);
+    coordinateGrid->Add(label("Stim"), 0, wxALIGN_CENTER_HORIZONTAL, 0);
+    const std::tuple<const char*, wxWindow*, wxWindow*> axes[] = {
+        {"A/P", m_ElectrodeAPSpin, m_StimAPSpin},
+        {"M/L", m_ElectrodeMLSpin, m_StimMLSpin},
+        {"D/V", m_ElectrodeDVSpin, m_StimDVSpin}};
+    for (const auto& [axis, electrode, stim] : axes) {
+        coordinateGrid->Add(label(axis), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        coordinateGrid->Add(electrode, 0, wxEXPAND, 0);
+        coordinateGrid->Add(stim, 0, wxEXPAND, 0);
+    }
+    coordinateGrid->AddGrowableCol(1, 1);
+    coordinateGrid->AddGrowableCol(2, 1);
 
     const std::pair<const char*, wxTextCtrl*> rows[] = {{"Experiment Name:", m_ExperimentNameText},
                                                         {"Test Subject ID:", m_TestSubjectIdText},
@@ -77,8 +85,10 @@ wxWindow* ExperimentInfoPane::CreatePane(wxWindow* parent)
         textGrid->Add(label(caption), 0, wxEXPAND | wxALIGN_CENTER_VERTICAL, 2);
         textGrid->Add(field, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL, 2);
     }
-    paneSizer->Add(textGrid, 0);
-    paneSizer->Add(coordinateGrid, 0);
+    // The texts take the pane's width.
+    textGrid->AddGrowableCol(1, 1);
+    paneSizer->Add(textGrid, 0, wxEXPAND);
+    paneSizer->Add(coordinateGrid, 0, wxEXPAND);
     paneSizer->Add(m_ExperimentNotesText, 1, wxEXPAND | wxALL, 0);
     panel->SetSizer(paneSizer);
     return panel;

@@ -90,7 +90,6 @@ bool ExperimentParameters::Save(ExperimentDatabase& database,
     write.Double("6230::StimWidth", values.stimWidth);
     write.Double("6230::StimInterval", values.stimIntervalMs);
     write.Double("6230::StimDelay", values.stimDelayMs);
-    write.Double("FSCV::StimDelay", values.sweepStimSweepDelay);
     write.Double("6230::StimMultiplier", values.stimMultiplier);
     return SavePaneValues(database, values) && write.Ok();
 }
@@ -99,6 +98,7 @@ bool ExperimentParameters::SavePaneValues(ExperimentDatabase& database,
                                           const ExperimentParameterValues& values)
 {
     Writer write(database.GetExtraParametersTable());
+    write.Double("FSCV::StimDelay", values.sweepStimSweepDelay);
     write.Bool("6230::StimUsed", values.stimUsed);
     write.Double("6230::StimStart", values.stimStart);
     write.Double("6230::StimEnd", values.stimEnd);
@@ -142,6 +142,9 @@ void ExperimentParameters::Load(ExperimentDatabase& database, ExperimentParamete
     if (low < high) {
         values.voltageLow = low;
         values.voltageHigh = high;
+        double unused = 0.0;
+        values.sweepVoltagesFound = table.GetValue("6230::Voltage_Low", &unused)
+                                 && table.GetValue("6230::Voltage_High", &unused);
     }
     ReadChecked(table, "6230::SweepPeriod", values.sweepPeriodMs, IsUsablePeriod);
 

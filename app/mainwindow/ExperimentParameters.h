@@ -21,6 +21,7 @@ struct ExperimentParameterValues
     double voltageLow = -0.4;     // V
     double voltageHigh = 1.1;     // V
     double sweepPeriodMs = 199.0; // whole ms + 10-us part x 0.01
+    bool sweepVoltagesFound = false;
     std::optional<double> gain;
     std::optional<uint8_t> cycles;
 
@@ -68,8 +69,9 @@ public:
     // experiment's row). Optional values not set are not written. False when a
     // write failed.
     static bool Save(ExperimentDatabase& database, const ExperimentParameterValues& values);
-    // Only what the window's panes and markers hold (the optional keys and the
-    // information record); the instrument's keys are left as they are.
+    // Only what the window's panes and markers hold (the optional keys, among them
+    // the sweep-stim-sweep stim delay, and the information record); the
+    // instrument's keys are left as they are.
     static bool SavePaneValues(ExperimentDatabase& database,
                                const ExperimentParameterValues& values);
     // Fills the fields found in the database (see above); the rest keep their values.

@@ -5,6 +5,8 @@
 #include "app/mainwindow/ExperimentInfoPane.h"
 #include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/SweepViews.h"
+#include "storage/database/ExperimentDatabase.h"
+#include "storage/database/ExperimentExtraParametersTable.h"
 
 ExperimentReviewHost::ExperimentReviewHost(SweepViews& views, InformationPane& information,
                                            ExperimentInfoPane& experimentInfo,
@@ -22,14 +24,25 @@ void ExperimentReviewHost::LoadExperimentParameters(ExperimentDatabase& database
 {
     ExperimentParameterValues values;
     ExperimentParameters::Load(database, values);
+    // The sweep's potentials as the instrument took them, over the data file's own.
+    if (values.sweepVoltagesFound)
+        m_Views.GetProcessor().SetVoltages(values.voltageLow, values.voltageHigh);
     ShowValues(values);
+    ApplyAcquisitionValues(values);
 }
 
 void ExperimentReviewHost::SaveExperimentParameters(ExperimentDatabase& database)
 {
     ExperimentParameterValues values;
     FillValues(values);
-    ExperimentParameters::SavePaneValues(database, values);
+    // A database that has no instrument keys yet (a text file's new one) gets the
+    // instrument's as well; a recording's keep what it was recorded with.
+    double slope = 0.0;
+    const bool recorded = database.GetExtraParametersTable().GetValue("6230::DesiredSlope", &slope);
+    if (!recorded && FillInstrumentValues(values))
+        ExperimentParameters::Save(database, values);
+    else
+        ExperimentParameters::SavePaneValues(database, values);
 }
 
 void ExperimentReviewHost::OnExperimentOpened(ExperimentDatabase* database,
@@ -47,9 +60,22 @@ bool ExperimentReviewHost::GetPrintSettings(bool* autoFit, double* heightMm, dou
     return m_ColourPrint.GetPrintSettings(autoFit, heightMm, widthMm);
 }
 
+void ExperimentReviewHost::CaptureViewState(SessionState& state)
+{
+    ReviewViewsHost::CaptureViewState(state);
+    m_Information.CaptureSession(state);
+}
+
+void ExperimentReviewHost::ApplyViewState(const SessionState& state, int itemsRead)
+{
+    ReviewViewsHost::ApplyViewState(state, itemsRead);
+    m_Information.ApplySession(state, itemsRead);
+}
+
 void ExperimentReviewHost::FillValues(ExperimentParameterValues& values) const
 {
     m_ExperimentInfo.FillValues(values);
+    FillAcquisitionValues(values);
     values.injectionUsed = m_Views.m_InjectBand.IsVisible();
     values.injectionStart = m_Information.GetInjectStart();
     values.injectionEnd = m_Information.GetInjectEnd();

@@ -28,11 +28,21 @@ public:
     void SaveExperimentParameters(ExperimentDatabase& database) override;
     void OnExperimentOpened(ExperimentDatabase* database, const rzHighTime& origin) override;
     bool GetPrintSettings(bool* autoFit, double* heightMm, double* widthMm) const override;
+    void CaptureViewState(SessionState& state) override;
+    void ApplyViewState(const SessionState& state, int itemsRead) override;
 
     // The window's part of the parameters (panes and markers) into the values.
     void FillValues(ExperimentParameterValues& values) const;
     // The values that were found shown in the panes and on the plots.
     void ShowValues(const ExperimentParameterValues& values);
+
+protected:
+    // The instrument's, the sweep-stim-sweep pane's and the pump pane's share, which
+    // the window that owns them supplies.
+    virtual void ApplyAcquisitionValues(const ExperimentParameterValues& /*values*/) {}
+    virtual void FillAcquisitionValues(ExperimentParameterValues& /*values*/) const {}
+    // The instrument's keys; false when there is no instrument to read.
+    virtual bool FillInstrumentValues(ExperimentParameterValues& /*values*/) const { return false; }
 
 private:
     SweepViews& m_Views;

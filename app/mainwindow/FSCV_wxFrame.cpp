@@ -16,6 +16,7 @@
 #include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/PaneLayout.h"
 #include "app/mainwindow/ReviewSide.h"
+#include "app/mainwindow/ReviewedParameters.h"
 #include "app/mainwindow/ReviewViewsHost.h"
 #include "app/mainwindow/SweepViews.h"
 #include "core/rzMutex.h"
@@ -68,12 +69,6 @@ std::vector<wxEventType> CommandEventTypes()
             wxEVT_SCROLL_THUMBTRACK,
             wxEVT_SCROLL_THUMBRELEASE,
             wxEVT_SCROLL_CHANGED};
-}
-
-// The worker moves the servo by the injection window the Information pane holds.
-void ShareInjectionWindow(const InformationPane& information, PeripheralsSide& peripherals)
-{
-    peripherals.SetInjectionWindow(information.GetInjectStart(), information.GetInjectEnd());
 }
 
 // "Mmm dd yyyy" and "hh:mm:ss" of this build.
@@ -175,10 +170,12 @@ public:
                     ExperimentInfoPane& experimentInfo, ColourPrintPanes& colourPrint,
                     AnnotationsSide& annotations,
                     const std::unique_ptr<AcquisitionSide>& acquisition,
-                    const std::unique_ptr<VideoPages>& video)
+                    const std::unique_ptr<VideoPages>& video,
+                    const std::unique_ptr<PeripheralsSide>& peripherals)
         : ExperimentReviewHost(views, information, experimentInfo, colourPrint, annotations),
           m_Acquisition(acquisition),
-          m_Video(video)
+          m_Video(video),
+          m_Peripherals(peripherals)
     {}
     bool IsRecording() const override { return m_Acquisition && m_Acquisition->IsRecording(); }
     void DisconnectInstrument() override
@@ -210,18 +207,33 @@ public:
         if (m_Video)
             m_Video->SelectCamera(index);
     }
-    void LoadExperimentParameters(ExperimentDatabase& database) override
+
+protected:
+    void ApplyAcquisitionValues(const ExperimentParameterValues& values) override
     {
-        ExperimentReviewHost::LoadExperimentParameters(database);
-        if (m_ParametersShown)
-            m_ParametersShown();
+        if (m_Acquisition)
+            ReviewedParameters::ApplyToAcquisition(values, *m_Acquisition);
+        if (m_Peripherals)
+            ReviewedParameters::ApplyToPump(values, *m_Peripherals);
     }
-    void SetParametersShown(std::function<void()> shown) { m_ParametersShown = std::move(shown); }
+    void FillAcquisitionValues(ExperimentParameterValues& values) const override
+    {
+        if (m_Acquisition)
+            ReviewedParameters::FillFromAcquisition(values, *m_Acquisition);
+        if (m_Peripherals)
+            ReviewedParameters::FillFromPump(values, *m_Peripherals);
+    }
+    bool FillInstrumentValues(ExperimentParameterValues& values) const override
+    {
+        if (m_Acquisition)
+            ReviewedParameters::FillFromInstrument(values, m_Acquisition->GetInstrument());
+        return bool(m_Acquisition);
+    }
 
 private:
     const std::unique_ptr<AcquisitionSide>& m_Acquisition;
     const std::unique_ptr<VideoPages>& m_Video;
-    std::function<void()> m_ParametersShown;
+    const std::unique_ptr<PeripheralsSide>& m_Peripherals;
 };
 
 } // namespace
@@ -254,10 +266,8 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     CreateExperimentPanes();
     auto reviewHost = std::make_unique<FrameReviewHost>(*m_Views, *m_Information, *m_ExperimentInfo,
                                                         *m_ColourPrint, *m_Annotations,
-                                                        m_Acquisition, m_VideoPages);
+                                                        m_Acquisition, m_VideoPages, m_Peripherals);
     ExperimentReviewHost* experimentHost = reviewHost.get();
-    reviewHost->SetParametersShown(
-        [this] { ShareInjectionWindow(*m_Information, *m_Peripherals); });
     m_ReviewHost = std::move(reviewHost);
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
     experimentHost->SetReview(m_Review.get());
@@ -364,7 +374,10 @@ void FSCV_wxFrame::CreatePeripherals()
     m_Peripherals = std::make_unique<PeripheralsSide>(std::move(hooks));
     m_VideoPages = std::make_unique<VideoPages>();
     // The servo follows the injection window of the plots while the sweeps come in.
-    m_Acquisition->SetSweepServo([this](int slot) { m_Peripherals->MoveServoForSweep(slot); });
+    m_Acquisition->SetSweepServo([this](int slot) {
+        m_Peripherals->MoveServoForSweep(slot, m_Information->GetInjectStart(),
+                                         m_Information->GetInjectEnd());
+    });
     // Video is recorded beside a recording when "Capture Video" is chosen.
     RecordingSide::VideoRecorder video;
     video.isChosen = [this] { return m_VideoPages && m_VideoPages->IsCaptureVideoChosen(); };
@@ -560,8 +573,6 @@ void FSCV_wxFrame::OnCommandEvent(wxCommandEvent& event)
 {
     if (!m_Dispatcher.Dispatch(event))
         event.Skip();
-    else if (event.GetId() == ID_InjectStartLine || event.GetId() == ID_InjectEndLine)
-        ShareInjectionWindow(*m_Information, *m_Peripherals);
 }
 
 void FSCV_wxFrame::OnUpdateCommandUI(wxUpdateUIEvent& event)
@@ -602,8 +613,7 @@ void FSCV_wxFrame::LoadFrameSettings()
                                      m_Review->GetPrintWidth());
     m_Acquisition->LoadSettings(m_Settings);
     m_Peripherals->LoadSettings(m_Settings);
-    m_Information->ShowInjection(m_Settings.injectStart, m_Settings.injectEnd);
-    ShareInjectionWindow(*m_Information, *m_Peripherals);
+    m_Information->LoadSettings(m_Settings);
 }
 
 void FSCV_wxFrame::SaveFrameSettings()
@@ -614,8 +624,7 @@ void FSCV_wxFrame::SaveFrameSettings()
     m_Views->SaveSettings(m_Settings);
     m_Review->SaveSettings(m_Settings);
     m_Peripherals->SaveSettings(m_Settings);
-    m_Settings.injectStart = m_Information->GetInjectStart();
-    m_Settings.injectEnd = m_Information->GetInjectEnd();
+    m_Information->SaveSettings(m_Settings);
     if (!m_NormalRect.IsEmpty())
         m_Settings.windowRect = m_NormalRect;
     FrameSettings::Save(m_Preferences, m_Settings);

@@ -2,11 +2,14 @@
 
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/FrameSettings.h"
+#include "app/mainwindow/SessionFile.h"
 #include "app/mainwindow/SweepViewMath.h"
 #include "app/mainwindow/SweepViews.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -52,7 +55,13 @@ wxSpinCtrl* MakeSpin(wxWindow* parent, int id, int value)
 
 } // namespace
 
-InformationPane::InformationPane(SweepViews& views) : m_Views(views) {}
+InformationPane::InformationPane(SweepViews& views)
+    : m_Views(views),
+      m_BackgroundStart(views.GetBackgroundStart()),
+      m_BackgroundEnd(views.GetBackgroundEnd()),
+      m_InjectStart(int(views.m_InjectStartLine.position.x)),
+      m_InjectEnd(int(views.m_InjectEndLine.position.x))
+{}
 
 wxString InformationPane::Distance(double a, double b)
 {
@@ -67,37 +76,55 @@ double InformationPane::Fold(double unfolded, double turnVoltage)
 wxWindow* InformationPane::CreatePane(wxWindow* parent)
 {
     if (m_InformationPanel == nullptr) {
-        m_InformationPanel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                         wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+        // GTK's spins need more room than the pane's best size: the rows scroll.
+        auto* panel =
+            new wxScrolled<wxPanel>(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxTAB_TRAVERSAL | wxNO_BORDER | wxVSCROLL | wxHSCROLL, "panel");
+        m_InformationPanel = panel;
         CreateControls();
+        panel->SetScrollRate(10, 10);
     }
     return m_InformationPanel;
 }
 
+// The start values are where the views put their markers, so that the pane and
+// the plots agree before the first edit.
 void InformationPane::CreateControls()
 {
     wxPanel* panel = m_InformationPanel;
     auto* grid = new wxFlexGridSizer(2, 0, 0);
-    m_VoltageLineSpin = MakeFloatSpin(panel, ID_VoltageLineSpin, -5, 5, 0.01, 0.6);
-    m_TimeLineSpin = MakeSpin(panel, ID_TimeLineSpin, 15);
-    m_BackgroundStartSpin = MakeSpin(panel, ID_BackgroundStartSpin, 5);
-    m_BackgroundEndSpin = MakeSpin(panel, ID_BackgroundEndSpin, 10);
-    m_VoltammogramX1Spin = MakeFloatSpin(panel, ID_VoltammogramX1Spin, -5, 5, 0.01, 0);
-    m_VoltammogramX2Spin = MakeFloatSpin(panel, ID_VoltammogramX2Spin, -5, 5, 0.01, 0.4);
-    m_VoltammogramY1Spin = MakeFloatSpin(panel, ID_VoltammogramY1Spin, -5000, 5000, 0.1, 0);
-    m_VoltammogramY2Spin = MakeFloatSpin(panel, ID_VoltammogramY2Spin, -5000, 5000, 0.1, 5);
+    const SweepViews& views = m_Views;
+    const auto x = [](const kglConstantLine& line) { return double(line.position.x); };
+    const auto y = [](const kglConstantLine& line) { return double(line.position.y); };
+    m_VoltageLinePos = y(views.m_VoltageLine);
+    m_VoltageLineSpin = MakeFloatSpin(panel, ID_VoltageLineSpin, -5, 5, 0.01, m_VoltageLinePos);
+    m_TimeLineSpin = MakeSpin(panel, ID_TimeLineSpin, views.GetCurrentIndex());
+    m_BackgroundStartSpin = MakeSpin(panel, ID_BackgroundStartSpin, m_BackgroundStart);
+    m_BackgroundEndSpin = MakeSpin(panel, ID_BackgroundEndSpin, m_BackgroundEnd);
+    m_VoltammogramX1Spin =
+        MakeFloatSpin(panel, ID_VoltammogramX1Spin, -5, 5, 0.01, x(views.m_CursorX1Line));
+    m_VoltammogramX2Spin =
+        MakeFloatSpin(panel, ID_VoltammogramX2Spin, -5, 5, 0.01, x(views.m_CursorX2Line));
+    m_VoltammogramY1Spin =
+        MakeFloatSpin(panel, ID_VoltammogramY1Spin, -5000, 5000, 0.1, y(views.m_CursorY1Line));
+    m_VoltammogramY2Spin =
+        MakeFloatSpin(panel, ID_VoltammogramY2Spin, -5000, 5000, 0.1, y(views.m_CursorY2Line));
     const auto text = [panel](const wxString& label) {
         return new wxStaticText(panel, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
                                 "staticText");
     };
-    m_VoltammogramDXText = text("0.4");
-    m_VoltammogramDYText = text("5");
-    m_TimeI1Spin = MakeFloatSpin(panel, ID_TimeI1Spin, -5000, 5000, 0.01, 0);
-    m_TimeI2Spin = MakeFloatSpin(panel, ID_TimeI2Spin, -5000, 5000, 0.01, 5);
-    m_TimeT1Spin = MakeFloatSpin(panel, ID_TimeT1Spin, 0, 250, 0.1, 1);
-    m_TimeT2Spin = MakeFloatSpin(panel, ID_TimeT2Spin, 0, 250, 0.1, 2);
-    m_TimeDIText = text("5");
-    m_TimeDTText = text("1");
+    // Until the first change a read-out has no trailing zeros.
+    const auto startDistance = [](wxFloatSpinCtrl* a, wxFloatSpinCtrl* b) {
+        return wxString::Format("%g", std::fabs(b->GetValue() - a->GetValue()));
+    };
+    m_VoltammogramDXText = text(startDistance(m_VoltammogramX1Spin, m_VoltammogramX2Spin));
+    m_VoltammogramDYText = text(startDistance(m_VoltammogramY1Spin, m_VoltammogramY2Spin));
+    m_TimeI1Spin = MakeFloatSpin(panel, ID_TimeI1Spin, -5000, 5000, 0.01, y(views.m_CursorI1Line));
+    m_TimeI2Spin = MakeFloatSpin(panel, ID_TimeI2Spin, -5000, 5000, 0.01, y(views.m_CursorI2Line));
+    m_TimeT1Spin = MakeFloatSpin(panel, ID_TimeT1Spin, 0, 250, 0.1, x(views.m_CursorT1Line));
+    m_TimeT2Spin = MakeFloatSpin(panel, ID_TimeT2Spin, 0, 250, 0.1, x(views.m_CursorT2Line));
+    m_TimeDIText = text(startDistance(m_TimeI1Spin, m_TimeI2Spin));
+    m_TimeDTText = text(startDistance(m_TimeT1Spin, m_TimeT2Spin));
 
     const std::pair<const char*, wxWindow*> rows[] = {
         {"Voltage Line (Red):", m_VoltageLineSpin},
@@ -156,6 +183,12 @@ void InformationPane::RegisterCommands(CommandDispatcher& dispatcher)
     route(ID_CursorI2Line, &InformationPane::OnCursorIMoved);
     route(ID_CursorT1Line, &InformationPane::OnCursorTMoved);
     route(ID_CursorT2Line, &InformationPane::OnCursorTMoved);
+    // The colour plot's view changed: redrawn with it. The other plots' own
+    // change events need nothing here.
+    dispatcher.Route(ID_ColorPlotView,
+                     [this](wxCommandEvent&) { RefreshPlot(SweepViewHost::kColourCanvas); });
+    for (int id : {int(ID_IntensityPlot), int(ID_UnusedValueChange), int(ID_VoltammogramGLPlot)})
+        dispatcher.Route(id, [](wxCommandEvent&) {});
 }
 
 void InformationPane::SetSweepCount(int ringSize)
@@ -184,10 +217,7 @@ double InformationPane::SlotSeconds(int slot) const
 
 int InformationPane::SlotAtSeconds(double seconds) const
 {
-    const SweepRing& ring = m_Views.GetProcessor().GetRing();
-    if (ring.GetSize() == 0 || !std::isfinite(seconds))
-        return 0;
-    return ring.FindSlotAtSeconds(seconds);
+    return SweepViewMath::SlotAtMarker(m_Views.GetProcessor().GetRing(), seconds);
 }
 
 void InformationPane::PlaceBackground(double startSeconds, double endSeconds)
@@ -400,6 +430,18 @@ void InformationPane::OnCursorTMoved()
                      m_Views.m_CursorTLabel, true, SweepViewHost::kTimePlot});
 }
 
+void InformationPane::LoadSettings(const FrameSettingsValues& values)
+{
+    ShowInjection(std::min(values.injectStart, values.injectEnd),
+                  std::max(values.injectStart, values.injectEnd));
+}
+
+void InformationPane::SaveSettings(FrameSettingsValues& values) const
+{
+    values.injectStart = m_InjectStart.load();
+    values.injectEnd = m_InjectEnd.load();
+}
+
 void InformationPane::ShowInjection(int start, int end)
 {
     m_InjectStart = start;
@@ -409,4 +451,52 @@ void InformationPane::ShowInjection(int start, int end)
     m_Views.m_InjectBand.from = start;
     m_Views.m_InjectBand.to = end;
     RefreshPlot(SweepViewHost::kTimePlot);
+}
+
+void InformationPane::CaptureSession(SessionState& state) const
+{
+    state.backgroundStart = m_BackgroundStart;
+    state.backgroundEnd = m_BackgroundEnd;
+    state.backgroundStartMarker = float(m_BackgroundStart);
+    state.backgroundEndMarker = float(m_BackgroundEnd);
+}
+
+void InformationPane::ApplySession(const SessionState& state, int itemsRead)
+{
+    if (m_InformationPanel == nullptr)
+        return;
+    const auto has = [itemsRead](int item) { return itemsRead >= item; };
+    const auto markerSlot = [this](float marker) {
+        return ClampSlot(std::isfinite(marker) ? int(std::clamp(marker, -1e9f, 1e9f)) : 0);
+    };
+    {
+        rzMutexLocker lock(m_Views.GetProcessor().GetLock());
+        if (has(8)) {
+            m_BackgroundStart = ClampSlot(state.backgroundStart);
+            m_BackgroundEnd = ClampSlot(state.backgroundEnd);
+        }
+        if (has(13)) {
+            m_BackgroundStartSpin->SetValue(markerSlot(state.backgroundStartMarker));
+            m_BackgroundEndSpin->SetValue(markerSlot(state.backgroundEndMarker));
+            const double start = state.backgroundStartLine;
+            const double end = state.backgroundEndLine;
+            if (std::isfinite(start) && std::isfinite(end))
+                PlaceBackground(start, end);
+        }
+        if (has(20))
+            m_TimeLineSpin->SetValue(ClampSlot(state.currentIndex));
+    }
+    if (has(18) && std::isfinite(state.voltageLine)) {
+        m_VoltageLinePos = state.voltageLine;
+        m_VoltageLineSpin->SetValue(m_VoltageLinePos);
+    }
+    // The pairs' lines are in place: spins, bands, read-outs and labels follow them.
+    if (has(22))
+        OnCursorYMoved();
+    if (has(23))
+        OnCursorXMoved();
+    if (has(25))
+        OnCursorTMoved();
+    if (has(26))
+        OnCursorIMoved();
 }

@@ -4,11 +4,17 @@
 // keep the spins, the markers on the plots and the stored values in step,
 // whether a value was typed or a line was dragged.
 //
-// GUI thread only. The sweep-index spins address the ring's slots 0 .. n - 1.
+// GUI thread only, but for the injection window's getters, which the servo
+// reads on the worker thread. The sweep-index spins address the ring's slots
+// 0 .. n - 1.
 
 #include <wx/string.h>
 
+#include <atomic>
+
 class CommandDispatcher;
+struct FrameSettingsValues;
+struct SessionState;
 class SweepViews;
 class kglConstantLine;
 class kglMovableConstantLine;
@@ -58,11 +64,21 @@ public:
     int GetBackgroundStart() const { return m_BackgroundStart; }
     int GetBackgroundEnd() const { return m_BackgroundEnd; }
     double GetVoltageLinePos() const { return m_VoltageLinePos; }
-    int GetInjectStart() const { return m_InjectStart; }
-    int GetInjectEnd() const { return m_InjectEnd; }
+    int GetInjectStart() const { return m_InjectStart.load(); }
+    int GetInjectEnd() const { return m_InjectEnd.load(); }
 
     // The injection window of a reviewed experiment (whole seconds).
     void ShowInjection(int start, int end);
+    // The saved injection window (the preferences' start and end times).
+    void LoadSettings(const FrameSettingsValues& values);
+    void SaveSettings(FrameSettingsValues& values) const;
+
+    // A session's background selection (items 7, 8, 10, 12), into the state.
+    void CaptureSession(SessionState& state) const;
+    // A session's items as far as they were read, once its lines are placed: the
+    // background selection, the voltage, the time line's slot and the four cursor
+    // pairs with their read-outs. Slots are clamped to the ring.
+    void ApplySession(const SessionState& state, int itemsRead);
 
     // Typed into a spin (ids 196-199, 179-182, 187-190).
     void OnTimeLineSpin();
@@ -107,11 +123,11 @@ private:
     void RefreshPlot(unsigned target);
 
     SweepViews& m_Views;
-    int m_BackgroundStart = 5;
-    int m_BackgroundEnd = 10;
+    int m_BackgroundStart;
+    int m_BackgroundEnd;
     double m_VoltageLinePos = 0.6;
-    int m_InjectStart = 30;
-    int m_InjectEnd = 40;
+    std::atomic<int> m_InjectStart;
+    std::atomic<int> m_InjectEnd;
 
     wxPanel* m_InformationPanel = nullptr;
     wxFloatSpinCtrl* m_VoltageLineSpin = nullptr;

@@ -729,17 +729,6 @@ uint16_t PeripheralsSide::MoveServoForSweep(int slot, int injectFirst, int injec
     return target;
 }
 
-uint16_t PeripheralsSide::MoveServoForSweep(int slot)
-{
-    return MoveServoForSweep(slot, m_InjectFirst.load(), m_InjectLast.load());
-}
-
-void PeripheralsSide::SetInjectionWindow(int first, int last)
-{
-    m_InjectFirst = first;
-    m_InjectLast = last;
-}
-
 // ---- stimulus controller ----
 
 void PeripheralsSide::ConnectStimController()

@@ -144,10 +144,6 @@ public:
     // slot lies inside the injection window [injectFirst, injectLast], else the buffer
     // position; the slider follows on the GUI thread. Gives the target.
     uint16_t MoveServoForSweep(int slot, int injectFirst, int injectLast);
-    // The same over the window's injection window as last given (GUI thread), 30 .. 40
-    // until then.
-    uint16_t MoveServoForSweep(int slot);
-    void SetInjectionWindow(int first, int last);
 
     // Stimulus controller.
     void ConnectStimController();
@@ -234,8 +230,6 @@ private:
     std::atomic<uint16_t> m_BufferPosition{1000};
     std::atomic<uint16_t> m_InjectPosition{1000};
     std::atomic<int> m_PendingSliderTarget{-1}; // the worker's latest move, not yet shown
-    std::atomic<int> m_InjectFirst{30};
-    std::atomic<int> m_InjectLast{40};
 
     StimController_6230 m_StimController;
     IOConnection* m_StimControllerConnection = nullptr; // owned by the controller

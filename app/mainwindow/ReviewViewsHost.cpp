@@ -117,8 +117,9 @@ bool ReviewViewsHost::ResizeRing(int slots)
 
 bool ReviewViewsHost::GetBackgroundMarkers(double* start, double* end) const
 {
-    *start = m_Views.GetBackgroundStart();
-    *end = m_Views.GetBackgroundEnd();
+    const SweepViews::BackgroundSlots slots = m_Views.GetBackgroundMarkerSlots();
+    *start = slots.start;
+    *end = slots.end;
     return true;
 }
 

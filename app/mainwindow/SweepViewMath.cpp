@@ -72,4 +72,13 @@ ComplexArray ApplyMedianFilter(const ComplexArray& input, int width)
     return input.MedianFilter(clamped);
 }
 
+int SlotAtMarker(const SweepRing& ring, double seconds)
+{
+    if (ring.GetSize() == 0 || !std::isfinite(seconds))
+        return 0;
+    // Well below a float's rounding of any time in a ring, far below a sweep period.
+    const double tolerance = std::max(1e-9, std::fabs(seconds) * 1e-6);
+    return ring.FindSlotAtSeconds(seconds + tolerance);
+}
+
 } // namespace SweepViewMath

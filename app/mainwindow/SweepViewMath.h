@@ -8,6 +8,7 @@
 #include "core/ComplexArray.h"
 #include "core/DataStores.h"
 #include "plotting/plot2d/PlotViewport.h"
+#include "voltammetry/SweepRing.h"
 
 #include <wx/colour.h>
 
@@ -28,6 +29,12 @@ struct IndexRange
     int last;
 };
 IndexRange SweepIndexRange(int ringSize);
+
+// The ring slot a time marker stands at (seconds from slot 0's capture time):
+// the last slot not later than it. A marker keeps its position as a float, so
+// one placed at a slot's time may lie a rounding step before it and still
+// names that slot. 0 for an empty ring or a position that is not a number.
+int SlotAtMarker(const SweepRing& ring, double seconds);
 
 // The 3-D page's mode combo: 0 "Points", 1 "Lines", 2 "Surface" (quads);
 // anything else keeps points.

@@ -493,6 +493,14 @@ void SweepViews::ShowMedianFilterState()
     }
 }
 
+SweepViews::BackgroundSlots SweepViews::GetBackgroundMarkerSlots()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    const SweepRing& ring = m_Processor.GetRing();
+    return {SweepViewMath::SlotAtMarker(ring, m_BackgroundStartLine.GetValue()),
+            SweepViewMath::SlotAtMarker(ring, m_BackgroundEndLine.GetValue())};
+}
+
 void SweepViews::RunPlotterTool(DefaultPlotter* plotter, int toolId)
 {
     if (plotter != nullptr)
@@ -507,8 +515,8 @@ void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
         ReprocessWithRescale();
     });
     dispatcher.Route(ID_SetBackground, [this](wxCommandEvent&) {
-        m_Processor.SetBackgroundFromSelection(m_BackgroundStartLine.GetValue(),
-                                               m_BackgroundEndLine.GetValue());
+        const BackgroundSlots slots = GetBackgroundMarkerSlots();
+        m_Processor.SetBackgroundFromSelection(slots.start, slots.end);
         ReprocessWithRescale();
     });
     dispatcher.Route(ID_MedianFilter, [this](wxCommandEvent&) {

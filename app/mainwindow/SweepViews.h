@@ -144,6 +144,13 @@ public:
     void SetCurrentIndex(int index);
     int GetBackgroundStart() const { return m_BackgroundStart; }
     int GetBackgroundEnd() const { return m_BackgroundEnd; }
+    // The slots the background marker lines stand at (their positions are times).
+    struct BackgroundSlots
+    {
+        int start;
+        int end;
+    };
+    BackgroundSlots GetBackgroundMarkerSlots();
 
     // --- Views (null before CreatePlotsNotebookPane) ----------------------------------
     wxPanel* GetPlotsNotebookPanel() const { return m_PlotsNotebookPanel; }

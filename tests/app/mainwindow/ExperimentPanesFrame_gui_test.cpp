@@ -5,6 +5,7 @@
 
 #include "app/ApplicationStartup.h"
 #include "app/LogFile.h"
+#include "app/mainwindow/AcquisitionSide.h"
 #include "app/mainwindow/AnnotationsSide.h"
 #include "app/mainwindow/ColourPrintPanes.h"
 #include "app/mainwindow/CommandIds.h"
@@ -14,6 +15,7 @@
 #include "app/mainwindow/FSCV_wxFrame.h"
 #include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/PaneLayout.h"
+#include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
 #include "storage/database/ExperimentDatabase.h"
@@ -21,10 +23,16 @@
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WxTestSupport.h"
+#include "voltammetry/SweepStimSweepControlPanel.h"
+#include "voltammetry/k6230.h"
+#include "voltammetry/k6230_ControlPanel.h"
+#include "voltammetry/k6230_StimControlPanel.h"
+#include "voltammetry/k6230_SweepControlPanel.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <gtest/gtest.h>
 #include <wx/aui/aui.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -95,7 +103,8 @@ TEST_F(ExperimentPanesInFrame, PanesHoldTheirContentAndCommandsAreRouted)
     wxCommandEvent event(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, x2->GetId());
     event.SetEventObject(x2);
     x2->GetEventHandler()->ProcessEvent(event);
-    EXPECT_EQ(m_Frame->GetInformation().GetVoltammogramDXText()->GetLabel(), "1.100");
+    // X1 starts at 0.4.
+    EXPECT_EQ(m_Frame->GetInformation().GetVoltammogramDXText()->GetLabel(), "0.700");
     EXPECT_FLOAT_EQ(m_Frame->GetViews().m_CursorX2Line.position.x, 1.1f);
 }
 
@@ -141,4 +150,177 @@ TEST_F(ExperimentPanesInFrame, AReviewedExperimentsParametersComeBackIntoThePane
     double width = 0.0;
     EXPECT_TRUE(host.GetPrintSettings(&autoFit, &height, &width));
     EXPECT_TRUE(autoFit);
+}
+
+TEST_F(ExperimentPanesInFrame, AReviewedExperimentsSettingsReachTheInstrumentAndItsPanes)
+{
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Create(wxString::FromUTF8(m_Home.File("settings.db3"))));
+    ExperimentParameterValues stored;
+    stored.desiredSlope = 300.0;
+    stored.voltageLow = -0.5;
+    stored.voltageHigh = 1.2;
+    stored.sweepPeriodMs = 120.5;
+    stored.gain = 50.0;
+    stored.cycles = 7;
+    stored.stimWidth = 0.004;
+    stored.stimIntervalMs = 20.5;
+    stored.stimDelayMs = 12.3;
+    stored.stimMultiplier = 3.6;
+    stored.sweepStimSweepDelay = 30.0;
+    stored.sweep1Cycles = 11;
+    stored.stimCycles = 22;
+    stored.sweep2Cycles = 900; // more than the pane takes
+    stored.pumpUsed = true;
+    stored.pumpVolume = 1.5;
+    stored.pumpRate = 2.5;
+    ASSERT_TRUE(ExperimentParameters::Save(database, stored));
+
+    ReviewSideHost& host = m_Frame->GetReviewHost();
+    host.LoadExperimentParameters(database);
+
+    AcquisitionSide& acquisition = m_Frame->GetAcquisition();
+    k6230& instrument = acquisition.GetInstrument();
+    const k6230SweepSettings sweep = instrument.GetSweepSettings();
+    EXPECT_DOUBLE_EQ(sweep.desired_slope, 300.0);
+    EXPECT_DOUBLE_EQ(sweep.low_voltage, -0.5);
+    EXPECT_DOUBLE_EQ(sweep.high_voltage, 1.2);
+    EXPECT_EQ(sweep.sweep_trigger, 120);
+    EXPECT_EQ(sweep.sweep_trigger_10us, 50);
+    EXPECT_DOUBLE_EQ(instrument.GetGainValue(), 50.0);
+    EXPECT_EQ(instrument.GetCycleCount(), 7);
+    const k6230StimSettings stim = instrument.GetStimSettings();
+    EXPECT_EQ(stim.interval, 20);
+    EXPECT_EQ(stim.interval_10us, 50);
+    EXPECT_EQ(stim.trigger, 12);
+    EXPECT_EQ(stim.trigger_10us, 30);
+    EXPECT_NEAR(stim.achieved_width, 0.004, 1e-5);
+
+    // What a following run reads: the panels' fields.
+    k6230_ControlPanel* control = acquisition.GetControlPanel();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->m_CycleSpin->GetValue(), 7);
+    EXPECT_DOUBLE_EQ(control->m_GainValueField->GetValue(), 50.0);
+    EXPECT_DOUBLE_EQ(control->m_SweepPanel->m_SlopeField->GetValue(), 300.0);
+    EXPECT_DOUBLE_EQ(control->m_SweepPanel->m_LowField->GetValue(), -0.5);
+    EXPECT_DOUBLE_EQ(control->m_SweepPanel->m_HighField->GetValue(), 1.2);
+    EXPECT_NEAR(control->m_SweepPanel->m_PeriodField->GetValue(), 120.5, 1e-9);
+    EXPECT_NEAR(control->m_StimPanel->m_PeriodField->GetValue(), 20.5, 1e-9);
+    EXPECT_NEAR(control->m_StimPanel->m_MultiplierField->GetValue(), 3.6, 1e-9);
+    SweepStimSweepControlPanel* sweepStimSweep = acquisition.GetSweepStimSweepPanel();
+    ASSERT_NE(sweepStimSweep, nullptr);
+    const SweepStimSweepCounts counts = sweepStimSweep->GetCounts();
+    EXPECT_EQ(counts.sweep1, 11);
+    EXPECT_EQ(counts.stim, 22);
+    EXPECT_EQ(counts.sweep2, SweepStimSweepCounts::kMax);
+    EXPECT_NEAR(sweepStimSweep->GetStimPanel().GetShownStartDelay(), 30.0, 1e-9);
+    EXPECT_NEAR(sweepStimSweep->GetStimPanel().m_MultiplierField->GetValue(), 3.6, 1e-9);
+    PeripheralsSide& peripherals = m_Frame->GetPeripherals();
+    EXPECT_TRUE(peripherals.IsPumpWithSweeps());
+    EXPECT_DOUBLE_EQ(peripherals.GetPumpVolume(), 1.5);
+    EXPECT_DOUBLE_EQ(peripherals.GetPumpRate(), 2.5);
+
+    // Written back from the panes when the experiment closes.
+    peripherals.SetPumpRate(4.0);
+    host.SaveExperimentParameters(database);
+    ExperimentParameterValues reread;
+    ExperimentParameters::Load(database, reread);
+    EXPECT_EQ(reread.pumpRate, 4.0);
+    EXPECT_EQ(reread.pumpUsed, true);
+    EXPECT_EQ(reread.sweep2Cycles, uint32_t(SweepStimSweepCounts::kMax));
+    EXPECT_EQ(reread.sweepStimSweepDelay, 30.0);
+    // The recording's own instrument keys are left as they were recorded.
+    EXPECT_DOUBLE_EQ(reread.desiredSlope, 300.0);
+
+    // A text file's new database takes the instrument's keys as well.
+    ExperimentDatabase text;
+    ASSERT_TRUE(text.Create(wxString::FromUTF8(m_Home.File("ring.tsv.db3"))));
+    host.SaveExperimentParameters(text);
+    ExperimentParameterValues copied;
+    ExperimentParameters::Load(text, copied);
+    EXPECT_TRUE(copied.sweepVoltagesFound);
+    EXPECT_DOUBLE_EQ(copied.desiredSlope, 300.0);
+    EXPECT_DOUBLE_EQ(copied.voltageLow, -0.5);
+    EXPECT_NEAR(copied.sweepPeriodMs, 120.5, 1e-9);
+    EXPECT_EQ(copied.gain, 50.0);
+    EXPECT_EQ(copied.cycles, uint8_t(7));
+    EXPECT_NEAR(copied.stimIntervalMs, 20.5, 1e-9);
+    EXPECT_NEAR(copied.stimDelayMs, 12.3, 1e-9);
+    EXPECT_NEAR(copied.stimMultiplier, 3.6, 0.01);
+    EXPECT_EQ(copied.pumpRate, 4.0);
+}
+
+namespace {
+
+void TypeSpin(wxSpinCtrl* spin, int value)
+{
+    spin->SetValue(value);
+    wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
+    event.SetEventObject(spin);
+    event.SetPosition(value);
+    spin->GetEventHandler()->ProcessEvent(event);
+}
+
+void TypeFloat(wxFloatSpinCtrl* spin, double value)
+{
+    spin->GetTextCtrl()->ChangeValue(wxString::Format("%g", value));
+    wxCommandEvent event(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, spin->GetId());
+    event.SetEventObject(spin);
+    spin->GetEventHandler()->ProcessEvent(event);
+}
+
+} // namespace
+
+TEST_F(ExperimentPanesInFrame, ASessionBringsBackTheCursorsAndTheBackgroundSelection)
+{
+    SweepViews& views = m_Frame->GetViews();
+    SweepProcessor& processor = views.GetProcessor();
+    processor.SetSweepPeriod(0.1);
+    processor.UpdateSweepTimes(rzHighTime::FromSeconds(1.6e9));
+    InformationPane& pane = m_Frame->GetInformation();
+
+    // What the user set, then saved.
+    TypeSpin(pane.GetBackgroundStartSpin(), 3);
+    TypeSpin(pane.GetBackgroundEndSpin(), 7);
+    TypeFloat(pane.GetVoltageLineSpin(), 0.35);
+    const std::pair<wxFloatSpinCtrl*, double> typed[] = {
+        {pane.GetVoltammogramX1Spin(), 0.1},  {pane.GetVoltammogramX2Spin(), 0.75},
+        {pane.GetVoltammogramY1Spin(), -2.0}, {pane.GetVoltammogramY2Spin(), 3.5},
+        {pane.GetTimeI1Spin(), 1.0},          {pane.GetTimeI2Spin(), 4.25},
+        {pane.GetTimeT1Spin(), 0.5},          {pane.GetTimeT2Spin(), 3.0}};
+    for (const auto& [spin, value] : typed)
+        TypeFloat(spin, value);
+    const std::string session = m_Home.File("cursors.fscv_session");
+    ASSERT_TRUE(m_Frame->GetReview().SaveSession(session));
+
+    // Everything moved elsewhere, then the session loaded.
+    TypeSpin(pane.GetBackgroundStartSpin(), 20);
+    TypeSpin(pane.GetBackgroundEndSpin(), 30);
+    TypeFloat(pane.GetVoltageLineSpin(), 0.9);
+    for (const auto& [spin, value] : typed)
+        TypeFloat(spin, value + 10.0);
+    ASSERT_TRUE(m_Frame->GetReview().LoadSession(session));
+
+    EXPECT_EQ(pane.GetBackgroundStart(), 3);
+    EXPECT_EQ(pane.GetBackgroundEnd(), 7);
+    EXPECT_EQ(pane.GetBackgroundStartSpin()->GetValue(), 3);
+    EXPECT_EQ(pane.GetBackgroundEndSpin()->GetValue(), 7);
+    EXPECT_NEAR(views.m_BackgroundBand.from, 0.3, 1e-6);
+    EXPECT_NEAR(views.m_BackgroundBand.to, 0.7, 1e-6);
+    EXPECT_NEAR(pane.GetVoltageLineSpin()->GetValue(), 0.35, 1e-9);
+    for (const auto& [spin, value] : typed)
+        EXPECT_NEAR(spin->GetValue(), value, 1e-6) << spin->GetId();
+    EXPECT_EQ(pane.GetVoltammogramDXText()->GetLabel(), "0.650");
+    EXPECT_EQ(pane.GetVoltammogramDYText()->GetLabel(), "5.500");
+    EXPECT_EQ(pane.GetTimeDIText()->GetLabel(), "3.250");
+    EXPECT_EQ(pane.GetTimeDTText()->GetLabel(), "2.500");
+    EXPECT_EQ(views.m_CursorTLabel.GetText(), "2.500");
+    EXPECT_NEAR(views.m_CursorIBand.from, 1.0, 1e-6);
+    EXPECT_NEAR(views.m_CursorIBand.to, 4.25, 1e-6);
+
+    // The lines' own change events, delivered later, agree with what was restored.
+    fscv::test::PumpEvents();
+    EXPECT_EQ(pane.GetBackgroundStartSpin()->GetValue(), 3);
+    EXPECT_EQ(pane.GetBackgroundEndSpin()->GetValue(), 7);
+    EXPECT_EQ(pane.GetTimeDTText()->GetLabel(), "2.500");
 }

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/FrameSettings.h"
 #include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/SweepViews.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
@@ -18,7 +19,9 @@
 #include <wx/dcscreen.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -150,13 +153,40 @@ TEST(InformationPaneRules, DistanceIsAbsoluteAndFoldMirrorsTheFallingHalf)
     EXPECT_DOUBLE_EQ(InformationPane::Fold(0.6, 1.4), 0.6);
 }
 
-TEST_F(InformationPaneWindow, StartsWithTheDocumentedValues)
+TEST_F(InformationPaneWindow, StartsWhereTheViewsPutTheirMarkers)
 {
+    // Each spin against the marker it moves, before anything is edited.
+    const struct
+    {
+        const char* name;
+        double spin;
+        double marker;
+    } pairs[] = {
+        {"voltage", m_Pane->GetVoltageLineSpin()->GetValue(), m_Views->m_VoltageLine.position.y},
+        {"time line", double(m_Pane->GetTimeLineSpin()->GetValue()),
+         m_Views->m_TimeLine.position.x},
+        {"background start", double(m_Pane->GetBackgroundStartSpin()->GetValue()),
+         m_Views->m_BackgroundStartLine.position.x},
+        {"background end", double(m_Pane->GetBackgroundEndSpin()->GetValue()),
+         m_Views->m_BackgroundEndLine.position.x},
+        {"X1", m_Pane->GetVoltammogramX1Spin()->GetValue(), m_Views->m_CursorX1Line.position.x},
+        {"X2", m_Pane->GetVoltammogramX2Spin()->GetValue(), m_Views->m_CursorX2Line.position.x},
+        {"Y1", m_Pane->GetVoltammogramY1Spin()->GetValue(), m_Views->m_CursorY1Line.position.y},
+        {"Y2", m_Pane->GetVoltammogramY2Spin()->GetValue(), m_Views->m_CursorY2Line.position.y},
+        {"I1", m_Pane->GetTimeI1Spin()->GetValue(), m_Views->m_CursorI1Line.position.y},
+        {"I2", m_Pane->GetTimeI2Spin()->GetValue(), m_Views->m_CursorI2Line.position.y},
+        {"T1", m_Pane->GetTimeT1Spin()->GetValue(), m_Views->m_CursorT1Line.position.x},
+        {"T2", m_Pane->GetTimeT2Spin()->GetValue(), m_Views->m_CursorT2Line.position.x},
+    };
+    for (const auto& pair : pairs)
+        EXPECT_NEAR(pair.spin, pair.marker, 1e-6) << pair.name;
+    // The window's start state: voltage 0.6, sweep 25, background 1 .. 2.
     EXPECT_DOUBLE_EQ(m_Pane->GetVoltageLineSpin()->GetValue(), 0.6);
-    EXPECT_EQ(m_Pane->GetTimeLineSpin()->GetValue(), 15);
-    EXPECT_EQ(m_Pane->GetBackgroundStartSpin()->GetValue(), 5);
-    EXPECT_EQ(m_Pane->GetBackgroundEndSpin()->GetValue(), 10);
-    EXPECT_DOUBLE_EQ(m_Pane->GetVoltammogramX2Spin()->GetValue(), 0.4);
+    EXPECT_EQ(m_Pane->GetTimeLineSpin()->GetValue(), SweepViews::kDefaultCurrentIndex);
+    EXPECT_EQ(m_Pane->GetBackgroundStart(), SweepViews::kDefaultBackgroundStart);
+    EXPECT_EQ(m_Pane->GetBackgroundEnd(), SweepViews::kDefaultBackgroundEnd);
+    EXPECT_EQ(m_Pane->GetInjectStart(), SweepViews::kDefaultInjectStart);
+    EXPECT_EQ(m_Pane->GetInjectEnd(), SweepViews::kDefaultInjectEnd);
     EXPECT_EQ(m_Pane->GetVoltammogramDXText()->GetLabel(), "0.4");
     EXPECT_EQ(m_Pane->GetVoltammogramDYText()->GetLabel(), "5");
     EXPECT_EQ(m_Pane->GetTimeDIText()->GetLabel(), "5");
@@ -177,18 +207,19 @@ TEST_F(InformationPaneWindow, StartsWithTheDocumentedValues)
 
 TEST_F(InformationPaneWindow, TypedCursorsMoveTheLinesAndSetTheReadOuts)
 {
-    TypeFloat(m_Pane->GetVoltammogramX1Spin(), "0.9");
+    // X2 starts at 0.8, I2 at 10.
+    TypeFloat(m_Pane->GetVoltammogramX1Spin(), "1.3");
     EXPECT_EQ(m_Pane->GetVoltammogramDXText()->GetLabel(), "0.500");
-    EXPECT_FLOAT_EQ(m_Views->m_CursorX1Line.position.x, 0.9f);
-    EXPECT_FLOAT_EQ(m_Views->m_CursorX2Line.position.x, 0.4f);
-    EXPECT_DOUBLE_EQ(m_Views->m_CursorXBand.from, 0.9);
-    EXPECT_DOUBLE_EQ(m_Views->m_CursorXBand.to, 0.4);
+    EXPECT_FLOAT_EQ(m_Views->m_CursorX1Line.position.x, 1.3f);
+    EXPECT_FLOAT_EQ(m_Views->m_CursorX2Line.position.x, 0.8f);
+    EXPECT_DOUBLE_EQ(m_Views->m_CursorXBand.from, 1.3);
+    EXPECT_NEAR(m_Views->m_CursorXBand.to, 0.8, 1e-6);
 
     TypeFloat(m_Pane->GetVoltammogramY2Spin(), "-12.5");
     EXPECT_EQ(m_Pane->GetVoltammogramDYText()->GetLabel(), "12.500");
     EXPECT_FLOAT_EQ(m_Views->m_CursorY2Line.position.y, -12.5f);
 
-    TypeFloat(m_Pane->GetTimeI1Spin(), "2.25");
+    TypeFloat(m_Pane->GetTimeI1Spin(), "7.25");
     EXPECT_EQ(m_Pane->GetTimeDIText()->GetLabel(), "2.750");
     TypeFloat(m_Pane->GetTimeT2Spin(), "0.4");
     EXPECT_EQ(m_Pane->GetTimeDTText()->GetLabel(), "0.600");
@@ -272,4 +303,107 @@ TEST_F(InformationPaneWindow, BackgroundSpinsMoveTheBandOnTheColourPlot)
     EXPECT_LT(std::abs(after.GetRed(inFirst.x, inFirst.y) - before.GetRed(inSecond.x, inSecond.y)),
               10);
     EXPECT_GT(ColourDistance(after, inFirst, inSecond), 30);
+}
+
+TEST_F(InformationPaneWindow, SetBackgroundTakesTheSweepsTheMarkersStandAt)
+{
+    // Slot s holds the current -10 s; the ring's first sweep was taken long after 1970.
+    FillFlatRing();
+    SweepProcessor& processor = m_Views->GetProcessor();
+    {
+        rzMutexLocker lock(processor.GetLock());
+        for (int s = 0; s < kSlots; ++s) {
+            ComplexArray sweep;
+            for (int k = 0; k < kSamples; ++k)
+                sweep.AppendReal(-10.0 * s);
+            processor.GetRing().Slot(s).samples = sweep;
+        }
+    }
+    processor.UpdateSweepTimes(rzHighTime::FromSeconds(1.7e9 + 0.25));
+
+    // Typed slots, then slots under dragged lines: the mean of the sweeps from the
+    // start marker up to the end marker.
+    const struct
+    {
+        int start;
+        int end;
+        double mean;
+    } cases[] = {{5, 10, -70.0}, {7, 17, -115.0}, {12, 3, -70.0}};
+    for (const auto& c : cases) {
+        SetSpin(m_Pane->GetBackgroundStartSpin(), c.start);
+        SetSpin(m_Pane->GetBackgroundEndSpin(), c.end);
+        wxCommandEvent command(wxEVT_MENU, ID_SetBackground);
+        ASSERT_TRUE(m_Dispatcher.Dispatch(command));
+        const ComplexArray background = processor.GetBackground();
+        ASSERT_EQ(background.GetCount(), uint32_t(kSamples));
+        EXPECT_NEAR(background.Get(0).re, c.mean, 1e-9) << c.start << ".." << c.end;
+    }
+    m_Views->m_BackgroundStartLine.SetValue(4 * kPeriod, 0.0);
+    m_Views->m_BackgroundEndLine.SetValue(6 * kPeriod, 0.0);
+    ASSERT_TRUE(PumpUntil([this] { return m_Pane->GetBackgroundEnd() == 6; }));
+    EXPECT_EQ(m_Pane->GetBackgroundStart(), 4);
+    wxCommandEvent command(wxEVT_MENU, ID_SetBackground);
+    ASSERT_TRUE(m_Dispatcher.Dispatch(command));
+    EXPECT_NEAR(processor.GetBackground().Get(0).re, -45.0, 1e-9);
+}
+
+TEST_F(InformationPaneWindow, SavedInjectionWindowPlacesTheMarkersAndFollowsTheDrag)
+{
+    FrameSettingsValues saved;
+    saved.injectStart = 18; // stored the wrong way round by hand
+    saved.injectEnd = 12;
+    m_Pane->LoadSettings(saved);
+    EXPECT_EQ(m_Pane->GetInjectStart(), 12);
+    EXPECT_EQ(m_Pane->GetInjectEnd(), 18);
+    EXPECT_FLOAT_EQ(m_Views->m_InjectStartLine.position.x, 12.0f);
+    EXPECT_FLOAT_EQ(m_Views->m_InjectEndLine.position.x, 18.0f);
+    EXPECT_DOUBLE_EQ(m_Views->m_InjectBand.from, 12.0);
+    EXPECT_DOUBLE_EQ(m_Views->m_InjectBand.to, 18.0);
+
+    m_Views->m_InjectEndLine.SetValue(25.5, 0.0);
+    ASSERT_TRUE(PumpUntil([this] { return m_Pane->GetInjectEnd() == 25; }));
+    FrameSettingsValues written;
+    m_Pane->SaveSettings(written);
+    EXPECT_EQ(written.injectStart, 12);
+    EXPECT_EQ(written.injectEnd, 25);
+}
+
+TEST(InformationPaneSize, AtThePaneLayoutsBestSizeEveryRowScrollsIntoView)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "information size");
+    SweepViews views;
+    InformationPane pane(views);
+    // The pane is a scrolled panel (its type info is not reliable across the
+    // toolkit's template instances, so no dynamic_cast).
+    auto* panel = static_cast<wxScrolled<wxPanel>*>(pane.CreatePane(frame));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->SetClientSize(223, 343);
+    ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+    frame->Raise();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+
+    // The rows need more than the pane: the panel scrolls over all of them.
+    const wxSize needed = panel->GetSizer()->GetMinSize();
+    EXPECT_GE(panel->GetVirtualSize().y, needed.y);
+    EXPECT_GE(panel->GetVirtualSize().x, needed.x);
+    panel->Scroll(0, panel->GetVirtualSize().y);
+    PumpEvents();
+    const wxRect last = pane.GetTimeDTText()->GetRect();
+    EXPECT_GE(last.y, 0);
+    EXPECT_LE(last.GetBottom(), panel->GetClientSize().y);
+
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    wxScreenDC screen;
+    const wxRect rect = panel->GetScreenRect();
+    wxBitmap bitmap(rect.width, rect.height);
+    wxMemoryDC dc(bitmap);
+    dc.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    dc.SelectObject(wxNullBitmap);
+    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(OutputFolder() + "/information_scrolled.png",
+                                                 wxBITMAP_TYPE_PNG));
+    frame->Destroy();
+    PumpEvents();
 }

@@ -6,11 +6,13 @@
 #include "app/LogFile.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/FSCV_wxApp.h"
+#include "app/mainwindow/AnnotationsSide.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
 #include "app/mainwindow/VideoPages.h"
 #include "core/rzMutex.h"
+#include "storage/database/ExperimentDatabase.h"
 #include "storage/database/PreferencesDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "video/KVFS_Store.h"
@@ -231,4 +233,60 @@ TEST_F(ReviewInFrame, TheBaselineCommandWritesTheOpenFileWithoutItsDrift)
     ASSERT_TRUE(copy.ReadRecordSamples(29, record.data()));
     EXPECT_NEAR(record[4], 0.0, 1e-3);
     m_Frame->GetReview().SetDataSaved(true);
+}
+
+TEST_F(ReviewInFrame, NextAnnotationStepsThroughTheWholeFileNotOnlyTheShownSweeps)
+{
+    SweepViews& views = m_Frame->GetViews();
+    SweepProcessor& processor = views.GetProcessor();
+    ReviewSide& review = m_Frame->GetReview();
+    const int samples = 100;
+    processor.SetVoltages(-0.4, 1.1);
+    ASSERT_TRUE(processor.SetSamplesPerSweep(samples));
+    fscv::test::TempDir data;
+    const std::string path = data.File("marked.fscv");
+    // 200 sweeps of 0.1 s; the ring of 50 shows 5 s of the 20 s.
+    const rzHighTime start(1700000000, 0.0);
+    {
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.Create(path));
+        ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
+        ASSERT_TRUE(file.SetSweepPeriod(0.1));
+        for (int r = 0; r < 200; ++r) {
+            ComplexArray sweep;
+            for (int k = 0; k < samples; ++k)
+                sweep.AppendReal(r * 1000.0 + k);
+            ASSERT_TRUE(file.AppendRecord(sweep, start + rzHighTime::FromSeconds(0.1 * r)));
+        }
+    }
+    {
+        ExperimentDatabase database;
+        ASSERT_TRUE(database.Create(wxString::FromUTF8(path) + ".db3"));
+        for (double seconds : {12.5, 16.0}) {
+            const rzHighTime at = start + rzHighTime::FromSeconds(seconds);
+            ASSERT_TRUE(database.GetAnnotationTable().Insert(ExperimentAnnotationRecord(
+                "mark", -1, ExperimentAnnotationRecord::kAssignNextId, at, at)));
+        }
+    }
+    review.SetFileChooser([path](const ReviewSide::FileRequest&) { return path; });
+    Menu(ID_Open);
+    ASSERT_EQ(review.GetDataFileName(), path);
+    ASSERT_EQ(m_Frame->GetAnnotations().GetAnnotations().GetCount(), 2u);
+
+    // Each step brings the next mark of the file to the middle of the ring and
+    // loads the sweeps from there: 12.5 s - 2.5 s is record 100.
+    const struct
+    {
+        int command;
+        double startSeconds;
+        int firstRecord;
+    } steps[] = {{ID_NextAnnotation, 10.0, 100},
+                 {ID_NextAnnotation, 13.5, 135},
+                 {ID_PreviousAnnotation, 10.0, 100}};
+    for (const auto& step : steps) {
+        Menu(step.command);
+        EXPECT_NEAR((review.GetStartTime() - start).ToSeconds(), step.startSeconds, 1e-6);
+        rzMutexLocker lock(processor.GetLock());
+        EXPECT_EQ(processor.GetRing().Slot(0).samples.Get(0).re, step.firstRecord * 1000.0);
+    }
 }

@@ -475,9 +475,14 @@ TEST_F(SweepViewsWindow, EveryViewCommandReachesItsHandler)
     menu(ID_RemoveBackground, 0);
     EXPECT_FALSE(processor.GetRemoveBackground());
 
+    // The markers stand at 1 s and 2 s: the sweeps from slot 10 up to the last
+    // slot (19, taken at 1.9 s), the end marker's slot itself left out.
     menu(ID_SetBackground);
     ASSERT_EQ(processor.GetBackground().GetCount(), unsigned(kSamples));
-    EXPECT_DOUBLE_EQ(processor.GetBackground().Get(0).re, SlotCurrent(1));
+    double sum = 0.0;
+    for (int slot = 10; slot < 19; ++slot)
+        sum += SlotCurrent(slot);
+    EXPECT_NEAR(processor.GetBackground().Get(0).re, sum / 9.0, 1e-9);
 
     const bool median = processor.GetMedianFilter();
     menu(ID_MedianFilter);

@@ -8,6 +8,9 @@
 //    average 5, running median and moving average of 15, the defaults).
 //  - OpenAndTrace: both, what a user waits for after opening and asking for
 //    the trace.
+//  - Reopen, ReopenAndTrace: the same in a window that already has its ring
+//    (one processor kept across iterations, as the window keeps its own):
+//    Open and OpenAndTrace also pay for the first use of the ring's memory.
 // Each iteration reviews a different recording of the same size, so no run
 // reads what the previous one left in the caches of the program.
 
@@ -186,6 +189,39 @@ void BM_TraceUnsmoothed(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * kFileBytes));
 }
 
+// One window's review, kept across the iterations of a benchmark.
+Review& KeptReview()
+{
+    static Review review;
+    return review;
+}
+
+void BM_Reopen(benchmark::State& state)
+{
+    const auto& paths = Recordings();
+    Review& review = KeptReview();
+    int next = 0;
+    // The window's ring has been used before.
+    if (!review.Open(paths[1]))
+        state.SkipWithError("open failed");
+    for (auto _ : state) {
+        if (!review.Open(paths[size_t(next++ % kRecordings)]))
+            state.SkipWithError("open failed");
+    }
+}
+
+void BM_ReopenAndTrace(benchmark::State& state)
+{
+    const auto& paths = Recordings();
+    Review& review = KeptReview();
+    int next = 0;
+    for (auto _ : state) {
+        if (!review.Open(paths[size_t(next++ % kRecordings)]) || !review.Trace())
+            state.SkipWithError("review failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * kFileBytes));
+}
+
 void BM_OpenAndTrace(benchmark::State& state)
 {
     const auto& paths = Recordings();
@@ -225,5 +261,7 @@ BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Trace)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_TraceUnsmoothed)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_OpenAndTrace)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+BENCHMARK(BM_ReopenAndTrace)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "voltammetry/OfflineReview.h"
 
+#include "core/ComplexFilters.h"
 #include "core/rzMutex.h"
 #include "storage/files/CharSeparatedValueDataFile.h"
 #include "storage/files/FSCV_BinaryFile.h"
@@ -25,16 +26,15 @@ bool Fail(std::string* error, const std::string& reason)
     return false;
 }
 
-// Subtracts b from a element-wise over a's length.
-void SubtractInto(ComplexArray& a, const ComplexArray& b)
+// The length of the leading part of a sweep that gives sample b, smoothed
+// by the running median and then the moving average of `width`, the very
+// value the whole sweep gives: both filters read at most `width` samples
+// either side in their middle, the moving average's running sum starts at
+// sample 0 either way, and the filters' trailing edges (the last width / 2 + 2
+// samples of the part) stay clear of b and of what b reads.
+uint32_t SmoothedPrefix(uint32_t b, int width)
 {
-    const uint32_t n = std::min(a.GetCount(), b.GetCount());
-    if (n == 0)
-        return;
-    Complex* out = a.Data();
-    const Complex* in = b.Data();
-    for (uint32_t k = 0; k < n; ++k)
-        out[k] -= in[k];
+    return b + 2 * uint32_t(std::max(width, 1)) + 8;
 }
 
 } // namespace
@@ -128,39 +128,51 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
     m_TraceCurrents.Clear();
     bool ok = true;
     if (count > 2 * average) {
-        std::vector<ComplexArray> history(static_cast<size_t>(average));
-        ComplexArray sum;
-        for (int r = 0; r < average; ++r) {
-            if (!m_File->ReadRecord(uint32_t(r), history[size_t(r)]))
-                return fail(wxString::Format("Record %d of the file cannot be read.", r));
-            SweepAveraging::AddInto(sum, history[size_t(r)]);
-        }
-        ComplexArray record;
-        ComplexArray mean;
-        ComplexArray smoothed;
+        const uint32_t n = m_File->GetSamplesPerSweep();
+        // Only the samples the value at b depends on are summed and smoothed.
+        const uint32_t used = std::min(n, smooth ? SmoothedPrefix(b, width) : b + 1);
+        std::vector<float> record(n);
+        std::vector<float> history(size_t(average) * used); // the last A records' prefixes
+        std::vector<Complex> sum(used, Complex{0.0, 0.0});
+        std::vector<Complex> mean(used);
+        std::vector<Complex> smoothed(used);
         RunningMedian median;
+        const auto read = [&](int r, rzHighTime* time) {
+            if (!m_File->ReadRecordSamples(uint32_t(r), record.data(), time))
+                return false;
+            float* oldest = history.data() + size_t(r % average) * used;
+            for (uint32_t k = 0; k < used; ++k) {
+                sum[k] += Complex{double(record[k]), 0.0};
+                if (r >= average)
+                    sum[k] -= Complex{double(oldest[k]), 0.0};
+                oldest[k] = record[k];
+            }
+            return true;
+        };
+        for (int r = 0; r < average; ++r) {
+            if (!read(r, nullptr))
+                return fail(wxString::Format("Record %d of the file cannot be read.", r));
+        }
         for (int v = average; v < count - average; ++v) {
-            if (!Report(progress, v, count, wxString::Format("Voltammogram:  %d/%d", v, count)))
+            if (progress != nullptr
+                && !progress->Update(v, count, wxString::Format("Voltammogram:  %d/%d", v, count)))
                 break;
             rzHighTime time;
-            if (!m_File->ReadRecord(uint32_t(v), record, &time)) {
+            if (!read(v, &time)) {
                 ok = fail(wxString::Format("Record %d of the file cannot be read.", v));
                 break;
             }
-            ComplexArray& oldest = history[size_t(v % average)];
-            SweepAveraging::AddInto(sum, record);
-            SubtractInto(sum, oldest);
-            std::swap(oldest, record);
-            mean = sum / double(average);
-            if (smooth) {
-                mean.MedianFilterInto(mean, width, median);
-                mean.MovingAverageInto(smoothed, width);
-                std::swap(mean, smoothed);
-            }
-            if (b >= mean.GetCount())
+            if (b >= n)
                 continue;
+            for (uint32_t k = 0; k < used; ++k)
+                mean[k] = Complex{sum[k].re / double(average), sum[k].im / double(average)};
+            double current = mean[b].re;
+            if (smooth) {
+                median.Filter(mean.data(), used, width, mean.data());
+                CentredMovingAverage(mean.data(), used, width, smoothed.data());
+                current = smoothed[b].re;
+            }
             const double t = (time - start).ToSeconds();
-            const double current = mean.Get(b).re;
             m_FileTrace.AddPoint(t, current, 1.0, 1.0);
             m_TraceTimes.AppendReal(t);
             m_TraceCurrents.AppendReal(current);

@@ -38,6 +38,7 @@ void CopyInto(ComplexArray& to, const ComplexArray& from)
 
 SweepProcessor::SweepProcessor()
 {
+    ResetStrips(0);
     m_Trace.Clear();
     m_ForwardLine.Clear();
     m_ReverseLine.Clear();
@@ -106,11 +107,30 @@ void SweepProcessor::SetSweepPeriod(double seconds)
 int SweepProcessor::SetSweepCount(int n)
 {
     rzMutexLocker lock(m_SweepDataMutex);
-    const int size = m_Ring.Resize(n, uint32_t(std::max(m_SamplesPerSweep, 0)));
+    const uint32_t samples = uint32_t(std::max(m_SamplesPerSweep, 0));
+    const int size = m_Ring.Resize(n, samples);
+    ResetStrips(samples);
     m_Ring.UpdateSweepTimes(rzHighTime::Now(), m_SweepPeriod);
     m_CursorSlot = -1;
     RebuildSurfaces();
     return size;
+}
+
+void SweepProcessor::ResetStrips(uint32_t room)
+{
+    // Strips that stay keep their room, so a ring rebuilt at the same size
+    // is processed without allocating.
+    m_Strips.resize(size_t(m_Ring.GetSize()));
+    for (auto& strip : m_Strips) {
+        if (strip == nullptr) {
+            strip = std::make_unique<kglGradientLine>();
+        } else {
+            strip->Clear();
+            strip->SetVisible(true);
+            strip->gradient = nullptr;
+        }
+        strip->points.Reserve(room);
+    }
 }
 
 void SweepProcessor::ClearSweeps()
@@ -137,17 +157,13 @@ void SweepProcessor::AttachSurfaces(kglGradientSurface* intensity, kglGradientSu
 
 void SweepProcessor::RebuildSurfaces()
 {
-    const bool intensityStrips[2] = {true, false};
-    kglGradientSurface* surfaces[2] = {m_IntensitySurface, m_Surface3D};
-    for (int s = 0; s < 2; ++s) {
-        if (surfaces[s] == nullptr)
+    for (kglGradientSurface* surface : {m_IntensitySurface, m_Surface3D}) {
+        if (surface == nullptr)
             continue;
-        surfaces[s]->Clear();
-        for (int i = 0; i < m_Ring.GetSize(); ++i) {
-            SweepSlot& slot = m_Ring.Slot(i);
-            surfaces[s]->AppendLine(intensityStrips[s] ? &slot.intensityStrip : &slot.surfaceStrip);
-        }
-        surfaces[s]->UpdateBounds();
+        surface->Clear();
+        for (auto& strip : m_Strips)
+            surface->AppendLine(strip.get());
+        surface->UpdateBounds();
     }
 }
 
@@ -323,8 +339,8 @@ void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
         std::swap(m_Working, m_Smoothed);
     }
 
-    s.intensityStrip.Clear();
-    s.surfaceStrip.Clear();
+    kglGradientLine& strip = GetStrip(slot);
+    strip.Clear();
 
     CopyInto(s.secondLine, m_Working);
     CopyInto(s.firstLine, m_ShowProcessedInFirstLine ? m_Working : samples);
@@ -335,22 +351,16 @@ void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
         return;
     const Complex* working = m_Working.Data();
     const Complex* axis = m_UnfoldedAxis.Data();
-    const auto stripPoint = [t, working, axis](uint32_t k) {
+    strip.AppendPoints(count, [t, working, axis](uint32_t k) {
         return kglGradientLinePoint{t, axis[k].re, working[k].re, working[k].re};
-    };
-    s.intensityStrip.AppendPoints(count, stripPoint);
-    // Both strips take the same points: the second copies the first.
-    if (!s.intensityStrip.pointLimitOn && !s.surfaceStrip.pointLimitOn)
-        s.surfaceStrip.CopyPointsFrom(s.intensityStrip);
-    else
-        s.surfaceStrip.AppendPoints(count, stripPoint);
+    });
 }
 
-void SweepProcessor::ShowSlot(SweepSlot& slot, bool shown)
+void SweepProcessor::ShowSlot(int index, bool shown)
 {
+    SweepSlot& slot = m_Ring.Slot(index);
     slot.shown = shown;
-    slot.intensityStrip.SetVisible(shown);
-    slot.surfaceStrip.SetVisible(shown);
+    GetStrip(index).SetVisible(shown);
     for (ComplexPlottableLine* view : {slot.firstView, slot.secondView}) {
         if (view == nullptr)
             continue;
@@ -377,10 +387,10 @@ void SweepProcessor::ReprocessAllSweeps(bool autoscale)
             m_Average /= double(count);
             ProcessSweep(i, m_Average);
         }
-        ShowSlot(m_Ring.Slot(i), true);
+        ShowSlot(i, true);
     }
     for (int i = n - count + 1; i < n; ++i)
-        ShowSlot(m_Ring.Slot(i), false);
+        ShowSlot(i, false);
 
     SetLineData(m_BackgroundView, m_UnfoldedAxis, m_Background);
     InvalidateAllSurfaceStrips();

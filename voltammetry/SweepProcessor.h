@@ -10,7 +10,8 @@
 // Pipeline of one sweep (ProcessSweep): subtract the background, optionally
 // smooth with a running median followed by a centred moving average of the
 // same width (their one-sample shifts cancel for odd widths), then fill the
-// slot's two lines and its two colour-surface strips.
+// slot's two lines and its colour strip. Each slot has one strip, which both
+// colour surfaces (the intensity view and the 3-D view) draw.
 //
 // Threads and the sweep-data lock (GetLock(), recursive):
 //   - Worker thread of the instrument connection (through LiveSweepIntake):
@@ -36,6 +37,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,9 +113,11 @@ public:
     void SetSweepPeriod(double seconds);
     double GetSweepPeriod() const { return m_SweepPeriod; }
     // Rebuilds the ring for n slots (clamped to 1 .. SweepRing::kMaxSlots),
-    // each with n samples of zeros, stamps the slots from now and rebuilds the
-    // attached surfaces from the new strips. The slots have no 2-D line views
-    // until AttachLineViews. Returns the slot count.
+    // each with n samples of zeros and an empty shown strip without a
+    // gradient, stamps the slots from now and rebuilds the attached surfaces
+    // from the strips. Slots and strips below both sizes are reused with
+    // their memory. The slots have no 2-D line views until AttachLineViews.
+    // Returns the slot count.
     int SetSweepCount(int n);
     // Empties every slot and its lines; the write index becomes 0.
     void ClearSweeps();
@@ -181,6 +185,8 @@ public:
     void InvalidateAllSurfaceStrips();
     // GUI thread: both surfaces recompute their bounds from their strips.
     void UpdateSurfaceBounds();
+    // Lock held: the slot's colour strip (a valid slot).
+    kglGradientLine& GetStrip(int slot) { return *m_Strips[size_t(slot)]; }
     // Lock held: the slot's two lines are emptied (it is overwritten next).
     void ClearSlotLines(int slot);
 
@@ -214,12 +220,15 @@ public:
 private:
     void RequestRepaint(unsigned targets);
     void RebuildSurfaces();
-    void ShowSlot(SweepSlot& slot, bool shown);
+    // One empty shown strip per slot, each with room for `room` points.
+    void ResetStrips(uint32_t room);
+    void ShowSlot(int slot, bool shown);
     void UpdateLineViews(SweepSlot& slot);
     void Subtract(const ComplexArray& samples);
 
     mutable rzMutex m_SweepDataMutex;
     SweepRing m_Ring;
+    std::vector<std::unique_ptr<kglGradientLine>> m_Strips; // one per slot
     SweepViewHost* m_Host = nullptr;
 
     int m_SamplesPerSweep = 0;

@@ -10,16 +10,33 @@ SweepRing::SweepRing()
 int SweepRing::Resize(int n, uint32_t samples)
 {
     n = std::clamp(n, kMinSlots, kMaxSlots);
-    std::vector<std::unique_ptr<SweepSlot>> slots;
-    slots.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        auto slot = std::make_unique<SweepSlot>();
+    // Slots that stay keep their arrays with the room they have,
+    // so a ring rebuilt at the same size is refilled without allocating.
+    m_Slots.resize(size_t(n));
+    for (auto& slot : m_Slots) {
+        if (slot == nullptr)
+            slot = std::make_unique<SweepSlot>();
+        else
+            ResetSlot(*slot);
         slot->samples.Resize(samples);
-        slots.push_back(std::move(slot));
+        // Room for a whole processed sweep, taken once here rather than
+        // grown while the slot is processed.
+        slot->firstLine.Reserve(samples);
+        slot->secondLine.Reserve(samples);
     }
-    m_Slots.swap(slots);
     m_WriteIndex = 0;
     return n;
+}
+
+void SweepRing::ResetSlot(SweepSlot& slot)
+{
+    slot.samples.Clear();
+    slot.time = rzHighTime();
+    slot.firstLine.Clear();
+    slot.secondLine.Clear();
+    slot.shown = true;
+    slot.firstView = nullptr;
+    slot.secondView = nullptr;
 }
 
 void SweepRing::Clear()

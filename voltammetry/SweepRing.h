@@ -10,15 +10,14 @@
 // y values against the unfolded potential axis) so that the processing and the
 // exports read plain arrays; the 2-D plotter lines attached to a slot
 // (firstView, secondView, not owned, may be null) are only kept in step with
-// them. The strips are kglGradientLine objects owned by the slot; colour
-// surfaces point at them, so whoever rebuilds the ring rebuilds the surfaces.
+// them. The slots' colour strips are drawing objects and belong to the
+// processor.
 //
 // Thread safety: NOT thread safe. The owner (SweepProcessor) guards the ring
 // with its sweep-data lock.
 
 #include "core/ComplexArray.h"
 #include "core/rzHighTime.h"
-#include "plotting/gl/kglGradientLine.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,8 +32,6 @@ struct SweepSlot
     ComplexArray firstLine;  // y values of the first ("raw") line
     ComplexArray secondLine; // y values of the processed line
     bool shown = true;
-    kglGradientLine intensityStrip;             // strip of the intensity (colour) view
-    kglGradientLine surfaceStrip;               // strip of the 3-D view
     ComplexPlottableLine* firstView = nullptr;  // not owned
     ComplexPlottableLine* secondView = nullptr; // not owned
 };
@@ -52,9 +49,9 @@ public:
     SweepRing& operator=(const SweepRing&) = delete;
 
     // Makes n fresh slots (n clamped to kMinSlots..kMaxSlots), each holding
-    // `samples` zero samples and empty lines; the write index becomes 0.
-    // Returns the slot count. The old slots, their strips included, are gone:
-    // surfaces must not point at them any more.
+    // `samples` zero samples and empty shown lines, with room for `samples`
+    // values in each line; the write index becomes 0. Returns the slot count.
+    // Slots below both sizes are reset in place, keeping their memory.
     int Resize(int n, uint32_t samples);
     int GetSize() const { return int(m_Slots.size()); }
     SweepSlot& Slot(int index) { return *m_Slots[size_t(index)]; }
@@ -76,6 +73,8 @@ public:
     void SetWriteIndex(int index);
 
 private:
+    static void ResetSlot(SweepSlot& slot);
+
     std::vector<std::unique_ptr<SweepSlot>> m_Slots;
     int m_WriteIndex = 0;
 };

@@ -203,11 +203,9 @@ void SweepViews::RebuildSweepLines(int n)
 {
     // Strips of both surfaces take the window's colour gradient.
     for (int i = 0; i < n; ++i) {
-        SweepSlot& slot = m_Processor.GetRing().Slot(i);
-        for (kglGradientLine* strip : {&slot.intensityStrip, &slot.surfaceStrip}) {
-            strip->gradient = &m_ColorGradient;
-            strip->Invalidate();
-        }
+        kglGradientLine& strip = m_Processor.GetStrip(i);
+        strip.gradient = &m_ColorGradient;
+        strip.Invalidate();
     }
     m_Processor.InvalidateAllSurfaceStrips();
     // 2-D lines exist only for the plotters that show them.

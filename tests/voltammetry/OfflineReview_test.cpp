@@ -3,10 +3,14 @@
 #include "storage/files/CharSeparatedValueDataFile.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/support/TempDir.h"
+#include "voltammetry/SweepAveraging.h"
 #include "voltammetry/SweepProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 using fscv::test::TempDir;
@@ -148,6 +152,90 @@ TEST_F(OfflineReviewTest, ExportsWriteOneRowPerValue)
     processor.ClearSlotLines(4);
     EXPECT_FALSE(review.SaveVoltammogramToTsv(dir.File("none.tsv"), nullptr, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// The trace computed the plain way: every record read whole, the mean of the
+// last A records, both filters over the whole sweep, the value at the trace
+// index.
+std::vector<double> WholeSweepTrace(FSCV_BinaryFile& file, uint32_t b, int average, int width,
+                                    bool smooth)
+{
+    std::vector<double> trace;
+    const int count = int(file.GetRecordCount());
+    std::vector<ComplexArray> records{size_t(count)};
+    for (int r = 0; r < count; ++r)
+        EXPECT_TRUE(file.ReadRecord(uint32_t(r), records[size_t(r)]));
+    RunningMedian median;
+    for (int v = average; v < count - average; ++v) {
+        ComplexArray sum;
+        for (int r = 0; r < average; ++r)
+            SweepAveraging::AddInto(sum, records[size_t(r)]);
+        for (int r = average; r <= v; ++r) {
+            SweepAveraging::AddInto(sum, records[size_t(r)]);
+            const ComplexArray& oldest = records[size_t(r - average)];
+            Complex* out = sum.Data();
+            for (uint32_t k = 0; k < sum.GetCount(); ++k)
+                out[k] -= oldest.Get(k);
+        }
+        ComplexArray mean = sum / double(average);
+        if (smooth) {
+            ComplexArray smoothed;
+            mean.MedianFilterInto(mean, width, median);
+            mean.MovingAverageInto(smoothed, width);
+            mean = smoothed;
+        }
+        trace.push_back(mean.Get(b).re);
+    }
+    return trace;
+}
+
+TEST_F(OfflineReviewTest, FileTraceEqualsTheWholeSweepFiltersBitForBit)
+{
+    // Noisy sweeps of 120 samples with a few NaN samples; trace indices at
+    // both ends and inside, widths from 1 to wider than the sweep.
+    ASSERT_TRUE(file.Create(dir.File("noisy.fscv"))) << file.GetLastError();
+    ComplexArray waveform;
+    for (uint32_t k = 0; k < 120; ++k)
+        waveform.AppendReal(double(std::min(k, 120 - k)) / 60.0); // 0 .. 1 V and back
+    ASSERT_TRUE(file.WriteWaveform(waveform));
+    ASSERT_TRUE(file.SetStartTime(start));
+    std::mt19937 random(77);
+    std::normal_distribution<double> noise(0.0, 3.0);
+    for (int i = 0; i < 14; ++i) {
+        ComplexArray sweep;
+        for (uint32_t k = 0; k < 120; ++k)
+            sweep.AppendReal((k + i) % 37 == 0 ? std::nan("") : 0.5 * k + noise(random));
+        ASSERT_TRUE(file.AppendRecord(sweep, RecordTime(i)));
+    }
+    struct Case
+    {
+        double potential;
+        int average, width;
+        bool smooth;
+    };
+    const Case cases[] = {
+        {-1.0, 3, 15, true}, {0.05, 2, 15, true}, {0.5, 3, 15, true},  {1.5, 1, 15, true},
+        {0.5, 1, 1, true},   {0.5, 4, 2, true},   {0.9, 3, 30, true},  {0.5, 2, 100, true},
+        {0.95, 5, 7, true},  {0.5, 3, 15, false}, {1.5, 2, 15, false},
+    };
+    for (const Case& c : cases) {
+        processor.SetTracePotential(c.potential);
+        processor.SetAverageCount(c.average);
+        processor.SetMedianWidth(c.width);
+        processor.SetMedianFilter(c.smooth);
+        wxString message;
+        ASSERT_TRUE(review.GenerateTimeCurrentPlot(nullptr, &message)) << message;
+        const uint32_t b = OfflineReview::TraceIndexForWaveform(waveform, c.potential);
+        const std::vector<double> expected = WholeSweepTrace(file, b, c.average, c.width, c.smooth);
+        ASSERT_EQ(review.GetTraceCurrents().GetCount(), uint32_t(expected.size()));
+        for (uint32_t i = 0; i < expected.size(); ++i) {
+            const double got = review.GetTraceCurrents().Get(i).re;
+            // Bit for bit, NaN included.
+            EXPECT_EQ(std::memcmp(&got, &expected[i], sizeof got), 0)
+                << "point " << i << ": " << got << " against " << expected[i] << ", potential "
+                << c.potential << ", A " << c.average << ", width " << c.width;
+        }
+    }
 }
 
 } // namespace

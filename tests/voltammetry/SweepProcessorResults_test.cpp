@@ -161,8 +161,7 @@ protected:
                          processor.GetRing().SecondsFromStart(i), expected);
         ExpectSameArray(slot.firstLine, expected.firstLine, "first line");
         ExpectSameArray(slot.secondLine, expected.secondLine, "second line");
-        ExpectSameLine(slot.intensityStrip, expected.strip, "intensity strip");
-        ExpectSameLine(slot.surfaceStrip, expected.strip, "surface strip");
+        ExpectSameLine(processor.GetStrip(i), expected.strip, "strip");
     }
 
     // The trace and the cursor voltammogram from the slots' processed lines.

@@ -143,7 +143,7 @@ TEST_F(SweepProcessorTest, StripsHoldOneRowPerSampleAtTheSlotTime)
 {
     const ComplexArray samples = RealArray({-3, -2, -1, 0, 1, 2, 3, 4, 5, 6});
     processor.ProcessSweep(2, samples);
-    for (kglGradientLine* strip : {&Slot(2).intensityStrip, &Slot(2).surfaceStrip}) {
+    for (kglGradientLine* strip : {&processor.GetStrip(2)}) {
         ASSERT_EQ(strip->GetPointCount(), 10u);
         for (uint32_t k = 0; k < 10; ++k) {
             const kgl_gradient_point_t p = strip->GetPoint(k);
@@ -159,7 +159,7 @@ TEST_F(SweepProcessorTest, StripsHoldOneRowPerSampleAtTheSlotTime)
     }
     // Processing again replaces the rows instead of adding to them.
     processor.ProcessSweep(2, samples);
-    EXPECT_EQ(Slot(2).intensityStrip.GetPointCount(), 10u);
+    EXPECT_EQ(processor.GetStrip(2).GetPointCount(), 10u);
 }
 
 TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndHidesTheTail)
@@ -183,7 +183,7 @@ TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndHidesTheTail)
         for (int i = 0; i < 4; ++i) {
             const bool shown = size_t(i) < c.shown.size();
             EXPECT_EQ(Slot(i).shown, shown) << "A " << c.count << " slot " << i;
-            EXPECT_EQ(Slot(i).intensityStrip.IsVisible(), shown);
+            EXPECT_EQ(processor.GetStrip(i).IsVisible(), shown);
             if (shown) {
                 EXPECT_EQ(Reals(Slot(i).secondLine), std::vector<double>(10, c.shown[size_t(i)]))
                     << "A " << c.count << " slot " << i;
@@ -262,8 +262,10 @@ TEST_F(SweepProcessorTest, RingRebuildsItsSurfacesAndKeepsAtLeastOneSlot)
     EXPECT_EQ(intensity.GetStripCount(), 3u); // strip k joins slots k and k + 1
     EXPECT_EQ(processor.SetSweepCount(6), 6);
     EXPECT_EQ(surface3d.GetStripCount(), 5u);
-    EXPECT_EQ(intensity.GetStrip(0)->firstLine, &Slot(0).intensityStrip);
-    EXPECT_EQ(surface3d.GetStrip(4)->secondLine, &Slot(5).surfaceStrip);
+    // Both surfaces draw the slots' one strip each.
+    EXPECT_EQ(intensity.GetStrip(0)->firstLine, &processor.GetStrip(0));
+    EXPECT_EQ(surface3d.GetStrip(0)->firstLine, &processor.GetStrip(0));
+    EXPECT_EQ(surface3d.GetStrip(4)->secondLine, &processor.GetStrip(5));
     EXPECT_EQ(processor.GetRing().Slot(5).samples.GetCount(), 10u);
     // Slots are stamped a period apart.
     EXPECT_NEAR(processor.GetRing().SecondsFromStart(5), 2.5, 1e-9);

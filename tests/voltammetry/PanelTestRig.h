@@ -32,8 +32,6 @@ protected:
     {
         ASSERT_TRUE(pty.IsValid());
         ASSERT_TRUE(serial.IsOpen()) << serial.GetErrorText();
-        // Refused or unanswered commands must not hold a test for 2 s each.
-        instrument.SetPollLimit(300);
         frame = new wxFrame(nullptr, wxID_ANY, "panel");
         frame->SetSize(900, 900);
     }

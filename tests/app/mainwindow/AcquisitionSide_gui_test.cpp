@@ -198,7 +198,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pty.IsValid());
-        window.side->GetInstrument().SetPollLimit(500);
         window.side->GetConnectionSerialPanel()->SetPortFolder(pty.Folder());
         messages.SetDialogHandler([this](wxDialog* dialog) { return Answer(dialog); });
         ASSERT_TRUE(ShowAndWait(window.frame));
@@ -805,7 +804,6 @@ TEST_F(AcquisitionInMainWindow, ConnectRecordAndCloseThroughTheFrame)
         return int(wxID_NONE);
     });
     AcquisitionSide& side = frame->GetAcquisition();
-    side.GetInstrument().SetPollLimit(500);
     awxLed* led = frame->GetToolbars().GetConnectionLed();
     EXPECT_FALSE(frame->GetMainMenuBar()->IsFscvMenuEnabled());
     Command(ID_Connect);

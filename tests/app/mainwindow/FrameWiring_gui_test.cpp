@@ -139,7 +139,6 @@ protected:
     }
     void ConnectInstrument()
     {
-        frame->GetAcquisition().GetInstrument().SetPollLimit(500);
         Command(ID_Connect);
         ASSERT_TRUE(frame->GetAcquisition().IsConnected())
             << (messages.boxes.empty() ? "" : messages.boxes.back().message);

@@ -32,8 +32,19 @@ protected:
         ASSERT_TRUE(port->IsOpen()) << port->GetErrorText();
         wrapper = std::make_unique<AsyncIOConnection>(port.get());
         pump.SetConnection(wrapper.get());
+        UseLoadTolerantTicks();
     }
     void TearDown() override { pump.SetConnection(nullptr); }
+
+    // Real waiting, but a tick lasts until the reply has ended or 250 ms have passed:
+    // the pump gives a reply 40 ticks, which a loaded machine may need 10 s for.
+    void UseLoadTolerantTicks()
+    {
+        pump.SetSleepFunction([this](int) {
+            fscv::test::WaitUntil([this] { return pump.IsReplyComplete(); },
+                                  std::chrono::milliseconds(250));
+        });
+    }
 
     // Ticks pass without real waiting; each lets the worker run for a millisecond.
     void UseVirtualClock()
@@ -203,7 +214,7 @@ TEST_F(PumpOverPty, BytesBeyondTheRingAreDroppedButTheirEndStillCounts)
     EXPECT_FALSE(pump.WaitForReply()); // no end-of-text in what was kept
 
     simulator.SetSilent(false);
-    pump.SetSleepFunction(nullptr);
+    UseLoadTolerantTicks();
     EXPECT_FLOAT_EQ(pump.GetDiameter(), 12.45f); // the next command starts clean
 }
 

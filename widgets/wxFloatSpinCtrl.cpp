@@ -188,6 +188,12 @@ void wxFloatSpinCtrl::SetWidestValue(double value)
     RefitInParent();
 }
 
+void wxFloatSpinCtrl::LimitWidth(int pixels)
+{
+    m_widthLimit = pixels;
+    RefitInParent();
+}
+
 wxString wxFloatSpinCtrl::WidestText() const
 {
     auto sized = [](double end) {
@@ -225,6 +231,11 @@ bool wxFloatSpinCtrl::FitTextToRange()
     const int spinWidth = m_spin->GetBestSize().x;
     if (m_requestedWidth > 0)
         fieldWidth = std::max(fieldWidth, m_requestedWidth - spinWidth);
+    if (m_widthLimit > 0) {
+        // Never narrower than a field for two digits.
+        const int smallest = m_text->GetSizeFromTextSize(m_text->GetTextExtent(wxT("00")).x).x;
+        fieldWidth = std::max(smallest, std::min(fieldWidth, m_widthLimit - spinWidth));
+    }
     if (m_text->GetMinSize().x == fieldWidth)
         return false;
     m_text->SetMinSize(wxSize(fieldWidth, -1));

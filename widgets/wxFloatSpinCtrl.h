@@ -59,6 +59,10 @@ public:
     // Keeps the whole control within pixels when its field would make it wider:
     // the field narrows, the arrows stay whole. A limit <= 0 lifts it.
     void LimitWidth(int pixels);
+    // The field above the arrows instead of beside them, for panes too narrow
+    // to show both side by side.
+    void SetStacked(bool stacked);
+    bool IsStacked() const { return m_stacked; }
 
     double GetMin() const { return m_min; }
     double GetMax() const { return m_max; }
@@ -106,6 +110,7 @@ private:
     int m_requestedWidth = -1;
     double m_widestValue = 0.0;
     int m_widthLimit = -1;
+    bool m_stacked = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,15 +1,19 @@
-// The 2-D plotter's repaint (run under xvfb-run): 50 noisy voltammograms of
-// 1,000 points drawn into the plotter's back buffer, with the view unchanged
-// and with a view panned a little each time; from the lines' pixel cache as
-// poly-lines, and, as the baseline, segment by segment from fresh pixels.
+// The 2-D plotter's repaint (run under xvfb-run): the window's paint with 50
+// noisy voltammograms of 1,000 points, with nothing changed, with the view
+// panned a little and with one line refilled each time. Three ways in the same
+// run: segment by segment on every paint (the first baseline), poly-lines on
+// every paint (the second), and the kept picture, drawn again only when
+// something it shows changed. change: 0 none, 1 pan, 2 new sweep; way: 0, 1, 2
+// in that order.
 #include "plotting/plot2d/ComplexPlottableLine.h"
 #include "plotting/plot2d/PlotterWindow.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/init.h>
 
 #include <cmath>
@@ -49,45 +53,81 @@ void MakeLines()
     g_Plotter->AutoScale();
 }
 
-void Repaint(wxMemoryDC& dc)
+enum class Change
 {
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    g_Plotter->DrawObjects(dc);
+    None,    // the same view and data: a repaint for an expose or a timer
+    Pan,     // the view moved a little
+    NewSweep // one line refilled with a new noisy sweep, as while recording
+};
+
+enum class Way
+{
+    EachSegment, // every paint draws every segment by its own call
+    PolyLines,   // every paint draws each line as poly-lines
+    KeptPicture  // the paint copies the kept picture unless something changed
+};
+
+// A fresh noisy sweep for line k.
+void Refill(int k, std::mt19937& random)
+{
+    std::normal_distribution<double> noise(0.0, 0.02);
+    std::vector<double> xs = g_Lines[k]->GetXValues();
+    std::vector<double> ys = g_Lines[k]->GetYValues();
+    ComplexArray x, y;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        x.AppendReal(xs[i]);
+        y.AppendReal(ys[i] + noise(random));
+    }
+    g_Lines[k]->SetData(x, y);
 }
 
-// Second argument: 0 segment by segment (the baseline), 1 the pixel cache.
+// The window's own paint, waited for until the X server has the picture.
+void Paint()
+{
+    g_Plotter->Refresh(false);
+    g_Plotter->Update();
+    // Reading a screen pixel back is a round trip: the server has drawn
+    // everything sent before it.
+    static wxBitmap pixel(1, 1, 24);
+    wxMemoryDC memory(pixel);
+    wxScreenDC screen;
+    const wxPoint origin = g_Plotter->GetScreenPosition();
+    memory.Blit(0, 0, 1, 1, &screen, origin.x + 10, origin.y + 10);
+}
+
 void BM_PlotterRepaint(benchmark::State& state)
 {
-    const bool panning = state.range(0) != 0;
-    const bool baseline = state.range(1) == 0;
+    const auto change = Change(state.range(0));
+    const auto way = Way(state.range(1));
     for (auto& line : g_Lines)
-        line->drawEachSegment = baseline;
-    const wxSize size = g_Plotter->GetClientSize();
-    wxBitmap buffer(size.x, size.y, 24);
-    wxMemoryDC dc(buffer);
+        line->drawEachSegment = way == Way::EachSegment;
     const PlotViewport start = g_Plotter->GetViewport();
-    Repaint(dc);
+    std::mt19937 random(11);
+    g_Plotter->InvalidateAll();
+    Paint();
     int step = 0;
     for (auto _ : state) {
-        if (panning) {
+        ++step;
+        if (change == Change::Pan) {
             PlotViewport view = start;
-            view.SetLeft(start.left + 0.001 * (++step % 100));
+            view.SetLeft(start.left + 0.001 * (step % 100));
             view.SetRight(view.left + start.width);
             g_Plotter->SetViewport(view);
+        } else if (change == Change::NewSweep) {
+            state.PauseTiming();
+            Refill(step % kLines, random);
+            state.ResumeTiming();
         }
-        Repaint(dc);
+        if (way != Way::KeptPicture)
+            g_Plotter->InvalidateAll();
+        Paint();
     }
     g_Plotter->SetViewport(start);
-    dc.SelectObject(wxNullBitmap);
 }
 
 BENCHMARK(BM_PlotterRepaint)
-    ->ArgNames({"pan", "cache"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"change", "way"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -188,6 +188,29 @@ void wxFloatSpinCtrl::SetWidestValue(double value)
     RefitInParent();
 }
 
+void wxFloatSpinCtrl::LimitWidth(int pixels)
+{
+    m_widthLimit = pixels;
+    RefitInParent();
+}
+
+void wxFloatSpinCtrl::SetStacked(bool stacked)
+{
+    if (stacked == m_stacked)
+        return;
+    m_stacked = stacked;
+    auto* sizer = static_cast<wxBoxSizer*>(GetSizer());
+    sizer->Clear(false);
+    sizer->SetOrientation(stacked ? wxVERTICAL : wxHORIZONTAL);
+    sizer->Add(m_text, stacked ? 0 : 1, wxEXPAND);
+    sizer->Add(m_spin, 0, stacked ? wxALIGN_RIGHT : wxEXPAND);
+    m_text->SetMinSize(wxSize(-1, -1));
+    RefitInParent();
+    InvalidateBestSize();
+    if (GetParent() && GetParent()->GetSizer())
+        GetParent()->Layout();
+}
+
 wxString wxFloatSpinCtrl::WidestText() const
 {
     auto sized = [](double end) {
@@ -225,12 +248,18 @@ bool wxFloatSpinCtrl::FitTextToRange()
     const int spinWidth = m_spin->GetBestSize().x;
     if (m_requestedWidth > 0)
         fieldWidth = std::max(fieldWidth, m_requestedWidth - spinWidth);
+    const int besideArrows = m_stacked ? 0 : spinWidth;
+    if (m_widthLimit > 0) {
+        // Never narrower than a field for two digits.
+        const int smallest = m_text->GetSizeFromTextSize(m_text->GetTextExtent(wxT("00")).x).x;
+        fieldWidth = std::max(smallest, std::min(fieldWidth, m_widthLimit - besideArrows));
+    }
     if (m_text->GetMinSize().x == fieldWidth)
         return false;
     m_text->SetMinSize(wxSize(fieldWidth, -1));
     m_text->InvalidateBestSize();
     InvalidateBestSize();
-    SetMinSize(wxSize(fieldWidth + spinWidth, -1));
+    SetMinSize(wxSize(m_stacked ? std::max(fieldWidth, spinWidth) : fieldWidth + spinWidth, -1));
     Layout();
     return true;
 }

@@ -56,6 +56,13 @@ public:
     wxString WidestText() const;
     // Makes the field wide enough for value too (an open field showing large numbers).
     void SetWidestValue(double value);
+    // Keeps the whole control within pixels when its field would make it wider:
+    // the field narrows, the arrows stay whole. A limit <= 0 lifts it.
+    void LimitWidth(int pixels);
+    // The field above the arrows instead of beside them, for panes too narrow
+    // to show both side by side.
+    void SetStacked(bool stacked);
+    bool IsStacked() const { return m_stacked; }
 
     double GetMin() const { return m_min; }
     double GetMax() const { return m_max; }
@@ -102,6 +109,8 @@ private:
     // The width the creator asked for: the field never gets narrower.
     int m_requestedWidth = -1;
     double m_widestValue = 0.0;
+    int m_widthLimit = -1;
+    bool m_stacked = false;
 
     wxDECLARE_EVENT_TABLE();
 };

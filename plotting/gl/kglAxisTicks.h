@@ -11,8 +11,8 @@ struct kglAxisTick
     int pixel; // x from the left of a horizontal strip, y from the top of a vertical one
 };
 
-// length: the client width of a horizontal strip, or the client height of a
-// vertical one (whose ticks use length - 4 pixels, the upper end at 0).
+// length: the pixels the range spans (left to right on a horizontal strip,
+// the upper end at 0 on a vertical one).
 // Empty when the ends are equal, infinite or reversed. Pixel positions are
 // clamped to +-1e6 before truncation, so an extreme zoom cannot overflow.
 std::vector<kglAxisTick> kglAxisTickMarks(double lower, double upper, int length, bool horizontal);

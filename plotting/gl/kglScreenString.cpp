@@ -2,6 +2,12 @@
 
 #include "plotting/gl/kglViewport.h"
 
+#include <FTGL/ftgl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 kglScreenString::kglScreenString(const wxString& text, int textOrientation, float textScale,
                                  int textAnchor, const char* name)
     : kglRenderableObject(name),
@@ -19,6 +25,37 @@ void kglScreenString::SetText(const wxString& text)
 {
     textObject.SetText(text);
     textLength = int(text.length());
+}
+
+void kglScreenString::KeepInside(const kglBox& box, double xp, double yp)
+{
+    FTFont* font = textObject.EffectiveFont();
+    if (font == nullptr || textObject.text.empty())
+        return;
+    // The ink's box around the raster position in whole pixels (pixmap font
+    // metrics are pixels), widened by the pixel the smoothed glyph edges reach
+    // past it.
+    const std::wstring wide = textObject.text.ToStdWstring();
+    const FTBBox ink = font->BBox(wide.c_str(), int(wide.size()));
+    const double left = (std::floor(ink.Lower().X()) - 1.0) * xp;
+    const double right = (std::ceil(ink.Upper().X()) + 1.0) * xp;
+    const double below = (std::floor(ink.Lower().Y()) - 1.0) * yp;
+    const double above = (std::ceil(ink.Upper().Y()) + 1.0) * yp;
+    auto keep = [](double at, double from, double to) {
+        return to < from ? from : std::clamp(at, from, to);
+    };
+    // The anchored side stays on its edge; one more pixel of room on the far sides.
+    if (anchor != kLeft && anchor != kRight)
+        rasterX = keep(position.x + rasterX, box.min.x - left, box.max.x - right - xp) - position.x;
+    if (anchor == kBottom)
+        rasterY = std::max(rasterY, box.min.y - below - position.y);
+    else if (anchor == kTop)
+        rasterY = std::min(rasterY, box.max.y - above - yp - position.y);
+    else
+        rasterY =
+            keep(position.y + rasterY, box.min.y - below, box.max.y - above - yp) - position.y;
+    offset.x = float(rasterX);
+    offset.y = float(rasterY);
 }
 
 void kglScreenString::Draw(const kglBox& view, int mode)
@@ -66,6 +103,9 @@ void kglScreenString::Draw(const kglBox& view, int mode)
     default:
         break;
     }
+
+    if (!vertical)
+        KeepInside(box, xp, yp);
 
     // The raster position is given in this label's own frame (its translation
     // is current): the offset from its position to the anchored edge.

@@ -47,4 +47,9 @@ public:
     kglTranslation offset;
     kglTranslation position;
     double rasterX = 0.0, rasterY = 0.0;
+
+private:
+    // Moves the raster position so that a horizontal text stays whole inside
+    // the view box (a label on a cursor at the view's right or top edge).
+    void KeepInside(const kglBox& box, double xp, double yp);
 };

@@ -12,6 +12,13 @@
 
 wxDEFINE_EVENT(wxEVT_COMMAND_AXIS_UPDATED, wxCommandEvent);
 
+namespace {
+
+// Pixels between the two range controls of a narrow horizontal strip.
+constexpr int kRangeControlGap = 4;
+
+} // namespace
+
 wxBEGIN_EVENT_TABLE(kgl_wxAxis, wxScrolledWindow)
     EVT_FLOAT_SPIN_UPDATED(kgl_wxAxis::kUpperSpinId, kgl_wxAxis::OnSpinUpdated)
         EVT_FLOAT_SPIN_UPDATED(kgl_wxAxis::kLowerSpinId, kgl_wxAxis::OnSpinUpdated)
@@ -135,6 +142,13 @@ void kgl_wxAxis::SendAxisUpdated()
 
 void kgl_wxAxis::OnSize(wxSizeEvent& event)
 {
+    // Side by side, each range control gets at most half the strip, so the
+    // upper one keeps its arrows on a narrow plot.
+    if (orientation == wxHORIZONTAL) {
+        const int half = (GetClientSize().GetWidth() - kRangeControlGap) / 2;
+        lowerSpin->LimitWidth(half);
+        upperSpin->LimitWidth(half);
+    }
     Refresh(true);
     // The sizer still places the spin controls.
     event.Skip();
@@ -181,6 +195,20 @@ void kgl_wxAxis::OnDraw(wxDC& dc)
 
 void kgl_wxAxis::Draw(wxDC& dc)
 {
+    const bool horizontal = orientation == wxHORIZONTAL;
+    if (tickReference == nullptr || !tickReference->IsShown()) {
+        DrawWithTickArea(dc, 0, StripLength());
+        return;
+    }
+    const wxPoint offset =
+        tickReference->ClientToScreen(wxPoint(0, 0)) - ClientToScreen(wxPoint(0, 0));
+    const wxSize area = tickReference->GetClientSize();
+    DrawWithTickArea(dc, horizontal ? offset.x : offset.y,
+                     horizontal ? area.GetWidth() : area.GetHeight());
+}
+
+void kgl_wxAxis::DrawWithTickArea(wxDC& dc, int tickStart, int tickLength)
+{
     const wxSize client = GetClientSize();
     const wxColour background = GetBackgroundColour();
     dc.SetPen(wxPen(background, 1, wxPENSTYLE_SOLID));
@@ -195,9 +223,9 @@ void kgl_wxAxis::Draw(wxDC& dc)
     dc.SetPen(wxPen(ink, 3, wxPENSTYLE_SOLID));
     dc.SetTextForeground(ink);
     if (orientation == wxHORIZONTAL)
-        DrawHorizontal(dc, client.GetWidth());
+        DrawHorizontal(dc, client.GetWidth(), tickStart, tickLength);
     else
-        DrawVertical(dc, client.GetWidth(), client.GetHeight());
+        DrawVertical(dc, client.GetWidth(), client.GetHeight(), tickStart, tickLength);
 }
 
 namespace {
@@ -207,7 +235,7 @@ constexpr int kLabelGap = 2;
 
 } // namespace
 
-void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w)
+void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w, int tickStart, int tickLength)
 {
     const wxString lowerText = wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue());
     const wxString upperText = wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue());
@@ -219,11 +247,13 @@ void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w)
         freeFrom = std::max(freeFrom, lowerSpin->GetRect().GetRight() + 1);
     if (upperSpin->IsShown())
         freeTo = std::min(freeTo, upperSpin->GetRect().GetLeft());
-    for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, w, true)) {
-        dc.DrawLine(tick.pixel - 1, 0, tick.pixel - 1, 5);
+    for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, tickLength, true)) {
+        // Centred on the grid line's column.
+        const int x = tickStart + tick.pixel;
+        dc.DrawLine(x, 0, x, 5);
         // A tick label that would run into an end label is left out.
         const wxString text = wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value);
-        const int left = tick.pixel + 3, right = left + dc.GetTextExtent(text).GetWidth();
+        const int left = x + 3, right = left + dc.GetTextExtent(text).GetWidth();
         if (left < freeFrom + kLabelGap || right > freeTo - kLabelGap)
             continue;
         dc.DrawText(text, left, 0);
@@ -237,7 +267,7 @@ void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w)
     }
 }
 
-void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h)
+void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLength)
 {
     const int zeroHeight = dc.GetTextExtent("0").GetHeight();
     const wxString lowerText = wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue());
@@ -249,11 +279,12 @@ void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h)
         freeFrom = std::max(freeFrom, upperSpin->GetRect().GetBottom() + 1);
     if (lowerSpin->IsShown())
         freeTo = std::min(freeTo, lowerSpin->GetRect().GetTop());
-    for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, h, false)) {
-        dc.DrawLine(w, tick.pixel, w - 15, tick.pixel);
+    for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, tickLength, false)) {
+        const int y = tickStart + tick.pixel;
+        dc.DrawLine(w, y, w - 15, y);
         // A tick label that would run into an end label is left out.
-        const int top = tick.pixel - zeroHeight;
-        if (top < freeFrom + kLabelGap || tick.pixel > freeTo - kLabelGap)
+        const int top = y - zeroHeight;
+        if (top < freeFrom + kLabelGap || y > freeTo - kLabelGap)
             continue;
         dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value), 15, top);
     }

@@ -41,8 +41,13 @@ public:
     // The format of the tick labels and of both spin controls (texts rewritten).
     void SetLabelFormat(const wxString& format);
     // Draws the whole strip (background, ticks, end values, title); the paint
-    // handler and the plots' screenshots use it.
+    // handler uses it. The ticks map onto tickReference's client area beside
+    // the strip, so they meet the canvas's grid lines; without a shown
+    // reference onto the whole strip.
     void Draw(wxDC& dc);
+    // The same with the ticks mapped onto [start, start + length) of the strip:
+    // the plots' screenshots put the canvas picture right at the strip's start.
+    void DrawWithTickArea(wxDC& dc, int start, int length);
     void OnDraw(wxDC& dc) override;
     void SendAxisUpdated();
 
@@ -69,14 +74,15 @@ public:
     wxBoxSizer* sizer = nullptr; // owned by the window
     bool autoFormat = true;
     int endMarkLength = 15;
+    wxWindow* tickReference = nullptr; // the canvas beside the strip, not owned
 
 private:
     void OnSpinUpdated(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
     int StripLength() const;
-    void DrawHorizontal(wxDC& dc, int w);
-    void DrawVertical(wxDC& dc, int w, int h);
+    void DrawHorizontal(wxDC& dc, int w, int tickStart, int tickLength);
+    void DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLength);
 
     wxDECLARE_EVENT_TABLE();
 };

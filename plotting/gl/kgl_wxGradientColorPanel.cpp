@@ -7,16 +7,18 @@
 #include <cfloat>
 #include <cmath>
 
-wxBEGIN_EVENT_TABLE(kgl_wxGradientColorPanel,
-                    wxPanel) EVT_FLOAT_SPIN_UPDATED(kgl_wxGradientColorPanel::kUpperSpinId,
-                                                    kgl_wxGradientColorPanel::OnSpinUpdated)
-    EVT_FLOAT_SPIN_UPDATED(kgl_wxGradientColorPanel::kLowerSpinId,
-                           kgl_wxGradientColorPanel::OnSpinUpdated) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(kgl_wxGradientColorPanel, wxPanel)
+    EVT_FLOAT_SPIN_UPDATED(kgl_wxGradientColorPanel::kUpperSpinId,
+                           kgl_wxGradientColorPanel::OnSpinUpdated)
+        EVT_FLOAT_SPIN_UPDATED(kgl_wxGradientColorPanel::kLowerSpinId,
+                               kgl_wxGradientColorPanel::OnSpinUpdated)
+            EVT_SIZE(kgl_wxGradientColorPanel::OnSize) wxEND_EVENT_TABLE()
 
-        kgl_wxGradientColorPanel::kgl_wxGradientColorPanel(wxWindow* parent,
-                                                           kglGradientColor* shown,
-                                                           const wxPoint& pos, const wxSize& size,
-                                                           const wxString& name)
+                kgl_wxGradientColorPanel::kgl_wxGradientColorPanel(wxWindow* parent,
+                                                                   kglGradientColor* shown,
+                                                                   const wxPoint& pos,
+                                                                   const wxSize& size,
+                                                                   const wxString& name)
     : wxPanel(parent, kPanelId, pos, size, 0, name),
       bar(&leftLine, &rightLine)
 {
@@ -34,6 +36,9 @@ kgl_wxGradientColorPanel::~kgl_wxGradientColorPanel()
 
 void kgl_wxGradientColorPanel::CreateControls()
 {
+    // Built once: a second call would leave the first controls behind.
+    if (canvas != nullptr)
+        return;
     auto makeSpin = [this](wxWindowID id) {
         return new wxFloatSpinCtrl(this, id, "%0.3f", wxDefaultPosition, wxDefaultSize, 0,
                                    "FloatSpinButton", -DBL_MAX, DBL_MAX, 1.0);
@@ -52,6 +57,19 @@ void kgl_wxGradientColorPanel::CreateControls()
     box.max.x = 1.0f;
     canvas->SetViewBox(box);
     canvas->AddRenderable(&bar);
+}
+
+void kgl_wxGradientColorPanel::OnSize(wxSizeEvent& event)
+{
+    const int width = GetClientSize().GetWidth();
+    for (wxFloatSpinCtrl* spin : {upperSpin, lowerSpin}) {
+        if (spin == nullptr)
+            continue;
+        const int sideBySide =
+            spin->GetTextCtrl()->GetMinSize().GetWidth() + spin->GetSpinButton()->GetBestSize().x;
+        spin->SetStacked(width < sideBySide);
+    }
+    event.Skip();
 }
 
 void kgl_wxGradientColorPanel::ShowGradientEnds()

@@ -56,6 +56,8 @@ public:
 
 private:
     void OnSpinUpdated(wxCommandEvent& event);
+    // A pane too narrow for a limit beside its arrows gets them under it.
+    void OnSize(wxSizeEvent& event);
     void ShowGradientEnds();
 
     wxDECLARE_EVENT_TABLE();

@@ -67,6 +67,7 @@ void kgl_wxPlotBase::LayoutPlot(wxWindow* bottom)
     grid->Add(canvas, 1, wxEXPAND);
     grid->AddStretchSpacer();
     grid->Add(bottom, 0, wxEXPAND);
+    valueAxis->tickReference = canvas;
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(toolbar, 0, wxEXPAND);
     column->Add(grid, 1, wxEXPAND);
@@ -137,7 +138,7 @@ void kgl_wxPlotBase::ShowViewOnAxis(kgl_wxAxis* axis, int viewAxis)
     axis->UpdateLabelFormat();
 }
 
-void kgl_wxPlotBase::DrawAxisAt(wxDC& dc, kgl_wxAxis* axis, int x, int y)
+void kgl_wxPlotBase::DrawAxisAt(wxDC& dc, kgl_wxAxis* axis, int x, int y, int tickLength)
 {
     // Each axis on a bitmap of its own: its drawing clears the whole DC.
     const wxSize size = axis->GetClientSize();
@@ -146,7 +147,7 @@ void kgl_wxPlotBase::DrawAxisAt(wxDC& dc, kgl_wxAxis* axis, int x, int y)
     wxBitmap strip(size.GetWidth(), size.GetHeight());
     {
         wxMemoryDC stripDc(strip);
-        axis->Draw(stripDc);
+        axis->DrawWithTickArea(stripDc, 0, tickLength);
     }
     dc.DrawBitmap(strip, x, y);
 }

@@ -75,8 +75,9 @@ protected:
     void CreateMenus();
     // After a tool change, autoscale or view change.
     virtual void AfterChange() {}
-    // The axis as Draw paints it, placed at (x, y) of a screenshot.
-    static void DrawAxisAt(wxDC& dc, kgl_wxAxis* axis, int x, int y);
+    // The axis placed at (x, y) of a screenshot, its ticks mapped onto the
+    // first tickLength pixels (the canvas picture's width or height beside it).
+    static void DrawAxisAt(wxDC& dc, kgl_wxAxis* axis, int x, int y, int tickLength);
     // The view's range on viewAxis (0 x, 1 y) from the axis's ends, narrowed to
     // single precision, the other axes kept; then drawn at once.
     void ApplyAxisToView(kgl_wxAxis* axis, int viewAxis);

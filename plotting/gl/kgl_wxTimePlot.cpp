@@ -104,7 +104,7 @@ wxImage kgl_wxTimePlot::GetScreenshot()
         dc.SetBackground(wxBrush(GetBackgroundColour()));
         dc.Clear();
         if (valueAxis->IsShown())
-            DrawAxisAt(dc, valueAxis, 0, 0);
+            DrawAxisAt(dc, valueAxis, 0, 0, picture.GetHeight());
         if (timeAxis->IsShown()) {
             dc.SetFont(GetFont());
             dc.SetTextForeground(GetForegroundColour());

@@ -21,6 +21,7 @@ void kgl_wxXYPlot::CreateAxes()
     valueAxis = new kgl_wxAxis(this, kLeftAxisId, "kgl_wxAxis");
     xAxis = new kgl_wxAxis(this, kXAxisId, "kgl_wxAxis");
     xAxis->SetHorizontal();
+    xAxis->tickReference = canvas;
     LayoutPlot(xAxis);
 }
 
@@ -83,9 +84,9 @@ wxImage kgl_wxXYPlot::GetScreenshot()
         dc.SetBackground(wxBrush(GetBackgroundColour()));
         dc.Clear();
         if (valueAxis->IsShown())
-            DrawAxisAt(dc, valueAxis, 0, 0);
+            DrawAxisAt(dc, valueAxis, 0, 0, picture.GetHeight());
         if (xAxis->IsShown())
-            DrawAxisAt(dc, xAxis, a, picture.GetHeight());
+            DrawAxisAt(dc, xAxis, a, picture.GetHeight(), picture.GetWidth());
         dc.DrawBitmap(wxBitmap(picture), a, 0);
     }
     return bitmap.ConvertToImage();

@@ -108,17 +108,20 @@ void ComplexPlottableLine::SetData(const ComplexArray& x, const ComplexArray& y)
         m_y.Reserve(n + 10);
     }
     m_dirty = true;
+    NoteChange();
 }
 
 void ComplexPlottableLine::ShowLines(bool show)
 {
     m_showLines = show;
+    NoteChange();
     m_legendMenu->SetLabel(ID_TOGGLE_LINES, show ? "Hide Lines" : "Show Lines");
 }
 
 void ComplexPlottableLine::ShowPoints(bool show)
 {
     m_showPoints = show;
+    NoteChange();
     m_legendMenu->SetLabel(ID_TOGGLE_POINTS, show ? "Hide Points" : "Show Points");
 }
 

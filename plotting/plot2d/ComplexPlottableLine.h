@@ -46,11 +46,6 @@ public:
     // every finite point. The pixels are kept between paints and made again
     // only after new data or a change of view; each run of finite points is one
     // poly-line call.
-    // Lines between neighbouring finite points (when lines are shown), a small
-    // circle on each finite point next to a gap and, when points are shown, on
-    // every finite point. The pixels are kept between paints and made again
-    // only after new data or a change of view; each run of finite points is one
-    // poly-line call.
     void Draw(wxDC& dc, const PlotViewport& viewport) override;
     // Smallest and largest finite real parts of x (left, right) and y
     // (bottom, top); zero for an array without any.

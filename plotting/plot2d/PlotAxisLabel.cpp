@@ -108,7 +108,8 @@ void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
     const int gap = dc.GetTextExtent(" ").x;
     for (double t : PlotTickValues(v.right, v.left)) {
         const int px = v.XToPixel(t);
-        dc.DrawLine(px - 1, y, px - 1, y + 5);
+        // Centred on the grid line's column.
+        dc.DrawLine(px, y, px, y + 5);
         const wxString text = FormatPlotNumber(m_labelFormat, t);
         const int start = px + 3;
         const int end = start + dc.GetTextExtent(text).x;
@@ -155,7 +156,7 @@ void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
     const int digitHeight = dc.GetTextExtent("0").y;
     for (double t : PlotTickValues(v.top, v.bottom)) {
         const int py = v.YToPixel(t);
-        dc.DrawLine(50, py - 1, 65, py - 1);
+        dc.DrawLine(50, py, 65, py);
         const int start = py - digitHeight;
         if (py >= v.pixBottom || start < upperEnd || py > lowerStart)
             continue;

@@ -18,6 +18,7 @@
 #include <wx/string.h>
 
 #include <atomic>
+#include <cstdint>
 
 class PlotterWindow;
 class wxCommandEvent;
@@ -49,13 +50,29 @@ public:
     // Commands of the object's own legend submenu; nothing by default.
     virtual void OnLegendMenu(wxCommandEvent& event);
 
-    void SetPen(const wxPen& pen) { m_pen = pen; }
+    void SetPen(const wxPen& pen)
+    {
+        m_pen = pen;
+        NoteChange();
+    }
     wxPen GetPen() const { return m_pen; }
-    void SetBrush(const wxBrush& brush) { m_brush = brush; }
+    void SetBrush(const wxBrush& brush)
+    {
+        m_brush = brush;
+        NoteChange();
+    }
     wxBrush GetBrush() const { return m_brush; }
-    void SetColour(const wxColour& colour) { m_colour = colour; }
+    void SetColour(const wxColour& colour)
+    {
+        m_colour = colour;
+        NoteChange();
+    }
     wxColour GetColour() const { return m_colour; }
-    void SetName(const wxString& name) { m_name = name; }
+    void SetName(const wxString& name)
+    {
+        m_name = name;
+        NoteChange();
+    }
     wxString GetName() const { return m_name; }
     bool HasPenSwatch() const { return m_penSwatch; }
     bool HasBrushSwatch() const { return m_brushSwatch; }
@@ -63,7 +80,15 @@ public:
     // by the concrete class.
     wxMenu* GetLegendMenu() const { return m_legendMenu; }
 
+    // Moves on with every change of what the object draws (data, style,
+    // display flags): a plotter window keeps its picture while the counts of
+    // its objects stand still. Atomic: lines are refilled from a worker thread.
+    uint64_t GetChangeCount() const { return m_changes; }
+
 protected:
+    void NoteChange() { ++m_changes; }
+
+    std::atomic<uint64_t> m_changes{0};
     bool m_penSwatch;
     bool m_brushSwatch;
     wxPen m_pen;

@@ -155,17 +155,55 @@ void PlotterWindow::DrawObjects(wxDC& dc)
     }
 }
 
+bool PlotterWindow::PictureIsCurrent() const
+{
+    if (m_invalid || !m_drawnViewport.SameView(m_viewport)
+        || m_drawnBackground != GetBackgroundColour() || m_drawnObjects.size() != m_objects.size())
+        return false;
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        const PlottableObject* object = m_objects[i];
+        const DrawnObject& drawn = m_drawnObjects[i];
+        if (drawn.object != object)
+            return false;
+        if (object
+            && (drawn.enabled != object->IsEnabled() || drawn.changes != object->GetChangeCount()))
+            return false;
+    }
+    return true;
+}
+
+void PlotterWindow::RememberPicture()
+{
+    // Taken before drawing: a change that lands while the objects draw (new
+    // data from the worker thread) leaves the picture stale for the next paint.
+    m_invalid = false;
+    m_drawnViewport = m_viewport;
+    m_drawnBackground = GetBackgroundColour();
+    m_drawnObjects.clear();
+    for (const PlottableObject* object : m_objects)
+        m_drawnObjects.push_back(
+            {object, object && object->IsEnabled(), object ? object->GetChangeCount() : 0});
+}
+
+bool PlotterWindow::UpdateBackBuffer()
+{
+    if (!m_memoryDC.IsOk() || !m_backBuffer.IsOk() || PictureIsCurrent())
+        return false;
+    RememberPicture();
+    m_memoryDC.SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
+    m_memoryDC.Clear();
+    DrawObjects(m_memoryDC);
+    return true;
+}
+
 void PlotterWindow::OnPaint(wxPaintEvent&)
 {
     wxPaintDC paintDC(this);
-    if (m_memoryDC.IsOk() && m_backBuffer.IsOk()) {
-        m_memoryDC.SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
-        m_memoryDC.Clear();
-        DrawObjects(m_memoryDC);
-        m_invalid = false;
-        if (paintDC.IsOk())
-            paintDC.Blit(0, 0, m_viewport.pixWidth, m_viewport.pixHeight, &m_memoryDC, 0, 0);
-    }
+    if (!m_memoryDC.IsOk() || !m_backBuffer.IsOk())
+        return;
+    UpdateBackBuffer();
+    if (paintDC.IsOk())
+        paintDC.Blit(0, 0, m_viewport.pixWidth, m_viewport.pixHeight, &m_memoryDC, 0, 0);
 }
 
 wxString PlotterWindow::ReadoutText(int px, int py) const

@@ -1,8 +1,11 @@
 #pragma once
 // PlotterWindow: the drawing surface of the two-dimensional plotter. It keeps
 // one PlotViewport and an ordered list of PlottableObjects (not owned), draws
-// every enabled one into an off-screen bitmap on each paint and copies that to
-// the screen in one copy, autoscales from the objects' bounds, shows the data
+// every enabled one into an off-screen bitmap and copies that to the screen in
+// one copy. The bitmap is drawn again only when something it shows changed
+// (the view, the size, the background, an object added, removed, shown,
+// hidden, or its data or style); other paints copy the last picture. It
+// autoscales from the objects' bounds, shows the data
 // coordinates under the mouse as a tooltip and hands every mouse event on to
 // one event target (the DefaultPlotter that contains it).
 //
@@ -15,6 +18,7 @@
 #include <wx/dcmemory.h>
 #include <wx/scrolwin.h>
 
+#include <cstdint>
 #include <vector>
 
 class PlottableObject;
@@ -52,6 +56,9 @@ public:
 
     // Draws every enabled object in list order into dc with the window's viewport.
     void DrawObjects(wxDC& dc);
+    // Redraws the back buffer unless it still shows the present view and
+    // objects; true when it redrew. The paint handler calls it before copying.
+    bool UpdateBackBuffer();
 
     // The tooltip text for a mouse position in window pixels ("" for none).
     wxString ReadoutText(int x, int y) const;
@@ -76,12 +83,25 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void AutoScaleAxes(bool fitX, bool fitY);
     void ResizeBackBuffer(int w, int h);
+    bool PictureIsCurrent() const;
+    void RememberPicture();
+
+    // What the back buffer shows: each listed object as it was when drawn.
+    struct DrawnObject
+    {
+        const PlottableObject* object;
+        bool enabled;
+        uint64_t changes;
+    };
 
     PlotViewport m_viewport;
     std::vector<PlottableObject*> m_objects;
     wxBitmap m_backBuffer;
     wxMemoryDC m_memoryDC;
     bool m_invalid = true;
+    std::vector<DrawnObject> m_drawnObjects;
+    PlotViewport m_drawnViewport;
+    wxColour m_drawnBackground;
 
     wxDECLARE_EVENT_TABLE();
 };

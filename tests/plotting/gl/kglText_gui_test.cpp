@@ -46,7 +46,10 @@ TEST_F(TextTest, BottomAnchoredLabelSitsOnTheBottomEdgeAtItsX)
     EXPECT_GT(InkIn(shot, x, 88, x + 40, 100), 30);
     EXPECT_EQ(InkIn(shot, 0, 0, 200, 80), 0);
     EXPECT_EQ(InkIn(shot, 0, 0, x, 100), 0);
-    EXPECT_DOUBLE_EQ(label->rasterY, 0.0); // the view's min y in the label's frame
+    // On the view's min y in the label's frame, lifted by no more than the
+    // pixel or two glyphs reach below their baseline.
+    EXPECT_GE(label->rasterY, 0.0);
+    EXPECT_LE(label->rasterY, 2 * 5.0 / 100);
     EXPECT_DOUBLE_EQ(label->rasterX, 0.0);
 
     // The text takes the label's colour.
@@ -161,7 +164,7 @@ TEST_F(TextTest, AnchoredLabelSitsOnTheEdgeWhateverItsTranslation)
         float x, y;
         int x0, y0, x1, y1; // where its ink must be
     } cases[] = {
-        {kglScreenString::kBottom, 2.0f, 2.5f, 40, 86, 90, 100},
+        {kglScreenString::kBottom, 2.0f, 2.5f, 40, 80, 90, 100}, // lifted by the g's tail
         {kglScreenString::kTop, 2.0f, 2.5f, 40, 0, 90, 14},
         {kglScreenString::kLeft, 6.0f, 2.5f, 0, 36, 40, 52},
     };
@@ -172,6 +175,42 @@ TEST_F(TextTest, AnchoredLabelSitsOnTheEdgeWhateverItsTranslation)
         const int inside = InkIn(shot, c.x0, c.y0, c.x1, c.y1);
         EXPECT_GT(inside, 20) << "anchor " << c.anchor;
         EXPECT_EQ(InkIn(shot, 0, 0, 200, 100), inside) << "anchor " << c.anchor;
+        canvas->RemoveRenderable(label.get());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A cursor label at the view's far edges is moved inside and drawn whole:
+// as much ink as the same label in the middle of the view.
+TEST_F(TextTest, LabelsAtTheFarEdgesStayWholeInsideTheView)
+{
+    Label("5.0", kglScreenString::kNoAnchor, 5.0f, 2.5f);
+    const int whole = InkIn(canvas->GetScreenshot(), 0, 0, 200, 100);
+    canvas->RemoveRenderable(label.get());
+    ASSERT_GT(whole, 10);
+    struct Case
+    {
+        int anchor;
+        float x, y;
+    } cases[] = {
+        {kglScreenString::kBottom, 9.95f, 0.0f}, // an x cursor at the right edge
+        {kglScreenString::kTop, 9.95f, 0.0f},
+        {kglScreenString::kLeft, 0.0f, 4.95f}, // a y cursor at the top edge
+        {kglScreenString::kNoAnchor, 10.0f, 5.0f},
+        {kglScreenString::kNoAnchor, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Label("5.0", c.anchor, c.x, c.y);
+        const wxImage shot = canvas->GetScreenshot();
+        SavePlotPng(shot, "text-at-edge");
+        EXPECT_EQ(InkIn(shot, 0, 0, 200, 100), whole)
+            << "anchor " << c.anchor << " at " << c.x << ", " << c.y;
+        // Not on the outermost pixels either.
+        EXPECT_EQ(InkIn(shot, 199, 0, 200, 100) + InkIn(shot, 0, 0, 200, 1), 0)
+            << "anchor " << c.anchor << " at " << c.x << ", " << c.y;
         canvas->RemoveRenderable(label.get());
     }
 }

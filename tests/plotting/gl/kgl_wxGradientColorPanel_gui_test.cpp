@@ -1,6 +1,7 @@
 // The gradient colour panel: spin controls at the gradient's ends, the bar
 // drawn from bottom to top, edits replacing the gradient and telling the parent.
 #include "plotting/gl/kgl_wxGradientColorPanel.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 #include "widgets/WidgetEvents.h"
 
@@ -130,6 +131,33 @@ TEST_F(GradientPanelTest, WithoutGradientOrStops)
     EXPECT_EQ(panel->leftLine.GetPointCount(), 2u);
     EXPECT_EQ(panel->rightLine.GetPoint(1).x, 1.0f);
     EXPECT_EQ(panel->leftLine.gradient, &gradient);
+}
+
+} // namespace
+
+namespace {
+
+// In a pane as narrow as the main window's colour controls (128 pixels) both
+// limits show whole, and the arrows stay inside the panel.
+TEST_F(GradientPanelTest, LimitsShowWholeInANarrowPane)
+{
+    kglGradientColor currents;
+    currents.AddStop(-12.5f, kglColors::Red);
+    currents.AddStop(40.0f, kglColors::Blue);
+    currents.SortStops();
+    frame->SetClientSize(128, 300);
+    Build(&currents);
+    fscv::test::SaveWindowPng(frame, "gradient-panel-128");
+    ASSERT_EQ(panel->GetClientSize().x, 128);
+    for (wxFloatSpinCtrl* spin : {panel->upperSpin, panel->lowerSpin}) {
+        wxTextCtrl* field = spin->GetTextCtrl();
+        EXPECT_GE(field->GetSize().x,
+                  field->GetSizeFromTextSize(fscv::test::TextWidth(field, field->GetValue())).x)
+            << field->GetValue();
+        const wxRect arrows(spin->GetPosition() + spin->GetSpinButton()->GetPosition(),
+                            spin->GetSpinButton()->GetSize());
+        EXPECT_TRUE(wxRect(panel->GetClientSize()).Contains(arrows)) << field->GetValue();
+    }
 }
 
 } // namespace

@@ -501,3 +501,126 @@ TEST_F(XYPlotTest, RangeControlsCoverNoTickLabel)
         }
     }
 }
+
+// Both range controls of each axis lie whole inside their strip, the buttons included.
+TEST_F(XYPlotTest, RangeControlsFitInsideTheirStrips)
+{
+    SetView(0, 1300, -0.4f, 5.0f);
+    PumpEvents();
+    for (kgl_wxAxis* axis : {plot->valueAxis, plot->xAxis})
+        for (wxFloatSpinCtrl* spin : {axis->GetLowerSpin(), axis->GetUpperSpin()}) {
+            const wxRect strip(axis->GetClientSize());
+            const wxRect control = spin->GetRect();
+            const wxRect button(control.GetPosition() + spin->GetSpinButton()->GetPosition(),
+                                spin->GetSpinButton()->GetSize());
+            EXPECT_TRUE(strip.Contains(control) && strip.Contains(button))
+                << (axis == plot->xAxis ? "x" : "value")
+                << (spin == axis->GetUpperSpin() ? " upper " : " lower ") << control.x << ","
+                << control.y << " " << control.width << "x" << control.height << " in "
+                << strip.width << "x" << strip.height << ", best " << spin->GetBestSize().x
+                << " min " << spin->GetMinSize().x;
+        }
+}
+
+namespace {
+
+bool IsInk(const wxImage& image, int x, int y)
+{
+    return image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100 && image.GetBlue(x, y) < 100;
+}
+
+// Centres of the dark runs along row (or column) at of the image.
+std::vector<int> InkRunCentres(const wxImage& image, int at, bool alongRow)
+{
+    std::vector<int> centres;
+    const int length = alongRow ? image.GetWidth() : image.GetHeight();
+    int start = -1;
+    for (int i = 0; i <= length; ++i) {
+        const bool ink = i < length && (alongRow ? IsInk(image, i, at) : IsInk(image, at, i));
+        if (ink && start < 0)
+            start = i;
+        if (!ink && start >= 0) {
+            centres.push_back((start + i - 1) / 2);
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+// Canvas columns (or rows) where a grid line runs: dark in most of the lines across.
+std::vector<int> GridLines(const wxImage& canvas, bool columns)
+{
+    std::vector<int> lines;
+    const int length = columns ? canvas.GetWidth() : canvas.GetHeight();
+    const int across = columns ? canvas.GetHeight() : canvas.GetWidth();
+    for (int i = 0; i < length; ++i) {
+        int dark = 0;
+        for (int j = 0; j < across; ++j)
+            dark += columns ? IsInk(canvas, i, j) : IsInk(canvas, j, i);
+        if (dark > across / 4)
+            lines.push_back(i);
+    }
+    return lines;
+}
+
+} // namespace
+
+// Marks found across a strip (run centres, the end mark at 0 left out) that
+// lie on none of the grid lines; true when at least minimum of them did.
+bool MarksOnLines(const std::vector<int>& marks, const std::vector<int>& lines, int minimum,
+                  const char* what)
+{
+    int matched = 0;
+    for (int mark : marks) {
+        if (mark < 2)
+            continue;
+        const bool onLine = std::find(lines.begin(), lines.end(), mark) != lines.end();
+        EXPECT_TRUE(onLine) << what << " mark at " << mark;
+        matched += onLine;
+    }
+    return matched >= minimum;
+}
+
+// Each tick mark of both strips is centred on its grid line in the canvas, on
+// screen and in the screenshot.
+TEST_F(XYPlotTest, TickMarksMeetTheirGridLines)
+{
+    SetView(0, 1300, -0.4f, 5.0f);
+    plot->canvas->Render();
+    const wxImage canvas = plot->canvas->GetScreenshot();
+    ASSERT_TRUE(canvas.IsOk());
+    const int columns = 2, rows = 8; // grid lines at 500, 1000 and every 0.5 from -0 to 4.5
+    for (kgl_wxAxis* axis : {plot->xAxis, plot->valueAxis}) {
+        const bool horizontal = axis == plot->xAxis;
+        const wxSize size = axis->GetClientSize();
+        wxBitmap bitmap(size.x, size.y, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            axis->Draw(dc);
+        }
+        const wxImage strip = bitmap.ConvertToImage();
+        // Across the marks: row 1 of the x strip (above the labels' glyphs), the
+        // column 3 pixels in from the value strip's canvas side.
+        const std::vector<int> marks =
+            horizontal ? InkRunCentres(strip, 1, true) : InkRunCentres(strip, size.x - 3, false);
+        // The canvas's client area may sit inside a border.
+        const wxPoint offset =
+            plot->canvas->ClientToScreen(wxPoint(0, 0)) - axis->ClientToScreen(wxPoint(0, 0));
+        std::vector<int> lines = GridLines(canvas, horizontal);
+        for (int& line : lines)
+            line += horizontal ? offset.x : offset.y;
+        EXPECT_TRUE(MarksOnLines(marks, lines, horizontal ? columns : rows, "screen"));
+    }
+
+    // The screenshot: the value strip at the origin, the canvas picture right
+    // of it, the x strip under the picture.
+    const wxImage shot = plot->GetScreenshot();
+    const int a = plot->valueAxis->GetClientSize().x;
+    const wxImage picture = shot.GetSubImage(wxRect(a, 0, canvas.GetWidth(), canvas.GetHeight()));
+    std::vector<int> xMarks = InkRunCentres(
+        shot.GetSubImage(wxRect(a, canvas.GetHeight(), canvas.GetWidth(), 2)), 1, true);
+    EXPECT_TRUE(MarksOnLines(xMarks, GridLines(picture, true), columns, "screenshot x"));
+    std::vector<int> valueMarks =
+        InkRunCentres(shot.GetSubImage(wxRect(0, 0, a, canvas.GetHeight())), a - 3, false);
+    EXPECT_TRUE(MarksOnLines(valueMarks, GridLines(picture, false), rows, "screenshot value"));
+}

@@ -80,7 +80,7 @@ TEST_F(AxisLabelTest, HorizontalStripOfTheDefaultViewportHasTicksAtZeroAndAHalf)
     EXPECT_EQ(xLabel->GetLabelFormat(), "%0.3f");
 
     const wxBitmap strip = DrawToBitmap(100, 35, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
-    // Tick 0.5 at column 49 (3 pixels wide), tick 0 at column -1 (only its edge shows).
+    // Tick 0.5 at column 50 (3 pixels wide), tick 0 at column 0 (half of it shows).
     EXPECT_TRUE(AnyDark(strip, 49, 49, 1, 4));
     EXPECT_FALSE(AnyDark(strip, 37, 46, 1, 4));
     // Its value would run into the upper end's "1.000" (from column 65) in
@@ -91,13 +91,31 @@ TEST_F(AxisLabelTest, HorizontalStripOfTheDefaultViewportHasTicksAtZeroAndAHalf)
     EXPECT_EQ(xLabel->GetUpperField()->GetValue(), "1.000");
 }
 
+// The default viewport's grid has lines at column 50 and row 50: the 3-pixel
+// marks of both strips are centred on them, not one pixel before.
+TEST_F(AxisLabelTest, TickMarksAreCentredOnTheGridLines)
+{
+    UseDefaultViewport();
+    wxMemoryDC unused;
+    xLabel->Draw(unused, plotter->GetViewport());
+    yLabel->Draw(unused, plotter->GetViewport());
+    const wxBitmap across = DrawToBitmap(100, 35, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
+    EXPECT_TRUE(AnyDark(across, 49, 51, 1, 4));
+    EXPECT_FALSE(AnyDark(across, 48, 48, 1, 4));
+    EXPECT_FALSE(AnyDark(across, 52, 52, 1, 4));
+    const wxBitmap up = DrawToBitmap(65, 101, [&](wxDC& dc) { yLabel->Render(dc, 0, 0); });
+    EXPECT_TRUE(AnyDark(up, 52, 62, 49, 51));
+    EXPECT_FALSE(AnyDark(up, 52, 62, 48, 48));
+    EXPECT_FALSE(AnyDark(up, 52, 62, 52, 52));
+}
+
 TEST_F(AxisLabelTest, VerticalStripTicksAndFieldsFollowTheViewport)
 {
     UseDefaultViewport();
     wxMemoryDC unused;
     yLabel->Draw(unused, plotter->GetViewport());
     const wxBitmap strip = DrawToBitmap(65, 101, [&](wxDC& dc) { yLabel->Render(dc, 0, 0); });
-    // Ticks 0 and 0.5 at rows 100 and 50: lines from column 50 to 65 one row above.
+    // Ticks 0 and 0.5 at rows 100 and 50: lines from column 50 to 65.
     EXPECT_TRUE(AnyDark(strip, 52, 62, 49, 49));
     EXPECT_TRUE(AnyDark(strip, 52, 62, 99, 99));
     EXPECT_FALSE(AnyDark(strip, 52, 62, 70, 80));

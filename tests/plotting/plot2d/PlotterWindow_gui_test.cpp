@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -191,6 +192,71 @@ TEST_F(PlotterWindowTest, PaintDrawsEnabledObjectsInListOrderIntoTheBackBuffer)
     plotter->RemoveObject(&under);
     plotter->RemoveObject(&over);
     plotter->RemoveObject(&hidden);
+}
+
+TEST_F(PlotterWindowTest, PaintKeepsThePictureUntilSomethingItShowsChanges)
+{
+    plotter->SetViewport(ViewOf(0, 2, 0, 1, plotter->GetViewport()));
+    FilledBox box(0, 0, 1, 1, *wxBLUE);
+    ComplexPlottableLine line;
+    ComplexArray x, y;
+    x.AppendReal(0.0);
+    y.AppendReal(0.5);
+    x.AppendReal(2.0);
+    y.AppendReal(0.5);
+    line.SetData(x, y);
+    FilledBox extra(1.5, 0, 2, 1, *wxGREEN);
+    plotter->AddObject(&box);
+    plotter->AddObject(&line);
+    plotter->Refresh();
+    plotter->Update();
+    ASSERT_TRUE(PumpUntil([&] { return box.draws > 0; }));
+    // Repaints of an unchanged plot copy the kept picture.
+    const int drawsBefore = box.draws;
+    plotter->Refresh();
+    plotter->Update();
+    PumpEvents();
+    EXPECT_EQ(box.draws, drawsBefore);
+    EXPECT_FALSE(plotter->UpdateBackBuffer());
+
+    struct Case
+    {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"view", [&] { plotter->SetViewport(ViewOf(0, 2, -1, 1, plotter->GetViewport())); }},
+        {"data",
+         [&] {
+             y[1].re = 0.0;
+             line.SetData(x, y);
+         }},
+        {"pen", [&] { line.SetPen(wxPen(*wxRED, 3)); }},
+        {"points shown", [&] { line.ShowPoints(true); }},
+        {"lines hidden", [&] { line.ShowLines(false); }},
+        {"hidden without a repaint request", [&] { box.Disable(); }},
+        {"shown again", [&] { box.Enable(); }},
+        {"background", [&] { plotter->SetBackgroundColour(wxColour(250, 250, 200)); }},
+        {"object added", [&] { plotter->AddObject(&extra); }},
+        {"object removed", [&] { plotter->RemoveObject(&extra); }},
+        {"size",
+         [&] {
+             frame->SetClientSize(240, 100);
+             PumpUntil([&] { return plotter->GetViewport().pixWidth == 240; });
+         }},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        EXPECT_TRUE(plotter->UpdateBackBuffer()) << c.change;
+        EXPECT_FALSE(plotter->UpdateBackBuffer()) << c.change << ", then nothing";
+    }
+    // The last picture shows the last state: the box on the new background,
+    // the line hidden.
+    const wxBitmap& picture = plotter->GetBackBuffer();
+    EXPECT_EQ(PixelAt(picture, 40, 25), wxColour(0, 0, 255));
+    EXPECT_EQ(PixelAt(picture, 200, 25), wxColour(250, 250, 200));
+    plotter->RemoveObject(&box);
+    plotter->RemoveObject(&line);
 }
 
 TEST_F(PlotterWindowTest, SetEnabledInvalidatesTheOwnerButDisableDoesNot)

@@ -203,7 +203,7 @@ void wxFloatSpinCtrl::SetStacked(bool stacked)
     sizer->Clear(false);
     sizer->SetOrientation(stacked ? wxVERTICAL : wxHORIZONTAL);
     sizer->Add(m_text, stacked ? 0 : 1, wxEXPAND);
-    sizer->Add(m_spin, 0, stacked ? wxALIGN_RIGHT : wxEXPAND);
+    sizer->Add(m_spin, 0, stacked ? int(wxALIGN_RIGHT) : int(wxEXPAND));
     m_text->SetMinSize(wxSize(-1, -1));
     RefitInParent();
     InvalidateBestSize();

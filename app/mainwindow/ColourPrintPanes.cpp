@@ -24,7 +24,6 @@ wxWindow* ColourPrintPanes::CreateColourPane(wxWindow* parent)
     m_ColorPanel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     m_GradientColorPanel = new kgl_wxGradientColorPanel(m_ColorPanel, &m_Views.GetColorGradient());
-    m_GradientColorPanel->CreateControls();
     m_GradientColorPanel->upperSpin->SetIncrement(kLimitStep);
     m_GradientColorPanel->lowerSpin->SetIncrement(kLimitStep);
     sizer->Add(new wxStaticText(m_ColorPanel, wxID_ANY, "Current", wxDefaultPosition, wxDefaultSize,

@@ -851,7 +851,6 @@ TEST_F(AcquisitionInMainWindow, ARunSetsThePotentialRangesAndEachWrapMovesTheAnn
         return dynamic_cast<wxFileDialog*>(dialog) ? int(wxID_CANCEL) : int(wxID_NONE);
     });
     AcquisitionSide& side = frame->GetAcquisition();
-    side.GetInstrument().SetPollLimit(500);
     Command(ID_Connect);
     ASSERT_TRUE(side.IsConnected())
         << (messages.boxes.empty() ? "" : messages.boxes.back().message);

@@ -270,7 +270,6 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
 {
     FSCV_wxFrame& frame = *program.frame;
     AcquisitionSide& acquisition = frame.GetAcquisition();
-    acquisition.GetInstrument().SetPollLimit(500);
 
     // The plots notebook: the views' pages, then the video pages; the first one shown.
     kwxAuiPopoutNotebook* notebook = frame.GetViews().GetNotebook();
@@ -480,7 +479,6 @@ TEST(UserDayChild, RecordsUntilKilled)
     ProgramSession program(homeFolder);
     AnswerDialogs(messages, program, pty.PortName(), files, titles);
     ASSERT_TRUE(program.Start());
-    program.frame->GetAcquisition().GetInstrument().SetPollLimit(500);
     program.Command(ID_Connect);
     ASSERT_TRUE(program.frame->GetAcquisition().IsConnected());
     program.Command(ID_Record);

@@ -103,8 +103,15 @@ void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
     const int upperWidth = dc.GetTextExtent(upperText).x;
     const int upperStart = v.pixRight - upperWidth - 3;
 
-    // A tick label that would run into an end label is left out (the first
-    // tick is the lower end itself); its mark stays.
+    // The fields are placed first: tick labels must stay clear of them.
+    if (changed) {
+        ShowInField(m_upper, upperText);
+        m_lower->Move(0, 0);
+        m_upper->Move(v.pixWidth - upperWidth - 5, 0);
+    }
+
+    // A tick label that would run into an end label or under a field is left
+    // out (the first tick is the lower end itself); its mark stays.
     const int gap = dc.GetTextExtent(" ").x;
     for (double t : PlotTickValues(v.right, v.left)) {
         const int px = v.XToPixel(t);
@@ -112,8 +119,10 @@ void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
         dc.DrawLine(px, y, px, y + 5);
         const wxString text = FormatPlotNumber(m_labelFormat, t);
         const int start = px + 3;
-        const int end = start + dc.GetTextExtent(text).x;
-        if (px <= v.pixLeft || start < lowerEnd + gap || end + gap > upperStart)
+        const wxSize size = dc.GetTextExtent(text);
+        const int end = start + size.x;
+        if (px <= v.pixLeft || start < lowerEnd + gap || end + gap > upperStart
+            || MeetsAField(wxRect(start - gap, y, size.x + 2 * gap, size.y), x, y))
             continue;
         dc.DrawText(text, start, y);
     }
@@ -121,12 +130,6 @@ void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
     dc.DrawLine(x, y, x, y + 5);
     ShowInField(m_lower, lowerText);
     dc.DrawText(lowerText, v.pixLeft + 3, y);
-
-    if (changed) {
-        ShowInField(m_upper, upperText);
-        m_lower->Move(0, 0);
-        m_upper->Move(v.pixWidth - upperWidth - 5, 0);
-    }
     dc.DrawText(upperText, upperStart, y);
 
     if (m_titleShown) {
@@ -151,21 +154,6 @@ void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
     const int upperEnd = v.pixTop + dc.GetTextExtent(upperText).y;
     const int lowerStart = v.pixBottom - lowerHeight - 3;
 
-    // As on the x axis: no tick label over an end label (the lowest tick is
-    // the bottom end itself).
-    const int digitHeight = dc.GetTextExtent("0").y;
-    for (double t : PlotTickValues(v.top, v.bottom)) {
-        const int py = v.YToPixel(t);
-        dc.DrawLine(50, py, 65, py);
-        const int start = py - digitHeight;
-        if (py >= v.pixBottom || start < upperEnd || py > lowerStart)
-            continue;
-        dc.DrawText(FormatPlotNumber(m_labelFormat, t), 15, start);
-    }
-
-    ShowInField(m_upper, upperText);
-    dc.DrawText(upperText, 15, v.pixTop);
-
     // The value at the bottom row of the area: pixHeight rows below the top.
     const wxString lowerFieldText =
         FormatPlotNumber(m_labelFormat, v.pixHeight * v.yPerPixel + v.top);
@@ -175,12 +163,42 @@ void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
         m_upper->Move(15, 0);
         m_lower->Move(15, v.pixHeight - h - 5);
     }
+
+    // As on the x axis: no tick label over an end label or under a field (the
+    // lowest tick is the bottom end itself).
+    const int digitHeight = dc.GetTextExtent("0").y;
+    for (double t : PlotTickValues(v.top, v.bottom)) {
+        const int py = v.YToPixel(t);
+        dc.DrawLine(50, py, 65, py);
+        const int start = py - digitHeight;
+        if (py >= v.pixBottom || start < upperEnd || py > lowerStart)
+            continue;
+        const wxString text = FormatPlotNumber(m_labelFormat, t);
+        if (MeetsAField(wxRect(wxPoint(15, start), dc.GetTextExtent(text)), x, y))
+            continue;
+        dc.DrawText(text, 15, start);
+    }
+
+    ShowInField(m_upper, upperText);
+    dc.DrawText(upperText, 15, v.pixTop);
     dc.DrawText(lowerText, 15, lowerStart);
 
     if (m_titleShown) {
         const int titleWidth = dc.GetTextExtent(m_title).x;
         dc.DrawRotatedText(m_title, x, (v.pixHeight + titleWidth) / 2 + y, 90);
     }
+}
+
+bool PlotAxisLabel::MeetsAField(const wxRect& box, int x, int y) const
+{
+    // The fields sit in the strip's own coordinates; the box is drawn at (x, y).
+    for (const wxTextCtrl* field : {m_lower, m_upper}) {
+        wxRect place = field->GetRect();
+        place.Offset(x, y);
+        if (field->IsShown() && place.Intersects(box))
+            return true;
+    }
+    return false;
 }
 
 void PlotAxisLabel::OnPaint(wxPaintEvent&)

@@ -56,6 +56,8 @@ private:
     void RenderHorizontal(wxDC& dc, int x, int y, bool changed);
     void RenderVertical(wxDC& dc, int x, int y, bool changed);
     void ShowInField(wxTextCtrl* field, const wxString& text);
+    // Whether a text box drawn with the strip at (x, y) meets a bound field.
+    bool MeetsAField(const wxRect& box, int x, int y) const;
 
     int m_orientation = wxHORIZONTAL;
     PlotViewport m_current;

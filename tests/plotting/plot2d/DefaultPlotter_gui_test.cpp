@@ -453,3 +453,57 @@ TEST_F(DefaultPlotterTest, SavedPlotHasCleanStripsAndSingleEndLabels)
     plot->plotter->RemoveObject(&wave);
     plot->plotter->RemoveObject(&ramp);
 }
+
+// A small plotter with a wide legend: the x strip is narrow, and no tick label
+// lies under a bound field (only the end label the field repeats does).
+TEST_F(DefaultPlotterTest, TickLabelsStayClearOfTheBoundFields)
+{
+    ComplexPlottableLine wave;
+    wave.SetData(Line(200, 0, 1), Sine(200, -3, 3, 0.8));
+    plot->plotter->AddObject(&wave);
+    plot->AddLegendEntry(&wave, "Background subtracted");
+    plot->RunCommand(DefaultPlotter::ID_LEGEND_RIGHT);
+    const wxColour strip(240, 240, 240);
+    plot->xLabel->SetBackgroundColour(strip);
+    for (const double width : {1.0, 1300.0}) {
+        PlotViewport v = plot->GetViewport();
+        v.SetLeft(0);
+        v.SetWidth(width);
+        plot->plotter->SetViewport(v);
+        PumpEvents();
+        plot->Refresh();
+        PumpEvents();
+        SaveWindowPng(frame, width == 1.0 ? "plotter-fields-1" : "plotter-fields-1300");
+        const wxSize size = plot->xLabel->GetClientSize();
+        ASSERT_LE(size.x, 400);
+        wxBitmap bitmap(size.x, size.y);
+        {
+            wxMemoryDC dc(bitmap);
+            plot->xLabel->Render(dc, 0, 0);
+        }
+        const wxImage image = bitmap.ConvertToImage();
+        SaveBitmapPng(bitmap, width == 1.0 ? "plotter-strip-1" : "plotter-strip-1300");
+        const PlotViewport shown = plot->plotter->GetViewport();
+        const wxString lowerText = plot->xLabel->GetLowerField()->GetValue();
+        const wxString upperText = plot->xLabel->GetUpperField()->GetValue();
+        const int upperStart = shown.pixRight - TextWidth(upperText) - 3;
+        for (wxTextCtrl* field : {plot->xLabel->GetLowerField(), plot->xLabel->GetUpperField()}) {
+            // Below the tick marks (3 pixels wide, rows 0 to 5), within the strip.
+            wxRect area = field->GetRect().Intersect(wxRect(size));
+            area.height -= std::max(0, 8 - area.y);
+            area.y = std::max(area.y, 8);
+            ASSERT_FALSE(area.IsEmpty());
+            // Only the end labels show there (on a narrow strip a field may
+            // reach the other end's label too).
+            std::vector<bool> expected = InkOfText(lowerText, shown.pixLeft + 3, 0, area);
+            const std::vector<bool> upperInk = InkOfText(upperText, upperStart, 0, area);
+            for (size_t i = 0; i < expected.size(); ++i)
+                expected[i] = expected[i] || upperInk[i];
+            EXPECT_EQ(InkIn(image, area, strip), expected)
+                << "width " << width << ", field at " << area.x << "," << area.y << " "
+                << area.width << "x" << area.height << " showing " << field->GetValue();
+        }
+    }
+    plot->legend->RemoveItem(&wave);
+    plot->plotter->RemoveObject(&wave);
+}

@@ -1,6 +1,7 @@
 #include "plotting/plot2d/DefaultPlotter.h"
 
 #include "widgets/UserMessages.h"
+#include "widgets/awxButton.h"
 
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
@@ -10,6 +11,7 @@
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
 
@@ -55,6 +57,9 @@ DefaultPlotter::DefaultPlotter(wxWindow* parent, const wxString& name)
     legend->SetBackgroundColour(*wxWHITE);
     legend->Hide();
     m_splitter->Initialize(m_plotPanel);
+    // One check button and its label, hidden from the start and never read.
+    (new awxCheckButton(this))->Hide();
+    (new wxStaticText(this, wxID_ANY, wxEmptyString))->Hide();
 
     m_grid.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
     controller = new MouseZoomController(PlotZoomTool::None);

@@ -120,10 +120,13 @@ TEST_F(SweepStimSweepPanelTest, StartRunSendsTheSequenceAndResizesTheRing)
     EXPECT_EQ(panel->GetSequencer().GetPhase(), SweepStimSweepPhase::Sweep1);
     std::thread worker([&] { panel->ReportSweepCount(4); });
     worker.join();
+    // The panel's thread wakes once per report it sees; reports that come before it
+    // wakes are seen together, so each is waited for.
     EXPECT_TRUE(WaitForPhase(SweepStimSweepPhase::Stim));
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return panel->GetConsumedReports() >= 1u; }));
     panel->ReportSweepCount(9);
     EXPECT_TRUE(WaitForPhase(SweepStimSweepPhase::Rest));
-    EXPECT_GE(panel->GetConsumedReports(), 2u);
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return panel->GetConsumedReports() >= 2u; }));
 }
 
 TEST_F(SweepStimSweepPanelTest, AFailedCommandStopsTheRunBeforeDoStim)

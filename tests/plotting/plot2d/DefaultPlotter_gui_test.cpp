@@ -5,6 +5,7 @@
 #include "tests/plotting/plot2d/Plot2dTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WxTestSupport.h"
+#include "widgets/awxButton.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <cmath>
@@ -89,6 +90,15 @@ TEST_F(DefaultPlotterTest, StartsWithItsObjectsViewAndStrips)
     EXPECT_EQ(plot->plotter->GetSize(), wxSize(335, 265));
     EXPECT_FALSE(plot->legend->IsShown());
     EXPECT_EQ(plot->GetGrid().GetPen().GetStyle(), wxPENSTYLE_DOT);
+    // Its one check button stays hidden, out of the layout.
+    int checkButtons = 0;
+    for (wxWindow* child : plot->GetChildren()) {
+        if (dynamic_cast<awxCheckButton*>(child)) {
+            ++checkButtons;
+            EXPECT_FALSE(child->IsShown());
+        }
+    }
+    EXPECT_EQ(checkButtons, 1);
 }
 
 TEST_F(DefaultPlotterTest, RightClickOpensTheMenuUnlessItIsSwitchedOff)

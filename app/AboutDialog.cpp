@@ -11,14 +11,15 @@ const wxPoint AboutDialog::kVersionPosition(225, 90);
 const wxPoint AboutDialog::kBuiltPosition(225, 110);
 const wxPoint AboutDialog::kOKPosition(290, 425);
 
-wxBEGIN_EVENT_TABLE(AboutDialog, wxDialog) EVT_BUTTON(AboutDialog::ID_OK, AboutDialog::OnOK)
-    EVT_PAINT(AboutDialog::OnPaint) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(AboutDialog, wxDialog)
+    EVT_BUTTON(AboutDialog::ID_OK, AboutDialog::OnOK)
+    EVT_PAINT(AboutDialog::OnPaint)
+wxEND_EVENT_TABLE()
 
-        AboutDialog::AboutDialog(wxWindow* parent, const wxString& productText,
-                                 const wxString& versionText, const wxString& buildDate,
-                                 const wxString& buildTime, wxWindowID id, const wxString& title,
-                                 const wxPoint& pos, const wxSize& size, long style,
-                                 const wxString& name)
+AboutDialog::AboutDialog(wxWindow* parent, const wxString& productText, const wxString& versionText,
+                         const wxString& buildDate, const wxString& buildTime, wxWindowID id,
+                         const wxString& title, const wxPoint& pos, const wxSize& size, long style,
+                         const wxString& name)
     : wxDialog(parent, id, title, pos, size, style, name),
       // White: the texts lie on the logo's dark blue sky, where black is unreadable.
       m_ProductText(productText),

@@ -47,12 +47,11 @@ CivilTime CivilFromLocalDateTime(const wxDateTime& value)
 
 wxBEGIN_EVENT_TABLE(AnnotationDialog, GenericDialog)
     EVT_CHECKBOX(AnnotationDialog::ID_SET_ON_EXIT, AnnotationDialog::OnSetOnExit)
-        EVT_TIMER(AnnotationDialog::ID_CLOCK_TIMER, AnnotationDialog::OnClockTimer)
-            wxEND_EVENT_TABLE()
+    EVT_TIMER(AnnotationDialog::ID_CLOCK_TIMER, AnnotationDialog::OnClockTimer)
+wxEND_EVENT_TABLE()
 
-                AnnotationDialog::AnnotationDialog(wxWindow* parent, const wxString& title,
-                                                   const wxPoint& pos, const wxSize& size,
-                                                   long style, const wxString& name)
+AnnotationDialog::AnnotationDialog(wxWindow* parent, const wxString& title, const wxPoint& pos,
+                                   const wxSize& size, long style, const wxString& name)
     : GenericDialog(parent, wxID_ANY, title, pos, size, style, name)
 {
     m_ContentPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,

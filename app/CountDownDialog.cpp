@@ -7,11 +7,12 @@
 
 wxBEGIN_EVENT_TABLE(CountDownDialog, wxDialog)
     EVT_BUTTON(CountDownDialog::ID_PROCEED, CountDownDialog::OnProceed)
-        EVT_BUTTON(CountDownDialog::ID_CANCEL, CountDownDialog::OnCancel)
-            EVT_TIMER(CountDownDialog::ID_TIMER, CountDownDialog::OnTimer)
-                EVT_CLOSE(CountDownDialog::OnClose) wxEND_EVENT_TABLE()
+    EVT_BUTTON(CountDownDialog::ID_CANCEL, CountDownDialog::OnCancel)
+    EVT_TIMER(CountDownDialog::ID_TIMER, CountDownDialog::OnTimer)
+    EVT_CLOSE(CountDownDialog::OnClose)
+wxEND_EVENT_TABLE()
 
-                    CountDownDialog::CountDownDialog(wxWindow* parent, const wxString& message)
+CountDownDialog::CountDownDialog(wxWindow* parent, const wxString& message)
     : wxDialog(parent, wxID_ANY, wxT("Count Down"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, wxT("dialog")),
       m_Message(message),

@@ -16,16 +16,17 @@
 wxBEGIN_EVENT_TABLE(MJPGVideoFilterControlPanel, wxPanel)
     EVT_BUTTON(MJPGVideoFilterControlPanel::ID_RECORD_BUTTON,
                MJPGVideoFilterControlPanel::OnCommand)
-        EVT_SLIDER(MJPGVideoFilterControlPanel::ID_QUALITY_SLIDER,
-                   MJPGVideoFilterControlPanel::OnCommand)
-            EVT_FLOAT_SPIN_UPDATED(MJPGVideoFilterControlPanel::ID_FRAME_RATE_SPIN,
-                                   MJPGVideoFilterControlPanel::OnCommand)
-                EVT_TIMER(MJPGVideoFilterControlPanel::ID_RATE_TIMER,
-                          MJPGVideoFilterControlPanel::OnRateTimer) wxEND_EVENT_TABLE()
+    EVT_SLIDER(MJPGVideoFilterControlPanel::ID_QUALITY_SLIDER,
+               MJPGVideoFilterControlPanel::OnCommand)
+    EVT_FLOAT_SPIN_UPDATED(MJPGVideoFilterControlPanel::ID_FRAME_RATE_SPIN,
+                           MJPGVideoFilterControlPanel::OnCommand)
+    EVT_TIMER(MJPGVideoFilterControlPanel::ID_RATE_TIMER, MJPGVideoFilterControlPanel::OnRateTimer)
+wxEND_EVENT_TABLE()
 
-                    MJPGVideoFilterControlPanel::MJPGVideoFilterControlPanel(
-                        wxWindow* parent, wxWindowID id, const wxPoint& position,
-                        const wxSize& size, long style, const wxString& name)
+MJPGVideoFilterControlPanel::MJPGVideoFilterControlPanel(wxWindow* parent, wxWindowID id,
+                                                         const wxPoint& position,
+                                                         const wxSize& size, long style,
+                                                         const wxString& name)
     : wxPanel(parent, id, position, size, style, name),
       m_rateTimer(this, ID_RATE_TIMER)
 {

@@ -15,9 +15,8 @@
 #include <cmath>
 
 wxBEGIN_EVENT_TABLE(MJPGVideoViewControlPanel, wxPanel)
-    EVT_BUTTON(MJPGVideoViewControlPanel::ID_OPEN,
-               MJPGVideoViewControlPanel::OnButton) EVT_BUTTON(MJPGVideoViewControlPanel::ID_CLOSE,
-                                                               MJPGVideoViewControlPanel::OnButton)
+    EVT_BUTTON(MJPGVideoViewControlPanel::ID_OPEN, MJPGVideoViewControlPanel::OnButton)
+    EVT_BUTTON(MJPGVideoViewControlPanel::ID_CLOSE, MJPGVideoViewControlPanel::OnButton)
         EVT_BUTTON(MJPGVideoViewControlPanel::ID_PLAY, MJPGVideoViewControlPanel::OnButton)
             EVT_BUTTON(MJPGVideoViewControlPanel::ID_PAUSE, MJPGVideoViewControlPanel::OnButton)
                 EVT_BUTTON(MJPGVideoViewControlPanel::ID_SAVE, MJPGVideoViewControlPanel::OnButton)
@@ -27,11 +26,11 @@ wxBEGIN_EVENT_TABLE(MJPGVideoViewControlPanel, wxPanel)
                                   MJPGVideoViewControlPanel::OnPlayTimer)
                             EVT_COMMAND_SCROLL(MJPGVideoViewControlPanel::ID_TIME_PANEL,
                                                MJPGVideoViewControlPanel::OnTimeScroll)
-                                wxEND_EVENT_TABLE()
+wxEND_EVENT_TABLE()
 
-                                    MJPGVideoViewControlPanel::MJPGVideoViewControlPanel(
-                                        wxWindow* parent, wxWindowID id, const wxPoint& position,
-                                        const wxSize& size, long style, const wxString& name)
+MJPGVideoViewControlPanel::MJPGVideoViewControlPanel(wxWindow* parent, wxWindowID id,
+                                                     const wxPoint& position, const wxSize& size,
+                                                     long style, const wxString& name)
     : wxPanel(parent, id, position, size, style, name)
 {
     CreateControls();

@@ -10,10 +10,11 @@
 #include <cinttypes>
 
 wxBEGIN_EVENT_TABLE(MJPGVideoViewPanel, wxPanel)
-    EVT_ERASE_BACKGROUND(MJPGVideoViewPanel::OnEraseBackground) EVT_SIZE(MJPGVideoViewPanel::OnSize)
-        EVT_PAINT(MJPGVideoViewPanel::OnPaint) wxEND_EVENT_TABLE()
+    EVT_ERASE_BACKGROUND(MJPGVideoViewPanel::OnEraseBackground)
+    EVT_SIZE(MJPGVideoViewPanel::OnSize) EVT_PAINT(MJPGVideoViewPanel::OnPaint)
+wxEND_EVENT_TABLE()
 
-            VideoPictureLayout ComputeVideoPictureLayout(const wxSize& client, const wxSize& image)
+VideoPictureLayout ComputeVideoPictureLayout(const wxSize& client, const wxSize& image)
 {
     VideoPictureLayout layout;
     if (image.x <= 0 || image.y <= 0)

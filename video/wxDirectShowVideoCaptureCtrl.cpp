@@ -9,11 +9,12 @@
 
 #include <cstring>
 
-wxBEGIN_EVENT_TABLE(wxDirectShowVideoCaptureCtrl,
-                    wxPanel) EVT_PAINT(wxDirectShowVideoCaptureCtrl::OnPaint)
-    EVT_ERASE_BACKGROUND(wxDirectShowVideoCaptureCtrl::OnEraseBackground) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wxDirectShowVideoCaptureCtrl, wxPanel)
+    EVT_PAINT(wxDirectShowVideoCaptureCtrl::OnPaint)
+    EVT_ERASE_BACKGROUND(wxDirectShowVideoCaptureCtrl::OnEraseBackground)
+wxEND_EVENT_TABLE()
 
-        std::vector<wxString> MakeDeviceChoiceNames(const std::vector<std::string>& friendlyNames)
+std::vector<wxString> MakeDeviceChoiceNames(const std::vector<std::string>& friendlyNames)
 {
     std::vector<wxString> items;
     auto taken = [&items](const wxString& text) {

@@ -28,21 +28,19 @@ void ShowError(const wxString& text)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(k6230_ControlPanel, wxPanel) EVT_BUTTON(k6230_ControlPanel::ID_SET_CYCLES,
-                                                            k6230_ControlPanel::OnCommand)
+wxBEGIN_EVENT_TABLE(k6230_ControlPanel, wxPanel)
+    EVT_BUTTON(k6230_ControlPanel::ID_SET_CYCLES, k6230_ControlPanel::OnCommand)
     EVT_BUTTON(k6230_ControlPanel::ID_BEGIN, k6230_ControlPanel::OnCommand)
-        EVT_COMBOBOX(k6230_ControlPanel::ID_GAIN_CHOICE, k6230_ControlPanel::OnCommand)
-            EVT_FLOAT_SPIN_UPDATED(k6230_ControlPanel::ID_GAIN_VALUE, k6230_ControlPanel::OnCommand)
-                EVT_BUTTON(k6230_ControlPanel::ID_IDLE, k6230_ControlPanel::OnCommand)
-                    EVT_BUTTON(k6230_ControlPanel::ID_CONDITION, k6230_ControlPanel::OnCommand)
-                        EVT_BUTTON(k6230_ControlPanel::ID_CONTINUOUS, k6230_ControlPanel::OnCommand)
-                            EVT_BUTTON(k6230_ControlPanel::ID_SET_GAIN,
-                                       k6230_ControlPanel::OnCommand)
-                                EVT_BUTTON(k6230_ControlPanel::ID_SET_GAIN_VALUE,
-                                           k6230_ControlPanel::OnCommand) wxEND_EVENT_TABLE()
+    EVT_COMBOBOX(k6230_ControlPanel::ID_GAIN_CHOICE, k6230_ControlPanel::OnCommand)
+    EVT_FLOAT_SPIN_UPDATED(k6230_ControlPanel::ID_GAIN_VALUE, k6230_ControlPanel::OnCommand)
+    EVT_BUTTON(k6230_ControlPanel::ID_IDLE, k6230_ControlPanel::OnCommand)
+    EVT_BUTTON(k6230_ControlPanel::ID_CONDITION, k6230_ControlPanel::OnCommand)
+    EVT_BUTTON(k6230_ControlPanel::ID_CONTINUOUS, k6230_ControlPanel::OnCommand)
+    EVT_BUTTON(k6230_ControlPanel::ID_SET_GAIN, k6230_ControlPanel::OnCommand)
+    EVT_BUTTON(k6230_ControlPanel::ID_SET_GAIN_VALUE, k6230_ControlPanel::OnCommand)
+wxEND_EVENT_TABLE()
 
-                                    k6230_ControlPanel::k6230_ControlPanel(wxWindow* parent,
-                                                                           const wxString& name)
+k6230_ControlPanel::k6230_ControlPanel(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name)
 {
     CreateControls();

@@ -11,9 +11,9 @@ using namespace SweepArithmetic;
 
 wxBEGIN_EVENT_TABLE(k6230_StimControlPanel, wxPanel)
     EVT_BUTTON(k6230_StimControlPanel::ID_SET_STIM, k6230_StimControlPanel::OnButton)
-        wxEND_EVENT_TABLE()
+wxEND_EVENT_TABLE()
 
-            k6230_StimControlPanel::k6230_StimControlPanel(wxWindow* parent, const wxString& name)
+k6230_StimControlPanel::k6230_StimControlPanel(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name)
 {
     // The same settings as the instrument's own stimulus DAC converter.

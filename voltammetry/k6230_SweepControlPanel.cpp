@@ -20,12 +20,11 @@ const int kDacCodeMax = kDacMaxCode;
 
 wxBEGIN_EVENT_TABLE(k6230_SweepControlPanel, wxPanel)
     EVT_BUTTON(k6230_SweepControlPanel::ID_CALCULATE, k6230_SweepControlPanel::OnButton)
-        EVT_BUTTON(k6230_SweepControlPanel::ID_SETUP, k6230_SweepControlPanel::OnButton)
-            EVT_BUTTON(k6230_SweepControlPanel::ID_CODE_SETUP, k6230_SweepControlPanel::OnButton)
-                wxEND_EVENT_TABLE()
+    EVT_BUTTON(k6230_SweepControlPanel::ID_SETUP, k6230_SweepControlPanel::OnButton)
+    EVT_BUTTON(k6230_SweepControlPanel::ID_CODE_SETUP, k6230_SweepControlPanel::OnButton)
+wxEND_EVENT_TABLE()
 
-                    k6230_SweepControlPanel::k6230_SweepControlPanel(wxWindow* parent,
-                                                                     const wxString& name)
+k6230_SweepControlPanel::k6230_SweepControlPanel(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name)
 {
     CreateControls();

@@ -16,41 +16,40 @@
 
 wxBEGIN_EVENT_TABLE(CoreParametersGrid, wxScrolledWindow)
     EVT_BUTTON(CoreParametersGrid::ID_COMMIT, CoreParametersGrid::OnCommit)
-        EVT_BUTTON(CoreParametersGrid::ID_REVERT, CoreParametersGrid::OnRevert) wxEND_EVENT_TABLE()
+    EVT_BUTTON(CoreParametersGrid::ID_REVERT, CoreParametersGrid::OnRevert)
+wxEND_EVENT_TABLE()
 
-            namespace
+namespace {
+// The editor of float and double values. The toolkit's float editor parses
+// with the user's locale (so "2.5" fails where the decimal mark is a comma)
+// and rewrites the cell in fixed point when it opens (1.5e-09 becomes 0).
+// This one keeps the cell's text as it is and accepts only the C-locale reals
+// that the variable's text conversion reads.
+class RealCellEditor : public wxGridCellTextEditor
 {
-    // The editor of float and double values. The toolkit's float editor parses
-    // with the user's locale (so "2.5" fails where the decimal mark is a comma)
-    // and rewrites the cell in fixed point when it opens (1.5e-09 becomes 0).
-    // This one keeps the cell's text as it is and accepts only the C-locale reals
-    // that the variable's text conversion reads.
-    class RealCellEditor : public wxGridCellTextEditor
+public:
+    bool IsAcceptedKey(wxKeyEvent& event) override
     {
-    public:
-        bool IsAcceptedKey(wxKeyEvent& event) override
-        {
-            if (!wxGridCellTextEditor::IsAcceptedKey(event))
-                return false;
-            const wxChar key = event.GetUnicodeKey();
-            if (key == WXK_NONE)
-                return true;
-            return (key >= '0' && key <= '9') || key == '+' || key == '-' || key == '.'
-                || key == 'e' || key == 'E';
-        }
+        if (!wxGridCellTextEditor::IsAcceptedKey(event))
+            return false;
+        const wxChar key = event.GetUnicodeKey();
+        if (key == WXK_NONE)
+            return true;
+        return (key >= '0' && key <= '9') || key == '+' || key == '-' || key == '.' || key == 'e'
+            || key == 'E';
+    }
 
-        bool EndEdit(int row, int column, const wxGrid* grid, const wxString& oldValue,
-                     wxString* newValue) override
-        {
-            const wxString text = Text()->GetValue();
-            if (text != oldValue
-                && !CoreValueText::ParseReal(std::string(text.utf8_str()), nullptr))
-                return false; // the cell keeps its text
-            return wxGridCellTextEditor::EndEdit(row, column, grid, oldValue, newValue);
-        }
+    bool EndEdit(int row, int column, const wxGrid* grid, const wxString& oldValue,
+                 wxString* newValue) override
+    {
+        const wxString text = Text()->GetValue();
+        if (text != oldValue && !CoreValueText::ParseReal(std::string(text.utf8_str()), nullptr))
+            return false; // the cell keeps its text
+        return wxGridCellTextEditor::EndEdit(row, column, grid, oldValue, newValue);
+    }
 
-        wxGridCellEditor* Clone() const override { return new RealCellEditor(*this); }
-    };
+    wxGridCellEditor* Clone() const override { return new RealCellEditor(*this); }
+};
 
 } // namespace
 

@@ -6,10 +6,12 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
-wxBEGIN_EVENT_TABLE(awxLed, wxControl) EVT_ERASE_BACKGROUND(awxLed::OnEraseBackground)
-    EVT_PAINT(awxLed::OnPaint) EVT_SIZE(awxLed::OnSize) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(awxLed, wxControl)
+    EVT_ERASE_BACKGROUND(awxLed::OnEraseBackground)
+    EVT_PAINT(awxLed::OnPaint) EVT_SIZE(awxLed::OnSize)
+wxEND_EVENT_TABLE()
 
-        wxColour ParentBackgroundColour(const wxWindow* window)
+wxColour ParentBackgroundColour(const wxWindow* window)
 {
     // Panels without a colour of their own paint nothing on GTK3, so what shows
     // is the nearest ancestor that paints: one given a colour, or the top window.

@@ -51,12 +51,13 @@ wxRect ClipChildToToolbar(const wxRect& child, const wxSize& toolbar)
 
 wxIMPLEMENT_DYNAMIC_CLASS(awxToolbar, wxControl);
 
-wxBEGIN_EVENT_TABLE(awxToolbar, wxControl) EVT_PAINT(awxToolbar::OnPaint)
+wxBEGIN_EVENT_TABLE(awxToolbar, wxControl)
+    EVT_PAINT(awxToolbar::OnPaint)
     EVT_SIZE(awxToolbar::OnSize) EVT_ERASE_BACKGROUND(awxToolbar::OnEraseBackground)
-        wxEND_EVENT_TABLE()
+wxEND_EVENT_TABLE()
 
-            awxToolbar::awxToolbar(wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                                   const wxSize& size, long style, const wxString& name)
+awxToolbar::awxToolbar(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                       long style, const wxString& name)
 {
     Init();
     Create(parent, id, pos, size, style, wxDefaultValidator, name);

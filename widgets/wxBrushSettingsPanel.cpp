@@ -12,12 +12,13 @@ wxDEFINE_EVENT(wxEVT_COMMAND_BRUSH_CHANGED, wxCommandEvent);
 
 using namespace PenBrushControls;
 
-wxBEGIN_EVENT_TABLE(wxBrushSettingsPanel, wxPanel) EVT_BUTTON(wxBrushSettingsPanel::ID_COLOUR,
-                                                              wxBrushSettingsPanel::OnColour)
-    EVT_COMBOBOX(wxBrushSettingsPanel::ID_STYLE, wxBrushSettingsPanel::OnStyle) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wxBrushSettingsPanel, wxPanel)
+    EVT_BUTTON(wxBrushSettingsPanel::ID_COLOUR, wxBrushSettingsPanel::OnColour)
+    EVT_COMBOBOX(wxBrushSettingsPanel::ID_STYLE, wxBrushSettingsPanel::OnStyle)
+wxEND_EVENT_TABLE()
 
-        wxBrushSettingsPanel::wxBrushSettingsPanel(wxWindow* parent, wxWindowID, const wxPoint&,
-                                                   const wxSize&, long, const wxString& name)
+wxBrushSettingsPanel::wxBrushSettingsPanel(wxWindow* parent, wxWindowID, const wxPoint&,
+                                           const wxSize&, long, const wxString& name)
     : wxPanel(parent, ID_PANEL, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxRAISED_BORDER,
               name),
       m_brush(*wxWHITE, wxBRUSHSTYLE_SOLID),

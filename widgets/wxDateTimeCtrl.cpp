@@ -138,13 +138,13 @@ wxDateTime wxDateTimeCtrl::GetDateTime() const
 
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(wxDateTimeSelectDialog, wxDialog) EVT_BUTTON(wxDateTimeSelectDialog::ID_OK,
-                                                                 wxDateTimeSelectDialog::OnButton)
+wxBEGIN_EVENT_TABLE(wxDateTimeSelectDialog, wxDialog)
+    EVT_BUTTON(wxDateTimeSelectDialog::ID_OK, wxDateTimeSelectDialog::OnButton)
     EVT_BUTTON(wxDateTimeSelectDialog::ID_CANCEL, wxDateTimeSelectDialog::OnButton)
-        wxEND_EVENT_TABLE()
+wxEND_EVENT_TABLE()
 
-            wxDateTimeSelectDialog::wxDateTimeSelectDialog(wxWindow* parent, const wxString& title,
-                                                           const wxString& name)
+wxDateTimeSelectDialog::wxDateTimeSelectDialog(wxWindow* parent, const wxString& title,
+                                               const wxString& name)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
                name)
 {
@@ -185,9 +185,10 @@ void wxDateTimeSelectDialog::OnButton(wxCommandEvent& event)
 const wxString wxDateTimeTextCtrl::kDefaultFormat = wxT("%Y-%m-%d %H:%M:%S");
 
 wxBEGIN_EVENT_TABLE(wxDateTimeTextCtrl, wxPanel)
-    EVT_BUTTON(kCalendarButtonId, wxDateTimeTextCtrl::OnButton) wxEND_EVENT_TABLE()
+    EVT_BUTTON(kCalendarButtonId, wxDateTimeTextCtrl::OnButton)
+wxEND_EVENT_TABLE()
 
-        wxDateTimeTextCtrl::wxDateTimeTextCtrl(wxWindow* parent, const wxString& name)
+wxDateTimeTextCtrl::wxDateTimeTextCtrl(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name),
       m_value(wxDateTime::Now()),
       m_format(kDefaultFormat)

@@ -23,13 +23,13 @@ wxString InitialFileText(const wxString& directory, const wxString& file)
 
 wxBEGIN_EVENT_TABLE(wxFileTextCtrl, wxPanel)
     EVT_BUTTON(wxFileTextCtrl::ID_BUTTON, wxFileTextCtrl::OnBrowse)
-        EVT_TEXT(wxFileTextCtrl::ID_TEXT, wxFileTextCtrl::OnText) wxEND_EVENT_TABLE()
+    EVT_TEXT(wxFileTextCtrl::ID_TEXT, wxFileTextCtrl::OnText)
+wxEND_EVENT_TABLE()
 
-            wxFileTextCtrl::wxFileTextCtrl(wxWindow* parent, wxWindowID id, const wxString& message,
-                                           const wxString& defaultDir, const wxString& defaultFile,
-                                           const wxString& wildcard, long dialogStyle,
-                                           const wxPoint& pos, const wxSize& size, long style,
-                                           const wxString& name)
+wxFileTextCtrl::wxFileTextCtrl(wxWindow* parent, wxWindowID id, const wxString& message,
+                               const wxString& defaultDir, const wxString& defaultFile,
+                               const wxString& wildcard, long dialogStyle, const wxPoint& pos,
+                               const wxSize& size, long style, const wxString& name)
     // The id is honoured so that parents can route the change event by it.
     : wxPanel(parent, id, pos, size, style, name)
 {

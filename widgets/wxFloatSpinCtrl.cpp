@@ -58,17 +58,15 @@ public:
 
 wxBEGIN_EVENT_TABLE(wxFloatSpinCtrl, wxPanel)
     EVT_SPIN_UP(wxFloatSpinCtrl::ID_SPIN, wxFloatSpinCtrl::OnSpinUp)
-        EVT_SPIN_DOWN(wxFloatSpinCtrl::ID_SPIN, wxFloatSpinCtrl::OnSpinDown)
-            EVT_TEXT_ENTER(wxFloatSpinCtrl::ID_TEXT, wxFloatSpinCtrl::OnTextEnter)
-                EVT_TEXT(wxFloatSpinCtrl::ID_TEXT, wxFloatSpinCtrl::OnTextChanged)
-                    EVT_COMMAND(wxFloatSpinCtrl::ID_TEXT, wxEVT_COMMAND_ENTER,
-                                wxFloatSpinCtrl::OnTextEnter) wxEND_EVENT_TABLE()
+    EVT_SPIN_DOWN(wxFloatSpinCtrl::ID_SPIN, wxFloatSpinCtrl::OnSpinDown)
+    EVT_TEXT_ENTER(wxFloatSpinCtrl::ID_TEXT, wxFloatSpinCtrl::OnTextEnter)
+    EVT_TEXT(wxFloatSpinCtrl::ID_TEXT, wxFloatSpinCtrl::OnTextChanged)
+    EVT_COMMAND(wxFloatSpinCtrl::ID_TEXT, wxEVT_COMMAND_ENTER, wxFloatSpinCtrl::OnTextEnter)
+wxEND_EVENT_TABLE()
 
-                        wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id,
-                                                         const wxString& format,
-                                                         const wxPoint& /*pos*/, const wxSize& size,
-                                                         long /*style*/, const wxString& name,
-                                                         double min, double max, double increment)
+wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, const wxString& format,
+                                 const wxPoint& /*pos*/, const wxSize& size, long /*style*/,
+                                 const wxString& name, double min, double max, double increment)
     : wxPanel(parent, id, wxDefaultPosition, size, wxHORIZONTAL, name)
 {
     m_requestedWidth = size.x;

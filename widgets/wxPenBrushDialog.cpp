@@ -10,13 +10,14 @@
 
 #include <algorithm>
 
-wxBEGIN_EVENT_TABLE(wxPenBrushDialog, wxDialog) EVT_BUTTON(wxID_OK, wxPenBrushDialog::OnOk)
+wxBEGIN_EVENT_TABLE(wxPenBrushDialog, wxDialog)
+    EVT_BUTTON(wxID_OK, wxPenBrushDialog::OnOk)
     EVT_BUTTON(wxID_CANCEL, wxPenBrushDialog::OnCancel)
-        EVT_PEN_CHANGED(wxPenSettingsPanel::ID_PANEL, wxPenBrushDialog::OnPenChanged)
-            EVT_BRUSH_CHANGED(wxBrushSettingsPanel::ID_PANEL, wxPenBrushDialog::OnBrushChanged)
-                wxEND_EVENT_TABLE()
+    EVT_PEN_CHANGED(wxPenSettingsPanel::ID_PANEL, wxPenBrushDialog::OnPenChanged)
+    EVT_BRUSH_CHANGED(wxBrushSettingsPanel::ID_PANEL, wxPenBrushDialog::OnBrushChanged)
+wxEND_EVENT_TABLE()
 
-                    wxPenBrushDialog::wxPenBrushDialog(wxWindow* parent, wxWindowID)
+wxPenBrushDialog::wxPenBrushDialog(wxWindow* parent, wxWindowID)
     : wxDialog(parent, wxID_ANY, wxT("Pen/Brush Settings"), wxDefaultPosition, wxSize(420, 350),
                wxDEFAULT_DIALOG_STYLE, wxT("dialogBox"))
 {

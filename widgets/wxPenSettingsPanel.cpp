@@ -47,15 +47,14 @@ using namespace PenBrushControls;
 
 wxBEGIN_EVENT_TABLE(wxPenSettingsPanel, wxPanel)
     EVT_COMBOBOX(wxPenSettingsPanel::ID_STYLE, wxPenSettingsPanel::OnStyle)
-        EVT_COMBOBOX(wxPenSettingsPanel::ID_CAP, wxPenSettingsPanel::OnCap)
-            EVT_COMBOBOX(wxPenSettingsPanel::ID_JOIN, wxPenSettingsPanel::OnJoin)
-                EVT_SPINCTRL(wxPenSettingsPanel::ID_WIDTH, wxPenSettingsPanel::OnWidth)
-                    EVT_BUTTON(wxPenSettingsPanel::ID_COLOUR, wxPenSettingsPanel::OnColour)
-                        wxEND_EVENT_TABLE()
+    EVT_COMBOBOX(wxPenSettingsPanel::ID_CAP, wxPenSettingsPanel::OnCap)
+    EVT_COMBOBOX(wxPenSettingsPanel::ID_JOIN, wxPenSettingsPanel::OnJoin)
+    EVT_SPINCTRL(wxPenSettingsPanel::ID_WIDTH, wxPenSettingsPanel::OnWidth)
+    EVT_BUTTON(wxPenSettingsPanel::ID_COLOUR, wxPenSettingsPanel::OnColour)
+wxEND_EVENT_TABLE()
 
-                            wxPenSettingsPanel::wxPenSettingsPanel(wxWindow* parent, wxWindowID,
-                                                                   const wxPoint&, const wxSize&,
-                                                                   long, const wxString&)
+wxPenSettingsPanel::wxPenSettingsPanel(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&,
+                                       long, const wxString&)
     : wxPanel(parent, ID_PANEL, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxRAISED_BORDER,
               wxT("panel")),
       m_pen(*wxBLACK, 1, wxPENSTYLE_SOLID),

@@ -9,14 +9,14 @@ QuadSashPositions CentredQuadSashes(int width, int height)
 
 wxBEGIN_EVENT_TABLE(wxQuadSplitter, wxPanel)
     EVT_SPLITTER_SASH_POS_CHANGING(wxQuadSplitter::ID_TOP, wxQuadSplitter::OnSashChanged)
-        EVT_SPLITTER_SASH_POS_CHANGED(wxQuadSplitter::ID_TOP, wxQuadSplitter::OnSashChanged)
-            EVT_SPLITTER_SASH_POS_CHANGING(wxQuadSplitter::ID_BOTTOM, wxQuadSplitter::OnSashChanged)
-                EVT_SPLITTER_SASH_POS_CHANGED(wxQuadSplitter::ID_BOTTOM,
-                                              wxQuadSplitter::OnSashChanged)
-                    EVT_SIZE(wxQuadSplitter::OnSize) wxEND_EVENT_TABLE()
+    EVT_SPLITTER_SASH_POS_CHANGED(wxQuadSplitter::ID_TOP, wxQuadSplitter::OnSashChanged)
+    EVT_SPLITTER_SASH_POS_CHANGING(wxQuadSplitter::ID_BOTTOM, wxQuadSplitter::OnSashChanged)
+    EVT_SPLITTER_SASH_POS_CHANGED(wxQuadSplitter::ID_BOTTOM, wxQuadSplitter::OnSashChanged)
+    EVT_SIZE(wxQuadSplitter::OnSize)
+wxEND_EVENT_TABLE()
 
-                        wxQuadSplitter::wxQuadSplitter(wxWindow* parent, const wxString& name,
-                                                       const wxPoint& pos, const wxSize& size)
+wxQuadSplitter::wxQuadSplitter(wxWindow* parent, const wxString& name, const wxPoint& pos,
+                               const wxSize& size)
     : wxPanel(parent, wxID_ANY, pos, size, wxSP_3D, name)
 {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);

@@ -46,11 +46,12 @@ double RealScrollValueForThumb(const RealScrollGeometry& geometry, double min, i
     return thumb / geometry.scale + min;
 }
 
-wxBEGIN_EVENT_TABLE(wxRealScrollBar, wxScrollBar) EVT_SIZE(wxRealScrollBar::OnSize)
-    wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wxRealScrollBar, wxScrollBar)
+    EVT_SIZE(wxRealScrollBar::OnSize)
+wxEND_EVENT_TABLE()
 
-        wxRealScrollBar::wxRealScrollBar(wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                                         const wxSize& size, long style, const wxString& name)
+wxRealScrollBar::wxRealScrollBar(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                 const wxSize& size, long style, const wxString& name)
     : wxScrollBar(parent, id, pos, size, style, wxDefaultValidator, name)
 {
     const wxSize created = GetSize();

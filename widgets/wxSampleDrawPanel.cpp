@@ -2,11 +2,12 @@
 
 #include <wx/dcbuffer.h>
 
-wxBEGIN_EVENT_TABLE(wxSampleDrawPanel, wxPanel) EVT_PAINT(wxSampleDrawPanel::OnPaint)
-    wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wxSampleDrawPanel, wxPanel)
+    EVT_PAINT(wxSampleDrawPanel::OnPaint)
+wxEND_EVENT_TABLE()
 
-        wxSampleDrawPanel::wxSampleDrawPanel(wxWindow* parent, wxWindowID, const wxPoint&,
-                                             const wxSize&, long, const wxString& name)
+wxSampleDrawPanel::wxSampleDrawPanel(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&,
+                                     long, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxSUNKEN_BORDER,
               name)
 {

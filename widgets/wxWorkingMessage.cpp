@@ -24,11 +24,12 @@ wxString WorkingMessageLabel(const wxString& message, uint8_t dots)
 }
 
 wxBEGIN_EVENT_TABLE(wxWorkingMessage, wxFrame)
-    EVT_TIMER(wxWorkingMessage::ID_TIMER, wxWorkingMessage::OnTimer) wxEND_EVENT_TABLE()
+    EVT_TIMER(wxWorkingMessage::ID_TIMER, wxWorkingMessage::OnTimer)
+wxEND_EVENT_TABLE()
 
-        wxWorkingMessage::wxWorkingMessage(const wxString& message, wxWindow* parent, wxWindowID id,
-                                           const wxString& title, long style, const wxString& name,
-                                           const wxPoint& pos, const wxSize& size)
+wxWorkingMessage::wxWorkingMessage(const wxString& message, wxWindow* parent, wxWindowID id,
+                                   const wxString& title, long style, const wxString& name,
+                                   const wxPoint& pos, const wxSize& size)
     : wxFrame(parent, id, title, pos, size, style, name)
 {
     m_sizer = new wxBoxSizer(wxVERTICAL);

@@ -17,13 +17,14 @@ public:
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wx_rzHighTimeAxis, wxPanel) EVT_MOUSE_EVENTS(wx_rzHighTimeAxis::OnMouse)
+wxBEGIN_EVENT_TABLE(wx_rzHighTimeAxis, wxPanel)
+    EVT_MOUSE_EVENTS(wx_rzHighTimeAxis::OnMouse)
     EVT_MENU_RANGE(RZ_TIME_MENU_FIRST, RZ_TIME_MENU_LAST, wx_rzHighTimeAxis::OnMenu)
-        EVT_MENU_RANGE(RZ_TIME_MENU_ZONE_FIRST, RZ_TIME_MENU_ZONE_LAST,
-                       wx_rzHighTimeAxis::OnZoneMenu) wxEND_EVENT_TABLE()
+    EVT_MENU_RANGE(RZ_TIME_MENU_ZONE_FIRST, RZ_TIME_MENU_ZONE_LAST, wx_rzHighTimeAxis::OnZoneMenu)
+wxEND_EVENT_TABLE()
 
-            wx_rzHighTimeAxis::wx_rzHighTimeAxis(wxWindow* parent, const rzHighTime& start,
-                                                 const rzHighTime& end)
+wx_rzHighTimeAxis::wx_rzHighTimeAxis(wxWindow* parent, const rzHighTime& start,
+                                     const rzHighTime& end)
     : wx_rzHighTimeAxis(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
                         wxT("panel"), start, end)
 {}

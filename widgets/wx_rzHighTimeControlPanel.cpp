@@ -3,11 +3,12 @@
 #include <wx/sizer.h>
 
 wxBEGIN_EVENT_TABLE(wx_rzHighTimeControlPanel, wxPanel)
-    EVT_COMMAND_SCROLL(0, wx_rzHighTimeControlPanel::OnScroll) wxEND_EVENT_TABLE()
+    EVT_COMMAND_SCROLL(0, wx_rzHighTimeControlPanel::OnScroll)
+wxEND_EVENT_TABLE()
 
-        wx_rzHighTimeControlPanel::wx_rzHighTimeControlPanel(wxWindow* parent, wxWindowID id,
-                                                             const wxPoint& pos, const wxSize& size,
-                                                             long style, const wxString& name)
+wx_rzHighTimeControlPanel::wx_rzHighTimeControlPanel(wxWindow* parent, wxWindowID id,
+                                                     const wxPoint& pos, const wxSize& size,
+                                                     long style, const wxString& name)
     : wxPanel(parent, id, pos, size, style | wxTAB_TRAVERSAL, name)
 {
     CreateControls();

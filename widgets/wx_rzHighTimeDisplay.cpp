@@ -72,15 +72,16 @@ bool RouteHighTimeMouse(wxWindow* window, wxRightClickMenuHandler& handler, bool
     return handler.TakeRightClick(local);
 }
 
-wxBEGIN_EVENT_TABLE(wx_rzHighTimeDisplay, wxPanel) EVT_MOUSE_EVENTS(wx_rzHighTimeDisplay::OnMouse)
+wxBEGIN_EVENT_TABLE(wx_rzHighTimeDisplay, wxPanel)
+    EVT_MOUSE_EVENTS(wx_rzHighTimeDisplay::OnMouse)
     EVT_MENU_RANGE(RZ_TIME_MENU_FIRST, RZ_TIME_MENU_LAST, wx_rzHighTimeDisplay::OnMenu)
-        EVT_MENU_RANGE(RZ_TIME_MENU_ZONE_FIRST, RZ_TIME_MENU_ZONE_LAST,
-                       wx_rzHighTimeDisplay::OnZoneMenu) wxEND_EVENT_TABLE()
+    EVT_MENU_RANGE(RZ_TIME_MENU_ZONE_FIRST, RZ_TIME_MENU_ZONE_LAST,
+                   wx_rzHighTimeDisplay::OnZoneMenu)
+wxEND_EVENT_TABLE()
 
-            wx_rzHighTimeDisplay::wx_rzHighTimeDisplay(wxWindow* parent, wxWindowID id,
-                                                       const wxPoint& pos, const wxSize& size,
-                                                       long style, const wxString& name,
-                                                       const rzHighTime& time)
+wx_rzHighTimeDisplay::wx_rzHighTimeDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                           const wxSize& size, long style, const wxString& name,
+                                           const rzHighTime& time)
     : wxPanel(parent, id, pos, size, (style & ~wxALIGN_MASK) | wxTAB_TRAVERSAL, name)
 {
     Init();

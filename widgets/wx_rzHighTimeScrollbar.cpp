@@ -71,12 +71,13 @@ rzHighTime TimeScrollTimeForThumb(const rzTimeScrollGeometry& geometry, const rz
     return rzHighTime::AddSeconds(start, thumb / geometry.unitsPerSecond);
 }
 
-wxBEGIN_EVENT_TABLE(wx_rzHighTimeScrollbar, wxScrollBar) EVT_SIZE(wx_rzHighTimeScrollbar::OnSize)
-    EVT_KEY_DOWN(wx_rzHighTimeScrollbar::OnKeyDown) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wx_rzHighTimeScrollbar, wxScrollBar)
+    EVT_SIZE(wx_rzHighTimeScrollbar::OnSize)
+    EVT_KEY_DOWN(wx_rzHighTimeScrollbar::OnKeyDown)
+wxEND_EVENT_TABLE()
 
-        wx_rzHighTimeScrollbar::wx_rzHighTimeScrollbar(wxWindow* parent, const wxString& name,
-                                                       const wxPoint& pos, const wxSize& size,
-                                                       long style)
+wx_rzHighTimeScrollbar::wx_rzHighTimeScrollbar(wxWindow* parent, const wxString& name,
+                                               const wxPoint& pos, const wxSize& size, long style)
     : wxScrollBar(parent, kScrollbarId, pos, size, style | wxSB_HORIZONTAL, wxDefaultValidator,
                   name)
 {

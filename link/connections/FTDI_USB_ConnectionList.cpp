@@ -4,12 +4,11 @@
 
 wxBEGIN_EVENT_TABLE(FTDI_USB_ConnectionList, wxListBox)
     EVT_TIMER(FTDI_USB_ConnectionList::kTimerId, FTDI_USB_ConnectionList::OnTimer)
-        wxEND_EVENT_TABLE()
+wxEND_EVENT_TABLE()
 
-            FTDI_USB_ConnectionList::FTDI_USB_ConnectionList(wxWindow* parent, wxWindowID id,
-                                                             const wxPoint& position,
-                                                             const wxSize& size, long style,
-                                                             const wxString& name)
+FTDI_USB_ConnectionList::FTDI_USB_ConnectionList(wxWindow* parent, wxWindowID id,
+                                                 const wxPoint& position, const wxSize& size,
+                                                 long style, const wxString& name)
     : wxListBox(parent, id, position, size, 0, nullptr, style | wxLB_SINGLE, wxDefaultValidator,
                 name),
       m_selection("", "", 9600, FTDIFlowControl_None),

@@ -6,14 +6,13 @@
 
 wxBEGIN_EVENT_TABLE(IOConnectionSettingsDialog, wxDialog)
     EVT_BUTTON(IOConnectionSettingsDialog::kOkId, IOConnectionSettingsDialog::OnButton)
-        EVT_BUTTON(IOConnectionSettingsDialog::kCancelId, IOConnectionSettingsDialog::OnButton)
-            wxEND_EVENT_TABLE()
+    EVT_BUTTON(IOConnectionSettingsDialog::kCancelId, IOConnectionSettingsDialog::OnButton)
+wxEND_EVENT_TABLE()
 
-                IOConnectionSettingsDialog::IOConnectionSettingsDialog(wxWindow* parent, wxWindowID,
-                                                                       const wxString& title,
-                                                                       const wxPoint&,
-                                                                       const wxSize& size, long,
-                                                                       const wxString& name)
+IOConnectionSettingsDialog::IOConnectionSettingsDialog(wxWindow* parent, wxWindowID,
+                                                       const wxString& title, const wxPoint&,
+                                                       const wxSize& size, long,
+                                                       const wxString& name)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, size,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, name)
 {

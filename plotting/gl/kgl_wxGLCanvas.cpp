@@ -13,14 +13,16 @@
 #include <cstring>
 #include <vector>
 
-wxBEGIN_EVENT_TABLE(kgl_wxGLCanvas, wxGLCanvas) EVT_SIZE(kgl_wxGLCanvas::OnSize)
-    EVT_PAINT(kgl_wxGLCanvas::OnPaint) EVT_ERASE_BACKGROUND(kgl_wxGLCanvas::OnEraseBackground)
+wxBEGIN_EVENT_TABLE(kgl_wxGLCanvas, wxGLCanvas)
+    EVT_SIZE(kgl_wxGLCanvas::OnSize)
+    EVT_PAINT(kgl_wxGLCanvas::OnPaint)
+    EVT_ERASE_BACKGROUND(kgl_wxGLCanvas::OnEraseBackground)
         EVT_MOUSE_EVENTS(kgl_wxGLCanvas::OnMouse)
             EVT_MOUSE_CAPTURE_LOST(kgl_wxGLCanvas::OnCaptureLost) EVT_IDLE(kgl_wxGLCanvas::OnIdle)
-                EVT_CONTEXT_MENU(kgl_wxGLCanvas::OnContextMenu) wxEND_EVENT_TABLE()
+                EVT_CONTEXT_MENU(kgl_wxGLCanvas::OnContextMenu)
+wxEND_EVENT_TABLE()
 
-                    kgl_wxGLCanvas::kgl_wxGLCanvas(wxWindow* parent, const wxSize& size,
-                                                   const wxString& name)
+kgl_wxGLCanvas::kgl_wxGLCanvas(wxWindow* parent, const wxSize& size, const wxString& name)
     : wxGLCanvas(parent, kglContext::CanvasAttributes(), wxID_ANY, wxDefaultPosition, size,
                  wxSUNKEN_BORDER, name),
       changeEvent(wxEVT_COMMAND_VALUE_UPDATED)

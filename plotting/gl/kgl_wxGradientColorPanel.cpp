@@ -10,15 +10,14 @@
 wxBEGIN_EVENT_TABLE(kgl_wxGradientColorPanel, wxPanel)
     EVT_FLOAT_SPIN_UPDATED(kgl_wxGradientColorPanel::kUpperSpinId,
                            kgl_wxGradientColorPanel::OnSpinUpdated)
-        EVT_FLOAT_SPIN_UPDATED(kgl_wxGradientColorPanel::kLowerSpinId,
-                               kgl_wxGradientColorPanel::OnSpinUpdated)
-            EVT_SIZE(kgl_wxGradientColorPanel::OnSize) wxEND_EVENT_TABLE()
+    EVT_FLOAT_SPIN_UPDATED(kgl_wxGradientColorPanel::kLowerSpinId,
+                           kgl_wxGradientColorPanel::OnSpinUpdated)
+    EVT_SIZE(kgl_wxGradientColorPanel::OnSize)
+wxEND_EVENT_TABLE()
 
-                kgl_wxGradientColorPanel::kgl_wxGradientColorPanel(wxWindow* parent,
-                                                                   kglGradientColor* shown,
-                                                                   const wxPoint& pos,
-                                                                   const wxSize& size,
-                                                                   const wxString& name)
+kgl_wxGradientColorPanel::kgl_wxGradientColorPanel(wxWindow* parent, kglGradientColor* shown,
+                                                   const wxPoint& pos, const wxSize& size,
+                                                   const wxString& name)
     : wxPanel(parent, kPanelId, pos, size, 0, name),
       bar(&leftLine, &rightLine)
 {

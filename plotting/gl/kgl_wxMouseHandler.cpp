@@ -4,10 +4,10 @@
 #include "plotting/gl/kglViewport.h"
 
 wxBEGIN_EVENT_TABLE(kgl_wxMouseHandler, wxEvtHandler)
-    EVT_MOUSE_EVENTS(kgl_wxMouseHandler::OnMouseEvent) wxEND_EVENT_TABLE()
+    EVT_MOUSE_EVENTS(kgl_wxMouseHandler::OnMouseEvent)
+wxEND_EVENT_TABLE()
 
-        kgl_wxMouseHandler::kgl_wxMouseHandler(const char* name)
-    : kglRenderableObject(name)
+kgl_wxMouseHandler::kgl_wxMouseHandler(const char* name) : kglRenderableObject(name)
 {
     drawLayer = kMarkerLayer;
 }

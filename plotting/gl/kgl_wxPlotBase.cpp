@@ -12,9 +12,10 @@
 #include <wx/sizer.h>
 
 wxBEGIN_EVENT_TABLE(kgl_wxPlotBase, wxPanel)
-    EVT_MENU_RANGE(0, kgl_wxPlotBase::kPrintId, kgl_wxPlotBase::OnCommand) wxEND_EVENT_TABLE()
+    EVT_MENU_RANGE(0, kgl_wxPlotBase::kPrintId, kgl_wxPlotBase::OnCommand)
+wxEND_EVENT_TABLE()
 
-        kgl_wxPlotBase::kgl_wxPlotBase(wxWindow* parent, wxWindowID id, const wxString& name)
+kgl_wxPlotBase::kgl_wxPlotBase(wxWindow* parent, wxWindowID id, const wxString& name)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER | wxTAB_TRAVERSAL, name)
 {
     canvas = new kgl_wxGLCanvas(this, "kgl_wxGLCanvas");

@@ -4,11 +4,12 @@
 
 #include <wx/dcmemory.h>
 
-wxBEGIN_EVENT_TABLE(kgl_wxTimePlot, kgl_wxPlotBase) EVT_VALUE_UPDATED(kgl_wxGLCanvas::kPlotCanvasId,
-                                                                      kgl_wxTimePlot::OnPlotEvent)
-    EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxTimePlot::OnPlotEvent) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(kgl_wxTimePlot, kgl_wxPlotBase)
+    EVT_VALUE_UPDATED(kgl_wxGLCanvas::kPlotCanvasId, kgl_wxTimePlot::OnPlotEvent)
+    EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxTimePlot::OnPlotEvent)
+wxEND_EVENT_TABLE()
 
-        kgl_wxTimePlot::kgl_wxTimePlot(wxWindow* parent, wxWindowID id, const wxString& name)
+kgl_wxTimePlot::kgl_wxTimePlot(wxWindow* parent, wxWindowID id, const wxString& name)
     : kgl_wxPlotBase(parent, id, name),
       changeEvent(wxEVT_COMMAND_VALUE_UPDATED)
 {

@@ -6,10 +6,11 @@
 
 wxBEGIN_EVENT_TABLE(kgl_wxXYPlot, kgl_wxPlotBase)
     EVT_VALUE_UPDATED(kgl_wxGLCanvas::kPlotCanvasId, kgl_wxXYPlot::OnPlotEvent)
-        EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxXYPlot::OnPlotEvent)
-            EVT_AXIS_UPDATED(kgl_wxXYPlot::kXAxisId, kgl_wxXYPlot::OnPlotEvent) wxEND_EVENT_TABLE()
+    EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxXYPlot::OnPlotEvent)
+    EVT_AXIS_UPDATED(kgl_wxXYPlot::kXAxisId, kgl_wxXYPlot::OnPlotEvent)
+wxEND_EVENT_TABLE()
 
-                kgl_wxXYPlot::kgl_wxXYPlot(wxWindow* parent, wxWindowID id, const wxString& name)
+kgl_wxXYPlot::kgl_wxXYPlot(wxWindow* parent, wxWindowID id, const wxString& name)
     : kgl_wxPlotBase(parent, id, name)
 {
     CreateAxes();

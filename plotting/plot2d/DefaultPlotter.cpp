@@ -17,20 +17,20 @@
 
 wxBEGIN_EVENT_TABLE(DefaultPlotter, wxScrolledWindow)
     EVT_SPLITTER_UNSPLIT(DefaultPlotter::ID_SPLITTER, DefaultPlotter::OnUnsplit)
-        EVT_MOUSE_EVENTS(DefaultPlotter::OnMouse)
-            EVT_MOUSE_CAPTURE_LOST(DefaultPlotter::OnCaptureLost)
-                EVT_MENU_RANGE(20000, 20014, DefaultPlotter::OnCommand)
-                    EVT_MENU_RANGE(31484, 31497, DefaultPlotter::OnCommand) wxEND_EVENT_TABLE()
+    EVT_MOUSE_EVENTS(DefaultPlotter::OnMouse)
+    EVT_MOUSE_CAPTURE_LOST(DefaultPlotter::OnCaptureLost)
+    EVT_MENU_RANGE(20000, 20014, DefaultPlotter::OnCommand)
+    EVT_MENU_RANGE(31484, 31497, DefaultPlotter::OnCommand)
+wxEND_EVENT_TABLE()
 
-                        namespace
+namespace {
+constexpr int kYStrip = PlotAxisLabel::kStripWidth;
+constexpr int kXStrip = PlotAxisLabel::kStripHeight;
+
+bool IsEnabledObject(PlottableObject* object)
 {
-    constexpr int kYStrip = PlotAxisLabel::kStripWidth;
-    constexpr int kXStrip = PlotAxisLabel::kStripHeight;
-
-    bool IsEnabledObject(PlottableObject * object)
-    {
-        return object->IsEnabled();
-    }
+    return object->IsEnabled();
+}
 
 } // namespace
 

@@ -12,12 +12,12 @@
 #include <cstdlib>
 
 wxBEGIN_EVENT_TABLE(MouseZoomController, wxEvtHandler)
-    EVT_LEFT_DOWN(MouseZoomController::OnLeftDown) EVT_LEFT_UP(MouseZoomController::OnLeftUp)
-        EVT_MOTION(MouseZoomController::OnMotion)
-            EVT_MOUSE_CAPTURE_LOST(MouseZoomController::OnCaptureLost) wxEND_EVENT_TABLE()
+    EVT_LEFT_DOWN(MouseZoomController::OnLeftDown)
+    EVT_LEFT_UP(MouseZoomController::OnLeftUp) EVT_MOTION(MouseZoomController::OnMotion)
+        EVT_MOUSE_CAPTURE_LOST(MouseZoomController::OnCaptureLost)
+wxEND_EVENT_TABLE()
 
-                MouseZoomController::MouseZoomController(int tool)
-    : m_tool(tool)
+MouseZoomController::MouseZoomController(int tool) : m_tool(tool)
 {
     Disable(); // drawn only while the left button is held
 }

@@ -15,14 +15,14 @@
 
 wxBEGIN_EVENT_TABLE(PlotAxisLabel, wxScrolledWindow)
     EVT_TEXT_ENTER(PlotAxisLabel::ID_LOWER, PlotAxisLabel::OnBoundEntered)
-        EVT_TEXT_ENTER(PlotAxisLabel::ID_UPPER, PlotAxisLabel::OnBoundEntered)
-            EVT_TEXT(PlotAxisLabel::ID_LOWER, PlotAxisLabel::OnBoundText)
-                EVT_TEXT(PlotAxisLabel::ID_UPPER, PlotAxisLabel::OnBoundText)
-                    EVT_ERASE_BACKGROUND(PlotAxisLabel::OnEraseBackground)
-                        EVT_SIZE(PlotAxisLabel::OnSize) EVT_PAINT(PlotAxisLabel::OnPaint)
-                            wxEND_EVENT_TABLE()
+    EVT_TEXT_ENTER(PlotAxisLabel::ID_UPPER, PlotAxisLabel::OnBoundEntered)
+    EVT_TEXT(PlotAxisLabel::ID_LOWER, PlotAxisLabel::OnBoundText)
+    EVT_TEXT(PlotAxisLabel::ID_UPPER, PlotAxisLabel::OnBoundText)
+    EVT_ERASE_BACKGROUND(PlotAxisLabel::OnEraseBackground)
+    EVT_SIZE(PlotAxisLabel::OnSize) EVT_PAINT(PlotAxisLabel::OnPaint)
+wxEND_EVENT_TABLE()
 
-                                PlotAxisLabel::PlotAxisLabel(wxWindow* parent, const wxString& name)
+PlotAxisLabel::PlotAxisLabel(wxWindow* parent, const wxString& name)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL,
                        name),
       m_font(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString)

@@ -9,23 +9,23 @@
 #include <algorithm>
 
 wxBEGIN_EVENT_TABLE(PlotLegend, wxScrolledWindow)
-    EVT_ERASE_BACKGROUND(PlotLegend::OnEraseBackground) EVT_SIZE(PlotLegend::OnSize)
-        EVT_MOUSE_EVENTS(PlotLegend::OnMouse) EVT_MENU(wxID_ANY, PlotLegend::OnMenu)
-            EVT_PAINT(PlotLegend::OnPaint) wxEND_EVENT_TABLE()
+    EVT_ERASE_BACKGROUND(PlotLegend::OnEraseBackground)
+    EVT_SIZE(PlotLegend::OnSize) EVT_MOUSE_EVENTS(PlotLegend::OnMouse)
+        EVT_MENU(wxID_ANY, PlotLegend::OnMenu) EVT_PAINT(PlotLegend::OnPaint)
+wxEND_EVENT_TABLE()
 
-                namespace
+namespace {
+const wxColour kDisabledGrey(100, 100, 100);
+
+int BufferHeight(size_t items)
 {
-    const wxColour kDisabledGrey(100, 100, 100);
+    return 16 * static_cast<int>(items) + 9;
+}
 
-    int BufferHeight(size_t items)
-    {
-        return 16 * static_cast<int>(items) + 9;
-    }
-
-    wxFont NameFont()
-    {
-        return wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
-    }
+wxFont NameFont()
+{
+    return wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+}
 
 } // namespace
 

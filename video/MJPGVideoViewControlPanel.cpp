@@ -17,15 +17,13 @@
 wxBEGIN_EVENT_TABLE(MJPGVideoViewControlPanel, wxPanel)
     EVT_BUTTON(MJPGVideoViewControlPanel::ID_OPEN, MJPGVideoViewControlPanel::OnButton)
     EVT_BUTTON(MJPGVideoViewControlPanel::ID_CLOSE, MJPGVideoViewControlPanel::OnButton)
-        EVT_BUTTON(MJPGVideoViewControlPanel::ID_PLAY, MJPGVideoViewControlPanel::OnButton)
-            EVT_BUTTON(MJPGVideoViewControlPanel::ID_PAUSE, MJPGVideoViewControlPanel::OnButton)
-                EVT_BUTTON(MJPGVideoViewControlPanel::ID_SAVE, MJPGVideoViewControlPanel::OnButton)
-                    EVT_BUTTON(MJPGVideoViewControlPanel::ID_SAVE_AVI,
-                               MJPGVideoViewControlPanel::OnButton)
-                        EVT_TIMER(MJPGVideoViewControlPanel::ID_PLAY_TIMER,
-                                  MJPGVideoViewControlPanel::OnPlayTimer)
-                            EVT_COMMAND_SCROLL(MJPGVideoViewControlPanel::ID_TIME_PANEL,
-                                               MJPGVideoViewControlPanel::OnTimeScroll)
+    EVT_BUTTON(MJPGVideoViewControlPanel::ID_PLAY, MJPGVideoViewControlPanel::OnButton)
+    EVT_BUTTON(MJPGVideoViewControlPanel::ID_PAUSE, MJPGVideoViewControlPanel::OnButton)
+    EVT_BUTTON(MJPGVideoViewControlPanel::ID_SAVE, MJPGVideoViewControlPanel::OnButton)
+    EVT_BUTTON(MJPGVideoViewControlPanel::ID_SAVE_AVI, MJPGVideoViewControlPanel::OnButton)
+    EVT_TIMER(MJPGVideoViewControlPanel::ID_PLAY_TIMER, MJPGVideoViewControlPanel::OnPlayTimer)
+    EVT_COMMAND_SCROLL(MJPGVideoViewControlPanel::ID_TIME_PANEL,
+                       MJPGVideoViewControlPanel::OnTimeScroll)
 wxEND_EVENT_TABLE()
 
 MJPGVideoViewControlPanel::MJPGVideoViewControlPanel(wxWindow* parent, wxWindowID id,

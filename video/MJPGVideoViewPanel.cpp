@@ -11,7 +11,8 @@
 
 wxBEGIN_EVENT_TABLE(MJPGVideoViewPanel, wxPanel)
     EVT_ERASE_BACKGROUND(MJPGVideoViewPanel::OnEraseBackground)
-    EVT_SIZE(MJPGVideoViewPanel::OnSize) EVT_PAINT(MJPGVideoViewPanel::OnPaint)
+    EVT_SIZE(MJPGVideoViewPanel::OnSize)
+    EVT_PAINT(MJPGVideoViewPanel::OnPaint)
 wxEND_EVENT_TABLE()
 
 VideoPictureLayout ComputeVideoPictureLayout(const wxSize& client, const wxSize& image)

@@ -29,7 +29,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(awxButton, wxControl);
 wxBEGIN_EVENT_TABLE(awxButton, wxControl)
     EVT_MOUSE_EVENTS(awxButton::OnMouse)
     EVT_PAINT(awxButton::OnPaint)
-    EVT_SIZE(awxButton::OnSize) EVT_ERASE_BACKGROUND(awxButton::OnEraseBackground)
+    EVT_SIZE(awxButton::OnSize)
+    EVT_ERASE_BACKGROUND(awxButton::OnEraseBackground)
 wxEND_EVENT_TABLE()
 
 awxButton::awxButton()

@@ -8,7 +8,8 @@
 
 wxBEGIN_EVENT_TABLE(awxLed, wxControl)
     EVT_ERASE_BACKGROUND(awxLed::OnEraseBackground)
-    EVT_PAINT(awxLed::OnPaint) EVT_SIZE(awxLed::OnSize)
+    EVT_PAINT(awxLed::OnPaint)
+    EVT_SIZE(awxLed::OnSize)
 wxEND_EVENT_TABLE()
 
 wxColour ParentBackgroundColour(const wxWindow* window)

@@ -53,7 +53,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(awxToolbar, wxControl);
 
 wxBEGIN_EVENT_TABLE(awxToolbar, wxControl)
     EVT_PAINT(awxToolbar::OnPaint)
-    EVT_SIZE(awxToolbar::OnSize) EVT_ERASE_BACKGROUND(awxToolbar::OnEraseBackground)
+    EVT_SIZE(awxToolbar::OnSize)
+    EVT_ERASE_BACKGROUND(awxToolbar::OnEraseBackground)
 wxEND_EVENT_TABLE()
 
 awxToolbar::awxToolbar(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,

@@ -22,7 +22,8 @@ constexpr int kRangeControlGap = 4;
 wxBEGIN_EVENT_TABLE(kgl_wxAxis, wxScrolledWindow)
     EVT_FLOAT_SPIN_UPDATED(kgl_wxAxis::kUpperSpinId, kgl_wxAxis::OnSpinUpdated)
     EVT_FLOAT_SPIN_UPDATED(kgl_wxAxis::kLowerSpinId, kgl_wxAxis::OnSpinUpdated)
-    EVT_SIZE(kgl_wxAxis::OnSize) EVT_ERASE_BACKGROUND(kgl_wxAxis::OnEraseBackground)
+    EVT_SIZE(kgl_wxAxis::OnSize)
+    EVT_ERASE_BACKGROUND(kgl_wxAxis::OnEraseBackground)
 wxEND_EVENT_TABLE()
 
 kgl_wxAxis::kgl_wxAxis(wxWindow* parent, wxWindowID id, const wxString& name)

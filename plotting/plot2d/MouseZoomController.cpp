@@ -13,8 +13,9 @@
 
 wxBEGIN_EVENT_TABLE(MouseZoomController, wxEvtHandler)
     EVT_LEFT_DOWN(MouseZoomController::OnLeftDown)
-    EVT_LEFT_UP(MouseZoomController::OnLeftUp) EVT_MOTION(MouseZoomController::OnMotion)
-        EVT_MOUSE_CAPTURE_LOST(MouseZoomController::OnCaptureLost)
+    EVT_LEFT_UP(MouseZoomController::OnLeftUp)
+    EVT_MOTION(MouseZoomController::OnMotion)
+    EVT_MOUSE_CAPTURE_LOST(MouseZoomController::OnCaptureLost)
 wxEND_EVENT_TABLE()
 
 MouseZoomController::MouseZoomController(int tool) : m_tool(tool)

@@ -10,8 +10,10 @@
 
 wxBEGIN_EVENT_TABLE(PlotLegend, wxScrolledWindow)
     EVT_ERASE_BACKGROUND(PlotLegend::OnEraseBackground)
-    EVT_SIZE(PlotLegend::OnSize) EVT_MOUSE_EVENTS(PlotLegend::OnMouse)
-        EVT_MENU(wxID_ANY, PlotLegend::OnMenu) EVT_PAINT(PlotLegend::OnPaint)
+    EVT_SIZE(PlotLegend::OnSize)
+    EVT_MOUSE_EVENTS(PlotLegend::OnMouse)
+    EVT_MENU(wxID_ANY, PlotLegend::OnMenu)
+    EVT_PAINT(PlotLegend::OnPaint)
 wxEND_EVENT_TABLE()
 
 namespace {

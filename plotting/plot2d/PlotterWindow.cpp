@@ -8,9 +8,10 @@
 
 wxBEGIN_EVENT_TABLE(PlotterWindow, wxScrolledWindow)
     EVT_ERASE_BACKGROUND(PlotterWindow::OnEraseBackground)
-    EVT_SIZE(PlotterWindow::OnSize) EVT_PAINT(PlotterWindow::OnPaint)
-        EVT_MOUSE_EVENTS(PlotterWindow::OnMouse)
-            EVT_MOUSE_CAPTURE_LOST(PlotterWindow::OnCaptureLost)
+    EVT_SIZE(PlotterWindow::OnSize)
+    EVT_PAINT(PlotterWindow::OnPaint)
+    EVT_MOUSE_EVENTS(PlotterWindow::OnMouse)
+    EVT_MOUSE_CAPTURE_LOST(PlotterWindow::OnCaptureLost)
 wxEND_EVENT_TABLE()
 
 PlotterWindow::PlotterWindow(wxWindow* parent, const wxString& name)

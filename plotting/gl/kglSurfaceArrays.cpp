@@ -2,6 +2,7 @@
 
 #include "plotting/gl/kglGradientColor.h"
 #include "plotting/gl/kglGradientLine.h"
+#include "plotting/gl/kglGradientLinePoints.h"
 #include "plotting/gl/kglGradientQuads.h"
 #include "plotting/gl/kglGradientTable.h"
 
@@ -9,20 +10,6 @@
 #include <cstring>
 
 namespace {
-
-bool LineShown(const kglGradientLine* line)
-{
-    return line != nullptr && line->IsVisible();
-}
-
-const kgl_gradient_point_t* LinearPoints(kglGradientLine& line, uint32_t* count)
-{
-    line.points.Linearize();
-    const DataStore_base* record = line.points.Record();
-    *count = record != nullptr ? record->count : 0;
-    return record != nullptr ? reinterpret_cast<const kgl_gradient_point_t*>(record->data)
-                             : nullptr;
-}
 
 constexpr size_t kPackedFloats = 5; // x, y, z, w and the packed colour
 
@@ -86,7 +73,7 @@ void kglSurfaceArrays::Colour(LineEntry& entry)
     kglGradientLine& line = *entry.line;
     line.points.Lock();
     uint32_t count = 0;
-    const kgl_gradient_point_t* points = LinearPoints(line, &count);
+    const kgl_gradient_point_t* points = kglLinearPoints(line, &count);
     entry.colours.resize(count);
     if (line.gradient == nullptr) {
         std::fill(entry.colours.begin(), entry.colours.end(),
@@ -153,7 +140,7 @@ void kglSurfaceArrays::CountDrawnPoints()
             continue;
         LineEntry& a = m_Lines[size_t(entry.first)];
         LineEntry& b = m_Lines[size_t(entry.second)];
-        if (!LineShown(a.line) || !LineShown(b.line))
+        if (!kglLineShown(a.line) || !kglLineShown(b.line))
             continue;
         const uint32_t n = std::min(a.line->GetPointCount(), b.line->GetPointCount());
         if (n < 2)
@@ -171,7 +158,7 @@ void kglSurfaceArrays::DrawLines(GLenum mode)
         kglGradientLine& line = *entry.line;
         line.points.Lock();
         uint32_t count = 0;
-        const kgl_gradient_point_t* points = LinearPoints(line, &count);
+        const kgl_gradient_point_t* points = kglLinearPoints(line, &count);
         // A line grown since its colours were made shows its coloured part.
         const uint32_t n = std::min({entry.drawn, count, uint32_t(entry.colours.size())});
         if (n > 0) {
@@ -190,14 +177,14 @@ void kglSurfaceArrays::DrawQuads()
             continue;
         LineEntry& a = m_Lines[size_t(entry.first)];
         LineEntry& b = m_Lines[size_t(entry.second)];
-        if (!LineShown(a.line) || !LineShown(b.line))
+        if (!kglLineShown(a.line) || !kglLineShown(b.line))
             continue;
         // Both locks for the whole read, first line then second, as the strip does.
         a.line->points.Lock();
         b.line->points.Lock();
         uint32_t countA = 0, countB = 0;
-        const kgl_gradient_point_t* pa = LinearPoints(*a.line, &countA);
-        const kgl_gradient_point_t* pb = LinearPoints(*b.line, &countB);
+        const kgl_gradient_point_t* pa = kglLinearPoints(*a.line, &countA);
+        const kgl_gradient_point_t* pb = kglLinearPoints(*b.line, &countB);
         const uint32_t n =
             std::min({countA, countB, uint32_t(a.colours.size()), uint32_t(b.colours.size())});
         if (n >= 2) {

@@ -3,6 +3,7 @@
 #include "plotting/gl/kglContext.h"
 #include "plotting/gl/kglGradientColor.h"
 #include "plotting/gl/kglGradientLine.h"
+#include "plotting/gl/kglGradientLinePoints.h"
 #include "plotting/gl/kglGradientQuads.h"
 #include "plotting/gl/kglGradientTable.h"
 
@@ -10,20 +11,6 @@
 #include <cmath>
 
 namespace {
-
-bool LineShown(const kglGradientLine* line)
-{
-    return line != nullptr && line->IsVisible();
-}
-
-const kgl_gradient_point_t* LinearPoints(kglGradientLine& line, uint32_t* count)
-{
-    line.points.Linearize();
-    const DataStore_base* record = line.points.Record();
-    *count = record != nullptr ? record->count : 0;
-    return record != nullptr ? reinterpret_cast<const kgl_gradient_point_t*>(record->data)
-                             : nullptr;
-}
 
 bool Near(float a, float b, float tolerance)
 {
@@ -166,13 +153,13 @@ void kglSurfaceTexture::Measure(StripEntry& entry)
     entry.points = 0;
     kglGradientLine* a = entry.first;
     kglGradientLine* b = entry.second;
-    if (!LineShown(a) || !LineShown(b))
+    if (!kglLineShown(a) || !kglLineShown(b))
         return;
     a->points.Lock();
     b->points.Lock();
     uint32_t countA = 0, countB = 0;
-    const kgl_gradient_point_t* pa = LinearPoints(*a, &countA);
-    const kgl_gradient_point_t* pb = LinearPoints(*b, &countB);
+    const kgl_gradient_point_t* pa = kglLinearPoints(*a, &countA);
+    const kgl_gradient_point_t* pb = kglLinearPoints(*b, &countB);
     const uint32_t n = std::min(countA, countB);
     if (n >= 2) {
         entry.x0 = pa[0].x;
@@ -215,7 +202,7 @@ void kglSurfaceTexture::FillRow(kglGradientLine* line, uint32_t* row)
         return;
     line->points.Lock();
     uint32_t count = 0;
-    const kgl_gradient_point_t* points = LinearPoints(*line, &count);
+    const kgl_gradient_point_t* points = kglLinearPoints(*line, &count);
     count = std::min(count, uint32_t(m_Width));
     if (line->gradient == nullptr) {
         std::fill(row, row + count, kglGradientTable::Pack(line->GetColor()));
@@ -368,7 +355,7 @@ void kglSurfaceTexture::Update(kglGradientQuads* const* strips, uint32_t count)
         const uint32_t stripRevision = entry.strip->GetRevision();
         const uint32_t firstRevision = entry.first != nullptr ? entry.first->GetRevision() : 0;
         const uint32_t secondRevision = entry.second != nullptr ? entry.second->GetRevision() : 0;
-        const bool shown = LineShown(entry.first) && LineShown(entry.second);
+        const bool shown = kglLineShown(entry.first) && kglLineShown(entry.second);
         if (entry.known && entry.stripRevision == stripRevision
             && entry.firstRevision == firstRevision && entry.secondRevision == secondRevision
             && entry.shown == shown)

@@ -19,6 +19,7 @@
 #include "storage/database/PreferencesDatabase.h"
 #include "storage/database/UserPreferencesTable.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "tests/app/mainwindow/RecordedFrames.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TempDir.h"
@@ -122,51 +123,7 @@ bool WaitFor(Condition condition, std::chrono::milliseconds timeout)
     return true;
 }
 
-std::vector<float> ExpectedCurrents(k6230& instrument, uint8_t cycleId)
-{
-    std::vector<int32_t> codes(SweepFrame::kWordCount, 0);
-    for (int k = 0; k < kSamples; ++k)
-        codes[size_t(k)] = InstrumentSimulator::SampleCode(cycleId, k);
-    std::vector<float> currents(SweepFrame::kWordCount);
-    const DataConverter adc = instrument.GetAdcConverter();
-    ConvertSweepCodes(codes.data(), kSamples, adc.StepPerGain(), adc.ZeroPerGain(),
-                      currents.data());
-    return currents;
-}
-
-bool RecordIs(const float* record, const std::vector<float>& expected)
-{
-    for (int k = 0; k < kSamples; ++k)
-        if (record[k] != expected[size_t(k)])
-            return false;
-    return true;
-}
-
-// Every record against the simulator's frames; the number of cycle ids skipped.
-int CheckRecordsAgainstFrames(FSCV_BinaryFile& file, k6230& instrument)
-{
-    std::vector<float> record(kSamples);
-    EXPECT_TRUE(file.ReadRecordSamples(0, record.data()));
-    int id = -1;
-    for (int c = 0; c < 256 && id < 0; ++c)
-        if (RecordIs(record.data(), ExpectedCurrents(instrument, uint8_t(c))))
-            id = c;
-    EXPECT_GE(id, 0) << "the first record matches no frame";
-    int skipped = 0;
-    for (uint32_t i = 1; i < file.GetRecordCount() && id >= 0; ++i) {
-        EXPECT_TRUE(file.ReadRecordSamples(i, record.data())) << i;
-        int step = 1;
-        while (step < 4
-               && !RecordIs(record.data(), ExpectedCurrents(instrument, uint8_t(id + step))))
-            ++step;
-        EXPECT_LT(step, 4) << "record " << i << " is no frame after cycle " << id;
-        if (step >= 4)
-            return -1;
-        skipped += step - 1;
-        id = (id + step) & 0xFF;
-    }
-    return skipped;
-}
+using fscv::test::CheckRecordsAgainstFrames;
 
 wxImage IconPicture(CommandIcon icon)
 {

@@ -2,6 +2,8 @@
 
 #include "app/mainwindow/CommandIcons.h"
 
+#include "plotting/gl/kglToolIcons.h"
+
 namespace {
 
 const char* const kConnectXpm[] = {"16 16 4 1",        ". c None",         "d c #404040",
@@ -11,14 +13,6 @@ const char* const kConnectXpm[] = {"16 16 4 1",        ". c None",         "d c 
                                    ".....kllk..d....", ".kkkkkllk..dkkk.", ".....kllk..d....",
                                    ".....kllkkkd....", ".....kkkk..d....", "...........dd...",
                                    "................", "................", "................"};
-
-const char* const kSaveXpm[] = {
-    "16 16 5 1",        ". c None",         "G c #808080",      "b c #1040C0",
-    "k c #000000",      "w c #FFFFFF",      "................", ".kkkkkkkkkkkkkk.",
-    ".kbbkwwwwbbkbbk.", ".kbbkwwwwbbkbbk.", ".kbbkwwwwbbkbbk.", ".kbbkwwwwbbkbbk.",
-    ".kbbkkkkkkkkbbk.", ".kbbbbbbbbbbbbk.", ".kbbbbbbbbbbbbk.", ".kbbkkkkkkkkbbk.",
-    ".kbbkGGGGGGkbbk.", ".kbbkGGGGGGkbbk.", ".kbbkGGGGGGkbbk.", ".kbbkGGGGGGkbbk.",
-    ".kkkkkkkkkkkkkk.", "................"};
 
 const char* const kOpenXpm[] = {"16 16 4 1",        ". c None",         "k c #000000",
                                 "o c #E07010",      "y c #E8C020",      "................",
@@ -35,14 +29,6 @@ const char* const kImageXpm[] = {
     "kcccccccccyyycck", "kccccggcccccccck", "kcccggggccgcccck", "kccgggggggggccck",
     "kcgggggggggggcck", "kgggggggggggggck", "kcccccccccccccck", "kkkkkkkkkkkkkkkk",
     "................", "................"};
-
-const char* const kPrintXpm[] = {
-    "16 16 6 1",        ". c None",         "G c #808080",      "g c #10A020",
-    "k c #000000",      "l c #C0C0C0",      "w c #FFFFFF",      "................",
-    "....kkkkkkkk....", "....kwwwwwwk....", "....kwwwwwwk....", "....kwwwwwwk....",
-    ".kkkkkkkkkkkkkk.", ".kllllllllllllk.", ".kllllllllllglk.", ".kllllllllllllk.",
-    ".kllkkkkkkkkllk.", ".kllkwwwwwwkllk.", ".kkkkwGGGGwkkkk.", "....kwwwwwwk....",
-    "....kwwwwwwk....", "....kkkkkkkk....", "................"};
 
 const char* const kSweepXpm[] = {
     "16 16 3 1",        ". c None",         "G c #808080",      "b c #1040C0",
@@ -201,13 +187,13 @@ const char* const* CommandIconXpm(CommandIcon icon)
     case CommandIcon::Connect:
         return kConnectXpm;
     case CommandIcon::Save:
-        return kSaveXpm;
+        return kglSaveXpm;
     case CommandIcon::Open:
         return kOpenXpm;
     case CommandIcon::Image:
         return kImageXpm;
     case CommandIcon::Print:
-        return kPrintXpm;
+        return kglPrintXpm;
     case CommandIcon::Sweep:
         return kSweepXpm;
     case CommandIcon::Continuous:

@@ -51,7 +51,9 @@ const char* const kRotateZXpm[] = {
     "..b....kk....b..", "..b..........b..", "..b..........b..", "..b..........b..",
     "...b........b...", "....bbbbbbbb....", "................", "................"};
 
-const char* const kSaveXpm[] = {
+} // namespace
+
+const char* const kglSaveXpm[] = {
     "16 16 5 1",        ". c None",         "G c #808080",      "b c #1040C0",
     "k c #000000",      "w c #FFFFFF",      "................", ".kkkkkkkkkkkkkk.",
     ".kbbkwwwwbbkbbk.", ".kbbkwwwwbbkbbk.", ".kbbkwwwwbbkbbk.", ".kbbkwwwwbbkbbk.",
@@ -59,15 +61,13 @@ const char* const kSaveXpm[] = {
     ".kbbkGGGGGGkbbk.", ".kbbkGGGGGGkbbk.", ".kbbkGGGGGGkbbk.", ".kbbkGGGGGGkbbk.",
     ".kkkkkkkkkkkkkk.", "................"};
 
-const char* const kPrintXpm[] = {
+const char* const kglPrintXpm[] = {
     "16 16 6 1",        ". c None",         "G c #808080",      "g c #10A020",
     "k c #000000",      "l c #C0C0C0",      "w c #FFFFFF",      "................",
     "....kkkkkkkk....", "....kwwwwwwk....", "....kwwwwwwk....", "....kwwwwwwk....",
     ".kkkkkkkkkkkkkk.", ".kllllllllllllk.", ".kllllllllllglk.", ".kllllllllllllk.",
     ".kllkkkkkkkkllk.", ".kllkwwwwwwkllk.", ".kkkkwGGGGwkkkk.", "....kwwwwwwk....",
     "....kwwwwwwk....", "....kkkkkkkk....", "................"};
-
-} // namespace
 
 wxBitmap kglPickerIcon()
 {
@@ -97,9 +97,9 @@ wxBitmap kglAutoScaleHeightIcon()
 }
 wxBitmap kglSaveIcon()
 {
-    return wxBitmap(kSaveXpm);
+    return wxBitmap(kglSaveXpm);
 }
 wxBitmap kglPrintIcon()
 {
-    return wxBitmap(kPrintXpm);
+    return wxBitmap(kglPrintXpm);
 }

@@ -10,5 +10,9 @@ wxBitmap kglRotateIcon(char axis);
 wxBitmap kglAutoScaleIcon();
 wxBitmap kglAutoScaleWidthIcon();
 wxBitmap kglAutoScaleHeightIcon();
+// The save and print pictures are the main window's too (its "Save" and "Print" commands).
+extern const char* const kglSaveXpm[];
+extern const char* const kglPrintXpm[];
+
 wxBitmap kglSaveIcon();
 wxBitmap kglPrintIcon();

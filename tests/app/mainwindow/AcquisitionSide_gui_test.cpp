@@ -21,6 +21,8 @@
 #include "storage/database/ExperimentDatabase.h"
 #include "storage/database/PreferencesDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/app/mainwindow/ChildProcesses.h"
 #include "tests/app/mainwindow/RecordedFrames.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/MessageBoxCatcher.h"
@@ -634,25 +636,9 @@ TEST(AcquisitionKill, KilledRecorderLeavesAReadableFileAndDatabase)
 {
     TempDir dir;
     const std::string path = dir.File("killed.fscv");
-    // Everything the child needs is made before the fork: only exec runs there.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        environment.emplace_back(*entry);
-    environment.push_back(std::string(kChildFolderVariable) + "=" + dir.Path());
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char program[] = "/proc/self/exe";
-    char name[] = "child";
-    char filter[] = "--gtest_filter=AcquisitionChild.RecordsUntilKilled";
-    char* argv[] = {name, filter, nullptr};
-    const pid_t child = fork();
+    const pid_t child = fscv::test::StartThisTestAsChild("AcquisitionChild.RecordsUntilKilled",
+                                                         kChildFolderVariable, dir.Path());
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        execve(program, argv, envp.data());
-        _exit(127);
-    }
     // Wait for a good number of records on disk, then kill without warning.
     const uint64_t recordSize = FSCV_BinaryFile::RecordSize(kSamples);
     auto recordsOnDisk = [&] {
@@ -662,18 +648,10 @@ TEST(AcquisitionKill, KilledRecorderLeavesAReadableFileAndDatabase)
             return uint64_t(0);
         return (uint64_t(info.st_size) - 1024 - 4 * kSamples) / recordSize;
     };
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    int status = 0;
-    pid_t ended = 0;
-    while (recordsOnDisk() < 40 && std::chrono::steady_clock::now() < deadline
-           && (ended = waitpid(child, &status, WNOHANG)) == 0)
-        usleep(20000);
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        ended = waitpid(child, &status, 0);
-    }
-    ASSERT_EQ(ended, child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended before it was killed: " << status;
+    const std::optional<int> status = fscv::test::KillChildWhen(
+        child, [&] { return recordsOnDisk() >= 40; }, 60s);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "the child ended before it was killed: " << *status;
     ASSERT_GE(recordsOnDisk(), 40u);
 
     FSCV_BinaryFile file;
@@ -701,9 +679,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pty.IsValid());
-        m_SavedCwd = wxGetCwd();
-        m_HadHome = wxGetEnv("VEXA_HOME_PATH", &m_SavedHome);
-        wxSetEnv("VEXA_HOME_PATH", home.Path());
+        m_Program.emplace(home.Path());
         ASSERT_TRUE(StartProgram());
         frame = OpenMainWindow();
         ASSERT_NE(frame, nullptr);
@@ -715,15 +691,7 @@ protected:
             frame->Close(false);
             EXPECT_TRUE(PumpUntil([this] { return !frame; }, 10s));
         }
-        StopProgram();
-        CloseLogFile();
-        ClosePreferencesDatabase();
-        DestroyAllTopLevelWindows();
-        if (m_HadHome)
-            wxSetEnv("VEXA_HOME_PATH", m_SavedHome);
-        else
-            wxUnsetEnv("VEXA_HOME_PATH");
-        wxSetWorkingDirectory(m_SavedCwd);
+        m_Program.reset();
     }
     void Command(int id)
     {
@@ -737,9 +705,7 @@ protected:
     InstrumentSimulator simulator{pty};
     MessageBoxCatcher messages;
     wxWeakRef<FSCV_wxFrame> frame;
-    wxString m_SavedCwd;
-    wxString m_SavedHome;
-    bool m_HadHome = false;
+    std::optional<ProgramHomeScope> m_Program;
 };
 
 } // namespace

@@ -4,25 +4,20 @@
 // experiment's parameters come back into the panes and onto the plots.
 
 #include "app/ApplicationStartup.h"
-#include "app/LogFile.h"
 #include "app/mainwindow/AcquisitionSide.h"
 #include "app/mainwindow/AnnotationsSide.h"
 #include "app/mainwindow/ColourPrintPanes.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/ExperimentInfoPane.h"
 #include "app/mainwindow/ExperimentParameters.h"
-#include "app/mainwindow/FSCV_wxApp.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
 #include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/PaneLayout.h"
 #include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
 #include "storage/database/ExperimentDatabase.h"
-#include "storage/database/PreferencesDatabase.h"
-#include "tests/support/MessageBoxCatcher.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/WxTestSupport.h"
 #include "voltammetry/SweepStimSweepControlPanel.h"
 #include "voltammetry/k6230.h"
 #include "voltammetry/k6230_ControlPanel.h"
@@ -35,51 +30,12 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/utils.h>
-#include <wx/weakref.h>
 
 namespace {
 
 using fscv::test::PumpUntil;
 
-class ExperimentPanesInFrame : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_SavedCwd = wxGetCwd();
-        m_HadHome = wxGetEnv("VEXA_HOME_PATH", &m_SavedHome);
-        wxSetEnv("VEXA_HOME_PATH", m_Home.Path());
-        ASSERT_TRUE(StartProgram());
-        m_Frame = OpenMainWindow();
-        ASSERT_TRUE(m_Frame);
-        ASSERT_TRUE(fscv::test::ShowAndWait(m_Frame.get()));
-    }
-
-    void TearDown() override
-    {
-        if (m_Frame) {
-            m_Frame->Close(false);
-            EXPECT_TRUE(PumpUntil([this] { return !m_Frame; }, std::chrono::seconds(10)));
-        }
-        StopProgram();
-        CloseLogFile();
-        ClosePreferencesDatabase();
-        fscv::test::DestroyAllTopLevelWindows();
-        if (m_HadHome)
-            wxSetEnv("VEXA_HOME_PATH", m_SavedHome);
-        else
-            wxUnsetEnv("VEXA_HOME_PATH");
-        wxSetWorkingDirectory(m_SavedCwd);
-    }
-
-    fscv::test::TempDir m_Home;
-    fscv::test::MessageBoxCatcher m_Boxes;
-    wxWeakRef<FSCV_wxFrame> m_Frame;
-    wxString m_SavedCwd;
-    wxString m_SavedHome;
-    bool m_HadHome = false;
-};
+using ExperimentPanesInFrame = fscv::test::MainWindowTest;
 
 } // namespace
 

@@ -28,6 +28,7 @@
 #include "voltammetry/k6230_StimControlPanel.h"
 #include "widgets/wxFloatSpinCtrl.h"
 #include "widgets/WidgetEvents.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/PtyPair.h"
@@ -88,9 +89,7 @@ protected:
         ASSERT_TRUE(pty.IsValid());
         ASSERT_TRUE(pump.IsValid());
         ASSERT_TRUE(servo.IsValid());
-        m_SavedCwd = wxGetCwd();
-        m_HadHome = wxGetEnv("VEXA_HOME_PATH", &m_SavedHome);
-        wxSetEnv("VEXA_HOME_PATH", home.Path());
+        m_Program.emplace(home.Path());
         ASSERT_TRUE(StartProgram());
         frame = OpenMainWindow();
         ASSERT_NE(frame, nullptr);
@@ -103,15 +102,7 @@ protected:
             frame->Close(false);
             EXPECT_TRUE(PumpUntil([this] { return !frame; }, 10s));
         }
-        StopProgram();
-        CloseLogFile();
-        ClosePreferencesDatabase();
-        DestroyAllTopLevelWindows();
-        if (m_HadHome)
-            wxSetEnv("VEXA_HOME_PATH", m_SavedHome);
-        else
-            wxUnsetEnv("VEXA_HOME_PATH");
-        wxSetWorkingDirectory(m_SavedCwd);
+        m_Program.reset();
     }
     int Answer(wxDialog* dialog)
     {
@@ -181,9 +172,7 @@ protected:
     int fileDialogs = 0;
     int countDowns = 0;
     int countDownAnswer = CountDownDialog::RESULT_PROCEED;
-    wxString m_SavedCwd;
-    wxString m_SavedHome;
-    bool m_HadHome = false;
+    std::optional<ProgramHomeScope> m_Program;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The real program binary as a child process on the same display: it opens its main
 // window, which is then closed through the window (the window manager's close
 // request), and it ends with status 0 and a complete log.
+#include "tests/app/mainwindow/ChildProcesses.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,11 @@
 #include <thread>
 #include <vector>
 
+using fscv::test::LogOf;
 using fscv::test::ReadFileBytes;
+using fscv::test::StartChild;
 using fscv::test::TempDir;
+using fscv::test::WaitFor;
 
 namespace {
 
@@ -85,51 +89,10 @@ void SendCloseRequest(Display* display, Window window)
     XFlush(display);
 }
 
-std::string LogOf(const std::string& folder)
-{
-    std::string text;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0)
-                text += ReadFileBytes(folder + "/" + name);
-        }
-        closedir(dir);
-    }
-    return text;
-}
-
-// Starts the program with its home folder there; the environment is made before the
-// fork, since the child may only exec.
+// Starts the program with its home folder there.
 pid_t StartProgramIn(const std::string& homeFolder)
 {
-    std::vector<std::string> variables = {"VEXA_HOME_PATH=" + homeFolder};
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::strncmp(*entry, "VEXA_HOME_PATH=", 15) != 0)
-            variables.emplace_back(*entry);
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    char* const argv[] = {const_cast<char*>(FSCV_PROGRAM_PATH), nullptr};
-    const pid_t child = fork();
-    if (child == 0) {
-        execve(FSCV_PROGRAM_PATH, argv, envp.data());
-        _exit(127);
-    }
-    return child;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::seconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
+    return StartChild(FSCV_PROGRAM_PATH, {}, "VEXA_HOME_PATH", homeFolder);
 }
 
 } // namespace

@@ -3,30 +3,23 @@
 // file, and closing with unsaved data asks first.
 
 #include "app/ApplicationStartup.h"
-#include "app/LogFile.h"
 #include "app/mainwindow/CommandIds.h"
-#include "app/mainwindow/FSCV_wxApp.h"
 #include "app/mainwindow/AnnotationsSide.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
 #include "app/mainwindow/VideoPages.h"
 #include "core/rzMutex.h"
 #include "storage/database/ExperimentDatabase.h"
-#include "storage/database/PreferencesDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "video/KVFS_Store.h"
 #include "video/MJPGVideoStore.h"
 #include "video/MJPGVideoViewControlPanel.h"
 #include "video/MJPGVideoViewPanel.h"
-#include "tests/support/MessageBoxCatcher.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/spinctrl.h>
-#include <wx/utils.h>
-#include <wx/weakref.h>
 
 #include <utility>
 #include <vector>
@@ -35,52 +28,7 @@ namespace {
 
 using fscv::test::PumpUntil;
 
-class ReviewInFrame : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_SavedCwd = wxGetCwd();
-        m_HadHome = wxGetEnv("VEXA_HOME_PATH", &m_SavedHome);
-        wxSetEnv("VEXA_HOME_PATH", m_Home.Path());
-        ASSERT_TRUE(StartProgram());
-        m_Frame = OpenMainWindow();
-        ASSERT_TRUE(m_Frame);
-        ASSERT_TRUE(fscv::test::ShowAndWait(m_Frame.get()));
-    }
-
-    void TearDown() override
-    {
-        if (m_Frame) {
-            m_Frame->Close(false);
-            EXPECT_TRUE(PumpUntil([this] { return !m_Frame; }, std::chrono::seconds(10)));
-        }
-        StopProgram();
-        CloseLogFile();
-        ClosePreferencesDatabase();
-        fscv::test::DestroyAllTopLevelWindows();
-        if (m_HadHome)
-            wxSetEnv("VEXA_HOME_PATH", m_SavedHome);
-        else
-            wxUnsetEnv("VEXA_HOME_PATH");
-        wxSetWorkingDirectory(m_SavedCwd);
-    }
-
-    void Menu(int id, int checked = 0)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetInt(checked);
-        event.SetEventObject(m_Frame.get());
-        m_Frame->GetEventHandler()->ProcessEvent(event);
-    }
-
-    fscv::test::TempDir m_Home;
-    fscv::test::MessageBoxCatcher m_Boxes;
-    wxWeakRef<FSCV_wxFrame> m_Frame;
-    wxString m_SavedCwd;
-    wxString m_SavedHome;
-    bool m_HadHome = false;
-};
+using ReviewInFrame = fscv::test::MainWindowTest;
 
 } // namespace
 

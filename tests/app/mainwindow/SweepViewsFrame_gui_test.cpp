@@ -3,77 +3,25 @@
 // the frame, and the colour plot shows sweeps put into the ring.
 
 #include "app/ApplicationStartup.h"
-#include "app/LogFile.h"
 #include "app/mainwindow/CommandIds.h"
-#include "app/mainwindow/FSCV_wxApp.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
 #include "app/mainwindow/PaneLayout.h"
 #include "app/mainwindow/SweepViews.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
-#include "storage/database/PreferencesDatabase.h"
 #include "widgets/kwxAuiPopoutNotebook.h"
-#include "tests/support/MessageBoxCatcher.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/menu.h>
 #include <wx/spinctrl.h>
 #include <wx/toolbar.h>
-#include <wx/utils.h>
-#include <wx/weakref.h>
 
 namespace {
 
 using fscv::test::PumpUntil;
 
-class SweepViewsInFrame : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_SavedCwd = wxGetCwd();
-        m_HadHome = wxGetEnv("VEXA_HOME_PATH", &m_SavedHome);
-        wxSetEnv("VEXA_HOME_PATH", m_Home.Path());
-        ASSERT_TRUE(StartProgram());
-        m_Frame = OpenMainWindow();
-        ASSERT_TRUE(m_Frame);
-        ASSERT_TRUE(fscv::test::ShowAndWait(m_Frame.get()));
-    }
-
-    void TearDown() override
-    {
-        if (m_Frame) {
-            m_Frame->Close(false);
-            EXPECT_TRUE(PumpUntil([this] { return !m_Frame; }, std::chrono::seconds(10)));
-        }
-        StopProgram();
-        CloseLogFile();
-        ClosePreferencesDatabase();
-        fscv::test::DestroyAllTopLevelWindows();
-        if (m_HadHome)
-            wxSetEnv("VEXA_HOME_PATH", m_SavedHome);
-        else
-            wxUnsetEnv("VEXA_HOME_PATH");
-        wxSetWorkingDirectory(m_SavedCwd);
-    }
-
-    void Menu(int id, int checked = 0)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetInt(checked);
-        event.SetEventObject(m_Frame.get());
-        m_Frame->GetEventHandler()->ProcessEvent(event);
-    }
-
-    fscv::test::TempDir m_Home;
-    fscv::test::MessageBoxCatcher m_Boxes;
-    wxWeakRef<FSCV_wxFrame> m_Frame;
-    wxString m_SavedCwd;
-    wxString m_SavedHome;
-    bool m_HadHome = false;
-};
+using SweepViewsInFrame = fscv::test::MainWindowTest;
 
 TEST_F(SweepViewsInFrame, CentrePaneIsThePlotsNotebookAndTheCommandsReachTheViews)
 {

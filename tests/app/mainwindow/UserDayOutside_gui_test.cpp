@@ -19,6 +19,7 @@
 #include "storage/database/PreferencesDatabase.h"
 #include "storage/database/UserPreferencesTable.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "tests/app/mainwindow/ChildProcesses.h"
 #include "tests/app/mainwindow/RecordedFrames.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/PtyPair.h"
@@ -83,20 +84,6 @@ constexpr Spot kGainSetButton{294, 103};
 constexpr Spot kPeriodField{185, 299};
 constexpr Spot kSetupButton{180, 337};
 
-std::string LogOf(const std::string& folder)
-{
-    std::string text;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0)
-                text += ReadFileBytes(folder + "/" + name);
-        }
-        closedir(dir);
-    }
-    return text;
-}
-
 uint64_t FileSize(const std::string& path)
 {
     struct stat info
@@ -109,18 +96,6 @@ uint64_t RecordsIn(const std::string& path)
     const uint64_t header = 1024 + 4 * kSamples;
     const uint64_t size = FileSize(path);
     return size > header ? (size - header) / FSCV_BinaryFile::RecordSize(kSamples) : 0;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return condition();
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
 }
 
 using fscv::test::CheckRecordsAgainstFrames;
@@ -136,20 +111,7 @@ class OutsideProgram
 public:
     explicit OutsideProgram(const std::string& home)
     {
-        std::vector<std::string> variables = {"VEXA_HOME_PATH=" + home};
-        for (char** entry = environ; *entry != nullptr; ++entry)
-            if (std::strncmp(*entry, "VEXA_HOME_PATH=", 15) != 0)
-                variables.emplace_back(*entry);
-        std::vector<char*> envp;
-        for (std::string& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        char* const argv[] = {const_cast<char*>(FSCV_PROGRAM_PATH), nullptr};
-        m_Pid = fork();
-        if (m_Pid == 0) {
-            execve(FSCV_PROGRAM_PATH, argv, envp.data());
-            _exit(127);
-        }
+        m_Pid = StartChild(FSCV_PROGRAM_PATH, {}, "VEXA_HOME_PATH", home);
     }
     ~OutsideProgram()
     {

@@ -25,6 +25,8 @@
 #include "storage/database/UserPreferencesTable.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/support/FakeFtdiDriver.h"
+#include "tests/app/mainwindow/ChildProcesses.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/app/mainwindow/RecordedFrames.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/MessageBoxCatcher.h"
@@ -65,20 +67,6 @@ constexpr double kPeriodMs = 120.0;
 constexpr int kGainEntry = 2;
 constexpr const char* kUserAnnotation = "drug in";
 
-std::string LogOf(const std::string& folder)
-{
-    std::string text;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0)
-                text += ReadFileBytes(folder + "/" + name);
-        }
-        closedir(dir);
-    }
-    return text;
-}
-
 using fscv::test::CheckRecordsAgainstFrames;
 
 void Click(wxWindow* button)
@@ -93,25 +81,8 @@ void Click(wxWindow* button)
 class ProgramSession
 {
 public:
-    explicit ProgramSession(const std::string& home)
-    {
-        m_SavedCwd = wxGetCwd();
-        m_HadHome = wxGetEnv("VEXA_HOME_PATH", &m_SavedHome);
-        wxSetEnv("VEXA_HOME_PATH", home);
-    }
-    ~ProgramSession()
-    {
-        Quit();
-        StopProgram();
-        CloseLogFile();
-        ClosePreferencesDatabase();
-        DestroyAllTopLevelWindows();
-        if (m_HadHome)
-            wxSetEnv("VEXA_HOME_PATH", m_SavedHome);
-        else
-            wxUnsetEnv("VEXA_HOME_PATH");
-        wxSetWorkingDirectory(m_SavedCwd);
-    }
+    explicit ProgramSession(const std::string& home) : m_Home(home) {}
+    ~ProgramSession() { Quit(); }
     bool Start()
     {
         if (!StartProgram())
@@ -140,9 +111,7 @@ public:
     wxWeakRef<FSCV_wxFrame> frame;
 
 private:
-    wxString m_SavedCwd;
-    wxString m_SavedHome;
-    bool m_HadHome = false;
+    ProgramHomeScope m_Home; // undone after the window is gone
 };
 
 // What the user answers in the dialogs: the pty typed as the port, the annotation
@@ -445,25 +414,9 @@ TEST(UserDayKill, KilledRecordingReopensWithEveryCompleteSweep)
 {
     TempDir dir;
     const std::string path = dir.File("killed.fscv");
-    // Everything the child needs is made before the fork: only exec runs there.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        environment.emplace_back(*entry);
-    environment.push_back(std::string(kChildFolderVariable) + "=" + dir.Path());
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char program[] = "/proc/self/exe";
-    char name[] = "child";
-    char filter[] = "--gtest_filter=UserDayChild.RecordsUntilKilled";
-    char* argv[] = {name, filter, nullptr};
-    const pid_t child = fork();
+    const pid_t child = fscv::test::StartThisTestAsChild("UserDayChild.RecordsUntilKilled",
+                                                         kChildFolderVariable, dir.Path());
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        execve(program, argv, envp.data());
-        _exit(127);
-    }
     const uint64_t recordSize = FSCV_BinaryFile::RecordSize(kSamples);
     auto fileSize = [&] {
         struct stat info
@@ -471,18 +424,10 @@ TEST(UserDayKill, KilledRecordingReopensWithEveryCompleteSweep)
         return stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : uint64_t(0);
     };
     const uint64_t headerSize = 1024 + 4 * kSamples;
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    int status = 0;
-    pid_t ended = 0;
-    while (fileSize() < headerSize + 150 * recordSize && std::chrono::steady_clock::now() < deadline
-           && (ended = waitpid(child, &status, WNOHANG)) == 0)
-        usleep(20000);
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        ended = waitpid(child, &status, 0);
-    }
-    ASSERT_EQ(ended, child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended before it was killed: " << status;
+    const std::optional<int> status = fscv::test::KillChildWhen(
+        child, [&] { return fileSize() >= headerSize + 150 * recordSize; }, 120s);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "the child ended before it was killed: " << *status;
     const uint64_t size = fileSize();
     ASSERT_GE(size, headerSize + 150 * recordSize);
 

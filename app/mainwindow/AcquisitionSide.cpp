@@ -3,6 +3,7 @@
 #include "app/LogFile.h"
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/PaneLayout.h"
 #include "core/rzMutex.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
@@ -103,6 +104,18 @@ void AcquisitionSide::SetConnectionLed(awxLed* led)
 }
 
 // --- Panes ------------------------------------------------------------------------------
+
+void AcquisitionSide::RegisterPanes(PaneLayout& layout)
+{
+    layout.RegisterContent("SettingsNoteBook",
+                           [this](wxWindow* parent) { return CreateInstrumentPane(parent); });
+    layout.RegisterContent("FilterSettings",
+                           [this](wxWindow* parent) { return CreateFilterPane(parent); });
+    layout.RegisterContent("SweepStimSweep",
+                           [this](wxWindow* parent) { return CreateSweepStimSweepPane(parent); });
+    layout.RegisterContent("File Settings",
+                           [this](wxWindow* parent) { return CreateFileSettingsPane(parent); });
+}
 
 wxWindow* AcquisitionSide::CreateInstrumentPane(wxWindow* parent)
 {

@@ -35,6 +35,7 @@
 #include <functional>
 
 class CommandDispatcher;
+class PaneLayout;
 class IOConnectionSettings;
 class SerialIOConnectionSettingsPanel;
 class SweepProcessor;
@@ -113,6 +114,8 @@ public:
     wxWindow* CreateSweepStimSweepPane(wxWindow* parent);
     // "File Settings": names and switches shown for entry only.
     wxWindow* CreateFileSettingsPane(wxWindow* parent);
+    // The four panes above, in that order.
+    void RegisterPanes(PaneLayout& layout);
 
     // The filter spins' values are the processor's (the views route and save them).
     void RegisterCommands(CommandDispatcher& dispatcher);

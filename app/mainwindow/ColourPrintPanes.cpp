@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/PaneLayout.h"
 #include "app/mainwindow/SweepViews.h"
 #include "plotting/gl/kgl_wxGradientColorPanel.h"
 #include "widgets/wxFloatSpinCtrl.h"
@@ -15,6 +16,14 @@
 #include <cfloat>
 
 ColourPrintPanes::ColourPrintPanes(SweepViews& views) : m_Views(views) {}
+
+void ColourPrintPanes::RegisterPanes(PaneLayout& layout)
+{
+    layout.RegisterContent("Color Controls",
+                           [this](wxWindow* parent) { return CreateColourPane(parent); });
+    layout.RegisterContent("Print Settings",
+                           [this](wxWindow* parent) { return CreatePrintPane(parent); });
+}
 
 wxWindow* ColourPrintPanes::CreateColourPane(wxWindow* parent)
 {

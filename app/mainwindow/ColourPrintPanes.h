@@ -5,6 +5,7 @@
 // surfaces and redraws them. GUI thread only.
 
 class CommandDispatcher;
+class PaneLayout;
 class SweepViews;
 class kgl_wxGradientColorPanel;
 class wxCheckBox;
@@ -25,6 +26,8 @@ public:
 
     wxWindow* CreateColourPane(wxWindow* parent);
     wxWindow* CreatePrintPane(wxWindow* parent);
+    // "Color Controls", then "Print Settings".
+    void RegisterPanes(PaneLayout& layout);
     void RegisterCommands(CommandDispatcher& dispatcher);
 
     // The gradient was edited (193): every strip rebuilt, both surfaces redrawn.

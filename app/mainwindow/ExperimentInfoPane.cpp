@@ -1,6 +1,7 @@
 #include "app/mainwindow/ExperimentInfoPane.h"
 
 #include "app/mainwindow/ExperimentParameters.h"
+#include "app/mainwindow/PaneLayout.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <wx/panel.h>
@@ -26,6 +27,12 @@ wxString ExperimentInfoPane::LoginName()
     if (const char* user = std::getenv("USER"))
         return wxString::FromUTF8(user);
     return wxString();
+}
+
+void ExperimentInfoPane::RegisterPanes(PaneLayout& layout)
+{
+    layout.RegisterContent("Experiment Info",
+                           [this](wxWindow* parent) { return CreatePane(parent); });
 }
 
 wxWindow* ExperimentInfoPane::CreatePane(wxWindow* parent)

@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 struct ExperimentParameterValues;
+class PaneLayout;
 class wxFloatSpinCtrl;
 class wxPanel;
 class wxTextCtrl;
@@ -23,6 +24,8 @@ public:
     ExperimentInfoPane& operator=(const ExperimentInfoPane&) = delete;
 
     wxWindow* CreatePane(wxWindow* parent);
+    // As "Experiment Info".
+    void RegisterPanes(PaneLayout& layout);
 
     // The pane's texts and coordinates into the values (nothing before the pane exists).
     void FillValues(ExperimentParameterValues& values) const;

@@ -11,6 +11,7 @@
 #include "app/mainwindow/ExperimentInfoPane.h"
 #include "app/mainwindow/ExperimentReviewHost.h"
 #include "app/mainwindow/InformationPane.h"
+#include "app/mainwindow/LatestTimeRelay.h"
 #include "app/mainwindow/CommandTable.h"
 #include "app/mainwindow/MainMenuBar.h"
 #include "app/mainwindow/MainToolbars.h"
@@ -248,21 +249,8 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     m_Acquisition = std::make_unique<AcquisitionSide>(this, m_Views->GetProcessor());
     m_Acquisition->SetHost(m_AcquisitionHost.get());
     // Collaborators register their pane contents here, before the layout is built.
-    m_PaneLayout->RegisterContent("PlotsNoteBook", [this](wxWindow* parent) {
-        return m_Views->CreatePlotsNotebookPane(parent);
-    });
-    m_PaneLayout->RegisterContent("SettingsNoteBook", [this](wxWindow* parent) {
-        return m_Acquisition->CreateInstrumentPane(parent);
-    });
-    m_PaneLayout->RegisterContent("FilterSettings", [this](wxWindow* parent) {
-        return m_Acquisition->CreateFilterPane(parent);
-    });
-    m_PaneLayout->RegisterContent("SweepStimSweep", [this](wxWindow* parent) {
-        return m_Acquisition->CreateSweepStimSweepPane(parent);
-    });
-    m_PaneLayout->RegisterContent("File Settings", [this](wxWindow* parent) {
-        return m_Acquisition->CreateFileSettingsPane(parent);
-    });
+    m_Views->RegisterPanes(*m_PaneLayout);
+    m_Acquisition->RegisterPanes(*m_PaneLayout);
     CreateExperimentPanes();
     auto reviewHost = std::make_unique<FrameReviewHost>(*m_Views, *m_Information, *m_ExperimentInfo,
                                                         *m_ColourPrint, *m_Annotations,
@@ -390,22 +378,14 @@ void FSCV_wxFrame::CreatePeripherals()
     };
     m_Acquisition->GetRecording().SetVideoRecorder(std::move(video));
     // With no instrument connected the video playback shows the sweep at the time line.
-    m_Views->SetCursorTimeListener([this](const rzHighTime& time) {
-        CallAfter([this, time] {
-            if (m_VideoPages && !(m_Acquisition && m_Acquisition->IsConnected()))
-                m_VideoPages->SeekPlayback(time);
-        });
+    // Told once per live sweep: the relay keeps one seek pending at the most.
+    m_CursorTimeRelay = std::make_unique<LatestTimeRelay>(*this, [this](const rzHighTime& time) {
+        if (m_VideoPages && !(m_Acquisition && m_Acquisition->IsConnected()))
+            m_VideoPages->SeekPlayback(time);
     });
-    PeripheralsSide& side = *m_Peripherals;
-    m_PaneLayout->RegisterContent(
-        "Pump Controls", [&side](wxWindow* parent) { return side.CreatePumpPane(parent); });
-    m_PaneLayout->RegisterContent(
-        "Servo Controls", [&side](wxWindow* parent) { return side.CreateServoPane(parent); });
-    m_PaneLayout->RegisterContent(
-        "Auto Stim", [&side](wxWindow* parent) { return side.CreateAutoStimPane(parent); });
-    m_PaneLayout->RegisterContent("Stim Controller", [&side](wxWindow* parent) {
-        return side.CreateStimControllerPane(parent);
-    });
+    m_Views->SetCursorTimeListener(
+        [relay = m_CursorTimeRelay.get()](const rzHighTime& time) { relay->Post(time); });
+    m_Peripherals->RegisterPanes(*m_PaneLayout);
 }
 
 void FSCV_wxFrame::CreateAuiLayout()
@@ -439,17 +419,9 @@ void FSCV_wxFrame::CreateExperimentPanes()
     m_Annotations = std::make_unique<AnnotationsSide>(*m_Views);
     m_ColourPrint = std::make_unique<ColourPrintPanes>(*m_Views);
     m_ExperimentInfo = std::make_unique<ExperimentInfoPane>();
-    m_PaneLayout->RegisterContent(
-        "Information", [this](wxWindow* parent) { return m_Information->CreatePane(parent); });
-    m_PaneLayout->RegisterContent("Color Controls", [this](wxWindow* parent) {
-        return m_ColourPrint->CreateColourPane(parent);
-    });
-    m_PaneLayout->RegisterContent("Print Settings", [this](wxWindow* parent) {
-        return m_ColourPrint->CreatePrintPane(parent);
-    });
-    m_PaneLayout->RegisterContent("Experiment Info", [this](wxWindow* parent) {
-        return m_ExperimentInfo->CreatePane(parent);
-    });
+    m_Information->RegisterPanes(*m_PaneLayout);
+    m_ColourPrint->RegisterPanes(*m_PaneLayout);
+    m_ExperimentInfo->RegisterPanes(*m_PaneLayout);
     m_Views->SetRingResizedListener([this](int slots) { m_Information->SetSweepCount(slots); });
     m_Annotations->SetParent(this);
     // A recording's database while one runs, otherwise the reviewed experiment's.

@@ -56,6 +56,7 @@ class ColourPrintPanes;
 class ExperimentReviewHost;
 class ExperimentInfoPane;
 class InformationPane;
+class LatestTimeRelay;
 class CountDownDialog;
 class IOConnectionSettingsDialog;
 class MainMenuBar;
@@ -172,6 +173,8 @@ private:
     // plots notebook.
     std::unique_ptr<PeripheralsSide> m_Peripherals;
     std::unique_ptr<VideoPages> m_VideoPages;
+    // The time of the sweep at the cursor, on its way to the video playback.
+    std::unique_ptr<LatestTimeRelay> m_CursorTimeRelay;
     // Each collaborator has a RegisterCommands and, where it keeps keys of its own,
     // LoadSettings/SaveSettings called from LoadFrameSettings/SaveFrameSettings.
 };

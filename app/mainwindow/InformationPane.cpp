@@ -3,6 +3,7 @@
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/FrameSettings.h"
+#include "app/mainwindow/PaneLayout.h"
 #include "app/mainwindow/SessionFile.h"
 #include "app/mainwindow/SweepViewMath.h"
 #include "app/mainwindow/SweepViews.h"
@@ -71,6 +72,11 @@ wxString InformationPane::Distance(double a, double b)
 double InformationPane::Fold(double unfolded, double turnVoltage)
 {
     return unfolded < turnVoltage ? unfolded : 2.0 * turnVoltage - unfolded;
+}
+
+void InformationPane::RegisterPanes(PaneLayout& layout)
+{
+    layout.RegisterContent("Information", [this](wxWindow* parent) { return CreatePane(parent); });
 }
 
 wxWindow* InformationPane::CreatePane(wxWindow* parent)

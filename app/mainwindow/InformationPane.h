@@ -13,6 +13,7 @@
 #include <atomic>
 
 class CommandDispatcher;
+class PaneLayout;
 struct FrameSettingsValues;
 struct SessionState;
 class SweepViews;
@@ -35,6 +36,8 @@ public:
 
     // The pane's content (once).
     wxWindow* CreatePane(wxWindow* parent);
+    // As "Information".
+    void RegisterPanes(PaneLayout& layout);
     void RegisterCommands(CommandDispatcher& dispatcher);
     // The sweep-index spins take the ring's slots (0 .. n - 1).
     void SetSweepCount(int ringSize);

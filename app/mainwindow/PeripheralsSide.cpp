@@ -5,6 +5,7 @@
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/FrameSettings.h"
+#include "app/mainwindow/PaneLayout.h"
 #include "core/rzHighTime.h"
 #include "link/connections/FTDI_IOConnectionSettingsPanel.h"
 #include "link/connections/IOConnectionSettings.h"
@@ -133,6 +134,18 @@ void PeripheralsSide::ShutDown()
 }
 
 // ---- panes ----
+
+void PeripheralsSide::RegisterPanes(PaneLayout& layout)
+{
+    layout.RegisterContent("Pump Controls",
+                           [this](wxWindow* parent) { return CreatePumpPane(parent); });
+    layout.RegisterContent("Servo Controls",
+                           [this](wxWindow* parent) { return CreateServoPane(parent); });
+    layout.RegisterContent("Auto Stim",
+                           [this](wxWindow* parent) { return CreateAutoStimPane(parent); });
+    layout.RegisterContent("Stim Controller",
+                           [this](wxWindow* parent) { return CreateStimControllerPane(parent); });
+}
 
 wxWindow* PeripheralsSide::CreatePumpPane(wxWindow* parent)
 {

@@ -40,6 +40,7 @@
 #include <mutex>
 
 class CommandDispatcher;
+class PaneLayout;
 class FTDI_IOConnectionSettingsPanel;
 class SerialIOConnectionSettingsPanel;
 struct FrameSettingsValues;
@@ -87,6 +88,8 @@ public:
     wxWindow* CreateServoPane(wxWindow* parent);
     wxWindow* CreateAutoStimPane(wxWindow* parent);
     wxWindow* CreateStimControllerPane(wxWindow* parent);
+    // "Pump Controls", "Servo Controls", "Auto Stim" and "Stim Controller", in that order.
+    void RegisterPanes(PaneLayout& layout);
 
     void RegisterCommands(CommandDispatcher& dispatcher);
 

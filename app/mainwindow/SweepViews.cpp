@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/PaneLayout.h"
 #include "app/mainwindow/SweepViewMath.h"
 #include "app/mainwindow/FrameSettings.h"
 #include "plotting/gl/GradientColorArray.h"
@@ -570,6 +571,12 @@ void SweepViews::SaveSettings(FrameSettingsValues& settings) const
 }
 
 // --- Building ------------------------------------------------------------------------------
+
+void SweepViews::RegisterPanes(PaneLayout& layout)
+{
+    layout.RegisterContent("PlotsNoteBook",
+                           [this](wxWindow* parent) { return CreatePlotsNotebookPane(parent); });
+}
 
 wxWindow* SweepViews::CreatePlotsNotebookPane(wxWindow* parent)
 {

@@ -44,6 +44,7 @@
 class CommandDispatcher;
 class ComplexPlottableLine;
 class DefaultPlotter;
+class PaneLayout;
 struct FrameSettingsValues;
 class kgl_wxPlotBase;
 class kgl_wxTimePlot;
@@ -79,6 +80,7 @@ public:
     // The content of the centre pane "PlotsNoteBook": the plots notebook with
     // its four pages over the (hidden) time control panel. Once only.
     wxWindow* CreatePlotsNotebookPane(wxWindow* parent);
+    void RegisterPanes(PaneLayout& layout);
     void RegisterCommands(CommandDispatcher& dispatcher);
     // "FSCV_NumAverage" and "FSCV_MedianFilter" (read and written by the
     // frame's settings, which clamp them to the spin ranges).

@@ -67,6 +67,7 @@ wxAuiPaneInfo ToolbarInfo(const PaneEntry& entry, int offset)
         .Row(entry.row)
         .Position(offset)
         .Gripper()
+        .PaneBorder(false)
         .CaptionVisible(false)
         .Resizable(false);
 }
@@ -139,6 +140,9 @@ void PaneLayout::Build()
 {
     m_Manager.SetManagedWindow(m_Frame);
     m_Attached = true;
+    // Narrow grippers and no borders round the toolbars: the four toolbars then
+    // fit one row of a 1024 pixel window with all their tools.
+    m_Manager.GetArtProvider()->SetMetric(wxAUI_DOCKART_GRIPPER_SIZE, kGripperSize);
     // Contents are built in the order their creators were registered.
     for (const auto& [name, creator] : m_Creators) {
         const PaneEntry* entry = FindPaneEntry(name);

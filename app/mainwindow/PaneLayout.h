@@ -97,6 +97,7 @@ private:
     std::vector<std::pair<wxString, ContentCreator>> m_Creators;
     std::map<wxString, wxWindow*> m_Contents;
     bool m_Attached = false;
-    static constexpr int kToolbarGap = 10; // room for the gripper between toolbars
+    static constexpr int kGripperSize = 5;
+    static constexpr int kToolbarGap = kGripperSize; // room for the gripper between toolbars
     int m_NextToolbarOffset = 0;
 };

@@ -13,6 +13,7 @@ struct kglAxisTick
 
 // length: the pixels the range spans (left to right on a horizontal strip,
 // the upper end at 0 on a vertical one).
-// Empty when the ends are equal, infinite or reversed. Pixel positions are
-// clamped to +-1e6 before truncation, so an extreme zoom cannot overflow.
+// Empty when the ends are equal, infinite or reversed. Each pixel is the one
+// GL lights for a grid line at that value, so marks meet their lines at every
+// strip length. Positions are clamped to +-1e6, so an extreme zoom cannot overflow.
 std::vector<kglAxisTick> kglAxisTickMarks(double lower, double upper, int length, bool horizontal);

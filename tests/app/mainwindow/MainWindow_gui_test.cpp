@@ -499,6 +499,31 @@ TEST_F(MainWindowTest, WholeWindowPicture)
         image.SaveFile(folder + "/main_window.png", wxBITMAP_TYPE_PNG);
 }
 
+// At the default size and wider, every toolbar is as wide as its tools and
+// lies inside the window: no tool falls into an overflow menu.
+TEST_F(MainWindowTest, EveryToolbarShowsAllItsToolsFromTheDefaultSizeUp)
+{
+    FSCV_wxFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    MainToolbars& bars = frame->GetToolbars();
+    wxToolBar* toolbars[] = {bars.GetConnectionToolbar(), bars.GetFileToolbar(),
+                             bars.GetAnalyzeToolbar(), bars.GetAnimateToolbar()};
+    for (const wxSize& windowSize : {wxSize(1024, 768), wxSize(1100, 800), wxSize(1280, 1000)}) {
+        frame->SetSize(wxRect(wxPoint(0, 0), windowSize));
+        ASSERT_TRUE(PumpUntil([&] { return frame->GetSize() == windowSize; }));
+        for (int i = 0; i < 10; ++i) {
+            PumpEvents();
+            wxMilliSleep(20);
+        }
+        const wxRect client(frame->GetClientAreaOrigin(), frame->GetClientSize());
+        for (wxToolBar* toolbar : toolbars) {
+            const wxRect rect = toolbar->GetRect();
+            EXPECT_GE(rect.width, toolbar->GetBestSize().x) << windowSize.x << " " << rect.x;
+            EXPECT_LE(rect.GetRight(), client.GetRight()) << windowSize.x << " " << rect.x;
+        }
+    }
+}
+
 TEST_F(MainWindowTest, EveryKindOfControlEventOfTheFixedIdsReachesTheDispatcher)
 {
     FSCV_wxFrame* frame = Start();

@@ -121,8 +121,17 @@ TEST(AxisTicks, TicksAndPixelsOfTheStrip)
     const double values[] = {-0.5, 0.0, 0.5, 1.0};
     for (size_t i = 0; i < 4; ++i)
         EXPECT_NEAR(ticks[i].value, values[i], 1e-12);
-    EXPECT_NEAR(ticks[0].pixel, -20, 1); // outside the strip (truncated toward zero)
-    EXPECT_EQ(ticks[1].pixel, 80);
+    EXPECT_NEAR(ticks[0].pixel, -20, 1); // outside the strip
+    // 0 falls on the boundary at x = 80, where GL draws a line in column 79.
+    EXPECT_EQ(ticks[1].pixel, 79);
+    EXPECT_EQ(ticks[2].pixel, 179);
+
+    // Float noise of the view box does not move a mark off its boundary: a
+    // vertical strip of 324 over -0.4f .. 5.0f puts 4.5 at row 30, not 29.
+    ticks = kglAxisTickMarks(double(-0.4f), 5.0, 324, false);
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_EQ(ticks.back().value, 4.5);
+    EXPECT_EQ(ticks.back().pixel, 30);
 
     // Reversed, equal, infinite and NaN ends draw nothing; huge ends do not hang.
     EXPECT_TRUE(kglAxisTickMarks(150, 100, 200, false).empty());

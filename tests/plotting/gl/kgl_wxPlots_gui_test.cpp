@@ -575,52 +575,76 @@ bool MarksOnLines(const std::vector<int>& marks, const std::vector<int>& lines, 
         if (mark < 2)
             continue;
         const bool onLine = std::find(lines.begin(), lines.end(), mark) != lines.end();
-        EXPECT_TRUE(onLine) << what << " mark at " << mark;
+        EXPECT_TRUE(onLine) << what << " mark at " << mark << " lines "
+                            << testing::PrintToString(lines);
         matched += onLine;
     }
     return matched >= minimum;
 }
 
 // Each tick mark of both strips is centred on its grid line in the canvas, on
-// screen and in the screenshot.
+// screen and in the screenshot, at canvas sizes where lines fall on pixel
+// boundaries and at sizes where they do not.
 TEST_F(XYPlotTest, TickMarksMeetTheirGridLines)
 {
-    SetView(0, 1300, -0.4f, 5.0f);
-    plot->canvas->Render();
-    const wxImage canvas = plot->canvas->GetScreenshot();
-    ASSERT_TRUE(canvas.IsOk());
-    const int columns = 2, rows = 8; // grid lines at 500, 1000 and every 0.5 from -0 to 4.5
-    for (kgl_wxAxis* axis : {plot->xAxis, plot->valueAxis}) {
-        const bool horizontal = axis == plot->xAxis;
-        const wxSize size = axis->GetClientSize();
-        wxBitmap bitmap(size.x, size.y, 24);
-        {
-            wxMemoryDC dc(bitmap);
-            axis->Draw(dc);
+    // Grid lines at x 500 and 1000, y every 0.5 from 0 to 4.5 (and -0 on some sizes).
+    const int columns = 2, rows = 8;
+    // Canvas sizes (width, height): x lines fall on pixel boundaries at widths
+    // that are multiples of 13, y lines at heights that are multiples of 54/5.
+    const wxSize canvasSizes[] = {{338, 318}, {339, 324}, {390, 342}, {365, 354}, {403, 366},
+                                  {455, 378}, {417, 390}, {442, 402}, {520, 414}, {331, 301},
+                                  {260, 270}, {300, 250}, {351, 216}, {481, 432}, {500, 433}};
+    for (const wxSize& canvasSize : canvasSizes) {
+        // The strips around the canvas may change with the frame: correct once.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const wxSize client = plot->canvas->GetClientSize();
+            frame->SetClientSize(frame->GetClientSize() + canvasSize - client);
+            frame->Layout();
+            ASSERT_TRUE(PumpUntil([&] {
+                const wxSize now = plot->canvas->GetClientSize();
+                return plot->canvas->sizeWidth == now.x && plot->canvas->sizeHeight == now.y;
+            }));
         }
-        const wxImage strip = bitmap.ConvertToImage();
-        // Across the marks: row 1 of the x strip (above the labels' glyphs), the
-        // column 3 pixels in from the value strip's canvas side.
-        const std::vector<int> marks =
-            horizontal ? InkRunCentres(strip, 1, true) : InkRunCentres(strip, size.x - 3, false);
-        // The canvas's client area may sit inside a border.
-        const wxPoint offset =
-            plot->canvas->ClientToScreen(wxPoint(0, 0)) - axis->ClientToScreen(wxPoint(0, 0));
-        std::vector<int> lines = GridLines(canvas, horizontal);
-        for (int& line : lines)
-            line += horizontal ? offset.x : offset.y;
-        EXPECT_TRUE(MarksOnLines(marks, lines, horizontal ? columns : rows, "screen"));
-    }
+        PumpEvents();
+        SetView(0, 1300, -0.4f, 5.0f);
+        plot->canvas->Render();
+        const wxImage canvas = plot->canvas->GetScreenshot();
+        ASSERT_TRUE(canvas.IsOk());
+        SCOPED_TRACE(testing::Message()
+                     << "canvas " << canvas.GetWidth() << "x" << canvas.GetHeight());
+        for (kgl_wxAxis* axis : {plot->xAxis, plot->valueAxis}) {
+            const bool horizontal = axis == plot->xAxis;
+            const wxSize size = axis->GetClientSize();
+            wxBitmap bitmap(size.x, size.y, 24);
+            {
+                wxMemoryDC dc(bitmap);
+                axis->Draw(dc);
+            }
+            const wxImage strip = bitmap.ConvertToImage();
+            // Across the marks: row 1 of the x strip (above the labels' glyphs), the
+            // column 3 pixels in from the value strip's canvas side.
+            const std::vector<int> marks = horizontal ? InkRunCentres(strip, 1, true)
+                                                      : InkRunCentres(strip, size.x - 3, false);
+            // The canvas's client area may sit inside a border.
+            const wxPoint offset =
+                plot->canvas->ClientToScreen(wxPoint(0, 0)) - axis->ClientToScreen(wxPoint(0, 0));
+            std::vector<int> lines = GridLines(canvas, horizontal);
+            for (int& line : lines)
+                line += horizontal ? offset.x : offset.y;
+            EXPECT_TRUE(MarksOnLines(marks, lines, horizontal ? columns : rows, "screen"));
+        }
 
-    // The screenshot: the value strip at the origin, the canvas picture right
-    // of it, the x strip under the picture.
-    const wxImage shot = plot->GetScreenshot();
-    const int a = plot->valueAxis->GetClientSize().x;
-    const wxImage picture = shot.GetSubImage(wxRect(a, 0, canvas.GetWidth(), canvas.GetHeight()));
-    std::vector<int> xMarks = InkRunCentres(
-        shot.GetSubImage(wxRect(a, canvas.GetHeight(), canvas.GetWidth(), 2)), 1, true);
-    EXPECT_TRUE(MarksOnLines(xMarks, GridLines(picture, true), columns, "screenshot x"));
-    std::vector<int> valueMarks =
-        InkRunCentres(shot.GetSubImage(wxRect(0, 0, a, canvas.GetHeight())), a - 3, false);
-    EXPECT_TRUE(MarksOnLines(valueMarks, GridLines(picture, false), rows, "screenshot value"));
+        // The screenshot: the value strip at the origin, the canvas picture right
+        // of it, the x strip under the picture.
+        const wxImage shot = plot->GetScreenshot();
+        const int a = plot->valueAxis->GetClientSize().x;
+        const wxImage picture =
+            shot.GetSubImage(wxRect(a, 0, canvas.GetWidth(), canvas.GetHeight()));
+        std::vector<int> xMarks = InkRunCentres(
+            shot.GetSubImage(wxRect(a, canvas.GetHeight(), canvas.GetWidth(), 2)), 1, true);
+        EXPECT_TRUE(MarksOnLines(xMarks, GridLines(picture, true), columns, "screenshot x"));
+        std::vector<int> valueMarks =
+            InkRunCentres(shot.GetSubImage(wxRect(0, 0, a, canvas.GetHeight())), a - 3, false);
+        EXPECT_TRUE(MarksOnLines(valueMarks, GridLines(picture, false), rows, "screenshot value"));
+    }
 }

@@ -14,28 +14,54 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <cstring>
 #include <locale.h>
+#include <mutex>
 
 namespace {
 
-constexpr uint32_t kInitialRoom = 2010;
-
-std::vector<double> RealParts(const ComplexArray& a, uint32_t n)
+// Real part of element i, read in place when the elements lie in order.
+class RealReader
 {
-    std::vector<double> values(n);
-    for (uint32_t i = 0; i < n; ++i)
-        values[i] = a.Get(i).re;
-    return values;
+public:
+    explicit RealReader(const ComplexArray& a) : m_array(a), m_data(a.Data()) {}
+    double operator[](uint32_t i) const { return m_data ? m_data[i].re : m_array.Get(i).re; }
+
+private:
+    const ComplexArray& m_array;
+    const Complex* m_data;
+};
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Smallest and largest finite real part; false without one.
-bool FiniteRange(const ComplexArray& a, double& lo, double& hi)
+// True when values equals the real parts of a from `from` on, bit for bit.
+bool HoldsRealParts(const std::vector<double>& values, const ComplexArray& a, uint32_t from,
+                    uint32_t n)
+{
+    if (values.size() != n)
+        return false;
+    const RealReader re(a);
+    for (uint32_t i = 0; i < n; ++i)
+        if (!SameBits(values[i], re[from + i]))
+            return false;
+    return true;
+}
+
+// Lines of one window mostly plot against one potential axis: the x values
+// stored last are offered to the next line given the same values.
+std::mutex g_sharedXMutex;
+std::weak_ptr<const std::vector<double>> g_sharedX;
+
+const std::vector<double> kNoValues;
+
+bool FiniteRange(const std::vector<double>& a, double& lo, double& hi)
 {
     lo = std::numeric_limits<double>::infinity();
     hi = -lo;
-    const uint32_t n = a.GetCount();
-    for (uint32_t i = 0; i < n; ++i) {
-        const double v = a.Get(i).re;
+    for (double v : a) {
         if (!std::isfinite(v))
             continue;
         if (v < lo)
@@ -80,12 +106,6 @@ ComplexPlottableLine::ComplexPlottableLine()
     m_brush = *wxBLACK_BRUSH;
     m_colour = *wxBLACK;
     m_autoscale = true;
-    m_x.Reserve(kInitialRoom);
-    m_y.Reserve(kInitialRoom);
-    m_legendMenu = new wxMenu();
-    m_legendMenu->Append(ID_SAVE_CSV, "Save CSV", "Save currently displayed values as CSV");
-    m_legendMenu->Append(ID_TOGGLE_LINES, "Hide Lines", "Show connecting lines of the points.");
-    m_legendMenu->Append(ID_TOGGLE_POINTS, "Show Points", "Show points that make up the line.");
 }
 
 ComplexPlottableLine::~ComplexPlottableLine()
@@ -94,19 +114,59 @@ ComplexPlottableLine::~ComplexPlottableLine()
     m_legendMenu = nullptr;
 }
 
+wxMenu* ComplexPlottableLine::GetLegendMenu() const
+{
+    if (m_legendMenu == nullptr) {
+        auto* menu = new wxMenu();
+        menu->Append(ID_SAVE_CSV, "Save CSV", "Save currently displayed values as CSV");
+        menu->Append(ID_TOGGLE_LINES, m_showLines ? "Hide Lines" : "Show Lines",
+                     "Show connecting lines of the points.");
+        menu->Append(ID_TOGGLE_POINTS, m_showPoints ? "Hide Points" : "Show Points",
+                     "Show points that make up the line.");
+        const_cast<ComplexPlottableLine*>(this)->m_legendMenu = menu;
+    }
+    return m_legendMenu;
+}
+
+const ComplexPlottableLine::Values& ComplexPlottableLine::Xs() const
+{
+    return m_xs ? *m_xs : kNoValues;
+}
+
+void ComplexPlottableLine::StoreX(const ComplexArray& x, uint32_t from, uint32_t n)
+{
+    if (m_xs && HoldsRealParts(*m_xs, x, from, n))
+        return;
+    std::lock_guard<std::mutex> lock(g_sharedXMutex);
+    std::shared_ptr<const Values> shared = g_sharedX.lock();
+    if (shared && HoldsRealParts(*shared, x, from, n)) {
+        m_xs = std::move(shared);
+        return;
+    }
+    auto values = std::make_shared<Values>(n);
+    const RealReader re(x);
+    for (uint32_t i = 0; i < n; ++i)
+        (*values)[i] = re[from + i];
+    m_xs = values;
+    g_sharedX = m_xs;
+}
+
 void ComplexPlottableLine::SetData(const ComplexArray& x, const ComplexArray& y)
 {
     rzMutexLocker lock(m_dataMutex);
-    m_x = x;
-    m_y = y;
-    const uint32_t n = m_y.GetCount();
-    const uint32_t nx = m_x.GetCount();
-    if (nx > n) {
-        m_x = m_x.Slice(nx - n, nx);
-    } else {
-        m_x.Reserve(n + 10);
-        m_y.Reserve(n + 10);
-    }
+    const uint32_t n = y.GetCount();
+    const uint32_t nx = x.GetCount();
+    if (nx > n)
+        StoreX(x, nx - n, n);
+    else
+        StoreX(x, 0, nx);
+    // No more room than the values need: a window may hold thousands of lines.
+    if (m_ys.capacity() > n + n / 4 + 16)
+        Values().swap(m_ys);
+    m_ys.resize(n);
+    const RealReader re(y);
+    for (uint32_t i = 0; i < n; ++i)
+        m_ys[i] = re[i];
     m_dirty = true;
     NoteChange();
 }
@@ -115,19 +175,33 @@ void ComplexPlottableLine::ShowLines(bool show)
 {
     m_showLines = show;
     NoteChange();
-    m_legendMenu->SetLabel(ID_TOGGLE_LINES, show ? "Hide Lines" : "Show Lines");
+    if (m_legendMenu)
+        m_legendMenu->SetLabel(ID_TOGGLE_LINES, show ? "Hide Lines" : "Show Lines");
 }
 
 void ComplexPlottableLine::ShowPoints(bool show)
 {
     m_showPoints = show;
     NoteChange();
-    m_legendMenu->SetLabel(ID_TOGGLE_POINTS, show ? "Hide Points" : "Show Points");
+    if (m_legendMenu)
+        m_legendMenu->SetLabel(ID_TOGGLE_POINTS, show ? "Hide Points" : "Show Points");
+}
+
+void ComplexPlottableLine::ReleaseDrawingCache()
+{
+    std::vector<wxPoint>().swap(m_runPixels);
+    std::vector<uint32_t>().swap(m_runStarts);
+    std::vector<bool>().swap(m_runTurnsBack);
+    std::vector<wxPoint>().swap(m_gapCircles);
+    std::vector<wxPoint>().swap(m_finitePoints);
+    m_pixelsValid = false;
 }
 
 void ComplexPlottableLine::RebuildPixels(const PlotViewport& v)
 {
-    m_runs.clear();
+    m_runPixels.clear();
+    m_runStarts.clear();
+    m_runTurnsBack.clear();
     m_gapCircles.clear();
     m_finitePoints.clear();
     // Cleared under the data mutex, which SetData holds while it sets it: new
@@ -136,23 +210,76 @@ void ComplexPlottableLine::RebuildPixels(const PlotViewport& v)
     m_dirty = false;
     m_pixelView = v;
     m_pixelsValid = true;
-    const uint32_t n = std::min(m_x.GetCount(), m_y.GetCount());
-    const std::vector<double> xs = RealParts(m_x, n);
-    const std::vector<double> ys = RealParts(m_y, n);
-    const PlotLineGeometry geometry = BuildLineGeometry(xs.data(), ys.data(), n, v);
-    for (const PlotPixel& c : geometry.circles)
-        m_gapCircles.emplace_back(c.x, c.y);
-    // Segments come in point order, each joining a point to the one before
-    // it; a segment that does not continue the last run starts a new one.
-    for (const PlotLineGeometry::Segment& s : geometry.segments) {
-        const wxPoint older(s.to.x, s.to.y), newer(s.from.x, s.from.y);
-        if (m_runs.empty() || m_runs.back().back() != older)
-            m_runs.push_back({older});
-        m_runs.back().push_back(newer);
+    m_pixelsWithPoints = m_showPoints;
+    const Values& xs = Xs();
+    const size_t n = std::min(xs.size(), m_ys.size());
+    if (n == 0)
+        return;
+    // What BuildLineGeometry gives, without its vectors: a segment joins each
+    // finite point to the finite one before it (point 0 to itself), a circle
+    // marks each finite point next to a gap.
+    auto finite = [&](size_t i) { return std::isfinite(xs[i]) && std::isfinite(m_ys[i]); };
+    auto pixel = [&](size_t i) { return wxPoint(v.XToPixel(xs[i]), v.YToPixel(m_ys[i])); };
+    bool previousFinite = finite(0);
+    wxPoint previous = pixel(0);
+    bool inRun = false;
+    wxPoint heading(0, 0); // the run's last step of non-zero length
+    for (size_t i = 0; i < n; ++i) {
+        const bool currentFinite = finite(i);
+        const wxPoint current = pixel(i);
+        if (!previousFinite || !currentFinite) {
+            if (previousFinite)
+                m_gapCircles.push_back(previous);
+            if (currentFinite)
+                m_gapCircles.push_back(current);
+            inRun = false;
+        } else {
+            if (!inRun) {
+                m_runStarts.push_back(uint32_t(m_runPixels.size()));
+                m_runTurnsBack.push_back(false);
+                m_runPixels.push_back(previous);
+                inRun = true;
+                heading = wxPoint(0, 0);
+            }
+            m_runPixels.push_back(current);
+            const wxPoint step = current - previous;
+            if (step != wxPoint(0, 0)) {
+                const long long cross =
+                    (long long)heading.x * step.y - (long long)heading.y * step.x;
+                const long long dot = (long long)heading.x * step.x + (long long)heading.y * step.y;
+                if (cross == 0 && dot < 0)
+                    m_runTurnsBack.back() = true;
+                heading = step;
+            }
+        }
+        if (currentFinite && m_showPoints)
+            m_finitePoints.push_back(current);
+        previousFinite = currentFinite;
+        previous = current;
     }
-    for (uint32_t i = 0; i < n; ++i)
-        if (std::isfinite(xs[i]) && std::isfinite(ys[i]))
-            m_finitePoints.emplace_back(v.XToPixel(xs[i]), v.YToPixel(ys[i]));
+}
+
+void ComplexPlottableLine::DrawRuns(wxDC& dc)
+{
+    // A round join of a one-pixel line covers no pixel centre that the two
+    // segments and a bevel between them do not, except where the line turns
+    // straight back on itself: only there the round join is kept. The bevel
+    // costs the vector renderer much less to fill.
+    wxPen bevelled = m_pen;
+    const bool bevel =
+        !drawRoundJoins && m_pen.IsOk() && m_pen.GetWidth() <= 1 && m_pen.GetJoin() == wxJOIN_ROUND;
+    if (bevel)
+        bevelled.SetJoin(wxJOIN_BEVEL);
+    const size_t runs = m_runStarts.size();
+    for (size_t r = 0; r < runs; ++r) {
+        const uint32_t begin = m_runStarts[r];
+        const uint32_t end = r + 1 < runs ? m_runStarts[r + 1] : uint32_t(m_runPixels.size());
+        if (end - begin < 2)
+            continue;
+        dc.SetPen(bevel && !m_runTurnsBack[r] ? bevelled : m_pen);
+        dc.DrawLines(int(end - begin), m_runPixels.data() + begin);
+    }
+    dc.SetPen(m_pen);
 }
 
 void ComplexPlottableLine::Draw(wxDC& dc, const PlotViewport& v)
@@ -161,7 +288,8 @@ void ComplexPlottableLine::Draw(wxDC& dc, const PlotViewport& v)
         DrawSegmentBySegment(dc, v);
         return;
     }
-    if (!m_pixelsValid || m_dirty || !m_pixelView.SameView(v))
+    if (!m_pixelsValid || m_dirty || !m_pixelView.SameView(v)
+        || (m_showPoints && !m_pixelsWithPoints))
         RebuildPixels(v);
     dc.SetPen(m_pen);
     dc.SetBrush(m_brush);
@@ -173,9 +301,7 @@ void ComplexPlottableLine::Draw(wxDC& dc, const PlotViewport& v)
     if (graphics != nullptr)
         graphics->SetAntialiasMode(wxANTIALIAS_NONE);
     if (m_showLines)
-        for (const std::vector<wxPoint>& run : m_runs)
-            if (run.size() >= 2)
-                dc.DrawLines(int(run.size()), run.data());
+        DrawRuns(dc);
     if (graphics != nullptr)
         graphics->SetAntialiasMode(smoothing);
     for (const wxPoint& c : m_gapCircles)
@@ -192,12 +318,11 @@ void ComplexPlottableLine::DrawSegmentBySegment(wxDC& dc, const PlotViewport& v)
     PlotLineGeometry geometry;
     {
         rzMutexLocker lock(m_dataMutex);
-        const uint32_t n = std::min(m_x.GetCount(), m_y.GetCount());
+        const Values& xs = Xs();
+        const size_t n = std::min(xs.size(), m_ys.size());
         if (n == 0)
             return;
-        const std::vector<double> xs = RealParts(m_x, n);
-        const std::vector<double> ys = RealParts(m_y, n);
-        geometry = BuildLineGeometry(xs.data(), ys.data(), n, v);
+        geometry = BuildLineGeometry(xs.data(), m_ys.data(), n, v);
     }
     for (const PlotLineGeometry::Segment& s : geometry.segments)
         dc.DrawLine(s.from.x, s.from.y, s.to.x, s.to.y);
@@ -209,9 +334,9 @@ PlotBounds ComplexPlottableLine::GetBounds()
 {
     rzMutexLocker lock(m_dataMutex);
     PlotBounds b;
-    if (!FiniteRange(m_x, b.left, b.right))
+    if (!FiniteRange(Xs(), b.left, b.right))
         b.left = b.right = 0.0;
-    if (!FiniteRange(m_y, b.bottom, b.top))
+    if (!FiniteRange(m_ys, b.bottom, b.top))
         b.bottom = b.top = 0.0;
     m_bounds = b;
     return b;
@@ -220,9 +345,10 @@ PlotBounds ComplexPlottableLine::GetBounds()
 bool ComplexPlottableLine::HasBounds()
 {
     rzMutexLocker lock(m_dataMutex);
-    const uint32_t n = std::min(m_x.GetCount(), m_y.GetCount());
-    for (uint32_t i = 0; i < n; ++i)
-        if (std::isfinite(m_x.Get(i).re) && std::isfinite(m_y.Get(i).re))
+    const Values& xs = Xs();
+    const size_t n = std::min(xs.size(), m_ys.size());
+    for (size_t i = 0; i < n; ++i)
+        if (std::isfinite(xs[i]) && std::isfinite(m_ys[i]))
             return true;
     return false;
 }
@@ -274,9 +400,10 @@ bool ComplexPlottableLine::WriteCsv(const wxString& path)
     {
         CNumericLocale cLocale;
         rzMutexLocker lock(m_dataMutex);
-        const uint32_t n = m_x.GetCount();
-        for (uint32_t i = 0; i < n && ok; ++i)
-            ok = std::fprintf(file, "%e, %e\n", m_x.Get(i).re, m_y.Get(i).re) > 0;
+        // One line per x value; a y value past the end reads as zero.
+        const Values& xs = Xs();
+        for (size_t i = 0; i < xs.size() && ok; ++i)
+            ok = std::fprintf(file, "%e, %e\n", xs[i], i < m_ys.size() ? m_ys[i] : 0.0) > 0;
     }
     if (std::fclose(file) != 0)
         ok = false;
@@ -286,13 +413,13 @@ bool ComplexPlottableLine::WriteCsv(const wxString& path)
 std::vector<double> ComplexPlottableLine::GetXValues()
 {
     rzMutexLocker lock(m_dataMutex);
-    return RealParts(m_x, m_x.GetCount());
+    return Xs();
 }
 
 std::vector<double> ComplexPlottableLine::GetYValues()
 {
     rzMutexLocker lock(m_dataMutex);
-    return RealParts(m_y, m_y.GetCount());
+    return m_ys;
 }
 
 PlottableGrid::PlottableGrid()

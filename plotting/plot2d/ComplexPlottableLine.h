@@ -14,6 +14,8 @@
 
 #include <wx/menu.h>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 class ComplexPlottableLine : public PlottableObject
@@ -31,8 +33,9 @@ public:
     ComplexPlottableLine(const ComplexPlottableLine&) = delete;
     ComplexPlottableLine& operator=(const ComplexPlottableLine&) = delete;
 
-    // Copies both arrays; an x array longer than the y array keeps only its
-    // last (y count) values. Marks the line dirty; the repaint itself is the
+    // Copies the real parts of both arrays; an x array longer than the y array
+    // keeps only its last (y count) values. Lines given the same x values
+    // share one copy of them. Marks the line dirty; the repaint itself is the
     // caller's request (safe from a worker thread).
     void SetData(const ComplexArray& x, const ComplexArray& y);
 
@@ -53,6 +56,11 @@ public:
     // False while no point has a finite x and y (nothing is drawn then).
     bool HasBounds() override;
     void OnLegendMenu(wxCommandEvent& event) override;
+    // Made on first use: a window holds thousands of lines, few of them ever
+    // offered in a menu.
+    wxMenu* GetLegendMenu() const override;
+    // Drops the pixels kept for drawing (the owner calls it while the line is hidden).
+    void ReleaseDrawingCache() override;
 
     // Asks for a file name ("data.csv") and saves the points there.
     void SaveCsv();
@@ -65,24 +73,37 @@ public:
     // Copies of the real parts, taken under the data mutex.
     std::vector<double> GetXValues();
     std::vector<double> GetYValues();
-    // Draws every segment by its own call from freshly computed pixels: the
-    // way lines used to be drawn, kept for the benchmark's comparison.
+    // The earlier ways of drawing, kept for the benchmark's comparison: every
+    // segment by its own call from freshly computed pixels, or poly-lines with
+    // the pen's own round joins.
     bool drawEachSegment = false;
+    bool drawRoundJoins = false;
 
 private:
+    using Values = std::vector<double>;
     void RebuildPixels(const PlotViewport& viewport);
     void DrawSegmentBySegment(wxDC& dc, const PlotViewport& viewport);
+    void StoreX(const ComplexArray& x, uint32_t from, uint32_t n);
+    const Values& Xs() const;
+    void DrawRuns(wxDC& dc);
+
     rzMutex m_dataMutex;
-    ComplexArray m_x;
-    ComplexArray m_y;
+    // Real parts only: nothing here reads an imaginary part.
+    std::shared_ptr<const Values> m_xs;
+    Values m_ys;
     bool m_showLines = true;
     bool m_showPoints = false;
-    // Pixel cache: runs of joined points, the gap circles, every finite point.
-    std::vector<std::vector<wxPoint>> m_runs;
+    // Pixel cache: the joined points run after run, where each run starts,
+    // whether it turns straight back somewhere, the gap circles and (only
+    // while points are shown) every finite point.
+    std::vector<wxPoint> m_runPixels;
+    std::vector<uint32_t> m_runStarts;
+    std::vector<bool> m_runTurnsBack; // a step straight back along the one before
     std::vector<wxPoint> m_gapCircles;
     std::vector<wxPoint> m_finitePoints;
     PlotViewport m_pixelView;
     bool m_pixelsValid = false;
+    bool m_pixelsWithPoints = false;
 };
 
 class PlottableGrid : public PlottableObject

@@ -36,6 +36,7 @@ public:
     // Takes note of the owner's viewport; a changed view chooses the label
     // format again and repaints the strip. The dc is not used.
     void Draw(wxDC& dc, const PlotViewport& viewport) override;
+    bool DrawsIntoPlot() const override { return false; }
     // Draws the whole strip into dc with its origin at (x, y).
     void Render(wxDC& dc, int x, int y);
 

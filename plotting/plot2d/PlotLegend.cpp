@@ -170,10 +170,35 @@ void PlotLegend::DrawRow(wxDC& dc, PlottableObject* item, int row)
     }
 }
 
+bool PlotLegend::ItemsChangedSinceDrawn() const
+{
+    if (m_drawnItems.size() != m_items.size())
+        return true;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const DrawnItem& drawn = m_drawnItems[i];
+        const PlottableObject* item = m_items[i];
+        if (drawn.item != item
+            || (item
+                && (drawn.changes != item->GetLegendChangeCount()
+                    || drawn.enabled != item->IsEnabled())))
+            return true;
+    }
+    return false;
+}
+
+void PlotLegend::RememberDrawnItems()
+{
+    m_drawnItems.clear();
+    for (const PlottableObject* item : m_items)
+        m_drawnItems.push_back(
+            {item, item ? item->GetLegendChangeCount() : 0, item != nullptr && item->IsEnabled()});
+}
+
 void PlotLegend::RebuildIfDirty()
 {
-    if (!m_dirty || !m_memoryDC.IsOk() || !m_backBuffer.IsOk())
+    if (!m_memoryDC.IsOk() || !m_backBuffer.IsOk() || (!m_dirty && !ItemsChangedSinceDrawn()))
         return;
+    RememberDrawnItems();
     m_memoryDC.SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
     m_memoryDC.Clear();
     m_memoryDC.SetFont(NameFont());

@@ -44,6 +44,7 @@ public:
 
     // Repaints the legend (every plot repaint repaints it).
     void Draw(wxDC& dc, const PlotViewport& viewport) override;
+    bool DrawsIntoPlot() const override { return false; }
 
     // The row under a point in bitmap coordinates, -1 for none.
     int RowAt(int y) const;
@@ -56,7 +57,8 @@ public:
     wxMenuItem* GetOptionsEntry() const { return m_optionsEntry; }
     wxPenBrushDialog* GetStyleDialog() const { return m_styleDialog; }
 
-    // Rebuilds the back buffer now if it is dirty (what a paint does first).
+    // Rebuilds the back buffer now if it is dirty or an item changed its
+    // name, style or visibility since (what a paint does first).
     void RebuildIfDirty();
     const wxBitmap& GetBackBuffer() const { return m_backBuffer; }
 
@@ -76,6 +78,17 @@ private:
     void DetachOptionsEntry();
     void RefreshOwner();
     void DrawRow(wxDC& dc, PlottableObject* item, int row);
+    bool ItemsChangedSinceDrawn() const;
+    void RememberDrawnItems();
+
+    // Each item as the picture shows it.
+    struct DrawnItem
+    {
+        const PlottableObject* item;
+        uint64_t changes;
+        bool enabled;
+    };
+    std::vector<DrawnItem> m_drawnItems;
 
     std::vector<PlottableObject*> m_items;
     wxBitmap m_backBuffer;

@@ -53,42 +53,50 @@ public:
     void SetPen(const wxPen& pen)
     {
         m_pen = pen;
-        NoteChange();
+        NoteLegendChange();
     }
     wxPen GetPen() const { return m_pen; }
     void SetBrush(const wxBrush& brush)
     {
         m_brush = brush;
-        NoteChange();
+        NoteLegendChange();
     }
     wxBrush GetBrush() const { return m_brush; }
     void SetColour(const wxColour& colour)
     {
         m_colour = colour;
-        NoteChange();
+        NoteLegendChange();
     }
     wxColour GetColour() const { return m_colour; }
     void SetName(const wxString& name)
     {
         m_name = name;
-        NoteChange();
+        NoteLegendChange();
     }
     wxString GetName() const { return m_name; }
     bool HasPenSwatch() const { return m_penSwatch; }
     bool HasBrushSwatch() const { return m_brushSwatch; }
     // The object's own submenu for the legend's "Options" entry, or null; owned
     // by the concrete class.
-    wxMenu* GetLegendMenu() const { return m_legendMenu; }
+    virtual wxMenu* GetLegendMenu() const { return m_legendMenu; }
 
     // Moves on with every change of what the object draws (data, style,
     // display flags): a plotter window keeps its picture while the counts of
     // its objects stand still. Atomic: lines are refilled from a worker thread.
     uint64_t GetChangeCount() const { return m_changes; }
+    // Moves on with the changes the legend shows (name, pen, brush, colour).
+    uint64_t GetLegendChangeCount() const { return m_legendChanges; }
 
 protected:
     void NoteChange() { ++m_changes; }
+    void NoteLegendChange()
+    {
+        ++m_legendChanges;
+        NoteChange();
+    }
 
     std::atomic<uint64_t> m_changes{0};
+    std::atomic<uint64_t> m_legendChanges{0};
     bool m_penSwatch;
     bool m_brushSwatch;
     wxPen m_pen;
@@ -114,6 +122,13 @@ public:
     // False while the object has nothing to fit (an empty line): autoscaling
     // then leaves it out instead of pulling the range towards zero.
     virtual bool HasBounds() { return true; }
+    // False for objects in windows of their own (legend, axis strips): they
+    // draw nothing into the plot, and the owner calls their Draw on every
+    // paint, also on one that copies the kept picture.
+    virtual bool DrawsIntoPlot() const { return true; }
+    // Frees what the object keeps only for drawing; the owner calls it, on the
+    // GUI thread, while the object is hidden.
+    virtual void ReleaseDrawingCache() {}
 
     bool IsAutoscaled() const { return m_autoscale; }
     void SetAutoscale(bool autoscale) { m_autoscale = autoscale; }

@@ -149,6 +149,7 @@ void PlotterWindow::DrawObjects(wxDC& dc)
             continue;
         if (!object->IsEnabled()) {
             object->SetDirty(false);
+            object->ReleaseDrawingCache();
             continue;
         }
         if (!object->GetCachedViewport().SameView(m_viewport))
@@ -168,8 +169,14 @@ bool PlotterWindow::PictureIsCurrent() const
         const DrawnObject& drawn = m_drawnObjects[i];
         if (drawn.object != object)
             return false;
-        if (object
-            && (drawn.enabled != object->IsEnabled() || drawn.changes != object->GetChangeCount()))
+        if (!object)
+            continue;
+        const bool enabled = object->IsEnabled();
+        if (drawn.enabled != enabled)
+            return false;
+        // A hidden object is not in the picture: its changes (a hidden line
+        // refilled with every sweep) leave the picture as it is.
+        if (enabled && object->DrawsIntoPlot() && drawn.changes != object->GetChangeCount())
             return false;
     }
     return true;
@@ -188,10 +195,27 @@ void PlotterWindow::RememberPicture()
             {object, object && object->IsEnabled(), object ? object->GetChangeCount() : 0});
 }
 
+void PlotterWindow::DrawCompanions()
+{
+    // The legend and the axis strips follow every repaint of the plot, also
+    // one that copies the kept picture.
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        PlottableObject* object = m_objects[i];
+        if (object && object->IsEnabled() && !object->DrawsIntoPlot()) {
+            object->Draw(m_memoryDC, m_viewport);
+            object->SetCachedViewport(m_viewport);
+        }
+    }
+}
+
 bool PlotterWindow::UpdateBackBuffer()
 {
-    if (!m_memoryDC.IsOk() || !m_backBuffer.IsOk() || PictureIsCurrent())
+    if (!m_memoryDC.IsOk() || !m_backBuffer.IsOk())
         return false;
+    if (PictureIsCurrent()) {
+        DrawCompanions();
+        return false;
+    }
     RememberPicture();
     m_memoryDC.SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
     m_memoryDC.Clear();

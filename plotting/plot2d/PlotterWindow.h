@@ -57,7 +57,9 @@ public:
     // Draws every enabled object in list order into dc with the window's viewport.
     void DrawObjects(wxDC& dc);
     // Redraws the back buffer unless it still shows the present view and
-    // objects; true when it redrew. The paint handler calls it before copying.
+    // objects; true when it redrew. A kept picture still has the objects that
+    // draw in windows of their own (legend, axis strips) drawn. The paint
+    // handler calls it before copying.
     bool UpdateBackBuffer();
 
     // The tooltip text for a mouse position in window pixels ("" for none).
@@ -85,6 +87,7 @@ private:
     void ResizeBackBuffer(int w, int h);
     bool PictureIsCurrent() const;
     void RememberPicture();
+    void DrawCompanions();
 
     // What the back buffer shows: each listed object as it was when drawn.
     struct DrawnObject

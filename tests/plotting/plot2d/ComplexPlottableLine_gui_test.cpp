@@ -8,6 +8,8 @@
 #include <wx/filedlg.h>
 
 #include <atomic>
+#include <cstring>
+#include <random>
 #include <cmath>
 #include <thread>
 
@@ -275,4 +277,59 @@ TEST(ComplexPlottableLine, OnePolyLinePerRunFromPixelsKeptUntilDataOrViewChange)
     picture = DrawToBitmap(100, 100, [&](wxDC& dc) { line.Draw(dc, shifted); });
     EXPECT_TRUE(IsWhite(PixelAt(picture, 50, row)));
     EXPECT_FALSE(IsWhite(PixelAt(picture, 50, shifted.YToPixel(0.2))));
+}
+
+TEST(ComplexPlottableLine, BevelJoinsDrawTheSamePixelsAsRoundOnes)
+{
+    // Noisy voltammogram-like lines, dense and sparse against the pixels, in
+    // one-pixel pens of both cap styles (the joins are what the line changes).
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0.0, 0.03);
+    for (int points : {60, 1000, 4000}) {
+        for (wxPenCap cap : {wxCAP_ROUND, wxCAP_BUTT}) {
+            ComplexPlottableLine line;
+            ComplexArray x, y;
+            for (int i = 0; i < points; ++i) {
+                const double t = double(i) / points;
+                x.AppendReal(t < 0.5 ? 2 * t : 2 - 2 * t);
+                y.AppendReal(0.5 + (t < 0.5 ? 0.2 : -0.2) + noise(random));
+            }
+            line.SetData(x, y);
+            wxPen pen(*wxBLUE, 1);
+            pen.SetCap(cap);
+            line.SetPen(pen);
+            PlotViewport v;
+            v.pixWidth = v.pixHeight = 300;
+            v.SetPixelArea(v);
+            const auto draw = [&](bool roundJoins) {
+                line.drawRoundJoins = roundJoins;
+                return DrawToBitmap(300, 300, [&](wxDC& dc) { line.Draw(dc, v); }).ConvertToImage();
+            };
+            const wxImage round = draw(true);
+            const wxImage bevel = draw(false);
+            EXPECT_EQ(std::memcmp(round.GetData(), bevel.GetData(), 300 * 300 * 3), 0)
+                << points << " points, cap " << int(cap);
+        }
+    }
+}
+
+TEST(ComplexPlottableLine, LinesSharingAnAxisKeepTheirOwnValues)
+{
+    ComplexPlottableLine a, b, c;
+    const ComplexArray axis = Reals({1, 2, 3});
+    a.SetData(axis, Reals({4, 5, 6}));
+    b.SetData(axis, Reals({7, 8, 9}));
+    // A different axis of the same length, and one longer than its y values.
+    c.SetData(Reals({1, 2, -0.0}), Reals({1, 1, 1}));
+    EXPECT_EQ(a.GetXValues(), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(b.GetXValues(), (std::vector<double>{1, 2, 3}));
+    EXPECT_TRUE(std::signbit(c.GetXValues()[2]));
+    b.SetData(Reals({0, 1, 2, 3}), Reals({7, 8, 9}));
+    EXPECT_EQ(a.GetXValues(), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(b.GetYValues(), (std::vector<double>{7, 8, 9}));
+    // Refilled shorter, a line keeps only what it holds now.
+    a.SetData(Reals({5}), Reals({6}));
+    EXPECT_EQ(a.GetXValues(), (std::vector<double>{5}));
+    EXPECT_EQ(a.GetYValues(), (std::vector<double>{6}));
+    EXPECT_EQ(b.GetXValues(), (std::vector<double>{1, 2, 3}));
 }

@@ -5,6 +5,8 @@
 #include "tests/support/WxTestSupport.h"
 #include "widgets/wxPenBrushDialog.h"
 
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -207,6 +209,56 @@ TEST_F(LegendTest, PictureShowsSwatchesAndGreysHiddenObjects)
             crossed |= PixelAt(picture, 8 + dx, 34 + dy).Red() < 60;
     EXPECT_TRUE(crossed);
     EXPECT_FALSE(legend->IsDirty());
+}
+
+TEST_F(LegendTest, PlotRepaintsShowWhatChangedInTheItems)
+{
+    plotter->Refresh();
+    plotter->Update();
+    ASSERT_TRUE(PumpUntil([&] { return blue.draws > 0 && !legend->IsDirty(); }));
+    red.Disable();
+    plotter->Refresh();
+    plotter->Update();
+    // Read through a copy: the image of a bitmap held by a memory DC is not
+    // read again after the DC draws.
+    const auto swatch = [&](int row) {
+        return PixelAt(legend->GetBackBuffer().GetSubBitmap(wxRect(5, 7 + 13 * row, 1, 1)), 0, 0);
+    };
+    const auto nameStrip = [&] {
+        return legend->GetBackBuffer().GetSubBitmap(wxRect(20, 0, 60, 13)).ConvertToImage();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return swatch(0).Red() == 100; }));
+    const wxImage oldName = nameStrip();
+
+    // Each change reaches the legend with the next repaint of the plot, also
+    // one that copies the kept picture (the hidden box's changes are not in it).
+    struct Case
+    {
+        const char* change;
+        std::function<void()> apply;
+        std::function<bool()> shown;
+        bool pictureKept;
+    };
+    const Case cases[] = {
+        {"pen of a shown item", [&] { blue.SetPen(wxPen(*wxGREEN, 1)); },
+         [&] { return swatch(2) == *wxGREEN; }, false},
+        {"name of a hidden item", [&] { red.SetName("red box, renamed"); },
+         [&] {
+             const wxImage name = nameStrip();
+             return std::memcmp(name.GetData(), oldName.GetData(), 60 * 13 * 3) != 0;
+         },
+         true},
+        {"hidden item shown without a repaint request", [&] { red.Enable(); },
+         [&] { return swatch(0) == *wxRED; }, false},
+    };
+    for (const Case& c : cases) {
+        const int drawsBefore = blue.draws;
+        c.apply();
+        plotter->Refresh();
+        plotter->Update();
+        EXPECT_TRUE(PumpUntil(c.shown)) << c.change;
+        EXPECT_EQ(blue.draws == drawsBefore, c.pictureKept) << c.change;
+    }
 }
 
 TEST_F(LegendTest, RemovingItemsKeepsTheScrollableHeightAndTheCurrentItemGoes)

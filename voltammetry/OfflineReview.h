@@ -113,6 +113,8 @@ public:
     static uint32_t TraceIndexForWaveform(const ComplexArray& waveform, double potential);
 
 private:
+    void AddTracePoint(double seconds, double current);
+
     SweepProcessor& m_Processor;
     OfflineReviewHost* m_Host = nullptr;
     FSCV_BinaryFile* m_File = nullptr;

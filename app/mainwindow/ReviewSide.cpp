@@ -302,7 +302,7 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
         ForgetDataFile();
         return false;
     };
-    if (!m_ReviewFile.Open(path))
+    if (!m_ReviewFile.OpenForReading(path))
         return failOpen(m_ReviewFile.GetLastError());
     ComplexArray waveform;
     if (!m_ReviewFile.ReadWaveform(waveform)

@@ -30,6 +30,13 @@ bool Fail(std::string* error, const std::string& reason)
     return false;
 }
 
+// A cancelled export: the unfinished file goes, the one at its path stays.
+bool Cancelled(CharSeparatedValueDataFile& file, std::string* error)
+{
+    file.Abandon();
+    return Fail(error, std::string());
+}
+
 // The length of the leading part of a sweep that gives sample b, smoothed
 // by the running median and then the moving average of `width`, the very
 // value the whole sweep gives: both filters read at most `width` samples
@@ -379,7 +386,8 @@ bool OfflineReview::SaveTimeCurrentToTsv(const std::string& path, ReviewProgress
     const int rows = int(std::min(m_TraceTimes.GetCount(), m_TraceCurrents.GetCount()));
     bool ok = true;
     for (int i = 0; i < rows && ok; ++i) {
-        Report(progress, i, rows, wxString::Format("Processing Point %d/%d", i, rows));
+        if (!Report(progress, i, rows, wxString::Format("Processing Point %d/%d", i, rows)))
+            return Cancelled(file, error);
         const double value = m_TraceCurrents.Get(uint32_t(i)).re;
         ok = file.WriteRow(rzHighTime::AddSeconds(start, m_TraceTimes.Get(uint32_t(i)).re), &value)
           >= 0;
@@ -413,7 +421,8 @@ bool OfflineReview::SaveVoltammogramToTsv(const std::string& path, ReviewProgres
         return Fail(error, file.GetLastError());
     bool ok = true;
     for (int k = 0; k < rows && ok; ++k) {
-        Report(progress, k, rows, wxString::Format("Processing Point %d/%d", k, rows));
+        if (!Report(progress, k, rows, wxString::Format("Processing Point %d/%d", k, rows)))
+            return Cancelled(file, error);
         const double values[2] = {triangle.Get(uint32_t(k)).re, currents.Get(uint32_t(k)).re};
         ok = file.WriteRow(time, values) >= 0;
     }
@@ -447,7 +456,8 @@ bool OfflineReview::SaveTimePlotToTsv(const std::string& path, ReviewProgress* p
     const int rows = int(values.size());
     bool ok = true;
     for (int i = 0; i < rows && ok; ++i) {
-        Report(progress, i, rows, wxString::Format("Processing Point %d/%d", i, rows));
+        if (!Report(progress, i, rows, wxString::Format("Processing Point %d/%d", i, rows)))
+            return Cancelled(file, error);
         ok = file.WriteRow(times[size_t(i)], &values[size_t(i)]) >= 0;
     }
     if (!file.Close() || !ok)

@@ -183,6 +183,13 @@ bool CharSeparatedValueDataFile::Close()
     return headerWritten && closed;
 }
 
+void CharSeparatedValueDataFile::Abandon()
+{
+    m_newFile.Abandon();
+    m_file.Close();
+    m_headerStale = false;
+}
+
 bool CharSeparatedValueDataFile::Open(const std::string& path)
 {
     Close();

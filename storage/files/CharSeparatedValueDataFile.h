@@ -63,6 +63,9 @@ public:
     // written since it was) and closes the file. A new file replaces the one
     // at its path only now, and only when every write succeeded.
     bool Close();
+    // Drops a new file unfinished: the file at its path stays as it was. A
+    // reopened log is closed without rewriting its header.
+    void Abandon();
     bool IsOpen() const { return m_file.IsOpen() || m_newFile.IsActive(); }
 
     // Appends one row of K values (NaN leaves a slot blank) with an optional

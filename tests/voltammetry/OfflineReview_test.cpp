@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <unistd.h>
 #include <vector>
@@ -328,4 +329,44 @@ TEST_F(OfflineReviewTest, LongFileTraceMatchesAcrossBlocksCancelAndACutTail)
     EXPECT_FALSE(review.GenerateTimeCurrentPlot(nullptr, &message));
     EXPECT_EQ(message, wxString::Format("Record %u of the file cannot be read.", kept));
     expectPrefix(kept - average);
+}
+
+// A cancelled export writes nothing under its name: the previous file stays
+// and no unfinished file is left beside it.
+TEST_F(OfflineReviewTest, CancelledExportsKeepThePreviousFile)
+{
+    Record(8);
+    ASSERT_TRUE(review.GenerateTimeCurrentPlot(nullptr, nullptr));
+    processor.SetAverageCount(1);
+    processor.UpdateSweepTimes(start);
+    for (int s = 0; s < 4; ++s)
+        processor.ProcessSweep(s, Constant(10, s));
+    processor.SetTimeCursor(0.0);
+    using Export = bool (OfflineReview::*)(const std::string&, ReviewProgress*, std::string*);
+    const struct
+    {
+        const char* name;
+        Export write;
+    } exports[] = {
+        {"T vs I", &OfflineReview::SaveTimeCurrentToTsv},
+        {"voltammogram", &OfflineReview::SaveVoltammogramToTsv},
+        {"time plot", &OfflineReview::SaveTimePlotToTsv},
+    };
+    const std::string path = dir.File("export.tsv");
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.name);
+        fscv::test::WriteFileBytes(path, "the previous export");
+        CancelAfter cancel(2);
+        std::string error = "unchanged";
+        EXPECT_FALSE((review.*e.write)(path, &cancel, &error));
+        EXPECT_EQ(error, "") << "a cancel is no failure to report";
+        EXPECT_EQ(fscv::test::ReadFileBytes(path), "the previous export");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                std::filesystem::directory_iterator()),
+                  2)
+            << "only the recording and the previous export";
+        CancelAfter never(1000);
+        ASSERT_TRUE((review.*e.write)(path, &never, &error)) << error;
+        EXPECT_GT(RowsOf(path), 0);
+    }
 }

@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,6 +30,13 @@ bool Fail(std::string* error, const std::string& reason)
     return false;
 }
 
+// A cancelled export: the unfinished file goes, the one at its path stays.
+bool Cancelled(CharSeparatedValueDataFile& file, std::string* error)
+{
+    file.Abandon();
+    return Fail(error, std::string());
+}
+
 // The length of the leading part of a sweep that gives sample b, smoothed
 // by the running median and then the moving average of `width`, the very
 // value the whole sweep gives: both filters read at most `width` samples
@@ -36,6 +47,139 @@ uint32_t SmoothedPrefix(uint32_t b, int width)
 {
     return b + 2 * uint32_t(std::max(width, 1)) + 8;
 }
+
+// Records per block read of the trace (about a megabyte of 1000-sample sweeps).
+constexpr int kTraceBlockRecords = 256;
+
+// Smooths the mean sweeps of a batch of trace points, each with the running
+// median and then the centred moving average a live sweep gets, and keeps
+// the value at the trace index. The points do not depend on one another, so a
+// few helper threads take small runs of a batch while this thread takes runs
+// too; on a busy machine this thread simply does more of them. Each point's
+// arithmetic is the same whichever thread does it.
+class TraceSmoother
+{
+public:
+    static constexpr int kBatchPoints = 1024;
+
+    TraceSmoother(uint32_t used, uint32_t b, int width, int points)
+        : m_Used(used),
+          m_Index(b),
+          m_Width(width),
+          m_Capacity(std::clamp(points, 1, kBatchPoints)),
+          m_Means(size_t(m_Capacity) * used)
+    {
+        if (points <= 0)
+            return;
+        const int helpers =
+            std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, kMaxHelpers);
+        for (int i = 0; i < helpers; ++i) {
+            try {
+                m_Helpers.emplace_back([this] { HelpSmooth(); });
+            } catch (const std::system_error&) {
+                break; // fewer helpers: this thread does the rest
+            }
+        }
+    }
+    ~TraceSmoother()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Stop = true;
+        }
+        m_WorkReady.notify_all();
+        for (std::thread& helper : m_Helpers)
+            helper.join();
+    }
+    TraceSmoother(const TraceSmoother&) = delete;
+    TraceSmoother& operator=(const TraceSmoother&) = delete;
+
+    // Where the next point's mean sweep goes (its first `used` samples).
+    Complex* NextMean() { return m_Means.data() + size_t(m_Points++) * m_Used; }
+    bool Full() const { return m_Points == m_Capacity; }
+
+    // The smoothed values of the points gathered since the last call, in order.
+    void Smooth(std::vector<double>& values)
+    {
+        values.assign(size_t(m_Points), 0.0);
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Values = values.data();
+        m_Total = m_Points;
+        m_Next = 0;
+        m_Done = 0;
+        lock.unlock();
+        m_WorkReady.notify_all();
+        lock.lock();
+        while (SmoothNextRun(lock)) {}
+        m_AllDone.wait(lock, [this] { return m_Done == m_Total; });
+        m_Total = 0;
+        m_Points = 0;
+    }
+
+private:
+    static constexpr int kMaxHelpers = 3;
+    static constexpr int kRunPoints = 16;
+
+    void HelpSmooth()
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        for (;;) {
+            m_WorkReady.wait(lock, [this] { return m_Stop || m_Next < m_Total; });
+            if (m_Stop)
+                return;
+            SmoothNextRun(lock);
+        }
+    }
+
+    // Takes the next run of points of the batch and smooths it without the
+    // lock; false when none is left.
+    bool SmoothNextRun(std::unique_lock<std::mutex>& lock)
+    {
+        if (m_Next >= m_Total)
+            return false;
+        const int from = m_Next;
+        const int to = std::min(m_Total, from + kRunPoints);
+        m_Next = to;
+        double* values = m_Values;
+        lock.unlock();
+        SmoothPoints(from, to, values);
+        lock.lock();
+        m_Done += to - from;
+        if (m_Done == m_Total)
+            m_AllDone.notify_all();
+        return true;
+    }
+
+    void SmoothPoints(int from, int to, double* values)
+    {
+        RunningMedian median;
+        std::vector<Complex> smoothed(m_Used);
+        for (int p = from; p < to; ++p) {
+            Complex* mean = m_Means.data() + size_t(p) * m_Used;
+            median.Filter(mean, m_Used, m_Width, mean);
+            CentredMovingAverage(mean, m_Used, m_Width, smoothed.data());
+            values[p] = smoothed[m_Index].re;
+        }
+    }
+
+    const uint32_t m_Used;
+    const uint32_t m_Index;
+    const int m_Width;
+    const int m_Capacity;
+    std::vector<Complex> m_Means;
+    int m_Points = 0; // gathered for the next batch
+
+    std::vector<std::thread> m_Helpers;
+    std::mutex m_Lock;
+    std::condition_variable m_WorkReady;
+    std::condition_variable m_AllDone;
+    // The batch being smoothed, under m_Lock.
+    double* m_Values = nullptr;
+    int m_Total = 0;
+    int m_Next = 0;
+    int m_Done = 0;
+    bool m_Stop = false;
+};
 
 } // namespace
 
@@ -127,19 +271,42 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
     m_TraceTimes.Clear();
     m_TraceCurrents.Clear();
     bool ok = true;
+    const uint32_t n = m_File->GetSamplesPerSweep();
     if (count > 2 * average) {
-        const uint32_t n = m_File->GetSamplesPerSweep();
-        // Only the samples the value at b depends on are summed and smoothed.
-        const uint32_t used = std::min(n, smooth ? SmoothedPrefix(b, width) : b + 1);
-        std::vector<float> record(n);
-        std::vector<float> history(size_t(average) * used); // the last A records' prefixes
+        // Only the samples the value at b depends on are summed (and smoothed):
+        // the prefix up to it when smoothing, else sample b alone.
+        const uint32_t first = smooth ? 0 : std::min(b, n);
+        const uint32_t used = std::min(n, smooth ? SmoothedPrefix(b, width) : b + 1) - first;
+        std::vector<float> history(size_t(average) * used); // the last A records' samples
         std::vector<Complex> sum(used, Complex{0.0, 0.0});
         std::vector<Complex> mean(used);
-        std::vector<Complex> smoothed(used);
-        RunningMedian median;
+        TraceSmoother smoother(used, b, width, smooth ? count - 2 * average : 0);
+        std::vector<double> pointTimes;
+        std::vector<double> smoothedValues;
+        const auto addPoints = [&] {
+            smoother.Smooth(smoothedValues);
+            for (size_t i = 0; i < smoothedValues.size(); ++i)
+                AddTracePoint(pointTimes[i], smoothedValues[i]);
+            pointTimes.clear();
+        };
+        // Records come from the file a block at a time, only as far as the last point needs.
+        const int needed = count - average;
+        std::vector<float> block(size_t(kTraceBlockRecords) * n);
+        std::vector<rzHighTime> blockTimes(kTraceBlockRecords);
+        int blockFirst = 0;
+        int blockCount = 0;
         const auto read = [&](int r, rzHighTime* time) {
-            if (!m_File->ReadRecordSamples(uint32_t(r), record.data(), time))
-                return false;
+            if (r >= blockFirst + blockCount) {
+                blockFirst = r;
+                const uint32_t wanted = uint32_t(std::min(kTraceBlockRecords, needed - r));
+                blockCount = int(
+                    m_File->ReadRecordBlock(uint32_t(r), wanted, block.data(), blockTimes.data()));
+                if (blockCount == 0)
+                    return false;
+            }
+            const float* record = block.data() + size_t(r - blockFirst) * n + first;
+            if (time != nullptr)
+                *time = blockTimes[size_t(r - blockFirst)];
             float* oldest = history.data() + size_t(r % average) * used;
             for (uint32_t k = 0; k < used; ++k) {
                 sum[k] += Complex{double(record[k]), 0.0};
@@ -164,23 +331,30 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
             }
             if (b >= n)
                 continue;
+            Complex* out = smooth ? smoother.NextMean() : mean.data();
             for (uint32_t k = 0; k < used; ++k)
-                mean[k] = Complex{sum[k].re / double(average), sum[k].im / double(average)};
-            double current = mean[b].re;
-            if (smooth) {
-                median.Filter(mean.data(), used, width, mean.data());
-                CentredMovingAverage(mean.data(), used, width, smoothed.data());
-                current = smoothed[b].re;
-            }
+                out[k] = Complex{sum[k].re / double(average), sum[k].im / double(average)};
             const double t = (time - start).ToSeconds();
-            m_FileTrace.AddPoint(t, current, 1.0, 1.0);
-            m_TraceTimes.AppendReal(t);
-            m_TraceCurrents.AppendReal(current);
+            if (!smooth) {
+                AddTracePoint(t, out[b - first].re);
+                continue;
+            }
+            pointTimes.push_back(t);
+            if (smoother.Full())
+                addPoints();
         }
+        addPoints();
     }
     if (m_Host != nullptr)
         m_Host->OnFileTraceReady();
     return ok;
+}
+
+void OfflineReview::AddTracePoint(double seconds, double current)
+{
+    m_FileTrace.AddPoint(seconds, current, 1.0, 1.0);
+    m_TraceTimes.AppendReal(seconds);
+    m_TraceCurrents.AppendReal(current);
 }
 
 void OfflineReview::SetFileTrace(const ComplexArray& times, const ComplexArray& currents)
@@ -212,7 +386,8 @@ bool OfflineReview::SaveTimeCurrentToTsv(const std::string& path, ReviewProgress
     const int rows = int(std::min(m_TraceTimes.GetCount(), m_TraceCurrents.GetCount()));
     bool ok = true;
     for (int i = 0; i < rows && ok; ++i) {
-        Report(progress, i, rows, wxString::Format("Processing Point %d/%d", i, rows));
+        if (!Report(progress, i, rows, wxString::Format("Processing Point %d/%d", i, rows)))
+            return Cancelled(file, error);
         const double value = m_TraceCurrents.Get(uint32_t(i)).re;
         ok = file.WriteRow(rzHighTime::AddSeconds(start, m_TraceTimes.Get(uint32_t(i)).re), &value)
           >= 0;
@@ -246,7 +421,8 @@ bool OfflineReview::SaveVoltammogramToTsv(const std::string& path, ReviewProgres
         return Fail(error, file.GetLastError());
     bool ok = true;
     for (int k = 0; k < rows && ok; ++k) {
-        Report(progress, k, rows, wxString::Format("Processing Point %d/%d", k, rows));
+        if (!Report(progress, k, rows, wxString::Format("Processing Point %d/%d", k, rows)))
+            return Cancelled(file, error);
         const double values[2] = {triangle.Get(uint32_t(k)).re, currents.Get(uint32_t(k)).re};
         ok = file.WriteRow(time, values) >= 0;
     }
@@ -280,7 +456,8 @@ bool OfflineReview::SaveTimePlotToTsv(const std::string& path, ReviewProgress* p
     const int rows = int(values.size());
     bool ok = true;
     for (int i = 0; i < rows && ok; ++i) {
-        Report(progress, i, rows, wxString::Format("Processing Point %d/%d", i, rows));
+        if (!Report(progress, i, rows, wxString::Format("Processing Point %d/%d", i, rows)))
+            return Cancelled(file, error);
         ok = file.WriteRow(times[size_t(i)], &values[size_t(i)]) >= 0;
     }
     if (!file.Close() || !ok)

@@ -94,8 +94,10 @@ public:
     // currents[i]) for the length of the shorter array.
     void SetFileTrace(const ComplexArray& times, const ComplexArray& currents);
 
-    // The exports (tab-separated time-series files). False with the reason
-    // when nothing could be written.
+    // The exports (tab-separated time-series files), each put in place only
+    // when complete. False with the reason when nothing could be written;
+    // false with no reason when the progress was cancelled (the file of that
+    // name, if any, stays as it was).
     // "Current": one row per point of the file trace, at file start + t.
     bool SaveTimeCurrentToTsv(const std::string& path, ReviewProgress* progress,
                               std::string* error);
@@ -113,6 +115,8 @@ public:
     static uint32_t TraceIndexForWaveform(const ComplexArray& waveform, double potential);
 
 private:
+    void AddTracePoint(double seconds, double current);
+
     SweepProcessor& m_Processor;
     OfflineReviewHost* m_Host = nullptr;
     FSCV_BinaryFile* m_File = nullptr;

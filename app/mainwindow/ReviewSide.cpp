@@ -302,7 +302,7 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
         ForgetDataFile();
         return false;
     };
-    if (!m_ReviewFile.Open(path))
+    if (!m_ReviewFile.OpenForReading(path))
         return failOpen(m_ReviewFile.GetLastError());
     ComplexArray waveform;
     if (!m_ReviewFile.ReadWaveform(waveform)
@@ -510,11 +510,17 @@ bool ReviewSide::SaveDataAsTsv(const std::string& chosen)
             WithReason("Unable to save data file:  " + FromUtf8(path), file.GetLastError()));
         return false;
     }
-    // The text file gets a database of its own; the reviewed experiment's stays as it is.
+    // The text file gets a database of its own; the reviewed experiment's
+    // stays as it is. It is made beside its name and put in place whole, so a
+    // database that cannot be made never costs the one there before.
+    const wxString databasePath = FromUtf8(path) + ".db3";
+    const wxString unfinishedPath = databasePath + ".partial";
     ExperimentDatabase database;
-    if (database.Create(FromUtf8(path) + ".db3")) {
+    if (database.Create(unfinishedPath)) {
         m_Host->SaveExperimentParameters(database);
         database.Close();
+        if (!wxRenameFile(unfinishedPath, databasePath, true))
+            wxRemoveFile(unfinishedPath);
     }
     m_DataSaved = true;
     SetTitle(wxString::Format("FSCV - %s", FromUtf8(path)));
@@ -643,7 +649,8 @@ bool ReviewSide::RunExport(const std::string& chosen,
             MakeProgress(OfflineReview::kProgressTitle, OfflineReview::kProgressMessage, 1);
         ok = (m_Review.*write)(path, progress.get(), &error);
     }
-    if (!ok)
+    // A cancelled export says nothing: the user asked for it.
+    if (!ok && !error.empty())
         ShowMessage(WithReason("Unable to save data file:  " + FromUtf8(path), error));
     return ok;
 }

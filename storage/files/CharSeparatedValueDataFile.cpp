@@ -150,15 +150,44 @@ void CharSeparatedValueDataFile::AllocateForChannels(int channelCount)
     m_names.assign(size_t(channelCount), std::string());
 }
 
+bool CharSeparatedValueDataFile::WriteBytes(uint64_t at, const void* bytes, size_t n,
+                                            const std::string& what)
+{
+    if (m_newFile.IsActive()) {
+        // Rows follow one another: appended through the writer's buffer.
+        const bool written = at == m_newFile.AppendOffset() ? m_newFile.Append(bytes, n)
+                                                            : m_newFile.WriteAt(at, bytes, n);
+        return written || Fail(what + ": " + m_newFile.GetError());
+    }
+    return m_file.WriteAt(at, bytes, n) || Fail(what + ": " + m_file.LastErrorText());
+}
+
 bool CharSeparatedValueDataFile::Close()
 {
+    if (m_newFile.IsActive()) {
+        m_headerStale = false;
+        if (!WriteHeader()) {
+            m_newFile.Abandon();
+            return false;
+        }
+        return m_newFile.Commit() || Fail(m_newFile.GetError());
+    }
     if (!m_file.IsOpen())
         return true;
-    const bool headerWritten = WriteHeader();
+    // A log opened and closed without a new row stays as it was, byte for byte.
+    const bool headerWritten = !m_headerStale || WriteHeader();
+    m_headerStale = false;
     const bool closed = m_file.Close();
     if (!closed)
         Fail("cannot close the file: " + m_file.LastErrorText());
     return headerWritten && closed;
+}
+
+void CharSeparatedValueDataFile::Abandon()
+{
+    m_newFile.Abandon();
+    m_file.Close();
+    m_headerStale = false;
 }
 
 bool CharSeparatedValueDataFile::Open(const std::string& path)
@@ -190,8 +219,8 @@ bool CharSeparatedValueDataFile::Create(const std::string& path, int channelCoun
         return Fail("invalid channel count " + std::to_string(channelCount));
     if (!IsUsableSeparator(separator))
         return Fail("a line break cannot separate the fields");
-    if (!m_file.Create(path, 0666))
-        return Fail("cannot create \"" + path + "\": " + m_file.LastErrorText());
+    if (!m_newFile.Begin(path))
+        return Fail(m_newFile.GetError());
 
     m_separator = separator;
     m_rowCount = 0;
@@ -209,15 +238,16 @@ bool CharSeparatedValueDataFile::Create(const std::string& path, int channelCoun
         }
     }
     if (!WriteHeader() || !WriteColumnLine()) {
-        m_file.Close();
+        m_newFile.Abandon();
         return false;
     }
+    m_headerStale = true;
     return true;
 }
 
 bool CharSeparatedValueDataFile::WriteHeader()
 {
-    if (!m_file.IsOpen())
+    if (!IsOpen())
         return Fail("no file is open");
     const char s = m_separator;
     const LocalTexts start = LocalTextsFor(m_startTime.seconds);
@@ -245,14 +275,14 @@ bool CharSeparatedValueDataFile::WriteHeader()
     std::string header(kHeaderSize, ' ');
     header.replace(0, std::min(text.size(), kHeaderSize - 2), text, 0, kHeaderSize - 2);
     header[kHeaderSize - 1] = '\n';
-    if (!m_file.WriteAt(0, header.data(), header.size()))
-        return Fail("cannot write the header: " + m_file.LastErrorText());
+    if (!WriteBytes(0, header.data(), header.size(), "cannot write the header"))
+        return false;
     return true;
 }
 
 bool CharSeparatedValueDataFile::WriteColumnLine()
 {
-    if (!m_file.IsOpen())
+    if (!IsOpen())
         return Fail("no file is open");
     std::string line = "\n";
     for (int i = 0; i < 4; ++i) {
@@ -265,8 +295,8 @@ bool CharSeparatedValueDataFile::WriteColumnLine()
         line += name;
     }
     line += '\n';
-    if (!m_file.WriteAt(kHeaderSize, line.data(), line.size()))
-        return Fail("cannot write the column titles: " + m_file.LastErrorText());
+    if (!WriteBytes(kHeaderSize, line.data(), line.size(), "cannot write the column titles"))
+        return false;
     m_rowsOffset = kHeaderSize + line.size();
     return true;
 }
@@ -400,7 +430,7 @@ int CharSeparatedValueDataFile::WriteRow(const rzHighTime& time, const std::vect
 int CharSeparatedValueDataFile::WriteRow(const rzHighTime& time, const double* values,
                                          const std::string& comment)
 {
-    if (!m_file.IsOpen() || values == nullptr || m_rowLength == 0)
+    if (!IsOpen() || values == nullptr || m_rowLength == 0)
         return -1;
     const size_t length = m_rowLength;
     m_row.assign(length, ' ');
@@ -429,21 +459,24 @@ int CharSeparatedValueDataFile::WriteRow(const rzHighTime& time, const double* v
     m_row[length - 1] = '\n';
 
     const uint64_t position = m_rowsOffset + uint64_t(m_rowCount) * length;
-    if (!m_file.WriteAt(position, m_row.data(), length)) {
-        Fail("cannot write row " + std::to_string(m_rowCount) + ": " + m_file.LastErrorText());
-        m_file.Truncate(position);
+    if (!WriteBytes(position, m_row.data(), length,
+                    "cannot write row " + std::to_string(m_rowCount))) {
+        // A reopened log loses the partial row; a new file is not put in place.
+        if (m_file.IsOpen())
+            m_file.Truncate(position);
         return -1;
     }
     if (m_rowCount == 0)
         m_startTime = time;
     m_endTime = time;
     ++m_rowCount;
+    m_headerStale = true;
     return int(commentAt);
 }
 
 int CharSeparatedValueDataFile::WriteValue(const rzHighTime& time, double value, int channel)
 {
-    if (!m_file.IsOpen() || channel < 0 || channel >= m_channelCount)
+    if (!IsOpen() || channel < 0 || channel >= m_channelCount)
         return -1;
     m_values[size_t(channel)] = value;
     return WriteRow(time, m_values.data()) >= 0 ? 0 : -1;
@@ -458,14 +491,14 @@ float CharSeparatedValueDataFile::GetMeanInterval(int)
 
 std::string CharSeparatedValueDataFile::GetChannelName(int channel)
 {
-    if (!m_file.IsOpen() || channel < 0 || size_t(channel) >= m_names.size())
+    if (!IsOpen() || channel < 0 || size_t(channel) >= m_names.size())
         return std::string();
     return m_names[size_t(channel)];
 }
 
 int CharSeparatedValueDataFile::FindChannel(std::string pattern)
 {
-    if (!m_file.IsOpen())
+    if (!IsOpen())
         return -1;
     for (size_t i = 0; i < m_names.size(); ++i) {
         if (MatchesWildcard(m_names[i], pattern))

@@ -12,12 +12,15 @@
 // zones with half-hour offsets show their true local time.
 //
 // The header's counts and times are rewritten when the file is closed; a file
-// reopened after a crash takes its row count from the rows on disk.
+// reopened after a crash takes its row count from the rows on disk. A new file
+// is written beside its name and put in place by Close once every byte was
+// written, so a failed export leaves the previous file of that name as it was.
 //
 // Thread safety: NOT thread safe.
 
 #include "storage/files/DataFileInterface.h"
 #include "storage/files/PosixFile.h"
+#include "storage/files/ReplacingFileWriter.h"
 
 #include <cstdint>
 #include <string>
@@ -51,14 +54,19 @@ public:
     // Closes an open file (rewriting its header), then opens an existing log
     // for appending rows. False for a missing, damaged or foreign file.
     bool Open(const std::string& path);
-    // Closes an open file, then creates (truncates) the path with channelCount
-    // channels. Names past the given ones are "Channel_%02d"; a name is cut to
-    // 25 characters.
+    // Closes an open file, then starts a new file for the path with
+    // channelCount channels; Close puts it in place. Names past the given ones
+    // are "Channel_%02d"; a name is cut to 25 characters.
     bool Create(const std::string& path, int channelCount, char separator,
                 const std::vector<std::string>& names = {});
-    // Rewrites the header with the final counts and times and closes the file.
+    // Rewrites the header with the final counts and times (when rows were
+    // written since it was) and closes the file. A new file replaces the one
+    // at its path only now, and only when every write succeeded.
     bool Close();
-    bool IsOpen() const { return m_file.IsOpen(); }
+    // Drops a new file unfinished: the file at its path stays as it was. A
+    // reopened log is closed without rewriting its header.
+    void Abandon();
+    bool IsOpen() const { return m_file.IsOpen() || m_newFile.IsActive(); }
 
     // Appends one row of K values (NaN leaves a slot blank) with an optional
     // comment (first 99 characters). Result: the offset of the comment within
@@ -104,9 +112,11 @@ private:
     bool RecoverRows(uint64_t fileSize);
     bool TimeFromRowStamp(long long row, rzHighTime* time);
     void PutField(size_t at, size_t width, const std::string& text);
+    bool WriteBytes(uint64_t at, const void* bytes, size_t n, const std::string& what);
 
     char m_separator = '\t';
-    fscv::files::PosixFile m_file;
+    fscv::files::PosixFile m_file;              // a log opened to append to
+    fscv::files::ReplacingFileWriter m_newFile; // a new file until Close
     int m_channelCount = 0;
     long long m_rowCount = 0;
     std::vector<std::string> m_names;
@@ -124,4 +134,6 @@ private:
     int m_daylight = 0;
     OpenReport m_openReport;
     std::string m_lastError;
+    // Rows were written since the header was: Close rewrites it.
+    bool m_headerStale = false;
 };

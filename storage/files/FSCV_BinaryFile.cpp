@@ -17,6 +17,8 @@ constexpr mode_t kFileMode = 0600;
 // Records start right after the reference sweep in every file this program
 // writes; a record offset beyond this is a damaged header, not a layout.
 constexpr int64_t kMaxRecordOffset = int64_t(1) << 40;
+// How much a block read takes from the file at a time.
+constexpr uint64_t kBlockReadBytes = 1 << 20;
 
 // Field offsets in the header.
 enum HeaderOffset : size_t
@@ -146,11 +148,26 @@ bool FSCV_BinaryFile::Open(const std::string& path)
         return Fail("no file name given");
     if (!m_file.OpenReadWrite(path, true))
         return Fail("cannot open \"" + path + "\": " + m_file.LastErrorText());
+    return ReadOpenedHeader(path);
+}
+
+bool FSCV_BinaryFile::OpenForReading(const std::string& path)
+{
+    StartOver(path);
+    if (path.empty())
+        return Fail("no file name given");
+    if (!m_file.OpenReadOnly(path))
+        return Fail("cannot open \"" + path + "\": " + m_file.LastErrorText());
+    return ReadOpenedHeader(path);
+}
+
+bool FSCV_BinaryFile::ReadOpenedHeader(const std::string& path)
+{
     if (!ReadHeader()) {
         m_file.Close();
         return false;
     }
-    if (!m_readOnlyReason.empty()) {
+    if (!m_readOnlyReason.empty() && !m_file.IsReadOnly()) {
         // Reopened for reading only, so that nothing can write where the
         // damaged header points.
         const std::string reason = m_readOnlyReason;
@@ -505,6 +522,57 @@ bool FSCV_BinaryFile::ReadRecordSamples(uint32_t index, float* samples, rzHighTi
         *time = m_currentTime;
     DecodeF32LEArray(bytes + kRecordTimeSize, samples, m_samplesPerSweep);
     return true;
+}
+
+uint32_t FSCV_BinaryFile::ReadRecordBlock(uint32_t first, uint32_t count, float* samples,
+                                          rzHighTime* times)
+{
+    if (!CheckOpen())
+        return 0;
+    const uint64_t recordSize = GetRecordSize();
+    const uint32_t n = m_samplesPerSweep;
+    // Whole records per read, about a megabyte at a time.
+    uint32_t perRead = uint32_t(std::max<uint64_t>(1, kBlockReadBytes / recordSize));
+    uint32_t done = 0;
+    while (done < count) {
+        const uint64_t index = uint64_t(first) + done;
+        if (index >= m_recordCount) {
+            Fail("record " + std::to_string(index) + " is past the last record ("
+                 + std::to_string(m_recordCount) + " records)");
+            break;
+        }
+        const uint32_t wanted =
+            uint32_t(std::min<uint64_t>({perRead, count - done, m_recordCount - index}));
+        m_recordBytes.resize(size_t(wanted * recordSize));
+        const long long got = m_file.ReadSomeAt(RecordPosition(uint32_t(index)),
+                                                m_recordBytes.data(), m_recordBytes.size());
+        if (got < 0 && wanted > 1) {
+            // The records before a bad spot still come back, as one by one.
+            perRead = 1;
+            continue;
+        }
+        const uint32_t whole = got > 0 ? uint32_t(uint64_t(got) / recordSize) : 0;
+        for (uint32_t r = 0; r < whole; ++r) {
+            const uint8_t* bytes = m_recordBytes.data() + r * recordSize;
+            const size_t at = size_t(done) + r;
+            m_currentTime = rzHighTime(GetI64LE(bytes), GetF64LE(bytes + 8));
+            if (times != nullptr)
+                times[at] = m_currentTime;
+            DecodeF32LEArray(bytes + kRecordTimeSize, samples + at * n, n);
+        }
+        done += whole;
+        if (whole > 0)
+            m_currentIndex = uint32_t(index) + whole - 1;
+        if (whole < wanted) {
+            const std::string record = "cannot read record " + std::to_string(index + whole);
+            if (got < 0)
+                FailIo(record);
+            else
+                Fail(record + ": unexpected end of file");
+            break;
+        }
+    }
+    return done;
 }
 
 bool FSCV_BinaryFile::ReadRecord(uint32_t index, ComplexArray& target, rzHighTime* time)

@@ -71,6 +71,9 @@ public:
     // A header whose record offset is neither where the reference sweep ends
     // nor within the file opens for reading only, the reason in GetLastError().
     bool Open(const std::string& path);
+    // The same for review: the file is opened for reading only, so nothing
+    // done with this object can change it.
+    bool OpenForReading(const std::string& path);
     // Closes any open file, creates or truncates the path (permission 0600) and
     // writes a fresh header: version 1, start = end = now, N = 1000, no records.
     bool Create(const std::string& path);
@@ -144,6 +147,15 @@ public:
     bool ReadRecord(uint32_t index, ComplexArray& target, rzHighTime* time = nullptr);
     // The same into samples[0..N-1].
     bool ReadRecordSamples(uint32_t index, float* samples, rzHighTime* time = nullptr);
+    // Records first .. first + count - 1 in one call, record after record:
+    // N samples each into samples[0 .. count x N - 1] and, when given, their
+    // times into times[0 .. count - 1]. The same values and the same stop as
+    // ReadRecordSamples one record at a time: the result is the number of
+    // records read, fewer than count only where the records end or a read
+    // fails (the reason in GetLastError()); the rest of the buffers is left
+    // untouched. The record read last becomes the current one.
+    uint32_t ReadRecordBlock(uint32_t first, uint32_t count, float* samples,
+                             rzHighTime* times = nullptr);
     // The record after the one read last.
     bool ReadNextRecord(ComplexArray& target, rzHighTime* time = nullptr);
     bool ReadNextRecordSamples(float* samples, rzHighTime* time = nullptr);
@@ -185,6 +197,7 @@ private:
     void ResetHeaderValues();
     // Forgets the file open before and what was read from it.
     void StartOver(const std::string& path);
+    bool ReadOpenedHeader(const std::string& path);
     void EncodeHeader(uint8_t* bytes) const;
     bool Fail(const std::string& message);
     bool FailIo(const std::string& action);

@@ -49,10 +49,14 @@ public:
         }
         if (c == '\n')
             ++m_line;
+        m_tokenEndsFile = c == kEndOfFile;
         return c == kError ? kReadError : kToken;
     }
     // The line of the token read last.
     long long Line() const { return m_tokenLine; }
+    // The token read last ran into the end of the file: nothing shows that it
+    // is whole.
+    bool TokenEndsFile() const { return m_tokenEndsFile; }
 
 private:
     static constexpr int kEndOfFile = -1;
@@ -89,6 +93,7 @@ private:
     bool m_atEnd = false;
     long long m_line = 1;
     long long m_tokenLine = 1;
+    bool m_tokenEndsFile = false;
 };
 
 std::string Quoted(const std::string& token)
@@ -186,6 +191,11 @@ bool FSCV_TSV_File::Read(const std::string& path)
             return Fail("line " + std::to_string(reader.Line()) + ": " + Quoted(token.substr(0, 40))
                         + " is not a number");
     }
+    // Every line ends with a line break: a last value that runs into the end
+    // of the file may have lost digits when the file was cut off.
+    if (reader.TokenEndsFile())
+        return Fail("line " + std::to_string(reader.Line())
+                    + ": the file ends inside its last value (it was cut off)");
 
     std::vector<float> column(rows);
     for (unsigned long long r = 0; r < rows; ++r)

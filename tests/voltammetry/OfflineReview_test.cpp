@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 using fscv::test::TempDir;
@@ -239,3 +241,132 @@ TEST_F(OfflineReviewTest, FileTraceEqualsTheWholeSweepFiltersBitForBit)
 }
 
 } // namespace
+
+namespace {
+
+// The trace the plain way in one pass: the running sum of the last A records,
+// the mean, both filters over the whole sweep, the value at b.
+std::vector<double> StreamedWholeSweepTrace(FSCV_BinaryFile& file, uint32_t records, uint32_t b,
+                                            int average, int width)
+{
+    std::vector<ComplexArray> sweeps{size_t(records)};
+    for (uint32_t r = 0; r < records; ++r)
+        EXPECT_TRUE(file.ReadRecord(r, sweeps[r]));
+    std::vector<double> trace;
+    RunningMedian median;
+    ComplexArray sum;
+    for (int r = 0; r < average; ++r)
+        SweepAveraging::AddInto(sum, sweeps[size_t(r)]);
+    for (int v = average; v < int(records) - average; ++v) {
+        SweepAveraging::AddInto(sum, sweeps[size_t(v)]);
+        Complex* out = sum.Data();
+        for (uint32_t k = 0; k < sum.GetCount(); ++k)
+            out[k] -= sweeps[size_t(v - average)].Get(k);
+        ComplexArray mean = sum / double(average);
+        ComplexArray smoothed;
+        mean.MedianFilterInto(mean, width, median);
+        mean.MovingAverageInto(smoothed, width);
+        trace.push_back(smoothed.Get(b).re);
+    }
+    return trace;
+}
+
+} // namespace
+
+// A recording long enough to take several block reads and smoothing batches:
+// the trace still equals the whole-sweep filters bit for bit, a cancel keeps
+// exactly the points before it, and a file cut short after opening ends the
+// trace at its first missing record with the points before it kept.
+TEST_F(OfflineReviewTest, LongFileTraceMatchesAcrossBlocksCancelAndACutTail)
+{
+    constexpr uint32_t kSamples = 60;
+    constexpr uint32_t kRecords = 1300;
+    const std::string path = dir.File("long.fscv");
+    ASSERT_TRUE(file.Create(path)) << file.GetLastError();
+    ComplexArray waveform;
+    for (uint32_t k = 0; k < kSamples; ++k)
+        waveform.AppendReal(double(std::min(k, kSamples - k)) / 30.0);
+    ASSERT_TRUE(file.WriteWaveform(waveform));
+    ASSERT_TRUE(file.SetStartTime(start));
+    std::mt19937 random(1300);
+    std::normal_distribution<double> noise(0.0, 2.0);
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        ComplexArray sweep;
+        for (uint32_t k = 0; k < kSamples; ++k)
+            sweep.AppendReal(0.3 * k + std::sin(0.01 * i) + noise(random));
+        ASSERT_TRUE(file.AppendRecord(sweep, RecordTime(int(i))));
+    }
+    const int average = 3;
+    const int width = 7;
+    processor.SetTracePotential(0.6);
+    processor.SetAverageCount(average);
+    processor.SetMedianWidth(width);
+    processor.SetMedianFilter(true);
+    const uint32_t b = OfflineReview::TraceIndexForWaveform(waveform, 0.6);
+    const std::vector<double> expected = StreamedWholeSweepTrace(file, kRecords, b, average, width);
+    const auto expectPrefix = [&](size_t points) {
+        ASSERT_EQ(review.GetTraceCurrents().GetCount(), uint32_t(points));
+        for (uint32_t i = 0; i < points; ++i) {
+            const double got = review.GetTraceCurrents().Get(i).re;
+            ASSERT_EQ(std::memcmp(&got, &expected[i], sizeof got), 0)
+                << "point " << i << ": " << got << " against " << expected[i];
+            ASSERT_EQ(review.GetTraceTimes().Get(i).re, 0.5 * (i + average)) << "point " << i;
+        }
+    };
+
+    wxString message;
+    ASSERT_TRUE(review.GenerateTimeCurrentPlot(nullptr, &message)) << message;
+    expectPrefix(expected.size());
+
+    CancelAfter cancel(1100);
+    ASSERT_TRUE(review.GenerateTimeCurrentPlot(&cancel, &message)) << message;
+    expectPrefix(1100);
+
+    const uint32_t kept = 700;
+    ASSERT_EQ(truncate(path.c_str(), off_t(file.GetRecordOffset() + kept * file.GetRecordSize()
+                                           + file.GetRecordSize() / 2)),
+              0);
+    EXPECT_FALSE(review.GenerateTimeCurrentPlot(nullptr, &message));
+    EXPECT_EQ(message, wxString::Format("Record %u of the file cannot be read.", kept));
+    expectPrefix(kept - average);
+}
+
+// A cancelled export writes nothing under its name: the previous file stays
+// and no unfinished file is left beside it.
+TEST_F(OfflineReviewTest, CancelledExportsKeepThePreviousFile)
+{
+    Record(8);
+    ASSERT_TRUE(review.GenerateTimeCurrentPlot(nullptr, nullptr));
+    processor.SetAverageCount(1);
+    processor.UpdateSweepTimes(start);
+    for (int s = 0; s < 4; ++s)
+        processor.ProcessSweep(s, Constant(10, s));
+    processor.SetTimeCursor(0.0);
+    using Export = bool (OfflineReview::*)(const std::string&, ReviewProgress*, std::string*);
+    const struct
+    {
+        const char* name;
+        Export write;
+    } exports[] = {
+        {"T vs I", &OfflineReview::SaveTimeCurrentToTsv},
+        {"voltammogram", &OfflineReview::SaveVoltammogramToTsv},
+        {"time plot", &OfflineReview::SaveTimePlotToTsv},
+    };
+    const std::string path = dir.File("export.tsv");
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.name);
+        fscv::test::WriteFileBytes(path, "the previous export");
+        CancelAfter cancel(2);
+        std::string error = "unchanged";
+        EXPECT_FALSE((review.*e.write)(path, &cancel, &error));
+        EXPECT_EQ(error, "") << "a cancel is no failure to report";
+        EXPECT_EQ(fscv::test::ReadFileBytes(path), "the previous export");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                std::filesystem::directory_iterator()),
+                  2)
+            << "only the recording and the previous export";
+        CancelAfter never(1000);
+        ASSERT_TRUE((review.*e.write)(path, &never, &error)) << error;
+        EXPECT_GT(RowsOf(path), 0);
+    }
+}

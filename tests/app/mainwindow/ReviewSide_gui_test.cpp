@@ -1,6 +1,7 @@
 #include "app/mainwindow/ReviewSide.h"
 
 #include "app/mainwindow/CommandDispatcher.h"
+#include "app/mainwindow/ReviewProgressDialog.h"
 #include "core/rzMutex.h"
 #include "storage/files/ByteOrder.h"
 #include "storage/files/FSCV_BinaryFile.h"
@@ -18,6 +19,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/progdlg.h>
 #include <wx/sizer.h>
 
 #include <cmath>
@@ -643,4 +645,106 @@ TEST_F(ReviewSideTest, BackgroundFileReplacesTheBackgroundOrKeepsIt)
     EXPECT_FALSE(review->OpenBackgroundFile(dir.File("bad.tsv")));
     EXPECT_EQ(catcher.boxes.size(), 1u);
     EXPECT_NEAR(processor.GetBackground().Get(40).re, mean / 10, 1e-4);
+}
+
+namespace {
+
+// The review's own progress dialog, with a user who presses its Cancel button
+// at the given update.
+class ProgressWithUserCancel : public ReviewProgress
+{
+public:
+    ProgressWithUserCancel(wxWindow* parent, const wxString& title, const wxString& message,
+                           int maximum, int cancelAt)
+        : m_Dialog(parent, title, message, maximum, true),
+          m_CancelAt(cancelAt)
+    {}
+    bool Update(int value, int maximum, const wxString& text) override
+    {
+        if (++m_Updates == m_CancelAt)
+            PressCancel();
+        return m_Dialog.Update(value, maximum, text);
+    }
+    // Whether a progress dialog was on screen when Cancel was pressed.
+    static inline bool s_DialogShown = false;
+
+private:
+    static void PressCancel()
+    {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxGenericProgressDialog*>(window);
+            if (dialog == nullptr || dialog->GetTitle() != "Processing")
+                continue;
+            s_DialogShown = dialog->IsShown();
+            wxWindow* button = dialog->FindWindow(wxID_CANCEL);
+            if (button == nullptr)
+                continue;
+            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+            click.SetEventObject(button);
+            button->ProcessWindowEvent(click);
+        }
+    }
+
+    ReviewProgressDialog m_Dialog;
+    int m_CancelAt;
+    int m_Updates = 0;
+};
+
+bool AnyProgressDialogLeft()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (dynamic_cast<wxGenericProgressDialog*>(window) != nullptr && !window->IsBeingDeleted())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The trace and the exports show the "Processing" dialog, and its Cancel
+// button stops them: the trace keeps its points so far, a cancelled export
+// leaves the previous file of its name as it was and says nothing.
+TEST_F(ReviewSideTest, CancelOnTheProgressDialogStopsTheTraceAndTheExports)
+{
+    ASSERT_TRUE(review->LoadFscvFile(Record("run.fscv", 40)));
+    review->SetProgressFactory(
+        [](const wxString&, const wxString&, int) { return std::make_unique<CancelAfter>(1000); });
+    ASSERT_TRUE(review->GenerateTimeCurrentPlot());
+    ASSERT_EQ(review->GetOfflineReview().GetTraceCurrents().GetCount(), 38u);
+    review->SetProgressFactory([this](const wxString& title, const wxString& message, int maximum) {
+        return std::make_unique<ProgressWithUserCancel>(frame, title, message, maximum, 3);
+    });
+
+    const std::string previous = dir.File("trace.tsv");
+    fscv::test::WriteFileBytes(previous, "the previous export");
+    ProgressWithUserCancel::s_DialogShown = false;
+    EXPECT_FALSE(review->SaveTimeCurrentToTsv(previous));
+    EXPECT_TRUE(ProgressWithUserCancel::s_DialogShown);
+    EXPECT_EQ(fscv::test::ReadFileBytes(previous), "the previous export");
+    EXPECT_FALSE(AnyProgressDialogLeft());
+    EXPECT_TRUE(catcher.boxes.empty());
+
+    ProgressWithUserCancel::s_DialogShown = false;
+    EXPECT_TRUE(review->GenerateTimeCurrentPlot());
+    EXPECT_TRUE(ProgressWithUserCancel::s_DialogShown);
+    EXPECT_EQ(review->GetOfflineReview().GetTraceCurrents().GetCount(), 2u);
+    EXPECT_FALSE(AnyProgressDialogLeft());
+}
+
+// Saving the ring as text replaces its companion database only with a whole
+// new one: when the new one cannot be made, the old one stays.
+TEST_F(ReviewSideTest, SavingKeepsTheOldDatabaseWhenTheNewOneCannotBeMade)
+{
+    ASSERT_TRUE(review->LoadFscvFile(Record("run.fscv", 10)));
+    const std::string tsv = dir.File("ring.tsv");
+    ASSERT_TRUE(review->SaveDataAsTsv(tsv));
+    ASSERT_FALSE(fscv::test::ReadFileBytes(tsv + ".db3").empty());
+    EXPECT_FALSE(wxFileName::Exists(tsv + ".db3.partial"));
+    // The old database, told apart from any new one.
+    const std::string database = fscv::test::ReadFileBytes(tsv + ".db3") + "the old one";
+    fscv::test::WriteFileBytes(tsv + ".db3", database);
+
+    ASSERT_TRUE(wxFileName::Mkdir(tsv + ".db3.partial")); // nothing can be made there
+    ASSERT_TRUE(review->SaveDataAsTsv(tsv));
+    EXPECT_EQ(fscv::test::ReadFileBytes(tsv + ".db3"), database);
 }

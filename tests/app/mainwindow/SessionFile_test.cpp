@@ -233,3 +233,55 @@ TEST(SessionFile, MissingOrUnreadableFileGivesAReason)
     EXPECT_FALSE(SessionFile::Read(dir.File("none.fscv_session"), state, result, &error));
     EXPECT_FALSE(error.empty());
 }
+
+// A session file cut anywhere gives the items wholly before the cut, and only
+// those: the count never drops as the cut moves on, every item count from 0
+// to 35 turns up, and what was read matches the saved state. Reading never
+// changes the file.
+TEST(SessionFile, FileCutAnywhereRestoresTheItemsBeforeTheCut)
+{
+    TempDir dir;
+    const SessionState saved = SampleState(7);
+    const std::string path = dir.File("cut.fscv_session");
+    std::string error;
+    ASSERT_TRUE(SessionFile::Write(path, saved, &error)) << error;
+    const std::string whole = fscv::test::ReadFileBytes(path);
+    std::vector<bool> seen(SessionFile::kItemCount + 1, false);
+    int previous = 0;
+    for (size_t length = 0; length <= whole.size(); ++length) {
+        SCOPED_TRACE("cut to " + std::to_string(length) + " bytes");
+        const std::string cut = whole.substr(0, length);
+        fscv::test::WriteFileBytes(path, cut);
+        SessionState state;
+        SessionFile::ReadResult result;
+        ASSERT_TRUE(SessionFile::Read(path, state, result, &error)) << error;
+        EXPECT_EQ(fscv::test::ReadFileBytes(path), cut);
+        EXPECT_GE(result.itemsRead, previous);
+        EXPECT_EQ(result.Complete(), length == whole.size()) << result.problem;
+        if (!result.Complete()) {
+            EXPECT_FALSE(result.problem.empty());
+        }
+        previous = result.itemsRead;
+        seen[size_t(result.itemsRead)] = true;
+        if (result.itemsRead >= 1) {
+            EXPECT_EQ(state.dataFile, saved.dataFile);
+        }
+        if (result.itemsRead >= 6) {
+            EXPECT_EQ(state.background, saved.background);
+        }
+        if (result.itemsRead >= 16) {
+            EXPECT_EQ(state.gradient, saved.gradient);
+        }
+        if (result.itemsRead >= 28) {
+            EXPECT_EQ(state.secondaryPlotter.lineEnabled, saved.secondaryPlotter.lineEnabled);
+        }
+        if (result.itemsRead >= 33) {
+            EXPECT_EQ(state.traceY, saved.traceY);
+        }
+        if (result.itemsRead < 33) {
+            EXPECT_TRUE(state.traceY.empty()) << "an item after the cut is left as it was";
+        }
+    }
+    for (int items = 0; items <= SessionFile::kItemCount; ++items)
+        EXPECT_TRUE(seen[size_t(items)]) << items << " items";
+}

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <functional>
+#include <vector>
 
 using namespace fscv::test;
 
@@ -267,18 +269,22 @@ TEST_F(CsvFileTest, FileCutOffBeforeClosingReopensWithItsRows)
     {
         CharSeparatedValueDataFile file;
         ASSERT_TRUE(file.Create(path, 1, '\t'));
-        for (int i = 0; i < 5; ++i)
+        ASSERT_GE(file.WriteRow(t0, std::vector<double>{0.0}), 0);
+        ASSERT_TRUE(file.Close());
+        // A reopened log is appended to in place.
+        ASSERT_TRUE(file.Open(path)) << file.GetLastError();
+        for (int i = 1; i < 5; ++i)
             ASSERT_GE(
                 file.WriteRow(rzHighTime::AddSeconds(t0, 0.5 * i), std::vector<double>{double(i)}),
                 0);
-        snapshot = ReadFileBytes(path); // the header still says 0 rows
+        snapshot = ReadFileBytes(path); // the header still says 1 row
     }
     snapshot.resize(snapshot.size() - 50); // the last row half written
     WriteFileBytes(path, snapshot);
 
     CharSeparatedValueDataFile file(path);
     ASSERT_TRUE(file.IsOpen()) << file.GetLastError();
-    EXPECT_EQ(file.GetOpenReport().headerRowCount, 0);
+    EXPECT_EQ(file.GetOpenReport().headerRowCount, 1);
     EXPECT_EQ(file.GetOpenReport().rowCount, 4);
     EXPECT_EQ(file.GetOpenReport().trailingBytes, 130u);
     EXPECT_EQ(file.GetRowCount(), 4);
@@ -370,3 +376,56 @@ TEST_F(CsvFileTest, ConstructorCreatesAMissingFile)
 }
 
 } // namespace
+
+namespace {
+
+bool FolderHoldsOnly(const std::string& folder, const std::string& name)
+{
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(listing)) {
+            const std::string found = entry->d_name;
+            if (found != "." && found != "..")
+                names.push_back(found);
+        }
+        closedir(listing);
+    }
+    return names == std::vector<std::string>{name};
+}
+
+} // namespace
+
+// An export replaces the file of its name only once it is whole: until Close
+// the previous file stays, and a failed export (here the disk refuses the
+// rows) leaves it and nothing else.
+TEST_F(CsvFileTest, ANewFileReplacesTheOldOneOnlyWhenComplete)
+{
+    WriteFileBytes(path, "previous export");
+    {
+        CharSeparatedValueDataFile file;
+        ASSERT_TRUE(file.Create(path, 1, '\t', {"Current"})) << file.GetLastError();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_GE(file.WriteRow(Utc(2024, 1, 1, 0, 0, i), std::vector<double>{1.0 * i}), 0);
+        EXPECT_EQ(ReadFileBytes(path), "previous export");
+        ASSERT_TRUE(file.Close()) << file.GetLastError();
+    }
+    {
+        CharSeparatedValueDataFile written;
+        ASSERT_TRUE(written.Open(path)) << written.GetLastError();
+        EXPECT_EQ(written.GetRowCount(), 3);
+    }
+    EXPECT_TRUE(FolderHoldsOnly(dir.Path(), "trace.tsv"));
+
+    const std::string complete = ReadFileBytes(path);
+    {
+        CharSeparatedValueDataFile file;
+        ASSERT_TRUE(file.Create(path, 1, '\t', {"Current"}));
+        FileSizeLimit limit(700); // the header and title line, not the rows
+        for (int i = 0; i < 100; ++i)
+            file.WriteRow(Utc(2024, 1, 2, 0, 0, i), std::vector<double>{2.0 * i});
+        EXPECT_FALSE(file.Close());
+        EXPECT_FALSE(file.GetLastError().empty());
+    }
+    EXPECT_EQ(ReadFileBytes(path), complete);
+    EXPECT_TRUE(FolderHoldsOnly(dir.Path(), "trace.tsv")) << "the unfinished file is removed";
+}

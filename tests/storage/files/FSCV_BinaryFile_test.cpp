@@ -511,25 +511,8 @@ TEST_F(BinaryFileTest, AppendAfterACrashContinuesAfterTheLastCompleteRecord)
     EXPECT_EQ(sweep.Get(5).re, SampleValue(3, 5));
 }
 
-// Writes that fail because the file may not grow (RLIMIT_FSIZE, as a full
+// Writes that fail because the file may not grow (FileSizeLimit, as a full
 // disk would refuse them) must leave header and records as they were.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        struct rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    struct rlimit m_saved;
-};
-
 TEST_F(BinaryFileTest, FailedAppendReportsFailureAndKeepsTheFileConsistent)
 {
     const uint32_t n = 256;

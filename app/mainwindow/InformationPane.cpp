@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr int kLabelGap = 4; // pixels between a label and its control
+
 // A marker's position is written without its change event (that is for drags).
 void Place(kglConstantLine& line, double value)
 {
@@ -98,7 +100,7 @@ wxWindow* InformationPane::CreatePane(wxWindow* parent)
 void InformationPane::CreateControls()
 {
     wxPanel* panel = m_InformationPanel;
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    auto* grid = new wxFlexGridSizer(2, 0, kLabelGap);
     const SweepViews& views = m_Views;
     const auto x = [](const kglConstantLine& line) { return double(line.position.x); };
     const auto y = [](const kglConstantLine& line) { return double(line.position.y); };
@@ -150,9 +152,10 @@ void InformationPane::CreateControls()
         {"Time T2:", m_TimeT2Spin},
         {"Time dT:", m_TimeDTText},
     };
+    // Each label in the middle of its row, beside a spin as beside a read-out.
     for (const auto& [label, control] : rows) {
-        grid->Add(text(label), 0, 0, 0);
-        grid->Add(control, 1, 0, 0);
+        grid->Add(text(label), 0, wxALIGN_CENTER_VERTICAL, 0);
+        grid->Add(control, 1, wxALIGN_CENTER_VERTICAL, 0);
     }
     panel->SetSizer(grid);
 }

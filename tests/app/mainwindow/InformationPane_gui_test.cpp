@@ -10,6 +10,7 @@
 #include "plotting/gl/kgl_wxTimePlot.h"
 #include "plotting/gl/kgl_wxXYPlot.h"
 #include "tests/support/MessageBoxCatcher.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 #include "widgets/WidgetEvents.h"
 #include "widgets/wxFloatSpinCtrl.h"
@@ -404,6 +405,48 @@ TEST(InformationPaneSize, AtThePaneLayoutsBestSizeEveryRowScrollsIntoView)
     dc.SelectObject(wxNullBitmap);
     EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(OutputFolder() + "/information_scrolled.png",
                                                  wxBITMAP_TYPE_PNG));
+    frame->Destroy();
+    PumpEvents();
+}
+
+TEST(InformationPaneSize, EachLabelStandsCentredBesideItsControl)
+{
+    fscv::test::MessageBoxCatcher boxes;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "information rows");
+    SweepViews views;
+    InformationPane pane(views);
+    wxWindow* panel = pane.CreatePane(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->SetClientSize(panel->GetSizer()->GetMinSize() + wxSize(20, 20));
+    ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    fscv::test::SaveWindowPng(panel, "information_rows");
+
+    // The rows are label, control pairs: a label's middle is its control's middle,
+    // for the spins as for the read-outs.
+    const wxSizerItemList& items = panel->GetSizer()->GetChildren();
+    ASSERT_EQ(items.size() % 2, 0u);
+    int rows = 0;
+    for (auto item = items.begin(); item != items.end(); ++item) {
+        wxWindow* label = (*item)->GetWindow();
+        wxWindow* control = (*++item)->GetWindow();
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(control, nullptr);
+        const wxRect labelRect = label->GetRect();
+        const wxRect controlRect = control->GetRect();
+        EXPECT_NEAR(labelRect.y + labelRect.height / 2.0, controlRect.y + controlRect.height / 2.0,
+                    1.0)
+            << label->GetLabel();
+        // A read-out never touches its label.
+        EXPECT_LT(labelRect.GetRight(), controlRect.x) << label->GetLabel();
+        // Nothing of the label runs into the next row or the one above.
+        EXPECT_GE(labelRect.y, controlRect.y) << label->GetLabel();
+        EXPECT_LE(labelRect.GetBottom(), controlRect.GetBottom()) << label->GetLabel();
+        ++rows;
+    }
+    EXPECT_EQ(rows, 16);
     frame->Destroy();
     PumpEvents();
 }

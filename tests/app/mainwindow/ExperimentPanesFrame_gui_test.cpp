@@ -11,18 +11,20 @@
 #include "app/mainwindow/ExperimentInfoPane.h"
 #include "app/mainwindow/ExperimentParameters.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
-#include "tests/app/mainwindow/MainWindowFixture.h"
 #include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/PaneLayout.h"
 #include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
+#include "plotting/gl/kgl_wxTimePlot.h"
 #include "storage/database/ExperimentDatabase.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
 #include "voltammetry/SweepStimSweepControlPanel.h"
 #include "voltammetry/k6230.h"
 #include "voltammetry/k6230_ControlPanel.h"
 #include "voltammetry/k6230_StimControlPanel.h"
 #include "voltammetry/k6230_SweepControlPanel.h"
+#include "widgets/WidgetEvents.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <gtest/gtest.h>
@@ -279,4 +281,28 @@ TEST_F(ExperimentPanesInFrame, ASessionBringsBackTheCursorsAndTheBackgroundSelec
     EXPECT_EQ(pane.GetBackgroundStartSpin()->GetValue(), 3);
     EXPECT_EQ(pane.GetBackgroundEndSpin()->GetValue(), 7);
     EXPECT_EQ(pane.GetTimeDTText()->GetLabel(), "2.500");
+}
+
+// The colour plot's view change (137) through the frame: the view's scale follows a box
+// that was set without it, and the plot is redrawn.
+TEST_F(ExperimentPanesInFrame, TheColourPlotsViewChangeRescalesTheView)
+{
+    ASSERT_TRUE(m_Frame->GetDispatcher().IsRouted(ID_ColorPlotView));
+    kgl_wxGLCanvas* canvas = m_Frame->GetViews().GetIntensityPlot()->canvas;
+    kglViewport& viewport = canvas->viewport;
+    ASSERT_TRUE(PumpUntil([&] { return viewport.pixelWidth > 1 && viewport.pixelHeight > 1; }));
+    viewport.viewBox.min.x = 0.0f;
+    viewport.viewBox.max.x = 40.0f;
+    viewport.viewBox.min.y = -0.5f;
+    viewport.viewBox.max.y = 1.5f;
+    const double perPixelX = 40.0 / viewport.pixelWidth;
+    const double perPixelY = 2.0 / viewport.pixelHeight;
+    ASSERT_NE(viewport.unitsPerPixelX, perPixelX);
+
+    wxCommandEvent event(wxEVT_COMMAND_VALUE_UPDATED, ID_ColorPlotView);
+    event.SetEventObject(canvas);
+    m_Frame->GetEventHandler()->ProcessEvent(event);
+    EXPECT_DOUBLE_EQ(viewport.unitsPerPixelX, perPixelX);
+    EXPECT_DOUBLE_EQ(viewport.unitsPerPixelY, perPixelY);
+    EXPECT_EQ(m_Frame->GetViews().GetPendingRepaints() & SweepViewHost::kColourCanvas, 0u);
 }

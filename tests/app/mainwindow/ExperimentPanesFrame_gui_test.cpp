@@ -19,6 +19,7 @@
 #include "plotting/gl/kgl_wxTimePlot.h"
 #include "storage/database/ExperimentDatabase.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/app/mainwindow/TypedInput.h"
 #include "voltammetry/SweepStimSweepControlPanel.h"
 #include "voltammetry/k6230.h"
 #include "voltammetry/k6230_ControlPanel.h"
@@ -36,6 +37,8 @@
 namespace {
 
 using fscv::test::PumpUntil;
+using fscv::test::SpinTo;
+using fscv::test::TypeInto;
 
 using ExperimentPanesInFrame = fscv::test::MainWindowTest;
 
@@ -57,10 +60,7 @@ TEST_F(ExperimentPanesInFrame, PanesHoldTheirContentAndCommandsAreRouted)
 
     // A cursor typed into the pane reaches the plot through the frame's dispatcher.
     wxFloatSpinCtrl* x2 = m_Frame->GetInformation().GetVoltammogramX2Spin();
-    x2->GetTextCtrl()->ChangeValue("1.1");
-    wxCommandEvent event(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, x2->GetId());
-    event.SetEventObject(x2);
-    x2->GetEventHandler()->ProcessEvent(event);
+    TypeInto(x2, "1.1");
     // X1 starts at 0.4.
     EXPECT_EQ(m_Frame->GetInformation().GetVoltammogramDXText()->GetLabel(), "0.700");
     EXPECT_FLOAT_EQ(m_Frame->GetViews().m_CursorX2Line.position.x, 1.1f);
@@ -208,27 +208,6 @@ TEST_F(ExperimentPanesInFrame, AReviewedExperimentsSettingsReachTheInstrumentAnd
     EXPECT_EQ(copied.pumpRate, 4.0);
 }
 
-namespace {
-
-void TypeSpin(wxSpinCtrl* spin, int value)
-{
-    spin->SetValue(value);
-    wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
-    event.SetEventObject(spin);
-    event.SetPosition(value);
-    spin->GetEventHandler()->ProcessEvent(event);
-}
-
-void TypeFloat(wxFloatSpinCtrl* spin, double value)
-{
-    spin->GetTextCtrl()->ChangeValue(wxString::Format("%g", value));
-    wxCommandEvent event(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, spin->GetId());
-    event.SetEventObject(spin);
-    spin->GetEventHandler()->ProcessEvent(event);
-}
-
-} // namespace
-
 TEST_F(ExperimentPanesInFrame, ASessionBringsBackTheCursorsAndTheBackgroundSelection)
 {
     SweepViews& views = m_Frame->GetViews();
@@ -238,25 +217,25 @@ TEST_F(ExperimentPanesInFrame, ASessionBringsBackTheCursorsAndTheBackgroundSelec
     InformationPane& pane = m_Frame->GetInformation();
 
     // What the user set, then saved.
-    TypeSpin(pane.GetBackgroundStartSpin(), 3);
-    TypeSpin(pane.GetBackgroundEndSpin(), 7);
-    TypeFloat(pane.GetVoltageLineSpin(), 0.35);
+    SpinTo(pane.GetBackgroundStartSpin(), 3);
+    SpinTo(pane.GetBackgroundEndSpin(), 7);
+    TypeInto(pane.GetVoltageLineSpin(), 0.35);
     const std::pair<wxFloatSpinCtrl*, double> typed[] = {
         {pane.GetVoltammogramX1Spin(), 0.1},  {pane.GetVoltammogramX2Spin(), 0.75},
         {pane.GetVoltammogramY1Spin(), -2.0}, {pane.GetVoltammogramY2Spin(), 3.5},
         {pane.GetTimeI1Spin(), 1.0},          {pane.GetTimeI2Spin(), 4.25},
         {pane.GetTimeT1Spin(), 0.5},          {pane.GetTimeT2Spin(), 3.0}};
     for (const auto& [spin, value] : typed)
-        TypeFloat(spin, value);
+        TypeInto(spin, value);
     const std::string session = m_Home.File("cursors.fscv_session");
     ASSERT_TRUE(m_Frame->GetReview().SaveSession(session));
 
     // Everything moved elsewhere, then the session loaded.
-    TypeSpin(pane.GetBackgroundStartSpin(), 20);
-    TypeSpin(pane.GetBackgroundEndSpin(), 30);
-    TypeFloat(pane.GetVoltageLineSpin(), 0.9);
+    SpinTo(pane.GetBackgroundStartSpin(), 20);
+    SpinTo(pane.GetBackgroundEndSpin(), 30);
+    TypeInto(pane.GetVoltageLineSpin(), 0.9);
     for (const auto& [spin, value] : typed)
-        TypeFloat(spin, value + 10.0);
+        TypeInto(spin, value + 10.0);
     ASSERT_TRUE(m_Frame->GetReview().LoadSession(session));
 
     EXPECT_EQ(pane.GetBackgroundStart(), 3);

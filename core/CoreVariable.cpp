@@ -78,6 +78,15 @@ bool CopyValue(CoreVariableRecord* copy, const CoreVariableRecord* source)
     return true;
 }
 
+// The value of type T held at bytes (which need not be aligned for it).
+template <typename T>
+double Loaded(const void* bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return double(value);
+}
+
 // The numeric value held at bytes, for the limit checks; false for types
 // without one.
 bool NumericValue(CoreTypeCode code, const void* bytes, double* value)
@@ -85,47 +94,29 @@ bool NumericValue(CoreTypeCode code, const void* bytes, double* value)
     switch (code) {
     case CORE_TYPE_BOOL:
     case CORE_TYPE_UINT8:
-        *value = *static_cast<const uint8_t*>(bytes);
+        *value = Loaded<uint8_t>(bytes);
         return true;
     case CORE_TYPE_SINT8:
-        *value = *static_cast<const int8_t*>(bytes);
+        *value = Loaded<int8_t>(bytes);
         return true;
-    case CORE_TYPE_UINT16: {
-        uint16_t v;
-        std::memcpy(&v, bytes, 2);
-        *value = v;
+    case CORE_TYPE_UINT16:
+        *value = Loaded<uint16_t>(bytes);
         return true;
-    }
-    case CORE_TYPE_SINT16: {
-        int16_t v;
-        std::memcpy(&v, bytes, 2);
-        *value = v;
+    case CORE_TYPE_SINT16:
+        *value = Loaded<int16_t>(bytes);
         return true;
-    }
-    case CORE_TYPE_UINT32: {
-        uint32_t v;
-        std::memcpy(&v, bytes, 4);
-        *value = v;
+    case CORE_TYPE_UINT32:
+        *value = Loaded<uint32_t>(bytes);
         return true;
-    }
-    case CORE_TYPE_SINT32: {
-        int32_t v;
-        std::memcpy(&v, bytes, 4);
-        *value = v;
+    case CORE_TYPE_SINT32:
+        *value = Loaded<int32_t>(bytes);
         return true;
-    }
-    case CORE_TYPE_FLOAT: {
-        float v;
-        std::memcpy(&v, bytes, 4);
-        *value = v;
+    case CORE_TYPE_FLOAT:
+        *value = Loaded<float>(bytes);
         return true;
-    }
-    case CORE_TYPE_DOUBLE: {
-        double v;
-        std::memcpy(&v, bytes, 8);
-        *value = v;
+    case CORE_TYPE_DOUBLE:
+        *value = Loaded<double>(bytes);
         return true;
-    }
     default:
         return false;
     }
@@ -158,35 +149,31 @@ bool WithinLimits(const CoreVariableRecord* record, const void* source)
     return true;
 }
 
+// Stores the low bytes of an integer that fit type T.
+template <typename T>
+bool StoredAs(CoreVariableRecord* record, int64_t value)
+{
+    const T narrowed = T(value);
+    return SetCoreVariableRecordValue(record, &narrowed);
+}
+
 // Stores the low bytes of an integer that fit the record's type.
 bool StoreInteger(CoreVariableRecord* record, int64_t value)
 {
     switch (record->code) {
     case CORE_TYPE_BOOL:
-    case CORE_TYPE_UINT8: {
-        const uint8_t v = uint8_t(value);
-        return SetCoreVariableRecordValue(record, &v);
-    }
-    case CORE_TYPE_SINT8: {
-        const int8_t v = int8_t(value);
-        return SetCoreVariableRecordValue(record, &v);
-    }
-    case CORE_TYPE_UINT16: {
-        const uint16_t v = uint16_t(value);
-        return SetCoreVariableRecordValue(record, &v);
-    }
-    case CORE_TYPE_SINT16: {
-        const int16_t v = int16_t(value);
-        return SetCoreVariableRecordValue(record, &v);
-    }
-    case CORE_TYPE_UINT32: {
-        const uint32_t v = uint32_t(value);
-        return SetCoreVariableRecordValue(record, &v);
-    }
-    case CORE_TYPE_SINT32: {
-        const int32_t v = int32_t(value);
-        return SetCoreVariableRecordValue(record, &v);
-    }
+    case CORE_TYPE_UINT8:
+        return StoredAs<uint8_t>(record, value);
+    case CORE_TYPE_SINT8:
+        return StoredAs<int8_t>(record, value);
+    case CORE_TYPE_UINT16:
+        return StoredAs<uint16_t>(record, value);
+    case CORE_TYPE_SINT16:
+        return StoredAs<int16_t>(record, value);
+    case CORE_TYPE_UINT32:
+        return StoredAs<uint32_t>(record, value);
+    case CORE_TYPE_SINT32:
+        return StoredAs<int32_t>(record, value);
     default:
         return false;
     }

@@ -7,6 +7,7 @@
 #include "app/mainwindow/SessionFile.h"
 #include "app/mainwindow/SweepViewMath.h"
 #include "app/mainwindow/SweepViews.h"
+#include "plotting/gl/kgl_wxTimePlot.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <wx/panel.h>
@@ -19,6 +20,8 @@
 #include <cmath>
 
 namespace {
+
+constexpr int kLabelGap = 4; // pixels between a label and its control
 
 // A marker's position is written without its change event (that is for drags).
 void Place(kglConstantLine& line, double value)
@@ -98,7 +101,7 @@ wxWindow* InformationPane::CreatePane(wxWindow* parent)
 void InformationPane::CreateControls()
 {
     wxPanel* panel = m_InformationPanel;
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    auto* grid = new wxFlexGridSizer(2, 0, kLabelGap);
     const SweepViews& views = m_Views;
     const auto x = [](const kglConstantLine& line) { return double(line.position.x); };
     const auto y = [](const kglConstantLine& line) { return double(line.position.y); };
@@ -150,9 +153,10 @@ void InformationPane::CreateControls()
         {"Time T2:", m_TimeT2Spin},
         {"Time dT:", m_TimeDTText},
     };
+    // Each label in the middle of its row, beside a spin as beside a read-out.
     for (const auto& [label, control] : rows) {
-        grid->Add(text(label), 0, 0, 0);
-        grid->Add(control, 1, 0, 0);
+        grid->Add(text(label), 0, wxALIGN_CENTER_VERTICAL, 0);
+        grid->Add(control, 1, wxALIGN_CENTER_VERTICAL, 0);
     }
     panel->SetSizer(grid);
 }
@@ -189,10 +193,8 @@ void InformationPane::RegisterCommands(CommandDispatcher& dispatcher)
     route(ID_CursorI2Line, &InformationPane::OnCursorIMoved);
     route(ID_CursorT1Line, &InformationPane::OnCursorTMoved);
     route(ID_CursorT2Line, &InformationPane::OnCursorTMoved);
-    // The colour plot's view changed: redrawn with it. The other plots' own
-    // change events need nothing here.
-    dispatcher.Route(ID_ColorPlotView,
-                     [this](wxCommandEvent&) { RefreshPlot(SweepViewHost::kColourCanvas); });
+    // The other plots' own change events need nothing here.
+    route(ID_ColorPlotView, &InformationPane::OnColourPlotViewChanged);
     for (int id : {int(ID_IntensityPlot), int(ID_UnusedValueChange), int(ID_VoltammogramGLPlot)})
         dispatcher.Route(id, [](wxCommandEvent&) {});
 }
@@ -233,6 +235,17 @@ void InformationPane::PlaceBackground(double startSeconds, double endSeconds)
     PlaceLabel(m_Views.m_BackgroundLabel, std::max(startSeconds, endSeconds), 0.0, 5000.0);
     Place(m_Views.m_BackgroundStartLine, startSeconds);
     Place(m_Views.m_BackgroundEndLine, endSeconds);
+}
+
+void InformationPane::OnColourPlotViewChanged()
+{
+    // The view's transform and scale follow its box, then the plot is redrawn with them.
+    if (kgl_wxTimePlot* plot = m_Views.GetIntensityPlot()) {
+        kglViewport& viewport = plot->canvas->viewport;
+        viewport.sceneTransform.Update();
+        viewport.UpdateScale();
+    }
+    RefreshPlot(SweepViewHost::kColourCanvas);
 }
 
 void InformationPane::RefreshPlot(unsigned target)

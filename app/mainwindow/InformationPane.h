@@ -97,6 +97,8 @@ public:
     void OnVoltageCursorMoved();
     void OnBackgroundLinesMoved();
     void OnInjectLinesMoved();
+    // The colour plot's view changed (137).
+    void OnColourPlotViewChanged();
     struct DraggedPair
     {
         const kglMovableConstantLine& firstLine;

@@ -11,6 +11,7 @@
 #include "app/mainwindow/SweepViews.h"
 #include "plotting/gl/kgl_wxGradientColorPanel.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
+#include "tests/app/mainwindow/TypedInput.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/WxTestSupport.h"
 #include "widgets/WidgetEvents.h"
@@ -64,14 +65,6 @@ bool Near(const wxImage& image, wxPoint p, const kglColor& c, int tolerance)
     return std::abs(image.GetRed(p.x, p.y) - channel(c.red)) <= tolerance
         && std::abs(image.GetGreen(p.x, p.y) - channel(c.green)) <= tolerance
         && std::abs(image.GetBlue(p.x, p.y) - channel(c.blue)) <= tolerance;
-}
-
-void Type(wxFloatSpinCtrl* spin, const wxString& text)
-{
-    spin->GetTextCtrl()->ChangeValue(text);
-    wxCommandEvent event(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, spin->GetId());
-    event.SetEventObject(spin);
-    spin->GetEventHandler()->ProcessEvent(event);
 }
 
 class SidePanesWindow : public ::testing::Test
@@ -164,8 +157,8 @@ TEST_F(SidePanesWindow, ColourLimitsReachTheColourPlot)
         return wxPoint(image.GetWidth() / 2, image.GetHeight() / 2);
     };
     const auto showLimits = [&](const char* lower, const char* upper) {
-        Type(gradientPanel->upperSpin, upper);
-        Type(gradientPanel->lowerSpin, lower);
+        fscv::test::TypeInto(gradientPanel->upperSpin, upper);
+        fscv::test::TypeInto(gradientPanel->lowerSpin, lower);
         // The panel posts its change; the plot is redrawn with the new strips.
         const kglColor expected = m_Views->GetColorGradient().GetColor(float(kCurrent));
         EXPECT_TRUE(PumpUntil([&] {

@@ -11,18 +11,21 @@
 #include "app/mainwindow/ExperimentInfoPane.h"
 #include "app/mainwindow/ExperimentParameters.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
-#include "tests/app/mainwindow/MainWindowFixture.h"
 #include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/PaneLayout.h"
 #include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
+#include "plotting/gl/kgl_wxTimePlot.h"
 #include "storage/database/ExperimentDatabase.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/app/mainwindow/TypedInput.h"
 #include "voltammetry/SweepStimSweepControlPanel.h"
 #include "voltammetry/k6230.h"
 #include "voltammetry/k6230_ControlPanel.h"
 #include "voltammetry/k6230_StimControlPanel.h"
 #include "voltammetry/k6230_SweepControlPanel.h"
+#include "widgets/WidgetEvents.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +37,8 @@
 namespace {
 
 using fscv::test::PumpUntil;
+using fscv::test::SpinTo;
+using fscv::test::TypeInto;
 
 using ExperimentPanesInFrame = fscv::test::MainWindowTest;
 
@@ -55,10 +60,7 @@ TEST_F(ExperimentPanesInFrame, PanesHoldTheirContentAndCommandsAreRouted)
 
     // A cursor typed into the pane reaches the plot through the frame's dispatcher.
     wxFloatSpinCtrl* x2 = m_Frame->GetInformation().GetVoltammogramX2Spin();
-    x2->GetTextCtrl()->ChangeValue("1.1");
-    wxCommandEvent event(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, x2->GetId());
-    event.SetEventObject(x2);
-    x2->GetEventHandler()->ProcessEvent(event);
+    TypeInto(x2, "1.1");
     // X1 starts at 0.4.
     EXPECT_EQ(m_Frame->GetInformation().GetVoltammogramDXText()->GetLabel(), "0.700");
     EXPECT_FLOAT_EQ(m_Frame->GetViews().m_CursorX2Line.position.x, 1.1f);
@@ -206,27 +208,6 @@ TEST_F(ExperimentPanesInFrame, AReviewedExperimentsSettingsReachTheInstrumentAnd
     EXPECT_EQ(copied.pumpRate, 4.0);
 }
 
-namespace {
-
-void TypeSpin(wxSpinCtrl* spin, int value)
-{
-    spin->SetValue(value);
-    wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
-    event.SetEventObject(spin);
-    event.SetPosition(value);
-    spin->GetEventHandler()->ProcessEvent(event);
-}
-
-void TypeFloat(wxFloatSpinCtrl* spin, double value)
-{
-    spin->GetTextCtrl()->ChangeValue(wxString::Format("%g", value));
-    wxCommandEvent event(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, spin->GetId());
-    event.SetEventObject(spin);
-    spin->GetEventHandler()->ProcessEvent(event);
-}
-
-} // namespace
-
 TEST_F(ExperimentPanesInFrame, ASessionBringsBackTheCursorsAndTheBackgroundSelection)
 {
     SweepViews& views = m_Frame->GetViews();
@@ -236,25 +217,25 @@ TEST_F(ExperimentPanesInFrame, ASessionBringsBackTheCursorsAndTheBackgroundSelec
     InformationPane& pane = m_Frame->GetInformation();
 
     // What the user set, then saved.
-    TypeSpin(pane.GetBackgroundStartSpin(), 3);
-    TypeSpin(pane.GetBackgroundEndSpin(), 7);
-    TypeFloat(pane.GetVoltageLineSpin(), 0.35);
+    SpinTo(pane.GetBackgroundStartSpin(), 3);
+    SpinTo(pane.GetBackgroundEndSpin(), 7);
+    TypeInto(pane.GetVoltageLineSpin(), 0.35);
     const std::pair<wxFloatSpinCtrl*, double> typed[] = {
         {pane.GetVoltammogramX1Spin(), 0.1},  {pane.GetVoltammogramX2Spin(), 0.75},
         {pane.GetVoltammogramY1Spin(), -2.0}, {pane.GetVoltammogramY2Spin(), 3.5},
         {pane.GetTimeI1Spin(), 1.0},          {pane.GetTimeI2Spin(), 4.25},
         {pane.GetTimeT1Spin(), 0.5},          {pane.GetTimeT2Spin(), 3.0}};
     for (const auto& [spin, value] : typed)
-        TypeFloat(spin, value);
+        TypeInto(spin, value);
     const std::string session = m_Home.File("cursors.fscv_session");
     ASSERT_TRUE(m_Frame->GetReview().SaveSession(session));
 
     // Everything moved elsewhere, then the session loaded.
-    TypeSpin(pane.GetBackgroundStartSpin(), 20);
-    TypeSpin(pane.GetBackgroundEndSpin(), 30);
-    TypeFloat(pane.GetVoltageLineSpin(), 0.9);
+    SpinTo(pane.GetBackgroundStartSpin(), 20);
+    SpinTo(pane.GetBackgroundEndSpin(), 30);
+    TypeInto(pane.GetVoltageLineSpin(), 0.9);
     for (const auto& [spin, value] : typed)
-        TypeFloat(spin, value + 10.0);
+        TypeInto(spin, value + 10.0);
     ASSERT_TRUE(m_Frame->GetReview().LoadSession(session));
 
     EXPECT_EQ(pane.GetBackgroundStart(), 3);
@@ -279,4 +260,28 @@ TEST_F(ExperimentPanesInFrame, ASessionBringsBackTheCursorsAndTheBackgroundSelec
     EXPECT_EQ(pane.GetBackgroundStartSpin()->GetValue(), 3);
     EXPECT_EQ(pane.GetBackgroundEndSpin()->GetValue(), 7);
     EXPECT_EQ(pane.GetTimeDTText()->GetLabel(), "2.500");
+}
+
+// The colour plot's view change (137) through the frame: the view's scale follows a box
+// that was set without it, and the plot is redrawn.
+TEST_F(ExperimentPanesInFrame, TheColourPlotsViewChangeRescalesTheView)
+{
+    ASSERT_TRUE(m_Frame->GetDispatcher().IsRouted(ID_ColorPlotView));
+    kgl_wxGLCanvas* canvas = m_Frame->GetViews().GetIntensityPlot()->canvas;
+    kglViewport& viewport = canvas->viewport;
+    ASSERT_TRUE(PumpUntil([&] { return viewport.pixelWidth > 1 && viewport.pixelHeight > 1; }));
+    viewport.viewBox.min.x = 0.0f;
+    viewport.viewBox.max.x = 40.0f;
+    viewport.viewBox.min.y = -0.5f;
+    viewport.viewBox.max.y = 1.5f;
+    const double perPixelX = 40.0 / viewport.pixelWidth;
+    const double perPixelY = 2.0 / viewport.pixelHeight;
+    ASSERT_NE(viewport.unitsPerPixelX, perPixelX);
+
+    wxCommandEvent event(wxEVT_COMMAND_VALUE_UPDATED, ID_ColorPlotView);
+    event.SetEventObject(canvas);
+    m_Frame->GetEventHandler()->ProcessEvent(event);
+    EXPECT_DOUBLE_EQ(viewport.unitsPerPixelX, perPixelX);
+    EXPECT_DOUBLE_EQ(viewport.unitsPerPixelY, perPixelY);
+    EXPECT_EQ(m_Frame->GetViews().GetPendingRepaints() & SweepViewHost::kColourCanvas, 0u);
 }

@@ -9,7 +9,9 @@
 #include "app/mainwindow/SweepViews.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
 #include "plotting/gl/kgl_wxXYPlot.h"
+#include "tests/app/mainwindow/TypedInput.h"
 #include "tests/support/MessageBoxCatcher.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 #include "widgets/WidgetEvents.h"
 #include "widgets/wxFloatSpinCtrl.h"
@@ -33,6 +35,8 @@ namespace {
 
 using fscv::test::PumpEvents;
 using fscv::test::PumpUntil;
+using fscv::test::SpinTo;
+using fscv::test::TypeInto;
 
 constexpr int kSlots = 20;
 constexpr int kSamples = 100;
@@ -117,24 +121,6 @@ protected:
         }
     }
 
-    // As the user types: the text changes, then the control reports.
-    void TypeFloat(wxFloatSpinCtrl* spin, const wxString& text)
-    {
-        spin->GetTextCtrl()->ChangeValue(text);
-        wxCommandEvent event(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, spin->GetId());
-        event.SetEventObject(spin);
-        spin->GetEventHandler()->ProcessEvent(event);
-    }
-
-    void SetSpin(wxSpinCtrl* spin, int value)
-    {
-        spin->SetValue(value);
-        wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
-        event.SetEventObject(spin);
-        event.SetPosition(spin->GetValue());
-        spin->GetEventHandler()->ProcessEvent(event);
-    }
-
     wxFrame* m_Frame = nullptr;
     std::unique_ptr<SweepViews> m_Views;
     std::unique_ptr<InformationPane> m_Pane;
@@ -208,38 +194,38 @@ TEST_F(InformationPaneWindow, StartsWhereTheViewsPutTheirMarkers)
 TEST_F(InformationPaneWindow, TypedCursorsMoveTheLinesAndSetTheReadOuts)
 {
     // X2 starts at 0.8, I2 at 10.
-    TypeFloat(m_Pane->GetVoltammogramX1Spin(), "1.3");
+    TypeInto(m_Pane->GetVoltammogramX1Spin(), "1.3");
     EXPECT_EQ(m_Pane->GetVoltammogramDXText()->GetLabel(), "0.500");
     EXPECT_FLOAT_EQ(m_Views->m_CursorX1Line.position.x, 1.3f);
     EXPECT_FLOAT_EQ(m_Views->m_CursorX2Line.position.x, 0.8f);
     EXPECT_DOUBLE_EQ(m_Views->m_CursorXBand.from, 1.3);
     EXPECT_NEAR(m_Views->m_CursorXBand.to, 0.8, 1e-6);
 
-    TypeFloat(m_Pane->GetVoltammogramY2Spin(), "-12.5");
+    TypeInto(m_Pane->GetVoltammogramY2Spin(), "-12.5");
     EXPECT_EQ(m_Pane->GetVoltammogramDYText()->GetLabel(), "12.500");
     EXPECT_FLOAT_EQ(m_Views->m_CursorY2Line.position.y, -12.5f);
 
-    TypeFloat(m_Pane->GetTimeI1Spin(), "7.25");
+    TypeInto(m_Pane->GetTimeI1Spin(), "7.25");
     EXPECT_EQ(m_Pane->GetTimeDIText()->GetLabel(), "2.750");
-    TypeFloat(m_Pane->GetTimeT2Spin(), "0.4");
+    TypeInto(m_Pane->GetTimeT2Spin(), "0.4");
     EXPECT_EQ(m_Pane->GetTimeDTText()->GetLabel(), "0.600");
     EXPECT_FLOAT_EQ(m_Views->m_CursorT2Line.position.x, 0.4f);
 }
 
 TEST_F(InformationPaneWindow, ValuesOutsideARangeAreClampedNeverStored)
 {
-    TypeFloat(m_Pane->GetVoltageLineSpin(), "7");
+    TypeInto(m_Pane->GetVoltageLineSpin(), "7");
     EXPECT_DOUBLE_EQ(m_Pane->GetVoltageLinePos(), 5.0);
     EXPECT_FLOAT_EQ(m_Views->m_VoltageLine.position.y, 5.0f);
-    TypeFloat(m_Pane->GetTimeT1Spin(), "-3");
+    TypeInto(m_Pane->GetTimeT1Spin(), "-3");
     EXPECT_FLOAT_EQ(m_Views->m_CursorT1Line.position.x, 0.0f);
-    TypeFloat(m_Pane->GetTimeT1Spin(), "900");
+    TypeInto(m_Pane->GetTimeT1Spin(), "900");
     EXPECT_FLOAT_EQ(m_Views->m_CursorT1Line.position.x, 250.0f);
 
     // Sweep indices address slots 0 .. n - 1 of the ring.
     FillFlatRing();
     EXPECT_EQ(m_Pane->GetTimeLineSpin()->GetMax(), kSlots - 1);
-    SetSpin(m_Pane->GetTimeLineSpin(), 40);
+    SpinTo(m_Pane->GetTimeLineSpin(), 40);
     EXPECT_EQ(m_Views->GetCurrentIndex(), kSlots - 1);
     EXPECT_NEAR(m_Views->m_TimeLine.position.x, (kSlots - 1) * kPeriod, 1e-6);
 }
@@ -247,7 +233,7 @@ TEST_F(InformationPaneWindow, ValuesOutsideARangeAreClampedNeverStored)
 TEST_F(InformationPaneWindow, DraggedLinesSetTheSpinsAndTheReadOuts)
 {
     FillFlatRing();
-    TypeFloat(m_Pane->GetVoltammogramX1Spin(), "0");
+    TypeInto(m_Pane->GetVoltammogramX1Spin(), "0");
     m_Views->m_CursorX2Line.SetValue(1.25, 0.0);
     ASSERT_TRUE(PumpUntil([this] { return m_Pane->GetVoltammogramX2Spin()->GetValue() == 1.25; }));
     EXPECT_EQ(m_Pane->GetVoltammogramDXText()->GetLabel(), "1.250");
@@ -282,8 +268,8 @@ TEST_F(InformationPaneWindow, BackgroundSpinsMoveTheBandOnTheColourPlot)
     m_Views->m_TimeLine.Hide();
     m_Views->m_VoltageLine.Hide();
 
-    SetSpin(m_Pane->GetBackgroundStartSpin(), 4);
-    SetSpin(m_Pane->GetBackgroundEndSpin(), 8);
+    SpinTo(m_Pane->GetBackgroundStartSpin(), 4);
+    SpinTo(m_Pane->GetBackgroundEndSpin(), 8);
     EXPECT_NEAR(m_Views->m_BackgroundBand.from, 0.4, 1e-6);
     EXPECT_NEAR(m_Views->m_BackgroundBand.to, 0.8, 1e-6);
     const wxImage before = colour->canvas->GetScreenshot();
@@ -291,8 +277,8 @@ TEST_F(InformationPaneWindow, BackgroundSpinsMoveTheBandOnTheColourPlot)
     const wxPoint inSecond = CanvasPixel(colour->canvas, before, 1.4, 1.0);
     EXPECT_GT(ColourDistance(before, inFirst, inSecond), 30);
 
-    SetSpin(m_Pane->GetBackgroundStartSpin(), 12);
-    SetSpin(m_Pane->GetBackgroundEndSpin(), 16);
+    SpinTo(m_Pane->GetBackgroundStartSpin(), 12);
+    SpinTo(m_Pane->GetBackgroundEndSpin(), 16);
     EXPECT_EQ(m_Pane->GetBackgroundStart(), 12);
     const wxImage after = colour->canvas->GetScreenshot();
     EXPECT_TRUE(colour->GetScreenshot().SaveFile(OutputFolder() + "/background_band.png",
@@ -330,8 +316,8 @@ TEST_F(InformationPaneWindow, SetBackgroundTakesTheSweepsTheMarkersStandAt)
         double mean;
     } cases[] = {{5, 10, -70.0}, {7, 17, -115.0}, {12, 3, -70.0}};
     for (const auto& c : cases) {
-        SetSpin(m_Pane->GetBackgroundStartSpin(), c.start);
-        SetSpin(m_Pane->GetBackgroundEndSpin(), c.end);
+        SpinTo(m_Pane->GetBackgroundStartSpin(), c.start);
+        SpinTo(m_Pane->GetBackgroundEndSpin(), c.end);
         wxCommandEvent command(wxEVT_MENU, ID_SetBackground);
         ASSERT_TRUE(m_Dispatcher.Dispatch(command));
         const ComplexArray background = processor.GetBackground();
@@ -404,6 +390,48 @@ TEST(InformationPaneSize, AtThePaneLayoutsBestSizeEveryRowScrollsIntoView)
     dc.SelectObject(wxNullBitmap);
     EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(OutputFolder() + "/information_scrolled.png",
                                                  wxBITMAP_TYPE_PNG));
+    frame->Destroy();
+    PumpEvents();
+}
+
+TEST(InformationPaneSize, EachLabelStandsCentredBesideItsControl)
+{
+    fscv::test::MessageBoxCatcher boxes;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "information rows");
+    SweepViews views;
+    InformationPane pane(views);
+    wxWindow* panel = pane.CreatePane(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->SetClientSize(panel->GetSizer()->GetMinSize() + wxSize(20, 20));
+    ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    fscv::test::SaveWindowPng(panel, "information_rows");
+
+    // The rows are label, control pairs: a label's middle is its control's middle,
+    // for the spins as for the read-outs.
+    const wxSizerItemList& items = panel->GetSizer()->GetChildren();
+    ASSERT_EQ(items.size() % 2, 0u);
+    int rows = 0;
+    for (auto item = items.begin(); item != items.end(); ++item) {
+        wxWindow* label = (*item)->GetWindow();
+        wxWindow* control = (*++item)->GetWindow();
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(control, nullptr);
+        const wxRect labelRect = label->GetRect();
+        const wxRect controlRect = control->GetRect();
+        EXPECT_NEAR(labelRect.y + labelRect.height / 2.0, controlRect.y + controlRect.height / 2.0,
+                    1.0)
+            << label->GetLabel();
+        // A read-out never touches its label.
+        EXPECT_LT(labelRect.GetRight(), controlRect.x) << label->GetLabel();
+        // Nothing of the label runs into the next row or the one above.
+        EXPECT_GE(labelRect.y, controlRect.y) << label->GetLabel();
+        EXPECT_LE(labelRect.GetBottom(), controlRect.GetBottom()) << label->GetLabel();
+        ++rows;
+    }
+    EXPECT_EQ(rows, 16);
     frame->Destroy();
     PumpEvents();
 }

@@ -5,10 +5,10 @@
 #include "app/ApplicationStartup.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
-#include "tests/app/mainwindow/MainWindowFixture.h"
 #include "app/mainwindow/PaneLayout.h"
 #include "app/mainwindow/SweepViews.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
 #include "widgets/kwxAuiPopoutNotebook.h"
 
 #include <gtest/gtest.h>

@@ -250,9 +250,15 @@ wxRect kgl_wxAxis::TitleRect() const
                 bottom = std::max(bottom, spin->GetRect().GetBottom() + 1);
         return wxRect(wxPoint(std::max(0, (client.x - size.x) / 2), bottom), size);
     }
-    // Drawn rotated, reading upwards, from (0, (h + text height) / 2).
-    const int bottom = (client.y + size.y) / 2;
-    return wxRect(0, bottom - size.x, size.y, size.x);
+    // Drawn rotated, reading upwards, centred on the room between the range
+    // controls (centring on the strip by its height ran it under the upper one).
+    int top = 0, bottom = client.y;
+    if (upperSpin->IsShown())
+        top = upperSpin->GetRect().GetBottom() + 1;
+    if (lowerSpin->IsShown())
+        bottom = std::max(top, lowerSpin->GetRect().GetTop());
+    const int end = top + (bottom - top + size.x) / 2;
+    return wxRect(0, end - size.x, size.y, size.x);
 }
 
 int kgl_wxAxis::StripLength() const
@@ -390,7 +396,7 @@ void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLen
     dc.DrawText(lowerText, 15, lowerTop);
     dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue()), 15, 0);
     if (showTitle) {
-        const wxString text = TitleText();
-        dc.DrawRotatedText(text, 0, (h + dc.GetTextExtent(text).GetHeight()) / 2, 90.0);
+        const wxRect rect = TitleRect();
+        dc.DrawRotatedText(TitleText(), rect.x, rect.GetBottom() + 1, 90.0);
     }
 }

@@ -671,6 +671,10 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
         frame->SetSizer(sizer);
         plot->SetPlotAxisTitle("Bias");
         plot->SetPlotAxisUnits("(V)");
+        // Longer than half the value strip: centred by its height it ran under
+        // the upper range control.
+        plot->SetPlotValueAxisTitle("Peak current");
+        plot->SetPlotValueAxisUnits("(nA)");
         ASSERT_TRUE(fscv::test::ShowAndWait(frame));
         frame->Layout();
         ASSERT_TRUE(PumpUntil([&] { return plot->canvas->sizeWidth > 20; }));
@@ -707,6 +711,14 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
             << strip.width << "x" << strip.height;
         // The title's glyphs are drawn where the controls leave it room.
         EXPECT_GT(InkInArea(axis, title), 20);
+        // The value axis's title, read upwards, lies between its range controls.
+        kgl_wxAxis* valueAxis = plot->valueAxis;
+        const wxRect valueTitle = valueAxis->TitleRect();
+        for (wxFloatSpinCtrl* spin : {valueAxis->GetLowerSpin(), valueAxis->GetUpperSpin()})
+            EXPECT_FALSE(valueTitle.Intersects(spin->GetRect()))
+                << valueTitle.y << "+" << valueTitle.height << " control " << spin->GetRect().y
+                << "+" << spin->GetRect().height;
+        EXPECT_GT(InkInArea(valueAxis, valueTitle), 20);
         SavePlotPng(plot->GetScreenshot(), wxString::Format("xyplot-%d", c.width).c_str());
         frame->Destroy();
         PumpEvents();

@@ -163,12 +163,28 @@ double wxFloatSpinCtrl::GetValue()
 void wxFloatSpinCtrl::UpdateText()
 {
     m_shown = m_value;
-    m_text->SetValue(FormatNumber(m_format, m_value));
+    const wxString text = FormatNumber(m_format, m_value);
+    m_text->SetValue(text);
+    if (!m_fitToText)
+        return;
+    if (m_text->GetTextExtent(text).x > m_text->GetTextExtent(m_widestShown).x)
+        m_widestShown = text;
+    RefitInParent();
+}
+
+void wxFloatSpinCtrl::SetFitToText(bool fit)
+{
+    if (fit == m_fitToText)
+        return;
+    m_fitToText = fit;
+    m_widestShown = FormatNumber(m_format, m_value);
+    RefitInParent();
 }
 
 void wxFloatSpinCtrl::SetFormat(const wxString& format)
 {
     m_format = format;
+    m_widestShown = FormatNumber(m_format, m_value);
     RefitInParent();
     UpdateText();
 }
@@ -238,14 +254,28 @@ wxString wxFloatSpinCtrl::WidestText() const
     return widest;
 }
 
+int wxFloatSpinCtrl::NaturalFieldWidth() const
+{
+    const wxString widest = m_fitToText ? m_widestShown : WidestText();
+    // One spare digit: the caret and a typed digit stay inside the field.
+    const int textPixels = m_text->GetTextExtent(widest + wxT("0")).x;
+    int fieldWidth = m_text->GetSizeFromTextSize(textPixels).x;
+    if (m_requestedWidth > 0)
+        fieldWidth = std::max(fieldWidth, m_requestedWidth - m_spin->GetBestSize().x);
+    return fieldWidth;
+}
+
+int wxFloatSpinCtrl::NaturalWidth(bool stacked) const
+{
+    const int fieldWidth = NaturalFieldWidth();
+    const int spinWidth = m_spin->GetBestSize().x;
+    return stacked ? std::max(fieldWidth, spinWidth) : fieldWidth + spinWidth;
+}
+
 bool wxFloatSpinCtrl::FitTextToRange()
 {
-    // One spare digit: the caret and a typed digit stay inside the field.
-    const int textPixels = m_text->GetTextExtent(WidestText() + wxT("0")).x;
-    int fieldWidth = m_text->GetSizeFromTextSize(textPixels).x;
+    int fieldWidth = NaturalFieldWidth();
     const int spinWidth = m_spin->GetBestSize().x;
-    if (m_requestedWidth > 0)
-        fieldWidth = std::max(fieldWidth, m_requestedWidth - spinWidth);
     const int besideArrows = m_stacked ? 0 : spinWidth;
     if (m_widthLimit > 0) {
         // Never narrower than a field for two digits.

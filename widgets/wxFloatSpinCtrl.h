@@ -63,6 +63,13 @@ public:
     // to show both side by side.
     void SetStacked(bool stacked);
     bool IsStacked() const { return m_stacked; }
+    // The field fits the widest text it has shown since its format was last
+    // set, instead of the widest value of its range: for fields whose range is
+    // open but whose values are short, where room is scarce. It grows as wider
+    // values come and does not shrink back with every shorter one.
+    void SetFitToText(bool fit);
+    // The control's width without a width limit, side by side or stacked.
+    int NaturalWidth(bool stacked) const;
 
     double GetMin() const { return m_min; }
     double GetMax() const { return m_max; }
@@ -91,6 +98,8 @@ private:
     void Commit(double v);
     void SendUpdate();
     void RecentreSpinButton();
+    // The field's width for the widest text it must show, before any limit.
+    int NaturalFieldWidth() const;
     // True when the field's width changed.
     bool FitTextToRange();
     void RefitInParent();
@@ -111,6 +120,8 @@ private:
     double m_widestValue = 0.0;
     int m_widthLimit = -1;
     bool m_stacked = false;
+    bool m_fitToText = false;
+    wxString m_widestShown; // in fit-to-text mode, since the last format change
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -16,6 +16,13 @@ namespace {
 
 // Pixels between the two range controls of a narrow horizontal strip.
 constexpr int kRangeControlGap = 4;
+// Pixels kept free on each side of a title between the range controls.
+constexpr int kTitleMargin = 4;
+// Where the title of a horizontal strip sits when it fits between the controls.
+constexpr int kTitleTop = 15;
+// A horizontal strip asks for no width: its range controls adapt to the
+// canvas's width instead of widening the plot beyond its pane.
+constexpr int kNarrowestStrip = 1;
 
 } // namespace
 
@@ -62,6 +69,8 @@ void kgl_wxAxis::CreateControls()
                                 wxSUNKEN_BORDER, "FloatSpinButton", -DBL_MAX, DBL_MAX, 1.0);
         spin->SetValue(value);
         spin->GetTextCtrl()->SetBackgroundColour(GetBackgroundColour());
+        // Open ranges: sized for their values, the strips leave the canvas room.
+        spin->SetFitToText(true);
         return spin;
     };
     upperSpin = makeSpin(kUpperSpinId, 1.0);
@@ -86,7 +95,9 @@ void kgl_wxAxis::SetHorizontal()
     sizer->AddStretchSpacer(1);
     sizer->Add(upperSpin, 0);
     SetSizer(sizer, true);
+    SetMinSize(wxSize(kNarrowestStrip, -1));
     Layout();
+    ArrangeRangeControls();
 }
 
 void kgl_wxAxis::SetRange(double lowerEnd, double upperEnd)
@@ -101,6 +112,8 @@ void kgl_wxAxis::SetRange(double lowerEnd, double upperEnd)
 
 void kgl_wxAxis::UpdateLabelFormat()
 {
+    // The shown ends may have changed width.
+    ArrangeRangeControls();
     if (!autoFormat)
         return;
     const wxString format = TickLabelFormat(upper, lower);
@@ -116,6 +129,7 @@ void kgl_wxAxis::SetLabelFormat(const wxString& format)
         spin->SetFormat(format);
         spin->UpdateText();
     }
+    ArrangeRangeControls();
     Refresh(true);
 }
 
@@ -143,16 +157,108 @@ void kgl_wxAxis::SendAxisUpdated()
 
 void kgl_wxAxis::OnSize(wxSizeEvent& event)
 {
-    // Side by side, each range control gets at most half the strip, so the
-    // upper one keeps its arrows on a narrow plot.
-    if (orientation == wxHORIZONTAL) {
-        const int half = (GetClientSize().GetWidth() - kRangeControlGap) / 2;
-        lowerSpin->LimitWidth(half);
-        upperSpin->LimitWidth(half);
-    }
+    // Not from inside the size event: GTK drops a layout of the plot made
+    // while it is still placing the plot's children.
+    CallAfter(&kgl_wxAxis::ArrangeRangeControls);
     Refresh(true);
     // The sizer still places the spin controls.
     event.Skip();
+}
+
+void kgl_wxAxis::ArrangeRangeControls()
+{
+    if (m_arranging)
+        return;
+    if (orientation != wxHORIZONTAL) {
+        // A vertical strip is as wide as its widest range control.
+        const int width = std::max(lowerSpin->GetMinSize().x, upperSpin->GetMinSize().x);
+        if (width != m_arrangedWidth) {
+            m_arrangedWidth = width;
+            InvalidateBestSize();
+            if (GetParent() != nullptr && GetParent()->GetSizer() != nullptr)
+                GetParent()->Layout();
+        }
+        return;
+    }
+    m_arranging = true;
+    const int width = GetClientSize().GetWidth();
+    // Field above arrows when the two controls do not fit side by side; each
+    // gets at most half the strip, so the upper one keeps its arrows.
+    const bool stacked =
+        lowerSpin->NaturalWidth(false) + kRangeControlGap + upperSpin->NaturalWidth(false) > width;
+    const int half = (width - kRangeControlGap) / 2;
+    for (wxFloatSpinCtrl* spin : {lowerSpin, upperSpin}) {
+        spin->SetStacked(stacked);
+        spin->LimitWidth(half);
+    }
+    Layout();
+    // A title that does not fit between the controls goes below them.
+    const int controlsHeight =
+        std::max(lowerSpin->GetBestSize().GetHeight(), upperSpin->GetBestSize().GetHeight());
+    int height = controlsHeight;
+    if (showTitle && TitleBelowControls())
+        height += TitleSize().GetHeight() + 1;
+    if (GetMinSize().GetHeight() != height) {
+        SetMinSize(wxSize(kNarrowestStrip, height));
+        InvalidateBestSize();
+        if (GetParent() != nullptr)
+            GetParent()->Layout();
+    }
+    m_arranging = false;
+}
+
+wxSize kgl_wxAxis::TitleSize() const
+{
+    int w = 0, h = 0;
+    GetTextExtent(TitleText(), &w, &h, nullptr, nullptr, &axisFont);
+    return wxSize(w, h);
+}
+
+bool kgl_wxAxis::TitleBelowControls() const
+{
+    const wxRect gap = GapBetweenControls();
+    return TitleSize().GetWidth() + 2 * kTitleMargin > gap.GetWidth()
+        || kTitleTop + TitleSize().GetHeight() > gap.GetHeight();
+}
+
+wxRect kgl_wxAxis::GapBetweenControls() const
+{
+    const wxSize client = GetClientSize();
+    const int from = lowerSpin->IsShown() ? lowerSpin->GetRect().GetRight() + 1 : 0;
+    const int to = upperSpin->IsShown() ? upperSpin->GetRect().GetLeft() : client.GetWidth();
+    int height = client.GetHeight();
+    for (wxFloatSpinCtrl* spin : {lowerSpin, upperSpin})
+        if (spin->IsShown())
+            height = std::min(height, spin->GetRect().GetBottom() + 1);
+    return wxRect(from, 0, std::max(0, to - from), height);
+}
+
+wxRect kgl_wxAxis::TitleRect() const
+{
+    if (!showTitle)
+        return wxRect();
+    const wxSize size = TitleSize();
+    const wxSize client = GetClientSize();
+    if (orientation == wxHORIZONTAL) {
+        if (!TitleBelowControls()) {
+            const wxRect gap = GapBetweenControls();
+            return wxRect(wxPoint(gap.x + (gap.width - size.x) / 2, kTitleTop), size);
+        }
+        int bottom = 0;
+        for (wxFloatSpinCtrl* spin : {lowerSpin, upperSpin})
+            if (spin->IsShown())
+                bottom = std::max(bottom, spin->GetRect().GetBottom() + 1);
+        return wxRect(wxPoint(std::max(0, (client.x - size.x) / 2), bottom), size);
+    }
+    // Drawn rotated, reading upwards, centred on the room between the range
+    // controls (centring on the strip by its height ran it under the upper one).
+    int top = 0, bottom = client.y;
+    if (upperSpin->IsShown())
+        top = upperSpin->GetRect().GetBottom() + 1;
+    if (lowerSpin->IsShown())
+        bottom = std::max(top, lowerSpin->GetRect().GetTop());
+    const int end = top + (bottom - top + size.x) / 2;
+    return wxRect(0, end - size.x, size.y, size.x);
 }
 
 int kgl_wxAxis::StripLength() const
@@ -262,10 +368,8 @@ void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w, int tickStart, int tickLength)
     dc.DrawLine(0, 0, 0, endMarkLength);
     dc.DrawText(lowerText, 3, 0);
     dc.DrawText(upperText, upperStart, 0);
-    if (showTitle) {
-        const wxString text = TitleText();
-        dc.DrawText(text, (w - dc.GetTextExtent(text).GetWidth()) / 2, 15);
-    }
+    if (showTitle)
+        dc.DrawText(TitleText(), TitleRect().GetPosition());
 }
 
 void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLength)
@@ -292,7 +396,7 @@ void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLen
     dc.DrawText(lowerText, 15, lowerTop);
     dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue()), 15, 0);
     if (showTitle) {
-        const wxString text = TitleText();
-        dc.DrawRotatedText(text, 0, (h + dc.GetTextExtent(text).GetHeight()) / 2, 90.0);
+        const wxRect rect = TitleRect();
+        dc.DrawRotatedText(TitleText(), rect.x, rect.GetBottom() + 1, 90.0);
     }
 }

@@ -56,6 +56,13 @@ public:
     std::vector<wxString> TickLabels() const;
     // The title text as drawn ("" when the title is hidden).
     wxString TitleText() const;
+    // Where the title is drawn; empty when it is hidden. A horizontal strip
+    // puts it between its range controls when it fits there, else below them.
+    wxRect TitleRect() const;
+    // A horizontal strip's range controls side by side, or stacked (field
+    // above arrows) when the strip is too narrow for that; the strip's height
+    // makes room for a title below them.
+    void ArrangeRangeControls();
 
     wxFloatSpinCtrl* GetUpperSpin() const { return upperSpin; }
     wxFloatSpinCtrl* GetLowerSpin() const { return lowerSpin; }
@@ -77,10 +84,16 @@ public:
     wxWindow* tickReference = nullptr; // the canvas beside the strip, not owned
 
 private:
+    bool m_arranging = false;
+    int m_arrangedWidth = -1;
+
     void OnSpinUpdated(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
     int StripLength() const;
+    wxSize TitleSize() const;
+    bool TitleBelowControls() const;
+    wxRect GapBetweenControls() const;
     void DrawHorizontal(wxDC& dc, int w, int tickStart, int tickLength);
     void DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLength);
 

@@ -383,6 +383,41 @@ TEST_F(FloatSpinTest, ARangeChangeWidensTheField)
                   .x);
 }
 
+// An open field fitted to its text: narrower than one sized for its range, it
+// widens for a longer value, keeps that width for shorter ones and fits again
+// after a format change.
+TEST_F(FloatSpinTest, FieldFittedToItsTextGrowsAndFitsAgainWithANewFormat)
+{
+    Build(-DBL_MAX, DBL_MAX, 1, "%0.3f");
+    ASSERT_TRUE(ShowAndWait(frame));
+    wxTextCtrl* text = control->GetTextCtrl();
+    auto fieldWidth = [&] {
+        frame->Layout();
+        PumpEvents();
+        return text->GetMinSize().x;
+    };
+    auto holds = [&](const wxString& shown) {
+        return text->GetSize().x >= text->GetSizeFromTextSize(fscv::test::TextWidth(text, shown)).x;
+    };
+    control->SetValue(-0.4);
+    const int rangeWidth = fieldWidth();
+    control->SetFitToText(true);
+    const int fitted = fieldWidth();
+    EXPECT_LT(fitted, rangeWidth);
+    EXPECT_TRUE(holds("-0.400"));
+    control->SetValue(-1500.25);
+    const int grown = fieldWidth();
+    EXPECT_GT(grown, fitted);
+    EXPECT_TRUE(holds("-1500.250"));
+    control->SetValue(1.0);
+    EXPECT_EQ(fieldWidth(), grown);
+    control->SetFormat("%0.1f");
+    EXPECT_LT(fieldWidth(), fitted);
+    EXPECT_TRUE(holds("1.0"));
+    EXPECT_EQ(control->NaturalWidth(false),
+              text->GetMinSize().x + control->GetSpinButton()->GetBestSize().x);
+}
+
 TEST_F(FloatSpinTest, ButtonsAreJoinedToTheFieldAndTakeNoTabStop)
 {
     frame = new wxFrame(nullptr, wxID_ANY, "float spins");

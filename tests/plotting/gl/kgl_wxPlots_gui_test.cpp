@@ -648,3 +648,79 @@ TEST_F(XYPlotTest, TickMarksMeetTheirGridLines)
         EXPECT_TRUE(MarksOnLines(valueMarks, GridLines(picture, false), rows, "screenshot value"));
     }
 }
+
+// From a wide plot down to a voltammogram beside a side pane: the x-axis range
+// fields show their whole values with both arrows inside the plot, and the
+// x-axis title stays clear of them (between them, or below them).
+TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
+{
+    struct Case
+    {
+        int width;
+        bool wholeFields; // below ~300 pixels the arrows alone outgrow the canvas
+    };
+    const Case cases[] = {{640, true}, {500, true},  {420, true}, {360, true},
+                          {310, true}, {280, false}, {250, false}};
+    for (const Case& c : cases) {
+        // A window of that width, as the main window's panes give it.
+        auto* frame =
+            new wxFrame(nullptr, wxID_ANY, "plot", wxDefaultPosition, wxSize(c.width, 320));
+        auto* plot = new kgl_wxXYPlot(frame, 77, "plot");
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(plot, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        plot->SetPlotAxisTitle("Bias");
+        plot->SetPlotAxisUnits("(V)");
+        // Longer than half the value strip: centred by its height it ran under
+        // the upper range control.
+        plot->SetPlotValueAxisTitle("Peak current");
+        plot->SetPlotValueAxisUnits("(nA)");
+        ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+        frame->Layout();
+        ASSERT_TRUE(PumpUntil([&] { return plot->canvas->sizeWidth > 20; }));
+        plot->canvas->SetViewBox(kglBox(-0.4f, -1.0f, -50000, 1.4f, 1.0f, 50000));
+        for (int i = 0; i < 10; ++i) {
+            PumpEvents();
+            wxMilliSleep(20);
+        }
+        SCOPED_TRACE(testing::Message() << "plot width " << c.width);
+        kgl_wxAxis* axis = plot->xAxis;
+        const wxRect strip(axis->GetClientSize());
+        const wxRect plotArea(plot->GetClientSize());
+        const wxPoint stripInPlot = axis->GetPosition();
+        for (wxFloatSpinCtrl* spin : {axis->GetLowerSpin(), axis->GetUpperSpin()}) {
+            const wxRect control = spin->GetRect();
+            const wxString text = spin->GetTextCtrl()->GetValue();
+            EXPECT_EQ(text, wxFloatSpinCtrl::FormatNumber(axis->labelFormat, spin->GetValue()));
+            EXPECT_FALSE(axis->TitleRect().Intersects(control)) << text;
+            if (!c.wholeFields)
+                continue;
+            wxTextCtrl* field = spin->GetTextCtrl();
+            const int needed = field->GetSizeFromTextSize(field->GetTextExtent(text).x).x;
+            EXPECT_GE(field->GetSize().x, needed) << text;
+            const wxRect arrows(control.GetPosition() + spin->GetSpinButton()->GetPosition(),
+                                spin->GetSpinButton()->GetSize());
+            EXPECT_TRUE(strip.Contains(control) && strip.Contains(arrows)) << text;
+            EXPECT_TRUE(plotArea.Contains(arrows.GetTopLeft() + stripInPlot)
+                        && plotArea.Contains(arrows.GetBottomRight() + stripInPlot))
+                << text;
+        }
+        const wxRect title = axis->TitleRect();
+        EXPECT_TRUE(strip.Contains(title))
+            << title.x << "," << title.y << " " << title.width << "x" << title.height << " in "
+            << strip.width << "x" << strip.height;
+        // The title's glyphs are drawn where the controls leave it room.
+        EXPECT_GT(InkInArea(axis, title), 20);
+        // The value axis's title, read upwards, lies between its range controls.
+        kgl_wxAxis* valueAxis = plot->valueAxis;
+        const wxRect valueTitle = valueAxis->TitleRect();
+        for (wxFloatSpinCtrl* spin : {valueAxis->GetLowerSpin(), valueAxis->GetUpperSpin()})
+            EXPECT_FALSE(valueTitle.Intersects(spin->GetRect()))
+                << valueTitle.y << "+" << valueTitle.height << " control " << spin->GetRect().y
+                << "+" << spin->GetRect().height;
+        EXPECT_GT(InkInArea(valueAxis, valueTitle), 20);
+        SavePlotPng(plot->GetScreenshot(), wxString::Format("xyplot-%d", c.width).c_str());
+        frame->Destroy();
+        PumpEvents();
+    }
+}

@@ -191,7 +191,6 @@ void ComplexPlottableLine::ReleaseDrawingCache()
 {
     std::vector<wxPoint>().swap(m_runPixels);
     std::vector<uint32_t>().swap(m_runStarts);
-    std::vector<bool>().swap(m_runTurnsBack);
     std::vector<wxPoint>().swap(m_gapCircles);
     std::vector<wxPoint>().swap(m_finitePoints);
     m_pixelsValid = false;
@@ -201,7 +200,6 @@ void ComplexPlottableLine::RebuildPixels(const PlotViewport& v)
 {
     m_runPixels.clear();
     m_runStarts.clear();
-    m_runTurnsBack.clear();
     m_gapCircles.clear();
     m_finitePoints.clear();
     // Cleared under the data mutex, which SetData holds while it sets it: new
@@ -223,7 +221,6 @@ void ComplexPlottableLine::RebuildPixels(const PlotViewport& v)
     bool previousFinite = finite(0);
     wxPoint previous = pixel(0);
     bool inRun = false;
-    wxPoint heading(0, 0); // the run's last step of non-zero length
     for (size_t i = 0; i < n; ++i) {
         const bool currentFinite = finite(i);
         const wxPoint current = pixel(i);
@@ -236,21 +233,10 @@ void ComplexPlottableLine::RebuildPixels(const PlotViewport& v)
         } else {
             if (!inRun) {
                 m_runStarts.push_back(uint32_t(m_runPixels.size()));
-                m_runTurnsBack.push_back(false);
                 m_runPixels.push_back(previous);
                 inRun = true;
-                heading = wxPoint(0, 0);
             }
             m_runPixels.push_back(current);
-            const wxPoint step = current - previous;
-            if (step != wxPoint(0, 0)) {
-                const long long cross =
-                    (long long)heading.x * step.y - (long long)heading.y * step.x;
-                const long long dot = (long long)heading.x * step.x + (long long)heading.y * step.y;
-                if (cross == 0 && dot < 0)
-                    m_runTurnsBack.back() = true;
-                heading = step;
-            }
         }
         if (currentFinite && m_showPoints)
             m_finitePoints.push_back(current);
@@ -261,25 +247,13 @@ void ComplexPlottableLine::RebuildPixels(const PlotViewport& v)
 
 void ComplexPlottableLine::DrawRuns(wxDC& dc)
 {
-    // A round join of a one-pixel line covers no pixel centre that the two
-    // segments and a bevel between them do not, except where the line turns
-    // straight back on itself: only there the round join is kept. The bevel
-    // costs the vector renderer much less to fill.
-    wxPen bevelled = m_pen;
-    const bool bevel =
-        !drawRoundJoins && m_pen.IsOk() && m_pen.GetWidth() <= 1 && m_pen.GetJoin() == wxJOIN_ROUND;
-    if (bevel)
-        bevelled.SetJoin(wxJOIN_BEVEL);
     const size_t runs = m_runStarts.size();
     for (size_t r = 0; r < runs; ++r) {
         const uint32_t begin = m_runStarts[r];
         const uint32_t end = r + 1 < runs ? m_runStarts[r + 1] : uint32_t(m_runPixels.size());
-        if (end - begin < 2)
-            continue;
-        dc.SetPen(bevel && !m_runTurnsBack[r] ? bevelled : m_pen);
-        dc.DrawLines(int(end - begin), m_runPixels.data() + begin);
+        if (end - begin >= 2)
+            dc.DrawLines(int(end - begin), m_runPixels.data() + begin);
     }
-    dc.SetPen(m_pen);
 }
 
 void ComplexPlottableLine::Draw(wxDC& dc, const PlotViewport& v)

@@ -73,11 +73,9 @@ public:
     // Copies of the real parts, taken under the data mutex.
     std::vector<double> GetXValues();
     std::vector<double> GetYValues();
-    // The earlier ways of drawing, kept for the benchmark's comparison: every
-    // segment by its own call from freshly computed pixels, or poly-lines with
-    // the pen's own round joins.
+    // Draws every segment by its own call from freshly computed pixels: the
+    // way lines used to be drawn, kept for the benchmark's comparison.
     bool drawEachSegment = false;
-    bool drawRoundJoins = false;
 
 private:
     using Values = std::vector<double>;
@@ -94,11 +92,9 @@ private:
     bool m_showLines = true;
     bool m_showPoints = false;
     // Pixel cache: the joined points run after run, where each run starts,
-    // whether it turns straight back somewhere, the gap circles and (only
-    // while points are shown) every finite point.
+    // the gap circles and (only while points are shown) every finite point.
     std::vector<wxPoint> m_runPixels;
     std::vector<uint32_t> m_runStarts;
-    std::vector<bool> m_runTurnsBack; // a step straight back along the one before
     std::vector<wxPoint> m_gapCircles;
     std::vector<wxPoint> m_finitePoints;
     PlotViewport m_pixelView;

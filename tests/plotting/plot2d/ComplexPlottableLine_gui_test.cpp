@@ -8,8 +8,6 @@
 #include <wx/filedlg.h>
 
 #include <atomic>
-#include <cstring>
-#include <random>
 #include <cmath>
 #include <thread>
 
@@ -277,40 +275,6 @@ TEST(ComplexPlottableLine, OnePolyLinePerRunFromPixelsKeptUntilDataOrViewChange)
     picture = DrawToBitmap(100, 100, [&](wxDC& dc) { line.Draw(dc, shifted); });
     EXPECT_TRUE(IsWhite(PixelAt(picture, 50, row)));
     EXPECT_FALSE(IsWhite(PixelAt(picture, 50, shifted.YToPixel(0.2))));
-}
-
-TEST(ComplexPlottableLine, BevelJoinsDrawTheSamePixelsAsRoundOnes)
-{
-    // Noisy voltammogram-like lines, dense and sparse against the pixels, in
-    // one-pixel pens of both cap styles (the joins are what the line changes).
-    std::mt19937 random(5);
-    std::normal_distribution<double> noise(0.0, 0.03);
-    for (int points : {60, 1000, 4000}) {
-        for (wxPenCap cap : {wxCAP_ROUND, wxCAP_BUTT}) {
-            ComplexPlottableLine line;
-            ComplexArray x, y;
-            for (int i = 0; i < points; ++i) {
-                const double t = double(i) / points;
-                x.AppendReal(t < 0.5 ? 2 * t : 2 - 2 * t);
-                y.AppendReal(0.5 + (t < 0.5 ? 0.2 : -0.2) + noise(random));
-            }
-            line.SetData(x, y);
-            wxPen pen(*wxBLUE, 1);
-            pen.SetCap(cap);
-            line.SetPen(pen);
-            PlotViewport v;
-            v.pixWidth = v.pixHeight = 300;
-            v.SetPixelArea(v);
-            const auto draw = [&](bool roundJoins) {
-                line.drawRoundJoins = roundJoins;
-                return DrawToBitmap(300, 300, [&](wxDC& dc) { line.Draw(dc, v); }).ConvertToImage();
-            };
-            const wxImage round = draw(true);
-            const wxImage bevel = draw(false);
-            EXPECT_EQ(std::memcmp(round.GetData(), bevel.GetData(), 300 * 300 * 3), 0)
-                << points << " points, cap " << int(cap);
-        }
-    }
 }
 
 TEST(ComplexPlottableLine, LinesSharingAnAxisKeepTheirOwnValues)

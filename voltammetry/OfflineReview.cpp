@@ -4,6 +4,7 @@
 #include "core/rzMutex.h"
 #include "storage/files/CharSeparatedValueDataFile.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "storage/files/SweepArrays.h"
 #include "voltammetry/SweepAveraging.h"
 #include "voltammetry/SweepProcessor.h"
 
@@ -49,8 +50,8 @@ uint32_t SmoothedPrefix(uint32_t b, int width)
     return b + 2 * uint32_t(std::max(width, 1)) + 8;
 }
 
-// Records per block read of the trace (about a megabyte of 1000-sample sweeps).
-constexpr int kTraceBlockRecords = 256;
+// Records per block read from the file (about a megabyte of 1000-sample sweeps).
+constexpr int kBlockRecords = 256;
 
 // Smooths the mean sweeps of the trace points, each with the running median
 // and then the centred moving average a live sweep gets, and hands on the
@@ -268,11 +269,22 @@ int OfflineReview::LoadSweepsFromFile(bool autoscale, const std::function<void()
         if (m_File->SeekTime(m_ReviewTime, first.samples)) {
             first.time = m_File->GetCurrentRecordTime();
             filled = 1;
+            // The records after it, a block at a time, until the ring is full
+            // or a record cannot be read.
+            const uint32_t n = m_File->GetSamplesPerSweep();
+            std::vector<float> block(size_t(kBlockRecords) * n);
+            std::vector<rzHighTime> times(static_cast<size_t>(kBlockRecords));
             while (filled < ring.GetSize()) {
-                SweepSlot& slot = ring.Slot(filled);
-                if (!m_File->ReadNextRecord(slot.samples, &slot.time))
+                const uint32_t wanted = uint32_t(std::min(kBlockRecords, ring.GetSize() - filled));
+                const uint32_t read = m_File->ReadRecordBlock(m_File->GetCurrentRecordIndex() + 1,
+                                                              wanted, block.data(), times.data());
+                for (uint32_t r = 0; r < read; ++r, ++filled) {
+                    SweepSlot& slot = ring.Slot(filled);
+                    fscv::files::AssignRealParts(slot.samples, block.data() + size_t(r) * n, n);
+                    slot.time = times[r];
+                }
+                if (read < wanted)
                     break;
-                ++filled;
             }
         }
         for (int i = filled; i < ring.GetSize(); ++i) {
@@ -347,14 +359,14 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
                                [this](double t, double current) { AddTracePoint(t, current); });
         // Records come from the file a block at a time, only as far as the last point needs.
         const int needed = count - average;
-        std::vector<float> block(size_t(kTraceBlockRecords) * n);
-        std::vector<rzHighTime> blockTimes(kTraceBlockRecords);
+        std::vector<float> block(size_t(kBlockRecords) * n);
+        std::vector<rzHighTime> blockTimes(kBlockRecords);
         int blockFirst = 0;
         int blockCount = 0;
         const auto read = [&](int r, rzHighTime* time) {
             if (r >= blockFirst + blockCount) {
                 blockFirst = r;
-                const uint32_t wanted = uint32_t(std::min(kTraceBlockRecords, needed - r));
+                const uint32_t wanted = uint32_t(std::min(kBlockRecords, needed - r));
                 blockCount = int(
                     m_File->ReadRecordBlock(uint32_t(r), wanted, block.data(), blockTimes.data()));
                 if (blockCount == 0)

@@ -11,6 +11,8 @@
 //  - Reopen, ReopenAndTrace: the same in a window that already has its ring
 //    (one processor kept across iterations, as the window keeps its own):
 //    Open and OpenAndTrace also pay for the first use of the ring's memory.
+//  - ExportTrace: the hour's trace written as a "T vs I" tab-separated file
+//    (36,000 rows), put in place when complete, as "Save T vs I to TSV" does.
 // Each iteration reviews a different recording of the same size, so no run
 // reads what the previous one left in the caches of the program.
 
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -189,6 +192,25 @@ void BM_TraceUnsmoothed(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * kFileBytes));
 }
 
+void BM_ExportTrace(benchmark::State& state)
+{
+    const auto& paths = Recordings();
+    std::vector<std::unique_ptr<Review>> reviews;
+    for (const std::string& path : paths) {
+        reviews.push_back(std::make_unique<Review>());
+        if (!reviews.back()->file.Open(path) || !reviews.back()->Trace())
+            state.SkipWithError("trace failed");
+    }
+    const std::string target = Folder().File("trace.tsv");
+    int next = 0;
+    for (auto _ : state) {
+        std::string error;
+        if (!reviews[size_t(next++ % kRecordings)]->review.SaveTimeCurrentToTsv(target, nullptr,
+                                                                                &error))
+            state.SkipWithError(error.c_str());
+    }
+}
+
 // One window's review, kept across the iterations of a benchmark.
 Review& KeptReview()
 {
@@ -260,6 +282,7 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTi
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Trace)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_TraceUnsmoothed)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_ExportTrace)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_OpenAndTrace)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 BENCHMARK(BM_ReopenAndTrace)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();

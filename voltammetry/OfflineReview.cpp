@@ -4,12 +4,14 @@
 #include "core/rzMutex.h"
 #include "storage/files/CharSeparatedValueDataFile.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "storage/files/SweepArrays.h"
 #include "voltammetry/SweepAveraging.h"
 #include "voltammetry/SweepProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -48,34 +50,41 @@ uint32_t SmoothedPrefix(uint32_t b, int width)
     return b + 2 * uint32_t(std::max(width, 1)) + 8;
 }
 
-// Records per block read of the trace (about a megabyte of 1000-sample sweeps).
-constexpr int kTraceBlockRecords = 256;
+// Records per block read from the file (about a megabyte of 1000-sample sweeps).
+constexpr int kBlockRecords = 256;
 
-// Smooths the mean sweeps of a batch of trace points, each with the running
-// median and then the centred moving average a live sweep gets, and keeps
-// the value at the trace index. The points do not depend on one another, so a
-// few helper threads take small runs of a batch while this thread takes runs
-// too; on a busy machine this thread simply does more of them. Each point's
-// arithmetic is the same whichever thread does it.
+// Smooths the mean sweeps of the trace points, each with the running median
+// and then the centred moving average a live sweep gets, and hands on the
+// value at the trace index, point after point in order. The points do not
+// depend on one another: while this thread gathers one batch of means, a few
+// helper threads smooth the batch before it in small runs, and this thread
+// takes the runs that are left when it needs the buffer back. On a busy
+// machine it simply does more of them itself. Each point's arithmetic is the
+// same whichever thread does it.
 class TraceSmoother
 {
 public:
-    static constexpr int kBatchPoints = 1024;
+    using PointSink = std::function<void(double seconds, double current)>;
 
-    TraceSmoother(uint32_t used, uint32_t b, int width, int points)
+    TraceSmoother(uint32_t used, uint32_t b, int width, int points, PointSink sink)
         : m_Used(used),
           m_Index(b),
           m_Width(width),
           m_Capacity(std::clamp(points, 1, kBatchPoints)),
-          m_Means(size_t(m_Capacity) * used)
+          m_Sink(std::move(sink))
     {
         if (points <= 0)
             return;
+        for (Batch& batch : m_Batches) {
+            batch.means.resize(size_t(m_Capacity) * used);
+            batch.times.resize(size_t(m_Capacity));
+            batch.values.resize(size_t(m_Capacity));
+        }
         const int helpers =
             std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, kMaxHelpers);
         for (int i = 0; i < helpers; ++i) {
             try {
-                m_Helpers.emplace_back([this] { HelpSmooth(); });
+                m_Helpers.emplace_back([this] { Help(); });
             } catch (const std::system_error&) {
                 break; // fewer helpers: this thread does the rest
             }
@@ -94,71 +103,128 @@ public:
     TraceSmoother(const TraceSmoother&) = delete;
     TraceSmoother& operator=(const TraceSmoother&) = delete;
 
-    // Where the next point's mean sweep goes (its first `used` samples).
-    Complex* NextMean() { return m_Means.data() + size_t(m_Points++) * m_Used; }
-    bool Full() const { return m_Points == m_Capacity; }
-
-    // The smoothed values of the points gathered since the last call, in order.
-    void Smooth(std::vector<double>& values)
+    // Where the mean sweep of the next point goes (its first `used` samples).
+    Complex* NextMean(double seconds)
     {
-        values.assign(size_t(m_Points), 0.0);
-        std::unique_lock<std::mutex> lock(m_Lock);
-        m_Values = values.data();
-        m_Total = m_Points;
-        m_Next = 0;
-        m_Done = 0;
-        lock.unlock();
-        m_WorkReady.notify_all();
-        lock.lock();
-        while (SmoothNextRun(lock)) {}
-        m_AllDone.wait(lock, [this] { return m_Done == m_Total; });
-        m_Total = 0;
-        m_Points = 0;
+        Batch& batch = m_Batches[m_Gathering];
+        batch.times[size_t(m_Points)] = seconds;
+        return batch.means.data() + size_t(m_Points++) * m_Used;
+    }
+    // After each point: a full batch goes to the helpers, and the batch
+    // before it is finished and handed on.
+    void PassOnIfFull()
+    {
+        if (m_Points < m_Capacity)
+            return;
+        Submit(m_Gathering);
+        m_Gathering ^= 1;
+        Collect(m_Gathering);
+    }
+    // Smooths and hands on every point gathered so far.
+    void Finish()
+    {
+        if (m_Points > 0)
+            Submit(m_Gathering);
+        Collect(m_Gathering ^ 1); // the older batch first
+        Collect(m_Gathering);
     }
 
 private:
+    static constexpr int kBatchPoints = 512;
     static constexpr int kMaxHelpers = 3;
     static constexpr int kRunPoints = 16;
 
-    void HelpSmooth()
+    struct Batch
+    {
+        std::vector<Complex> means;
+        std::vector<double> times;
+        std::vector<double> values;
+        // Under m_Lock: points handed over, taken and finished.
+        int total = 0;
+        int next = 0;
+        int done = 0;
+        uint64_t order = 0;
+    };
+
+    void Submit(int index)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            Batch& batch = m_Batches[index];
+            batch.total = m_Points;
+            batch.next = 0;
+            batch.done = 0;
+            batch.order = ++m_Submitted;
+        }
+        m_Points = 0;
+        m_WorkReady.notify_all();
+    }
+
+    // Waits for a handed-over batch, smoothing its runs left, and hands on
+    // its points.
+    void Collect(int index)
+    {
+        Batch& batch = m_Batches[index];
+        std::unique_lock<std::mutex> lock(m_Lock);
+        if (batch.total == 0)
+            return;
+        while (SmoothNextRun(batch, lock)) {}
+        m_AllDone.wait(lock, [&batch] { return batch.done == batch.total; });
+        const int points = batch.total;
+        batch.total = 0;
+        lock.unlock();
+        for (int p = 0; p < points; ++p)
+            m_Sink(batch.times[size_t(p)], batch.values[size_t(p)]);
+    }
+
+    Batch* BatchWithWork()
+    {
+        Batch* oldest = nullptr;
+        for (Batch& batch : m_Batches) {
+            if (batch.next < batch.total && (oldest == nullptr || batch.order < oldest->order))
+                oldest = &batch;
+        }
+        return oldest;
+    }
+
+    void Help()
     {
         std::unique_lock<std::mutex> lock(m_Lock);
         for (;;) {
-            m_WorkReady.wait(lock, [this] { return m_Stop || m_Next < m_Total; });
+            m_WorkReady.wait(lock, [this] { return m_Stop || BatchWithWork() != nullptr; });
             if (m_Stop)
                 return;
-            SmoothNextRun(lock);
+            SmoothNextRun(*BatchWithWork(), lock);
         }
     }
 
-    // Takes the next run of points of the batch and smooths it without the
-    // lock; false when none is left.
-    bool SmoothNextRun(std::unique_lock<std::mutex>& lock)
+    // Takes the batch's next run of points and smooths it without the lock;
+    // false when none is left.
+    bool SmoothNextRun(Batch& batch, std::unique_lock<std::mutex>& lock)
     {
-        if (m_Next >= m_Total)
+        if (batch.next >= batch.total)
             return false;
-        const int from = m_Next;
-        const int to = std::min(m_Total, from + kRunPoints);
-        m_Next = to;
-        double* values = m_Values;
+        const int from = batch.next;
+        const int to = std::min(batch.total, from + kRunPoints);
+        batch.next = to;
         lock.unlock();
-        SmoothPoints(from, to, values);
+        SmoothPoints(batch, from, to);
         lock.lock();
-        m_Done += to - from;
-        if (m_Done == m_Total)
+        batch.done += to - from;
+        if (batch.done == batch.total)
             m_AllDone.notify_all();
         return true;
     }
 
-    void SmoothPoints(int from, int to, double* values)
+    void SmoothPoints(Batch& batch, int from, int to) const
     {
         RunningMedian median;
         std::vector<Complex> smoothed(m_Used);
         for (int p = from; p < to; ++p) {
-            Complex* mean = m_Means.data() + size_t(p) * m_Used;
+            Complex* mean = batch.means.data() + size_t(p) * m_Used;
             median.Filter(mean, m_Used, m_Width, mean);
             CentredMovingAverage(mean, m_Used, m_Width, smoothed.data());
-            values[p] = smoothed[m_Index].re;
+            batch.values[size_t(p)] = smoothed[m_Index].re;
         }
     }
 
@@ -166,18 +232,16 @@ private:
     const uint32_t m_Index;
     const int m_Width;
     const int m_Capacity;
-    std::vector<Complex> m_Means;
-    int m_Points = 0; // gathered for the next batch
+    const PointSink m_Sink;
+    Batch m_Batches[2];
+    int m_Gathering = 0; // the batch this thread fills
+    int m_Points = 0;    // points in it
 
     std::vector<std::thread> m_Helpers;
     std::mutex m_Lock;
     std::condition_variable m_WorkReady;
     std::condition_variable m_AllDone;
-    // The batch being smoothed, under m_Lock.
-    double* m_Values = nullptr;
-    int m_Total = 0;
-    int m_Next = 0;
-    int m_Done = 0;
+    uint64_t m_Submitted = 0;
     bool m_Stop = false;
 };
 
@@ -205,11 +269,22 @@ int OfflineReview::LoadSweepsFromFile(bool autoscale, const std::function<void()
         if (m_File->SeekTime(m_ReviewTime, first.samples)) {
             first.time = m_File->GetCurrentRecordTime();
             filled = 1;
+            // The records after it, a block at a time, until the ring is full
+            // or a record cannot be read.
+            const uint32_t n = m_File->GetSamplesPerSweep();
+            std::vector<float> block(size_t(kBlockRecords) * n);
+            std::vector<rzHighTime> times(static_cast<size_t>(kBlockRecords));
             while (filled < ring.GetSize()) {
-                SweepSlot& slot = ring.Slot(filled);
-                if (!m_File->ReadNextRecord(slot.samples, &slot.time))
+                const uint32_t wanted = uint32_t(std::min(kBlockRecords, ring.GetSize() - filled));
+                const uint32_t read = m_File->ReadRecordBlock(m_File->GetCurrentRecordIndex() + 1,
+                                                              wanted, block.data(), times.data());
+                for (uint32_t r = 0; r < read; ++r, ++filled) {
+                    SweepSlot& slot = ring.Slot(filled);
+                    fscv::files::AssignRealParts(slot.samples, block.data() + size_t(r) * n, n);
+                    slot.time = times[r];
+                }
+                if (read < wanted)
                     break;
-                ++filled;
             }
         }
         for (int i = filled; i < ring.GetSize(); ++i) {
@@ -280,25 +355,18 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
         std::vector<float> history(size_t(average) * used); // the last A records' samples
         std::vector<Complex> sum(used, Complex{0.0, 0.0});
         std::vector<Complex> mean(used);
-        TraceSmoother smoother(used, b, width, smooth ? count - 2 * average : 0);
-        std::vector<double> pointTimes;
-        std::vector<double> smoothedValues;
-        const auto addPoints = [&] {
-            smoother.Smooth(smoothedValues);
-            for (size_t i = 0; i < smoothedValues.size(); ++i)
-                AddTracePoint(pointTimes[i], smoothedValues[i]);
-            pointTimes.clear();
-        };
+        TraceSmoother smoother(used, b, width, smooth ? count - 2 * average : 0,
+                               [this](double t, double current) { AddTracePoint(t, current); });
         // Records come from the file a block at a time, only as far as the last point needs.
         const int needed = count - average;
-        std::vector<float> block(size_t(kTraceBlockRecords) * n);
-        std::vector<rzHighTime> blockTimes(kTraceBlockRecords);
+        std::vector<float> block(size_t(kBlockRecords) * n);
+        std::vector<rzHighTime> blockTimes(kBlockRecords);
         int blockFirst = 0;
         int blockCount = 0;
         const auto read = [&](int r, rzHighTime* time) {
             if (r >= blockFirst + blockCount) {
                 blockFirst = r;
-                const uint32_t wanted = uint32_t(std::min(kTraceBlockRecords, needed - r));
+                const uint32_t wanted = uint32_t(std::min(kBlockRecords, needed - r));
                 blockCount = int(
                     m_File->ReadRecordBlock(uint32_t(r), wanted, block.data(), blockTimes.data()));
                 if (blockCount == 0)
@@ -331,19 +399,16 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
             }
             if (b >= n)
                 continue;
-            Complex* out = smooth ? smoother.NextMean() : mean.data();
+            const double t = (time - start).ToSeconds();
+            Complex* out = smooth ? smoother.NextMean(t) : mean.data();
             for (uint32_t k = 0; k < used; ++k)
                 out[k] = Complex{sum[k].re / double(average), sum[k].im / double(average)};
-            const double t = (time - start).ToSeconds();
-            if (!smooth) {
+            if (smooth)
+                smoother.PassOnIfFull();
+            else
                 AddTracePoint(t, out[b - first].re);
-                continue;
-            }
-            pointTimes.push_back(t);
-            if (smoother.Full())
-                addPoints();
         }
-        addPoints();
+        smoother.Finish();
     }
     if (m_Host != nullptr)
         m_Host->OnFileTraceReady();

@@ -370,3 +370,26 @@ TEST_F(OfflineReviewTest, CancelledExportsKeepThePreviousFile)
         EXPECT_GT(RowsOf(path), 0);
     }
 }
+
+// A ring larger than one block read and than the records left: every slot
+// holds its record and time, the slots past the last record are emptied.
+TEST_F(OfflineReviewTest, LoadingAcrossBlockReadsKeepsEveryRecordInItsSlot)
+{
+    Record(700);
+    processor.SetSweepCount(600);
+    review.SetReviewTime(RecordTime(300));
+    ASSERT_EQ(review.LoadSweepsFromFile(), 400);
+    rzMutexLocker lock(processor.GetLock());
+    const SweepRing& ring = processor.GetRing();
+    for (int s = 0; s < 600; ++s) {
+        const SweepSlot& slot = ring.Slot(s);
+        if (s >= 400) {
+            ASSERT_EQ(slot.samples.GetCount(), 0u) << s;
+            continue;
+        }
+        ASSERT_EQ(slot.samples.GetCount(), 10u) << s;
+        ASSERT_EQ(slot.samples.Get(9).re, 10.0 * (300 + s)) << s;
+        ASSERT_EQ(slot.samples.Get(9).im, 0.0) << s;
+        ASSERT_EQ(slot.time, RecordTime(300 + s)) << s;
+    }
+}

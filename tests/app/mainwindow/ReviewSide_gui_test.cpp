@@ -7,6 +7,7 @@
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 #include "voltammetry/SweepProcessor.h"
 #include "widgets/WindowUtilities.h"
@@ -676,6 +677,7 @@ private:
             if (dialog == nullptr || dialog->GetTitle() != "Processing")
                 continue;
             s_DialogShown = dialog->IsShown();
+            fscv::test::SaveWindowPng(dialog, "review_progress_dialog");
             wxWindow* button = dialog->FindWindow(wxID_CANCEL);
             if (button == nullptr)
                 continue;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -366,14 +367,23 @@ protected:
         readers[3].unitsWhenCut = RowsWhenCut(shape);
     }
 
-    // Reads the bytes as the reader's file and checks what every reader owes.
-    ReadOutcome Feed(const Reader& reader, const std::string& bytes)
+    // Reads the bytes as the reader's file and checks what every reader owes
+    // (the memory only where asked: a cut sound file names no absurd size).
+    ReadOutcome Feed(const Reader& reader, const std::string& bytes, bool watchMemory = true)
     {
+        // A fresh file each time: rewriting one in place makes the file
+        // system flush it on every close, which only costs time here.
+        std::remove(path.c_str());
         WriteFileBytes(path, bytes);
         const FileSnapshot before = Snapshot(path);
         ReadOutcome outcome;
-        const uint64_t growth = PeakMemoryGrowth([&] { outcome = reader.read(path); });
-        EXPECT_LE(growth, kMemoryAllowance) << "memory for a file of " << bytes.size() << " bytes";
+        const auto read = [&] { outcome = reader.read(path); };
+        if (watchMemory) {
+            EXPECT_LE(PeakMemoryGrowth(read), kMemoryAllowance)
+                << "memory for a file of " << bytes.size() << " bytes";
+        } else {
+            read();
+        }
         EXPECT_TRUE(Snapshot(path) == before) << "the file was changed";
         if (!outcome.opened) {
             EXPECT_FALSE(outcome.error.empty()) << "a failure without a reason";
@@ -392,11 +402,10 @@ TEST_F(DamagedFilesTest, FilesCutAnywhereOpenEveryCompleteUnitOrFail)
     for (const Reader& reader : readers) {
         SCOPED_TRACE(reader.name);
         bool sawFailure = false;
-        bool sawPartial = false;
         for (size_t length = 0; length <= reader.sound.size(); ++length) {
             SCOPED_TRACE("cut to " + std::to_string(length) + " of "
                          + std::to_string(reader.sound.size()) + " bytes");
-            const ReadOutcome outcome = Feed(reader, reader.sound.substr(0, length));
+            const ReadOutcome outcome = Feed(reader, reader.sound.substr(0, length), false);
             const long long expected = reader.unitsWhenCut(length);
             if (expected < 0) {
                 EXPECT_FALSE(outcome.opened);
@@ -404,12 +413,10 @@ TEST_F(DamagedFilesTest, FilesCutAnywhereOpenEveryCompleteUnitOrFail)
             } else {
                 ASSERT_TRUE(outcome.opened) << outcome.error;
                 EXPECT_EQ(outcome.units, expected);
-                sawPartial = sawPartial || length < reader.sound.size();
             }
         }
         EXPECT_TRUE(sawFailure);
-        EXPECT_EQ(reader.unitsWhenCut(reader.sound.size()) > 0, true);
-        (void)sawPartial;
+        EXPECT_GT(reader.unitsWhenCut(reader.sound.size()), 0);
     }
 }
 

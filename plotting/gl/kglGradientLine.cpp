@@ -240,6 +240,60 @@ void kglGradientLine::GetValueRange(double* minimum, double* maximum)
         *maximum = valueMax;
 }
 
+void kglGradientLine::AddChangeCount(const kglChangeCount& count)
+{
+    if (!count)
+        return;
+    std::lock_guard<std::mutex> lock(m_ChangeMutex);
+    // Counts nobody else holds any more belong to surfaces that are gone.
+    m_ChangeCounts.erase(
+        std::remove_if(m_ChangeCounts.begin(), m_ChangeCounts.end(),
+                       [](const kglChangeCount& held) { return held.use_count() == 1; }),
+        m_ChangeCounts.end());
+    if (std::find(m_ChangeCounts.begin(), m_ChangeCounts.end(), count) == m_ChangeCounts.end())
+        m_ChangeCounts.push_back(count);
+    m_Counted.store(true, std::memory_order_release);
+}
+
+void kglGradientLine::CountChange()
+{
+    if (!m_Counted.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(m_ChangeMutex);
+    for (const kglChangeCount& count : m_ChangeCounts)
+        count->fetch_add(1, std::memory_order_acq_rel);
+}
+
+void kglGradientLine::Invalidate()
+{
+    kglDisplayListObject::Invalidate();
+    CountChange();
+}
+
+void kglGradientLine::SetColor(const kglColor& c)
+{
+    kglDisplayListObject::SetColor(c);
+    CountChange();
+}
+
+void kglGradientLine::SetVisible(bool show)
+{
+    kglDisplayListObject::SetVisible(show);
+    CountChange();
+}
+
+void kglGradientLine::Show()
+{
+    kglDisplayListObject::Show();
+    CountChange();
+}
+
+void kglGradientLine::Hide()
+{
+    kglDisplayListObject::Hide();
+    CountChange();
+}
+
 kglColor kglGradientLine::ColorForValue(float value) const
 {
     return gradient != nullptr ? gradient->GetColor(value) : color;

@@ -235,6 +235,24 @@ void BM_SurfaceAppendSweep(benchmark::State& state)
     }
 }
 
+// A new sweep appended: a new line joined to the last by a new strip, then
+// the frame that shows it.
+void BM_SurfaceAppendStrip(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    auto scene = MakeScene(count, Way(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int k = int(scene->lines.size());
+        scene->lines.push_back(std::make_unique<kglGradientLine>());
+        scene->lines.back()->gradient = &scene->gradient;
+        scene->Fill(k, 0.1 * k);
+        state.ResumeTiming();
+        scene->surface.AppendLine(scene->lines.back().get());
+        scene->Frame();
+    }
+}
+
 // The 3-D plot: a turned surface redrawn while it turns, and a new gradient.
 // Third argument: the primitive (0 points, 1 lines, 7 quads).
 void BM_Surface3DRedraw(benchmark::State& state)
@@ -287,6 +305,10 @@ BENCHMARK(BM_SurfaceGradientChange)
 BENCHMARK(BM_SurfaceGradientChange)->Args({6000, kReduced})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceAppendSweep)
     ->Args({6000, kGeometry})
+    ->Args({6000, kEveryStrip})
+    ->Args({6000, kReduced})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceAppendStrip)
     ->Args({6000, kEveryStrip})
     ->Args({6000, kReduced})
     ->Unit(benchmark::kMillisecond);

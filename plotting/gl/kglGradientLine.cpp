@@ -245,13 +245,16 @@ void kglGradientLine::AddChangeCount(const kglChangeCount& count)
     if (!count)
         return;
     std::lock_guard<std::mutex> lock(m_ChangeMutex);
-    // Counts nobody else holds any more belong to surfaces that are gone.
-    m_ChangeCounts.erase(
-        std::remove_if(m_ChangeCounts.begin(), m_ChangeCounts.end(),
-                       [](const kglChangeCount& held) { return held.use_count() == 1; }),
-        m_ChangeCounts.end());
-    if (std::find(m_ChangeCounts.begin(), m_ChangeCounts.end(), count) == m_ChangeCounts.end())
-        m_ChangeCounts.push_back(count);
+    // Counts of surfaces that are gone make room.
+    m_ChangeCounts.erase(std::remove_if(m_ChangeCounts.begin(), m_ChangeCounts.end(),
+                                        [](const std::weak_ptr<std::atomic<uint64_t>>& held) {
+                                            return held.expired();
+                                        }),
+                         m_ChangeCounts.end());
+    for (const auto& held : m_ChangeCounts)
+        if (held.lock() == count)
+            return;
+    m_ChangeCounts.push_back(count);
     m_Counted.store(true, std::memory_order_release);
 }
 
@@ -260,8 +263,9 @@ void kglGradientLine::CountChange()
     if (!m_Counted.load(std::memory_order_acquire))
         return;
     std::lock_guard<std::mutex> lock(m_ChangeMutex);
-    for (const kglChangeCount& count : m_ChangeCounts)
-        count->fetch_add(1, std::memory_order_acq_rel);
+    for (const auto& held : m_ChangeCounts)
+        if (const kglChangeCount count = held.lock())
+            count->fetch_add(1, std::memory_order_acq_rel);
 }
 
 void kglGradientLine::Invalidate()

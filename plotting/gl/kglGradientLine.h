@@ -34,9 +34,9 @@ FSCV_DECLARE_STORE(kglGradientPointDataStore, kgl_gradient_point_t,
 
 // A count that lines and strips add one to at each change: a colour surface
 // shares one with everything it draws, and a frame that finds the count where
-// it left it knows that nothing changed and looks at no strip. Shared, so that
-// a worker still filling a line after its surface is gone counts into live
-// memory.
+// it left it knows that nothing changed and looks at no strip. Lines hold it
+// weakly: it goes with its surface, and a worker still filling a line then
+// counts into nothing rather than into freed memory.
 using kglChangeCount = std::shared_ptr<std::atomic<uint64_t>>;
 
 // One point handed to kglGradientLine::AppendPoints.
@@ -98,7 +98,8 @@ public:
     kglColor ColorForValue(float value) const;
 
     // Every later change of the points, the colour or the visibility adds one
-    // to `count` (held once, however often it is handed in). Any thread.
+    // to `count` while it lives (held once, however often it is handed in).
+    // Any thread.
     void AddChangeCount(const kglChangeCount& count);
     // The base's, and the change counted. Called through the line (not
     // through a kglDisplayListObject pointer) to be counted.
@@ -133,7 +134,7 @@ private:
 
     std::atomic<bool> m_Counted{false}; // m_ChangeCounts is not empty
     std::mutex m_ChangeMutex;
-    std::vector<kglChangeCount> m_ChangeCounts;
+    std::vector<std::weak_ptr<std::atomic<uint64_t>>> m_ChangeCounts;
 };
 
 template <typename PointAt>

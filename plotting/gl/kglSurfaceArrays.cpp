@@ -22,6 +22,7 @@ constexpr size_t kSampledLines = 4;
 // A merged block's lowest point, one from its middle and its highest: real
 // points that keep the noise's thickness, fill it and keep peaks' heights.
 constexpr uint32_t kPointsPerSlot = 3;
+constexpr int kLeastShift = 3;
 
 // The current transforms and viewport, for the screen length of a step.
 struct ScreenProjection
@@ -304,6 +305,9 @@ void kglSurfaceArrays::Rechain()
         m_ChainRepeats = m_ChainRepeats || entry.chain >= 0;
         entry.chain = int(k);
     }
+    m_ChainPoints = 0;
+    for (const Run& run : m_Runs)
+        m_ChainPoints += size_t(run.end - run.begin) * run.points;
     for (Reduced& reduced : m_Reduced)
         reduced.rowShift = reduced.pointShift = -1;
     SampleSteps();
@@ -398,19 +402,23 @@ kglSurfaceArrays::Reduced& kglSurfaceArrays::ReducedFor(int rowShift, int pointS
         Layout(*chosen);
     }
     chosen->used = ++m_Draws;
+    // The other level stays only while both together hold less than a
+    // quarter of the points.
+    Reduced& other = m_Reduced[chosen == &m_Reduced[0] ? 1 : 0];
+    if (other.rowShift >= 0 && 4 * (chosen->colours.size() + other.colours.size()) > m_ChainPoints)
+        other = Reduced{};
     return *chosen;
 }
 
 void kglSurfaceArrays::Layout(Reduced& reduced) const
 {
     reduced.rows.clear();
-    reduced.quads.clear();
+    reduced.joined.clear();
     const uint32_t block = 1u << reduced.rowShift;
     uint32_t offset = 0;
     for (uint32_t r = 0; r < uint32_t(m_Runs.size()); ++r) {
         const Run& run = m_Runs[r];
         const uint32_t count = kPointsPerSlot * ReducedSlots(run.points, reduced.pointShift);
-        const size_t firstRow = reduced.rows.size();
         const auto add = [&](uint32_t begin, uint32_t end) {
             reduced.rows.push_back(Row{r, begin, end, offset, count});
             offset += count;
@@ -424,15 +432,10 @@ void kglSurfaceArrays::Layout(Reduced& reduced) const
                 add(k, std::min(k + block, run.end));
             add(run.end - 1, run.end);
         }
-        // Quad i between rows a and b: a[i], a[i + 1], b[i + 1], b[i], the strips' order.
-        for (size_t j = firstRow; j + 1 < reduced.rows.size(); ++j) {
-            const GLuint a = reduced.rows[j].offset;
-            const GLuint b = reduced.rows[j + 1].offset;
-            for (GLuint i = 0; i + 1 < count; ++i)
-                reduced.quads.insert(reduced.quads.end(), {a + i, a + i + 1, b + i + 1, b + i});
-        }
+        reduced.joined.resize(reduced.rows.size(), 1);
+        reduced.joined.back() = 0;
     }
-    reduced.vertices.assign(size_t(offset) * 4, 0.0f);
+    reduced.vertices.assign(size_t(offset) * 3, 0.0f);
     reduced.colours.assign(offset, 0u);
     reduced.dirty.assign(reduced.rows.size(), 1);
     reduced.anyDirty = true;
@@ -479,14 +482,13 @@ void kglSurfaceArrays::FillRow(Reduced& reduced, const Row& row)
     const kglGradientLine& first = *m_Lines[size_t(m_Chain[row.begin])].line;
     const kglGradientTable* table = first.gradient != nullptr ? &TableFor(first.gradient) : nullptr;
     const uint32_t plain = kglGradientTable::Pack(first.GetColor());
-    float* vertex = &reduced.vertices[size_t(row.offset) * 4];
+    float* vertex = &reduced.vertices[size_t(row.offset) * 3];
     uint32_t* colour = &reduced.colours[row.offset];
-    for (uint32_t k = 0; k < row.count; ++k, vertex += 4) {
+    for (uint32_t k = 0; k < row.count; ++k, vertex += 3) {
         const kgl_gradient_point_t& p = m_Extremes[k];
         vertex[0] = p.x;
         vertex[1] = p.y;
         vertex[2] = p.z;
-        vertex[3] = 1.0f;
         colour[k] = table != nullptr ? table->Colour(p.value) : plain;
     }
 }
@@ -508,11 +510,34 @@ void kglSurfaceArrays::DrawReduced(const Reduced& reduced, int primitive)
 {
     if (reduced.rows.empty())
         return;
-    glVertexPointer(4, GL_FLOAT, 0, reduced.vertices.data());
+    glVertexPointer(3, GL_FLOAT, 0, reduced.vertices.data());
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, reduced.colours.data());
     if (primitive == GL_QUADS) {
-        glDrawElements(GL_QUADS, GLsizei(reduced.quads.size()), GL_UNSIGNED_INT,
-                       reduced.quads.data());
+        // The rows of a run lie one after the other with as many points each:
+        // one pattern of quads serves every pair, drawn from the pair's first row.
+        for (size_t j = 0; j + 1 < reduced.rows.size(); ++j) {
+            if (reduced.joined[j] == 0)
+                continue;
+            const Row& row = reduced.rows[j];
+            const uint32_t n = row.count;
+            if (n < 2)
+                continue;
+            if (m_IndexedPoints != n) {
+                // Quad i: a[i], a[i + 1], b[i + 1], b[i], the strips' order.
+                m_IndexedPoints = n;
+                m_Indices.resize(size_t(4) * (n - 1));
+                for (GLuint i = 0; i + 1 < n; ++i) {
+                    GLuint* quad = &m_Indices[size_t(4) * i];
+                    quad[0] = i;
+                    quad[1] = i + 1;
+                    quad[2] = n + i + 1;
+                    quad[3] = n + i;
+                }
+            }
+            glVertexPointer(3, GL_FLOAT, 0, &reduced.vertices[size_t(row.offset) * 3]);
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, &reduced.colours[row.offset]);
+            glDrawElements(GL_QUADS, GLsizei(m_Indices.size()), GL_UNSIGNED_INT, m_Indices.data());
+        }
     } else if (primitive == GL_POINTS) {
         glDrawArrays(GL_POINTS, 0, GLsizei(reduced.colours.size()));
     } else {
@@ -599,6 +624,8 @@ void kglSurfaceArrays::Draw(int primitive, float lineWidth, float pointSize, boo
     int rowShift = 0, pointShift = 0;
     if (!fullDetail && !m_Chain.empty())
         ChooseShifts(primitive == GL_QUADS, &rowShift, &pointShift);
+    if (rowShift + pointShift < kLeastShift)
+        rowShift = pointShift = 0;
     m_DrawnRowShift = rowShift;
     m_DrawnPointShift = pointShift;
     glPushAttrib(GL_CURRENT_BIT | GL_POINT_BIT | GL_LINE_BIT);
@@ -609,7 +636,8 @@ void kglSurfaceArrays::Draw(int primitive, float lineWidth, float pointSize, boo
     glEnableClientState(GL_COLOR_ARRAY);
     glLineWidth(lineWidth);
     glPointSize(pointSize);
-    if (rowShift > 0 || pointShift > 0) {
+    // Three points stand for each merged block: worth it from eight points on.
+    if (rowShift + pointShift >= kLeastShift) {
         Reduced& reduced = ReducedFor(rowShift, pointShift);
         FillDirtyRows(reduced);
         DrawReduced(reduced, primitive);

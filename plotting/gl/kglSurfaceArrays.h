@@ -13,18 +13,18 @@
 // Level of detail: when neighbouring lines, or neighbouring points along the
 // lines, lie closer than a pixel in the current view, a reduced copy is drawn
 // instead: lines merged 2^k into one, points 2^j into one, so that rows and
-// points lie half a pixel to a pixel apart. Each merged block keeps its
-// lowest and its highest point in z and one from its middle, real points
-// with their own colours, so that noise keeps its thickness and peaks their
-// height. The first and last
-// line of each run of joined strips, and the first and last point of each
-// line, are merged apart, so the surface keeps its extent.
+// points lie half a pixel to a pixel apart (only from eight into one on:
+// three points stand for each merged block). A block keeps its lowest and
+// its highest point in z and one from its middle, real points with their own
+// colours, so that noise keeps its thickness and peaks their height. The
+// first and last line of each run of joined strips, and the first and last
+// point of each line, are merged apart, so the surface keeps its extent.
 // Spacing is measured between means of windows of points, so that noise in
 // the data does not keep every row apart: for quads in x and y only (the
 // grid's spacing; quads leave no gaps), for points and lines with z, by
 // nearly the widest steps (they would leave gaps where the surface is steep).
-// A reduced copy is kept for the last two levels used and follows changed
-// lines row by row.
+// Reduced copies are kept for the last two levels used (one when they are
+// large) and follow changed lines row by row.
 //
 // GUI thread only; Draw needs the GL context to be current. The lines may be
 // filled on a worker meanwhile: they are read under their locks, and a line
@@ -42,7 +42,6 @@
 #include <vector>
 
 class kglGradientColor;
-class kglGradientLine;
 class kglGradientQuads;
 class kglGradientTable;
 
@@ -112,9 +111,9 @@ private:
         int rowShift = -1, pointShift = -1;
         uint64_t used = 0;
         std::vector<Row> rows;
-        std::vector<float> vertices; // x, y, z, w per point
+        std::vector<float> vertices; // x, y, z per point
         std::vector<uint32_t> colours;
-        std::vector<GLuint> quads; // corners of the quads between the rows of a run
+        std::vector<uint8_t> joined; // quads join row j to row j + 1 (same run)
         std::vector<uint8_t> dirty;
         bool anyDirty = false;
     };
@@ -140,6 +139,7 @@ private:
     std::vector<int> m_Chain; // line indices, run after run
     std::vector<Run> m_Runs;
     bool m_ChainRepeats = false; // a line appears twice in the chain
+    size_t m_ChainPoints = 0;    // points the runs hold
     // Sampled steps (dx, dy, dz, lines or points spanned) for the level choice.
     std::vector<std::array<float, 4>> m_RowSteps;
     std::vector<std::array<float, 4>> m_PointSteps;

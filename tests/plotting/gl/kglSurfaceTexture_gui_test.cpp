@@ -313,11 +313,12 @@ TEST_F(SurfaceTextureTest, TurnedDenseSurfaceDrawsAtTheScreensResolution)
         double mean = 0;
         int largest = 0;
         Difference(full, reduced, &mean, &largest);
-        // Merged points are averages of their sweeps' and points' colours:
-        // single pixels at the blob's steep edges differ, blocks hardly.
-        EXPECT_LT(mean, 4.0);
-        EXPECT_LT(BlockDifference(full, reduced), 3.0);
-        EXPECT_GT(InkIn(reduced, 0, 0, 240, 160), InkIn(full, 0, 0, 240, 160) * 95 / 100);
+        // A merged block shows three of its points: single pixels at the
+        // blob's steep sides differ, blocks hardly (measured 0.2-0.5 and
+        // 0.1-0.25), and no gap opens.
+        EXPECT_LT(mean, 1.5);
+        EXPECT_LT(BlockDifference(full, reduced), 1.0);
+        EXPECT_GT(InkIn(reduced, 0, 0, 240, 160), InkIn(full, 0, 0, 240, 160) * 98 / 100);
     }
 
     // A moved blob in some sweeps reaches the reduced copy.
@@ -328,7 +329,7 @@ TEST_F(SurfaceTextureTest, TurnedDenseSurfaceDrawsAtTheScreensResolution)
     surface.drawFullDetail = false;
     const wxImage reduced = canvas->GetScreenshot();
     SavePlotPng(reduced, "surface-3d-quads-moved");
-    EXPECT_LT(BlockDifference(full, reduced), 3.0);
+    EXPECT_LT(BlockDifference(full, reduced), 1.0);
 }
 
 TEST_F(SurfaceTextureTest, UnchangedFramesLookAtNoStrip)

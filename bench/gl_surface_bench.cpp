@@ -1,20 +1,25 @@
 // The colour surface in a real GL canvas (run under xvfb-run): redraw while
 // panning, a gradient change and one refilled sweep, drawn from textures and,
-// as the baseline, as every strip's geometry in display lists. glFinish ends
+// as baselines, as every strip's geometry in display lists and with every
+// strip checked for changes on every frame. The 3-D plot's turned surface is
+// drawn at the screen's resolution against every row and point. glFinish ends
 // each timed frame. Sweeps are 1,000 points of a noisy blob; each iteration
-// pans or refills a different sweep.
+// pans, turns or refills a different sweep.
 #include "plotting/gl/kglContext.h"
 #include "plotting/gl/kglGradientColor.h"
 #include "plotting/gl/kglGradientLine.h"
 #include "plotting/gl/kglGradientSurface.h"
+#include "plotting/gl/kglRenderableGroup.h"
 #include "plotting/gl/kgl_wxGLCanvas.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,12 +50,27 @@ double ResidentMegabytes()
     return 0;
 }
 
+// How the surface is drawn: the first two are baselines.
+enum Way
+{
+    kGeometry = 0, // every strip's display list
+    kEveryStrip =
+        1,        // textures (flat) or every row and point (turned), every strip checked per frame
+    kReduced = 2, // textures or the screen's resolution, strips checked after a change only
+};
+
 struct Scene
 {
     wxFrame* frame = nullptr;
     kgl_wxGLCanvas* canvas = nullptr;
     kglGradientColor gradient = MakeDefaultGradient(1.0f, -0.2f);
     kglGradientSurface surface;
+    // The 3-D plot's groups: turned about the centre of a unit cube that the
+    // surface is scaled into.
+    kglRenderableGroup turned{"kglRenderableGroup"};
+    kglRenderableGroup offset{"kglRenderableGroup"};
+    bool inGroups = false;
+    bool checkEveryStrip = false;
     std::vector<std::unique_ptr<kglGradientLine>> lines;
     std::mt19937 random{7};
     int sweeps = 0;
@@ -70,16 +90,37 @@ struct Scene
             line.AddPoint(t, v, current * 100.0, current);
         }
     }
-    // The 3-D plot's way: turned, with the given primitive.
+    // The 3-D plot's way: scaled into a unit cube centred on the origin,
+    // turned, in a view of -1 .. 1 (wider across), with the given primitive.
     void Turn(int primitive)
     {
         surface.SetPrimitive(primitive);
-        surface.transform.firstRotation = kglRotation(30.0f, 0.0f, 1.0f, 0.0f);
-        surface.transform.secondRotation = kglRotation(20.0f, 1.0f, 0.0f, 0.0f);
+        canvas->RemoveRenderable(&surface);
+        surface.UpdateBounds();
+        const kglBox& b = surface.bounds;
+        offset.transform.scale = kglScale(1.0f / (b.max.x - b.min.x), 1.0f / (b.max.y - b.min.y),
+                                          1.0f / (b.max.z - b.min.z));
+        offset.transform.translation = kglTranslation(-0.5f, -0.5f, -0.5f);
+        offset.transform.Update();
+        // The cube's corner at the origin: the surface's low corner.
+        surface.transform.translation = kglTranslation(-b.min.x, -b.min.y, -b.min.z);
         surface.transform.Update();
         surface.useTransform = true;
+        offset.AddChild(&surface);
+        turned.AddChild(&offset);
+        TurnTo(30.0f);
+        canvas->AddRenderable(&turned);
+        inGroups = true;
+        const float aspect = float(kWidth) / float(kHeight);
+        canvas->SetViewBox(kglBox(-aspect, -1.0f, -10.0f, aspect, 1.0f, 10.0f));
     }
-    void Build(int count, bool geometry)
+    void TurnTo(float angle)
+    {
+        turned.transform.firstRotation = kglRotation(angle, 0.0f, 1.0f, 0.0f);
+        turned.transform.secondRotation = kglRotation(-60.0f, 1.0f, 0.0f, 0.0f);
+        turned.transform.Update();
+    }
+    void Build(int count, Way way)
     {
         sweeps = count;
         for (int k = 0; k < count; ++k) {
@@ -88,12 +129,17 @@ struct Scene
             surface.AppendLine(lines.back().get());
             Fill(k, 0.0);
         }
-        surface.drawStripGeometry = geometry;
+        surface.drawStripGeometry = way == kGeometry;
+        surface.drawFullDetail = way != kReduced;
+        checkEveryStrip = way != kReduced;
         canvas->AddRenderable(&surface);
         canvas->SetViewBox(kglBox(0.0f, -0.4f, -50000.0f, float(0.1 * count), 1.1f, 50000.0f));
     }
     void Frame()
     {
+        // A change that changes nothing: the strips are all looked at.
+        if (checkEveryStrip)
+            lines[0]->Show();
         kglContext::MakeCurrent(canvas);
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -102,20 +148,39 @@ struct Scene
     }
     ~Scene()
     {
-        canvas->RemoveRenderable(&surface);
+        canvas->RemoveRenderable(inGroups ? static_cast<kglRenderableObject*>(&turned) : &surface);
         surface.Clear();
     }
 };
 
+// Keeps the last frame as $FSCV_PLOT_PNG_DIR/<name>.png when the variable is set.
+void SaveFrame(const std::string& name)
+{
+    const char* dir = std::getenv("FSCV_PLOT_PNG_DIR");
+    if (dir == nullptr)
+        return;
+    std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    wxImage image(kWidth, kHeight);
+    for (int row = 0; row < kHeight; ++row)
+        std::copy_n(&pixels[size_t(kHeight - 1 - row) * kWidth * 3], size_t(kWidth) * 3,
+                    image.GetData() + size_t(row) * kWidth * 3);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    image.SaveFile(wxString(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+}
+
 wxFrame* g_Frame = nullptr;
 kgl_wxGLCanvas* g_Canvas = nullptr;
 
-std::unique_ptr<Scene> MakeScene(int count, bool geometry, int turnedPrimitive = -1)
+std::unique_ptr<Scene> MakeScene(int count, Way way, int turnedPrimitive = -1)
 {
     auto scene = std::make_unique<Scene>();
     scene->frame = g_Frame;
     scene->canvas = g_Canvas;
-    scene->Build(count, geometry);
+    scene->Build(count, way);
     if (turnedPrimitive >= 0)
         scene->Turn(turnedPrimitive);
     scene->Frame();
@@ -126,9 +191,8 @@ std::unique_ptr<Scene> MakeScene(int count, bool geometry, int turnedPrimitive =
 void BM_SurfaceRedraw(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    const bool geometry = state.range(1) == 0;
     const double before = ResidentMegabytes();
-    auto scene = MakeScene(count, geometry);
+    auto scene = MakeScene(count, Way(state.range(1)));
     state.counters["surface_MB"] = ResidentMegabytes() - before;
     state.counters["texture_MB"] = double(scene->surface.TextureBytes()) / (1024.0 * 1024.0);
     state.counters["lines_MB"] =
@@ -140,13 +204,15 @@ void BM_SurfaceRedraw(benchmark::State& state)
         scene->Frame();
     }
     g_Canvas->viewport.Pan(-shift, 0.0);
+    state.counters["walks_per_frame"] =
+        double(scene->surface.GetStripWalks()) / double(state.iterations() + 1);
 }
 
 // A new gradient over every strip, then the frame that shows it.
 void BM_SurfaceGradientChange(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    auto scene = MakeScene(count, state.range(1) == 0);
+    auto scene = MakeScene(count, Way(state.range(1)));
     int flip = 0;
     for (auto _ : state) {
         ++flip;
@@ -160,11 +226,29 @@ void BM_SurfaceGradientChange(benchmark::State& state)
 void BM_SurfaceAppendSweep(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    auto scene = MakeScene(count, state.range(1) == 0);
+    auto scene = MakeScene(count, Way(state.range(1)));
     int next = 0;
     for (auto _ : state) {
         scene->Fill(next, 0.1 * next);
         next = (next + 1) % count;
+        scene->Frame();
+    }
+}
+
+// A new sweep appended: a new line joined to the last by a new strip, then
+// the frame that shows it.
+void BM_SurfaceAppendStrip(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    auto scene = MakeScene(count, Way(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int k = int(scene->lines.size());
+        scene->lines.push_back(std::make_unique<kglGradientLine>());
+        scene->lines.back()->gradient = &scene->gradient;
+        scene->Fill(k, 0.1 * k);
+        state.ResumeTiming();
+        scene->surface.AppendLine(scene->lines.back().get());
         scene->Frame();
     }
 }
@@ -175,22 +259,25 @@ void BM_Surface3DRedraw(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const double before = ResidentMegabytes();
-    auto scene = MakeScene(count, state.range(1) == 0, int(state.range(2)));
+    auto scene = MakeScene(count, Way(state.range(1)), int(state.range(2)));
     state.counters["surface_MB"] = ResidentMegabytes() - before;
-    state.counters["colour_MB"] = double(scene->surface.ColourCacheBytes()) / (1024.0 * 1024.0);
     float angle = 30.0f;
     for (auto _ : state) {
         angle += 0.5f;
-        scene->surface.transform.firstRotation = kglRotation(angle, 0.0f, 1.0f, 0.0f);
-        scene->surface.transform.Update();
+        scene->TurnTo(angle);
         scene->Frame();
     }
+    state.counters["colour_MB"] = double(scene->surface.ColourCacheBytes()) / (1024.0 * 1024.0);
+    state.counters["rows_merged"] = double(1 << scene->surface.GetRowShift());
+    state.counters["points_merged"] = double(1 << scene->surface.GetPointShift());
+    SaveFrame("bench-3d-" + std::to_string(state.range(2)) + "-"
+              + (state.range(1) == kReduced ? "reduced" : "full"));
 }
 
 void BM_Surface3DGradientChange(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    auto scene = MakeScene(count, state.range(1) == 0, int(state.range(2)));
+    auto scene = MakeScene(count, Way(state.range(1)), int(state.range(2)));
     int flip = 0;
     for (auto _ : state) {
         ++flip;
@@ -200,34 +287,49 @@ void BM_Surface3DGradientChange(benchmark::State& state)
     }
 }
 
-// Second argument: 0 every strip's geometry (the baseline), 1 textures
-// (flat) or vertex arrays (turned).
+// Second argument: the way (Way above), third the primitive of the 3-D plot.
 BENCHMARK(BM_SurfaceRedraw)
-    ->Args({600, 0})
-    ->Args({600, 1})
-    ->Args({6000, 0})
-    ->Args({6000, 1})
-    ->Args({36000, 1})
+    ->Args({600, kGeometry})
+    ->Args({600, kEveryStrip})
+    ->Args({600, kReduced})
+    ->Args({6000, kGeometry})
+    ->Args({6000, kEveryStrip})
+    ->Args({6000, kReduced})
+    ->Args({36000, kEveryStrip})
+    ->Args({36000, kReduced})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SurfaceGradientChange)->Args({6000, 0})->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SurfaceGradientChange)->Args({6000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceGradientChange)
+    ->Args({6000, kGeometry})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceGradientChange)->Args({6000, kReduced})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceAppendSweep)
+    ->Args({6000, kGeometry})
+    ->Args({6000, kEveryStrip})
+    ->Args({6000, kReduced})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceAppendStrip)
+    ->Args({6000, kEveryStrip})
+    ->Args({6000, kReduced})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Surface3DRedraw)
-    ->Args({6000, 0, 0})
-    ->Args({6000, 1, 0})
-    ->Args({6000, 0, 1})
-    ->Args({6000, 1, 1})
-    ->Args({6000, 0, 7})
-    ->Args({6000, 1, 7})
+    ->Args({6000, kEveryStrip, GL_POINTS})
+    ->Args({6000, kReduced, GL_POINTS})
+    ->Args({6000, kEveryStrip, GL_LINES})
+    ->Args({6000, kReduced, GL_LINES})
+    ->Args({6000, kEveryStrip, GL_QUADS})
+    ->Args({6000, kReduced, GL_QUADS})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Surface3DGradientChange)
-    ->Args({6000, 0, 0})
-    ->Args({6000, 1, 0})
-    ->Args({6000, 1, 1})
-    ->Args({6000, 1, 7})
+    ->Args({6000, kEveryStrip, GL_POINTS})
+    ->Args({6000, kReduced, GL_POINTS})
+    ->Args({6000, kEveryStrip, GL_LINES})
+    ->Args({6000, kReduced, GL_LINES})
+    ->Args({6000, kEveryStrip, GL_QUADS})
+    ->Args({6000, kReduced, GL_QUADS})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SurfaceAppendSweep)->Args({6000, 0})->Args({6000, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -240,6 +240,64 @@ void kglGradientLine::GetValueRange(double* minimum, double* maximum)
         *maximum = valueMax;
 }
 
+void kglGradientLine::AddChangeCount(const kglChangeCount& count)
+{
+    if (!count)
+        return;
+    std::lock_guard<std::mutex> lock(m_ChangeMutex);
+    // Counts of surfaces that are gone make room.
+    m_ChangeCounts.erase(std::remove_if(m_ChangeCounts.begin(), m_ChangeCounts.end(),
+                                        [](const std::weak_ptr<std::atomic<uint64_t>>& held) {
+                                            return held.expired();
+                                        }),
+                         m_ChangeCounts.end());
+    for (const auto& held : m_ChangeCounts)
+        if (held.lock() == count)
+            return;
+    m_ChangeCounts.push_back(count);
+    m_Counted.store(true, std::memory_order_release);
+}
+
+void kglGradientLine::CountChange()
+{
+    if (!m_Counted.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(m_ChangeMutex);
+    for (const auto& held : m_ChangeCounts)
+        if (const kglChangeCount count = held.lock())
+            count->fetch_add(1, std::memory_order_acq_rel);
+}
+
+void kglGradientLine::Invalidate()
+{
+    kglDisplayListObject::Invalidate();
+    CountChange();
+}
+
+void kglGradientLine::SetColor(const kglColor& c)
+{
+    kglDisplayListObject::SetColor(c);
+    CountChange();
+}
+
+void kglGradientLine::SetVisible(bool show)
+{
+    kglDisplayListObject::SetVisible(show);
+    CountChange();
+}
+
+void kglGradientLine::Show()
+{
+    kglDisplayListObject::Show();
+    CountChange();
+}
+
+void kglGradientLine::Hide()
+{
+    kglDisplayListObject::Hide();
+    CountChange();
+}
+
 kglColor kglGradientLine::ColorForValue(float value) const
 {
     return gradient != nullptr ? gradient->GetColor(value) : color;

@@ -14,6 +14,10 @@
 #include "plotting/gl/kglDisplayListObject.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 class ComplexArray;
 class kglGradientColor;
@@ -27,6 +31,13 @@ static_assert(sizeof(kgl_gradient_point_t) == 20);
 
 FSCV_DECLARE_STORE(kglGradientPointDataStore, kgl_gradient_point_t,
                    "kglGradientPointDataStore_base", "kgl_gradient_point_t")
+
+// A count that lines and strips add one to at each change: a colour surface
+// shares one with everything it draws, and a frame that finds the count where
+// it left it knows that nothing changed and looks at no strip. Lines hold it
+// weakly: it goes with its surface, and a worker still filling a line then
+// counts into nothing rather than into freed memory.
+using kglChangeCount = std::shared_ptr<std::atomic<uint64_t>>;
 
 // One point handed to kglGradientLine::AppendPoints.
 struct kglGradientLinePoint
@@ -86,6 +97,18 @@ public:
     // The colour of a value: the gradient's, or the line colour without one.
     kglColor ColorForValue(float value) const;
 
+    // Every later change of the points, the colour or the visibility adds one
+    // to `count` while it lives (held once, however often it is handed in).
+    // Any thread.
+    void AddChangeCount(const kglChangeCount& count);
+    // The base's, and the change counted. Called through the line (not
+    // through a kglDisplayListObject pointer) to be counted.
+    void Invalidate();
+    void SetColor(const kglColor& c) override;
+    void SetVisible(bool show) override;
+    void Show() override;
+    void Hide() override;
+
     kglGradientPointDataStore points;
     kglGradientColor* gradient = nullptr; // not owned; null: vertices take the line colour
     bool drawLine = true;
@@ -107,6 +130,11 @@ private:
     // point, point limit) and the value range of their values.
     void EndAppend(uint32_t count, double runValueMin, double runValueMax);
     void AppendUnlocked(double x, double y, double z, double value);
+    void CountChange();
+
+    std::atomic<bool> m_Counted{false}; // m_ChangeCounts is not empty
+    std::mutex m_ChangeMutex;
+    std::vector<std::weak_ptr<std::atomic<uint64_t>>> m_ChangeCounts;
 };
 
 template <typename PointAt>

@@ -87,12 +87,46 @@ void kglGradientQuads::Draw(const kglBox& view, int mode)
 {
     const uint32_t first = firstLine != nullptr ? firstLine->GetRevision() : 0;
     const uint32_t second = secondLine != nullptr ? secondLine->GetRevision() : 0;
-    if (first != builtFirstRevision || second != builtSecondRevision) {
+    // A line hidden or shown again changes what the list holds too.
+    const bool shown = IsShown(firstLine) && IsShown(secondLine);
+    if (first != builtFirstRevision || second != builtSecondRevision || shown != builtShown) {
         builtFirstRevision = first;
         builtSecondRevision = second;
-        Invalidate();
+        builtShown = shown;
+        // The lines' change was counted when it happened.
+        kglDisplayListObject::Invalidate();
     }
     kglDisplayListObject::Draw(view, mode);
+}
+
+void kglGradientQuads::Invalidate()
+{
+    kglDisplayListObject::Invalidate();
+    CountChange();
+}
+
+void kglGradientQuads::SetColor(const kglColor& c)
+{
+    kglDisplayListObject::SetColor(c);
+    CountChange();
+}
+
+void kglGradientQuads::SetVisible(bool show)
+{
+    kglDisplayListObject::SetVisible(show);
+    CountChange();
+}
+
+void kglGradientQuads::Show()
+{
+    kglDisplayListObject::Show();
+    CountChange();
+}
+
+void kglGradientQuads::Hide()
+{
+    kglDisplayListObject::Hide();
+    CountChange();
 }
 
 void kglGradientQuads::SetPrimitive(GLenum newPrimitive)

@@ -7,8 +7,7 @@
 // line, then second), so the lines may still be filled on a worker thread.
 
 #include "plotting/gl/kglDisplayListObject.h"
-
-class kglGradientLine;
+#include "plotting/gl/kglGradientLine.h"
 
 class kglGradientQuads : public kglDisplayListObject
 {
@@ -27,12 +26,25 @@ public:
     // b[i+1], b[i] with their colours; nothing when a line is missing or hidden,
     // or n < 2. A line without a gradient colours its vertices with its own colour.
     void BuildList(const kglBox& view) override;
-    // Compiles again when either line changed since the list was made (a line
-    // filled or cleared invalidates only its own list), then draws.
+    // Compiles again when either line changed, or was hidden or shown, since
+    // the list was made (a line filled or cleared invalidates only its own
+    // list), then draws.
     void Draw(const kglBox& view, int mode) override;
 
     // Number of quads BuildList emits for the lines as they stand.
     uint32_t QuadCount() const;
+
+    // Every later change of the strip (its list invalidated, its colour or
+    // visibility) adds one to `count`. Set before the strip is shared with
+    // another thread; the surface hands in its own.
+    void SetChangeCount(const kglChangeCount& count) { changeCount = count; }
+    // The base's, and the change counted. Called through the strip (not
+    // through a kglDisplayListObject pointer) to be counted.
+    void Invalidate();
+    void SetColor(const kglColor& c) override;
+    void SetVisible(bool show) override;
+    void Show() override;
+    void Hide() override;
 
     void SetPrimitive(GLenum newPrimitive);
     void SetLineWidth(float width);
@@ -45,6 +57,14 @@ public:
     float pointSize = 1.0f;
 
 private:
+    void CountChange()
+    {
+        if (changeCount)
+            changeCount->fetch_add(1, std::memory_order_acq_rel);
+    }
+
+    kglChangeCount changeCount;
     uint32_t builtFirstRevision = 0;
     uint32_t builtSecondRevision = 0;
+    bool builtShown = false;
 };

@@ -28,6 +28,9 @@ void kglGradientSurface::AppendLine(kglGradientLine* line)
 {
     if (lastLine != nullptr && line != nullptr) {
         auto* strip = new kglGradientQuads(lastLine, line);
+        strip->SetChangeCount(changes);
+        lastLine->AddChangeCount(changes);
+        line->AddChangeCount(changes);
         strip->SetPrimitive(GLenum(stripPrimitive));
         strip->SetLineWidth(stripLineWidth);
         strip->SetPointSize(stripPointSize);
@@ -45,8 +48,21 @@ void kglGradientSurface::AppendLine(kglGradientLine* line)
         line->GetValueRange(&lineMin, &lineMax);
         valueMin = std::min(valueMin, lineMin);
         valueMax = std::max(valueMax, lineMax);
+        CountChange();
     }
     lastLine = line;
+}
+
+bool kglGradientSurface::ChangedSince(uint64_t* seen)
+{
+    // Taken before the strips are read: a change during the read shows on
+    // the next frame.
+    const uint64_t now = changes->load(std::memory_order_acquire);
+    if (now == *seen)
+        return false;
+    *seen = now;
+    ++stripWalks;
+    return true;
 }
 
 bool kglGradientSurface::DrawTextured(int mode) const
@@ -79,15 +95,21 @@ void kglGradientSurface::Draw(const kglBox& view, int mode)
             group.RenderIn(view, mode);
             return;
         }
-        if (!arrays)
+        if (!arrays) {
             arrays = std::make_unique<kglSurfaceArrays>();
-        arrays->Update(stripArray, count);
-        arrays->Draw(stripPrimitive, stripLineWidth, stripPointSize);
+            arraysSeen = 0;
+        }
+        if (ChangedSince(&arraysSeen))
+            arrays->Update(stripArray, count);
+        arrays->Draw(stripPrimitive, stripLineWidth, stripPointSize, drawFullDetail);
         return;
     }
-    if (!texture)
+    if (!texture) {
         texture = std::make_unique<kglSurfaceTexture>();
-    texture->Update(stripArray, count);
+        textureSeen = 0;
+    }
+    if (ChangedSince(&textureSeen))
+        texture->Update(stripArray, count);
     // The depth half way through the view volume, whatever the transforms.
     GLdouble m[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, m);
@@ -101,6 +123,16 @@ void kglGradientSurface::Draw(const kglBox& view, int mode)
 size_t kglGradientSurface::TextureBytes() const
 {
     return texture ? texture->TextureBytes() : 0;
+}
+
+int kglGradientSurface::GetRowShift() const
+{
+    return arrays ? arrays->RowShift() : 0;
+}
+
+int kglGradientSurface::GetPointShift() const
+{
+    return arrays ? arrays->PointShift() : 0;
 }
 
 size_t kglGradientSurface::ColourCacheBytes() const
@@ -138,6 +170,7 @@ void kglGradientSurface::InvalidateStrips()
 void kglGradientSurface::SetPrimitive(int newPrimitive)
 {
     stripPrimitive = newPrimitive;
+    CountChange();
     const uint32_t count = strips.GetCount();
     for (uint32_t i = 0; i < count; ++i)
         if (kglGradientQuads* strip = strips.Get(i))
@@ -153,6 +186,7 @@ void kglGradientSurface::Clear()
         delete strips.PopBack();
     bounds = kglBox();
     lastLine = nullptr;
+    CountChange();
     if (texture)
         texture->Reset();
     if (arrays)

@@ -7,11 +7,11 @@
 // GUI thread only (the lines themselves may be filled on a worker thread).
 
 #include "core/DataStores.h"
+#include "plotting/gl/kglGradientLine.h"
 #include "plotting/gl/kglRenderableGroup.h"
 
 #include <memory>
 
-class kglGradientLine;
 class kglGradientQuads;
 class kglSurfaceArrays;
 class kglSurfaceTexture;
@@ -32,8 +32,10 @@ public:
     // Draws the strips. A flat view of quads (the colour plot) draws them from
     // textures at the screen's resolution, only strips that are not a regular
     // grid as geometry. Turned views (the 3-D plot) of points, lines or quads
-    // draw from vertex arrays with cached colours; selection passes and other
-    // primitives draw every strip's geometry.
+    // draw from vertex arrays with cached colours, merging rows and points
+    // that lie closer than a pixel; selection passes and other primitives draw
+    // every strip's geometry. A frame after no change to the strips or their
+    // lines (see kglChangeCount) looks at no strip.
     void Draw(const kglBox& view, int mode) override;
     // The union of the bounds of every strip whose second line is shown; the
     // zero box when there is none. The value range is kept.
@@ -59,6 +61,15 @@ public:
     // Draws every strip's geometry even where textures would do: the way the
     // surface used to be drawn, kept for the benchmark's comparison.
     bool drawStripGeometry = false;
+    // Draws turned views with every row and point, however close on screen:
+    // the way they used to be drawn, kept for comparisons.
+    bool drawFullDetail = false;
+    // Lines and points merged into one by the last turned draw, as powers of
+    // two (0 and 0: every line and point drawn).
+    int GetRowShift() const;
+    int GetPointShift() const;
+    // Draws that looked at every strip for changes (the others found none).
+    uint64_t GetStripWalks() const { return stripWalks; }
     // Bytes of the textures (0 before the first textured draw).
     size_t TextureBytes() const;
     // Bytes of the vertex colours cached for turned views.
@@ -67,6 +78,15 @@ public:
 private:
     bool DrawTextured(int mode) const;
     bool DrawArrays(int mode) const;
+    void CountChange() { changes->fetch_add(1, std::memory_order_acq_rel); }
+    // True when something changed since `seen` was taken; takes it anew.
+    bool ChangedSince(uint64_t* seen);
+
+    // Shared with every strip and line: adds one at each change.
+    kglChangeCount changes = std::make_shared<std::atomic<uint64_t>>(1);
+    uint64_t textureSeen = 0;
+    uint64_t arraysSeen = 0;
+    uint64_t stripWalks = 0;
     std::unique_ptr<kglSurfaceTexture> texture;
     std::unique_ptr<kglSurfaceArrays> arrays;
 };

@@ -7,11 +7,92 @@
 #include "plotting/gl/kglGradientTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr size_t kPackedFloats = 5; // x, y, z, w and the packed colour
+// Steps sampled for the level choice: between the window means of lines
+// across the surface, and along a few lines.
+constexpr size_t kRowSamples = 64;
+constexpr uint32_t kRowWindows = 16;
+constexpr uint32_t kPointWindows = 32;
+constexpr size_t kSampledLines = 4;
+// A merged block's lowest point, one from its middle and its highest: real
+// points that keep the noise's thickness, fill it and keep peaks' heights.
+constexpr uint32_t kPointsPerSlot = 3;
+constexpr int kLeastShift = 3;
+
+// The current transforms and viewport, for the screen length of a step.
+struct ScreenProjection
+{
+    double m[16] = {}; // projection times model-view, column-major
+    double halfWidth = 0, halfHeight = 0;
+
+    ScreenProjection()
+    {
+        GLdouble mv[16], p[16];
+        GLint viewport[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+        glGetDoublev(GL_PROJECTION_MATRIX, p);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < 4; ++k)
+                    m[c * 4 + r] += p[k * 4 + r] * mv[c * 4 + k];
+        halfWidth = 0.5 * viewport[2];
+        halfHeight = 0.5 * viewport[3];
+    }
+    // Pixels spanned by the step (dx, dy, dz) taken at (x, y, 0).
+    double Pixels(double x, double y, double dx, double dy, double dz) const
+    {
+        const double w = m[3] * x + m[7] * y + m[15];
+        if (w == 0)
+            return 0;
+        return std::hypot((m[0] * dx + m[4] * dy + m[8] * dz) * halfWidth,
+                          (m[1] * dx + m[5] * dy + m[9] * dz) * halfHeight)
+             / std::fabs(w);
+    }
+};
+
+// Halvings that bring a spacing of `pixels` to between half a pixel and one.
+int ShiftFor(double pixels)
+{
+    int shift = 0;
+    while (shift < kglSurfaceArrays::kMaxShift && pixels > 0 && pixels * double(2 << shift) <= 1.0)
+        ++shift;
+    return shift;
+}
+
+// Slots of a reduced line made from `points` points merged 2^shift into one,
+// the first and last kept apart.
+uint32_t ReducedSlots(uint32_t points, int shift)
+{
+    if (shift == 0)
+        return points;
+    const uint32_t block = 1u << shift;
+    return (points + block - 1) / block + 2;
+}
+
+// Source points [*from, *to) of reduced slot k.
+void ReducedSource(uint32_t k, uint32_t count, uint32_t points, int shift, uint32_t* from,
+                   uint32_t* to)
+{
+    if (shift == 0) {
+        *from = k;
+        *to = k + 1;
+    } else if (k == 0) {
+        *from = 0;
+        *to = 1;
+    } else if (k + 1 == count) {
+        *from = points - 1;
+        *to = points;
+    } else {
+        *from = (k - 1) << shift;
+        *to = std::min(k << shift, points);
+    }
+}
 
 } // namespace
 
@@ -29,7 +110,15 @@ void kglSurfaceArrays::Reset()
     m_Strips.clear();
     m_Lines.clear();
     m_LineIndex.clear();
+    m_Chain.clear();
+    m_Runs.clear();
+    m_ChainRepeats = false;
+    m_RowSteps.clear();
+    m_PointSteps.clear();
+    m_Reduced = {};
     m_Tables.clear();
+    m_Extremes.clear();
+    m_Extremes.shrink_to_fit();
     m_Packed.clear();
     m_Packed.shrink_to_fit();
     m_Indices.clear();
@@ -42,6 +131,8 @@ size_t kglSurfaceArrays::ColourBytes() const
     size_t bytes = 0;
     for (const LineEntry& entry : m_Lines)
         bytes += entry.colours.capacity() * sizeof(uint32_t);
+    for (const Reduced& reduced : m_Reduced)
+        bytes += reduced.colours.capacity() * sizeof(uint32_t);
     return bytes;
 }
 
@@ -84,6 +175,19 @@ void kglSurfaceArrays::Colour(LineEntry& entry)
             entry.colours[i] = table.Colour(points[i].value);
     }
     line.points.Unlock();
+    entry.coloured = true;
+}
+
+uint32_t kglSurfaceArrays::StripPoints(const StripEntry& entry) const
+{
+    if (entry.first < 0 || entry.second < 0 || !entry.strip->IsVisible())
+        return 0;
+    const LineEntry& a = m_Lines[size_t(entry.first)];
+    const LineEntry& b = m_Lines[size_t(entry.second)];
+    if (!kglLineShown(a.line) || !kglLineShown(b.line))
+        return 0;
+    const uint32_t n = std::min(a.count, b.count);
+    return n < 2 ? 0 : n;
 }
 
 void kglSurfaceArrays::Update(kglGradientQuads* const* strips, uint32_t count)
@@ -96,6 +200,7 @@ void kglSurfaceArrays::Update(kglGradientQuads* const* strips, uint32_t count)
            && (m_Strips[same].second < 0 ? nullptr : m_Lines[size_t(m_Strips[same].second)].line)
                   == strips[same]->secondLine)
         ++same;
+    bool laidOut = same == m_Strips.size() && same == count;
     if (same < m_Strips.size())
         Reset();
     for (size_t k = m_Strips.size(); k < count; ++k) {
@@ -106,7 +211,7 @@ void kglSurfaceArrays::Update(kglGradientQuads* const* strips, uint32_t count)
         m_Strips.push_back(entry);
     }
 
-    // A strip invalidated (new colours) colours both its lines again.
+    // A strip invalidated (new colours) reads both its lines again.
     for (StripEntry& entry : m_Strips) {
         const uint32_t revision = entry.strip->GetRevision();
         if (entry.known && entry.revision == revision)
@@ -117,8 +222,9 @@ void kglSurfaceArrays::Update(kglGradientQuads* const* strips, uint32_t count)
             if (index >= 0)
                 m_Lines[size_t(index)].known = false;
     }
-    m_Tables.clear();
-    for (LineEntry& entry : m_Lines) {
+    std::vector<int> changed;
+    for (size_t i = 0; i < m_Lines.size(); ++i) {
+        LineEntry& entry = m_Lines[i];
         // The revision is read before the points, so a change that lands
         // during the read is seen on the next update.
         const uint32_t revision = entry.line->GetRevision();
@@ -126,27 +232,317 @@ void kglSurfaceArrays::Update(kglGradientQuads* const* strips, uint32_t count)
             continue;
         entry.known = true;
         entry.revision = revision;
-        Colour(entry);
+        entry.coloured = false;
+        entry.count = entry.line->GetPointCount();
+        changed.push_back(int(i));
     }
-    m_Tables.clear();
+    for (StripEntry& entry : m_Strips) {
+        const uint32_t points = StripPoints(entry);
+        laidOut = laidOut && points == entry.points;
+        entry.points = points;
+    }
+    if (!laidOut) {
+        Rechain();
+        return;
+    }
+    if (changed.empty())
+        return;
+    // Only the reduced rows made from a changed line are made again.
+    std::vector<uint8_t> changedAt(m_Chain.size(), m_ChainRepeats ? 1 : 0);
+    for (int index : changed)
+        if (m_Lines[size_t(index)].chain >= 0)
+            changedAt[size_t(m_Lines[size_t(index)].chain)] = 1;
+    for (Reduced& reduced : m_Reduced) {
+        if (reduced.rowShift < 0)
+            continue;
+        for (size_t r = 0; r < reduced.rows.size(); ++r) {
+            const Row& row = reduced.rows[r];
+            if (std::find(changedAt.begin() + row.begin, changedAt.begin() + row.end, uint8_t(1))
+                != changedAt.begin() + row.end) {
+                reduced.dirty[r] = 1;
+                reduced.anyDirty = true;
+            }
+        }
+    }
 }
 
-void kglSurfaceArrays::CountDrawnPoints()
+void kglSurfaceArrays::Rechain()
 {
-    for (LineEntry& entry : m_Lines)
+    for (LineEntry& entry : m_Lines) {
         entry.drawn = 0;
+        entry.chain = -1;
+    }
+    m_Chain.clear();
+    m_Runs.clear();
+    m_ChainRepeats = false;
+    bool open = false;
     for (const StripEntry& entry : m_Strips) {
-        if (entry.first < 0 || entry.second < 0 || !entry.strip->IsVisible())
+        if (entry.points == 0) {
+            open = false;
             continue;
+        }
         LineEntry& a = m_Lines[size_t(entry.first)];
         LineEntry& b = m_Lines[size_t(entry.second)];
-        if (!kglLineShown(a.line) || !kglLineShown(b.line))
+        a.drawn = std::max(a.drawn, entry.points);
+        b.drawn = std::max(b.drawn, entry.points);
+        if (open && m_Chain.back() == entry.first) {
+            m_Chain.push_back(entry.second);
+            m_Runs.back().end = uint32_t(m_Chain.size());
+            m_Runs.back().points = std::min(m_Runs.back().points, entry.points);
+        } else {
+            Run run;
+            run.begin = uint32_t(m_Chain.size());
+            m_Chain.push_back(entry.first);
+            m_Chain.push_back(entry.second);
+            run.end = uint32_t(m_Chain.size());
+            run.points = entry.points;
+            m_Runs.push_back(run);
+            open = true;
+        }
+    }
+    for (size_t k = 0; k < m_Chain.size(); ++k) {
+        LineEntry& entry = m_Lines[size_t(m_Chain[k])];
+        m_ChainRepeats = m_ChainRepeats || entry.chain >= 0;
+        entry.chain = int(k);
+    }
+    m_ChainPoints = 0;
+    for (const Run& run : m_Runs)
+        m_ChainPoints += size_t(run.end - run.begin) * run.points;
+    for (Reduced& reduced : m_Reduced)
+        reduced.rowShift = reduced.pointShift = -1;
+    SampleSteps();
+}
+
+void kglSurfaceArrays::SampleSteps()
+{
+    m_RowSteps.clear();
+    m_PointSteps.clear();
+    // Means of windows of points: the surface's shape without its noise.
+    std::vector<std::array<float, 3>> means, previous;
+    const auto windowMeans = [&](kglGradientLine& line, uint32_t windows, uint32_t* window) {
+        means.clear();
+        line.points.Lock();
+        uint32_t count = 0;
+        const kgl_gradient_point_t* points = kglLinearPoints(line, &count);
+        *window = std::max(1u, count / windows);
+        for (uint32_t from = 0; from + *window <= count; from += *window) {
+            double sum[3] = {0, 0, 0};
+            for (uint32_t i = from; i < from + *window; ++i) {
+                sum[0] += points[i].x;
+                sum[1] += points[i].y;
+                sum[2] += points[i].z;
+            }
+            means.push_back(
+                {float(sum[0] / *window), float(sum[1] / *window), float(sum[2] / *window)});
+        }
+        line.points.Unlock();
+    };
+    uint32_t window = 0;
+    const size_t stride = std::max<size_t>(1, m_Chain.size() / kRowSamples);
+    for (const Run& run : m_Runs) {
+        previous.clear();
+        for (size_t k = run.begin; k < run.end; k += stride) {
+            const size_t at = std::min<size_t>(k + stride / 2, run.end - 1);
+            windowMeans(*m_Lines[size_t(m_Chain[at])].line, kRowWindows, &window);
+            for (size_t w = 0; w < std::min(means.size(), previous.size()); ++w)
+                m_RowSteps.push_back({means[w][0] - previous[w][0], means[w][1] - previous[w][1],
+                                      means[w][2] - previous[w][2], float(stride)});
+            std::swap(means, previous);
+        }
+    }
+    const size_t lineStride = std::max<size_t>(1, m_Chain.size() / kSampledLines);
+    for (size_t k = lineStride / 2; k < m_Chain.size(); k += lineStride) {
+        windowMeans(*m_Lines[size_t(m_Chain[k])].line, kPointWindows, &window);
+        for (size_t w = 1; w < means.size(); ++w)
+            m_PointSteps.push_back({means[w][0] - means[w - 1][0], means[w][1] - means[w - 1][1],
+                                    means[w][2] - means[w - 1][2], float(window)});
+    }
+}
+
+void kglSurfaceArrays::ChooseShifts(bool filled, int* rowShift, int* pointShift)
+{
+    const ScreenProjection projection;
+    // Where the surface lies, for a perspective's depth.
+    const kgl_gradient_point_t origin =
+        m_Chain.empty() ? kgl_gradient_point_t{} : m_Lines[size_t(m_Chain[0])].line->GetPoint(0);
+    const auto spacing = [&](const std::vector<std::array<float, 4>>& steps) {
+        // Quads cover the surface at any spacing: the grid's own (in x and
+        // y) decides. Points and lines leave gaps where the surface is
+        // steep: nearly the widest steps decide.
+        m_Spacings.clear();
+        double pixels = 0, spanned = 0;
+        for (const auto& step : steps) {
+            const double across =
+                projection.Pixels(origin.x, origin.y, step[0], step[1], filled ? 0.0f : step[2]);
+            pixels += across;
+            spanned += step[3];
+            m_Spacings.push_back(across / step[3]);
+        }
+        if (filled || m_Spacings.empty())
+            return spanned > 0 ? pixels / spanned : 0.0;
+        const auto at = m_Spacings.begin() + ptrdiff_t(m_Spacings.size() * 9 / 10);
+        std::nth_element(m_Spacings.begin(), at, m_Spacings.end());
+        return *at;
+    };
+    *rowShift = ShiftFor(spacing(m_RowSteps));
+    *pointShift = ShiftFor(spacing(m_PointSteps));
+}
+
+kglSurfaceArrays::Reduced& kglSurfaceArrays::ReducedFor(int rowShift, int pointShift)
+{
+    Reduced* chosen = nullptr;
+    for (Reduced& reduced : m_Reduced)
+        if (reduced.rowShift == rowShift && reduced.pointShift == pointShift)
+            chosen = &reduced;
+    if (chosen == nullptr) {
+        // The one used longest ago makes room.
+        chosen = &m_Reduced[m_Reduced[0].used <= m_Reduced[1].used ? 0 : 1];
+        chosen->rowShift = rowShift;
+        chosen->pointShift = pointShift;
+        Layout(*chosen);
+    }
+    chosen->used = ++m_Draws;
+    // The other level stays only while both together hold less than a
+    // quarter of the points.
+    Reduced& other = m_Reduced[chosen == &m_Reduced[0] ? 1 : 0];
+    if (other.rowShift >= 0 && 4 * (chosen->colours.size() + other.colours.size()) > m_ChainPoints)
+        other = Reduced{};
+    return *chosen;
+}
+
+void kglSurfaceArrays::Layout(Reduced& reduced) const
+{
+    reduced.rows.clear();
+    reduced.joined.clear();
+    const uint32_t block = 1u << reduced.rowShift;
+    uint32_t offset = 0;
+    for (uint32_t r = 0; r < uint32_t(m_Runs.size()); ++r) {
+        const Run& run = m_Runs[r];
+        const uint32_t count = kPointsPerSlot * ReducedSlots(run.points, reduced.pointShift);
+        const auto add = [&](uint32_t begin, uint32_t end) {
+            reduced.rows.push_back(Row{r, begin, end, offset, count});
+            offset += count;
+        };
+        if (reduced.rowShift == 0) {
+            for (uint32_t k = run.begin; k < run.end; ++k)
+                add(k, k + 1);
+        } else {
+            add(run.begin, run.begin + 1);
+            for (uint32_t k = run.begin; k < run.end; k += block)
+                add(k, std::min(k + block, run.end));
+            add(run.end - 1, run.end);
+        }
+        reduced.joined.resize(reduced.rows.size(), 1);
+        reduced.joined.back() = 0;
+    }
+    reduced.vertices.assign(size_t(offset) * 3, 0.0f);
+    reduced.colours.assign(offset, 0u);
+    reduced.dirty.assign(reduced.rows.size(), 1);
+    reduced.anyDirty = true;
+}
+
+void kglSurfaceArrays::FillRow(Reduced& reduced, const Row& row)
+{
+    const uint32_t points = m_Runs[row.run].points;
+    const uint32_t slots = row.count / kPointsPerSlot;
+    const uint32_t middleLine = row.begin + (row.end - row.begin) / 2;
+    // Per slot, the lowest point in z of its lines and points, one from its
+    // middle and the highest.
+    m_Extremes.assign(size_t(row.count), kgl_gradient_point_t{0, 0, 0, NAN, 1});
+    for (uint32_t k = row.begin; k < row.end; ++k) {
+        kglGradientLine& line = *m_Lines[size_t(m_Chain[k])].line;
+        line.points.Lock();
+        uint32_t count = 0;
+        const kgl_gradient_point_t* p = kglLinearPoints(line, &count);
+        count = std::min(count, points);
+        for (uint32_t slot = 0; slot < slots; ++slot) {
+            uint32_t from = 0, to = 0;
+            ReducedSource(slot, slots, points, reduced.pointShift, &from, &to);
+            kgl_gradient_point_t* out = &m_Extremes[size_t(slot) * kPointsPerSlot];
+            kgl_gradient_point_t& low = out[0];
+            kgl_gradient_point_t& high = out[2];
+            to = std::min(to, count);
+            for (uint32_t i = from; i < to; ++i) {
+                // NaN never wins over a number; the first point fills an empty slot.
+                if (p[i].z < low.z || std::isnan(low.z))
+                    low = p[i];
+                if (p[i].z > high.z || std::isnan(high.z))
+                    high = p[i];
+            }
+            if (k == middleLine && from < to)
+                out[1] = p[from + (to - from) / 2];
+        }
+        line.points.Unlock();
+    }
+    // A middle line emptied since the last update: the lowest stands in.
+    for (uint32_t slot = 0; slot < slots; ++slot)
+        if (std::isnan(m_Extremes[size_t(slot) * kPointsPerSlot + 1].z))
+            m_Extremes[size_t(slot) * kPointsPerSlot + 1] =
+                m_Extremes[size_t(slot) * kPointsPerSlot];
+    const kglGradientLine& first = *m_Lines[size_t(m_Chain[row.begin])].line;
+    const kglGradientTable* table = first.gradient != nullptr ? &TableFor(first.gradient) : nullptr;
+    const uint32_t plain = kglGradientTable::Pack(first.GetColor());
+    float* vertex = &reduced.vertices[size_t(row.offset) * 3];
+    uint32_t* colour = &reduced.colours[row.offset];
+    for (uint32_t k = 0; k < row.count; ++k, vertex += 3) {
+        const kgl_gradient_point_t& p = m_Extremes[k];
+        vertex[0] = p.x;
+        vertex[1] = p.y;
+        vertex[2] = p.z;
+        colour[k] = table != nullptr ? table->Colour(p.value) : plain;
+    }
+}
+
+void kglSurfaceArrays::FillDirtyRows(Reduced& reduced)
+{
+    if (!reduced.anyDirty)
+        return;
+    for (size_t r = 0; r < reduced.rows.size(); ++r) {
+        if (reduced.dirty[r] == 0)
             continue;
-        const uint32_t n = std::min(a.line->GetPointCount(), b.line->GetPointCount());
-        if (n < 2)
-            continue;
-        a.drawn = std::max(a.drawn, n);
-        b.drawn = std::max(b.drawn, n);
+        reduced.dirty[r] = 0;
+        FillRow(reduced, reduced.rows[r]);
+    }
+    reduced.anyDirty = false;
+}
+
+void kglSurfaceArrays::DrawReduced(const Reduced& reduced, int primitive)
+{
+    if (reduced.rows.empty())
+        return;
+    glVertexPointer(3, GL_FLOAT, 0, reduced.vertices.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, reduced.colours.data());
+    if (primitive == GL_QUADS) {
+        // The rows of a run lie one after the other with as many points each:
+        // one pattern of quads serves every pair, drawn from the pair's first row.
+        for (size_t j = 0; j + 1 < reduced.rows.size(); ++j) {
+            if (reduced.joined[j] == 0)
+                continue;
+            const Row& row = reduced.rows[j];
+            const uint32_t n = row.count;
+            if (n < 2)
+                continue;
+            if (m_IndexedPoints != n) {
+                // Quad i: a[i], a[i + 1], b[i + 1], b[i], the strips' order.
+                m_IndexedPoints = n;
+                m_Indices.resize(size_t(4) * (n - 1));
+                for (GLuint i = 0; i + 1 < n; ++i) {
+                    GLuint* quad = &m_Indices[size_t(4) * i];
+                    quad[0] = i;
+                    quad[1] = i + 1;
+                    quad[2] = n + i + 1;
+                    quad[3] = n + i;
+                }
+            }
+            glVertexPointer(3, GL_FLOAT, 0, &reduced.vertices[size_t(row.offset) * 3]);
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, &reduced.colours[row.offset]);
+            glDrawElements(GL_QUADS, GLsizei(m_Indices.size()), GL_UNSIGNED_INT, m_Indices.data());
+        }
+    } else if (primitive == GL_POINTS) {
+        glDrawArrays(GL_POINTS, 0, GLsizei(reduced.colours.size()));
+    } else {
+        for (const Row& row : reduced.rows)
+            glDrawArrays(GL_LINE_STRIP, GLint(row.offset), GLsizei(row.count));
     }
 }
 
@@ -155,6 +551,8 @@ void kglSurfaceArrays::DrawLines(GLenum mode)
     for (LineEntry& entry : m_Lines) {
         if (entry.drawn == 0)
             continue;
+        if (!entry.coloured)
+            Colour(entry);
         kglGradientLine& line = *entry.line;
         line.points.Lock();
         uint32_t count = 0;
@@ -173,12 +571,13 @@ void kglSurfaceArrays::DrawLines(GLenum mode)
 void kglSurfaceArrays::DrawQuads()
 {
     for (const StripEntry& entry : m_Strips) {
-        if (entry.first < 0 || entry.second < 0 || !entry.strip->IsVisible())
+        if (entry.points == 0)
             continue;
         LineEntry& a = m_Lines[size_t(entry.first)];
         LineEntry& b = m_Lines[size_t(entry.second)];
-        if (!kglLineShown(a.line) || !kglLineShown(b.line))
-            continue;
+        for (LineEntry* line : {&a, &b})
+            if (!line->coloured)
+                Colour(*line);
         // Both locks for the whole read, first line then second, as the strip does.
         a.line->points.Lock();
         b.line->points.Lock();
@@ -220,8 +619,15 @@ void kglSurfaceArrays::DrawQuads()
     }
 }
 
-void kglSurfaceArrays::Draw(int primitive, float lineWidth, float pointSize)
+void kglSurfaceArrays::Draw(int primitive, float lineWidth, float pointSize, bool fullDetail)
 {
+    int rowShift = 0, pointShift = 0;
+    if (!fullDetail && !m_Chain.empty())
+        ChooseShifts(primitive == GL_QUADS, &rowShift, &pointShift);
+    if (rowShift + pointShift < kLeastShift)
+        rowShift = pointShift = 0;
+    m_DrawnRowShift = rowShift;
+    m_DrawnPointShift = pointShift;
     glPushAttrib(GL_CURRENT_BIT | GL_POINT_BIT | GL_LINE_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -230,12 +636,17 @@ void kglSurfaceArrays::Draw(int primitive, float lineWidth, float pointSize)
     glEnableClientState(GL_COLOR_ARRAY);
     glLineWidth(lineWidth);
     glPointSize(pointSize);
-    if (primitive == GL_QUADS) {
+    // Three points stand for each merged block: worth it from eight points on.
+    if (rowShift + pointShift >= kLeastShift) {
+        Reduced& reduced = ReducedFor(rowShift, pointShift);
+        FillDirtyRows(reduced);
+        DrawReduced(reduced, primitive);
+    } else if (primitive == GL_QUADS) {
         DrawQuads();
     } else {
-        CountDrawnPoints();
         DrawLines(primitive == GL_POINTS ? GL_POINTS : GL_LINE_STRIP);
     }
     glPopClientAttrib();
     glPopAttrib();
+    m_Tables.clear();
 }

@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -400,4 +401,77 @@ TEST(kglGradientLine, AppendPointsMatchesOneAddPointPerPoint)
     EXPECT_EQ(hi, 3);
     bulk.AppendPoints(nullptr, ys, zs, values, 4);
     EXPECT_EQ(bulk.GetPointCount(), 3u);
+}
+
+TEST(kglGradientLine, EveryChangeAddsToTheCountsItWasHanded)
+{
+    auto line = LineOf(3);
+    auto other = LineOf(2);
+    kglGradientQuads strip(line.get(), other.get());
+    const kglChangeCount count = std::make_shared<std::atomic<uint64_t>>(0);
+    line->AddChangeCount(count);
+    line->AddChangeCount(count); // held once
+    strip.SetChangeCount(count);
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"AddPoint", [&] { line->AddPoint(9, 9, 0, 9); }},
+        {"AppendPoints",
+         [&] {
+             line->AppendPoints(2, [](uint32_t i) {
+                 return kglGradientLinePoint{1.0 * i, 0, 0, 1};
+             });
+         }},
+        {"Clear", [&] { line->Clear(); }},
+        {"CopyPointsFrom", [&] { line->CopyPointsFrom(*other); }},
+        {"Invalidate", [&] { line->Invalidate(); }},
+        {"SetColor", [&] { line->SetColor(kglColor(1, 0, 0, 1)); }},
+        {"Hide", [&] { line->Hide(); }},
+        {"Show", [&] { line->Show(); }},
+        {"SetVisible", [&] { line->SetVisible(false); }},
+        {"strip Invalidate", [&] { strip.Invalidate(); }},
+        {"strip SetPrimitive", [&] { strip.SetPrimitive(GL_LINES); }},
+        {"strip Hide", [&] { strip.Hide(); }},
+    };
+    for (const auto& c : changes) {
+        const uint64_t before = count->load();
+        c.change();
+        EXPECT_GT(count->load(), before) << c.name;
+    }
+    // A line that is not handed the count does not touch it.
+    const uint64_t before = count->load();
+    other->AddPoint(1, 1, 0, 1);
+    EXPECT_EQ(count->load(), before);
+}
+
+TEST(kglGradientLine, ChangesOnAWorkerReachTheCountAndOutliveIt)
+{
+    std::vector<std::unique_ptr<kglGradientLine>> lines;
+    for (int k = 0; k < 4; ++k)
+        lines.push_back(LineOf(5, float(k)));
+    {
+        kglGradientSurface surface;
+        for (auto& line : lines)
+            surface.AppendLine(line.get());
+        kglChangeCount count = std::make_shared<std::atomic<uint64_t>>(0);
+        for (auto& line : lines)
+            line->AddChangeCount(count);
+        std::thread worker([&] {
+            for (int i = 0; i < 200; ++i)
+                lines[size_t(i % 4)]->AddPoint(i, i, 0, i);
+        });
+        worker.join();
+        EXPECT_GE(count->load(), 200u);
+        surface.Clear();
+    }
+    // The surface and the count are gone; the lines still change, and
+    // filling them on a worker again counts into nothing.
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i)
+            lines[size_t(i % 4)]->AddPoint(i, i, 0, i);
+    });
+    worker.join();
+    EXPECT_EQ(lines[0]->GetPointCount(), 5u + 100u);
 }

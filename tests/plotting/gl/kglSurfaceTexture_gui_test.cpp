@@ -7,8 +7,10 @@
 #include "plotting/gl/kglGradientLine.h"
 #include "plotting/gl/kglGradientQuads.h"
 #include "plotting/gl/kglGradientSurface.h"
+#include "plotting/gl/kglRenderableGroup.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +83,11 @@ protected:
         const wxImage textured = canvas->GetScreenshot();
         SavePlotPng(geometry, (std::string(name) + "-geometry").c_str());
         SavePlotPng(textured, (std::string(name) + "-textured").c_str());
+        Difference(geometry, textured, mean, largest);
+    }
+    static void Difference(const wxImage& geometry, const wxImage& textured, double* mean,
+                           int* largest)
+    {
         long sum = 0;
         *largest = 0;
         const unsigned char* a = geometry.GetData();
@@ -94,8 +101,59 @@ protected:
         *mean = double(sum) / double(n);
     }
 
+    // The 3-D plot's arrangement: the surface scaled into a unit cube about
+    // the origin, tilted and turned, in a view of -1.5 .. 1.5 by -1 .. 1.
+    void Turn3D(int primitive)
+    {
+        canvas->viewport.root.Clear();
+        surface.SetPrimitive(primitive);
+        surface.UpdateBounds();
+        const kglBox b = surface.bounds;
+        surface.transform.translation = kglTranslation(-b.min.x, -b.min.y, -b.min.z);
+        surface.transform.Update();
+        surface.useTransform = true;
+        offset.transform.scale = kglScale(1.0f / (b.max.x - b.min.x), 1.0f / (b.max.y - b.min.y),
+                                          1.0f / (b.max.z - b.min.z));
+        offset.transform.translation = kglTranslation(-0.5f, -0.5f, -0.5f);
+        offset.transform.Update();
+        turned.transform.firstRotation = kglRotation(35.0f, 0.0f, 0.0f, 1.0f);
+        turned.transform.secondRotation = kglRotation(-55.0f, 1.0f, 0.0f, 0.0f);
+        turned.transform.Update();
+        offset.Clear();
+        offset.AddChild(&surface);
+        turned.Clear();
+        turned.AddChild(&offset);
+        canvas->AddRenderable(&turned);
+        canvas->SetViewBox(kglBox(-1.5f, -1.0f, -10.0f, 1.5f, 1.0f, 10.0f));
+    }
+    // Mean channel difference of 8 x 8 pixel blocks' mean colours: what the
+    // eye sees of two pictures whose single pixels may differ.
+    static double BlockDifference(const wxImage& a, const wxImage& b)
+    {
+        constexpr int kBlock = 8;
+        double sum = 0;
+        int blocks = 0;
+        for (int y0 = 0; y0 + kBlock <= a.GetHeight(); y0 += kBlock)
+            for (int x0 = 0; x0 + kBlock <= a.GetWidth(); x0 += kBlock) {
+                for (int c = 0; c < 3; ++c) {
+                    long sa = 0, sb = 0;
+                    for (int y = y0; y < y0 + kBlock; ++y)
+                        for (int x = x0; x < x0 + kBlock; ++x) {
+                            const size_t at = (size_t(y) * size_t(a.GetWidth()) + size_t(x)) * 3;
+                            sa += a.GetData()[at + size_t(c)];
+                            sb += b.GetData()[at + size_t(c)];
+                        }
+                    sum += std::abs(double(sa - sb)) / (kBlock * kBlock);
+                }
+                ++blocks;
+            }
+        return blocks > 0 ? sum / (3.0 * blocks) : 0.0;
+    }
+
     double startTime = 0.0;
     kglGradientColor gradient;
+    kglRenderableGroup turned{"kglRenderableGroup"};
+    kglRenderableGroup offset{"kglRenderableGroup"};
     kglGradientSurface surface;
     std::vector<std::unique_ptr<kglGradientLine>> lines;
 };
@@ -225,6 +283,123 @@ TEST_F(SurfaceTextureTest, TurnedViewsAndPointsLookLikeTheirStrips)
     int largest = 0;
     Compare("surface-turned-new-gradient", &mean, &largest);
     EXPECT_LT(mean, 0.5);
+}
+
+TEST_F(SurfaceTextureTest, TurnedDenseSurfaceDrawsAtTheScreensResolution)
+{
+    // 3,000 sweeps of 400 points in a cube about 100 pixels across: many
+    // sweeps and points share a pixel, and the reduced copy merges them.
+    Blob(3000, 400);
+    const struct
+    {
+        int primitive;
+        const char* name;
+    } cases[] = {{GL_POINTS, "surface-3d-points"},
+                 {GL_LINES, "surface-3d-lines"},
+                 {GL_QUADS, "surface-3d-quads"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Turn3D(c.primitive);
+        surface.drawFullDetail = true;
+        const wxImage full = canvas->GetScreenshot();
+        EXPECT_EQ(surface.GetRowShift(), 0);
+        surface.drawFullDetail = false;
+        const wxImage reduced = canvas->GetScreenshot();
+        SavePlotPng(full, (std::string(c.name) + "-full").c_str());
+        SavePlotPng(reduced, (std::string(c.name) + "-reduced").c_str());
+        // About 30 sweeps and 4 points per pixel: merged to one or two.
+        EXPECT_GE(surface.GetRowShift(), 3);
+        EXPECT_GE(surface.GetPointShift(), 1);
+        double mean = 0;
+        int largest = 0;
+        Difference(full, reduced, &mean, &largest);
+        // A merged block shows three of its points: single pixels at the
+        // blob's steep sides differ, blocks hardly (measured 0.2-0.5 and
+        // 0.1-0.25), and no gap opens.
+        EXPECT_LT(mean, 1.5);
+        EXPECT_LT(BlockDifference(full, reduced), 1.0);
+        EXPECT_GT(InkIn(reduced, 0, 0, 240, 160), InkIn(full, 0, 0, 240, 160) * 98 / 100);
+    }
+
+    // A moved blob in some sweeps reaches the reduced copy.
+    for (int k = 1000; k < 1600; ++k)
+        Fill(k, 400, 2.5);
+    surface.drawFullDetail = true;
+    const wxImage full = canvas->GetScreenshot();
+    surface.drawFullDetail = false;
+    const wxImage reduced = canvas->GetScreenshot();
+    SavePlotPng(reduced, "surface-3d-quads-moved");
+    EXPECT_LT(BlockDifference(full, reduced), 1.0);
+}
+
+TEST_F(SurfaceTextureTest, UnchangedFramesLookAtNoStrip)
+{
+    Blob(40, 50);
+    bool turned = false;
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        bool shows;
+    } changes[] = {
+        {"refilled sweeps",
+         [&] {
+             for (int k = 14; k < 26; ++k)
+                 Fill(k, 50, turned ? -3.0 : 3.0);
+         },
+         true},
+        {"hidden sweeps",
+         [&] {
+             for (int k : {8, 9, 10, 11, 28, 29, 30, 31})
+                 lines[size_t(k)]->Hide();
+         },
+         true},
+        {"shown again",
+         [&] {
+             for (int k : {8, 9, 10, 11, 28, 29, 30, 31})
+                 lines[size_t(k)]->Show();
+         },
+         true},
+        {"invalidated strip", [&] { surface.GetStrip(5)->Invalidate(); }, false},
+        {"new gradient",
+         [&] {
+             gradient = MakeDefaultGradient(1.5f, turned ? -0.3f : 0.5f);
+             surface.InvalidateStrips();
+         },
+         true},
+    };
+    for (bool turnedView : {false, true}) {
+        turned = turnedView;
+        if (turned) {
+            // Colours everywhere, so that every change shows.
+            gradient = MakeDefaultGradient(1.0f, -0.2f);
+            surface.InvalidateStrips();
+            Turn3D(GL_QUADS);
+        }
+        for (const auto& c : changes) {
+            SCOPED_TRACE(std::string(c.name) + (turned ? ", turned" : ", flat"));
+            canvas->GetScreenshot();
+            const uint64_t walks = surface.GetStripWalks();
+            const wxImage before = canvas->GetScreenshot();
+            EXPECT_EQ(surface.GetStripWalks(), walks);
+            c.change();
+            double mean = 0;
+            int largest = 0;
+            Compare((std::string(turned ? "surface-changed-turned-" : "surface-changed-") + c.name)
+                        .c_str(),
+                    &mean, &largest);
+            EXPECT_EQ(surface.GetStripWalks(), walks + 1);
+            EXPECT_LT(mean, 1.5);
+            // The change shows.
+            const wxImage after = canvas->GetScreenshot();
+            Difference(before, after, &mean, &largest);
+            if (c.shows)
+                EXPECT_GT(largest, 40);
+            else
+                EXPECT_EQ(largest, 0);
+            EXPECT_EQ(surface.GetStripWalks(), walks + 1);
+        }
+    }
 }
 
 } // namespace

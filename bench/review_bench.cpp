@@ -2,8 +2,9 @@
 // samples in a ".fscv" file), beside a plain read() of the same bytes in the
 // same run as the baseline:
 //  - Open: the file opened, the ring (the most a review shows, 5000 slots)
-//    filled from the start and reprocessed: the voltammogram lines and both
-//    colour-surface strips of every slot, as opening a recording does.
+//    filled from the start and reprocessed: the voltammogram lines and the
+//    colour strip of every slot, drawn by both colour surfaces, as opening a
+//    recording does (the window's 2-D plotter lines aside).
 //  - Trace: the time-versus-current trace over the whole hour (inter-sweep
 //    average 5, running median and moving average of 15, the defaults).
 //  - OpenAndTrace: both, what a user waits for after opening and asking for
@@ -14,7 +15,9 @@
 // Each iteration reviews a different recording of the same size, so no run
 // reads what the previous one left in the caches of the program.
 
+#include "app/mainwindow/SweepDisplayViews.h"
 #include "core/rzMutex.h"
+#include "plotting/gl/kglGradientColor.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "voltammetry/OfflineReview.h"
 #include "voltammetry/SweepProcessor.h"
@@ -114,6 +117,9 @@ const std::vector<std::string>& Recordings()
 struct Review
 {
     SweepProcessor processor;
+    // The window's strips and surfaces, filled as the window fills them.
+    kglGradientColor gradient;
+    SweepDisplayViews display{processor, gradient};
     FSCV_BinaryFile file;
     OfflineReview review{processor};
 

@@ -39,10 +39,7 @@ uint32_t SmoothedPrefix(uint32_t b, int width)
 
 } // namespace
 
-OfflineReview::OfflineReview(SweepProcessor& processor) : m_Processor(processor)
-{
-    m_FileTrace.Clear();
-}
+OfflineReview::OfflineReview(SweepProcessor& processor) : m_Processor(processor) {}
 
 bool OfflineReview::HasOpenFile() const
 {
@@ -123,7 +120,6 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
     const int width = m_Processor.GetMedianWidth();
     const rzHighTime start = m_File->GetStartTime();
 
-    m_FileTrace.Clear();
     m_TraceTimes.Clear();
     m_TraceCurrents.Clear();
     bool ok = true;
@@ -173,7 +169,6 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
                 current = smoothed[b].re;
             }
             const double t = (time - start).ToSeconds();
-            m_FileTrace.AddPoint(t, current, 1.0, 1.0);
             m_TraceTimes.AppendReal(t);
             m_TraceCurrents.AppendReal(current);
         }
@@ -185,14 +180,12 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
 
 void OfflineReview::SetFileTrace(const ComplexArray& times, const ComplexArray& currents)
 {
-    m_FileTrace.Clear();
     m_TraceTimes.Clear();
     m_TraceCurrents.Clear();
     const uint32_t points = std::min(times.GetCount(), currents.GetCount());
     for (uint32_t i = 0; i < points; ++i) {
         const double t = times.Get(i).re;
         const double current = currents.Get(i).re;
-        m_FileTrace.AddPoint(t, current, 1.0, 1.0);
         m_TraceTimes.AppendReal(t);
         m_TraceCurrents.AppendReal(current);
     }

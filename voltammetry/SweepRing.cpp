@@ -35,8 +35,6 @@ void SweepRing::ResetSlot(SweepSlot& slot)
     slot.firstLine.Clear();
     slot.secondLine.Clear();
     slot.shown = true;
-    slot.firstView = nullptr;
-    slot.secondView = nullptr;
 }
 
 void SweepRing::Clear()

@@ -1,17 +1,15 @@
 #pragma once
 // SweepRing: the most recent sweeps of a run, one slot per sweep position, and
-// what each slot shows: its samples, its computed time, the values of its two
-// voltammogram lines and its two colour-surface strips.
+// what each slot shows: its samples, its computed time and the values of its
+// two voltammogram lines.
 //
 // Slot i's time is the run's start plus i sweep periods, computed rather than
 // taken from the arrival, so the slot index is also the time axis.
 //
 // Model first: a slot's line values are kept here (firstLine, secondLine, the
 // y values against the unfolded potential axis) so that the processing and the
-// exports read plain arrays; the 2-D plotter lines attached to a slot
-// (firstView, secondView, not owned, may be null) are only kept in step with
-// them. The slots' colour strips are drawing objects and belong to the
-// processor.
+// exports read plain arrays; the drawing objects made from them belong to the
+// views (see SweepDisplay).
 //
 // Thread safety: NOT thread safe. The owner (SweepProcessor) guards the ring
 // with its sweep-data lock.
@@ -23,8 +21,6 @@
 #include <memory>
 #include <vector>
 
-class ComplexPlottableLine;
-
 struct SweepSlot
 {
     ComplexArray samples; // sample k = (current in nA, 0)
@@ -32,8 +28,6 @@ struct SweepSlot
     ComplexArray firstLine;  // y values of the first ("raw") line
     ComplexArray secondLine; // y values of the processed line
     bool shown = true;
-    ComplexPlottableLine* firstView = nullptr;  // not owned
-    ComplexPlottableLine* secondView = nullptr; // not owned
 };
 
 class SweepRing

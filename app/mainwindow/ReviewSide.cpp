@@ -604,7 +604,7 @@ void ReviewSide::OnSweepsLoaded(const rzHighTime& fileStart)
 
 void ReviewSide::OnFileTraceReady()
 {
-    m_Host->OnFileTraceReady();
+    m_Host->OnFileTraceReady(m_Review.GetTraceTimes(), m_Review.GetTraceCurrents());
 }
 
 bool ReviewSide::GenerateTimeCurrentPlot()

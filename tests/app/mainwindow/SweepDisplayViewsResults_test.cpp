@@ -1,10 +1,12 @@
-// The processor's lines, strips, trace and cursor voltammogram, bit for bit
-// (NaN as NaN), against the plain point-by-point way of making them: the
-// sweep minus the background, the median and moving average of the core, and
-// every point added with AddPoint.
-#include "voltammetry/SweepProcessor.h"
+// The processor's lines and its display's strips, trace and cursor
+// voltammogram, bit for bit (NaN as NaN), against the plain point-by-point
+// way of making them: the sweep minus the background, the median and moving
+// average of the core, and every point added with AddPoint.
+#include "app/mainwindow/SweepDisplayViews.h"
 
+#include "plotting/gl/kglGradientColor.h"
 #include "voltammetry/SweepAveraging.h"
+#include "voltammetry/SweepProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +122,7 @@ struct Case
     int backgroundLengthChange;
 };
 
-class SweepProcessorResultsTest : public ::testing::TestWithParam<Case>
+class SweepDisplayViewsResultsTest : public ::testing::TestWithParam<Case>
 {
 protected:
     static constexpr int kSlots = 7;
@@ -161,7 +163,7 @@ protected:
                          processor.GetRing().SecondsFromStart(i), expected);
         ExpectSameArray(slot.firstLine, expected.firstLine, "first line");
         ExpectSameArray(slot.secondLine, expected.secondLine, "second line");
-        ExpectSameLine(processor.GetStrip(i), expected.strip, "strip");
+        ExpectSameLine(display.GetStrip(i), expected.strip, "strip");
     }
 
     // The trace and the cursor voltammogram from the slots' processed lines.
@@ -175,7 +177,7 @@ protected:
                 trace.AddPoint(ring.SecondsFromStart(s), ring.Slot(s).secondLine.Get(b).re, 1.0,
                                1.0);
         }
-        ExpectSameLine(processor.GetTrace(), trace, "trace");
+        ExpectSameLine(display.GetTrace(), trace, "trace");
 
         const SweepSlot& cursor = ring.Slot(processor.GetCursorSlot());
         kglGradientLine forward;
@@ -187,11 +189,13 @@ protected:
                 k < uint32_t(processor.GetSamplesPerSweep() / 2) ? forward : reverse;
             line.AddPoint(triangle.Get(k).re, cursor.secondLine.Get(k).re, 1.0, 1.0);
         }
-        ExpectSameLine(processor.GetForwardLine(), forward, "forward line");
-        ExpectSameLine(processor.GetReverseLine(), reverse, "reverse line");
+        ExpectSameLine(display.GetForwardLine(), forward, "forward line");
+        ExpectSameLine(display.GetReverseLine(), reverse, "reverse line");
     }
 
     SweepProcessor processor;
+    kglGradientColor gradient;
+    SweepDisplayViews display{processor, gradient};
     ComplexArray background;
 };
 
@@ -207,7 +211,7 @@ Settings WithWidth(Settings settings, int width)
     return settings;
 }
 
-TEST_P(SweepProcessorResultsTest, ReprocessingMatchesThePlainWay)
+TEST_P(SweepDisplayViewsResultsTest, ReprocessingMatchesThePlainWay)
 {
     for (const Settings& base : kSettings) {
         const Settings settings = WithWidth(base, GetParam().width);
@@ -235,7 +239,7 @@ TEST_P(SweepProcessorResultsTest, ReprocessingMatchesThePlainWay)
 // As the worker goes round the ring: each sweep processed, the next slot
 // emptied, the trace renewed; round more than once, with a trace potential
 // change on the way.
-TEST_P(SweepProcessorResultsTest, LiveSweepsMatchThePlainWay)
+TEST_P(SweepDisplayViewsResultsTest, LiveSweepsMatchThePlainWay)
 {
     const Settings settings = WithWidth(kSettings[0], GetParam().width);
     Apply(settings, 1);
@@ -259,7 +263,7 @@ TEST_P(SweepProcessorResultsTest, LiveSweepsMatchThePlainWay)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WidthsLengthsAndNaN, SweepProcessorResultsTest,
+INSTANTIATE_TEST_SUITE_P(WidthsLengthsAndNaN, SweepDisplayViewsResultsTest,
                          ::testing::Values(Case{2, 1, 0, 0}, Case{3, 2, 0, 0}, Case{3, 15, 2, 0},
                                            Case{17, 3, 0, -4}, Case{17, 16, 5, 2},
                                            Case{64, 15, 7, 0}, Case{1000, 15, 0, 0},

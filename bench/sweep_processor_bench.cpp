@@ -28,8 +28,7 @@ namespace {
 // filled as the window's are (without plotters, so without 2-D lines).
 struct ShownProcessor
 {
-    ShownProcessor shown;
-    SweepProcessor& processor = shown.processor;
+    SweepProcessor processor;
     kglGradientColor gradient;
     SweepDisplayViews display{processor, gradient};
 };

@@ -26,6 +26,8 @@ public:
     virtual void OnRingResized(int /*slots*/, uint32_t /*samples*/) {}
     // Either thread: the slot's two lines now hold these y values against
     // the start of `axis` (the unfolded potential axis); both may be empty.
+    // `second` is the slot's processed line in the ring; `first` may be a
+    // working array that changes after the call (the ring keeps no copy).
     virtual void OnSlotLinesChanged(int /*slot*/, const ComplexArray& /*axis*/,
                                     const ComplexArray& /*first*/, const ComplexArray& /*second*/)
     {}

@@ -40,7 +40,7 @@ void SweepProcessor::SetDisplay(SweepDisplay* display)
     m_Display->OnRingResized(m_Ring.GetSize(), uint32_t(std::max(m_SamplesPerSweep, 0)));
     for (int i = 0; i < m_Ring.GetSize(); ++i) {
         const SweepSlot& slot = m_Ring.Slot(i);
-        ShowSlotLines(i);
+        ShowSlotLines(i, FirstLineOf(i));
         if (slot.secondLine.GetCount() > 0)
             m_Display->OnSlotProcessed(i, m_Ring.SecondsFromStart(i), m_UnfoldedAxis,
                                        slot.secondLine);
@@ -120,7 +120,7 @@ void SweepProcessor::ClearSweeps()
     rzMutexLocker lock(m_SweepDataMutex);
     m_Ring.Clear();
     for (int i = 0; i < m_Ring.GetSize(); ++i)
-        ShowSlotLines(i);
+        ShowSlotLines(i, m_NoValues);
 }
 
 void SweepProcessor::UpdateSweepTimes(const rzHighTime& start)
@@ -129,12 +129,18 @@ void SweepProcessor::UpdateSweepTimes(const rzHighTime& start)
     m_Ring.UpdateSweepTimes(start, m_SweepPeriod);
 }
 
-void SweepProcessor::ShowSlotLines(int index)
+void SweepProcessor::ShowSlotLines(int index, const ComplexArray& first)
 {
-    if (m_Display == nullptr)
-        return;
-    const SweepSlot& slot = m_Ring.Slot(index);
-    m_Display->OnSlotLinesChanged(index, m_UnfoldedAxis, slot.firstLine, slot.secondLine);
+    if (m_Display != nullptr)
+        m_Display->OnSlotLinesChanged(index, m_UnfoldedAxis, first, m_Ring.Slot(index).secondLine);
+}
+
+const ComplexArray& SweepProcessor::FirstLineOf(int slot) const
+{
+    const SweepSlot& s = m_Ring.Slot(slot);
+    if (s.secondLine.GetCount() == 0)
+        return m_NoValues;
+    return m_ShowProcessedInFirstLine ? s.secondLine : s.samples;
 }
 
 // --- Switches ----------------------------------------------------------------------------
@@ -286,8 +292,7 @@ void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
     }
 
     CopyInto(s.secondLine, m_Working);
-    CopyInto(s.firstLine, m_ShowProcessedInFirstLine ? m_Working : samples);
-    ShowSlotLines(slot);
+    ShowSlotLines(slot, m_ShowProcessedInFirstLine ? s.secondLine : samples);
     if (m_Display != nullptr)
         m_Display->OnSlotProcessed(slot, t, m_UnfoldedAxis, s.secondLine);
 }
@@ -419,9 +424,8 @@ void SweepProcessor::ClearSlotLines(int slot)
     if (!m_Ring.IsValidSlot(slot))
         return;
     SweepSlot& s = m_Ring.Slot(slot);
-    s.firstLine.Clear();
     s.secondLine.Clear();
-    ShowSlotLines(slot);
+    ShowSlotLines(slot, m_NoValues);
 }
 
 void SweepProcessor::SetTimeCursor(double seconds)

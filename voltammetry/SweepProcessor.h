@@ -135,7 +135,7 @@ public:
     void SetAverageCount(int count);
     int GetAverageCount() const { return m_AverageCount; }
     // "Remove Background?": the first line shows the processed sweep instead
-    // of the samples.
+    // of the sweep it was processed from.
     void SetShowProcessedInFirstLine(bool on);
     bool GetShowProcessedInFirstLine() const { return m_ShowProcessedInFirstLine; }
     static constexpr int kMinMedianWidth = 1;
@@ -191,6 +191,11 @@ public:
     uint32_t TraceIndex() const;
     // The slot the voltammogram at the cursor shows (-1 before any).
     int GetCursorSlot() const { return m_CursorSlot; }
+    // Lock held: what the slot's first line shows as far as the ring holds
+    // it: nothing for a slot without a processed sweep, else its processed
+    // line or its samples (the sweep it was processed from, unless that was
+    // the mean of several slots).
+    const ComplexArray& FirstLineOf(int slot) const;
 
     // --- Results (read with the lock held) ---------------------------------------------
     const ComplexArray& GetUnfoldedAxis() const { return m_UnfoldedAxis; }
@@ -210,7 +215,7 @@ public:
 private:
     void RequestRepaint(unsigned targets);
     void ShowSlot(int slot, bool shown);
-    void ShowSlotLines(int index);
+    void ShowSlotLines(int index, const ComplexArray& first);
     void ShowTrace();
     void Subtract(const ComplexArray& samples);
 
@@ -226,6 +231,7 @@ private:
     ComplexArray m_UnfoldedAxis;
     ComplexArray m_TriangleAxis;
     ComplexArray m_Background;
+    const ComplexArray m_NoValues;
 
     bool m_RemoveBackground = true;
     bool m_MedianFilter = true;

@@ -102,33 +102,68 @@ void SweepDisplayViews::ReleaseLines()
     takeOut(m_SecondPlotter.get(), m_SecondLines);
 }
 
+void SweepDisplayViews::StyleLine(ComplexPlottableLine& line, int slot, int slots) const
+{
+    const wxColour colour = SweepViewMath::SweepLineColour(m_LineStyle.colours, slot, slots);
+    line.ShowLines(m_LineStyle.lines);
+    line.ShowPoints(m_LineStyle.points);
+    line.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+    line.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+    if (m_Processor.GetRing().Slot(slot).shown)
+        line.Enable();
+    else
+        line.Disable();
+}
+
 void SweepDisplayViews::MakeLines(int slots)
 {
+    m_SecondLinesFilled = false;
     DefaultPlotter* plotters[2] = {m_FirstPlotter.get(), m_SecondPlotter.get()};
     if (plotters[0] == nullptr || plotters[1] == nullptr)
         return;
     m_FirstLines.reserve(size_t(slots));
     m_SecondLines.reserve(size_t(slots));
-    const SweepRing& ring = m_Processor.GetRing();
     const ComplexArray& axis = m_Processor.GetUnfoldedAxis();
     for (int i = 0; i < slots; ++i) {
-        const wxColour colour = SweepViewMath::SweepLineColour(m_LineStyle.colours, i, slots);
         const wxString name = wxString::Format("FSCV %d", i);
-        const SweepSlot& slot = ring.Slot(i);
         for (int p = 0; p < 2; ++p) {
             auto line = std::make_unique<ComplexPlottableLine>();
-            line->ShowLines(m_LineStyle.lines);
-            line->ShowPoints(m_LineStyle.points);
-            line->SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
-            line->SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
-            SetLineData(line.get(), axis, p == 0 ? slot.firstLine : slot.secondLine);
-            if (!slot.shown)
-                line->Disable();
+            StyleLine(*line, i, slots);
+            if (p == 0)
+                SetLineData(line.get(), axis, m_Processor.FirstLineOf(i));
             plotters[p]->plotter->AddObject(line.get());
             plotters[p]->AddLegendEntry(line.get(), name);
             (p == 0 ? m_FirstLines : m_SecondLines).push_back(std::move(line));
         }
     }
+}
+
+bool SweepDisplayViews::ReuseLines(int slots)
+{
+    if (m_FirstLines.empty() || m_FirstLines.size() != size_t(slots)
+        || m_SecondLines.size() != size_t(slots))
+        return false;
+    m_SecondLinesFilled = false;
+    const ComplexArray none;
+    for (Lines* lines : {&m_FirstLines, &m_SecondLines}) {
+        for (int i = 0; i < slots; ++i) {
+            ComplexPlottableLine& line = *(*lines)[size_t(i)];
+            line.SetData(none, none);
+            StyleLine(line, i, slots);
+        }
+    }
+    return true;
+}
+
+void SweepDisplayViews::FillSecondLines()
+{
+    if (m_SecondLinesFilled)
+        return;
+    m_SecondLinesFilled = true;
+    const SweepRing& ring = m_Processor.GetRing();
+    const ComplexArray& axis = m_Processor.GetUnfoldedAxis();
+    for (size_t i = 0; i < m_SecondLines.size() && int(i) < ring.GetSize(); ++i)
+        SetLineData(m_SecondLines[i].get(), axis, ring.Slot(int(i)).secondLine);
 }
 
 // --- Strips and surfaces -------------------------------------------------------------------
@@ -165,18 +200,21 @@ void SweepDisplayViews::RebuildSurfaces()
 
 void SweepDisplayViews::OnRingResized(int slots, uint32_t samples)
 {
-    ReleaseLines();
     ResetStrips(slots, samples);
     RebuildSurfaces();
     OnAllSurfaceStripsStale();
-    MakeLines(slots);
+    if (!ReuseLines(slots)) {
+        ReleaseLines();
+        MakeLines(slots);
+    }
 }
 
 void SweepDisplayViews::OnSlotLinesChanged(int slot, const ComplexArray& axis,
                                            const ComplexArray& first, const ComplexArray& second)
 {
     SetLineData(LineAt(m_FirstLines, slot), axis, first);
-    SetLineData(LineAt(m_SecondLines, slot), axis, second);
+    if (m_SecondLinesFilled)
+        SetLineData(LineAt(m_SecondLines, slot), axis, second);
 }
 
 void SweepDisplayViews::OnSlotProcessed(int slot, double seconds, const ComplexArray& axis,

@@ -9,6 +9,11 @@
 //
 // It attaches itself to the processor when made (in place of any other
 // display) and detaches when it goes.
+//
+// Memory: the second plotter usually sits on a page that is not shown, so its
+// lines take their values from the ring only when it is about to paint
+// (FillSecondLines); until then they hold none. A ring resized to the size it
+// has keeps its lines (emptied and styled afresh) instead of making them again.
 // The processor calls it with the sweep-data lock held (see SweepDisplay for
 // the threads); its own operations below are GUI-thread and take the lock.
 
@@ -49,6 +54,11 @@ public:
     // Takes the per-slot lines out of the plotters and releases them (made
     // again at the next resize). Safe to call twice.
     void FreeSweepLines();
+    // Lock held, GUI thread, before the second plotter paints: its lines take
+    // the slots' processed lines, once after each resize; from then on they
+    // follow every change.
+    void FillSecondLines();
+    bool AreSecondLinesFilled() const { return m_SecondLinesFilled; }
     // The plotters' background line, made once (the toolkit running).
     ComplexPlottableLine* CreateBackgroundLine();
 
@@ -88,6 +98,9 @@ private:
     void RebuildSurfaces();
     void ReleaseLines();
     void MakeLines(int slots);
+    void StyleLine(ComplexPlottableLine& line, int slot, int slots) const;
+    // Empties and styles the lines afresh; false when their count is not `slots`.
+    bool ReuseLines(int slots);
 
     SweepProcessor& m_Processor;
     kglGradientColor& m_Gradient;
@@ -103,5 +116,6 @@ private:
     LineStyle m_LineStyle;
     Lines m_FirstLines;  // the first plotter's, one per slot
     Lines m_SecondLines; // the second plotter's
+    bool m_SecondLinesFilled = false;
     std::unique_ptr<ComplexPlottableLine> m_BackgroundLine;
 };

@@ -266,10 +266,11 @@ void SweepViews::RenderMarked(unsigned targets)
     }
 }
 
-void SweepViews::GuardPaints(wxWindow* window, unsigned target)
+void SweepViews::GuardPaints(wxWindow* window, unsigned target, std::function<void()> beforePaint)
 {
     m_PaintGuards.push_back(std::make_unique<SweepPaintGuard>(
-        window, m_Processor.GetLock(), [this, target] { m_PendingRepaint.fetch_or(target); }));
+        window, m_Processor.GetLock(), [this, target] { m_PendingRepaint.fetch_or(target); },
+        std::move(beforePaint)));
 }
 
 // --- SweepViewHost ---------------------------------------------------------------------------
@@ -583,7 +584,8 @@ void SweepViews::CreatePlotNotebook(wxWindow* parent)
     }
 
     GuardPaints(m_VoltammogramPlotter->plotter, kPlotters);
-    GuardPaints(m_SecondaryPlotter->plotter, kPlotters);
+    // The "Voltammograms" page's lines are filled when it is first shown.
+    GuardPaints(m_SecondaryPlotter->plotter, kPlotters, [this] { m_Display.FillSecondLines(); });
     GuardPaints(m_IntensityPlot->canvas, kColourCanvas);
     GuardPaints(m_SurfacePlot->canvas, kSurfaceCanvas);
     GuardPaints(m_VoltammogramGLPlot->canvas, kVoltammogramCanvas);

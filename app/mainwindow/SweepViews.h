@@ -228,7 +228,7 @@ private:
     void FitLegend(DefaultPlotter* plotter, int lineCount);
     static constexpr int kLegendSwatchRoom = 40;
     void AddTraceTools(kgl_wxPlotBase* plot, int saveDataId, bool timePlot);
-    void GuardPaints(wxWindow* window, unsigned target);
+    void GuardPaints(wxWindow* window, unsigned target, std::function<void()> beforePaint = {});
     void SetNotifyTarget(kglRenderableObject& object, int id);
 
     // Lock held.

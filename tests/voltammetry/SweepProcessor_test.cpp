@@ -89,19 +89,23 @@ TEST_F(SweepProcessorTest, BackgroundIsSubtractedOverTheSweepOnly)
         // Extra background samples are ignored: the sweep keeps its n values.
         {"longer", std::vector<double>(15, 1.0), true, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
     };
+    Slot(1).samples = samples;
     for (const Case& c : cases) {
         processor.SetBackground(RealArray(c.background));
         processor.SetRemoveBackground(c.remove);
-        processor.ProcessSweep(1, samples);
+        processor.ProcessSweep(1, Slot(1).samples);
         EXPECT_EQ(Reals(Slot(1).secondLine), c.expected) << c.name;
         // The first line shows the samples unless "Remove Background?" is on.
-        EXPECT_EQ(Reals(Slot(1).firstLine), Reals(samples)) << c.name;
+        EXPECT_EQ(Reals(processor.FirstLineOf(1)), Reals(samples)) << c.name;
     }
     EXPECT_EQ(processor.GetBackgroundLengthMismatches(), 2u);
 
     processor.SetShowProcessedInFirstLine(true);
-    processor.ProcessSweep(1, samples);
-    EXPECT_EQ(Reals(Slot(1).firstLine), Reals(Slot(1).secondLine));
+    processor.ProcessSweep(1, Slot(1).samples);
+    EXPECT_EQ(Reals(processor.FirstLineOf(1)), Reals(Slot(1).secondLine));
+    // A slot without a processed sweep shows nothing.
+    processor.ClearSlotLines(1);
+    EXPECT_EQ(processor.FirstLineOf(1).GetCount(), 0u);
 }
 
 TEST_F(SweepProcessorTest, MedianThenMovingAverageKeepsARampInPlace)

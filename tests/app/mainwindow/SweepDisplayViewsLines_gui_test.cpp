@@ -86,7 +86,13 @@ TEST_F(SweepDisplayViewsLines, LinesShowTheSlotAgainstTheAxis)
     EXPECT_EQ(second[0]->GetPen().GetColour(), wxColour(255, 0, 0));
     EXPECT_EQ(display.GetVoltammogramLine(3), nullptr);
 
+    // The second plotter's lines take values once it is about to paint.
     processor.ProcessSweep(1, RealArray({5, 6, 7, 8}));
+    EXPECT_TRUE(second[1]->GetYValues().empty());
+    {
+        rzMutexLocker lock(processor.GetLock());
+        display.FillSecondLines();
+    }
     EXPECT_EQ(second[1]->GetYValues(), (std::vector<double>{4, 5, 6, 7}));
     EXPECT_EQ(first[1]->GetYValues(), (std::vector<double>{5, 6, 7, 8}));
     EXPECT_EQ(second[1]->GetXValues(), (std::vector<double>{0.0, 0.5, 1.0, 1.5}));

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,6 +123,21 @@ struct Case
     int backgroundLengthChange;
 };
 
+// The display, keeping a copy of the first line of every slot: the ring
+// keeps none.
+class FirstLineKeepingDisplay : public SweepDisplayViews
+{
+public:
+    using SweepDisplayViews::SweepDisplayViews;
+    void OnSlotLinesChanged(int slot, const ComplexArray& axis, const ComplexArray& first,
+                            const ComplexArray& second) override
+    {
+        firstLines[slot] = first;
+        SweepDisplayViews::OnSlotLinesChanged(slot, axis, first, second);
+    }
+    std::map<int, ComplexArray> firstLines;
+};
+
 class SweepDisplayViewsResultsTest : public ::testing::TestWithParam<Case>
 {
 protected:
@@ -161,7 +177,7 @@ protected:
         Expected expected;
         ExpectedForSweep(sweep, background, processor.GetUnfoldedAxis(), settings,
                          processor.GetRing().SecondsFromStart(i), expected);
-        ExpectSameArray(slot.firstLine, expected.firstLine, "first line");
+        ExpectSameArray(display.firstLines[i], expected.firstLine, "first line");
         ExpectSameArray(slot.secondLine, expected.secondLine, "second line");
         ExpectSameLine(display.GetStrip(i), expected.strip, "strip");
     }
@@ -195,7 +211,7 @@ protected:
 
     SweepProcessor processor;
     kglGradientColor gradient;
-    SweepDisplayViews display{processor, gradient};
+    FirstLineKeepingDisplay display{processor, gradient};
     ComplexArray background;
 };
 

@@ -12,11 +12,13 @@
 //  - Reopen, ReopenAndTrace: the same in a window that already has its ring
 //    (one processor kept across iterations, as the window keeps its own):
 //    Open and OpenAndTrace also pay for the first use of the ring's memory.
-//  - WindowOpen (run under an X display, e.g. xvfb-run): the recording opened
-//    into the main window's views in a shown frame, its 50-slot ring resized
-//    to 5000 slots first, with the 2-D plotter lines, until the views have
-//    painted. The counters give the heap the views hold after the open and
-//    the growth of the resident set (MB).
+//  - WindowOpen/slots (run under an X display, e.g. xvfb-run): the recording
+//    opened into the main window's views in a shown frame, its 50-slot ring
+//    resized first, with the 2-D plotter lines, until the views have painted.
+//    The counters give the heap the views hold after the open and the growth
+//    of the resident set (MB). The plotters' legends cannot draw much more
+//    than 2,000 entries (their back buffer passes the toolkit's 32,767-pixel
+//    limit), so this runs below that.
 // Each iteration reviews a different recording of the same size, so no run
 // reads what the previous one left in the caches of the program.
 
@@ -312,12 +314,12 @@ struct WindowReview
         views.reset();
     }
     // As the window opens a recording (see Review::Open), then its repaint.
-    bool Open(const std::string& path)
+    bool Open(const std::string& path, int slots)
     {
         if (!file.Open(path))
             return false;
         SweepProcessor& processor = views->GetProcessor();
-        views->SetSweepCount(int(std::min<uint32_t>(kRingSlots, file.GetRecordCount())));
+        views->SetSweepCount(int(std::min<uint32_t>(uint32_t(slots), file.GetRecordCount())));
         processor.SetSamplesPerSweep(int(file.GetSamplesPerSweep()));
         processor.SetSweepPeriod(file.GetSweepPeriod());
         review->SetReviewTime(file.GetStartTime());
@@ -325,7 +327,7 @@ struct WindowReview
             true, [&processor] { processor.SetBackgroundFromSelection(0, 10); });
         views->RepaintViews();
         fscv::test::PumpEvents();
-        return filled == kRingSlots;
+        return filled == slots;
     }
 };
 
@@ -345,7 +347,7 @@ void BM_WindowOpen(benchmark::State& state)
         const double heapBefore = HeapInUseMB();
         const double residentBefore = ResidentMB();
         state.ResumeTiming();
-        if (!window->Open(paths[size_t(next++ % kRecordings)]))
+        if (!window->Open(paths[size_t(next++ % kRecordings)], int(state.range(0))))
             state.SkipWithError("open failed");
         state.PauseTiming();
         heap = std::max(heap, HeapInUseMB() - heapBefore);
@@ -387,7 +389,12 @@ BENCHMARK(BM_OpenAndTrace)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRea
 BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 BENCHMARK(BM_ReopenAndTrace)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
-BENCHMARK(BM_WindowOpen)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WindowOpen)
+    ->Arg(2000)
+    ->ArgName("slots")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 // The window benchmark needs the toolkit on an X display; the others run without.
 int main(int argc, char** argv)

@@ -10,10 +10,11 @@
 // It attaches itself to the processor when made (in place of any other
 // display) and detaches when it goes.
 //
-// Memory: the second plotter usually sits on a page that is not shown, so its
-// lines take their values from the ring only when it is about to paint
-// (FillSecondLines); until then they hold none. A ring resized to the size it
-// has keeps its lines (emptied and styled afresh) instead of making them again.
+// The second plotter usually sits on a page that is not shown, so its lines
+// take their values from the ring only when it is about to paint
+// (FillSecondLines): until then no sweep is copied into them. A ring resized
+// to the size it has keeps its lines (emptied and styled afresh) instead of
+// making them again.
 // The processor calls it with the sweep-data lock held (see SweepDisplay for
 // the threads); its own operations below are GUI-thread and take the lock.
 

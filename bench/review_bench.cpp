@@ -2,8 +2,9 @@
 // samples in a ".fscv" file), beside a plain read() of the same bytes in the
 // same run as the baseline:
 //  - Open: the file opened, the ring (the most a review shows, 5000 slots)
-//    filled from the start and reprocessed: the voltammogram lines and both
-//    colour-surface strips of every slot, as opening a recording does.
+//    filled from the start and reprocessed: the voltammogram lines and the
+//    colour strip of every slot, drawn by both colour surfaces, as opening a
+//    recording does (the window's 2-D plotter lines aside).
 //  - Trace: the time-versus-current trace over the whole hour (inter-sweep
 //    average 5, running median and moving average of 15, the defaults).
 //  - OpenAndTrace: both, what a user waits for after opening and asking for
@@ -13,17 +14,36 @@
 //    Open and OpenAndTrace also pay for the first use of the ring's memory.
 //  - ExportTrace: the hour's trace written as a "T vs I" tab-separated file
 //    (36,000 rows), put in place when complete, as "Save T vs I to TSV" does.
+//  - WindowOpen/slots (run under an X display, e.g. xvfb-run): the recording
+//    opened into the main window's views in a shown frame, its 50-slot ring
+//    resized first, with the 2-D plotter lines, until the views have painted.
+//    The counters give the heap the views hold after the open and the growth
+//    of the resident set (MB). The plotters' legends cannot draw much more
+//    than 2,000 entries (their back buffer passes the toolkit's 32,767-pixel
+//    limit), so this runs below that.
 // Each iteration reviews a different recording of the same size, so no run
 // reads what the previous one left in the caches of the program.
 
+#include "app/mainwindow/SweepDisplayViews.h"
+#include "app/mainwindow/SweepViews.h"
 #include "core/rzMutex.h"
+#include "plotting/gl/kglGradientColor.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "tests/support/WxTestSupport.h"
 #include "voltammetry/OfflineReview.h"
 #include "voltammetry/SweepProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/sizer.h>
 
+#include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -114,9 +134,30 @@ const std::vector<std::string>& Recordings()
     return paths;
 }
 
+double HeapInUseMB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+double ResidentMB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 struct Review
 {
     SweepProcessor processor;
+    // The window's strips and surfaces, filled as the window fills them.
+    kglGradientColor gradient;
+    SweepDisplayViews display{processor, gradient};
     FSCV_BinaryFile file;
     OfflineReview review{processor};
 
@@ -154,11 +195,16 @@ void BM_Open(benchmark::State& state)
 {
     const auto& paths = Recordings();
     int next = 0;
+    double heap = 0.0;
     for (auto _ : state) {
+        const double heapBefore = HeapInUseMB();
         Review review;
         if (!review.Open(paths[size_t(next++ % kRecordings)]))
             state.SkipWithError("open failed");
+        heap = std::max(heap, HeapInUseMB() - heapBefore);
     }
+    // The heap a review holds after the open (processor, ring and strips).
+    state.counters["heap_MB"] = heap;
 }
 
 void BM_Trace(benchmark::State& state)
@@ -256,6 +302,84 @@ void BM_OpenAndTrace(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * kFileBytes));
 }
 
+bool g_Toolkit = false;
+
+// A fresh main-window view set in a shown frame.
+struct WindowReview
+{
+    wxFrame* frame = nullptr;
+    std::unique_ptr<SweepViews> views;
+    FSCV_BinaryFile file;
+    std::unique_ptr<OfflineReview> review;
+
+    WindowReview()
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "FSCV", wxDefaultPosition, wxSize(1000, 760));
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        views = std::make_unique<SweepViews>();
+        sizer->Add(views->CreatePlotsNotebookPane(frame), 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        fscv::test::ShowAndWait(frame);
+        SweepProcessor& processor = views->GetProcessor();
+        processor.SetVoltages(-0.4, 1.1);
+        processor.SetSweepPeriod(0.1);
+        processor.SetTracePotential(0.6);
+        review = std::make_unique<OfflineReview>(processor);
+        review->SetFile(&file);
+    }
+    ~WindowReview()
+    {
+        review.reset();
+        frame->Destroy();
+        fscv::test::PumpEvents();
+        views.reset();
+    }
+    // As the window opens a recording (see Review::Open), then its repaint.
+    bool Open(const std::string& path, int slots)
+    {
+        if (!file.Open(path))
+            return false;
+        SweepProcessor& processor = views->GetProcessor();
+        views->SetSweepCount(int(std::min<uint32_t>(uint32_t(slots), file.GetRecordCount())));
+        processor.SetSamplesPerSweep(int(file.GetSamplesPerSweep()));
+        processor.SetSweepPeriod(file.GetSweepPeriod());
+        review->SetReviewTime(file.GetStartTime());
+        const int filled = review->LoadSweepsFromFile(
+            true, [&processor] { processor.SetBackgroundFromSelection(0, 10); });
+        views->RepaintViews();
+        fscv::test::PumpEvents();
+        return filled == slots;
+    }
+};
+
+void BM_WindowOpen(benchmark::State& state)
+{
+    if (!g_Toolkit) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    const auto& paths = Recordings();
+    int next = 0;
+    double heap = 0.0;
+    double resident = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<WindowReview>();
+        const double heapBefore = HeapInUseMB();
+        const double residentBefore = ResidentMB();
+        state.ResumeTiming();
+        if (!window->Open(paths[size_t(next++ % kRecordings)], int(state.range(0))))
+            state.SkipWithError("open failed");
+        state.PauseTiming();
+        heap = std::max(heap, HeapInUseMB() - heapBefore);
+        resident = std::max(resident, ResidentMB() - residentBefore);
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["heap_MB"] = heap;
+    state.counters["rss_MB"] = resident;
+}
+
 // The baseline: the same bytes read in 1 MiB blocks with nothing done to them.
 void BM_PlainRead(benchmark::State& state)
 {
@@ -287,4 +411,29 @@ BENCHMARK(BM_OpenAndTrace)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRea
 BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 BENCHMARK(BM_ReopenAndTrace)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
-BENCHMARK_MAIN();
+BENCHMARK(BM_WindowOpen)
+    ->Arg(2000)
+    ->ArgName("slots")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+
+// The window benchmark needs the toolkit on an X display; the others run without.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (std::getenv("DISPLAY") != nullptr) {
+        setenv("GDK_BACKEND", "x11", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        wxApp::SetInstance(new wxApp);
+        int wxArgc = 1;
+        char* wxArgv[] = {argv[0], nullptr};
+        g_Toolkit = wxEntryStart(wxArgc, wxArgv) && wxTheApp->CallOnInit();
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_Toolkit)
+        wxEntryCleanup();
+    return 0;
+}

@@ -10,6 +10,8 @@
 //  - ReprocessAllSweeps on a full ring (5000 slots, inter-sweep average 5);
 //    the counter "hour_s" scales it to one hour (36,000 sweeps), against a
 //    copy-only pass over the same ring.
+#include "app/mainwindow/SweepDisplayViews.h"
+#include "plotting/gl/kglGradientColor.h"
 #include "voltammetry/SweepProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +23,15 @@
 #include <vector>
 
 namespace {
+
+// A processor with the window's display: its strips, surfaces and lines are
+// filled as the window's are (without plotters, so without 2-D lines).
+struct ShownProcessor
+{
+    SweepProcessor processor;
+    kglGradientColor gradient;
+    SweepDisplayViews display{processor, gradient};
+};
 
 constexpr uint32_t kSamples = 1000;
 constexpr int kDistinctSweeps = 256;
@@ -78,7 +89,8 @@ void BM_CopySweep(benchmark::State& state)
 void BM_ProcessSweep(benchmark::State& state)
 {
     const auto& sweeps = Sweeps();
-    SweepProcessor processor;
+    ShownProcessor shown;
+    SweepProcessor& processor = shown.processor;
     Configure(processor, 64, state.range(0) != 0);
     rzMutexLocker lock(processor.GetLock());
     int next = 0;
@@ -91,7 +103,8 @@ void BM_ProcessSweep(benchmark::State& state)
 void BM_LiveSweep(benchmark::State& state)
 {
     const auto& sweeps = Sweeps();
-    SweepProcessor processor;
+    ShownProcessor shown;
+    SweepProcessor& processor = shown.processor;
     Configure(processor, kLiveSlots, state.range(0) != 0);
     processor.ClearSweeps();
     rzMutexLocker lock(processor.GetLock());
@@ -126,7 +139,8 @@ void FillRing(SweepProcessor& processor)
 
 void BM_ReprocessRing(benchmark::State& state)
 {
-    SweepProcessor processor;
+    ShownProcessor shown;
+    SweepProcessor& processor = shown.processor;
     Configure(processor, kRingSlots, state.range(0) != 0);
     processor.SetAverageCount(5);
     FillRing(processor);
@@ -146,7 +160,8 @@ void BM_ReprocessRing(benchmark::State& state)
 // The baseline: each slot's samples copied once into a working array.
 void BM_CopyRing(benchmark::State& state)
 {
-    SweepProcessor processor;
+    ShownProcessor shown;
+    SweepProcessor& processor = shown.processor;
     Configure(processor, kRingSlots, false);
     FillRing(processor);
     ComplexArray working;

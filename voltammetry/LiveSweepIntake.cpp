@@ -103,7 +103,7 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
         const int slots = m_Processor.SetSweepCount(cycles);
         m_Processor.ClearSweeps();
         m_SweepCount.store(0);
-        m_Processor.GetTrace().Clear();
+        m_Processor.ClearTrace();
         m_Processor.SetTimeCursor(0.0);
         m_Processor.UpdateSweepTimes(now);
         m_ReviewTime = now;

@@ -247,10 +247,7 @@ private:
 
 } // namespace
 
-OfflineReview::OfflineReview(SweepProcessor& processor) : m_Processor(processor)
-{
-    m_FileTrace.Clear();
-}
+OfflineReview::OfflineReview(SweepProcessor& processor) : m_Processor(processor) {}
 
 bool OfflineReview::HasOpenFile() const
 {
@@ -342,7 +339,6 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
     const int width = m_Processor.GetMedianWidth();
     const rzHighTime start = m_File->GetStartTime();
 
-    m_FileTrace.Clear();
     m_TraceTimes.Clear();
     m_TraceCurrents.Clear();
     bool ok = true;
@@ -417,21 +413,18 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
 
 void OfflineReview::AddTracePoint(double seconds, double current)
 {
-    m_FileTrace.AddPoint(seconds, current, 1.0, 1.0);
     m_TraceTimes.AppendReal(seconds);
     m_TraceCurrents.AppendReal(current);
 }
 
 void OfflineReview::SetFileTrace(const ComplexArray& times, const ComplexArray& currents)
 {
-    m_FileTrace.Clear();
     m_TraceTimes.Clear();
     m_TraceCurrents.Clear();
     const uint32_t points = std::min(times.GetCount(), currents.GetCount());
     for (uint32_t i = 0; i < points; ++i) {
         const double t = times.Get(i).re;
         const double current = currents.Get(i).re;
-        m_FileTrace.AddPoint(t, current, 1.0, 1.0);
         m_TraceTimes.AppendReal(t);
         m_TraceCurrents.AppendReal(current);
     }

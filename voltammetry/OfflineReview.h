@@ -13,7 +13,6 @@
 
 #include "core/ComplexArray.h"
 #include "core/rzHighTime.h"
-#include "plotting/gl/kglGradientLine.h"
 
 #include <wx/string.h>
 
@@ -32,7 +31,8 @@ public:
     // The ring holds the file's sweeps from the review time on (the surfaces'
     // bounds are renewed): put the "T vs I" cursor at the file's start, redraw.
     virtual void OnSweepsLoaded(const rzHighTime& /*fileStart*/) {}
-    // The file trace is complete (or cancelled): fit the "T vs I" plot to it.
+    // The file trace is complete (or cancelled): show it (GetTraceTimes,
+    // GetTraceCurrents) and fit the "T vs I" plot to it.
     virtual void OnFileTraceReady() {}
 };
 
@@ -87,7 +87,6 @@ public:
     // message for the user ("Open a file first.", a record that cannot be
     // read); a cancelled progress keeps the points computed so far (true).
     bool GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* message);
-    kglGradientLine& GetFileTrace() { return m_FileTrace; }
     const ComplexArray& GetTraceTimes() const { return m_TraceTimes; }
     const ComplexArray& GetTraceCurrents() const { return m_TraceCurrents; }
     // Restores a trace kept elsewhere (a session): point i is (times[i],
@@ -123,7 +122,6 @@ private:
     rzHighTime m_ReviewTime;
     rzHighTime m_FileStart;
     rzHighTime m_FileEnd;
-    kglGradientLine m_FileTrace;
     ComplexArray m_TraceTimes;
     ComplexArray m_TraceCurrents;
 };

@@ -1,8 +1,5 @@
 #include "voltammetry/SweepProcessor.h"
 
-#include "plotting/gl/kglGradientQuads.h"
-#include "plotting/gl/kglGradientSurface.h"
-#include "plotting/plot2d/ComplexPlottableLine.h"
 #include "storage/files/FSCV_TSV_File.h"
 #include "voltammetry/SweepAveraging.h"
 
@@ -11,18 +8,6 @@
 #include <utility>
 
 namespace {
-
-// The first `count` values of the axis (all of it when it is not longer):
-// the 2-D line keeps the *last* x values when x is longer than y.
-void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const ComplexArray& y)
-{
-    if (line == nullptr)
-        return;
-    if (axis.GetCount() > y.GetCount())
-        line->SetData(axis.Slice(0, y.GetCount()), y);
-    else
-        line->SetData(axis, y);
-}
 
 // Copies the real and imaginary parts of `from` into `to` (same count).
 void CopyInto(ComplexArray& to, const ComplexArray& from)
@@ -36,13 +21,7 @@ void CopyInto(ComplexArray& to, const ComplexArray& from)
 
 } // namespace
 
-SweepProcessor::SweepProcessor()
-{
-    ResetStrips(0);
-    m_Trace.Clear();
-    m_ForwardLine.Clear();
-    m_ReverseLine.Clear();
-}
+SweepProcessor::SweepProcessor() = default;
 
 SweepProcessor::~SweepProcessor() = default;
 
@@ -50,6 +29,26 @@ void SweepProcessor::SetHost(SweepViewHost* host)
 {
     rzMutexLocker lock(m_SweepDataMutex);
     m_Host = host;
+}
+
+void SweepProcessor::SetDisplay(SweepDisplay* display)
+{
+    rzMutexLocker lock(m_SweepDataMutex);
+    m_Display = display;
+    if (m_Display == nullptr)
+        return;
+    m_Display->OnRingResized(m_Ring.GetSize(), uint32_t(std::max(m_SamplesPerSweep, 0)));
+    for (int i = 0; i < m_Ring.GetSize(); ++i) {
+        const SweepSlot& slot = m_Ring.Slot(i);
+        ShowSlotLines(i, FirstLineOf(i));
+        if (slot.secondLine.GetCount() > 0)
+            m_Display->OnSlotProcessed(i, m_Ring.SecondsFromStart(i), m_UnfoldedAxis,
+                                       slot.secondLine);
+        if (!slot.shown)
+            m_Display->OnSlotShown(i, false);
+    }
+    m_Display->OnBackgroundChanged(m_UnfoldedAxis, m_Background);
+    m_Display->OnTraceChanged(m_TraceSeconds, m_TraceCurrents);
 }
 
 void SweepProcessor::RequestRepaint(unsigned targets)
@@ -109,28 +108,11 @@ int SweepProcessor::SetSweepCount(int n)
     rzMutexLocker lock(m_SweepDataMutex);
     const uint32_t samples = uint32_t(std::max(m_SamplesPerSweep, 0));
     const int size = m_Ring.Resize(n, samples);
-    ResetStrips(samples);
     m_Ring.UpdateSweepTimes(rzHighTime::Now(), m_SweepPeriod);
     m_CursorSlot = -1;
-    RebuildSurfaces();
+    if (m_Display != nullptr)
+        m_Display->OnRingResized(size, samples);
     return size;
-}
-
-void SweepProcessor::ResetStrips(uint32_t room)
-{
-    // Strips that stay keep their room, so a ring rebuilt at the same size
-    // is processed without allocating.
-    m_Strips.resize(size_t(m_Ring.GetSize()));
-    for (auto& strip : m_Strips) {
-        if (strip == nullptr) {
-            strip = std::make_unique<kglGradientLine>();
-        } else {
-            strip->Clear();
-            strip->SetVisible(true);
-            strip->gradient = nullptr;
-        }
-        strip->points.Reserve(room);
-    }
 }
 
 void SweepProcessor::ClearSweeps()
@@ -138,7 +120,7 @@ void SweepProcessor::ClearSweeps()
     rzMutexLocker lock(m_SweepDataMutex);
     m_Ring.Clear();
     for (int i = 0; i < m_Ring.GetSize(); ++i)
-        UpdateLineViews(m_Ring.Slot(i));
+        ShowSlotLines(i, m_NoValues);
 }
 
 void SweepProcessor::UpdateSweepTimes(const rzHighTime& start)
@@ -147,48 +129,18 @@ void SweepProcessor::UpdateSweepTimes(const rzHighTime& start)
     m_Ring.UpdateSweepTimes(start, m_SweepPeriod);
 }
 
-void SweepProcessor::AttachSurfaces(kglGradientSurface* intensity, kglGradientSurface* surface3d)
+void SweepProcessor::ShowSlotLines(int index, const ComplexArray& first)
 {
-    rzMutexLocker lock(m_SweepDataMutex);
-    m_IntensitySurface = intensity;
-    m_Surface3D = surface3d;
-    RebuildSurfaces();
+    if (m_Display != nullptr)
+        m_Display->OnSlotLinesChanged(index, m_UnfoldedAxis, first, m_Ring.Slot(index).secondLine);
 }
 
-void SweepProcessor::RebuildSurfaces()
+const ComplexArray& SweepProcessor::FirstLineOf(int slot) const
 {
-    for (kglGradientSurface* surface : {m_IntensitySurface, m_Surface3D}) {
-        if (surface == nullptr)
-            continue;
-        surface->Clear();
-        for (auto& strip : m_Strips)
-            surface->AppendLine(strip.get());
-        surface->UpdateBounds();
-    }
-}
-
-void SweepProcessor::AttachLineViews(int slot, ComplexPlottableLine* first,
-                                     ComplexPlottableLine* second)
-{
-    rzMutexLocker lock(m_SweepDataMutex);
-    if (!m_Ring.IsValidSlot(slot))
-        return;
-    SweepSlot& s = m_Ring.Slot(slot);
-    s.firstView = first;
-    s.secondView = second;
-    UpdateLineViews(s);
-}
-
-void SweepProcessor::AttachBackgroundView(ComplexPlottableLine* line)
-{
-    rzMutexLocker lock(m_SweepDataMutex);
-    m_BackgroundView = line;
-}
-
-void SweepProcessor::UpdateLineViews(SweepSlot& slot)
-{
-    SetLineData(slot.firstView, m_UnfoldedAxis, slot.firstLine);
-    SetLineData(slot.secondView, m_UnfoldedAxis, slot.secondLine);
+    const SweepSlot& s = m_Ring.Slot(slot);
+    if (s.secondLine.GetCount() == 0)
+        return m_NoValues;
+    return m_ShowProcessedInFirstLine ? s.secondLine : s.samples;
 }
 
 // --- Switches ----------------------------------------------------------------------------
@@ -339,36 +291,17 @@ void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
         std::swap(m_Working, m_Smoothed);
     }
 
-    kglGradientLine& strip = GetStrip(slot);
-    strip.Clear();
-
     CopyInto(s.secondLine, m_Working);
-    CopyInto(s.firstLine, m_ShowProcessedInFirstLine ? m_Working : samples);
-    UpdateLineViews(s);
-
-    const uint32_t count = std::min(m_Working.GetCount(), m_UnfoldedAxis.GetCount());
-    if (count == 0)
-        return;
-    const Complex* working = m_Working.Data();
-    const Complex* axis = m_UnfoldedAxis.Data();
-    strip.AppendPoints(count, [t, working, axis](uint32_t k) {
-        return kglGradientLinePoint{t, axis[k].re, working[k].re, working[k].re};
-    });
+    ShowSlotLines(slot, m_ShowProcessedInFirstLine ? s.secondLine : samples);
+    if (m_Display != nullptr)
+        m_Display->OnSlotProcessed(slot, t, m_UnfoldedAxis, s.secondLine);
 }
 
 void SweepProcessor::ShowSlot(int index, bool shown)
 {
-    SweepSlot& slot = m_Ring.Slot(index);
-    slot.shown = shown;
-    GetStrip(index).SetVisible(shown);
-    for (ComplexPlottableLine* view : {slot.firstView, slot.secondView}) {
-        if (view == nullptr)
-            continue;
-        if (shown)
-            view->Enable();
-        else
-            view->Disable();
-    }
+    m_Ring.Slot(index).shown = shown;
+    if (m_Display != nullptr)
+        m_Display->OnSlotShown(index, shown);
 }
 
 void SweepProcessor::ReprocessAllSweeps(bool autoscale)
@@ -392,7 +325,8 @@ void SweepProcessor::ReprocessAllSweeps(bool autoscale)
     for (int i = n - count + 1; i < n; ++i)
         ShowSlot(i, false);
 
-    SetLineData(m_BackgroundView, m_UnfoldedAxis, m_Background);
+    if (m_Display != nullptr)
+        m_Display->OnBackgroundChanged(m_UnfoldedAxis, m_Background);
     InvalidateAllSurfaceStrips();
     if (m_Host != nullptr) {
         m_Host->SetTimeRanges(m_Ring.SecondsFromStart(n - count));
@@ -420,19 +354,32 @@ void SweepProcessor::RefreshTimePlot()
 {
     rzMutexLocker lock(m_SweepDataMutex);
     const uint32_t b = TraceIndex();
-    m_TraceSlots.clear();
+    m_TraceSeconds.clear();
+    m_TraceCurrents.clear();
     for (int s = 0; s < m_Ring.GetSize(); ++s) {
         // A slot emptied for the next sweep has no value to show.
-        if (m_Ring.Slot(s).secondLine.GetCount() > b)
-            m_TraceSlots.push_back(s);
+        const ComplexArray& line = m_Ring.Slot(s).secondLine;
+        if (line.GetCount() > b) {
+            m_TraceSeconds.push_back(m_Ring.SecondsFromStart(s));
+            m_TraceCurrents.push_back(line.Data()[b].re);
+        }
     }
-    m_Trace.Clear();
-    m_Trace.AppendPoints(uint32_t(m_TraceSlots.size()), [this, b](uint32_t i) {
-        const int s = m_TraceSlots[i];
-        return kglGradientLinePoint{m_Ring.SecondsFromStart(s),
-                                    m_Ring.Slot(s).secondLine.Data()[b].re, 1.0, 1.0};
-    });
+    ShowTrace();
     RequestRepaint(SweepViewHost::kTimePlot | SweepViewHost::kPlotters);
+}
+
+void SweepProcessor::ClearTrace()
+{
+    rzMutexLocker lock(m_SweepDataMutex);
+    m_TraceSeconds.clear();
+    m_TraceCurrents.clear();
+    ShowTrace();
+}
+
+void SweepProcessor::ShowTrace()
+{
+    if (m_Display != nullptr)
+        m_Display->OnTraceChanged(m_TraceSeconds, m_TraceCurrents);
 }
 
 void SweepProcessor::ShowVoltammogramAtCursor()
@@ -440,20 +387,11 @@ void SweepProcessor::ShowVoltammogramAtCursor()
     rzMutexLocker lock(m_SweepDataMutex);
     const int c = m_Ring.FindSlotAtSeconds(m_TimeCursor.load());
     m_CursorSlot = c;
-    m_ForwardLine.Clear();
-    m_ReverseLine.Clear();
     const SweepSlot& slot = m_Ring.Slot(c);
-    // Filled in bulk, not through SetPoints, which is for the GUI thread only.
     const uint32_t n = std::min(m_TriangleAxis.GetCount(), slot.secondLine.GetCount());
     const uint32_t half = std::min(n, uint32_t(m_SamplesPerSweep / 2));
-    const Complex* axis = m_TriangleAxis.Data();
-    const Complex* values = slot.secondLine.Data();
-    m_ForwardLine.AppendPoints(half, [axis, values](uint32_t k) {
-        return kglGradientLinePoint{axis[k].re, values[k].re, 1.0, 1.0};
-    });
-    m_ReverseLine.AppendPoints(n - half, [axis, values, half](uint32_t k) {
-        return kglGradientLinePoint{axis[half + k].re, values[half + k].re, 1.0, 1.0};
-    });
+    if (m_Display != nullptr)
+        m_Display->OnCursorVoltammogramChanged(m_TriangleAxis, slot.secondLine, n, half);
     RequestRepaint(SweepViewHost::kVoltammogramCanvas);
     if (m_Host != nullptr)
         m_Host->OnCursorSweepTime(slot.time);
@@ -462,35 +400,22 @@ void SweepProcessor::ShowVoltammogramAtCursor()
 void SweepProcessor::InvalidateSurfaceStrips(int slot)
 {
     rzMutexLocker lock(m_SweepDataMutex);
-    for (kglGradientSurface* surface : {m_IntensitySurface, m_Surface3D}) {
-        if (surface == nullptr)
-            continue;
-        // Strip k joins the lines of slots k and k + 1.
-        for (int strip = slot - 1; strip <= slot; ++strip) {
-            if (strip >= 0 && uint32_t(strip) < surface->GetStripCount())
-                surface->GetStrip(uint32_t(strip))->Invalidate();
-        }
-    }
+    if (m_Display != nullptr)
+        m_Display->OnSurfaceStripsStale(slot);
 }
 
 void SweepProcessor::InvalidateAllSurfaceStrips()
 {
     rzMutexLocker lock(m_SweepDataMutex);
-    for (kglGradientSurface* surface : {m_IntensitySurface, m_Surface3D}) {
-        if (surface == nullptr)
-            continue;
-        for (uint32_t strip = 0; strip < surface->GetStripCount(); ++strip)
-            surface->GetStrip(strip)->Invalidate();
-    }
+    if (m_Display != nullptr)
+        m_Display->OnAllSurfaceStripsStale();
 }
 
 void SweepProcessor::UpdateSurfaceBounds()
 {
     rzMutexLocker lock(m_SweepDataMutex);
-    for (kglGradientSurface* surface : {m_IntensitySurface, m_Surface3D}) {
-        if (surface != nullptr)
-            surface->UpdateBounds();
-    }
+    if (m_Display != nullptr)
+        m_Display->OnSurfaceBoundsStale();
 }
 
 void SweepProcessor::ClearSlotLines(int slot)
@@ -499,9 +424,8 @@ void SweepProcessor::ClearSlotLines(int slot)
     if (!m_Ring.IsValidSlot(slot))
         return;
     SweepSlot& s = m_Ring.Slot(slot);
-    s.firstLine.Clear();
     s.secondLine.Clear();
-    UpdateLineViews(s);
+    ShowSlotLines(slot, m_NoValues);
 }
 
 void SweepProcessor::SetTimeCursor(double seconds)

@@ -1,38 +1,36 @@
 #pragma once
 // SweepProcessor: turns the sweeps of the ring into what the views show. It
 // owns the sweep ring, the sweep-data lock, the potential axes, the
-// background, the processing switches and the drawing objects filled from the
-// ring (the current-versus-time trace and the forward and reverse
-// voltammogram at the time cursor). The main window owns one processor, hands
-// it its colour surfaces and 2-D lines and implements SweepViewHost for what
-// only a window can do (repaints, plot ranges, the video view).
+// background, the processing switches and the values taken from the ring (the
+// current-versus-time trace, the slot of the voltammogram at the time
+// cursor). The main window owns one processor, attaches a SweepDisplay that
+// draws the results and implements SweepViewHost for what only a window can
+// do (repaints, plot ranges, the video view).
 //
 // Pipeline of one sweep (ProcessSweep): subtract the background, optionally
 // smooth with a running median followed by a centred moving average of the
 // same width (their one-sample shifts cancel for odd widths), then fill the
-// slot's two lines and its colour strip. Each slot has one strip, which both
-// colour surfaces (the intensity view and the 3-D view) draw.
+// slot's processed line and hand the slot's two lines and its colour strip's
+// values to the display.
 //
 // Threads and the sweep-data lock (GetLock(), recursive):
 //   - Worker thread of the instrument connection (through LiveSweepIntake):
 //     ProcessSweep, RefreshTimePlot, ShowVoltammogramAtCursor,
-//     InvalidateSurfaceStrips, SetTimeCursor, all with the lock held.
+//     InvalidateSurfaceStrips, ClearSlotLines, SetTimeCursor, all with the
+//     lock held.
 //   - GUI thread: every other operation. Operations that change the ring, the
 //     background or the settings take the lock themselves.
 //   - Never take a data stream's lock while holding this lock (the worker
 //     takes them in the other order).
-//   - Host calls made with the lock held (on either thread) must not block
-//     and must not touch windows off the GUI thread (see SweepViewHost).
-//
-// The colour surfaces are GUI-thread objects: SetSweepCount and AttachSurfaces
-// rebuild them on the GUI thread under the lock; the worker only marks their
-// strips for rebuilding (an atomic flag) under the same lock.
+//   - Host and display calls are made with the lock held (on either thread);
+//     they must not block and must not touch windows off the GUI thread (see
+//     SweepViewHost and SweepDisplay).
 
 #include "core/ComplexArray.h"
 #include "core/ComplexFilters.h"
 #include "core/rzHighTime.h"
 #include "core/rzMutex.h"
-#include "plotting/gl/kglGradientLine.h"
+#include "voltammetry/SweepDisplay.h"
 #include "voltammetry/SweepRing.h"
 
 #include <atomic>
@@ -40,9 +38,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class ComplexPlottableLine;
-class kglGradientSurface;
 
 // What the processor needs of the window that shows its results. Every
 // operation has an empty default.
@@ -100,6 +95,11 @@ public:
     const SweepRing& GetRing() const { return m_Ring; }
     // Any time (takes the lock): the worker calls the host with the lock held.
     void SetHost(SweepViewHost* host);
+    // Any time (takes the lock; not owned, may be null): the display is told
+    // the ring's size and shown with every slot's lines and strip, the
+    // background and the trace at once. Detach (null) before it goes.
+    void SetDisplay(SweepDisplay* display);
+    SweepDisplay* GetDisplay() const { return m_Display; }
 
     // --- Set-up (GUI thread; each takes the lock) ---------------------------------
     // Stores the low and high voltage used by the next SetSamplesPerSweep.
@@ -113,24 +113,14 @@ public:
     void SetSweepPeriod(double seconds);
     double GetSweepPeriod() const { return m_SweepPeriod; }
     // Rebuilds the ring for n slots (clamped to 1 .. SweepRing::kMaxSlots),
-    // each with n samples of zeros and an empty shown strip without a
-    // gradient, stamps the slots from now and rebuilds the attached surfaces
-    // from the strips. Slots and strips below both sizes are reused with
-    // their memory. The slots have no 2-D line views until AttachLineViews.
-    // Returns the slot count.
+    // each with the samples per sweep in zeros and empty shown lines, stamps
+    // the slots from now and tells the display. Slots below both sizes are
+    // reused with their memory. Returns the slot count.
     int SetSweepCount(int n);
     // Empties every slot and its lines; the write index becomes 0.
     void ClearSweeps();
     // slot i's time = start + i sweep periods.
     void UpdateSweepTimes(const rzHighTime& start);
-    // The colour surfaces (not owned, may be null): rebuilt from the ring's
-    // strips now and at every SetSweepCount. Detach (null) before they go.
-    void AttachSurfaces(kglGradientSurface* intensity, kglGradientSurface* surface3d);
-    // The slot's 2-D lines (not owned, may be null); they take the slot's
-    // current values at once.
-    void AttachLineViews(int slot, ComplexPlottableLine* first, ComplexPlottableLine* second);
-    // The line that shows the background (not owned, may be null).
-    void AttachBackgroundView(ComplexPlottableLine* line);
 
     // --- Switches (GUI thread; each takes the lock) --------------------------------
     // The caller reprocesses after a change (see the menu rules of the window).
@@ -145,7 +135,7 @@ public:
     void SetAverageCount(int count);
     int GetAverageCount() const { return m_AverageCount; }
     // "Remove Background?": the first line shows the processed sweep instead
-    // of the samples.
+    // of the sweep it was processed from.
     void SetShowProcessedInFirstLine(bool on);
     bool GetShowProcessedInFirstLine() const { return m_ShowProcessedInFirstLine; }
     static constexpr int kMinMedianWidth = 1;
@@ -171,22 +161,22 @@ public:
     int GetLastBackgroundEnd() const { return m_LastBackgroundEnd; }
 
     // --- Processing ---------------------------------------------------------------
-    // Lock held (either thread): one sweep into the slot's lines and strips.
+    // Lock held (either thread): one sweep into the slot's lines and strip.
     void ProcessSweep(int slot, const ComplexArray& samples);
     // GUI thread, takes the lock: the whole ring with the inter-sweep average.
     void ReprocessAllSweeps(bool autoscale);
     // Lock held: rebuilds the current-versus-time trace at the trace potential.
     void RefreshTimePlot();
+    // Lock held: the trace is emptied until the next RefreshTimePlot.
+    void ClearTrace();
     // Lock held: the forward and reverse lines from the slot at the cursor.
     void ShowVoltammogramAtCursor();
-    // Lock held: marks the surface strips of the slot and the one before it.
+    // Lock held: the display remakes the surface pieces drawn from the slot.
     void InvalidateSurfaceStrips(int slot);
-    // Lock held: marks every strip of both surfaces.
+    // Lock held: the display remakes every surface piece.
     void InvalidateAllSurfaceStrips();
-    // GUI thread: both surfaces recompute their bounds from their strips.
+    // GUI thread: the display's surfaces recompute their bounds.
     void UpdateSurfaceBounds();
-    // Lock held: the slot's colour strip (a valid slot).
-    kglGradientLine& GetStrip(int slot) { return *m_Strips[size_t(slot)]; }
     // Lock held: the slot's two lines are emptied (it is overwritten next).
     void ClearSlotLines(int slot);
 
@@ -201,14 +191,19 @@ public:
     uint32_t TraceIndex() const;
     // The slot the voltammogram at the cursor shows (-1 before any).
     int GetCursorSlot() const { return m_CursorSlot; }
+    // Lock held: what the slot's first line shows as far as the ring holds
+    // it: nothing for a slot without a processed sweep, else its processed
+    // line or its samples (the sweep it was processed from, unless that was
+    // the mean of several slots).
+    const ComplexArray& FirstLineOf(int slot) const;
 
     // --- Results (read with the lock held) ---------------------------------------------
     const ComplexArray& GetUnfoldedAxis() const { return m_UnfoldedAxis; }
     const ComplexArray& GetTriangleAxis() const { return m_TriangleAxis; }
     const ComplexArray& GetWorkingArray() const { return m_Working; }
-    kglGradientLine& GetTrace() { return m_Trace; }
-    kglGradientLine& GetForwardLine() { return m_ForwardLine; }
-    kglGradientLine& GetReverseLine() { return m_ReverseLine; }
+    // The trace: point i at GetTraceSeconds()[i] seconds from slot 0.
+    const std::vector<double>& GetTraceSeconds() const { return m_TraceSeconds; }
+    const std::vector<double>& GetTraceCurrents() const { return m_TraceCurrents; }
     // Sweeps processed with a background of another length (whose extra or
     // missing samples were ignored or taken as 0).
     uint64_t GetBackgroundLengthMismatches() const { return m_BackgroundMismatches.load(); }
@@ -219,17 +214,15 @@ public:
 
 private:
     void RequestRepaint(unsigned targets);
-    void RebuildSurfaces();
-    // One empty shown strip per slot, each with room for `room` points.
-    void ResetStrips(uint32_t room);
     void ShowSlot(int slot, bool shown);
-    void UpdateLineViews(SweepSlot& slot);
+    void ShowSlotLines(int index, const ComplexArray& first);
+    void ShowTrace();
     void Subtract(const ComplexArray& samples);
 
     mutable rzMutex m_SweepDataMutex;
     SweepRing m_Ring;
-    std::vector<std::unique_ptr<kglGradientLine>> m_Strips; // one per slot
     SweepViewHost* m_Host = nullptr;
+    SweepDisplay* m_Display = nullptr;
 
     int m_SamplesPerSweep = 0;
     double m_LowVoltage = -0.4;
@@ -238,6 +231,7 @@ private:
     ComplexArray m_UnfoldedAxis;
     ComplexArray m_TriangleAxis;
     ComplexArray m_Background;
+    const ComplexArray m_NoValues;
 
     bool m_RemoveBackground = true;
     bool m_MedianFilter = true;
@@ -253,16 +247,10 @@ private:
     ComplexArray m_Average;
     RunningMedian m_Median;
 
-    kglGradientLine m_Trace;
-    std::vector<int> m_TraceSlots; // the slots of the trace's points, reused
-    kglGradientLine m_ForwardLine;
-    kglGradientLine m_ReverseLine;
+    std::vector<double> m_TraceSeconds;
+    std::vector<double> m_TraceCurrents;
     double m_TracePotential = 0.0;
     std::atomic<double> m_TimeCursor{0.0};
     int m_CursorSlot = -1;
-
-    kglGradientSurface* m_IntensitySurface = nullptr;
-    kglGradientSurface* m_Surface3D = nullptr;
-    ComplexPlottableLine* m_BackgroundView = nullptr;
     std::atomic<uint64_t> m_BackgroundMismatches{0};
 };

@@ -21,7 +21,6 @@ int SweepRing::Resize(int n, uint32_t samples)
         slot->samples.Resize(samples);
         // Room for a whole processed sweep, taken once here rather than
         // grown while the slot is processed.
-        slot->firstLine.Reserve(samples);
         slot->secondLine.Reserve(samples);
     }
     m_WriteIndex = 0;
@@ -32,18 +31,14 @@ void SweepRing::ResetSlot(SweepSlot& slot)
 {
     slot.samples.Clear();
     slot.time = rzHighTime();
-    slot.firstLine.Clear();
     slot.secondLine.Clear();
     slot.shown = true;
-    slot.firstView = nullptr;
-    slot.secondView = nullptr;
 }
 
 void SweepRing::Clear()
 {
     for (auto& slot : m_Slots) {
         slot->samples.Clear();
-        slot->firstLine.Clear();
         slot->secondLine.Clear();
     }
     m_WriteIndex = 0;

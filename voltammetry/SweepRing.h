@@ -1,17 +1,16 @@
 #pragma once
 // SweepRing: the most recent sweeps of a run, one slot per sweep position, and
-// what each slot shows: its samples, its computed time, the values of its two
-// voltammogram lines and its two colour-surface strips.
+// what each slot shows: its samples, its computed time and its processed line.
 //
 // Slot i's time is the run's start plus i sweep periods, computed rather than
 // taken from the arrival, so the slot index is also the time axis.
 //
-// Model first: a slot's line values are kept here (firstLine, secondLine, the
-// y values against the unfolded potential axis) so that the processing and the
-// exports read plain arrays; the 2-D plotter lines attached to a slot
-// (firstView, secondView, not owned, may be null) are only kept in step with
-// them. The slots' colour strips are drawing objects and belong to the
-// processor.
+// Model first: a slot's processed line (the y values against the unfolded
+// potential axis) is kept here so that the trace and the exports read plain
+// arrays; the drawing objects made from it belong to the views (see
+// SweepDisplay). The first ("raw") line of a slot is handed to the views when
+// the slot is processed and kept only by them: a slot holds no copy of what
+// its samples and its processed line already hold.
 //
 // Thread safety: NOT thread safe. The owner (SweepProcessor) guards the ring
 // with its sweep-data lock.
@@ -23,17 +22,12 @@
 #include <memory>
 #include <vector>
 
-class ComplexPlottableLine;
-
 struct SweepSlot
 {
     ComplexArray samples; // sample k = (current in nA, 0)
     rzHighTime time;
-    ComplexArray firstLine;  // y values of the first ("raw") line
     ComplexArray secondLine; // y values of the processed line
     bool shown = true;
-    ComplexPlottableLine* firstView = nullptr;  // not owned
-    ComplexPlottableLine* secondView = nullptr; // not owned
 };
 
 class SweepRing

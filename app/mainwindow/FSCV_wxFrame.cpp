@@ -260,7 +260,6 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
     experimentHost->SetReview(m_Review.get());
     ChainRecordingParameters(*experimentHost);
-    m_Views->SetTimeCurrentTrace(&m_Review->GetOfflineReview().GetFileTrace());
     m_Views->SetRingReloader([this] { m_Review->LoadSweepsFromFile(); });
     // Unsaved data are asked about first; a cancelled answer keeps the window.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
@@ -305,8 +304,6 @@ FSCV_wxFrame::~FSCV_wxFrame()
     m_Acquisition.reset();
     // 6. The plots let go of the per-sweep lines.
     m_Views->FreeSweepLines();
-    // The "T vs I" page lets go of the review's trace while both still live.
-    m_Views->SetTimeCurrentTrace(nullptr);
     m_Views->SetRingReloader({});
     // 7. The pump is stopped and disconnected, the servo and stimulus controller let go.
     m_Peripherals->ShutDown();

@@ -610,7 +610,7 @@ void ReviewSide::OnSweepsLoaded(const rzHighTime& fileStart)
 
 void ReviewSide::OnFileTraceReady()
 {
-    m_Host->OnFileTraceReady();
+    m_Host->OnFileTraceReady(m_Review.GetTraceTimes(), m_Review.GetTraceCurrents());
 }
 
 bool ReviewSide::GenerateTimeCurrentPlot()

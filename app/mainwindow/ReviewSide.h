@@ -83,8 +83,10 @@ public:
     virtual bool GetBackgroundMarkers(double* /*start*/, double* /*end*/) const { return false; }
     // "Autoscale Current".
     virtual void RescaleColourPlot() {}
-    // The file trace changed: fit the "T vs I" plot to it.
-    virtual void OnFileTraceReady() {}
+    // The file trace changed: show it on the "T vs I" plot (point i =
+    // (times[i], currents[i])) and fit the plot to it.
+    virtual void OnFileTraceReady(const ComplexArray& /*times*/, const ComplexArray& /*currents*/)
+    {}
     // The ring holds the file's sweeps from the review time on: put the
     // "T vs I" cursor at the file's start and redraw.
     virtual void OnReviewSweepsLoaded(const rzHighTime& /*fileStart*/) {}

@@ -211,8 +211,9 @@ void ReviewViewsHost::SetVoltammogramRange(double low, double turn)
     }
 }
 
-void ReviewViewsHost::OnFileTraceReady()
+void ReviewViewsHost::OnFileTraceReady(const ComplexArray& times, const ComplexArray& currents)
 {
+    m_Views.ShowFileTrace(times, currents);
     if (kglViewport* viewport = ViewportOf(m_Views.GetTimeCurrentPlot())) {
         viewport->AutoScale();
         viewport->RefreshCanvas();

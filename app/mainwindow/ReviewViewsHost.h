@@ -30,7 +30,7 @@ public:
     bool GetTimeDisplayTime(rzHighTime* time) const override;
     void LayoutReviewDisplay(double low, double high, double spanSeconds) override;
     void SetVoltammogramRange(double low, double turn) override;
-    void OnFileTraceReady() override;
+    void OnFileTraceReady(const ComplexArray& times, const ComplexArray& currents) override;
     void CaptureViewState(SessionState& state) override;
     void ApplyViewState(const SessionState& state, int itemsRead) override;
 

@@ -2,10 +2,12 @@
 
 #include <wx/window.h>
 
-SweepPaintGuard::SweepPaintGuard(wxWindow* window, rzMutex& lock, std::function<void()> onBusy)
+SweepPaintGuard::SweepPaintGuard(wxWindow* window, rzMutex& lock, std::function<void()> onBusy,
+                                 std::function<void()> beforePaint)
     : m_Window(window),
       m_Lock(lock),
-      m_OnBusy(std::move(onBusy))
+      m_OnBusy(std::move(onBusy)),
+      m_BeforePaint(std::move(beforePaint))
 {
     if (m_Window != nullptr)
         m_Window->PushEventHandler(this);
@@ -30,6 +32,8 @@ bool SweepPaintGuard::ProcessEvent(wxEvent& event)
         const bool locked = m_Lock.TryLock();
         if (locked) {
             ++m_LockedPaints;
+            if (m_BeforePaint)
+                m_BeforePaint();
         } else {
             ++m_BusyPaints;
             if (m_OnBusy)

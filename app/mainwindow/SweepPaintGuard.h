@@ -6,6 +6,9 @@
 // view is asked again through `onBusy`, so the next repaint draws a frame in
 // which all sweeps belong together.
 //
+// `beforePaint` (optional) runs before a paint that holds the lock, e.g. to
+// fill what the window is about to draw from the sweep data.
+//
 // The guard takes itself off its window when the window is destroyed, and off
 // a living window when the guard goes first. GUI thread only.
 
@@ -20,7 +23,8 @@ class wxWindow;
 class SweepPaintGuard : public wxEvtHandler
 {
 public:
-    SweepPaintGuard(wxWindow* window, rzMutex& lock, std::function<void()> onBusy);
+    SweepPaintGuard(wxWindow* window, rzMutex& lock, std::function<void()> onBusy,
+                    std::function<void()> beforePaint = {});
     ~SweepPaintGuard() override;
     SweepPaintGuard(const SweepPaintGuard&) = delete;
     SweepPaintGuard& operator=(const SweepPaintGuard&) = delete;
@@ -38,6 +42,7 @@ private:
     wxWindow* m_Window;
     rzMutex& m_Lock;
     std::function<void()> m_OnBusy;
+    std::function<void()> m_BeforePaint;
     int m_LockedPaints = 0;
     int m_BusyPaints = 0;
 };

@@ -115,6 +115,7 @@ SweepViews::SweepViews()
     GradientColorArray::AddColor(m_SweepColours.get(), 0.0f, wxColour(255, 0, 0, 255));
     GradientColorArray::AddColor(m_SweepColours.get(), 1.0f, wxColour(0, 0, 255, 255));
     m_ColorGradient = MakeDefaultGradient(1500.0f, -500.0f);
+    m_FileTrace.Clear();
     m_Processor.SetHost(this);
     SetSweepCount(kDefaultRingSize);
 }
@@ -126,13 +127,6 @@ SweepViews::~SweepViews()
     if (m_PaneRef)
         delete m_PaneRef.get();
     m_PaintGuards.clear();
-    rzMutexLocker lock(m_Processor.GetLock());
-    m_Processor.AttachSurfaces(nullptr, nullptr);
-    m_Processor.AttachBackgroundView(nullptr);
-    for (int i = 0; i < m_Processor.GetRing().GetSize(); ++i)
-        m_Processor.AttachLineViews(i, nullptr, nullptr);
-    m_VoltammogramLines.clear();
-    m_SecondaryLines.clear();
 }
 
 // --- The ring ------------------------------------------------------------------------------
@@ -140,9 +134,9 @@ SweepViews::~SweepViews()
 int SweepViews::SetSweepCount(int n)
 {
     rzMutexLocker lock(m_Processor.GetLock());
-    ReleaseLines();
+    // The display makes the slots' strips and lines again.
     const int size = m_Processor.SetSweepCount(n);
-    RebuildSweepLines(size);
+    FitLegends();
     ClampIndices(size);
     RequestRepaint(kAllViews);
     if (m_RingResizedListener)
@@ -165,75 +159,26 @@ void SweepViews::ClearSweeps()
 
 void SweepViews::FreeSweepLines()
 {
-    rzMutexLocker lock(m_Processor.GetLock());
-    ReleaseLines();
+    m_Display.FreeSweepLines();
 }
 
 ComplexPlottableLine* SweepViews::GetVoltammogramLine(int i) const
 {
-    return i >= 0 && size_t(i) < m_VoltammogramLines.size() ? m_VoltammogramLines[size_t(i)].get()
-                                                            : nullptr;
+    return m_Display.GetVoltammogramLine(i);
 }
 
 ComplexPlottableLine* SweepViews::GetSecondaryLine(int i) const
 {
-    return i >= 0 && size_t(i) < m_SecondaryLines.size() ? m_SecondaryLines[size_t(i)].get()
-                                                         : nullptr;
+    return m_Display.GetSecondaryLine(i);
 }
 
-void SweepViews::ReleaseLines()
+void SweepViews::FitLegends()
 {
-    const int slots = m_Processor.GetRing().GetSize();
-    for (int i = 0; i < slots; ++i)
-        m_Processor.AttachLineViews(i, nullptr, nullptr);
-    const auto takeOut = [](DefaultPlotter* plotter,
-                            std::vector<std::unique_ptr<ComplexPlottableLine>>& lines) {
-        for (auto& line : lines) {
-            if (plotter != nullptr) {
-                plotter->plotter->RemoveObject(line.get());
-                plotter->legend->RemoveItem(line.get());
-            }
-        }
-        lines.clear();
-    };
-    takeOut(m_VoltammogramPlotter, m_VoltammogramLines);
-    takeOut(m_SecondaryPlotter, m_SecondaryLines);
-}
-
-void SweepViews::RebuildSweepLines(int n)
-{
-    // Strips of both surfaces take the window's colour gradient.
-    for (int i = 0; i < n; ++i) {
-        kglGradientLine& strip = m_Processor.GetStrip(i);
-        strip.gradient = &m_ColorGradient;
-        strip.Invalidate();
-    }
-    m_Processor.InvalidateAllSurfaceStrips();
     // 2-D lines exist only for the plotters that show them.
     if (m_VoltammogramPlotter == nullptr || m_SecondaryPlotter == nullptr)
         return;
-    m_VoltammogramLines.reserve(size_t(n));
-    m_SecondaryLines.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const wxColour colour = SweepViewMath::SweepLineColour(m_SweepColours.get(), i, n);
-        const wxString name = wxString::Format("FSCV %d", i);
-        ComplexPlottableLine* pair[2] = {nullptr, nullptr};
-        DefaultPlotter* plotters[2] = {m_VoltammogramPlotter, m_SecondaryPlotter};
-        for (int p = 0; p < 2; ++p) {
-            auto line = std::make_unique<ComplexPlottableLine>();
-            line->ShowLines(m_ShowLines);
-            line->ShowPoints(m_ShowPoints);
-            line->SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
-            line->SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
-            plotters[p]->plotter->AddObject(line.get());
-            plotters[p]->AddLegendEntry(line.get(), name);
-            pair[p] = line.get();
-            (p == 0 ? m_VoltammogramLines : m_SecondaryLines).push_back(std::move(line));
-        }
-        m_Processor.AttachLineViews(i, pair[0], pair[1]);
-    }
-    FitLegend(m_VoltammogramPlotter, n);
-    FitLegend(m_SecondaryPlotter, n);
+    FitLegend(m_VoltammogramPlotter, m_Display.GetLineCount());
+    FitLegend(m_SecondaryPlotter, m_Display.GetLineCount());
 }
 
 void SweepViews::FitLegend(DefaultPlotter* plotter, int lineCount)
@@ -322,10 +267,11 @@ void SweepViews::RenderMarked(unsigned targets)
     }
 }
 
-void SweepViews::GuardPaints(wxWindow* window, unsigned target)
+void SweepViews::GuardPaints(wxWindow* window, unsigned target, std::function<void()> beforePaint)
 {
     m_PaintGuards.push_back(std::make_unique<SweepPaintGuard>(
-        window, m_Processor.GetLock(), [this, target] { m_PendingRepaint.fetch_or(target); }));
+        window, m_Processor.GetLock(), [this, target] { m_PendingRepaint.fetch_or(target); },
+        std::move(beforePaint)));
 }
 
 // --- SweepViewHost ---------------------------------------------------------------------------
@@ -384,21 +330,23 @@ void SweepViews::SetGradientListener(std::function<void(const kglGradientColor&)
 void SweepViews::RescaleColourPlot()
 {
     rzMutexLocker lock(m_Processor.GetLock());
-    m_ColorSurface.UpdateBounds();
+    kglGradientSurface& colourSurface = m_Display.GetColorSurface();
+    kglGradientSurface& surface3d = m_Display.GetSurface3D();
+    colourSurface.UpdateBounds();
     SweepViewMath::CurrentRange range{0.0, 0.0};
     // An empty surface has the zero box: nothing to scale to.
-    if (m_ColorSurface.GetStripCount() == 0
-        || !SweepViewMath::RescaleRange(m_ColorSurface.bounds.min.z, m_ColorSurface.bounds.max.z,
+    if (colourSurface.GetStripCount() == 0
+        || !SweepViewMath::RescaleRange(colourSurface.bounds.min.z, colourSurface.bounds.max.z,
                                         range))
         return;
     m_ColorGradient = MakeDefaultGradient(float(range.highest), float(range.lowest));
     if (m_GradientListener)
         m_GradientListener(m_ColorGradient);
-    m_ColorSurface.InvalidateStrips();
-    m_Surface3D.InvalidateStrips();
+    colourSurface.InvalidateStrips();
+    surface3d.InvalidateStrips();
 
-    m_Surface3D.UpdateBounds();
-    const kglBox& b = m_Surface3D.bounds;
+    surface3d.UpdateBounds();
+    const kglBox& b = surface3d.bounds;
     const float extents[3] = {b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z};
     SweepProcessor::ScaleFactorsForBounds(extents, m_SurfaceScale);
     m_SurfaceOffsetGroup.transform.scale =
@@ -430,7 +378,7 @@ void SweepViews::RescaleColourPlot()
 
 void SweepViews::SetSurfaceMode(int selection)
 {
-    m_Surface3D.SetPrimitive(SweepViewMath::SurfacePrimitiveForSelection(selection));
+    m_Display.GetSurface3D().SetPrimitive(SweepViewMath::SurfacePrimitiveForSelection(selection));
     if (m_SurfacePlot != nullptr)
         m_SurfacePlot->canvas->Render();
 }
@@ -457,13 +405,15 @@ void SweepViews::SetShowBackgroundView(bool on)
         m_RemoveBackgroundCheck->SetValue(on);
 }
 
-void SweepViews::SetTimeCurrentTrace(kglGradientLine* trace)
+void SweepViews::ShowFileTrace(const ComplexArray& times, const ComplexArray& currents)
 {
-    if (m_TimeCurrentPlot != nullptr && m_TimeCurrentTrace != nullptr)
-        m_TimeCurrentPlot->canvas->RemoveRenderable(m_TimeCurrentTrace);
-    m_TimeCurrentTrace = trace;
-    if (m_TimeCurrentPlot != nullptr && trace != nullptr)
-        m_TimeCurrentPlot->canvas->AddRenderable(trace);
+    m_FileTrace.Clear();
+    const uint32_t points = std::min(times.GetCount(), currents.GetCount());
+    const Complex* t = times.Data();
+    const Complex* current = currents.Data();
+    m_FileTrace.AppendPoints(points, [t, current](uint32_t i) {
+        return kglGradientLinePoint{t[i].re, current[i].re, 1.0, 1.0};
+    });
 }
 
 void SweepViews::ReprocessWithRescale()
@@ -629,16 +579,20 @@ void SweepViews::CreatePlotNotebook(wxWindow* parent)
     sizer->Add(m_TimeControlPanel, 0, wxEXPAND, 0);
     m_PlotsNotebookPanel->SetSizer(sizer);
 
-    // The ring built at construction gets its lines and surfaces now.
+    // The ring built at construction gets its lines now.
     {
         rzMutexLocker lock(m_Processor.GetLock());
-        m_Processor.AttachSurfaces(&m_ColorSurface, &m_Surface3D);
-        m_Processor.AttachBackgroundView(m_BackgroundLine.get());
-        RebuildSweepLines(m_Processor.GetRing().GetSize());
+        SweepDisplayViews::LineStyle style;
+        style.colours = m_SweepColours.get();
+        style.lines = m_ShowLines;
+        style.points = m_ShowPoints;
+        m_Display.ShowLinesIn(m_VoltammogramPlotter, m_SecondaryPlotter, style);
+        FitLegends();
     }
 
     GuardPaints(m_VoltammogramPlotter->plotter, kPlotters);
-    GuardPaints(m_SecondaryPlotter->plotter, kPlotters);
+    // The "Voltammograms" page's lines are filled when it is first shown.
+    GuardPaints(m_SecondaryPlotter->plotter, kPlotters, [this] { m_Display.FillSecondLines(); });
     GuardPaints(m_IntensityPlot->canvas, kColourCanvas);
     GuardPaints(m_SurfacePlot->canvas, kSurfaceCanvas);
     GuardPaints(m_VoltammogramGLPlot->canvas, kVoltammogramCanvas);
@@ -655,25 +609,26 @@ void SweepViews::SetUpPlotter(DefaultPlotter* plotter)
     plotter->plotter->xMargin = 0.1;
     plotter->ShowLegend(true, wxLEFT);
     plotter->menuEnabled = false;
-    for (ComplexPlottableLine* line : {m_SweepLine.get(), m_BackgroundLine.get()})
+    ComplexPlottableLine* background = m_Display.GetBackgroundLine();
+    for (ComplexPlottableLine* line : {m_SweepLine.get(), background})
         plotter->plotter->AddObject(line);
     plotter->AddLegendEntry(m_SweepLine.get(), "Voltage?");
-    plotter->AddLegendEntry(m_BackgroundLine.get(), "Background");
+    plotter->AddLegendEntry(background, "Background");
 }
 
 void SweepViews::CreateVoltammogramPlotters()
 {
     m_SweepLine = std::make_unique<ComplexPlottableLine>();
-    m_BackgroundLine = std::make_unique<ComplexPlottableLine>();
+    ComplexPlottableLine* background = m_Display.CreateBackgroundLine();
     const wxColour green(0, 200, 0);
     m_SweepLine->ShowLines(true);
     m_SweepLine->ShowPoints(false);
     m_SweepLine->SetPen(wxPen(green, 1, wxPENSTYLE_SOLID));
     m_SweepLine->SetBrush(wxBrush(green, wxBRUSHSTYLE_SOLID));
-    m_BackgroundLine->ShowLines(true);
-    m_BackgroundLine->ShowPoints(false);
-    m_BackgroundLine->SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID));
-    m_BackgroundLine->SetBrush(wxBrush(*wxBLACK, wxBRUSHSTYLE_SOLID));
+    background->ShowLines(true);
+    background->ShowPoints(false);
+    background->SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID));
+    background->SetBrush(wxBrush(*wxBLACK, wxBRUSHSTYLE_SOLID));
 
     m_VoltammogramPanel = new wxPanel(m_QuadSplitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                       wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
@@ -723,7 +678,7 @@ void SweepViews::CreateIntensityView()
     m_IntensityPlot->SetPlotValueAxisUnits("V");
     canvas->SetClearColor(kWhite);
     canvas->Refresh(false);
-    canvas->AddRenderable(&m_ColorSurface);
+    canvas->AddRenderable(&m_Display.GetColorSurface());
     canvas->viewport.margins.y = 1.0f;
     m_IntensityPlot->gridLines.Hide();
 
@@ -826,8 +781,8 @@ void SweepViews::CreateSurface3DView()
     viewport.ResetDepthRange();
 
     canvas->AddRenderable(&m_SurfaceRotationGroup);
-    m_Surface3D.SetPrimitive(0);
-    m_SurfaceOffsetGroup.AddChild(&m_Surface3D);
+    m_Display.GetSurface3D().SetPrimitive(0);
+    m_SurfaceOffsetGroup.AddChild(&m_Display.GetSurface3D());
     m_SurfaceOffsetGroup.transform.translation = kglTranslation(-0.5f, -0.5f, -0.5f);
     m_SurfaceOffsetGroup.transform.Update();
     m_SurfaceRotationGroup.AddChild(&m_SurfaceOffsetGroup);
@@ -908,8 +863,8 @@ void SweepViews::CreateVoltammogramGLView()
     canvas->viewport.UpdateScale();
     canvas->SetReadouts(true, true);
 
-    kglGradientLine& forward = m_Processor.GetForwardLine();
-    kglGradientLine& reverse = m_Processor.GetReverseLine();
+    kglGradientLine& forward = m_Display.GetForwardLine();
+    kglGradientLine& reverse = m_Display.GetReverseLine();
     canvas->AddRenderable(&forward);
     canvas->AddRenderable(&reverse);
     canvas->SetClearColor(kWhite);
@@ -983,7 +938,7 @@ void SweepViews::CreateCurrentTimeView()
     m_CursorTLabel.transform.Update();
     m_CursorTLabel.viewport = &canvas->viewport;
 
-    kglGradientLine& trace = m_Processor.GetTrace();
+    kglGradientLine& trace = m_Display.GetTrace();
     trace.SetColor(kRed);
     m_CurrentTraceB.SetColor(kRed);
     m_InjectStartLine.SetColor(kBlack);
@@ -1031,6 +986,5 @@ void SweepViews::CreateTimeCurrentPage()
     AddTraceTools(m_TimeCurrentPlot, ID_SaveTvsIToTsv, true);
     m_TimeCurrentMarker.SetColor(kRed);
     m_TimeCurrentPlot->canvas->AddRenderable(&m_TimeCurrentMarker);
-    if (m_TimeCurrentTrace != nullptr)
-        m_TimeCurrentPlot->canvas->AddRenderable(m_TimeCurrentTrace);
+    m_TimeCurrentPlot->canvas->AddRenderable(&m_FileTrace);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // SweepViews: the main window's views of the sweeps. It owns the sweep
-// processor (the ring, the sweep-data lock and the lines the processing
-// fills), the per-sweep lines of the two voltammogram plotters, the colour
-// gradient of both colour surfaces and every drawing object of the plots
-// notebook: the four-view page "Intensity" (colour plot, GL voltammogram,
+// processor (the ring, the sweep-data lock and the values the processing
+// fills), its display (SweepDisplayViews: the strips, surfaces, traces and
+// per-sweep lines made from those values), the colour gradient of both colour
+// surfaces and every drawing object of the plots notebook: the four-view page "Intensity" (colour plot, GL voltammogram,
 // current versus time, voltammogram plotter), the page "Voltammograms"
 // (second plotter), the page "3D" and the page "T vs I". It is the
 // processor's SweepViewHost and routes the view and processing commands.
@@ -20,6 +20,7 @@
 // destructor destroys the pane itself first, so no window outlives the
 // drawing objects it points at.
 
+#include "app/mainwindow/SweepDisplayViews.h"
 #include "app/mainwindow/SweepPaintGuard.h"
 #include "plotting/gl/kglConstantLine.h"
 #include "plotting/gl/kglExperimentAnnotationGroup.h"
@@ -75,6 +76,7 @@ public:
     SweepViews& operator=(const SweepViews&) = delete;
 
     SweepProcessor& GetProcessor() { return m_Processor; }
+    SweepDisplayViews& GetDisplay() { return m_Display; }
 
     // --- Building --------------------------------------------------------------------
     // The content of the centre pane "PlotsNoteBook": the plots notebook with
@@ -98,7 +100,7 @@ public:
     // Takes the per-sweep lines out of the plotters and releases them (done
     // again by the next SetSweepCount). Safe to call twice.
     void FreeSweepLines();
-    int GetLineCount() const { return int(m_VoltammogramLines.size()); }
+    int GetLineCount() const { return m_Display.GetLineCount(); }
     ComplexPlottableLine* GetVoltammogramLine(int i) const;
     ComplexPlottableLine* GetSecondaryLine(int i) const;
 
@@ -138,8 +140,10 @@ public:
     // "Remove Background?" (205): the first plotter shows processed sweeps.
     void SetShowBackgroundView(bool on);
     bool GetShowBackgroundView() const { return m_ShowBackgroundView; }
-    // The "T vs I" page shows this trace (not owned; null removes it).
-    void SetTimeCurrentTrace(kglGradientLine* trace);
+    // The "T vs I" page shows this trace: point i = (times[i], currents[i])
+    // for the length of the shorter array.
+    void ShowFileTrace(const ComplexArray& times, const ComplexArray& currents);
+    kglGradientLine& GetFileTrace() { return m_FileTrace; }
 
     // Slot of the time line and of playback (clamped to the ring).
     int GetCurrentIndex() const { return m_CurrentIndex; }
@@ -172,14 +176,14 @@ public:
     kwxBlankMenu* GetIntensityMenu() const { return m_IntensityMenu.get(); }
     kwxBlankMenu* GetCurrentMenu() const { return m_CurrentMenu.get(); }
     kglGradientColor& GetColorGradient() { return m_ColorGradient; }
-    kglGradientSurface& GetColorSurface() { return m_ColorSurface; }
-    kglGradientSurface& GetSurface3D() { return m_Surface3D; }
+    kglGradientSurface& GetColorSurface() { return m_Display.GetColorSurface(); }
+    kglGradientSurface& GetSurface3D() { return m_Display.GetSurface3D(); }
     kglRenderableGroup& GetSurfaceOffsetGroup() { return m_SurfaceOffsetGroup; }
     kglRenderableGroup& GetSurfaceRotationGroup() { return m_SurfaceRotationGroup; }
     kglExperimentAnnotationGroup& GetIntensityAnnotations() { return m_IntensityAnnotations; }
     kglExperimentAnnotationGroup& GetCurrentAnnotations() { return m_CurrentAnnotations; }
     ComplexPlottableLine* GetSweepLine() const { return m_SweepLine.get(); }
-    ComplexPlottableLine* GetBackgroundLine() const { return m_BackgroundLine.get(); }
+    ComplexPlottableLine* GetBackgroundLine() const { return m_Display.GetBackgroundLine(); }
 
     // Markers and cursors, as the cursor and marker handlers move them.
     kglMovableConstantLine m_BackgroundStartLine;
@@ -226,12 +230,11 @@ private:
     void FitLegend(DefaultPlotter* plotter, int lineCount);
     static constexpr int kLegendSwatchRoom = 40;
     void AddTraceTools(kgl_wxPlotBase* plot, int saveDataId, bool timePlot);
-    void GuardPaints(wxWindow* window, unsigned target);
+    void GuardPaints(wxWindow* window, unsigned target, std::function<void()> beforePaint = {});
     void SetNotifyTarget(kglRenderableObject& object, int id);
 
     // Lock held.
-    void RebuildSweepLines(int n);
-    void ReleaseLines();
+    void FitLegends();
     void ClampIndices(int ringSize);
     void RenderMarked(unsigned targets);
     void RunPlotterTool(DefaultPlotter* plotter, int toolId);
@@ -248,19 +251,15 @@ private:
     int m_BackgroundStart = kDefaultBackgroundStart;
     int m_BackgroundEnd = kDefaultBackgroundEnd;
 
-    std::vector<std::unique_ptr<ComplexPlottableLine>> m_VoltammogramLines;
-    std::vector<std::unique_ptr<ComplexPlottableLine>> m_SecondaryLines;
+    SweepDisplayViews m_Display{m_Processor, m_ColorGradient};
     std::unique_ptr<ComplexPlottableLine> m_SweepLine;
-    std::unique_ptr<ComplexPlottableLine> m_BackgroundLine;
 
-    kglGradientSurface m_ColorSurface;
     kglExperimentAnnotationGroup m_IntensityAnnotations;
     kglRenderableGroup m_SurfaceRotationGroup{"kglRenderableGroup"};
     kglRenderableGroup m_SurfaceOffsetGroup{"kglRenderableGroup"};
-    kglGradientSurface m_Surface3D;
     kgl_wxMouseBallRotation m_BallRotation;
     kglExperimentAnnotationGroup m_CurrentAnnotations;
-    kglGradientLine* m_TimeCurrentTrace = nullptr; // not owned
+    kglGradientLine m_FileTrace;
     std::unique_ptr<kwxBlankMenu> m_IntensityMenu;
     std::unique_ptr<kwxBlankMenu> m_CurrentMenu;
 

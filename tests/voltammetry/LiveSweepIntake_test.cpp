@@ -182,7 +182,7 @@ TEST_F(IntakeTest, SweepLandsInItsSlotAndTheNextSlotIsBlanked)
     EXPECT_EQ(processor.GetCursorSlot(), 0);
     EXPECT_EQ(host.counts, (std::vector<int32_t>{1, 2, 3, 4}));
     // The trace skips the blank slot.
-    EXPECT_EQ(processor.GetTrace().GetPointCount(), 2u);
+    EXPECT_EQ(processor.GetTraceSeconds().size(), 2u);
 }
 
 TEST_F(IntakeTest, LostSweepsAcrossTheRingEndWrapTheRing)

@@ -120,7 +120,6 @@ TEST_F(OfflineReviewTest, FileTraceAveragesBackwardAndSkipsBothEnds)
         }
         EXPECT_EQ(times, c.times) << c.records << " records, A " << c.average;
         EXPECT_EQ(currents, c.currents) << c.records << " records, A " << c.average;
-        EXPECT_EQ(review.GetFileTrace().GetPointCount(), uint32_t(c.times.size()));
     }
     // A cancelled progress keeps what was computed.
     Record(10);

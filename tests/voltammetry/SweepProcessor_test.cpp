@@ -1,7 +1,5 @@
 #include "voltammetry/SweepProcessor.h"
 
-#include "plotting/gl/kglGradientQuads.h"
-#include "plotting/gl/kglGradientSurface.h"
 #include "voltammetry/SweepAveraging.h"
 
 #include <gtest/gtest.h>
@@ -91,19 +89,23 @@ TEST_F(SweepProcessorTest, BackgroundIsSubtractedOverTheSweepOnly)
         // Extra background samples are ignored: the sweep keeps its n values.
         {"longer", std::vector<double>(15, 1.0), true, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
     };
+    Slot(1).samples = samples;
     for (const Case& c : cases) {
         processor.SetBackground(RealArray(c.background));
         processor.SetRemoveBackground(c.remove);
-        processor.ProcessSweep(1, samples);
+        processor.ProcessSweep(1, Slot(1).samples);
         EXPECT_EQ(Reals(Slot(1).secondLine), c.expected) << c.name;
         // The first line shows the samples unless "Remove Background?" is on.
-        EXPECT_EQ(Reals(Slot(1).firstLine), Reals(samples)) << c.name;
+        EXPECT_EQ(Reals(processor.FirstLineOf(1)), Reals(samples)) << c.name;
     }
     EXPECT_EQ(processor.GetBackgroundLengthMismatches(), 2u);
 
     processor.SetShowProcessedInFirstLine(true);
-    processor.ProcessSweep(1, samples);
-    EXPECT_EQ(Reals(Slot(1).firstLine), Reals(Slot(1).secondLine));
+    processor.ProcessSweep(1, Slot(1).samples);
+    EXPECT_EQ(Reals(processor.FirstLineOf(1)), Reals(Slot(1).secondLine));
+    // A slot without a processed sweep shows nothing.
+    processor.ClearSlotLines(1);
+    EXPECT_EQ(processor.FirstLineOf(1).GetCount(), 0u);
 }
 
 TEST_F(SweepProcessorTest, MedianThenMovingAverageKeepsARampInPlace)
@@ -139,29 +141,6 @@ TEST_F(SweepProcessorTest, MedianThenMovingAverageKeepsARampInPlace)
     EXPECT_EQ(Reals(Slot(0).secondLine), spiked);
 }
 
-TEST_F(SweepProcessorTest, StripsHoldOneRowPerSampleAtTheSlotTime)
-{
-    const ComplexArray samples = RealArray({-3, -2, -1, 0, 1, 2, 3, 4, 5, 6});
-    processor.ProcessSweep(2, samples);
-    for (kglGradientLine* strip : {&processor.GetStrip(2)}) {
-        ASSERT_EQ(strip->GetPointCount(), 10u);
-        for (uint32_t k = 0; k < 10; ++k) {
-            const kgl_gradient_point_t p = strip->GetPoint(k);
-            EXPECT_FLOAT_EQ(p.x, 1.0f) << k; // slot 2, 0.5 s apart
-            EXPECT_FLOAT_EQ(p.y, float(0.2 * k)) << k;
-            EXPECT_FLOAT_EQ(p.z, float(samples.Get(k).re)) << k;
-            EXPECT_FLOAT_EQ(p.value, float(samples.Get(k).re)) << k;
-        }
-        double lo = 0, hi = 0;
-        strip->GetValueRange(&lo, &hi);
-        EXPECT_EQ(lo, -3.0); // negative currents widen the range downwards
-        EXPECT_EQ(hi, 6.0);
-    }
-    // Processing again replaces the rows instead of adding to them.
-    processor.ProcessSweep(2, samples);
-    EXPECT_EQ(processor.GetStrip(2).GetPointCount(), 10u);
-}
-
 TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndHidesTheTail)
 {
     struct Case
@@ -183,7 +162,6 @@ TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndHidesTheTail)
         for (int i = 0; i < 4; ++i) {
             const bool shown = size_t(i) < c.shown.size();
             EXPECT_EQ(Slot(i).shown, shown) << "A " << c.count << " slot " << i;
-            EXPECT_EQ(processor.GetStrip(i).IsVisible(), shown);
             if (shown) {
                 EXPECT_EQ(Reals(Slot(i).secondLine), std::vector<double>(10, c.shown[size_t(i)]))
                     << "A " << c.count << " slot " << i;
@@ -210,21 +188,20 @@ TEST_F(SweepProcessorTest, TimePlotTakesTheCurrentAtTheTracePotential)
     processor.SetTracePotential(0.5); // first axis value above it: 0.6 at k = 3
     EXPECT_EQ(processor.TraceIndex(), 3u);
     processor.RefreshTimePlot();
-    kglGradientLine& trace = processor.GetTrace();
-    ASSERT_EQ(trace.GetPointCount(), 3u);
-    for (uint32_t s = 0; s < 3; ++s) {
-        EXPECT_FLOAT_EQ(trace.GetPoint(s).x, 0.5f * s);
-        EXPECT_FLOAT_EQ(trace.GetPoint(s).y, 3.0f);
-    }
+    EXPECT_EQ(processor.GetTraceSeconds(), (std::vector<double>{0.0, 0.5, 1.0}));
+    EXPECT_EQ(processor.GetTraceCurrents(), (std::vector<double>{3.0, 3.0, 3.0}));
     // Above every axis value: sample 0.
     processor.SetTracePotential(5.0);
     EXPECT_EQ(processor.TraceIndex(), 0u);
     processor.RefreshTimePlot();
-    ASSERT_EQ(trace.GetPointCount(), 3u);
-    EXPECT_FLOAT_EQ(trace.GetPoint(2).y, 20.0f);
+    EXPECT_EQ(processor.GetTraceCurrents(), (std::vector<double>{0.0, 10.0, 20.0}));
+    rzMutexLocker lock(processor.GetLock());
+    processor.ClearTrace();
+    EXPECT_TRUE(processor.GetTraceSeconds().empty());
+    EXPECT_TRUE(processor.GetTraceCurrents().empty());
 }
 
-TEST_F(SweepProcessorTest, VoltammogramAtCursorSplitsTheSweepAtTheApex)
+TEST_F(SweepProcessorTest, CursorShowsTheLastSlotNotLaterThanItsTime)
 {
     for (int i = 0; i < 4; ++i)
         processor.ProcessSweep(i, RealArray({0, 1, 2, 3, 4, 5, 6, 7, 8, double(100 + i)}));
@@ -239,43 +216,20 @@ TEST_F(SweepProcessorTest, VoltammogramAtCursorSplitsTheSweepAtTheApex)
         processor.SetTimeCursor(c.cursor);
         processor.ShowVoltammogramAtCursor();
         EXPECT_EQ(processor.GetCursorSlot(), c.slot) << c.cursor;
-        kglGradientLine& forward = processor.GetForwardLine();
-        kglGradientLine& reverse = processor.GetReverseLine();
-        ASSERT_EQ(forward.GetPointCount(), 5u);
-        ASSERT_EQ(reverse.GetPointCount(), 5u);
-        EXPECT_FLOAT_EQ(forward.GetPoint(4).x, 0.8f);
-        EXPECT_FLOAT_EQ(reverse.GetPoint(0).x, 1.0f); // the apex
-        EXPECT_FLOAT_EQ(reverse.GetPoint(4).y, float(100 + c.slot));
     }
-    // An emptied slot draws nothing and reads nothing outside its values.
-    processor.ClearSlotLines(1);
-    processor.SetTimeCursor(0.6);
-    processor.ShowVoltammogramAtCursor();
-    EXPECT_EQ(processor.GetForwardLine().GetPointCount(), 0u);
 }
 
-TEST_F(SweepProcessorTest, RingRebuildsItsSurfacesAndKeepsAtLeastOneSlot)
+TEST_F(SweepProcessorTest, RingIsStampedAPeriodApartAndKeepsAtLeastOneSlot)
 {
-    kglGradientSurface intensity;
-    kglGradientSurface surface3d;
-    processor.AttachSurfaces(&intensity, &surface3d);
-    EXPECT_EQ(intensity.GetStripCount(), 3u); // strip k joins slots k and k + 1
     EXPECT_EQ(processor.SetSweepCount(6), 6);
-    EXPECT_EQ(surface3d.GetStripCount(), 5u);
-    // Both surfaces draw the slots' one strip each.
-    EXPECT_EQ(intensity.GetStrip(0)->firstLine, &processor.GetStrip(0));
-    EXPECT_EQ(surface3d.GetStrip(0)->firstLine, &processor.GetStrip(0));
-    EXPECT_EQ(surface3d.GetStrip(4)->secondLine, &processor.GetStrip(5));
     EXPECT_EQ(processor.GetRing().Slot(5).samples.GetCount(), 10u);
     // Slots are stamped a period apart.
     EXPECT_NEAR(processor.GetRing().SecondsFromStart(5), 2.5, 1e-9);
 
     EXPECT_EQ(processor.SetSweepCount(0), 1);
-    EXPECT_EQ(intensity.GetStripCount(), 0u);
     processor.SetAverageCount(5);
     processor.ReprocessAllSweeps(true); // one slot, average capped to it
     EXPECT_TRUE(Slot(0).shown);
-    processor.AttachSurfaces(nullptr, nullptr);
 }
 
 TEST(SweepProcessorScale, FlatAxesKeepTheirScaleFactor)

@@ -42,14 +42,12 @@ protected:
         m_Frame->SetSizer(sizer);
         m_Host = std::make_unique<ReviewViewsHost>(*m_Views);
         m_Review = std::make_unique<ReviewSide>(m_Frame, m_Views->GetProcessor(), m_Host.get());
-        m_Views->SetTimeCurrentTrace(&m_Review->GetOfflineReview().GetFileTrace());
         ASSERT_TRUE(fscv::test::ShowAndWait(m_Frame));
         ASSERT_TRUE(
             PumpUntil([this] { return m_Views->GetIntensityPlot()->canvas->IsShownOnScreen(); }));
     }
     void TearDown() override
     {
-        m_Views->SetTimeCurrentTrace(nullptr);
         m_Review.reset();
         m_Frame->Destroy();
         fscv::test::PumpEvents();

@@ -10,7 +10,9 @@
 #include "tests/support/WxTestSupport.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
 #include "plotting/gl/kgl_wxXYPlot.h"
+#include "plotting/plot2d/ComplexPlottableLine.h"
 #include "plotting/plot2d/DefaultPlotter.h"
+#include "plotting/plot2d/PlotLegend.h"
 #include "widgets/kwxAuiPopoutNotebook.h"
 #include "widgets/kwxMenu.h"
 #include "widgets/wxQuadSplitter.h"
@@ -364,6 +366,8 @@ TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
         plotter->SetViewport(v);
     }
     ShowPage(1);
+    // The page's lines take their values at its first paint.
+    ASSERT_TRUE(PumpUntil([this] { return m_Views->GetDisplay().AreSecondLinesFilled(); }));
     for (DefaultPlotter* plotter :
          {m_Views->GetVoltammogramPlotter(), m_Views->GetSecondaryPlotter()}) {
         const wxBitmap bitmap = plotter->RenderBitmap();
@@ -404,6 +408,39 @@ TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
     m_Views->RequestRepaint(SweepViewHost::kAllViews);
     EXPECT_TRUE(m_Views->RepaintViews());
     SaveImage(GrabPane(), "page_intensity.png");
+}
+
+// The "Voltammograms" page holds no line values until it is shown; then its
+// lines show the processed sweeps and follow every new one. A resize to the
+// same size keeps the line objects, emptied.
+TEST_F(SweepViewsWindow, SecondPlotterLinesAreFilledWhenItsPageIsShown)
+{
+    FillRing();
+    const auto values = [this](ComplexPlottableLine* line) {
+        rzMutexLocker lock(m_Views->GetProcessor().GetLock());
+        return line->GetYValues();
+    };
+    const std::vector<double> slot3(size_t(kSamples), SlotCurrent(3));
+    EXPECT_EQ(values(m_Views->GetVoltammogramLine(3)), slot3);
+    EXPECT_TRUE(values(m_Views->GetSecondaryLine(3)).empty());
+    EXPECT_FALSE(m_Views->GetDisplay().AreSecondLinesFilled());
+
+    ShowPage(1);
+    ASSERT_TRUE(PumpUntil([&] { return values(m_Views->GetSecondaryLine(3)) == slot3; }));
+    {
+        SweepProcessor& processor = m_Views->GetProcessor();
+        rzMutexLocker lock(processor.GetLock());
+        processor.ProcessSweep(3, processor.GetRing().Slot(5).samples);
+    }
+    EXPECT_EQ(values(m_Views->GetSecondaryLine(3)),
+              std::vector<double>(size_t(kSamples), SlotCurrent(5)));
+
+    ComplexPlottableLine* kept = m_Views->GetSecondaryLine(3);
+    EXPECT_EQ(m_Views->SetSweepCount(kSlots), kSlots);
+    EXPECT_EQ(m_Views->GetSecondaryLine(3), kept);
+    EXPECT_TRUE(values(kept).empty());
+    EXPECT_TRUE(values(m_Views->GetVoltammogramLine(3)).empty());
+    EXPECT_EQ(m_Views->GetSecondaryPlotter()->legend->GetItems().size(), size_t(kSlots + 2));
 }
 
 TEST_F(SweepViewsWindow, AResizeKeepsTheLinesInStepAndAPaintNeverWaitsForTheWorker)

@@ -122,7 +122,7 @@ TEST_F(SweepViewsRing, SizingGivesZeroedSlotsOnePeriodApartAndClampsIndices)
         EXPECT_EQ(ring.Slot(i).samples.GetCount(), 20u);
         EXPECT_EQ(ring.Slot(i).samples.Get(19).re, 0.0);
         EXPECT_NEAR(ring.SecondsFromStart(i), 0.1 * i, 1e-9);
-        EXPECT_EQ(processor.GetStrip(i).gradient, &m_Views.GetColorGradient());
+        EXPECT_EQ(m_Views.GetDisplay().GetStrip(i).gradient, &m_Views.GetColorGradient());
     }
     // The time line and the background markers stay inside the smaller ring.
     EXPECT_EQ(m_Views.GetCurrentIndex(), 9);

@@ -1,16 +1,19 @@
-// The processor's lines, strips, trace and cursor voltammogram, bit for bit
-// (NaN as NaN), against the plain point-by-point way of making them: the
-// sweep minus the background, the median and moving average of the core, and
-// every point added with AddPoint.
-#include "voltammetry/SweepProcessor.h"
+// The processor's lines and its display's strips, trace and cursor
+// voltammogram, bit for bit (NaN as NaN), against the plain point-by-point
+// way of making them: the sweep minus the background, the median and moving
+// average of the core, and every point added with AddPoint.
+#include "app/mainwindow/SweepDisplayViews.h"
 
+#include "plotting/gl/kglGradientColor.h"
 #include "voltammetry/SweepAveraging.h"
+#include "voltammetry/SweepProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,7 +123,22 @@ struct Case
     int backgroundLengthChange;
 };
 
-class SweepProcessorResultsTest : public ::testing::TestWithParam<Case>
+// The display, keeping a copy of the first line of every slot: the ring
+// keeps none.
+class FirstLineKeepingDisplay : public SweepDisplayViews
+{
+public:
+    using SweepDisplayViews::SweepDisplayViews;
+    void OnSlotLinesChanged(int slot, const ComplexArray& axis, const ComplexArray& first,
+                            const ComplexArray& second) override
+    {
+        firstLines[slot] = first;
+        SweepDisplayViews::OnSlotLinesChanged(slot, axis, first, second);
+    }
+    std::map<int, ComplexArray> firstLines;
+};
+
+class SweepDisplayViewsResultsTest : public ::testing::TestWithParam<Case>
 {
 protected:
     static constexpr int kSlots = 7;
@@ -159,9 +177,9 @@ protected:
         Expected expected;
         ExpectedForSweep(sweep, background, processor.GetUnfoldedAxis(), settings,
                          processor.GetRing().SecondsFromStart(i), expected);
-        ExpectSameArray(slot.firstLine, expected.firstLine, "first line");
+        ExpectSameArray(display.firstLines[i], expected.firstLine, "first line");
         ExpectSameArray(slot.secondLine, expected.secondLine, "second line");
-        ExpectSameLine(processor.GetStrip(i), expected.strip, "strip");
+        ExpectSameLine(display.GetStrip(i), expected.strip, "strip");
     }
 
     // The trace and the cursor voltammogram from the slots' processed lines.
@@ -175,7 +193,7 @@ protected:
                 trace.AddPoint(ring.SecondsFromStart(s), ring.Slot(s).secondLine.Get(b).re, 1.0,
                                1.0);
         }
-        ExpectSameLine(processor.GetTrace(), trace, "trace");
+        ExpectSameLine(display.GetTrace(), trace, "trace");
 
         const SweepSlot& cursor = ring.Slot(processor.GetCursorSlot());
         kglGradientLine forward;
@@ -187,11 +205,13 @@ protected:
                 k < uint32_t(processor.GetSamplesPerSweep() / 2) ? forward : reverse;
             line.AddPoint(triangle.Get(k).re, cursor.secondLine.Get(k).re, 1.0, 1.0);
         }
-        ExpectSameLine(processor.GetForwardLine(), forward, "forward line");
-        ExpectSameLine(processor.GetReverseLine(), reverse, "reverse line");
+        ExpectSameLine(display.GetForwardLine(), forward, "forward line");
+        ExpectSameLine(display.GetReverseLine(), reverse, "reverse line");
     }
 
     SweepProcessor processor;
+    kglGradientColor gradient;
+    FirstLineKeepingDisplay display{processor, gradient};
     ComplexArray background;
 };
 
@@ -207,7 +227,7 @@ Settings WithWidth(Settings settings, int width)
     return settings;
 }
 
-TEST_P(SweepProcessorResultsTest, ReprocessingMatchesThePlainWay)
+TEST_P(SweepDisplayViewsResultsTest, ReprocessingMatchesThePlainWay)
 {
     for (const Settings& base : kSettings) {
         const Settings settings = WithWidth(base, GetParam().width);
@@ -235,7 +255,7 @@ TEST_P(SweepProcessorResultsTest, ReprocessingMatchesThePlainWay)
 // As the worker goes round the ring: each sweep processed, the next slot
 // emptied, the trace renewed; round more than once, with a trace potential
 // change on the way.
-TEST_P(SweepProcessorResultsTest, LiveSweepsMatchThePlainWay)
+TEST_P(SweepDisplayViewsResultsTest, LiveSweepsMatchThePlainWay)
 {
     const Settings settings = WithWidth(kSettings[0], GetParam().width);
     Apply(settings, 1);
@@ -259,7 +279,7 @@ TEST_P(SweepProcessorResultsTest, LiveSweepsMatchThePlainWay)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WidthsLengthsAndNaN, SweepProcessorResultsTest,
+INSTANTIATE_TEST_SUITE_P(WidthsLengthsAndNaN, SweepDisplayViewsResultsTest,
                          ::testing::Values(Case{2, 1, 0, 0}, Case{3, 2, 0, 0}, Case{3, 15, 2, 0},
                                            Case{17, 3, 0, -4}, Case{17, 16, 5, 2},
                                            Case{64, 15, 7, 0}, Case{1000, 15, 0, 0},

@@ -1,0 +1,309 @@
+#include "app/mainwindow/SweepDisplayViews.h"
+
+#include "app/mainwindow/SweepViewMath.h"
+#include "core/rzMutex.h"
+#include "plotting/gl/kglGradientQuads.h"
+#include "plotting/plot2d/ComplexPlottableLine.h"
+#include "plotting/plot2d/PlotLegend.h"
+#include "plotting/plot2d/PlotterWindow.h"
+#include "voltammetry/SweepProcessor.h"
+
+#include <algorithm>
+
+namespace {
+
+// The first `count` values of the axis (all of it when it is not longer):
+// the 2-D line keeps the *last* x values when x is longer than y.
+void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const ComplexArray& y)
+{
+    if (line == nullptr)
+        return;
+    if (axis.GetCount() > y.GetCount())
+        line->SetData(axis.Slice(0, y.GetCount()), y);
+    else
+        line->SetData(axis, y);
+}
+
+ComplexPlottableLine* LineAt(const std::vector<std::unique_ptr<ComplexPlottableLine>>& lines,
+                             int slot)
+{
+    return slot >= 0 && size_t(slot) < lines.size() ? lines[size_t(slot)].get() : nullptr;
+}
+
+} // namespace
+
+SweepDisplayViews::SweepDisplayViews(SweepProcessor& processor, kglGradientColor& gradient)
+    : m_Processor(processor),
+      m_Gradient(gradient)
+{
+    m_Trace.Clear();
+    m_ForwardLine.Clear();
+    m_ReverseLine.Clear();
+    m_Processor.SetDisplay(this);
+}
+
+SweepDisplayViews::~SweepDisplayViews()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    if (m_Processor.GetDisplay() == this)
+        m_Processor.SetDisplay(nullptr);
+    ReleaseLines();
+}
+
+// --- The plotters' lines -------------------------------------------------------------------
+
+void SweepDisplayViews::ShowLinesIn(DefaultPlotter* first, DefaultPlotter* second,
+                                    const LineStyle& style)
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    ReleaseLines();
+    m_FirstPlotter = first;
+    m_SecondPlotter = second;
+    m_LineStyle = style;
+    MakeLines(m_Processor.GetRing().GetSize());
+}
+
+void SweepDisplayViews::FreeSweepLines()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    ReleaseLines();
+}
+
+ComplexPlottableLine* SweepDisplayViews::CreateBackgroundLine()
+{
+    if (m_BackgroundLine == nullptr)
+        m_BackgroundLine = std::make_unique<ComplexPlottableLine>();
+    return m_BackgroundLine.get();
+}
+
+ComplexPlottableLine* SweepDisplayViews::GetVoltammogramLine(int slot) const
+{
+    return LineAt(m_FirstLines, slot);
+}
+
+ComplexPlottableLine* SweepDisplayViews::GetSecondaryLine(int slot) const
+{
+    return LineAt(m_SecondLines, slot);
+}
+
+void SweepDisplayViews::ReleaseLines()
+{
+    // A plotter already destroyed (its window went first) needs nothing taken out.
+    const auto takeOut = [](DefaultPlotter* plotter, Lines& lines) {
+        for (auto& line : lines) {
+            if (plotter != nullptr) {
+                plotter->plotter->RemoveObject(line.get());
+                plotter->legend->RemoveItem(line.get());
+            }
+        }
+        lines.clear();
+    };
+    takeOut(m_FirstPlotter.get(), m_FirstLines);
+    takeOut(m_SecondPlotter.get(), m_SecondLines);
+}
+
+void SweepDisplayViews::StyleLine(ComplexPlottableLine& line, int slot, int slots) const
+{
+    const wxColour colour = SweepViewMath::SweepLineColour(m_LineStyle.colours, slot, slots);
+    line.ShowLines(m_LineStyle.lines);
+    line.ShowPoints(m_LineStyle.points);
+    line.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+    line.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+    if (m_Processor.GetRing().Slot(slot).shown)
+        line.Enable();
+    else
+        line.Disable();
+}
+
+void SweepDisplayViews::MakeLines(int slots)
+{
+    m_SecondLinesFilled = false;
+    DefaultPlotter* plotters[2] = {m_FirstPlotter.get(), m_SecondPlotter.get()};
+    if (plotters[0] == nullptr || plotters[1] == nullptr)
+        return;
+    m_FirstLines.reserve(size_t(slots));
+    m_SecondLines.reserve(size_t(slots));
+    const ComplexArray& axis = m_Processor.GetUnfoldedAxis();
+    for (int i = 0; i < slots; ++i) {
+        const wxString name = wxString::Format("FSCV %d", i);
+        for (int p = 0; p < 2; ++p) {
+            auto line = std::make_unique<ComplexPlottableLine>();
+            StyleLine(*line, i, slots);
+            if (p == 0)
+                SetLineData(line.get(), axis, m_Processor.FirstLineOf(i));
+            plotters[p]->plotter->AddObject(line.get());
+            plotters[p]->AddLegendEntry(line.get(), name);
+            (p == 0 ? m_FirstLines : m_SecondLines).push_back(std::move(line));
+        }
+    }
+}
+
+bool SweepDisplayViews::ReuseLines(int slots)
+{
+    if (m_FirstLines.empty() || m_FirstLines.size() != size_t(slots)
+        || m_SecondLines.size() != size_t(slots))
+        return false;
+    m_SecondLinesFilled = false;
+    const ComplexArray none;
+    for (Lines* lines : {&m_FirstLines, &m_SecondLines}) {
+        for (int i = 0; i < slots; ++i) {
+            ComplexPlottableLine& line = *(*lines)[size_t(i)];
+            line.SetData(none, none);
+            StyleLine(line, i, slots);
+        }
+    }
+    return true;
+}
+
+void SweepDisplayViews::FillSecondLines()
+{
+    if (m_SecondLinesFilled)
+        return;
+    m_SecondLinesFilled = true;
+    const SweepRing& ring = m_Processor.GetRing();
+    const ComplexArray& axis = m_Processor.GetUnfoldedAxis();
+    for (size_t i = 0; i < m_SecondLines.size() && int(i) < ring.GetSize(); ++i)
+        SetLineData(m_SecondLines[i].get(), axis, ring.Slot(int(i)).secondLine);
+}
+
+// --- Strips and surfaces -------------------------------------------------------------------
+
+void SweepDisplayViews::ResetStrips(int slots, uint32_t room)
+{
+    // Strips that stay keep their room, so a ring rebuilt at the same size
+    // is processed without allocating.
+    m_Strips.resize(size_t(slots));
+    for (auto& strip : m_Strips) {
+        if (strip == nullptr) {
+            strip = std::make_unique<kglGradientLine>();
+        } else {
+            strip->Clear();
+            strip->SetVisible(true);
+        }
+        strip->gradient = &m_Gradient;
+        strip->Invalidate();
+        strip->points.Reserve(room);
+    }
+}
+
+void SweepDisplayViews::RebuildSurfaces()
+{
+    for (kglGradientSurface* surface : {&m_ColorSurface, &m_Surface3D}) {
+        surface->Clear();
+        for (auto& strip : m_Strips)
+            surface->AppendLine(strip.get());
+        surface->UpdateBounds();
+    }
+}
+
+// --- SweepDisplay --------------------------------------------------------------------------
+
+void SweepDisplayViews::OnRingResized(int slots, uint32_t samples)
+{
+    ResetStrips(slots, samples);
+    RebuildSurfaces();
+    OnAllSurfaceStripsStale();
+    if (!ReuseLines(slots)) {
+        ReleaseLines();
+        MakeLines(slots);
+    }
+}
+
+void SweepDisplayViews::OnSlotLinesChanged(int slot, const ComplexArray& axis,
+                                           const ComplexArray& first, const ComplexArray& second)
+{
+    SetLineData(LineAt(m_FirstLines, slot), axis, first);
+    if (m_SecondLinesFilled)
+        SetLineData(LineAt(m_SecondLines, slot), axis, second);
+}
+
+void SweepDisplayViews::OnSlotProcessed(int slot, double seconds, const ComplexArray& axis,
+                                        const ComplexArray& processed)
+{
+    if (slot < 0 || slot >= GetStripCount())
+        return;
+    kglGradientLine& strip = GetStrip(slot);
+    strip.Clear();
+    const uint32_t count = std::min(processed.GetCount(), axis.GetCount());
+    if (count == 0)
+        return;
+    const Complex* values = processed.Data();
+    const Complex* potentials = axis.Data();
+    strip.AppendPoints(count, [seconds, values, potentials](uint32_t k) {
+        return kglGradientLinePoint{seconds, potentials[k].re, values[k].re, values[k].re};
+    });
+}
+
+void SweepDisplayViews::OnSlotShown(int slot, bool shown)
+{
+    if (slot >= 0 && slot < GetStripCount())
+        GetStrip(slot).SetVisible(shown);
+    for (ComplexPlottableLine* line : {LineAt(m_FirstLines, slot), LineAt(m_SecondLines, slot)}) {
+        if (line == nullptr)
+            continue;
+        if (shown)
+            line->Enable();
+        else
+            line->Disable();
+    }
+}
+
+void SweepDisplayViews::OnBackgroundChanged(const ComplexArray& axis,
+                                            const ComplexArray& background)
+{
+    SetLineData(m_BackgroundLine.get(), axis, background);
+}
+
+void SweepDisplayViews::OnTraceChanged(const std::vector<double>& seconds,
+                                       const std::vector<double>& currents)
+{
+    m_Trace.Clear();
+    const uint32_t count = uint32_t(std::min(seconds.size(), currents.size()));
+    m_Trace.AppendPoints(count, [&seconds, &currents](uint32_t i) {
+        return kglGradientLinePoint{seconds[i], currents[i], 1.0, 1.0};
+    });
+}
+
+void SweepDisplayViews::OnCursorVoltammogramChanged(const ComplexArray& axis,
+                                                    const ComplexArray& values, uint32_t count,
+                                                    uint32_t half)
+{
+    // Filled in bulk, not through SetPoints, which is for the GUI thread only.
+    m_ForwardLine.Clear();
+    m_ReverseLine.Clear();
+    count = std::min({count, axis.GetCount(), values.GetCount()});
+    half = std::min(half, count);
+    const Complex* x = axis.Data();
+    const Complex* y = values.Data();
+    m_ForwardLine.AppendPoints(half, [x, y](uint32_t k) {
+        return kglGradientLinePoint{x[k].re, y[k].re, 1.0, 1.0};
+    });
+    m_ReverseLine.AppendPoints(count - half, [x, y, half](uint32_t k) {
+        return kglGradientLinePoint{x[half + k].re, y[half + k].re, 1.0, 1.0};
+    });
+}
+
+void SweepDisplayViews::OnSurfaceStripsStale(int slot)
+{
+    for (kglGradientSurface* surface : {&m_ColorSurface, &m_Surface3D}) {
+        // Strip k joins the lines of slots k and k + 1.
+        for (int strip = slot - 1; strip <= slot; ++strip) {
+            if (strip >= 0 && uint32_t(strip) < surface->GetStripCount())
+                surface->GetStrip(uint32_t(strip))->Invalidate();
+        }
+    }
+}
+
+void SweepDisplayViews::OnAllSurfaceStripsStale()
+{
+    for (kglGradientSurface* surface : {&m_ColorSurface, &m_Surface3D}) {
+        for (uint32_t strip = 0; strip < surface->GetStripCount(); ++strip)
+            surface->GetStrip(strip)->Invalidate();
+    }
+}
+
+void SweepDisplayViews::OnSurfaceBoundsStale()
+{
+    m_ColorSurface.UpdateBounds();
+    m_Surface3D.UpdateBounds();
+}

@@ -1,0 +1,132 @@
+// The display's 2-D lines, one per slot in each of two real plotters, follow
+// the slots' values (plotter lines need the toolkit running).
+
+#include "app/mainwindow/SweepDisplayViews.h"
+
+#include "plotting/gl/GradientColorArray.h"
+#include "plotting/gl/kglGradientColor.h"
+#include "plotting/plot2d/ComplexPlottableLine.h"
+#include "plotting/plot2d/DefaultPlotter.h"
+#include "plotting/plot2d/PlotLegend.h"
+#include "tests/support/WxTestSupport.h"
+#include "voltammetry/SweepProcessor.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <vector>
+
+namespace {
+
+ComplexArray RealArray(const std::vector<double>& values)
+{
+    ComplexArray a;
+    for (double v : values)
+        a.AppendReal(v);
+    return a;
+}
+
+class SweepDisplayViewsLines : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Colours = CreateGradientColorArray();
+        GradientColorArray::AddColor(m_Colours, 0.0f, wxColour(255, 0, 0, 255));
+        GradientColorArray::AddColor(m_Colours, 1.0f, wxColour(0, 0, 255, 255));
+        m_Frame = new wxFrame(nullptr, wxID_ANY, "lines", wxDefaultPosition, wxSize(600, 400));
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        m_First = new DefaultPlotter(m_Frame, "DefaultPlotter");
+        m_Second = new DefaultPlotter(m_Frame, "DefaultPlotter");
+        sizer->Add(m_First, 1, wxEXPAND);
+        sizer->Add(m_Second, 1, wxEXPAND);
+        m_Frame->SetSizer(sizer);
+
+        processor.SetVoltages(0.0, 1.0);
+        ASSERT_TRUE(processor.SetSamplesPerSweep(4));
+        processor.SetSweepCount(3);
+        processor.SetMedianFilter(false);
+        processor.SetAverageCount(2);
+        processor.SetBackground(RealArray({1, 1, 1, 1}));
+        display.CreateBackgroundLine();
+        SweepDisplayViews::LineStyle style;
+        style.colours = m_Colours;
+        display.ShowLinesIn(m_First, m_Second, style);
+    }
+    void TearDown() override
+    {
+        display.FreeSweepLines();
+        m_Frame->Destroy();
+        fscv::test::PumpEvents();
+        DataStoreOps::Free(m_Colours);
+    }
+
+    SweepProcessor processor;
+    kglGradientColor gradient;
+    SweepDisplayViews display{processor, gradient};
+    DataStore_base* m_Colours = nullptr;
+    wxFrame* m_Frame = nullptr;
+    DefaultPlotter* m_First = nullptr;
+    DefaultPlotter* m_Second = nullptr;
+};
+
+TEST_F(SweepDisplayViewsLines, LinesShowTheSlotAgainstTheAxis)
+{
+    ASSERT_EQ(display.GetLineCount(), 3);
+    ComplexPlottableLine* first[3];
+    ComplexPlottableLine* second[3];
+    for (int s = 0; s < 3; ++s) {
+        first[s] = display.GetVoltammogramLine(s);
+        second[s] = display.GetSecondaryLine(s);
+        ASSERT_NE(first[s], nullptr);
+        ASSERT_NE(second[s], nullptr);
+    }
+    EXPECT_EQ(first[0]->GetPen().GetColour(), wxColour(255, 0, 0));
+    EXPECT_EQ(second[0]->GetPen().GetColour(), wxColour(255, 0, 0));
+    EXPECT_EQ(display.GetVoltammogramLine(3), nullptr);
+
+    // The second plotter's lines take values once it is about to paint.
+    processor.ProcessSweep(1, RealArray({5, 6, 7, 8}));
+    EXPECT_TRUE(second[1]->GetYValues().empty());
+    {
+        rzMutexLocker lock(processor.GetLock());
+        display.FillSecondLines();
+    }
+    EXPECT_EQ(second[1]->GetYValues(), (std::vector<double>{4, 5, 6, 7}));
+    EXPECT_EQ(first[1]->GetYValues(), (std::vector<double>{5, 6, 7, 8}));
+    EXPECT_EQ(second[1]->GetXValues(), (std::vector<double>{0.0, 0.5, 1.0, 1.5}));
+
+    // A shorter sweep is drawn against the start of the axis, not its end.
+    processor.ProcessSweep(2, RealArray({3, 3}));
+    EXPECT_EQ(second[2]->GetXValues(), (std::vector<double>{0.0, 0.5}));
+
+    // Blanking the slot empties both of its lines.
+    processor.ClearSlotLines(1);
+    EXPECT_TRUE(first[1]->GetYValues().empty());
+    EXPECT_TRUE(second[1]->GetXValues().empty());
+
+    // Reprocessing with an average of 2 hides the last slot's lines.
+    processor.ReprocessAllSweeps(false);
+    EXPECT_TRUE(second[0]->IsEnabled());
+    EXPECT_TRUE(second[1]->IsEnabled());
+    EXPECT_FALSE(first[2]->IsEnabled());
+    EXPECT_FALSE(second[2]->IsEnabled());
+    EXPECT_EQ(display.GetBackgroundLine()->GetYValues(), (std::vector<double>{1, 1, 1, 1}));
+}
+
+TEST_F(SweepDisplayViewsLines, ResizingTheRingRemakesTheLinesInBothPlotters)
+{
+    processor.SetSweepCount(5);
+    ASSERT_EQ(display.GetLineCount(), 5);
+    EXPECT_EQ(m_First->legend->GetItems().size(), 5u);
+    EXPECT_EQ(m_Second->legend->GetItems().size(), 5u);
+    // Slot 4 of 5 is 4/5 of the way from red to blue.
+    EXPECT_GE(display.GetSecondaryLine(4)->GetPen().GetColour().Blue(), 200);
+    display.FreeSweepLines();
+    display.FreeSweepLines();
+    EXPECT_EQ(display.GetLineCount(), 0);
+    EXPECT_EQ(m_First->legend->GetItems().size(), 0u);
+}
+
+} // namespace

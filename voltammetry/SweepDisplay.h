@@ -1,0 +1,65 @@
+#pragma once
+// SweepDisplay: what the views make of the processor's results. The
+// processor keeps plain arrays (the ring, the axes, the background, the trace
+// values) and tells its display what changed; the display owns the drawing
+// objects (colour strips and surfaces, the trace, the cursor voltammogram,
+// the 2-D lines) and fills them from the arrays it is handed.
+//
+// Every call is made by SweepProcessor with its sweep-data lock held, so the
+// arrays handed over stay as they are for the length of the call (copy what
+// must outlive it). Calls marked "either thread" also come from the worker of
+// the instrument connection: they must not block and must not touch windows;
+// the others come from the GUI thread. Every operation has an empty default.
+
+#include "core/ComplexArray.h"
+
+#include <cstdint>
+#include <vector>
+
+class SweepDisplay
+{
+public:
+    virtual ~SweepDisplay() = default;
+
+    // GUI thread: the ring now has `slots` slots of `samples` samples, all
+    // empty and shown (also once when the display is attached).
+    virtual void OnRingResized(int /*slots*/, uint32_t /*samples*/) {}
+    // Either thread: the slot's two lines now hold these y values against
+    // the start of `axis` (the unfolded potential axis); both may be empty.
+    // `second` is the slot's processed line in the ring; `first` may be a
+    // working array that changes after the call (the ring keeps no copy).
+    virtual void OnSlotLinesChanged(int /*slot*/, const ComplexArray& /*axis*/,
+                                    const ComplexArray& /*first*/, const ComplexArray& /*second*/)
+    {}
+    // Either thread: the slot was processed; its colour strip holds point k =
+    // (seconds, axis[k], processed[k]) for k below both counts.
+    virtual void OnSlotProcessed(int /*slot*/, double /*seconds*/, const ComplexArray& /*axis*/,
+                                 const ComplexArray& /*processed*/)
+    {}
+    // GUI thread: the slot is shown, or hidden (a slot the inter-sweep
+    // average cannot fill).
+    virtual void OnSlotShown(int /*slot*/, bool /*shown*/) {}
+    // GUI thread: the background in use, against the start of `axis`.
+    virtual void OnBackgroundChanged(const ComplexArray& /*axis*/,
+                                     const ComplexArray& /*background*/)
+    {}
+    // Either thread: the current-versus-time trace, point i = (seconds[i],
+    // currents[i]); both have the same length.
+    virtual void OnTraceChanged(const std::vector<double>& /*seconds*/,
+                                const std::vector<double>& /*currents*/)
+    {}
+    // Either thread: the voltammogram at the cursor, point k = (axis[k],
+    // values[k]) for k < count (the triangle potential axis): k < half is
+    // the forward sweep, the rest the reverse sweep.
+    virtual void OnCursorVoltammogramChanged(const ComplexArray& /*axis*/,
+                                             const ComplexArray& /*values*/, uint32_t /*count*/,
+                                             uint32_t /*half*/)
+    {}
+    // Either thread: the surface pieces drawn from this slot's strip (those
+    // joining it to its neighbours) are to be made again.
+    virtual void OnSurfaceStripsStale(int /*slot*/) {}
+    // Either thread: every surface piece is to be made again.
+    virtual void OnAllSurfaceStripsStale() {}
+    // GUI thread: the surfaces are to recompute their bounds.
+    virtual void OnSurfaceBoundsStale() {}
+};

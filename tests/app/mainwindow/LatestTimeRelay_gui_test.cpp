@@ -22,6 +22,10 @@ class CountedTarget : public wxEvtHandler
 {
 public:
     size_t PendingCalls() const { return m_pendingEvents ? m_pendingEvents->GetCount() : 0; }
+    LatestTimeRelay::Poster Poster()
+    {
+        return [this](std::function<void()> call) { CallAfter(std::move(call)); };
+    }
 };
 
 } // namespace
@@ -30,7 +34,8 @@ TEST(LatestTimeRelay, ABurstWhileTheLoopIsBlockedLeavesOneCallWithTheLastTime)
 {
     CountedTarget target;
     std::vector<rzHighTime> shown;
-    LatestTimeRelay relay(target, [&shown](const rzHighTime& time) { shown.push_back(time); });
+    LatestTimeRelay relay(target.Poster(),
+                          [&shown](const rzHighTime& time) { shown.push_back(time); });
     constexpr int kSweeps = 5000;
     // The GUI thread waits for the worker, so no event is handled meanwhile.
     std::thread worker([&relay] {
@@ -59,7 +64,8 @@ TEST(LatestTimeRelay, PostsRacingTheCallAlwaysEndOnTheLastTime)
 {
     CountedTarget target;
     std::vector<rzHighTime> shown;
-    LatestTimeRelay relay(target, [&shown](const rzHighTime& time) { shown.push_back(time); });
+    LatestTimeRelay relay(target.Poster(),
+                          [&shown](const rzHighTime& time) { shown.push_back(time); });
     constexpr int kSweeps = 20000;
     std::atomic<bool> done{false};
     std::thread worker([&] {

@@ -28,17 +28,23 @@ public:
     }
 };
 
-} // namespace
-
-TEST(LatestTimeRelay, ABurstWhileTheLoopIsBlockedLeavesOneCallWithTheLastTime)
+// The relay's calls go to the target; the times shown are kept in order.
+class LatestTimeRelayWindow : public ::testing::Test
 {
+protected:
     CountedTarget target;
     std::vector<rzHighTime> shown;
-    LatestTimeRelay relay(target.Poster(),
-                          [&shown](const rzHighTime& time) { shown.push_back(time); });
+    LatestTimeRelay relay{target.Poster(),
+                          [this](const rzHighTime& time) { shown.push_back(time); }};
+};
+
+} // namespace
+
+TEST_F(LatestTimeRelayWindow, ABurstWhileTheLoopIsBlockedLeavesOneCallWithTheLastTime)
+{
     constexpr int kSweeps = 5000;
     // The GUI thread waits for the worker, so no event is handled meanwhile.
-    std::thread worker([&relay] {
+    std::thread worker([this] {
         for (int sweep = 1; sweep <= kSweeps; ++sweep)
             relay.Post(rzHighTime(1700000000 + sweep, 0.25));
     });
@@ -60,12 +66,8 @@ TEST(LatestTimeRelay, ABurstWhileTheLoopIsBlockedLeavesOneCallWithTheLastTime)
     EXPECT_EQ(shown[1].seconds, 1800000000);
 }
 
-TEST(LatestTimeRelay, PostsRacingTheCallAlwaysEndOnTheLastTime)
+TEST_F(LatestTimeRelayWindow, PostsRacingTheCallAlwaysEndOnTheLastTime)
 {
-    CountedTarget target;
-    std::vector<rzHighTime> shown;
-    LatestTimeRelay relay(target.Poster(),
-                          [&shown](const rzHighTime& time) { shown.push_back(time); });
     constexpr int kSweeps = 20000;
     std::atomic<bool> done{false};
     std::thread worker([&] {

@@ -376,10 +376,12 @@ void FSCV_wxFrame::CreatePeripherals()
     m_Acquisition->GetRecording().SetVideoRecorder(std::move(video));
     // With no instrument connected the video playback shows the sweep at the time line.
     // Told once per live sweep: the relay keeps one seek pending at the most.
-    m_CursorTimeRelay = std::make_unique<LatestTimeRelay>(*this, [this](const rzHighTime& time) {
-        if (m_VideoPages && !(m_Acquisition && m_Acquisition->IsConnected()))
-            m_VideoPages->SeekPlayback(time);
-    });
+    m_CursorTimeRelay = std::make_unique<LatestTimeRelay>(
+        [this](std::function<void()> call) { CallAfter(std::move(call)); },
+        [this](const rzHighTime& time) {
+            if (m_VideoPages && !(m_Acquisition && m_Acquisition->IsConnected()))
+                m_VideoPages->SeekPlayback(time);
+        });
     m_Views->SetCursorTimeListener(
         [relay = m_CursorTimeRelay.get()](const rzHighTime& time) { relay->Post(time); });
     m_Peripherals->RegisterPanes(*m_PaneLayout);

@@ -1,11 +1,9 @@
 #include "app/mainwindow/LatestTimeRelay.h"
 
-#include <wx/event.h>
-
 #include <utility>
 
-LatestTimeRelay::LatestTimeRelay(wxEvtHandler& target, Consumer consumer)
-    : m_Target(target),
+LatestTimeRelay::LatestTimeRelay(Poster poster, Consumer consumer)
+    : m_Poster(std::move(poster)),
       m_Consumer(std::move(consumer))
 {}
 
@@ -16,7 +14,7 @@ void LatestTimeRelay::Post(const rzHighTime& time)
         m_Latest = time;
     }
     if (!m_Pending.exchange(true))
-        m_Target.CallAfter([this] { Deliver(); });
+        m_Poster([this] { Deliver(); });
 }
 
 void LatestTimeRelay::Deliver()

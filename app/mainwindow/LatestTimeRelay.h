@@ -4,9 +4,9 @@
 // of sweeps while the GUI thread is busy ends in one call with the last time, never in
 // a queue of stale ones.
 //
-// Post: any thread. The consumer runs on the thread of the target's event loop.
-// The target must outlive the relay, and the relay every Post; calls still pending when
-// the target goes are dropped with its events.
+// Post: any thread. The poster queues a call to run on the GUI thread (the window's
+// CallAfter); the consumer runs there. Whatever the poster queues must not outlive the
+// relay: the window that runs the calls drops them when it goes, before the relay.
 
 #include "core/rzHighTime.h"
 
@@ -14,14 +14,13 @@
 #include <functional>
 #include <mutex>
 
-class wxEvtHandler;
-
 class LatestTimeRelay
 {
 public:
     using Consumer = std::function<void(const rzHighTime&)>;
+    using Poster = std::function<void(std::function<void()> call)>;
 
-    LatestTimeRelay(wxEvtHandler& target, Consumer consumer);
+    LatestTimeRelay(Poster poster, Consumer consumer);
     LatestTimeRelay(const LatestTimeRelay&) = delete;
     LatestTimeRelay& operator=(const LatestTimeRelay&) = delete;
 
@@ -30,7 +29,7 @@ public:
 private:
     void Deliver();
 
-    wxEvtHandler& m_Target;
+    Poster m_Poster;
     Consumer m_Consumer;
     std::mutex m_LatestLock; // a leaf lock: nothing is taken while it is held
     rzHighTime m_Latest;

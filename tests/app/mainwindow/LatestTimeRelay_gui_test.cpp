@@ -22,18 +22,29 @@ class CountedTarget : public wxEvtHandler
 {
 public:
     size_t PendingCalls() const { return m_pendingEvents ? m_pendingEvents->GetCount() : 0; }
+    LatestTimeRelay::Poster Poster()
+    {
+        return [this](std::function<void()> call) { CallAfter(std::move(call)); };
+    }
+};
+
+// The relay's calls go to the target; the times shown are kept in order.
+class LatestTimeRelayWindow : public ::testing::Test
+{
+protected:
+    CountedTarget target;
+    std::vector<rzHighTime> shown;
+    LatestTimeRelay relay{target.Poster(),
+                          [this](const rzHighTime& time) { shown.push_back(time); }};
 };
 
 } // namespace
 
-TEST(LatestTimeRelay, ABurstWhileTheLoopIsBlockedLeavesOneCallWithTheLastTime)
+TEST_F(LatestTimeRelayWindow, ABurstWhileTheLoopIsBlockedLeavesOneCallWithTheLastTime)
 {
-    CountedTarget target;
-    std::vector<rzHighTime> shown;
-    LatestTimeRelay relay(target, [&shown](const rzHighTime& time) { shown.push_back(time); });
     constexpr int kSweeps = 5000;
     // The GUI thread waits for the worker, so no event is handled meanwhile.
-    std::thread worker([&relay] {
+    std::thread worker([this] {
         for (int sweep = 1; sweep <= kSweeps; ++sweep)
             relay.Post(rzHighTime(1700000000 + sweep, 0.25));
     });
@@ -55,11 +66,8 @@ TEST(LatestTimeRelay, ABurstWhileTheLoopIsBlockedLeavesOneCallWithTheLastTime)
     EXPECT_EQ(shown[1].seconds, 1800000000);
 }
 
-TEST(LatestTimeRelay, PostsRacingTheCallAlwaysEndOnTheLastTime)
+TEST_F(LatestTimeRelayWindow, PostsRacingTheCallAlwaysEndOnTheLastTime)
 {
-    CountedTarget target;
-    std::vector<rzHighTime> shown;
-    LatestTimeRelay relay(target, [&shown](const rzHighTime& time) { shown.push_back(time); });
     constexpr int kSweeps = 20000;
     std::atomic<bool> done{false};
     std::thread worker([&] {

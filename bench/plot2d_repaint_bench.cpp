@@ -1,10 +1,11 @@
 // The 2-D plotter's repaint (run under xvfb-run): the window's paint with 50
 // noisy voltammograms of 1,000 points, with nothing changed, with the view
-// panned a little and with one line refilled each time. Three ways in the same
+// panned a little, with one line refilled each time and with one hidden line
+// refilled (the ring refills hidden lines with every sweep). Three ways in the same
 // run: segment by segment on every paint (the first baseline), poly-lines on
 // every paint (the second), and the kept picture, drawn again only when
-// something it shows changed. change: 0 none, 1 pan, 2 new sweep; way: 0, 1, 2
-// in that order.
+// something it shows changed. change: 0 none, 1 pan, 2 new sweep, 3 new sweep
+// on a hidden line; way: 0, 1, 2 in that order.
 #include "plotting/plot2d/ComplexPlottableLine.h"
 #include "plotting/plot2d/PlotterWindow.h"
 #include "tests/support/WxTestSupport.h"
@@ -55,9 +56,10 @@ void MakeLines()
 
 enum class Change
 {
-    None,    // the same view and data: a repaint for an expose or a timer
-    Pan,     // the view moved a little
-    NewSweep // one line refilled with a new noisy sweep, as while recording
+    None,       // the same view and data: a repaint for an expose or a timer
+    Pan,        // the view moved a little
+    NewSweep,   // one line refilled with a new noisy sweep, as while recording
+    HiddenSweep // the same on a hidden line
 };
 
 enum class Way
@@ -103,6 +105,8 @@ void BM_PlotterRepaint(benchmark::State& state)
         line->drawEachSegment = way == Way::EachSegment;
     const PlotViewport start = g_Plotter->GetViewport();
     std::mt19937 random(11);
+    if (change == Change::HiddenSweep)
+        g_Lines[0]->Disable();
     g_Plotter->InvalidateAll();
     Paint();
     int step = 0;
@@ -117,17 +121,22 @@ void BM_PlotterRepaint(benchmark::State& state)
             state.PauseTiming();
             Refill(step % kLines, random);
             state.ResumeTiming();
+        } else if (change == Change::HiddenSweep) {
+            state.PauseTiming();
+            Refill(0, random);
+            state.ResumeTiming();
         }
         if (way != Way::KeptPicture)
             g_Plotter->InvalidateAll();
         Paint();
     }
     g_Plotter->SetViewport(start);
+    g_Lines[0]->Enable();
 }
 
 BENCHMARK(BM_PlotterRepaint)
     ->ArgNames({"change", "way"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "plotting/plot2d/ComplexPlottableLine.h"
+#include "plotting/plot2d/MouseZoomController.h"
 #include "plotting/plot2d/PlotLegend.h"
 
 #include "tests/plotting/plot2d/Plot2dTestSupport.h"
@@ -10,6 +11,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
@@ -516,4 +519,59 @@ TEST_F(DefaultPlotterTest, TickLabelsStayClearOfTheBoundFields)
     }
     plot->legend->RemoveItem(&wave);
     plot->plotter->RemoveObject(&wave);
+}
+
+TEST_F(DefaultPlotterTest, FiftyLinesPanByTheDraggedPixels)
+{
+    // A window of its own, sized before it is shown.
+    frame->Destroy();
+    frame = new wxFrame(nullptr, wxID_ANY, "fifty lines");
+    plot = new RecordingPlotter(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(plot, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->SetClientSize(640, 400);
+    ASSERT_TRUE(ShowAndWait(frame));
+    ASSERT_TRUE(PumpUntil([&] { return plot->GetClientSize() == wxSize(640, 400); }));
+    std::vector<std::unique_ptr<ComplexPlottableLine>> lines;
+    const ComplexArray potential = Line(1000, -0.4, 1.1);
+    for (int k = 0; k < 50; ++k) {
+        ComplexArray current = Sine(1000, -3, 3, 0.2 + 0.02 * k);
+        for (uint32_t i = 0; i < current.GetCount(); ++i)
+            current[i].re += 0.01 * std::sin(37.0 * i * (k + 1));
+        auto line = std::make_unique<ComplexPlottableLine>();
+        line->SetData(potential, current);
+        line->SetPen(wxPen(wxColour(255 - 5 * k, 0, 5 * k), 1));
+        plot->plotter->AddObject(line.get());
+        plot->AddLegendEntry(line.get(), wxString::Format("FSCV %d", k));
+        lines.push_back(std::move(line));
+    }
+    plot->RunCommand(DefaultPlotter::ID_LEGEND_RIGHT);
+    plot->plotter->AutoScale();
+    frame->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return !plot->plotter->IsInvalidated(); }));
+    PumpEvents();
+    SaveWindowPng(frame, "plotter-fifty");
+    const wxBitmap& names = plot->legend->GetBackBuffer();
+    SaveBitmapPng(names.GetSubBitmap(wxRect(0, 0, names.GetWidth(), names.GetHeight())),
+                  "plotter-fifty-legend");
+
+    plot->controller->SetTool(PlotZoomTool::Pan);
+    const PlotViewport before = plot->GetViewport();
+    SendMouse(plot->plotter, wxEVT_LEFT_DOWN, 300, 200);
+    SendMouse(plot->plotter, wxEVT_MOTION, 260, 170);
+    SendMouse(plot->plotter, wxEVT_MOTION, 240, 150);
+    SendMouse(plot->plotter, wxEVT_LEFT_UP, 240, 150);
+    PumpEvents();
+    const PlotViewport after = plot->GetViewport();
+    // The data under the mouse stays under it: 60 columns and 50 rows moved.
+    EXPECT_NEAR((after.left - before.left) / before.xPerPixel, 60, 1e-6);
+    EXPECT_NEAR((after.top - before.top) / before.yPerPixel, 50, 1e-6);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    SaveBitmapPng(plot->RenderBitmap(), "plotter-fifty-panned");
+    for (auto& line : lines) {
+        plot->legend->RemoveItem(line.get());
+        plot->plotter->RemoveObject(line.get());
+    }
 }

@@ -23,6 +23,9 @@ constexpr size_t kSampledLines = 4;
 // points that keep the noise's thickness, fill it and keep peaks' heights.
 constexpr uint32_t kPointsPerSlot = 3;
 constexpr int kLeastShift = 3;
+// What a reduced row needs: nothing, new colours, or to be made again.
+constexpr uint8_t kRecolour = 1;
+constexpr uint8_t kRefill = 2;
 
 // The current transforms and viewport, for the screen length of a step.
 struct ScreenProjection
@@ -211,7 +214,9 @@ void kglSurfaceArrays::Update(kglGradientQuads* const* strips, uint32_t count)
         m_Strips.push_back(entry);
     }
 
-    // A strip invalidated (new colours) reads both its lines again.
+    // A strip invalidated (new colours) colours both its lines again; a line
+    // whose own revision moved is read again.
+    std::vector<int> changed, recoloured;
     for (StripEntry& entry : m_Strips) {
         const uint32_t revision = entry.strip->GetRevision();
         if (entry.known && entry.revision == revision)
@@ -219,10 +224,11 @@ void kglSurfaceArrays::Update(kglGradientQuads* const* strips, uint32_t count)
         entry.known = true;
         entry.revision = revision;
         for (int index : {entry.first, entry.second})
-            if (index >= 0)
-                m_Lines[size_t(index)].known = false;
+            if (index >= 0) {
+                m_Lines[size_t(index)].coloured = false;
+                recoloured.push_back(index);
+            }
     }
-    std::vector<int> changed;
     for (size_t i = 0; i < m_Lines.size(); ++i) {
         LineEntry& entry = m_Lines[i];
         // The revision is read before the points, so a change that lands
@@ -245,21 +251,27 @@ void kglSurfaceArrays::Update(kglGradientQuads* const* strips, uint32_t count)
         Rechain();
         return;
     }
-    if (changed.empty())
+    if (changed.empty() && recoloured.empty())
         return;
-    // Only the reduced rows made from a changed line are made again.
-    std::vector<uint8_t> changedAt(m_Chain.size(), m_ChainRepeats ? 1 : 0);
-    for (int index : changed)
-        if (m_Lines[size_t(index)].chain >= 0)
-            changedAt[size_t(m_Lines[size_t(index)].chain)] = 1;
+    // Only the reduced rows made from a changed line are made again, and
+    // only coloured again when just a strip changed.
+    std::vector<uint8_t> changedAt(m_Chain.size(), 0);
+    for (const auto& [lines, mark] :
+         {std::pair{&recoloured, kRecolour}, std::pair{&changed, kRefill}})
+        for (int index : *lines)
+            if (m_Lines[size_t(index)].chain >= 0)
+                changedAt[size_t(m_Lines[size_t(index)].chain)] = mark;
+    if (m_ChainRepeats && !changed.empty())
+        std::fill(changedAt.begin(), changedAt.end(), kRefill);
     for (Reduced& reduced : m_Reduced) {
         if (reduced.rowShift < 0)
             continue;
         for (size_t r = 0; r < reduced.rows.size(); ++r) {
             const Row& row = reduced.rows[r];
-            if (std::find(changedAt.begin() + row.begin, changedAt.begin() + row.end, uint8_t(1))
-                != changedAt.begin() + row.end) {
-                reduced.dirty[r] = 1;
+            const uint8_t mark =
+                *std::max_element(changedAt.begin() + row.begin, changedAt.begin() + row.end);
+            if (mark > reduced.dirty[r]) {
+                reduced.dirty[r] = mark;
                 reduced.anyDirty = true;
             }
         }
@@ -436,8 +448,9 @@ void kglSurfaceArrays::Layout(Reduced& reduced) const
         reduced.joined.back() = 0;
     }
     reduced.vertices.assign(size_t(offset) * 3, 0.0f);
+    reduced.values.assign(offset, 0.0f);
     reduced.colours.assign(offset, 0u);
-    reduced.dirty.assign(reduced.rows.size(), 1);
+    reduced.dirty.assign(reduced.rows.size(), kRefill);
     reduced.anyDirty = true;
 }
 
@@ -483,14 +496,27 @@ void kglSurfaceArrays::FillRow(Reduced& reduced, const Row& row)
     const kglGradientTable* table = first.gradient != nullptr ? &TableFor(first.gradient) : nullptr;
     const uint32_t plain = kglGradientTable::Pack(first.GetColor());
     float* vertex = &reduced.vertices[size_t(row.offset) * 3];
+    float* value = &reduced.values[row.offset];
     uint32_t* colour = &reduced.colours[row.offset];
     for (uint32_t k = 0; k < row.count; ++k, vertex += 3) {
         const kgl_gradient_point_t& p = m_Extremes[k];
         vertex[0] = p.x;
         vertex[1] = p.y;
         vertex[2] = p.z;
+        value[k] = p.value;
         colour[k] = table != nullptr ? table->Colour(p.value) : plain;
     }
+}
+
+void kglSurfaceArrays::RecolourRow(Reduced& reduced, const Row& row)
+{
+    const kglGradientLine& first = *m_Lines[size_t(m_Chain[row.begin])].line;
+    const kglGradientTable* table = first.gradient != nullptr ? &TableFor(first.gradient) : nullptr;
+    const uint32_t plain = kglGradientTable::Pack(first.GetColor());
+    const float* value = &reduced.values[row.offset];
+    uint32_t* colour = &reduced.colours[row.offset];
+    for (uint32_t k = 0; k < row.count; ++k)
+        colour[k] = table != nullptr ? table->Colour(value[k]) : plain;
 }
 
 void kglSurfaceArrays::FillDirtyRows(Reduced& reduced)
@@ -498,10 +524,11 @@ void kglSurfaceArrays::FillDirtyRows(Reduced& reduced)
     if (!reduced.anyDirty)
         return;
     for (size_t r = 0; r < reduced.rows.size(); ++r) {
-        if (reduced.dirty[r] == 0)
-            continue;
+        if (reduced.dirty[r] == kRefill)
+            FillRow(reduced, reduced.rows[r]);
+        else if (reduced.dirty[r] == kRecolour)
+            RecolourRow(reduced, reduced.rows[r]);
         reduced.dirty[r] = 0;
-        FillRow(reduced, reduced.rows[r]);
     }
     reduced.anyDirty = false;
 }

@@ -112,9 +112,10 @@ private:
         uint64_t used = 0;
         std::vector<Row> rows;
         std::vector<float> vertices; // x, y, z per point
+        std::vector<float> values;
         std::vector<uint32_t> colours;
         std::vector<uint8_t> joined; // quads join row j to row j + 1 (same run)
-        std::vector<uint8_t> dirty;
+        std::vector<uint8_t> dirty;  // per row: 0, recolour or refill
         bool anyDirty = false;
     };
 
@@ -128,6 +129,7 @@ private:
     Reduced& ReducedFor(int rowShift, int pointShift);
     void Layout(Reduced& reduced) const;
     void FillRow(Reduced& reduced, const Row& row);
+    void RecolourRow(Reduced& reduced, const Row& row);
     void FillDirtyRows(Reduced& reduced);
     void DrawReduced(const Reduced& reduced, int primitive);
     void DrawLines(GLenum mode);

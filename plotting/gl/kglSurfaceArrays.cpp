@@ -19,9 +19,7 @@ constexpr size_t kRowSamples = 64;
 constexpr uint32_t kRowWindows = 16;
 constexpr uint32_t kPointWindows = 32;
 constexpr size_t kSampledLines = 4;
-// A merged block's lowest point, one from its middle and its highest: real
-// points that keep the noise's thickness, fill it and keep peaks' heights.
-constexpr uint32_t kPointsPerSlot = 3;
+// Merged from eight points into one on: at most three stand for a block.
 constexpr int kLeastShift = 3;
 // What a reduced row needs: nothing, new colours, or to be made again.
 constexpr uint8_t kRecolour = 1;
@@ -400,17 +398,20 @@ void kglSurfaceArrays::ChooseShifts(bool filled, int* rowShift, int* pointShift)
     *pointShift = ShiftFor(spacing(m_PointSteps));
 }
 
-kglSurfaceArrays::Reduced& kglSurfaceArrays::ReducedFor(int rowShift, int pointShift)
+kglSurfaceArrays::Reduced& kglSurfaceArrays::ReducedFor(int rowShift, int pointShift,
+                                                        uint32_t perSlot)
 {
     Reduced* chosen = nullptr;
     for (Reduced& reduced : m_Reduced)
-        if (reduced.rowShift == rowShift && reduced.pointShift == pointShift)
+        if (reduced.rowShift == rowShift && reduced.pointShift == pointShift
+            && reduced.perSlot == perSlot)
             chosen = &reduced;
     if (chosen == nullptr) {
         // The one used longest ago makes room.
         chosen = &m_Reduced[m_Reduced[0].used <= m_Reduced[1].used ? 0 : 1];
         chosen->rowShift = rowShift;
         chosen->pointShift = pointShift;
+        chosen->perSlot = perSlot;
         Layout(*chosen);
     }
     chosen->used = ++m_Draws;
@@ -430,7 +431,7 @@ void kglSurfaceArrays::Layout(Reduced& reduced) const
     uint32_t offset = 0;
     for (uint32_t r = 0; r < uint32_t(m_Runs.size()); ++r) {
         const Run& run = m_Runs[r];
-        const uint32_t count = kPointsPerSlot * ReducedSlots(run.points, reduced.pointShift);
+        const uint32_t count = reduced.perSlot * ReducedSlots(run.points, reduced.pointShift);
         const auto add = [&](uint32_t begin, uint32_t end) {
             reduced.rows.push_back(Row{r, begin, end, offset, count});
             offset += count;
@@ -457,7 +458,8 @@ void kglSurfaceArrays::Layout(Reduced& reduced) const
 void kglSurfaceArrays::FillRow(Reduced& reduced, const Row& row)
 {
     const uint32_t points = m_Runs[row.run].points;
-    const uint32_t slots = row.count / kPointsPerSlot;
+    const uint32_t perSlot = reduced.perSlot;
+    const uint32_t slots = row.count / perSlot;
     const uint32_t middleLine = row.begin + (row.end - row.begin) / 2;
     // Per slot, the lowest point in z of its lines and points, one from its
     // middle and the highest.
@@ -471,9 +473,9 @@ void kglSurfaceArrays::FillRow(Reduced& reduced, const Row& row)
         for (uint32_t slot = 0; slot < slots; ++slot) {
             uint32_t from = 0, to = 0;
             ReducedSource(slot, slots, points, reduced.pointShift, &from, &to);
-            kgl_gradient_point_t* out = &m_Extremes[size_t(slot) * kPointsPerSlot];
+            kgl_gradient_point_t* out = &m_Extremes[size_t(slot) * perSlot];
             kgl_gradient_point_t& low = out[0];
-            kgl_gradient_point_t& high = out[2];
+            kgl_gradient_point_t& high = out[perSlot - 1];
             to = std::min(to, count);
             for (uint32_t i = from; i < to; ++i) {
                 // NaN never wins over a number; the first point fills an empty slot.
@@ -482,16 +484,15 @@ void kglSurfaceArrays::FillRow(Reduced& reduced, const Row& row)
                 if (p[i].z > high.z || std::isnan(high.z))
                     high = p[i];
             }
-            if (k == middleLine && from < to)
+            if (perSlot > 2 && k == middleLine && from < to)
                 out[1] = p[from + (to - from) / 2];
         }
         line.points.Unlock();
     }
     // A middle line emptied since the last update: the lowest stands in.
-    for (uint32_t slot = 0; slot < slots; ++slot)
-        if (std::isnan(m_Extremes[size_t(slot) * kPointsPerSlot + 1].z))
-            m_Extremes[size_t(slot) * kPointsPerSlot + 1] =
-                m_Extremes[size_t(slot) * kPointsPerSlot];
+    for (uint32_t slot = 0; perSlot > 2 && slot < slots; ++slot)
+        if (std::isnan(m_Extremes[size_t(slot) * perSlot + 1].z))
+            m_Extremes[size_t(slot) * perSlot + 1] = m_Extremes[size_t(slot) * perSlot];
     const kglGradientLine& first = *m_Lines[size_t(m_Chain[row.begin])].line;
     const kglGradientTable* table = first.gradient != nullptr ? &TableFor(first.gradient) : nullptr;
     const uint32_t plain = kglGradientTable::Pack(first.GetColor());
@@ -665,7 +666,9 @@ void kglSurfaceArrays::Draw(int primitive, float lineWidth, float pointSize, boo
     glPointSize(pointSize);
     // Three points stand for each merged block: worth it from eight points on.
     if (rowShift + pointShift >= kLeastShift) {
-        Reduced& reduced = ReducedFor(rowShift, pointShift);
+        // Lines and quads zigzag between a block's lowest and highest point,
+        // which fills the noise's thickness; points need one between.
+        Reduced& reduced = ReducedFor(rowShift, pointShift, primitive == GL_POINTS ? 3u : 2u);
         FillDirtyRows(reduced);
         DrawReduced(reduced, primitive);
     } else if (primitive == GL_QUADS) {

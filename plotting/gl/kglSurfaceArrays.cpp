@@ -19,10 +19,11 @@ constexpr size_t kRowSamples = 64;
 constexpr uint32_t kRowWindows = 16;
 constexpr uint32_t kPointWindows = 32;
 constexpr size_t kSampledLines = 4;
-// A merged block's lowest point, one from its middle and its highest: real
-// points that keep the noise's thickness, fill it and keep peaks' heights.
-constexpr uint32_t kPointsPerSlot = 3;
+// Merged from eight points into one on: at most three stand for a block.
 constexpr int kLeastShift = 3;
+// What a reduced row needs: nothing, new colours, or to be made again.
+constexpr uint8_t kRecolour = 1;
+constexpr uint8_t kRefill = 2;
 
 // The current transforms and viewport, for the screen length of a step.
 struct ScreenProjection
@@ -211,7 +212,9 @@ void kglSurfaceArrays::Update(kglGradientQuads* const* strips, uint32_t count)
         m_Strips.push_back(entry);
     }
 
-    // A strip invalidated (new colours) reads both its lines again.
+    // A strip invalidated (new colours) colours both its lines again; a line
+    // whose own revision moved is read again.
+    std::vector<int> changed, recoloured;
     for (StripEntry& entry : m_Strips) {
         const uint32_t revision = entry.strip->GetRevision();
         if (entry.known && entry.revision == revision)
@@ -219,10 +222,11 @@ void kglSurfaceArrays::Update(kglGradientQuads* const* strips, uint32_t count)
         entry.known = true;
         entry.revision = revision;
         for (int index : {entry.first, entry.second})
-            if (index >= 0)
-                m_Lines[size_t(index)].known = false;
+            if (index >= 0) {
+                m_Lines[size_t(index)].coloured = false;
+                recoloured.push_back(index);
+            }
     }
-    std::vector<int> changed;
     for (size_t i = 0; i < m_Lines.size(); ++i) {
         LineEntry& entry = m_Lines[i];
         // The revision is read before the points, so a change that lands
@@ -245,21 +249,27 @@ void kglSurfaceArrays::Update(kglGradientQuads* const* strips, uint32_t count)
         Rechain();
         return;
     }
-    if (changed.empty())
+    if (changed.empty() && recoloured.empty())
         return;
-    // Only the reduced rows made from a changed line are made again.
-    std::vector<uint8_t> changedAt(m_Chain.size(), m_ChainRepeats ? 1 : 0);
-    for (int index : changed)
-        if (m_Lines[size_t(index)].chain >= 0)
-            changedAt[size_t(m_Lines[size_t(index)].chain)] = 1;
+    // Only the reduced rows made from a changed line are made again, and
+    // only coloured again when just a strip changed.
+    std::vector<uint8_t> changedAt(m_Chain.size(), 0);
+    for (const auto& [lines, mark] :
+         {std::pair{&recoloured, kRecolour}, std::pair{&changed, kRefill}})
+        for (int index : *lines)
+            if (m_Lines[size_t(index)].chain >= 0)
+                changedAt[size_t(m_Lines[size_t(index)].chain)] = mark;
+    if (m_ChainRepeats && !changed.empty())
+        std::fill(changedAt.begin(), changedAt.end(), kRefill);
     for (Reduced& reduced : m_Reduced) {
         if (reduced.rowShift < 0)
             continue;
         for (size_t r = 0; r < reduced.rows.size(); ++r) {
             const Row& row = reduced.rows[r];
-            if (std::find(changedAt.begin() + row.begin, changedAt.begin() + row.end, uint8_t(1))
-                != changedAt.begin() + row.end) {
-                reduced.dirty[r] = 1;
+            const uint8_t mark =
+                *std::max_element(changedAt.begin() + row.begin, changedAt.begin() + row.end);
+            if (mark > reduced.dirty[r]) {
+                reduced.dirty[r] = mark;
                 reduced.anyDirty = true;
             }
         }
@@ -388,17 +398,20 @@ void kglSurfaceArrays::ChooseShifts(bool filled, int* rowShift, int* pointShift)
     *pointShift = ShiftFor(spacing(m_PointSteps));
 }
 
-kglSurfaceArrays::Reduced& kglSurfaceArrays::ReducedFor(int rowShift, int pointShift)
+kglSurfaceArrays::Reduced& kglSurfaceArrays::ReducedFor(int rowShift, int pointShift,
+                                                        uint32_t perSlot)
 {
     Reduced* chosen = nullptr;
     for (Reduced& reduced : m_Reduced)
-        if (reduced.rowShift == rowShift && reduced.pointShift == pointShift)
+        if (reduced.rowShift == rowShift && reduced.pointShift == pointShift
+            && reduced.perSlot == perSlot)
             chosen = &reduced;
     if (chosen == nullptr) {
         // The one used longest ago makes room.
         chosen = &m_Reduced[m_Reduced[0].used <= m_Reduced[1].used ? 0 : 1];
         chosen->rowShift = rowShift;
         chosen->pointShift = pointShift;
+        chosen->perSlot = perSlot;
         Layout(*chosen);
     }
     chosen->used = ++m_Draws;
@@ -418,7 +431,7 @@ void kglSurfaceArrays::Layout(Reduced& reduced) const
     uint32_t offset = 0;
     for (uint32_t r = 0; r < uint32_t(m_Runs.size()); ++r) {
         const Run& run = m_Runs[r];
-        const uint32_t count = kPointsPerSlot * ReducedSlots(run.points, reduced.pointShift);
+        const uint32_t count = reduced.perSlot * ReducedSlots(run.points, reduced.pointShift);
         const auto add = [&](uint32_t begin, uint32_t end) {
             reduced.rows.push_back(Row{r, begin, end, offset, count});
             offset += count;
@@ -436,15 +449,17 @@ void kglSurfaceArrays::Layout(Reduced& reduced) const
         reduced.joined.back() = 0;
     }
     reduced.vertices.assign(size_t(offset) * 3, 0.0f);
+    reduced.values.assign(offset, 0.0f);
     reduced.colours.assign(offset, 0u);
-    reduced.dirty.assign(reduced.rows.size(), 1);
+    reduced.dirty.assign(reduced.rows.size(), kRefill);
     reduced.anyDirty = true;
 }
 
 void kglSurfaceArrays::FillRow(Reduced& reduced, const Row& row)
 {
     const uint32_t points = m_Runs[row.run].points;
-    const uint32_t slots = row.count / kPointsPerSlot;
+    const uint32_t perSlot = reduced.perSlot;
+    const uint32_t slots = row.count / perSlot;
     const uint32_t middleLine = row.begin + (row.end - row.begin) / 2;
     // Per slot, the lowest point in z of its lines and points, one from its
     // middle and the highest.
@@ -458,9 +473,9 @@ void kglSurfaceArrays::FillRow(Reduced& reduced, const Row& row)
         for (uint32_t slot = 0; slot < slots; ++slot) {
             uint32_t from = 0, to = 0;
             ReducedSource(slot, slots, points, reduced.pointShift, &from, &to);
-            kgl_gradient_point_t* out = &m_Extremes[size_t(slot) * kPointsPerSlot];
+            kgl_gradient_point_t* out = &m_Extremes[size_t(slot) * perSlot];
             kgl_gradient_point_t& low = out[0];
-            kgl_gradient_point_t& high = out[2];
+            kgl_gradient_point_t& high = out[perSlot - 1];
             to = std::min(to, count);
             for (uint32_t i = from; i < to; ++i) {
                 // NaN never wins over a number; the first point fills an empty slot.
@@ -469,28 +484,40 @@ void kglSurfaceArrays::FillRow(Reduced& reduced, const Row& row)
                 if (p[i].z > high.z || std::isnan(high.z))
                     high = p[i];
             }
-            if (k == middleLine && from < to)
+            if (perSlot > 2 && k == middleLine && from < to)
                 out[1] = p[from + (to - from) / 2];
         }
         line.points.Unlock();
     }
     // A middle line emptied since the last update: the lowest stands in.
-    for (uint32_t slot = 0; slot < slots; ++slot)
-        if (std::isnan(m_Extremes[size_t(slot) * kPointsPerSlot + 1].z))
-            m_Extremes[size_t(slot) * kPointsPerSlot + 1] =
-                m_Extremes[size_t(slot) * kPointsPerSlot];
+    for (uint32_t slot = 0; perSlot > 2 && slot < slots; ++slot)
+        if (std::isnan(m_Extremes[size_t(slot) * perSlot + 1].z))
+            m_Extremes[size_t(slot) * perSlot + 1] = m_Extremes[size_t(slot) * perSlot];
     const kglGradientLine& first = *m_Lines[size_t(m_Chain[row.begin])].line;
     const kglGradientTable* table = first.gradient != nullptr ? &TableFor(first.gradient) : nullptr;
     const uint32_t plain = kglGradientTable::Pack(first.GetColor());
     float* vertex = &reduced.vertices[size_t(row.offset) * 3];
+    float* value = &reduced.values[row.offset];
     uint32_t* colour = &reduced.colours[row.offset];
     for (uint32_t k = 0; k < row.count; ++k, vertex += 3) {
         const kgl_gradient_point_t& p = m_Extremes[k];
         vertex[0] = p.x;
         vertex[1] = p.y;
         vertex[2] = p.z;
+        value[k] = p.value;
         colour[k] = table != nullptr ? table->Colour(p.value) : plain;
     }
+}
+
+void kglSurfaceArrays::RecolourRow(Reduced& reduced, const Row& row)
+{
+    const kglGradientLine& first = *m_Lines[size_t(m_Chain[row.begin])].line;
+    const kglGradientTable* table = first.gradient != nullptr ? &TableFor(first.gradient) : nullptr;
+    const uint32_t plain = kglGradientTable::Pack(first.GetColor());
+    const float* value = &reduced.values[row.offset];
+    uint32_t* colour = &reduced.colours[row.offset];
+    for (uint32_t k = 0; k < row.count; ++k)
+        colour[k] = table != nullptr ? table->Colour(value[k]) : plain;
 }
 
 void kglSurfaceArrays::FillDirtyRows(Reduced& reduced)
@@ -498,10 +525,11 @@ void kglSurfaceArrays::FillDirtyRows(Reduced& reduced)
     if (!reduced.anyDirty)
         return;
     for (size_t r = 0; r < reduced.rows.size(); ++r) {
-        if (reduced.dirty[r] == 0)
-            continue;
+        if (reduced.dirty[r] == kRefill)
+            FillRow(reduced, reduced.rows[r]);
+        else if (reduced.dirty[r] == kRecolour)
+            RecolourRow(reduced, reduced.rows[r]);
         reduced.dirty[r] = 0;
-        FillRow(reduced, reduced.rows[r]);
     }
     reduced.anyDirty = false;
 }
@@ -638,7 +666,9 @@ void kglSurfaceArrays::Draw(int primitive, float lineWidth, float pointSize, boo
     glPointSize(pointSize);
     // Three points stand for each merged block: worth it from eight points on.
     if (rowShift + pointShift >= kLeastShift) {
-        Reduced& reduced = ReducedFor(rowShift, pointShift);
+        // Lines and quads zigzag between a block's lowest and highest point,
+        // which fills the noise's thickness; points need one between.
+        Reduced& reduced = ReducedFor(rowShift, pointShift, primitive == GL_POINTS ? 3u : 2u);
         FillDirtyRows(reduced);
         DrawReduced(reduced, primitive);
     } else if (primitive == GL_QUADS) {

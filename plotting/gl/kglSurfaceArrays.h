@@ -13,10 +13,10 @@
 // Level of detail: when neighbouring lines, or neighbouring points along the
 // lines, lie closer than a pixel in the current view, a reduced copy is drawn
 // instead: lines merged 2^k into one, points 2^j into one, so that rows and
-// points lie half a pixel to a pixel apart (only from eight into one on:
-// three points stand for each merged block). A block keeps its lowest and
-// its highest point in z and one from its middle, real points with their own
-// colours, so that noise keeps its thickness and peaks their height. The
+// points lie half a pixel to a pixel apart (only from eight into one on).
+// A block keeps its lowest and its highest point in z (and, for points, one
+// from its middle), real points with their own colours, so that noise keeps
+// its thickness and peaks their height: lines and quads zigzag between them. The
 // first and last line of each run of joined strips, and the first and last
 // point of each line, are merged apart, so the surface keeps its extent.
 // Spacing is measured between means of windows of points, so that noise in
@@ -109,12 +109,14 @@ private:
     struct Reduced
     {
         int rowShift = -1, pointShift = -1;
+        uint32_t perSlot = 2; // points standing for each merged block
         uint64_t used = 0;
         std::vector<Row> rows;
         std::vector<float> vertices; // x, y, z per point
+        std::vector<float> values;
         std::vector<uint32_t> colours;
         std::vector<uint8_t> joined; // quads join row j to row j + 1 (same run)
-        std::vector<uint8_t> dirty;
+        std::vector<uint8_t> dirty;  // per row: 0, recolour or refill
         bool anyDirty = false;
     };
 
@@ -125,9 +127,10 @@ private:
     void Rechain();
     void SampleSteps();
     void ChooseShifts(bool filled, int* rowShift, int* pointShift);
-    Reduced& ReducedFor(int rowShift, int pointShift);
+    Reduced& ReducedFor(int rowShift, int pointShift, uint32_t perSlot);
     void Layout(Reduced& reduced) const;
     void FillRow(Reduced& reduced, const Row& row);
+    void RecolourRow(Reduced& reduced, const Row& row);
     void FillDirtyRows(Reduced& reduced);
     void DrawReduced(const Reduced& reduced, int primitive);
     void DrawLines(GLenum mode);

@@ -330,6 +330,17 @@ TEST_F(SurfaceTextureTest, TurnedDenseSurfaceDrawsAtTheScreensResolution)
     const wxImage reduced = canvas->GetScreenshot();
     SavePlotPng(reduced, "surface-3d-quads-moved");
     EXPECT_LT(BlockDifference(full, reduced), 1.0);
+
+    // New colours reach the reduced copy too.
+    gradient = MakeDefaultGradient(0.5f, 0.1f);
+    surface.InvalidateStrips();
+    surface.drawFullDetail = true;
+    const wxImage fullColours = canvas->GetScreenshot();
+    surface.drawFullDetail = false;
+    const wxImage reducedColours = canvas->GetScreenshot();
+    SavePlotPng(reducedColours, "surface-3d-quads-new-gradient");
+    EXPECT_LT(BlockDifference(fullColours, reducedColours), 1.0);
+    EXPECT_GT(BlockDifference(reduced, reducedColours), 5.0);
 }
 
 TEST_F(SurfaceTextureTest, UnchangedFramesLookAtNoStrip)

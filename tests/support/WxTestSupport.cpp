@@ -32,19 +32,21 @@ bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-bool ShowAndWait(wxTopLevelWindow* window)
+bool ShowAndWait(wxTopLevelWindow* window, std::chrono::milliseconds timeout)
 {
     window->Show();
     wxSize last(-1, -1);
     int stableRounds = 0;
-    return PumpUntil([&] {
-        if (!window->IsShownOnScreen())
-            return false;
-        const wxSize size = window->GetClientSize();
-        stableRounds = (size == last) ? stableRounds + 1 : 0;
-        last = size;
-        return stableRounds >= 3;
-    });
+    return PumpUntil(
+        [&] {
+            if (!window->IsShownOnScreen())
+                return false;
+            const wxSize size = window->GetClientSize();
+            stableRounds = (size == last) ? stableRounds + 1 : 0;
+            last = size;
+            return stableRounds >= 3;
+        },
+        timeout);
 }
 
 wxWindow* FindChild(wxWindow* parent, const char* nameOrLabel)

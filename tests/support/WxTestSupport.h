@@ -16,8 +16,11 @@ void PumpEvents();
 bool PumpUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
-// Shows the window and waits until it is mapped with its final size.
-bool ShowAndWait(wxTopLevelWindow* window);
+// Shows the window and waits until it is mapped with its final size. A first show lays
+// out and paints every pane; a main window under a sanitizer on a loaded two-core
+// machine takes well over ten seconds for it.
+bool ShowAndWait(wxTopLevelWindow* window,
+                 std::chrono::milliseconds timeout = std::chrono::milliseconds(120000));
 
 // Finds a descendant by window name (the name given at creation) or, failing that, by label.
 wxWindow* FindChild(wxWindow* parent, const char* nameOrLabel);

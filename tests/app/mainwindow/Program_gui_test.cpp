@@ -30,6 +30,9 @@ using fscv::test::WaitFor;
 namespace {
 
 const char* const kTitle = "6230 - Trivane 1.2.5";
+// Under a sanitizer on a loaded two-core machine the program takes over a minute to show
+// its window; only a failing test waits this out.
+constexpr std::chrono::seconds kGenerousWait{240};
 
 // The shown top-level X window of the process with that title (any title when null), or 0.
 Window FindWindowOf(Display* display, pid_t pid, const char* title)
@@ -106,9 +109,8 @@ TEST(Program, OpensItsMainWindowAndEndsCleanlyWhenTheWindowIsClosed)
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     Window window = 0;
-    const bool opened =
-        WaitFor([&] { return (window = FindWindowOf(display, child, kTitle)) != 0; },
-                std::chrono::seconds(60));
+    const bool opened = WaitFor(
+        [&] { return (window = FindWindowOf(display, child, kTitle)) != 0; }, kGenerousWait);
     int status = 0;
     if (!opened) {
         kill(child, SIGKILL);
@@ -119,12 +121,11 @@ TEST(Program, OpensItsMainWindowAndEndsCleanlyWhenTheWindowIsClosed)
     // The window shows before the program finishes starting; wait until the log says so.
     EXPECT_TRUE(
         WaitFor([&] { return LogOf(home.Path()).find("Started Logging") != std::string::npos; },
-                std::chrono::seconds(30)));
+                kGenerousWait));
     SendCloseRequest(display, window);
 
     pid_t ended = 0;
-    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; },
-            std::chrono::seconds(60));
+    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; }, kGenerousWait);
     if (ended != child) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
@@ -149,19 +150,18 @@ TEST(Program, EndsLikeAClosedWindowOnSigterm)
     ASSERT_GE(child, 0);
     const bool started =
         WaitFor([&] { return LogOf(home.Path()).find("Started Logging") != std::string::npos; },
-                std::chrono::seconds(60));
+                kGenerousWait);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     // The signal handler is installed once the window is up.
-    EXPECT_TRUE(started
-                && WaitFor([&] { return FindWindowOf(display, child, kTitle) != 0; },
-                           std::chrono::seconds(60)));
+    EXPECT_TRUE(
+        started
+        && WaitFor([&] { return FindWindowOf(display, child, kTitle) != 0; }, kGenerousWait));
     XCloseDisplay(display);
     kill(child, SIGTERM);
     int status = 0;
     pid_t ended = 0;
-    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; },
-            std::chrono::seconds(60));
+    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; }, kGenerousWait);
     if (ended != child) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
@@ -182,14 +182,13 @@ TEST(Program, PreferenceFileThatCannotBeMadeEndsTheStartWithAFailureStatus)
     ASSERT_NE(display, nullptr);
     // The message box is the only window the program shows then.
     Window box = 0;
-    const bool shown = WaitFor([&] { return (box = FindWindowOf(display, child, nullptr)) != 0; },
-                               std::chrono::seconds(60));
+    const bool shown =
+        WaitFor([&] { return (box = FindWindowOf(display, child, nullptr)) != 0; }, kGenerousWait);
     if (shown)
         SendCloseRequest(display, box);
     int status = 0;
     pid_t ended = 0;
-    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; },
-            std::chrono::seconds(60));
+    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; }, kGenerousWait);
     if (ended != child) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);

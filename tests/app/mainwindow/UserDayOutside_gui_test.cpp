@@ -57,7 +57,7 @@ constexpr double kGainValue = 88400.0;
 constexpr const char* kPeriod = "120.0";
 constexpr double kPeriodMs = 120.0;
 constexpr const char* kComment = "drug in";
-constexpr auto kLong = 60s; // a step on a loaded machine, under a sanitizer
+constexpr auto kLong = 240s; // a step on a loaded machine, under a sanitizer
 
 // The menus as F10 opens them: the File menu's items from the top, separators skipped.
 constexpr int kConnectItem = 1;
@@ -190,10 +190,28 @@ protected:
             kLong);
         if (found != 0 && title != nullptr)
             *title = x.TitleOf(found);
-        // Typing starts once the dialog is drawn and its first field has the focus.
-        if (found != 0)
+        // Typing starts once the dialog is drawn and its first field has the focus. On a
+        // loaded machine a dialog can stay still for a while with only its frame and
+        // buttons drawn, and keys sent then are lost: wait for its text too.
+        if (found != 0) {
+            WaitFor([&] { return ShowsTextInItsUpperHalf(found); }, kLong);
             x.WaitUntilStill(found, kLong);
+        }
         return found;
+    }
+    // Labels, tabs and fields' text are dark; a dialog's empty frame and background are not.
+    bool ShowsTextInItsUpperHalf(X11UserDriver::WindowId window)
+    {
+        const wxImage picture = x.Grab(window);
+        if (!picture.IsOk())
+            return false;
+        constexpr unsigned char kDark = 80;
+        for (int row = 0; row < picture.GetHeight() / 2; ++row)
+            for (int column = 0; column < picture.GetWidth(); ++column)
+                if (picture.GetRed(column, row) < kDark && picture.GetGreen(column, row) < kDark
+                    && picture.GetBlue(column, row) < kDark)
+                    return true;
+        return false;
     }
     bool WaitUntilOnlyMain()
     {

@@ -193,7 +193,7 @@ void ExpectToolbarMatchesLayout(wxToolBar* toolbar, const CommandLayout& layout,
 // The toolbars under a window, its own included.
 void CollectToolbars(wxWindow* window, std::vector<wxToolBar*>& toolbars)
 {
-    if (auto* toolbar = wxDynamicCast(window, wxToolBar))
+    if (auto* toolbar = dynamic_cast<wxToolBar*>(window))
         toolbars.push_back(toolbar);
     for (wxWindow* child : window->GetChildren())
         CollectToolbars(child, toolbars);

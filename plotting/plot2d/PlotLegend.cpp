@@ -74,8 +74,9 @@ void PlotLegend::AddItem(PlottableObject* object, const wxString& name)
         return;
     object->SetName(name);
     m_items.push_back(object);
+    m_widestName = std::max(m_widestName, NameWidth(object));
     FitToNames(true);
-    ResizeBackBuffer();
+    m_bufferStale = true;
     m_dirty = true;
     Refresh();
 }
@@ -87,6 +88,9 @@ void PlotLegend::RemoveItem(PlottableObject* object)
         DetachOptionsEntry();
         m_current = nullptr;
     }
+    m_widestName = 0;
+    for (const PlottableObject* item : m_items)
+        m_widestName = std::max(m_widestName, NameWidth(item));
     FitToNames(false);
     ResizeBackBuffer();
     m_dirty = true;
@@ -98,16 +102,17 @@ void PlotLegend::Draw(wxDC&, const PlotViewport&)
     Refresh();
 }
 
+int PlotLegend::NameWidth(const PlottableObject* item) const
+{
+    const wxFont font = NameFont();
+    int w = 0, h = 0;
+    GetTextExtent(item->GetName(), &w, &h, nullptr, nullptr, &font);
+    return w;
+}
+
 void PlotLegend::FitToNames(bool fitHeight)
 {
-    int widest = 0;
-    const wxFont font = NameFont();
-    for (PlottableObject* item : m_items) {
-        int w = 0, h = 0;
-        GetTextExtent(item->GetName(), &w, &h, nullptr, nullptr, &font);
-        widest = std::max(widest, w);
-    }
-    const int width = std::max(22, 20 + widest + 8);
+    const int width = std::max(22, 20 + m_widestName + 8);
     SetMinSize(wxSize(width, 22));
     // Rows scroll; the width never needs to.
     // Removing an item keeps the scrollable height, as adding sets it.
@@ -118,6 +123,7 @@ void PlotLegend::FitToNames(bool fitHeight)
 
 void PlotLegend::ResizeBackBuffer()
 {
+    m_bufferStale = false;
     m_memoryDC.SelectObject(wxNullBitmap);
     m_backBuffer = wxBitmap();
     const int width = GetClientSize().x;
@@ -196,6 +202,8 @@ void PlotLegend::RememberDrawnItems()
 
 void PlotLegend::RebuildIfDirty()
 {
+    if (m_bufferStale)
+        ResizeBackBuffer();
     if (!m_memoryDC.IsOk() || !m_backBuffer.IsOk() || (!m_dirty && !ItemsChangedSinceDrawn()))
         return;
     RememberDrawnItems();

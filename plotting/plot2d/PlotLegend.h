@@ -73,6 +73,7 @@ private:
     void OnMouse(wxMouseEvent& event);
     void OnMenu(wxCommandEvent& event);
     void ResizeBackBuffer();
+    int NameWidth(const PlottableObject* item) const;
     // Minimum and virtual width from the longest name: swatch, gap, name, margin.
     void FitToNames(bool fitHeight);
     void DetachOptionsEntry();
@@ -91,7 +92,12 @@ private:
     std::vector<DrawnItem> m_drawnItems;
 
     std::vector<PlottableObject*> m_items;
+    // The widest name in pixels, kept so that adding an item measures only its name.
+    int m_widestName = 0;
     wxBitmap m_backBuffer;
+    // Adding items only marks the buffer: it is sized once, when next drawn,
+    // rather than once per item for a legend filled with thousands of them.
+    bool m_bufferStale = false;
     wxMemoryDC m_memoryDC;
     wxPoint m_press;
     wxPoint m_last;

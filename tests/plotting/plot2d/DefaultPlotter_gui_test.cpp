@@ -599,6 +599,7 @@ TEST_F(DefaultPlotterTest, AFullRingOfSweepsPaintsWithItsLegend)
     legend->Scroll(0, legend->GetVirtualSize().y / PlotLegend::kRowHeight);
     const int lastTop = 3 + PlotLegend::kRowHeight * (sweeps - 1) - legend->GetScrollOrigin().y;
     ASSERT_GE(lastTop, 0);
+    EXPECT_LE(lastTop + PlotLegend::kRowHeight, legend->GetClientSize().y); // whole
     EXPECT_TRUE(PumpUntil([&] {
         legend->Refresh();
         legend->Update();

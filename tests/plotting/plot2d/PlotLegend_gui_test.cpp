@@ -306,11 +306,14 @@ TEST_F(LegendTest, ThousandsOfRowsPaintScrollAndClickToTheLast)
         legend->AddItem(boxes.back().get(), wxString::Format("sweep %d", k));
     }
     const int rows = 3 + extra;
-    legend->Refresh();
-    legend->Update();
-    PumpEvents();
-    ASSERT_TRUE(legend->GetBackBuffer().IsOk());
-    EXPECT_EQ(legend->GetBackBuffer().GetSize(), legend->GetClientSize());
+    // The scroll bars may still come and change the client size: each paint
+    // takes the size it finds.
+    EXPECT_TRUE(PumpUntil([&] {
+        legend->Refresh();
+        legend->Update();
+        return legend->GetBackBuffer().IsOk()
+            && legend->GetBackBuffer().GetSize() == legend->GetClientSize();
+    }));
 
     legend->Scroll(0, legend->GetVirtualSize().y / PlotLegend::kRowHeight);
     const wxPoint origin = legend->GetScrollOrigin();

@@ -135,6 +135,8 @@ private:
     void DrawReduced(const Reduced& reduced, int primitive);
     void DrawLines(GLenum mode);
     void DrawQuads();
+    // Corners of the quads between two rows of n points, made once per n.
+    void IndexQuadsBetweenRows(uint32_t n);
 
     std::vector<StripEntry> m_Strips;
     std::vector<LineEntry> m_Lines;
@@ -154,8 +156,6 @@ private:
     std::vector<kgl_gradient_point_t> m_Extremes; // per slot of a row: lowest, middle, highest
     std::deque<kglGradientTable> m_Tables;        // built once per pass that needs them
     std::vector<float> m_Packed;                  // one strip's vertices: x, y, z, w, colour
-    // Corners of the quads between two rows of n points, made once per n.
-    void IndexQuadsBetweenRows(uint32_t n);
-    std::vector<GLuint> m_Indices; // its quads' corners
+    std::vector<GLuint> m_Indices; // quad corners between two rows of m_IndexedPoints
     uint32_t m_IndexedPoints = 0;
 };

@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <iterator>
 
 wxBEGIN_EVENT_TABLE(PlotLegend, wxScrolledWindow)
     EVT_ERASE_BACKGROUND(PlotLegend::OnEraseBackground)
@@ -33,11 +34,14 @@ PlotLegend::PlotLegend(wxWindow* parent, const wxString& name)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollbars(kRowHeight, kRowHeight, 50, 50);
+    for (wxWindowIDRef& id : m_menuIds)
+        id = NewControlId();
     auto* menu = new wxMenu();
-    menu->Append(ID_TOGGLE, "Disable", "No longer view this item in the plot");
-    menu->Append(ID_DISABLE_OTHERS, "Disable Others", "No longer view all others in the plot");
-    menu->Append(ID_SHOW_ALL, "Show ALL", "Show all items in the plot");
-    menu->Append(ID_EDIT_STYLE, "Edit Style",
+    menu->Append(m_menuIds[ENTRY_TOGGLE], "Disable", "No longer view this item in the plot");
+    menu->Append(m_menuIds[ENTRY_DISABLE_OTHERS], "Disable Others",
+                 "No longer view all others in the plot");
+    menu->Append(m_menuIds[ENTRY_SHOW_ALL], "Show ALL", "Show all items in the plot");
+    menu->Append(m_menuIds[ENTRY_EDIT_STYLE], "Edit Style",
                  "Change the color, width, or other parameter of this item on the plot.");
     SetRightClickMenu(menu);
     m_styleDialog = new wxPenBrushDialog(this, wxID_ANY);
@@ -278,7 +282,7 @@ bool PlotLegend::PrepareMenuFor(int row)
     if (row < 0 || row >= static_cast<int>(m_items.size()) || !m_menu)
         return false;
     m_current = m_items[row];
-    m_menu->SetLabel(ID_TOGGLE, m_current->IsEnabled() ? "Disable" : "Enable");
+    m_menu->SetLabel(m_menuIds[ENTRY_TOGGLE], m_current->IsEnabled() ? "Disable" : "Enable");
     DetachOptionsEntry();
     if (wxMenu* options = m_current->GetLegendMenu())
         m_optionsEntry = m_menu->Append(wxID_ANY, "Options", options, wxEmptyString);
@@ -320,25 +324,36 @@ void PlotLegend::OnMenu(wxCommandEvent& event)
 {
     if (!m_current)
         return;
-    switch (event.GetId()) {
-    case ID_TOGGLE:
+    const auto own = std::find(std::begin(m_menuIds), std::end(m_menuIds), event.GetId());
+    if (own != std::end(m_menuIds))
+        OnLegendCommand(static_cast<MenuEntry>(own - std::begin(m_menuIds)));
+    else
+        m_current->OnLegendMenu(event); // a command of the item's own submenu
+    m_dirty = true;
+    Refresh();
+}
+
+void PlotLegend::OnLegendCommand(MenuEntry entry)
+{
+    switch (entry) {
+    case ENTRY_TOGGLE:
         m_current->SetEnabled(!m_current->IsEnabled());
         RefreshOwner();
         break;
-    case ID_DISABLE_OTHERS:
+    case ENTRY_DISABLE_OTHERS:
         for (PlottableObject* item : m_items)
             if (item)
                 item->SetEnabled(false);
         m_current->SetEnabled(true);
         RefreshOwner();
         break;
-    case ID_SHOW_ALL:
+    case ENTRY_SHOW_ALL:
         for (PlottableObject* item : m_items)
             if (item)
                 item->SetEnabled(true);
         RefreshOwner();
         break;
-    case ID_EDIT_STYLE:
+    case ENTRY_EDIT_STYLE:
         m_styleDialog->SetBrush(m_current->GetBrush());
         m_styleDialog->SetPen(m_current->GetPen());
         m_styleDialog->ShowBrushSettings(m_current->HasBrushSwatch());
@@ -349,10 +364,7 @@ void PlotLegend::OnMenu(wxCommandEvent& event)
             RefreshOwner();
         }
         break;
-    default:
-        m_current->OnLegendMenu(event);
+    case ENTRY_COUNT:
         break;
     }
-    m_dirty = true;
-    Refresh();
 }

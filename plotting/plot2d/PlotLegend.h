@@ -18,6 +18,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/scrolwin.h>
+#include <wx/windowid.h>
 
 #include <vector>
 
@@ -27,12 +28,16 @@ class wxPenBrushDialog;
 class PlotLegend : public wxScrolledWindow, public PlottableObject, public wxRightClickMenuHandler
 {
 public:
-    enum MenuId
+    // The legend's own menu entries. Their command ids are reserved ones of
+    // the toolkit, so that no item's submenu (whose commands reach the legend
+    // too) can use them.
+    enum MenuEntry
     {
-        ID_TOGGLE = 0,
-        ID_DISABLE_OTHERS = 1,
-        ID_SHOW_ALL = 2,
-        ID_EDIT_STYLE = 3
+        ENTRY_TOGGLE,
+        ENTRY_DISABLE_OTHERS,
+        ENTRY_SHOW_ALL,
+        ENTRY_EDIT_STYLE,
+        ENTRY_COUNT
     };
     static constexpr int kRowHeight = 13;
 
@@ -58,6 +63,7 @@ public:
     PlottableObject* GetCurrentItem() const { return m_current; }
     wxMenuItem* GetOptionsEntry() const { return m_optionsEntry; }
     wxPenBrushDialog* GetStyleDialog() const { return m_styleDialog; }
+    int GetMenuId(MenuEntry entry) const { return m_menuIds[entry]; }
 
     // Rebuilds the back buffer now if it is dirty, scrolled, or an item
     // changed its name, style or visibility since (what a paint does first).
@@ -86,6 +92,7 @@ private:
     void OnMouse(wxMouseEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     void OnMenu(wxCommandEvent& event);
+    void OnLegendCommand(MenuEntry entry);
     void ResizeBackBuffer();
     // Minimum and virtual width from the longest name: swatch, gap, name, margin.
     void FitToNames(bool fitHeight);
@@ -115,6 +122,7 @@ private:
     wxMemoryDC m_memoryDC;
     wxPoint m_press;
     wxPoint m_last;
+    wxWindowIDRef m_menuIds[ENTRY_COUNT];
     PlottableObject* m_current = nullptr;
     wxMenuItem* m_optionsEntry = nullptr;
     wxPenBrushDialog* m_styleDialog = nullptr;

@@ -2,12 +2,14 @@
 
 #include "plotting/plot2d/ComplexPlottableLine.h"
 #include "tests/plotting/plot2d/Plot2dTestSupport.h"
+#include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/WxTestSupport.h"
 #include "widgets/wxPenBrushDialog.h"
 
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -21,15 +23,40 @@ using fscv::test::ShowAndWait;
 
 namespace {
 
-// A legend whose popup is recorded instead of shown (a real popup runs its own loop).
+// A legend whose popup is recorded instead of shown (a real popup runs its own
+// loop). While it is "up", choose may pick an entry as the toolkit does: the
+// menu holding the entry sends the command, and it travels up to the window
+// that popped the menu up.
 class RecordingLegend : public PlotLegend
 {
 public:
     using PlotLegend::PlotLegend;
     int popups = 0;
+    std::function<void()> choose;
 
 protected:
-    void ShowPopupMenu(wxMenu*, const wxPoint&) override { ++popups; }
+    void ShowPopupMenu(wxMenu* menu, const wxPoint&) override
+    {
+        ++popups;
+        wxMenuInvokingWindowSetter poppedUpFrom(*menu, this);
+        if (choose)
+            choose();
+    }
+};
+
+// A box whose legend submenu reuses the ids 0 to 3 and records the commands it gets.
+class BoxWithLowIds : public FilledBox
+{
+public:
+    BoxWithLowIds() : FilledBox(0, 0, 1, 1, *wxGREEN)
+    {
+        m_legendMenu = new wxMenu();
+        for (int id = 0; id < 4; ++id)
+            m_legendMenu->Append(id, wxString::Format("Own %d", id));
+    }
+    ~BoxWithLowIds() override { delete m_legendMenu; }
+    void OnLegendMenu(wxCommandEvent& event) override { commands.push_back(event.GetId()); }
+    std::vector<int> commands;
 };
 
 class LegendTest : public ::testing::Test
@@ -81,7 +108,19 @@ protected:
         wxCommandEvent event(wxEVT_MENU, id);
         legend->GetEventHandler()->ProcessEvent(event);
     }
-    wxString EntryZeroLabel() { return legend->GetRightClickMenu()->GetLabelText(0); }
+    // Right-clicks the swatch of row and picks the entry id of menu (the
+    // legend's menu or the row's submenu) from the popup.
+    void Choose(int row, wxMenu* menu, int id)
+    {
+        legend->choose = [menu, id] { menu->SendEvent(id); };
+        RightClick(8, 8 + PlotLegend::kRowHeight * row);
+        legend->choose = nullptr;
+    }
+    int Id(PlotLegend::MenuEntry entry) { return legend->GetMenuId(entry); }
+    wxString EntryZeroLabel()
+    {
+        return legend->GetRightClickMenu()->GetLabelText(Id(PlotLegend::ENTRY_TOGGLE));
+    }
 
     FilledBox red{0, 0, 1, 1, *wxRED};
     ComplexPlottableLine line;
@@ -142,18 +181,18 @@ TEST_F(LegendTest, RightClickOnASwatchOpensTheMenuForItsObject)
 
 TEST_F(LegendTest, MenuCommandsShowAndHideObjects)
 {
-    Command(PlotLegend::ID_TOGGLE); // no current item: nothing
+    Command(Id(PlotLegend::ENTRY_TOGGLE)); // no current item: nothing
     EXPECT_TRUE(red.IsEnabled());
 
     red.Disable();
     RightClick(8, 8);
-    Command(PlotLegend::ID_DISABLE_OTHERS); // on a hidden object: shows it, hides the rest
+    Command(Id(PlotLegend::ENTRY_DISABLE_OTHERS)); // on a hidden object: shows it, hides the rest
     EXPECT_TRUE(red.IsEnabled());
     EXPECT_FALSE(line.IsEnabled());
     EXPECT_FALSE(blue.IsEnabled());
-    Command(PlotLegend::ID_TOGGLE);
+    Command(Id(PlotLegend::ENTRY_TOGGLE));
     EXPECT_FALSE(red.IsEnabled());
-    Command(PlotLegend::ID_SHOW_ALL);
+    Command(Id(PlotLegend::ENTRY_SHOW_ALL));
     EXPECT_TRUE(red.IsEnabled() && line.IsEnabled() && blue.IsEnabled());
 }
 
@@ -170,11 +209,43 @@ TEST_F(LegendTest, SubmenuCommandsReachTheCurrentObject)
               "Hide Points");
 }
 
+TEST_F(LegendTest, SubmenuIdsNeverClashWithTheLegendsOwnEntries)
+{
+    fscv::test::MessageBoxCatcher noDialog; // id 3 must not open the style dialog
+    BoxWithLowIds box;
+    plotter->AddObject(&box);
+    legend->AddItem(&box, "own ids");
+    wxMenu* own = box.GetLegendMenu();
+    for (int id = 0; id < 4; ++id)
+        Choose(3, own, id);
+    EXPECT_EQ(box.commands, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(red.IsEnabled() && line.IsEnabled() && blue.IsEnabled() && box.IsEnabled());
+
+    // The legend's entries still act, also on the item with such a submenu.
+    wxMenu* menu = legend->GetRightClickMenu();
+    Choose(3, menu, Id(PlotLegend::ENTRY_TOGGLE));
+    EXPECT_FALSE(box.IsEnabled());
+    Choose(0, menu, Id(PlotLegend::ENTRY_DISABLE_OTHERS));
+    EXPECT_TRUE(red.IsEnabled());
+    EXPECT_FALSE(line.IsEnabled() || blue.IsEnabled() || box.IsEnabled());
+    Choose(3, menu, Id(PlotLegend::ENTRY_SHOW_ALL));
+    EXPECT_TRUE(red.IsEnabled() && line.IsEnabled() && blue.IsEnabled() && box.IsEnabled());
+    EXPECT_EQ(box.commands.size(), 4u);
+
+    // And the line's submenu keeps its own commands.
+    Choose(1, line.GetLegendMenu(), ComplexPlottableLine::ID_TOGGLE_LINES);
+    EXPECT_FALSE(line.AreLinesShown());
+    EXPECT_EQ(legend->popups, 8);
+
+    legend->RemoveItem(&box);
+    plotter->RemoveObject(&box);
+}
+
 TEST_F(LegendTest, EditStyleTakesThePenAndBrushOnOkOnly)
 {
     RightClick(8, 8);
     bool brushShown = true;
-    wxTEST_DIALOG(Command(PlotLegend::ID_EDIT_STYLE),
+    wxTEST_DIALOG(Command(Id(PlotLegend::ENTRY_EDIT_STYLE)),
                   ActOnModal<wxPenBrushDialog>([&](wxPenBrushDialog* dialog) {
                       brushShown = dialog->GetBrushLabel()->IsShown();
                       dialog->SetPen(wxPen(*wxGREEN, 3));
@@ -183,7 +254,7 @@ TEST_F(LegendTest, EditStyleTakesThePenAndBrushOnOkOnly)
     EXPECT_FALSE(brushShown); // the box shows a pen swatch only
     EXPECT_EQ(red.GetPen().GetColour(), *wxRED);
 
-    wxTEST_DIALOG(Command(PlotLegend::ID_EDIT_STYLE),
+    wxTEST_DIALOG(Command(Id(PlotLegend::ENTRY_EDIT_STYLE)),
                   ActOnModal<wxPenBrushDialog>([&](wxPenBrushDialog* dialog) {
                       EXPECT_EQ(dialog->GetPen().GetColour(), *wxRED);
                       dialog->SetPen(wxPen(*wxGREEN, 3));

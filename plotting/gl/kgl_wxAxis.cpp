@@ -437,9 +437,15 @@ void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w, int tickStart, int tickLength)
         freeFrom = std::max(freeFrom, lowerSpin->GetRect().GetRight() + 1);
     if (upperSpin->IsShown())
         freeTo = std::min(freeTo, upperSpin->GetRect().GetLeft());
+    const int lowerEnd = 3 + dc.GetTextExtent(lowerText).GetWidth();
     for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, tickLength, true)) {
-        // Centred on the grid line's column.
+        // Centred on the grid line's column; none through an end label (on
+        // screen its field covers the mark anyway).
         const int x = tickStart + tick.pixel;
+        if (x + 1 >= 3 && x - 1 < lowerEnd)
+            continue;
+        if (x + 1 >= upperStart && x - 1 < w - 3)
+            continue;
         dc.DrawLine(x, 0, x, 5);
         // A tick label that would run into an end label is left out.
         const wxString text = wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value);
@@ -459,15 +465,14 @@ void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLen
 {
     const int zeroHeight = dc.GetTextExtent("0").GetHeight();
     const wxString lowerText = wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue());
+    // At the strip's foot, under the lower control, so the screen shows the
+    // control alone: beside a field under the field, under stacked arrows.
+    const int lowerTop = h - dc.GetTextExtent(lowerText).GetHeight();
+    int lowerLeft = 15;
+    if (m_stackedControls && lowerSpin->IsShown())
+        lowerLeft = std::max(lowerLeft, lowerSpin->GetPosition().x
+                                            + lowerSpin->GetSpinButton()->GetPosition().x + 2);
     // Tick labels stay clear of the end labels and of the range controls over them.
-    // Under the lower field, so the screen shows the field alone: at the
-    // strip's foot beside a field, in the field itself above stacked arrows.
-    int lowerTop = h - dc.GetTextExtent(lowerText).GetHeight();
-    if (m_stackedControls && lowerSpin->IsShown()) {
-        const wxTextCtrl* field = lowerSpin->GetTextCtrl();
-        lowerTop = lowerSpin->GetRect().GetTop() + field->GetPosition().y
-                 + (field->GetSize().GetHeight() - dc.GetTextExtent(lowerText).GetHeight()) / 2;
-    }
     int freeFrom = zeroHeight;
     int freeTo = lowerTop;
     if (upperSpin->IsShown())
@@ -483,7 +488,7 @@ void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLen
             continue;
         dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value), 15, top);
     }
-    dc.DrawText(lowerText, 15, lowerTop);
+    dc.DrawText(lowerText, lowerLeft, lowerTop);
     dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue()), 15, 0);
     if (showTitle) {
         const wxRect rect = TitleRect();

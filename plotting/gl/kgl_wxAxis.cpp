@@ -20,6 +20,9 @@ constexpr int kRangeControlGap = 4;
 constexpr int kTitleMargin = 4;
 // Where the title of a horizontal strip sits when it fits between the controls.
 constexpr int kTitleTop = 15;
+// The text a value strip's fields are sized for at least, with the spare
+// digit a field keeps for the caret.
+constexpr const char* kUsualWidestEnd = "-000.000";
 // A horizontal strip asks for no width: its range controls adapt to the
 // canvas's width instead of widening the plot beyond its pane.
 constexpr int kNarrowestStrip = 1;
@@ -38,6 +41,7 @@ kgl_wxAxis::kgl_wxAxis(wxWindow* parent, wxWindowID id, const wxString& name)
 {
     InitDefaults();
     CreateControls();
+    NoteControlWidths();
     UpdateLabelFormat();
 }
 
@@ -97,6 +101,8 @@ void kgl_wxAxis::SetHorizontal()
     SetSizer(sizer, true);
     SetMinSize(wxSize(kNarrowestStrip, -1));
     Layout();
+    m_steadyWidth[0] = m_steadyWidth[1] = 0;
+    NoteControlWidths();
     ArrangeRangeControls();
 }
 
@@ -169,23 +175,28 @@ void kgl_wxAxis::ArrangeRangeControls()
 {
     if (m_arranging)
         return;
+    // The widths are noted once the current change is complete: the ends are
+    // set one at a time, and an upper end above a stale lower one passes
+    // through a wide exponent format.
+    if (!m_notePending) {
+        m_notePending = true;
+        CallAfter([this] {
+            m_notePending = false;
+            if (NoteControlWidths())
+                ArrangeRangeControls();
+        });
+    }
     if (orientation != wxHORIZONTAL) {
-        // A vertical strip is as wide as its widest range control.
-        const int width = std::max(lowerSpin->GetMinSize().x, upperSpin->GetMinSize().x);
-        if (width != m_arrangedWidth) {
-            m_arrangedWidth = width;
-            InvalidateBestSize();
-            if (GetParent() != nullptr && GetParent()->GetSizer() != nullptr)
-                GetParent()->Layout();
-        }
+        ArrangeVertically();
         return;
     }
     m_arranging = true;
     const int width = GetClientSize().GetWidth();
     // Field above arrows when the two controls do not fit side by side; each
-    // gets at most half the strip, so the upper one keeps its arrows.
-    const bool stacked =
-        lowerSpin->NaturalWidth(false) + kRangeControlGap + upperSpin->NaturalWidth(false) > width;
+    // gets at most half the strip, so the upper one keeps its arrows. Decided
+    // on the widest the controls have been, so that new ends do not make the
+    // strip change height back and forth.
+    const bool stacked = 2 * SteadyControlWidth(false) + kRangeControlGap > width;
     const int half = (width - kRangeControlGap) / 2;
     for (wxFloatSpinCtrl* spin : {lowerSpin, upperSpin}) {
         spin->SetStacked(stacked);
@@ -204,6 +215,77 @@ void kgl_wxAxis::ArrangeRangeControls()
         if (GetParent() != nullptr)
             GetParent()->Layout();
     }
+    m_arranging = false;
+}
+
+bool kgl_wxAxis::NoteControlWidths()
+{
+    const int before[2] = {m_steadyWidth[0], m_steadyWidth[1]};
+    for (int stacked : {0, 1})
+        for (wxFloatSpinCtrl* spin : {lowerSpin, upperSpin})
+            m_steadyWidth[stacked] =
+                std::max(m_steadyWidth[stacked], spin->NaturalWidth(stacked != 0));
+    if (orientation != wxHORIZONTAL) {
+        // A value strip starts wide enough for the usual ends ("-1500.0",
+        // "-10.000"), so most views never widen it.
+        wxTextCtrl* field = upperSpin->GetTextCtrl();
+        const int fieldWidth =
+            field->GetSizeFromTextSize(field->GetTextExtent(kUsualWidestEnd).x).x;
+        const int arrowsWidth = upperSpin->GetSpinButton()->GetBestSize().x;
+        m_steadyWidth[0] = std::max(m_steadyWidth[0], fieldWidth + arrowsWidth);
+        m_steadyWidth[1] = std::max(m_steadyWidth[1], std::max(fieldWidth, arrowsWidth));
+    }
+    return m_steadyWidth[0] != before[0] || m_steadyWidth[1] != before[1];
+}
+
+int kgl_wxAxis::SteadyControlWidth(bool stacked) const
+{
+    return m_steadyWidth[stacked ? 1 : 0];
+}
+
+int kgl_wxAxis::TitleColumnWidth() const
+{
+    return showTitle ? TitleSize().GetHeight() + 2 : 0;
+}
+
+int kgl_wxAxis::VerticalStripWidth(bool stacked) const
+{
+    // Side by side the title runs between the controls; stacked, beside them.
+    return stacked ? TitleColumnWidth() + SteadyControlWidth(true) : SteadyControlWidth(false);
+}
+
+void kgl_wxAxis::SetStackedControls(bool stacked)
+{
+    if (orientation == wxHORIZONTAL || stacked == m_stackedControls)
+        return;
+    m_stackedControls = stacked;
+    ArrangeRangeControls();
+    Refresh(true);
+}
+
+void kgl_wxAxis::ArrangeVertically()
+{
+    m_arranging = true;
+    // Both controls fill the strip's steady width (less a stacked strip's
+    // title column), so neither they nor the canvas beside them move when an
+    // end's text gets shorter or longer.
+    const int column = m_stackedControls ? TitleColumnWidth() : 0;
+    for (wxFloatSpinCtrl* spin : {upperSpin, lowerSpin}) {
+        spin->SetStacked(m_stackedControls);
+        if (wxSizerItem* item = sizer->GetItem(spin)) {
+            item->SetFlag(wxEXPAND | wxLEFT);
+            item->SetBorder(column);
+        }
+    }
+    const int width = VerticalStripWidth(m_stackedControls);
+    if (width != m_arrangedWidth) {
+        m_arrangedWidth = width;
+        SetMinSize(wxSize(width, -1));
+        InvalidateBestSize();
+        if (GetParent() != nullptr && GetParent()->GetSizer() != nullptr)
+            GetParent()->Layout();
+    }
+    Layout();
     m_arranging = false;
 }
 
@@ -251,11 +333,12 @@ wxRect kgl_wxAxis::TitleRect() const
         return wxRect(wxPoint(std::max(0, (client.x - size.x) / 2), bottom), size);
     }
     // Drawn rotated, reading upwards, centred on the room between the range
-    // controls (centring on the strip by its height ran it under the upper one).
+    // controls (centring on the strip by its height ran it under the upper
+    // one); stacked controls leave it a column of its own.
     int top = 0, bottom = client.y;
-    if (upperSpin->IsShown())
+    if (upperSpin->IsShown() && !m_stackedControls)
         top = upperSpin->GetRect().GetBottom() + 1;
-    if (lowerSpin->IsShown())
+    if (lowerSpin->IsShown() && !m_stackedControls)
         bottom = std::max(top, lowerSpin->GetRect().GetTop());
     const int end = top + (bottom - top + size.x) / 2;
     return wxRect(0, end - size.x, size.y, size.x);
@@ -354,9 +437,15 @@ void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w, int tickStart, int tickLength)
         freeFrom = std::max(freeFrom, lowerSpin->GetRect().GetRight() + 1);
     if (upperSpin->IsShown())
         freeTo = std::min(freeTo, upperSpin->GetRect().GetLeft());
+    const int lowerEnd = 3 + dc.GetTextExtent(lowerText).GetWidth();
     for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, tickLength, true)) {
-        // Centred on the grid line's column.
+        // Centred on the grid line's column; none through an end label (on
+        // screen its field covers the mark anyway).
         const int x = tickStart + tick.pixel;
+        if (x + 1 >= 3 && x - 1 < lowerEnd)
+            continue;
+        if (x + 1 >= upperStart && x - 1 < w - 3)
+            continue;
         dc.DrawLine(x, 0, x, 5);
         // A tick label that would run into an end label is left out.
         const wxString text = wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value);
@@ -376,8 +465,14 @@ void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLen
 {
     const int zeroHeight = dc.GetTextExtent("0").GetHeight();
     const wxString lowerText = wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue());
-    // Tick labels stay clear of the end labels and of the range controls over them.
+    // At the strip's foot, under the lower control, so the screen shows the
+    // control alone: beside a field under the field, under stacked arrows.
     const int lowerTop = h - dc.GetTextExtent(lowerText).GetHeight();
+    int lowerLeft = 15;
+    if (m_stackedControls && lowerSpin->IsShown())
+        lowerLeft = std::max(lowerLeft, lowerSpin->GetPosition().x
+                                            + lowerSpin->GetSpinButton()->GetPosition().x + 2);
+    // Tick labels stay clear of the end labels and of the range controls over them.
     int freeFrom = zeroHeight;
     int freeTo = lowerTop;
     if (upperSpin->IsShown())
@@ -393,7 +488,7 @@ void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLen
             continue;
         dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value), 15, top);
     }
-    dc.DrawText(lowerText, 15, lowerTop);
+    dc.DrawText(lowerText, lowerLeft, lowerTop);
     dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue()), 15, 0);
     if (showTitle) {
         const wxRect rect = TitleRect();

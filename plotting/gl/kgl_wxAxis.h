@@ -63,6 +63,17 @@ public:
     // above arrows) when the strip is too narrow for that; the strip's height
     // makes room for a title below them.
     void ArrangeRangeControls();
+    // A vertical strip's range controls stacked (field above arrows) with the
+    // title in a column of its own beside them: the narrow strip a narrow plot
+    // gives its canvas room with.
+    void SetStackedControls(bool stacked);
+    bool HasStackedControls() const { return m_stackedControls; }
+    // The widest either range control has needed since the strip was made,
+    // side by side or stacked. The strip keeps to it, so it does not jump in
+    // width while the view (and the format of its ends) changes.
+    int SteadyControlWidth(bool stacked) const;
+    // A vertical strip's width for its controls, side by side or stacked.
+    int VerticalStripWidth(bool stacked) const;
 
     wxFloatSpinCtrl* GetUpperSpin() const { return upperSpin; }
     wxFloatSpinCtrl* GetLowerSpin() const { return lowerSpin; }
@@ -86,12 +97,19 @@ public:
 private:
     bool m_arranging = false;
     int m_arrangedWidth = -1;
+    bool m_stackedControls = false;
+    bool m_notePending = false;
+    int m_steadyWidth[2] = {0, 0}; // side by side, stacked
 
     void OnSpinUpdated(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
     int StripLength() const;
     wxSize TitleSize() const;
+    int TitleColumnWidth() const;
+    // True when a control needed more width than the strip kept for it so far.
+    bool NoteControlWidths();
+    void ArrangeVertically();
     bool TitleBelowControls() const;
     wxRect GapBetweenControls() const;
     void DrawHorizontal(wxDC& dc, int w, int tickStart, int tickLength);

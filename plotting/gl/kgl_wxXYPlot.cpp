@@ -8,6 +8,7 @@ wxBEGIN_EVENT_TABLE(kgl_wxXYPlot, kgl_wxPlotBase)
     EVT_VALUE_UPDATED(kgl_wxGLCanvas::kPlotCanvasId, kgl_wxXYPlot::OnPlotEvent)
     EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxXYPlot::OnPlotEvent)
     EVT_AXIS_UPDATED(kgl_wxXYPlot::kXAxisId, kgl_wxXYPlot::OnPlotEvent)
+    EVT_SIZE(kgl_wxXYPlot::OnSize)
 wxEND_EVENT_TABLE()
 
 kgl_wxXYPlot::kgl_wxXYPlot(wxWindow* parent, wxWindowID id, const wxString& name)
@@ -24,6 +25,23 @@ void kgl_wxXYPlot::CreateAxes()
     xAxis->SetHorizontal();
     xAxis->tickReference = canvas;
     LayoutPlot(xAxis);
+}
+
+void kgl_wxXYPlot::OnSize(wxSizeEvent& event)
+{
+    // After GTK has placed the plot's children (see kgl_wxAxis::OnSize).
+    CallAfter(&kgl_wxXYPlot::FitValueStripToWidth);
+    event.Skip();
+}
+
+void kgl_wxXYPlot::FitValueStripToWidth()
+{
+    // Pixels kept between the X strip's two controls (as the strip keeps them).
+    constexpr int gap = 4;
+    const int canvasBesideSideBySide =
+        GetClientSize().GetWidth() - valueAxis->VerticalStripWidth(false);
+    const int xControlsNeed = 2 * xAxis->SteadyControlWidth(true) + gap;
+    valueAxis->SetStackedControls(xAxis->IsShown() && canvasBesideSideBySide < xControlsNeed);
 }
 
 void kgl_wxXYPlot::UpdateAxes()

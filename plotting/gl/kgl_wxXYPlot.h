@@ -25,10 +25,16 @@ public:
 
     kgl_wxAxis* xAxis = nullptr;
 
+    // A plot too narrow for the X strip's range controls (stacked, side by
+    // side) beside a value strip with its controls side by side stacks the
+    // value strip's controls, which gives the canvas the room.
+    void FitValueStripToWidth();
+
 private:
     void CreateAxes();
     void OnCanvasChanged(wxCommandEvent& event);
     void OnAxisUpdated(wxCommandEvent& event);
+    void OnSize(wxSizeEvent& event);
 
     wxDECLARE_EVENT_TABLE();
 };

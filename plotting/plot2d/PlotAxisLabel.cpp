@@ -142,14 +142,24 @@ void PlotAxisLabel::DrawHorizontalTitle(wxDC& dc, int x, int y, int gap)
     const PlotViewport& v = m_current;
     const wxSize size = dc.GetTextExtent(m_title);
     int start = v.pixLeft + (v.pixWidth - size.x) / 2;
+    int top = y + 15;
     // In a narrow strip the centred title would run under an end field:
-    // centre it in the room between the fields instead.
-    if (MeetsAField(wxRect(start, y + 15, size.x, size.y), x, y)) {
+    // centre it in the room between the fields instead, or, when that room is
+    // too small, put it below the fields (the strip is tall enough for both).
+    if (MeetsAField(wxRect(start, top, size.x, size.y), x, y)) {
         const int roomStart = x + m_lower->GetRect().GetRight() + 1 + gap;
         const int roomEnd = x + m_upper->GetRect().GetLeft() - gap;
         start = std::max(roomStart, (roomStart + roomEnd - size.x) / 2);
+        if (start + size.x > roomEnd) {
+            int fieldsBottom = 0;
+            for (const wxTextCtrl* field : {m_lower, m_upper})
+                if (field->IsShown())
+                    fieldsBottom = std::max(fieldsBottom, field->GetRect().GetBottom() + 1);
+            top = std::max(top, y + std::min(fieldsBottom, kStripHeight - size.y));
+            start = std::max(x, v.pixLeft + (v.pixWidth - size.x) / 2);
+        }
     }
-    dc.DrawText(m_title, start, y + 15);
+    dc.DrawText(m_title, start, top);
 }
 
 void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)

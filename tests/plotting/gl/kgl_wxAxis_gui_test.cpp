@@ -222,4 +222,46 @@ TEST_F(AxisTest, EndLabelsStandAloneWithoutATickLabelOverThem)
     EXPECT_LE(InkRows(strip, 15, 55, 0, 2 * textHeight), textHeight);
 }
 
+// A narrow X strip (the plot's screenshot shows it without its range
+// controls): a grid line inside an end label's width draws no mark through it.
+TEST_F(AxisTest, NarrowHorizontalStripDrawsNoTickMarkThroughItsEndLabels)
+{
+    axis->SetHorizontal();
+    axis->SetSize(0, 0, 140, 87);
+    ASSERT_TRUE(fscv::test::PumpUntil([&] { return axis->GetClientSize().GetWidth() == 140; }));
+    axis->SetForegroundColour(*wxBLACK);
+    axis->SetRange(-0.4, 1.4);
+    const wxImage strip = Drawn();
+    const wxString lowerText = wxFloatSpinCtrl::FormatNumber(axis->labelFormat, -0.4);
+    const wxString upperText = wxFloatSpinCtrl::FormatNumber(axis->labelFormat, 1.4);
+    // Each end label as drawn alone, on the same background.
+    wxBitmap aloneBitmap(strip.GetWidth(), strip.GetHeight());
+    wxMemoryDC dc(aloneBitmap);
+    dc.SetBackground(wxBrush(axis->GetBackgroundColour()));
+    dc.Clear();
+    dc.SetFont(axis->axisFont);
+    dc.SetTextForeground(*wxBLACK);
+    const wxSize lowerSize = dc.GetTextExtent(lowerText);
+    const wxSize upperSize = dc.GetTextExtent(upperText);
+    const int upperStart = strip.GetWidth() - upperSize.GetWidth() - 3;
+    dc.DrawText(lowerText, 3, 0);
+    dc.DrawText(upperText, upperStart, 0);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage alone = aloneBitmap.ConvertToImage();
+    const auto dark = [](const wxImage& image, int x, int y) {
+        return image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 128;
+    };
+    int marksInLabels = 0;
+    for (double value : axis->TickValues()) {
+        const int x = int((value + 0.4) / 1.8 * 140.0);
+        marksInLabels += (x < 3 + lowerSize.GetWidth() || x >= upperStart) ? 1 : 0;
+    }
+    ASSERT_GT(marksInLabels, 0); // the case this test is about
+    for (const wxRect& box :
+         {wxRect(wxPoint(3, 0), lowerSize), wxRect(wxPoint(upperStart, 0), upperSize)})
+        for (int x = box.GetLeft(); x <= box.GetRight(); ++x)
+            for (int y = box.GetTop(); y <= box.GetBottom(); ++y)
+                EXPECT_EQ(dark(strip, x, y), dark(alone, x, y)) << x << "," << y;
+}
+
 } // namespace

@@ -503,6 +503,45 @@ TEST_F(XYPlotTest, RangeControlsCoverNoTickLabel)
 }
 
 // Both range controls of each axis lie whole inside their strip, the buttons included.
+// Zooming and panning changes the ends' texts and their format. The value
+// strip never narrows again, so the canvas beside it does not jump sideways
+// with every view; after one pass over the views its width holds. Both range
+// controls fill it, aligned, each showing its whole text.
+TEST_F(XYPlotTest, ValueStripKeepsItsWidthWhileTheViewChanges)
+{
+    const float ranges[][2] = {{-1.0f, 1.0f},   {-10.0f, -8.0f},   {-500.0f, 1500.0f},
+                               {-0.05f, 0.05f}, {2.0f, 3.0f},      {-1.0f, 1.0f},
+                               {0.0f, 0.5f},    {-2.0e5f, 9.0e5f}, {0.0f, 0.5f}};
+    const int firstWidth = plot->valueAxis->GetSize().x;
+    int widest = firstWidth;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int passStart = widest;
+        for (const auto& range : ranges) {
+            SetView(0, 1, range[0], range[1]);
+            PumpEvents();
+            SCOPED_TRACE(testing::Message()
+                         << "pass " << pass << ": " << range[0] << " .. " << range[1]);
+            kgl_wxAxis* axis = plot->valueAxis;
+            const int width = axis->GetSize().x;
+            EXPECT_GE(width, widest);
+            if (pass == 1)
+                EXPECT_EQ(width, passStart);
+            widest = std::max(widest, width);
+            EXPECT_EQ(plot->canvas->GetPosition().x, axis->GetRect().GetRight() + 1);
+            for (wxFloatSpinCtrl* spin : {axis->GetLowerSpin(), axis->GetUpperSpin()}) {
+                EXPECT_EQ(spin->GetRect().GetLeft(), 0);
+                EXPECT_EQ(spin->GetRect().GetRight(), axis->GetClientSize().x - 1);
+                wxTextCtrl* field = spin->GetTextCtrl();
+                EXPECT_GE(field->GetSize().x,
+                          field->GetSizeFromTextSize(field->GetTextExtent(field->GetValue()).x).x)
+                    << field->GetValue();
+            }
+        }
+    }
+    // The usual ends fit from the start: only the six-digit ends widened the strip.
+    EXPECT_GT(widest, firstWidth);
+}
+
 TEST_F(XYPlotTest, RangeControlsFitInsideTheirStrips)
 {
     SetView(0, 1300, -0.4f, 5.0f);
@@ -657,10 +696,10 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
     struct Case
     {
         int width;
-        bool wholeFields; // below ~300 pixels the arrows alone outgrow the canvas
+        bool stackedValueStrip; // below ~300 pixels the value strip makes room
     };
-    const Case cases[] = {{640, true}, {500, true},  {420, true}, {360, true},
-                          {310, true}, {280, false}, {250, false}};
+    const Case cases[] = {{640, false}, {500, false}, {420, false}, {360, false},
+                          {310, false}, {280, true},  {265, true},  {250, true}};
     for (const Case& c : cases) {
         // A window of that width, as the main window's panes give it.
         auto* frame =
@@ -693,8 +732,6 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
             const wxString text = spin->GetTextCtrl()->GetValue();
             EXPECT_EQ(text, wxFloatSpinCtrl::FormatNumber(axis->labelFormat, spin->GetValue()));
             EXPECT_FALSE(axis->TitleRect().Intersects(control)) << text;
-            if (!c.wholeFields)
-                continue;
             wxTextCtrl* field = spin->GetTextCtrl();
             const int needed = field->GetSizeFromTextSize(field->GetTextExtent(text).x).x;
             EXPECT_GE(field->GetSize().x, needed) << text;
@@ -713,11 +750,22 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
         EXPECT_GT(InkInArea(axis, title), 20);
         // The value axis's title, read upwards, lies between its range controls.
         kgl_wxAxis* valueAxis = plot->valueAxis;
+        EXPECT_EQ(valueAxis->HasStackedControls(), c.stackedValueStrip);
         const wxRect valueTitle = valueAxis->TitleRect();
-        for (wxFloatSpinCtrl* spin : {valueAxis->GetLowerSpin(), valueAxis->GetUpperSpin()})
+        const wxRect valueStrip(valueAxis->GetClientSize());
+        for (wxFloatSpinCtrl* spin : {valueAxis->GetLowerSpin(), valueAxis->GetUpperSpin()}) {
             EXPECT_FALSE(valueTitle.Intersects(spin->GetRect()))
                 << valueTitle.y << "+" << valueTitle.height << " control " << spin->GetRect().y
                 << "+" << spin->GetRect().height;
+            const wxRect arrows(spin->GetPosition() + spin->GetSpinButton()->GetPosition(),
+                                spin->GetSpinButton()->GetSize());
+            EXPECT_TRUE(valueStrip.Contains(spin->GetRect()) && valueStrip.Contains(arrows));
+            wxTextCtrl* field = spin->GetTextCtrl();
+            const wxString text = field->GetValue();
+            EXPECT_GE(field->GetSize().x,
+                      field->GetSizeFromTextSize(field->GetTextExtent(text).x).x)
+                << text;
+        }
         EXPECT_GT(InkInArea(valueAxis, valueTitle), 20);
         SavePlotPng(plot->GetScreenshot(), wxString::Format("xyplot-%d", c.width).c_str());
         frame->Destroy();

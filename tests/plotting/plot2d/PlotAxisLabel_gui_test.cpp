@@ -261,25 +261,34 @@ TEST_F(AxisLabelTest, FocusedFieldIsFilledUntilTheUserTypesInIt)
 
 TEST_F(AxisLabelTest, TitleOfANarrowStripStaysClearOfTheEndFields)
 {
-    PlotViewport v;
-    v.left = -0.5;
-    v.width = 3.2;
-    v.right = 2.7;
-    v.pixWidth = 160;
-    v.pixRight = 160;
-    v.xPerPixel = v.width / v.pixWidth;
-    plotter->SetViewport(v);
-    xLabel->SetTitle("Bias (V)");
-    wxMemoryDC unused;
-    xLabel->Draw(unused, plotter->GetViewport());
-    DrawToBitmap(160, 35, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); }); // places the fields
-    const wxBitmap strip = DrawToBitmap(160, 35, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
-    EXPECT_TRUE(AnyDark(strip, 0, 159, 17, 30)); // the title is drawn
-    for (const wxTextCtrl* field : {xLabel->GetLowerField(), xLabel->GetUpperField()}) {
-        const wxRect place = field->GetRect().Intersect(wxRect(0, 17, 160, 14));
-        if (!place.IsEmpty())
-            EXPECT_FALSE(AnyDark(strip, place.GetLeft(), place.GetRight(), place.GetTop(),
-                                 place.GetBottom()))
-                << field->GetRect().x << " " << field->GetRect().width;
+    // 160: the title fits between the fields; 132 (the main window at 1024 x 768)
+    // and 110: the room between them is too small, the title goes below them.
+    for (int width : {160, 132, 110}) {
+        SCOPED_TRACE(testing::Message() << "strip width " << width);
+        PlotViewport v;
+        v.left = -0.5;
+        v.width = 3.2;
+        v.right = 2.7;
+        v.pixWidth = width;
+        v.pixRight = width;
+        v.xPerPixel = v.width / v.pixWidth;
+        plotter->SetViewport(v);
+        xLabel->SetTitle("Bias (V)");
+        wxMemoryDC unused;
+        xLabel->Draw(unused, plotter->GetViewport());
+        const int h = PlotAxisLabel::kStripHeight;
+        DrawToBitmap(width, h, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); }); // places the fields
+        const wxBitmap strip = DrawToBitmap(width, h, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
+        EXPECT_TRUE(AnyDark(strip, 0, width - 1, 17, h - 1)); // the title is drawn
+        // Below the end labels nothing is drawn where a field covers the strip.
+        for (const wxTextCtrl* field : {xLabel->GetLowerField(), xLabel->GetUpperField()}) {
+            const wxRect place = field->GetRect().Intersect(wxRect(0, 15, width, h - 15));
+            if (!place.IsEmpty())
+                EXPECT_FALSE(AnyDark(strip, place.GetLeft(), place.GetRight(), place.GetTop(),
+                                     place.GetBottom()))
+                    << field->GetRect().x << " " << field->GetRect().width;
+        }
+        // The title's lowest glyph parts (the brackets) end above the strip's edge.
+        EXPECT_FALSE(AnyDark(strip, 0, width - 1, h - 1, h - 1));
     }
 }

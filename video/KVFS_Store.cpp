@@ -120,9 +120,19 @@ void EncodeHeader(KVFS_Store* store, const KVFS_BlockHeader& header, int32_t use
     PutI32LE(p + 25, used);
 }
 
+// A link into the part a cut store lost: a whole block's place past the end.
+bool IsLinkIntoLostPart(const KVFS_Store* store, int64_t offset)
+{
+    return store->cutShort && offset >= store->allocationEnd
+        && (offset - KVFS_HEADER_SIZE) % Stride(store) == 0;
+}
+
 int CheckChainLinks(KVFS_Store* store, const KVFS_BlockHeader& header, const char* kind)
 {
-    if (!IsLinkOrNone(store, header.previous) || !IsLinkOrNone(store, header.next))
+    // In a store cut short a chain may run on into the lost part; it ends
+    // there when it is followed.
+    if (!IsLinkOrNone(store, header.previous)
+        || !(IsLinkOrNone(store, header.next) || IsLinkIntoLostPart(store, header.next)))
         return Fail(store, KVFS_EDAMAGED, "%s block at %lld links to a block outside the store",
                     kind, (long long)header.offset);
     return KVFS_OK;
@@ -566,11 +576,20 @@ KVFS_Store* OpenExisting(const char* path, bool readOnly, std::string* errorText
         return nullptr;
     }
     const int64_t stride = KVFS_BLOCK_HEADER_SIZE + blockSize;
-    if (fileSize < KVFS_HEADER_SIZE + stride + 1
-        || (fileSize - 1 - KVFS_HEADER_SIZE) % stride != 0) {
+    // A sound store ends with its marker right after a whole block; a cut one
+    // may end there by chance, with a block's first byte in its place.
+    uint8_t last = 0;
+    const bool whole = fileSize >= KVFS_HEADER_SIZE + stride + 1
+                    && (fileSize - 1 - KVFS_HEADER_SIZE) % stride == 0
+                    && ReadAll(fd, &last, 1, fileSize - 1) && last == 0xFF;
+    // A store cut short (a copy that stopped, a lost end marker) is read as far
+    // as its whole blocks go, but never written: new blocks would not line up.
+    const bool readableCut = readOnly && !whole && fileSize >= KVFS_HEADER_SIZE + stride;
+    if (!whole && !readableCut) {
         DiscardStore(
             store, errorText,
-            Printf("%s is truncated or damaged: its size %lld is not a whole number of blocks",
+            Printf("%s is truncated or damaged: its size %lld is not a whole number of blocks "
+                   "with the end marker",
                    path, (long long)fileSize));
         return nullptr;
     }
@@ -580,7 +599,9 @@ KVFS_Store* OpenExisting(const char* path, bool readOnly, std::string* errorText
         DiscardStore(store, errorText, "out of memory");
         return nullptr;
     }
-    store->allocationEnd = fileSize - 1;
+    store->allocationEnd =
+        whole ? fileSize - 1 : KVFS_HEADER_SIZE + (fileSize - KVFS_HEADER_SIZE) / stride * stride;
+    store->cutShort = !whole;
     store->rootDirectoryOffset = rootOffset;
     if (!KVFS_IsBlockOffset(store, rootOffset)) {
         DiscardStore(

@@ -60,8 +60,14 @@ bool MJPGVideoViewPanel::OpenFile(const wxString& path, const wxString& videoNam
         m_path.clear();
         return false;
     }
-    if (!m_video.OpenForReading(m_store, videoName))
+    if (!m_video.OpenForReading(m_store, videoName)) {
+        // A video the file does not hold fails quietly; a damaged one says why.
+        if (!m_video.IsVideoMissing())
+            ShowUserMessage(
+                wxString::Format(wxT("Unable to open video: %s"), m_video.GetErrorText()),
+                wxT("Message"), wxOK | wxCENTRE, this);
         return false;
+    }
     return ShowNext();
 }
 

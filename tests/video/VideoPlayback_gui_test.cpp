@@ -148,6 +148,23 @@ TEST_F(PlaybackTest, OpenFailuresKeepThePanelClosed)
     panel->OpenFile(wxString::FromUTF8(path));
     EXPECT_EQ(messages.size(), 2u) << "an unknown video fails silently";
     EXPECT_FALSE(Enabled(MJPGVideoViewControlPanel::ID_PLAY));
+
+    // A damaged one says why: here its index no longer starts as one.
+    {
+        KVFS_Store* store = KVFS_Open(path.c_str());
+        ASSERT_NE(store, nullptr);
+        KVFS_File* index = KVFS_OpenFile(store, "video_index");
+        ASSERT_NE(index, nullptr);
+        ASSERT_EQ(KVFS_Write(index, "XXXX", 4), 4);
+        ASSERT_EQ(KVFS_FlushFile(index), KVFS_OK);
+        KVFS_FreeFile(index);
+        KVFS_Close(store);
+    }
+    panel->GetStreamName()->ChangeValue(wxT("video"));
+    panel->OpenFile(wxString::FromUTF8(path));
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2], "Unable to open video: \"video_index\" is not a video index");
+    EXPECT_FALSE(Enabled(MJPGVideoViewControlPanel::ID_PLAY));
 }
 
 // One frame per timer tick, the timer armed with the gap to the next frame.

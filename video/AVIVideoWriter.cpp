@@ -2,7 +2,6 @@
 
 #include <jpeglib.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +40,7 @@ uint32_t FourCC(const char* code)
 
 AVIVideoWriter::~AVIVideoWriter()
 {
-    Close();
+    Abandon();
 }
 
 bool AVIVideoWriter::Fail(const std::string& why)
@@ -71,7 +70,7 @@ bool AVIVideoWriter::Open(const std::string& path, int width, int height, wxWind
                           bool compress, double framePeriodSeconds)
 {
     (void)parent;
-    Close();
+    Abandon();
     m_error.clear();
     m_failed = false;
     m_frameIndex = 0;
@@ -93,12 +92,10 @@ bool AVIVideoWriter::Open(const std::string& path, int width, int height, wxWind
     m_rate = FrameRateFromPeriod(framePeriodSeconds);
     m_microSecondsPerFrame =
         uint32_t(std::llround(1e6 * double(m_rate.scale) / double(m_rate.rate)));
-    m_file = std::fopen(path.c_str(), "wb");
-    if (!m_file)
-        return Fail("cannot create " + path + ": " + std::strerror(errno));
+    if (!m_out.Begin(path))
+        return Fail(m_out.GetError());
     if (!WriteHeaders()) {
-        std::fclose(m_file);
-        m_file = nullptr;
+        m_out.Abandon();
         return false;
     }
     return true;
@@ -177,8 +174,8 @@ bool AVIVideoWriter::WriteHeaders()
     if (h.size() != kMoviStart + 4)
         return Fail("internal header layout error");
     m_moviStart = kMoviStart;
-    if (std::fwrite(h.data(), 1, h.size(), m_file) != h.size())
-        return Fail(std::string("cannot write the AVI header: ") + std::strerror(errno));
+    if (!m_out.Append(h.data(), h.size()))
+        return Fail("cannot write the AVI header: " + m_out.GetError());
     m_fileSize = h.size();
     return true;
 }
@@ -231,7 +228,7 @@ void AVIVideoWriter::PackUncompressed(const uint8_t* pixels)
 
 bool AVIVideoWriter::WriteFrame(const uint8_t* pixels, size_t length)
 {
-    if (!m_file || m_failed)
+    if (!m_out.IsActive() || m_failed)
         return false;
     if (!pixels || length != m_frameSize) {
         m_error = "a frame of " + std::to_string(length) + " bytes does not match "
@@ -257,10 +254,9 @@ bool AVIVideoWriter::WriteFrame(const uint8_t* pixels, size_t length)
     PutU32(chunkHeader, chunkSize);
     if (chunkSize & 1u)
         m_frameBuffer.push_back(0);
-    if (std::fwrite(chunkHeader.data(), 1, 8, m_file) != 8
-        || std::fwrite(m_frameBuffer.data(), 1, m_frameBuffer.size(), m_file)
-               != m_frameBuffer.size())
-        return Fail(std::string("cannot write a frame: ") + std::strerror(errno));
+    if (!m_out.Append(chunkHeader.data(), chunkHeader.size())
+        || !m_out.Append(m_frameBuffer.data(), m_frameBuffer.size()))
+        return Fail("cannot write a frame: " + m_out.GetError());
     m_index.push_back({uint32_t(m_fileSize - m_moviStart), chunkSize});
     m_fileSize += 8 + padded;
     m_largestChunk = std::max(m_largestChunk, chunkSize);
@@ -279,8 +275,8 @@ bool AVIVideoWriter::Finish()
         PutU32(index, entry.offset);
         PutU32(index, entry.length);
     }
-    if (std::fwrite(index.data(), 1, index.size(), m_file) != index.size())
-        return Fail(std::string("cannot write the AVI index: ") + std::strerror(errno));
+    if (!m_out.Append(index.data(), index.size()))
+        return Fail("cannot write the AVI index: " + m_out.GetError());
     const uint64_t moviEnd = m_fileSize;
     m_fileSize += index.size();
 
@@ -290,7 +286,7 @@ bool AVIVideoWriter::Finish()
         uint32_t(std::min(4294967295.0, std::ceil(bufferSize * framesPerSecond)));
     struct Patch
     {
-        long offset;
+        uint64_t offset;
         uint32_t value;
     };
     const Patch patches[] = {
@@ -300,29 +296,33 @@ bool AVIVideoWriter::Finish()
         {60, bufferSize},
         {140, uint32_t(m_frameIndex)},
         {144, bufferSize},
-        {long(m_moviStart - 4), uint32_t(moviEnd - m_moviStart)},
+        {m_moviStart - 4, uint32_t(moviEnd - m_moviStart)},
     };
     for (const Patch& patch : patches) {
         std::vector<uint8_t> bytes;
         PutU32(bytes, patch.value);
-        if (std::fseek(m_file, patch.offset, SEEK_SET) != 0
-            || std::fwrite(bytes.data(), 1, 4, m_file) != 4)
-            return Fail(std::string("cannot complete the AVI header: ") + std::strerror(errno));
+        if (!m_out.WriteAt(patch.offset, bytes.data(), 4))
+            return Fail("cannot complete the AVI header: " + m_out.GetError());
     }
     return true;
 }
 
 bool AVIVideoWriter::Close()
 {
-    if (!m_file)
+    if (!m_out.IsActive())
         return !m_failed && m_error.empty();
-    // The index and sizes are written even after a refused or failed frame, so
-    // the frames that made it remain playable.
-    bool ok = Finish();
-    if (std::fclose(m_file) != 0)
-        ok = Fail(std::string("cannot close the AVI file: ") + std::strerror(errno));
-    m_file = nullptr;
+    // A refused frame (another size, the size limit) still leaves a valid file
+    // of the frames before it; a failed write leaves nothing.
+    bool ok = !m_failed && Finish();
+    if (ok && !m_out.Commit())
+        ok = Fail("cannot save the AVI file: " + m_out.GetError());
+    Abandon();
+    return ok;
+}
+
+void AVIVideoWriter::Abandon()
+{
+    m_out.Abandon();
     m_frameBuffer.clear();
     m_frameBuffer.shrink_to_fit();
-    return ok && !m_failed;
 }

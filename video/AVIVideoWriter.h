@@ -5,14 +5,19 @@
 // uncompressed frames are bottom-up BGR rows padded to a 4-byte stride
 // (BI_RGB). The frame rate comes from the caller's frame period.
 //
+// The file is written beside its name and put in place by Close only when
+// every byte was written: a failed or abandoned file leaves the previous file
+// of that name as it was.
+//
 // An AVI 1.0 file holds 32-bit sizes: a frame that would take the file past
 // the size limit (2 GiB - 1 by default) is refused, the file written so far
 // stays a valid AVI, and GetError says why.
 //
 // Thread safety: none; one thread uses a writer.
 
+#include "storage/files/ReplacingFileWriter.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,11 +33,12 @@ public:
     };
 
     AVIVideoWriter() = default;
+    // An open file that was not closed is abandoned.
     ~AVIVideoWriter();
     AVIVideoWriter(const AVIVideoWriter&) = delete;
     AVIVideoWriter& operator=(const AVIVideoWriter&) = delete;
 
-    // Creates the file and writes the headers. compress selects motion-JPEG;
+    // Starts the file (beside path) and writes the headers. compress selects motion-JPEG;
     // without it the frames are stored uncompressed. framePeriodSeconds sets
     // the rate; a period that is not a positive finite number below an hour
     // falls back to 1000 / 30 frames per second. parent is unused (there is no
@@ -41,10 +47,13 @@ public:
               double framePeriodSeconds);
     // pixels: top-down RGB rows of exactly width x height x 3 bytes.
     bool WriteFrame(const uint8_t* pixels, size_t length);
-    // Writes the index and the final sizes; false when anything failed.
+    // Writes the index and the final sizes and puts the file in place at the
+    // path; false when anything failed (nothing is then put in place).
     bool Close();
+    // Drops the unfinished file; whatever the path held stays.
+    void Abandon();
 
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_out.IsActive(); }
     int GetFramesWritten() const { return m_frameIndex; }
     const std::string& GetError() const { return m_error; }
     void SetJpegQuality(int quality) { m_jpegQuality = quality; }
@@ -66,7 +75,7 @@ private:
     bool WriteHeaders();
     bool Finish();
 
-    FILE* m_file = nullptr;
+    fscv::files::ReplacingFileWriter m_out;
     bool m_compress = true;
     bool m_failed = false;
     int m_frameIndex = 0;

@@ -120,9 +120,19 @@ void EncodeHeader(KVFS_Store* store, const KVFS_BlockHeader& header, int32_t use
     PutI32LE(p + 25, used);
 }
 
+// A link into the part a cut store lost: a whole block's place past the end.
+bool IsLinkIntoLostPart(const KVFS_Store* store, int64_t offset)
+{
+    return store->cutShort && offset >= store->allocationEnd
+        && (offset - KVFS_HEADER_SIZE) % Stride(store) == 0;
+}
+
 int CheckChainLinks(KVFS_Store* store, const KVFS_BlockHeader& header, const char* kind)
 {
-    if (!IsLinkOrNone(store, header.previous) || !IsLinkOrNone(store, header.next))
+    // In a store cut short a chain may run on into the lost part; it ends
+    // there when it is followed.
+    if (!IsLinkOrNone(store, header.previous)
+        || !(IsLinkOrNone(store, header.next) || IsLinkIntoLostPart(store, header.next)))
         return Fail(store, KVFS_EDAMAGED, "%s block at %lld links to a block outside the store",
                     kind, (long long)header.offset);
     return KVFS_OK;
@@ -322,13 +332,17 @@ void EncodeDirectoryEntry(uint8_t (&p)[KVFS_DIRECTORY_ENTRY_SIZE], const KVFS_Di
 // ---------------------------------------------------------------------------
 // Typed blocks
 
-// Reads a block's header and checks its type and its count against the kind's capacity.
-// article is "a" or "an" before kind in the message.
-static int ReadTypedHeader(KVFS_Store* store, int64_t offset, int type, const char* article,
-                           const char* kind, const char* unit, int capacity,
-                           KVFS_BlockHeader* header)
+// Reads a block's header and checks its type and its count against the kind's
+// capacity, then reads only the payload that count covers (fixedBytes, then
+// unitBytes per counted unit) into the block buffer: a directory, index or
+// last data block of a small file uses a few bytes of a block that may be a
+// megabyte long. article is "a" or "an" before kind in the message.
+static int ReadTypedBlock(KVFS_Store* store, int64_t offset, int type, const char* article,
+                          const char* kind, const char* unit, int capacity, int64_t fixedBytes,
+                          int64_t unitBytes, KVFS_BlockHeader* header)
 {
-    const int result = KVFS_ReadBlock(store, offset, header);
+    int64_t firstWord = 0;
+    int result = ReadBlockHead(store, offset, header, &firstWord);
     if (result != KVFS_OK)
         return result;
     if (header->type != type)
@@ -337,6 +351,12 @@ static int ReadTypedHeader(KVFS_Store* store, int64_t offset, int type, const ch
     if (header->used < 0 || header->used > capacity)
         return Fail(store, KVFS_EDAMAGED, "the %s block at %lld counts %d %s (at most %d)", kind,
                     (long long)offset, header->used, unit, capacity);
+    // The count is within the capacity, so the payload lies inside the block.
+    const int64_t payload = fixedBytes + unitBytes * header->used;
+    if (payload > 0
+        && !ReadAll(store->fd, Payload(store), size_t(payload), offset + KVFS_BLOCK_HEADER_SIZE))
+        return Fail(store, KVFS_EIO, "cannot read the block at %lld: %s", (long long)offset,
+                    std::strerror(errno ? errno : EIO));
     return KVFS_OK;
 }
 
@@ -345,8 +365,8 @@ int KVFS_ReadDirectoryBlock(KVFS_Store* store, int64_t offset, KVFS_DirectoryBlo
     if (!store || !block || offset == -1)
         return KVFS_EINVAL;
     KVFS_BlockHeader header;
-    int result = ReadTypedHeader(store, offset, KVFS_BLOCK_DIRECTORY, "a", "directory", "entries",
-                                 store->directoryCapacity, &header);
+    int result = ReadTypedBlock(store, offset, KVFS_BLOCK_DIRECTORY, "a", "directory", "entries",
+                                store->directoryCapacity, 0, KVFS_DIRECTORY_ENTRY_SIZE, &header);
     if (result != KVFS_OK)
         return result;
     if ((result = CheckChainLinks(store, header, "the directory")) != KVFS_OK)
@@ -369,8 +389,8 @@ int KVFS_ReadIndexBlock(KVFS_Store* store, int64_t offset, KVFS_IndexBlock* bloc
     if (!store || !block || offset == -1)
         return KVFS_EINVAL;
     KVFS_BlockHeader header;
-    int result = ReadTypedHeader(store, offset, KVFS_BLOCK_INDEX, "an", "index", "entries",
-                                 store->indexCapacity, &header);
+    int result = ReadTypedBlock(store, offset, KVFS_BLOCK_INDEX, "an", "index", "entries",
+                                store->indexCapacity, 8, KVFS_INDEX_ENTRY_SIZE, &header);
     if (result != KVFS_OK)
         return result;
     const uint8_t* p = Payload(store);
@@ -395,8 +415,8 @@ int KVFS_ReadDataBlock(KVFS_Store* store, int64_t offset, KVFS_DataBlock* block)
     if (!store || !block || offset == -1)
         return KVFS_EINVAL;
     KVFS_BlockHeader header;
-    int result = ReadTypedHeader(store, offset, KVFS_BLOCK_DATA, "a", "data", "bytes",
-                                 DataCapacity(store), &header);
+    int result = ReadTypedBlock(store, offset, KVFS_BLOCK_DATA, "a", "data", "bytes",
+                                DataCapacity(store), 8, 1, &header);
     if (result != KVFS_OK)
         return result;
     if ((result = CheckChainLinks(store, header, "the data")) != KVFS_OK)
@@ -408,7 +428,9 @@ int KVFS_ReadDataBlock(KVFS_Store* store, int64_t offset, KVFS_DataBlock* block)
                     (long long)offset);
     block->header = header;
     block->owner = owner;
-    block->data.assign(p + 8, p + store->blockSize);
+    // Bytes past the count are not the file's: a new block holds zeros there.
+    block->data.assign(size_t(DataCapacity(store)), 0);
+    std::copy(p + 8, p + 8 + header.used, block->data.begin());
     return KVFS_OK;
 }
 
@@ -554,11 +576,20 @@ KVFS_Store* OpenExisting(const char* path, bool readOnly, std::string* errorText
         return nullptr;
     }
     const int64_t stride = KVFS_BLOCK_HEADER_SIZE + blockSize;
-    if (fileSize < KVFS_HEADER_SIZE + stride + 1
-        || (fileSize - 1 - KVFS_HEADER_SIZE) % stride != 0) {
+    // A sound store ends with its marker right after a whole block; a cut one
+    // may end there by chance, with a block's first byte in its place.
+    uint8_t last = 0;
+    const bool whole = fileSize >= KVFS_HEADER_SIZE + stride + 1
+                    && (fileSize - 1 - KVFS_HEADER_SIZE) % stride == 0
+                    && ReadAll(fd, &last, 1, fileSize - 1) && last == 0xFF;
+    // A store cut short (a copy that stopped, a lost end marker) is read as far
+    // as its whole blocks go, but never written: new blocks would not line up.
+    const bool readableCut = readOnly && !whole && fileSize >= KVFS_HEADER_SIZE + stride;
+    if (!whole && !readableCut) {
         DiscardStore(
             store, errorText,
-            Printf("%s is truncated or damaged: its size %lld is not a whole number of blocks",
+            Printf("%s is truncated or damaged: its size %lld is not a whole number of blocks "
+                   "with the end marker",
                    path, (long long)fileSize));
         return nullptr;
     }
@@ -568,7 +599,9 @@ KVFS_Store* OpenExisting(const char* path, bool readOnly, std::string* errorText
         DiscardStore(store, errorText, "out of memory");
         return nullptr;
     }
-    store->allocationEnd = fileSize - 1;
+    store->allocationEnd =
+        whole ? fileSize - 1 : KVFS_HEADER_SIZE + (fileSize - KVFS_HEADER_SIZE) / stride * stride;
+    store->cutShort = !whole;
     store->rootDirectoryOffset = rootOffset;
     if (!KVFS_IsBlockOffset(store, rootOffset)) {
         DiscardStore(
@@ -1143,7 +1176,8 @@ int SeekHandle(KVFS_File* file, int64_t position)
     size_t chosen = 0;
     for (int depth = 0; depth <= kMaxIndexDepth; ++depth) {
         KVFS_BlockHeader header;
-        if ((result = KVFS_ReadBlock(store, offset, &header)) != KVFS_OK)
+        int64_t firstWord = 0;
+        if ((result = ReadBlockHead(store, offset, &header, &firstWord)) != KVFS_OK)
             return result;
         if (header.type == KVFS_BLOCK_DATA) {
             KVFS_DataBlock data;

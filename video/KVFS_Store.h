@@ -127,7 +127,8 @@ struct KVFS_Store
     int32_t indexCapacity = 61;    // entries per index block: (B - 16) / 16
     int64_t rootDirectoryOffset = KVFS_HEADER_SIZE;
     int64_t allocationEnd = KVFS_HEADER_SIZE; // offset of the end marker
-    KVFS_Block raw;                           // every block read and write passes through it
+    bool cutShort = false; // opened read-only without its last blocks (no end marker)
+    KVFS_Block raw;        // every block read and write passes through it
     KVFS_DirectoryBlock directory;
     std::string errorText; // why the last operation failed
     rzMutex mutex;
@@ -158,7 +159,8 @@ KVFS_Store* KVFS_CreateWithBlockSize(const char* path, uint32_t blockSize,
 // Opens an existing store for reading and writing; null (with the reason in
 // errorText) when the file cannot be opened or is not a sound store.
 KVFS_Store* KVFS_Open(const char* path, std::string* errorText = nullptr);
-// Opens an existing store for reading only (videos on read-only media).
+// Opens an existing store for reading only (videos on read-only media). A store
+// cut short is read as far as its whole blocks go.
 KVFS_Store* KVFS_OpenReadOnly(const char* path, std::string* errorText = nullptr);
 void KVFS_Close(KVFS_Store* store);
 

@@ -50,9 +50,14 @@ MJPGAviExportResult ExportMJPGVideoToAvi(MJPGVideoStore& video, const std::strin
             break;
         }
     }
-    const bool closed = writer.Close();
-    if (result.error.empty() && !closed)
-        result.error = writer.GetError();
+    // Only a whole video replaces the file at the path; a cancelled or failed
+    // export (the size limit too) leaves what was there.
+    if (result.error.empty() && !result.cancelled) {
+        if (!writer.Close())
+            result.error = writer.GetError();
+    } else {
+        writer.Abandon();
+    }
     result.ok = result.error.empty() && !result.cancelled;
     if (remembered >= 0)
         video.ShowFrame(remembered, frame);

@@ -146,6 +146,7 @@ MJPGVideoStore::~MJPGVideoStore()
 void MJPGVideoStore::Reset()
 {
     m_errorText.clear();
+    m_videoMissing = false;
     m_currentTime = rzHighTime();
     m_currentFrameOffset = -1;
     m_store = nullptr;
@@ -188,32 +189,50 @@ bool MJPGVideoStore::HasVideoIndexHeader()
         && MJPGVideoIndexHeader::HasMagic(magic);
 }
 
+bool MJPGVideoStore::FailToRead(const wxString& why, bool missing)
+{
+    Close();
+    m_errorText = why;
+    m_videoMissing = missing;
+    return false;
+}
+
 bool MJPGVideoStore::OpenForReading(KVFS_Store* store, const wxString& name)
 {
     Close();
     if (!store || name.empty())
-        return false;
+        return FailToRead(wxT("No video store or video name was given"));
     EnsureJpegHandler();
-    bool opened;
     {
         rzMutexLocker lock(KVFS_StoreMutex(store));
-        opened = m_frames.OpenRead(store, name + "_frames");
-        opened = m_index.OpenRead(store, name + "_index") && opened;
+        for (KVFS_wxStream* stream : {&m_frames, &m_index}) {
+            const wxString fileName = name + (stream == &m_frames ? "_frames" : "_index");
+            if (stream->OpenRead(store, fileName))
+                continue;
+            if (stream->GetLastKvfsError() == KVFS_ENOTFOUND)
+                return FailToRead(
+                    wxString::Format(wxT("The file holds no video \"%s\" (no \"%s\")"), name,
+                                     fileName),
+                    true);
+            return FailToRead(
+                wxString::Format(wxT("The video file \"%s\" cannot be opened: %s"), fileName,
+                                 wxString::FromUTF8(KVFS_GetErrorText(store).c_str())));
+        }
     }
     m_store = store;
-    if (!opened || !HasVideoIndexHeader()) {
-        Close();
+    if (!HasVideoIndexHeader())
+        return FailToRead(wxString::Format(wxT("\"%s_index\" is not a video index"), name));
+    ScanIndex();
+    if (m_frameCount == 0) {
+        // The files stay open, as for an empty video.
+        m_errorText = wxString::Format(wxT("The video \"%s\" holds no frame"), name);
         return false;
     }
-    ScanIndex();
-    if (m_frameCount == 0)
-        return false; // the files stay open, as for an empty video
 
     MJPGVideoIndexEntry first;
-    if (!ReadEntry(0, &first)) {
-        Close();
-        return false;
-    }
+    if (!ReadEntry(0, &first))
+        return FailToRead(
+            wxString::Format(wxT("The first entry of \"%s_index\" cannot be read"), name));
     m_currentTime = first.time;
     m_currentFrameOffset = first.frameOffset;
     m_currentIndex = 0;
@@ -348,13 +367,14 @@ rzHighTime MJPGVideoStore::ReadIndexEntry(int64_t i)
     return read ? entry.time : rzHighTime();
 }
 
-bool MJPGVideoStore::IsValidEntry(int64_t i, const rzHighTime& now)
+bool MJPGVideoStore::IsValidEntry(int64_t i, const rzHighTime& earliest, const rzHighTime& latest)
 {
     MJPGVideoIndexEntry entry;
     if (!ReadEntry(i, &entry))
         return false;
     const double fraction = entry.time.fraction;
-    return fraction >= 0.0 && fraction <= 1.0 && entry.time.seconds >= 0 && entry.time <= now;
+    return fraction >= 0.0 && fraction <= 1.0 && entry.time.seconds >= 0 && earliest <= entry.time
+        && entry.time <= latest;
 }
 
 rzHighTime MJPGVideoStore::ScanIndex()
@@ -369,7 +389,7 @@ rzHighTime MJPGVideoStore::ScanIndex()
         return m_duration;
 
     const rzHighTime now = rzHighTime::Now();
-    if (!IsValidEntry(0, now)) {
+    if (!IsValidEntry(0, rzHighTime(), now)) {
         // Nothing to trust: keep the frames, but give no duration or period;
         // seeking by time then searches the entries themselves.
         m_meanFramePeriod = 0.0;
@@ -377,14 +397,17 @@ rzHighTime MJPGVideoStore::ScanIndex()
         m_lastFrameTime = ReadIndexEntry(m_frameCount - 1);
         return m_duration;
     }
-    if (!IsValidEntry(m_frameCount - 1, now)) {
+    // Entries before the first one are no frames of this video either: the
+    // zeros of an index whose size claims more than was written.
+    const rzHighTime first = ReadIndexEntry(0);
+    if (!IsValidEntry(m_frameCount - 1, first, now)) {
         // The valid entries form a prefix (a recording cut short, a clock in
         // the future): find its end by binary search, keeping every valid frame.
         int64_t good = 0;               // entry good is valid
         int64_t bad = m_frameCount - 1; // entry bad is invalid
         while (bad - good > 1) {
             int64_t middle = good + (bad - good) / 2;
-            if (IsValidEntry(middle, now))
+            if (IsValidEntry(middle, first, now))
                 good = middle;
             else
                 bad = middle;

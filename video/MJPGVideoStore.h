@@ -62,15 +62,19 @@ public:
     MJPGVideoStore(const MJPGVideoStore&) = delete;
     MJPGVideoStore& operator=(const MJPGVideoStore&) = delete;
 
-    // Opens both files and scans the index; false when a file is missing, the
-    // index is not a video index, or it holds no frame. No image is decoded.
+    // Opens both files and scans the index; false (with the reason in
+    // GetErrorText) when a file is missing or damaged, the index is not a
+    // video index, or it holds no frame. No image is decoded.
     bool OpenForReading(KVFS_Store* store, const wxString& name);
+    // The last OpenForReading failed only because the store holds no video of
+    // that name (nothing is damaged).
+    bool IsVideoMissing() const { return m_videoMissing; }
     // Opens both files for appending, creating what is missing; false (with
     // the reason in GetErrorText) when a file cannot be created, an existing
     // file is damaged or an existing index is not a video index. A damaged
     // file is never replaced by a new one of the same name.
     bool OpenForWriting(KVFS_Store* store, const wxString& name);
-    // Why the last OpenForWriting failed (empty after a success or a Close).
+    // Why the last open failed (empty after a success or a Close).
     const wxString& GetErrorText() const { return m_errorText; }
     // Flushes and closes both files; false when a flush failed.
     bool Close();
@@ -117,7 +121,8 @@ public:
 
 private:
     bool ReadEntry(int64_t i, MJPGVideoIndexEntry* entry);
-    bool IsValidEntry(int64_t i, const rzHighTime& now);
+    bool IsValidEntry(int64_t i, const rzHighTime& earliest, const rzHighTime& latest);
+    bool FailToRead(const wxString& why, bool missing = false);
     int64_t FindLastFrameAtOrBefore(const rzHighTime& t);
     bool HasVideoIndexHeader();
     bool OpenFileForWriting(KVFS_wxStream& stream, const wxString& fileName, bool* created);
@@ -139,4 +144,5 @@ private:
     int m_height = 0;
     wxString m_name;
     wxString m_errorText;
+    bool m_videoMissing = false;
 };

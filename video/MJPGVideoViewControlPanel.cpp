@@ -254,7 +254,7 @@ void MJPGVideoViewControlPanel::SaveImage()
         return;
     const wxString path = dialog.GetPath();
     if (!path.empty() && m_view->GetImage().IsOk())
-        m_view->GetImage().SaveFile(path, wxBITMAP_TYPE_JPEG);
+        m_view->SaveFrame(path);
 }
 
 void MJPGVideoViewControlPanel::SaveAvi()

@@ -1,10 +1,12 @@
 #include "video/MJPGVideoViewPanel.h"
 
 #include "video/KVFS_Store.h"
+#include "storage/files/ReplacingFileWriter.h"
 #include "video/MJPGAviExport.h"
 #include "widgets/UserMessages.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/mstream.h>
 #include <wx/progdlg.h>
 
 #include <cinttypes>
@@ -60,8 +62,14 @@ bool MJPGVideoViewPanel::OpenFile(const wxString& path, const wxString& videoNam
         m_path.clear();
         return false;
     }
-    if (!m_video.OpenForReading(m_store, videoName))
+    if (!m_video.OpenForReading(m_store, videoName)) {
+        // A video the file does not hold fails quietly; a damaged one says why.
+        if (!m_video.IsVideoMissing())
+            ShowUserMessage(
+                wxString::Format(wxT("Unable to open video: %s"), m_video.GetErrorText()),
+                wxT("Message"), wxOK | wxCENTRE, this);
         return false;
+    }
     return ShowNext();
 }
 
@@ -130,6 +138,30 @@ bool MJPGVideoViewPanel::ExportAvi(const wxString& path)
             wxString::Format(wxT("Unable to save AVI: %s"), wxString::FromUTF8(result.error)),
             wxT("Message"), wxOK | wxCENTRE, this);
     return result.ok;
+}
+
+bool MJPGVideoViewPanel::SaveFrame(const wxString& path)
+{
+    if (!m_image.IsOk())
+        return false;
+    // Encoded in memory first, so a picture that cannot be made or written
+    // never costs the file already there.
+    wxMemoryOutputStream encoded;
+    std::string error = "the picture cannot be encoded";
+    bool saved = m_image.SaveFile(encoded, wxBITMAP_TYPE_JPEG);
+    if (saved) {
+        std::vector<char> bytes(encoded.GetLength());
+        encoded.CopyTo(bytes.data(), bytes.size());
+        fscv::files::ReplacingFileWriter writer;
+        saved = writer.Begin(std::string(path.utf8_str()))
+             && writer.Append(bytes.data(), bytes.size()) && writer.Commit();
+        error = writer.GetError();
+    }
+    if (!saved)
+        ShowUserMessage(
+            wxString::Format(wxT("Unable to save image: %s"), wxString::FromUTF8(error)),
+            wxT("Message"), wxOK | wxCENTRE, this);
+    return saved;
 }
 
 void MJPGVideoViewPanel::OnSize(wxSizeEvent& event)

@@ -46,6 +46,9 @@ public:
     // Writes every frame into an AVI file behind a progress dialog; false (with
     // a message) when the export failed or was cancelled.
     bool ExportAvi(const wxString& path);
+    // Saves the current frame as JPEG; the file at the path is replaced only
+    // by a whole picture. A failure is shown; false then.
+    bool SaveFrame(const wxString& path);
     // Frames the progress dialog of the last export was updated for (tests).
     const std::vector<int64_t>& GetProgressUpdates() const { return m_progressUpdates; }
 

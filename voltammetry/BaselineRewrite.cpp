@@ -1,8 +1,12 @@
 #include "voltammetry/BaselineRewrite.h"
 
 #include "storage/files/FSCV_BinaryFile.h"
+#include "storage/files/PosixFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -36,9 +40,20 @@ bool MeanOfRecords(FSCV_BinaryFile& source, uint32_t first, uint32_t length,
     return true;
 }
 
-// `created` tells the caller whether a file was made at `path` (to remove on failure).
-bool WriteCopy(FSCV_BinaryFile& source, FSCV_BinaryFile& copy, const std::string& path,
-               bool& created, std::string* error)
+// True when both names lead to one file (another spelling, a hard link).
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0
+        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Writes the copy to `partial`; messages name `path`, where it goes when
+// complete. `created` tells the caller whether `partial` was made (to remove
+// on failure).
+bool WriteCopy(FSCV_BinaryFile& source, FSCV_BinaryFile& copy, const std::string& partial,
+               const std::string& path, bool& created, std::string* error)
 {
     const uint32_t count = source.GetRecordCount();
     const size_t samples = source.GetSamplesPerSweep();
@@ -53,7 +68,7 @@ bool WriteCopy(FSCV_BinaryFile& source, FSCV_BinaryFile& copy, const std::string
     std::vector<float> waveform;
     if (!source.ReadWaveformSamples(waveform))
         return Fail(error, "the waveform cannot be read: " + source.GetLastError());
-    if (!copy.Create(path))
+    if (!copy.Create(partial))
         return Fail(error, "cannot create " + path + ": " + copy.GetLastError());
     created = true;
     if (!copy.SetScanRate(source.GetScanRate()) || !copy.SetLowPotential(source.GetLowPotential())
@@ -74,7 +89,16 @@ bool WriteCopy(FSCV_BinaryFile& source, FSCV_BinaryFile& copy, const std::string
         if (!copy.AppendSamples(record.data(), samples, time))
             return Fail(error, "cannot write " + path + ": " + copy.GetLastError());
     }
-    return copy.Close() || Fail(error, "cannot write " + path + ": " + copy.GetLastError());
+    return (copy.Sync() && copy.Close())
+        || Fail(error, "cannot write " + path + ": " + copy.GetLastError());
+}
+
+bool PutInPlace(const std::string& partial, const std::string& path, std::string* error)
+{
+    if (std::rename(partial.c_str(), path.c_str()) != 0)
+        return Fail(error, "cannot put " + path + " in place: " + std::strerror(errno));
+    fscv::files::SyncParentFolder(path);
+    return true;
 }
 
 } // namespace
@@ -86,14 +110,17 @@ bool RewriteWithoutLinearBaseline(FSCV_BinaryFile& source, const std::string& pa
         return Fail(error, "no file is open");
     if (source.GetRecordCount() < kMinimumRecords)
         return Fail(error, "the baseline needs at least 20 records");
-    if (path == source.GetPath())
+    if (path == source.GetPath() || IsSameFile(path, source.GetPath()))
         return Fail(error, "the copy cannot replace the file it is made from");
+    // Written beside the name, so a copy that fails half-way leaves the file
+    // of that name as it was.
+    const std::string partial = path + ".partial";
     FSCV_BinaryFile copy;
     bool created = false;
-    if (WriteCopy(source, copy, path, created, error))
+    if (WriteCopy(source, copy, partial, path, created, error) && PutInPlace(partial, path, error))
         return true;
     copy.Close();
     if (created)
-        std::remove(path.c_str());
+        std::remove(partial.c_str());
     return false;
 }

@@ -17,7 +17,9 @@ class FSCV_BinaryFile;
 // The name the main window writes the copy to, in the current folder.
 constexpr const char* kBaselineRewriteFileName = "output.fscv";
 
-// False, with the reason in `error`, when the source has fewer than 20 records, a
-// record cannot be read, or the copy cannot be written (a partial copy is removed).
+// The copy is written beside `path` (path + ".partial") and renamed onto it when
+// complete. False, with the reason in `error`, when the source has fewer than 20
+// records, `path` is the source itself, a record cannot be read, or the copy
+// cannot be written: the file at `path` is then left as it was.
 bool RewriteWithoutLinearBaseline(FSCV_BinaryFile& source, const std::string& path,
                                   std::string* error = nullptr);

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -326,6 +327,9 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
         ringSize = m_Processor.GetRing().GetSize();
     }
     const int slots = int(std::min<uint32_t>(uint32_t(ringSize), records));
+    // Filling and reprocessing a large ring takes seconds, and no working
+    // message is shown for it; the cursor says the program is busy.
+    std::optional<wxBusyCursor> busy(std::in_place);
     m_Host->ShowRingSize(slots, true);
     ResizeRing(slots);
     m_Processor.SetSamplesPerSweep(int(waveform.GetCount()));
@@ -355,6 +359,7 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
                                     span);
         SetBackgroundFromSelection();
     });
+    busy.reset();
 
     const FSCV_BinaryFile::OpenReport& report = m_ReviewFile.GetOpenReport();
     if (report.headerRecordCount != report.recordCount || report.trailingBytes != 0)
@@ -382,8 +387,12 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
         ForgetDataFile();
         return false;
     };
-    if (!m_TsvFile.Read(path))
+    std::optional<wxBusyCursor> busy(std::in_place);
+    if (!m_TsvFile.Read(path)) {
+        busy.reset();
         return fail(m_TsvFile.GetLastError());
+    }
+    busy.reset();
     const ComplexArray x = m_TsvFile.GetXValues();
     const uint32_t samples = x.GetCount();
     if (samples < uint32_t(SweepProcessor::kMinSamplesPerSweep) || m_TsvFile.GetColumnCount() < 1)
@@ -400,6 +409,7 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
         m_Host->LoadExperimentParameters(m_ExperimentDb);
 
     m_TurnVoltage = x.Get(samples / 2 - 1).re;
+    busy.emplace();
     // The file has no times: the slots keep the instrument's sweep period.
     m_Processor.SetSamplesPerSweep(int(samples));
     ResizeRing(m_TsvFile.GetColumnCount());
@@ -443,14 +453,19 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
         ForgetDataFile();
         return false;
     };
-    if (!m_TarheelFile.Read(path))
+    std::optional<wxBusyCursor> busy(std::in_place);
+    if (!m_TarheelFile.Read(path)) {
+        busy.reset();
         return fail(m_TarheelFile.GetLastError());
+    }
+    busy.reset();
     const ComplexArray x = m_TarheelFile.GetXValues();
     const uint32_t samples = x.GetCount();
     if (samples < uint32_t(SweepProcessor::kMinSamplesPerSweep)
         || m_TarheelFile.GetColumnCount() < 1)
         return fail("The file holds no sweeps of at least two samples.");
 
+    busy.emplace();
     // The file keeps the first half of the potentials and the reader continues
     // them by their span, so the apex sits one past the middle.
     m_Processor.SetVoltages(x.Get(0).re, x.Get(std::min(samples / 2 + 1, samples - 1)).re);
@@ -476,6 +491,7 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
     m_Host->LayoutReviewDisplay(m_Processor.GetLowVoltage(), m_Processor.GetHighVoltage(), -1.0);
     m_DataSaved = true;
     m_Processor.InvalidateAllSurfaceStrips();
+    busy.reset();
     if (m_TarheelFile.GetPartialSweepBytes() != 0)
         ShowMessage(wxString::Format(
             "The data file ends inside a sweep: its %d complete sweeps were opened.\n%s",
@@ -490,6 +506,7 @@ bool ReviewSide::SaveDataAsTsv(const std::string& chosen)
                        : chosen;
     if (path.empty())
         return false;
+    std::optional<wxBusyCursor> busy(std::in_place);
     ComplexArray axis;
     std::vector<ComplexArray> columns;
     {
@@ -506,6 +523,7 @@ bool ReviewSide::SaveDataAsTsv(const std::string& chosen)
     }
     FSCV_TSV_File file;
     if (!file.Write(path, axis, columns)) {
+        busy.reset();
         ShowMessage(
             WithReason("Unable to save data file:  " + FromUtf8(path), file.GetLastError()));
         return false;
@@ -535,6 +553,7 @@ bool ReviewSide::ExportTarheel(const std::string& chosen)
                                : chosen;
     if (path.empty())
         return false;
+    std::optional<wxBusyCursor> busy(std::in_place);
     ComplexArray waveform;
     std::vector<ComplexArray> sweeps;
     double smallest = 1e8;
@@ -568,6 +587,7 @@ bool ReviewSide::ExportTarheel(const std::string& chosen)
             ok = file.AppendSweep(sweeps[i]);
     }
     ok = file.Close() && ok;
+    busy.reset();
     if (!ok) {
         ShowMessage(WithReason("Unable to export to Tarheel:  " + FromUtf8(path),
                                samples < FSCV_TarheelFile::kMinSamplesPerSweep

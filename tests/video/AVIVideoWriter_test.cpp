@@ -8,15 +8,21 @@
 #include <wx/init.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <map>
+#include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 using fscv::test::ReadFileBytes;
 using fscv::test::TempDir;
+using fscv::test::WriteFileBytes;
 
 namespace {
 
@@ -199,6 +205,47 @@ std::string Probe(const std::string& path)
     }
     return report;
 }
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Lets no file of the process grow past `bytes` while it lives (a full disk).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool IsSet() const { return m_set; }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+    bool m_set = false;
+};
 
 using AVIVideoWriterTest = WxImages;
 using MJPGAviExportTest = WxImages;
@@ -392,15 +439,24 @@ TEST_F(MJPGAviExportTest, ExportWritesEveryFrameAtTheStoresMeanFramePeriod)
     EXPECT_EQ(avi.microSecondsPerFrame, 200000u);
     EXPECT_EQ(avi.width, 16u);
 
-    // Cancelling keeps a valid file of the frames so far.
+    // A cancelled export leaves the file of that name as it was, and makes
+    // none where there was none.
+    const std::string previous = ReadFileBytes(path);
     const std::string cancelledPath = dir.File("cancelled.avi");
-    result = ExportMJPGVideoToAvi(video, cancelledPath, false, [](int64_t done, int64_t total) {
-        EXPECT_EQ(total, 12);
-        return done < 4;
-    });
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.cancelled);
-    EXPECT_EQ(ParseAvi(ReadFileBytes(cancelledPath)).frames.size(), 4u);
+    for (const std::string& target : {path, cancelledPath}) {
+        SCOPED_TRACE(target);
+        result = ExportMJPGVideoToAvi(video, target, false, [&](int64_t done, int64_t total) {
+            EXPECT_EQ(total, 12);
+            if (done == 3) { // the unfinished file is not at the path meanwhile
+                EXPECT_EQ(FolderNames(dir.Path()).size(), 3u);
+            }
+            return done < 4;
+        });
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"export.avi", "video.vfs"}));
+    }
+    EXPECT_EQ(ReadFileBytes(path), previous);
     video.Close();
     KVFS_Close(store);
 }
@@ -430,5 +486,72 @@ TEST_F(AVIVideoWriterTest, FfprobeReadsEveryFrameAtTheWrittenRate)
         EXPECT_EQ(Probe(path),
                   "codec_name=" + std::string(c.codec) + "\nwidth=" + std::to_string(c.width)
                       + "\nheight=240\nr_frame_rate=1000000/33367\nnb_read_frames=7\n");
+    }
+}
+
+// A file is put in place only by a Close after which every byte is written:
+// until then, and after an abandoned or failed file, the path holds what it
+// held, and no unfinished file is left beside it.
+TEST_F(AVIVideoWriterTest, OnlyACompleteFileReplacesThePreviousOne)
+{
+    const std::string path = dir.File("video.avi");
+    const std::string previous = "the previous file";
+    const auto pixels = RedOverBlue(32, 32);
+    enum class End
+    {
+        Close,
+        Abandon,
+        Destroy,
+        DiskFull
+    };
+    struct Case
+    {
+        const char* what;
+        End end;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"closed", End::Close, true},
+        {"abandoned", End::Abandon, false},
+        {"destroyed unclosed", End::Destroy, false},
+        {"disk full", End::DiskFull, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(path, previous);
+        {
+            auto writer = std::make_unique<AVIVideoWriter>();
+            ASSERT_TRUE(writer->Open(path, 32, 32, nullptr, false, 0.1));
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(writer->WriteFrame(pixels.data(), pixels.size()));
+            EXPECT_EQ(ReadFileBytes(path), previous);
+            EXPECT_EQ(FolderNames(dir.Path()).size(), 2u); // the path and the file beside it
+            switch (c.end) {
+            case End::Close:
+                EXPECT_TRUE(writer->Close()) << writer->GetError();
+                break;
+            case End::Abandon:
+                writer->Abandon();
+                EXPECT_FALSE(writer->IsOpen());
+                break;
+            case End::Destroy:
+                writer.reset();
+                break;
+            case End::DiskFull: {
+                // Three frames of 3 KB are written out at the latest when
+                // the index is; a 2 KB limit stops them.
+                FileSizeLimit full(2048);
+                ASSERT_TRUE(full.IsSet());
+                EXPECT_FALSE(writer->Close());
+                EXPECT_FALSE(writer->GetError().empty());
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"video.avi"});
+        if (c.replaced)
+            EXPECT_EQ(ParseAvi(ReadFileBytes(path)).frames.size(), 3u);
+        else
+            EXPECT_EQ(ReadFileBytes(path), previous);
     }
 }

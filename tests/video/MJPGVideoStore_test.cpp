@@ -306,7 +306,9 @@ TEST_F(MJPGVideoStoreTest, GarbageIndexEntriesNeverCrashPlayback)
     const int64_t seconds[] = {0, -1, 1400000000, INT64_MAX, INT64_MIN, 1LL << 40};
     const double fractions[] = {0.0, 0.5, 1.0, -0.25, 7.0, std::nan(""), INFINITY, 1e300};
     for (int iteration = 0; iteration < 100; ++iteration) {
-        m_store.reset(KVFS_Create(m_path.c_str()));
+        // Small blocks: the index and the frames then also cross block
+        // boundaries, and each of the many stores is a few kilobytes.
+        m_store.reset(KVFS_CreateWithBlockSize(m_path.c_str(), 1024));
         Record(20, TenthSeconds);
         for (int k = 0; k < 4; ++k) {
             const int64_t entry = int64_t(random() % 20);

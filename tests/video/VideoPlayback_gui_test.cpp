@@ -20,6 +20,8 @@
 #include <wx/textctrl.h>
 
 #include <fstream>
+#include <sys/stat.h>
+#include <wx/filefn.h>
 
 using fscv::test::TempDir;
 
@@ -148,6 +150,23 @@ TEST_F(PlaybackTest, OpenFailuresKeepThePanelClosed)
     panel->OpenFile(wxString::FromUTF8(path));
     EXPECT_EQ(messages.size(), 2u) << "an unknown video fails silently";
     EXPECT_FALSE(Enabled(MJPGVideoViewControlPanel::ID_PLAY));
+
+    // A damaged one says why: here its index no longer starts as one.
+    {
+        KVFS_Store* store = KVFS_Open(path.c_str());
+        ASSERT_NE(store, nullptr);
+        KVFS_File* index = KVFS_OpenFile(store, "video_index");
+        ASSERT_NE(index, nullptr);
+        ASSERT_EQ(KVFS_Write(index, "XXXX", 4), 4);
+        ASSERT_EQ(KVFS_FlushFile(index), KVFS_OK);
+        KVFS_FreeFile(index);
+        KVFS_Close(store);
+    }
+    panel->GetStreamName()->ChangeValue(wxT("video"));
+    panel->OpenFile(wxString::FromUTF8(path));
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2], "Unable to open video: \"video_index\" is not a video index");
+    EXPECT_FALSE(Enabled(MJPGVideoViewControlPanel::ID_PLAY));
 }
 
 // One frame per timer tick, the timer armed with the gap to the next frame.
@@ -188,6 +207,32 @@ TEST_F(PlaybackTest, SeekToAndTheScrollBarShowTheFrameAtThatTime)
     wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, MJPGVideoViewControlPanel::ID_TIME_PANEL);
     panel->OnTimeScroll(scroll);
     EXPECT_EQ(NumberOf(panel->GetView()->GetImage()), 3);
+}
+
+// The shown frame saved as JPEG replaces a file only with a whole picture;
+// a folder in its place or a missing folder is reported and left alone.
+TEST_F(PlaybackTest, SavingTheFrameReplacesAFileOnlyWithAWholePicture)
+{
+    panel->OpenFile(wxString::FromUTF8(RecordVideo(dir, 10)));
+    ASSERT_TRUE(panel->SeekTo(FrameTime(6)));
+    const std::string jpeg = dir.File("frame.jpg");
+    fscv::test::WriteFileBytes(jpeg, "an earlier picture");
+    ASSERT_TRUE(panel->GetView()->SaveFrame(wxString::FromUTF8(jpeg)));
+    wxImage saved;
+    ASSERT_TRUE(saved.LoadFile(wxString::FromUTF8(jpeg), wxBITMAP_TYPE_JPEG));
+    EXPECT_EQ(NumberOf(saved), 6);
+    EXPECT_TRUE(messages.empty());
+
+    ASSERT_EQ(mkdir(dir.File("folder.jpg").c_str(), 0755), 0);
+    for (const std::string& bad : {dir.File("folder.jpg"), dir.File("no/such/dir/frame.jpg")}) {
+        SCOPED_TRACE(bad);
+        messages.clear();
+        EXPECT_FALSE(panel->GetView()->SaveFrame(wxString::FromUTF8(bad)));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].StartsWith("Unable to save image: ")) << messages[0];
+    }
+    EXPECT_TRUE(wxDirExists(wxString::FromUTF8(dir.File("folder.jpg"))));
+    EXPECT_EQ(fscv::test::ReadFileBytes(jpeg).substr(0, 2), "\xFF\xD8");
 }
 
 TEST_F(PlaybackTest, ExportWritesEveryFrameAndUpdatesProgressAsBefore)

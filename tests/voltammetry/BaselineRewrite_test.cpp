@@ -8,14 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <dirent.h>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+using fscv::test::ReadFileBytes;
 using fscv::test::TempDir;
+using fscv::test::WriteFileBytes;
 
 constexpr int kSamples = 16;
 
@@ -120,12 +127,19 @@ TEST(BaselineRewrite, RefusedSourcesWriteNothing)
         std::string source;
         std::string target;
         const char* reason;
+        bool targetIsSource;
     } cases[] = {
-        {"too few records", shortRun, dir.File("a.fscv"), "at least 20 records"},
-        {"no file open", std::string(), dir.File("b.fscv"), "no file is open"},
-        {"copy over itself", dir.File("long.fscv"), dir.File("long.fscv"), "cannot replace"},
+        {"too few records", shortRun, dir.File("a.fscv"), "at least 20 records", false},
+        {"no file open", std::string(), dir.File("b.fscv"), "no file is open", false},
+        {"copy over itself", dir.File("long.fscv"), dir.File("long.fscv"), "cannot replace", true},
+        {"itself by another spelling", dir.File("long.fscv"), dir.Path() + "/./long.fscv",
+         "cannot replace", true},
+        {"itself by a hard link", dir.File("long.fscv"), dir.File("linked.fscv"), "cannot replace",
+         true},
     };
     WriteRecording(dir.File("long.fscv"), 30, Drift);
+    ASSERT_EQ(link(dir.File("long.fscv").c_str(), dir.File("linked.fscv").c_str()), 0);
+    const std::string longBytes = ReadFileBytes(dir.File("long.fscv"));
     for (const Case& c : cases) {
         FSCV_BinaryFile in;
         if (!c.source.empty()) {
@@ -134,13 +148,93 @@ TEST(BaselineRewrite, RefusedSourcesWriteNothing)
         std::string error;
         EXPECT_FALSE(RewriteWithoutLinearBaseline(in, c.target, &error)) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
-        if (c.target != c.source) {
+        if (!c.targetIsSource) {
             EXPECT_NE(access(c.target.c_str(), F_OK), 0) << c.what;
         }
     }
-    FSCV_BinaryFile stillWhole;
-    ASSERT_TRUE(stillWhole.Open(dir.File("long.fscv")));
-    EXPECT_EQ(stillWhole.GetRecordCount(), 30u);
+    EXPECT_EQ(ReadFileBytes(dir.File("long.fscv")), longBytes);
+    EXPECT_NE(access((dir.File("long.fscv") + ".partial").c_str(), F_OK), 0);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A copy that cannot be completed (the disk fills up) or put in place (a
+// folder has the name) leaves what had the name as it was and nothing beside
+// it; a complete one replaces the previous copy.
+TEST(BaselineRewrite, OnlyACompleteCopyReplacesThePreviousOne)
+{
+    enum class Trouble
+    {
+        None,
+        DiskFull,
+        FolderAtTheName
+    };
+    struct Case
+    {
+        const char* what;
+        Trouble trouble;
+    };
+    for (const Case& c : {Case{"complete", Trouble::None}, Case{"disk full", Trouble::DiskFull},
+                          Case{"a folder at the name", Trouble::FolderAtTheName}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string source = dir.File("run.fscv");
+        const std::string target = dir.File("output.fscv");
+        WriteRecording(source, 40, Drift);
+        const std::string previous = "an earlier copy";
+        if (c.trouble == Trouble::FolderAtTheName)
+            ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+        else
+            WriteFileBytes(target, previous);
+        const size_t sourceSize = ReadFileBytes(source).size();
+        FSCV_BinaryFile in;
+        ASSERT_TRUE(in.Open(source));
+
+        std::string error;
+        bool written;
+        if (c.trouble == Trouble::DiskFull) {
+            rlimit saved{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit full = saved;
+            full.rlim_cur = rlim_t(sourceSize / 2); // the copy is as long as its source
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+            written = RewriteWithoutLinearBaseline(in, target, &error);
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, handler);
+        } else {
+            written = RewriteWithoutLinearBaseline(in, target, &error);
+        }
+
+        EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"output.fscv", "run.fscv"}));
+        if (c.trouble == Trouble::None) {
+            ASSERT_TRUE(written) << error;
+            FSCV_BinaryFile out;
+            ASSERT_TRUE(out.Open(target)) << out.GetLastError();
+            EXPECT_EQ(out.GetRecordCount(), 40u);
+        } else {
+            EXPECT_FALSE(written);
+            EXPECT_FALSE(error.empty());
+            if (c.trouble == Trouble::FolderAtTheName)
+                EXPECT_TRUE(FolderNames(target).empty());
+            else
+                EXPECT_EQ(ReadFileBytes(target), previous);
+        }
+    }
 }
 
 } // namespace

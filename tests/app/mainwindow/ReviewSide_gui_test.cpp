@@ -57,6 +57,8 @@ public:
     int videoDevice = -1;
     int viewItems = -1;
     double layoutSpan = -2.0;
+    bool busyAtLayout = false; // the busy cursor was on when the display was laid out
+    bool busyAtSave = false;
     std::string videoName;
     bool videoOpens = true;
     std::string videoOpened;
@@ -67,7 +69,12 @@ public:
     void StopAcquisition() override { ++stops; }
     void OnExperimentOpened(ExperimentDatabase*, const rzHighTime&) override { ++opened; }
     void OnExperimentClosed() override { ++closed; }
-    void LayoutReviewDisplay(double, double, double span) override { layoutSpan = span; }
+    void LayoutReviewDisplay(double, double, double span) override
+    {
+        layoutSpan = span;
+        busyAtLayout = wxIsBusy();
+    }
+    void SaveExperimentParameters(ExperimentDatabase&) override { busyAtSave = wxIsBusy(); }
     bool GetBackgroundMarkers(double* start, double* end) const override
     {
         *start = 0;
@@ -525,6 +532,57 @@ TEST_F(ReviewSideTest, TruncatedAndForeignFilesOpenWhatTheyCanOrSaySo)
     EXPECT_TRUE(review->LoadFscvFile(Record("good.fscv", 5)));
     EXPECT_TRUE(catcher.boxes.empty());
     EXPECT_EQ(RingSize(), 5);
+}
+
+// Loading and saving a ring of an hour take seconds and show no working
+// message: the busy cursor is on meanwhile, off afterwards, and never over a
+// message box.
+TEST_F(ReviewSideTest, LoadsAndSavesShowTheBusyCursorButNeverOverAMessage)
+{
+    std::vector<bool> busyAtBox;
+    catcher.SetDialogHandler([&](wxDialog*) {
+        busyAtBox.push_back(wxIsBusy());
+        return wxID_NONE;
+    });
+    const std::string cut = Record("cut.fscv", 12);
+    fscv::test::WriteFileBytes(
+        cut, fscv::test::ReadFileBytes(cut).substr(0, fscv::test::ReadFileBytes(cut).size() - 20));
+    ASSERT_TRUE(review->LoadFscvFile(Record("run.fscv", 20)));
+    EXPECT_TRUE(host.busyAtLayout);
+    EXPECT_FALSE(wxIsBusy());
+    const std::string tsv = dir.File("ring.tsv");
+    ASSERT_TRUE(review->SaveDataAsTsv(tsv));
+    EXPECT_TRUE(host.busyAtSave);
+    const std::string tarheel = dir.File("ring.tarheel");
+    ASSERT_TRUE(review->ExportTarheel(tarheel));
+    EXPECT_FALSE(wxIsBusy());
+
+    struct Case
+    {
+        std::string path;
+        bool (ReviewSide::*load)(const std::string&);
+        bool opens;
+    };
+    fscv::test::WriteFileBytes(dir.File("garbage.tsv"), "2\t3\n0.1\tx\n");
+    fscv::test::WriteFileBytes(dir.File("garbage.tarheel"), std::string(500, '\x01'));
+    const Case cases[] = {
+        {tsv, &ReviewSide::LoadTsvFile, true},
+        {tarheel, &ReviewSide::LoadTarheelFile, true},
+        {cut, &ReviewSide::LoadFscvFile, true}, // opens, then says it was cut
+        {dir.File("garbage.tsv"), &ReviewSide::LoadTsvFile, false},
+        {dir.File("garbage.tarheel"), &ReviewSide::LoadTarheelFile, false},
+        {dir.File("missing.fscv"), &ReviewSide::LoadFscvFile, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        host.busyAtLayout = false;
+        EXPECT_EQ(((*review).*(c.load))(c.path), c.opens);
+        EXPECT_EQ(host.busyAtLayout, c.opens);
+        EXPECT_FALSE(wxIsBusy());
+    }
+    EXPECT_EQ(busyAtBox.size(), 4u); // the cut recording and the three failures
+    for (bool busy : busyAtBox)
+        EXPECT_FALSE(busy);
 }
 
 TEST_F(ReviewSideTest, NoFileOpensWhileRecording)

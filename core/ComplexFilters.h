@@ -59,3 +59,31 @@ private:
     std::vector<std::int64_t> ranks_;    // each slot's rank in the window
     std::vector<std::size_t> order_;     // sorting scratch of the first window
 };
+
+// Running medians of kLanes arrays side by side, with the outputs that
+// RunningMedian::Filter gives each of them, for callers that have many
+// sweeps of one length to filter. The arrays are interleaved: x[i * kLanes + l]
+// is sample i of array l. Every lane keeps its window as a sorted table that
+// one pass of minimum and maximum operations updates per step (the leaving
+// sample out, the arriving one in), the lanes as one vector: no search, no
+// rank sums across the window and no data-dependent branch. Only real values
+// are filtered. x and y may be the same array; reuse one object to avoid
+// reallocating its tables.
+class RunningMedianLanes
+{
+public:
+    static constexpr std::size_t kLanes = 8;
+
+    void Filter(const double* x, std::size_t count, int width, double* y);
+
+private:
+    std::vector<std::int64_t> keys_;   // order keys of x, interleaved as x
+    std::vector<std::int64_t> window_; // each lane's window in order, row by row
+};
+
+// The value CentredMovingAverage(x, count, width, y) leaves in y[index], for
+// kLanes interleaved real arrays (as RunningMedianLanes takes them) into
+// out[0 .. kLanes-1], computed with the same operations in the same order, so
+// bit for bit, without the other outputs. index < count.
+void CentredMovingAverageAtLanes(const double* x, std::size_t count, int width, std::size_t index,
+                                 double* out);

@@ -1,6 +1,7 @@
 #include "voltammetry/OfflineReview.h"
 
 #include "core/ComplexFilters.h"
+#include "core/VectorClones.h"
 #include "core/rzMutex.h"
 #include "storage/files/CharSeparatedValueDataFile.h"
 #include "storage/files/FSCV_BinaryFile.h"
@@ -53,30 +54,51 @@ uint32_t SmoothedPrefix(uint32_t b, int width)
 // Records per block read from the file (about a megabyte of 1000-sample sweeps).
 constexpr int kBlockRecords = 256;
 
+// The trace's running sums of the last A records take the next record, and
+// the oldest record's samples leave (once there are A of them) and give it
+// their place in the history: sum = (sum + record) - oldest, the order a
+// complex sum of the records would take (they have no imaginary parts).
+FSCV_VECTOR_CLONES
+void SlideRunningSums(const float* record, float* oldest, double* sums, uint32_t count, bool full)
+{
+    if (full) {
+        for (uint32_t k = 0; k < count; ++k)
+            sums[k] = (sums[k] + double(record[k])) - double(oldest[k]);
+    } else {
+        for (uint32_t k = 0; k < count; ++k)
+            sums[k] += double(record[k]);
+    }
+    std::copy(record, record + count, oldest);
+}
+
 // Smooths the mean sweeps of the trace points, each with the running median
 // and then the centred moving average a live sweep gets, and hands on the
 // value at the trace index, point after point in order. The points do not
-// depend on one another: while this thread gathers one batch of means, a few
+// depend on one another: while this thread gathers one batch of sums, a few
 // helper threads smooth the batch before it in small runs, and this thread
 // takes the runs that are left when it needs the buffer back. On a busy
-// machine it simply does more of them itself. Each point's arithmetic is the
-// same whichever thread does it.
+// machine it simply does more of them itself. A run filters its points side
+// by side, one lane each (RunningMedianLanes), and computes the moving average
+// at the trace index alone: each point's value is the one the whole-sweep
+// filters give, bit for bit, whichever thread does it. This thread only hands
+// over the running sums of the records; the helpers take the means.
 class TraceSmoother
 {
 public:
     using PointSink = std::function<void(double seconds, double current)>;
 
-    TraceSmoother(uint32_t used, uint32_t b, int width, int points, PointSink sink)
+    TraceSmoother(uint32_t used, uint32_t b, int width, int average, int points, PointSink sink)
         : m_Used(used),
           m_Index(b),
           m_Width(width),
+          m_Average(double(average)),
           m_Capacity(std::clamp(points, 1, kBatchPoints)),
           m_Sink(std::move(sink))
     {
         if (points <= 0)
             return;
         for (Batch& batch : m_Batches) {
-            batch.means.resize(size_t(m_Capacity) * used);
+            batch.sums.resize(size_t(m_Capacity) * used);
             batch.times.resize(size_t(m_Capacity));
             batch.values.resize(size_t(m_Capacity));
         }
@@ -103,12 +125,13 @@ public:
     TraceSmoother(const TraceSmoother&) = delete;
     TraceSmoother& operator=(const TraceSmoother&) = delete;
 
-    // Where the mean sweep of the next point goes (its first `used` samples).
-    Complex* NextMean(double seconds)
+    // Takes the next point: its time and the running sums of its records
+    // (their first `used` samples).
+    void Add(double seconds, const double* sums)
     {
         Batch& batch = m_Batches[m_Gathering];
         batch.times[size_t(m_Points)] = seconds;
-        return batch.means.data() + size_t(m_Points++) * m_Used;
+        std::copy(sums, sums + m_Used, batch.sums.data() + size_t(m_Points++) * m_Used);
     }
     // After each point: a full batch goes to the helpers, and the batch
     // before it is finished and handed on.
@@ -130,13 +153,14 @@ public:
     }
 
 private:
-    static constexpr int kBatchPoints = 512;
+    static constexpr int kLanes = int(RunningMedianLanes::kLanes);
+    static constexpr int kBatchPoints = 256;
     static constexpr int kMaxHelpers = 3;
-    static constexpr int kRunPoints = 16;
+    static constexpr int kRunPoints = 2 * kLanes;
 
     struct Batch
     {
-        std::vector<Complex> means;
+        std::vector<double> sums;
         std::vector<double> times;
         std::vector<double> values;
         // Under m_Lock: points handed over, taken and finished.
@@ -144,6 +168,13 @@ private:
         int next = 0;
         int done = 0;
         uint64_t order = 0;
+    };
+
+    // One thread's filter tables, kept from run to run.
+    struct Scratch
+    {
+        RunningMedianLanes median;
+        std::vector<double> lanes; // the points of a run, interleaved
     };
 
     void Submit(int index)
@@ -168,7 +199,7 @@ private:
         std::unique_lock<std::mutex> lock(m_Lock);
         if (batch.total == 0)
             return;
-        while (SmoothNextRun(batch, lock)) {}
+        while (SmoothNextRun(batch, lock, m_OwnScratch)) {}
         m_AllDone.wait(lock, [&batch] { return batch.done == batch.total; });
         const int points = batch.total;
         batch.total = 0;
@@ -189,18 +220,19 @@ private:
 
     void Help()
     {
+        Scratch scratch;
         std::unique_lock<std::mutex> lock(m_Lock);
         for (;;) {
             m_WorkReady.wait(lock, [this] { return m_Stop || BatchWithWork() != nullptr; });
             if (m_Stop)
                 return;
-            SmoothNextRun(*BatchWithWork(), lock);
+            SmoothNextRun(*BatchWithWork(), lock, scratch);
         }
     }
 
     // Takes the batch's next run of points and smooths it without the lock;
     // false when none is left.
-    bool SmoothNextRun(Batch& batch, std::unique_lock<std::mutex>& lock)
+    bool SmoothNextRun(Batch& batch, std::unique_lock<std::mutex>& lock, Scratch& scratch)
     {
         if (batch.next >= batch.total)
             return false;
@@ -208,7 +240,7 @@ private:
         const int to = std::min(batch.total, from + kRunPoints);
         batch.next = to;
         lock.unlock();
-        SmoothPoints(batch, from, to);
+        SmoothPoints(batch, from, to, scratch);
         lock.lock();
         batch.done += to - from;
         if (batch.done == batch.total)
@@ -216,26 +248,37 @@ private:
         return true;
     }
 
-    void SmoothPoints(Batch& batch, int from, int to) const
+    // kLanes points at a time, their means side by side; lanes past `to`
+    // repeat the last point and are dropped.
+    void SmoothPoints(Batch& batch, int from, int to, Scratch& scratch) const
     {
-        RunningMedian median;
-        std::vector<Complex> smoothed(m_Used);
-        for (int p = from; p < to; ++p) {
-            Complex* mean = batch.means.data() + size_t(p) * m_Used;
-            median.Filter(mean, m_Used, m_Width, mean);
-            CentredMovingAverage(mean, m_Used, m_Width, smoothed.data());
-            batch.values[size_t(p)] = smoothed[m_Index].re;
+        scratch.lanes.resize(size_t(m_Used) * kLanes);
+        double* lanes = scratch.lanes.data();
+        for (int p = from; p < to; p += kLanes) {
+            const int points = std::min(kLanes, to - p);
+            for (int l = 0; l < kLanes; ++l) {
+                const double* sums =
+                    batch.sums.data() + size_t(p + std::min(l, points - 1)) * m_Used;
+                for (uint32_t k = 0; k < m_Used; ++k)
+                    lanes[size_t(k) * kLanes + size_t(l)] = sums[k] / m_Average;
+            }
+            scratch.median.Filter(lanes, m_Used, m_Width, lanes);
+            double values[kLanes];
+            CentredMovingAverageAtLanes(lanes, m_Used, m_Width, m_Index, values);
+            std::copy(values, values + points, batch.values.data() + p);
         }
     }
 
     const uint32_t m_Used;
     const uint32_t m_Index;
     const int m_Width;
+    const double m_Average; // A, the records in each sum
     const int m_Capacity;
     const PointSink m_Sink;
     Batch m_Batches[2];
-    int m_Gathering = 0; // the batch this thread fills
-    int m_Points = 0;    // points in it
+    int m_Gathering = 0;  // the batch this thread fills
+    int m_Points = 0;     // points in it
+    Scratch m_OwnScratch; // this thread's, for the runs it takes
 
     std::vector<std::thread> m_Helpers;
     std::mutex m_Lock;
@@ -349,9 +392,10 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
         const uint32_t first = smooth ? 0 : std::min(b, n);
         const uint32_t used = std::min(n, smooth ? SmoothedPrefix(b, width) : b + 1) - first;
         std::vector<float> history(size_t(average) * used); // the last A records' samples
-        std::vector<Complex> sum(used, Complex{0.0, 0.0});
-        std::vector<Complex> mean(used);
-        TraceSmoother smoother(used, b, width, smooth ? count - 2 * average : 0,
+        // The running sums of the real parts (the records have no imaginary
+        // parts), added and subtracted in the order a complex sum would take.
+        std::vector<double> sum(used, 0.0);
+        TraceSmoother smoother(used, b, width, average, smooth ? count - 2 * average : 0,
                                [this](double t, double current) { AddTracePoint(t, current); });
         // Records come from the file a block at a time, only as far as the last point needs.
         const int needed = count - average;
@@ -371,13 +415,8 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
             const float* record = block.data() + size_t(r - blockFirst) * n + first;
             if (time != nullptr)
                 *time = blockTimes[size_t(r - blockFirst)];
-            float* oldest = history.data() + size_t(r % average) * used;
-            for (uint32_t k = 0; k < used; ++k) {
-                sum[k] += Complex{double(record[k]), 0.0};
-                if (r >= average)
-                    sum[k] -= Complex{double(oldest[k]), 0.0};
-                oldest[k] = record[k];
-            }
+            SlideRunningSums(record, history.data() + size_t(r % average) * used, sum.data(), used,
+                             r >= average);
             return true;
         };
         for (int r = 0; r < average; ++r) {
@@ -396,13 +435,12 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
             if (b >= n)
                 continue;
             const double t = (time - start).ToSeconds();
-            Complex* out = smooth ? smoother.NextMean(t) : mean.data();
-            for (uint32_t k = 0; k < used; ++k)
-                out[k] = Complex{sum[k].re / double(average), sum[k].im / double(average)};
-            if (smooth)
+            if (smooth) {
+                smoother.Add(t, sum.data());
                 smoother.PassOnIfFull();
-            else
-                AddTracePoint(t, out[b - first].re);
+            } else {
+                AddTracePoint(t, sum[b - first] / double(average));
+            }
         }
         smoother.Finish();
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -259,4 +260,113 @@ TEST(SmoothingPipeline, MedianThenAverageOfOddWidthIsAlignedWithTheInput)
     EXPECT_DOUBLE_EQ(4.0, smoothed[49].re);
     EXPECT_DOUBLE_EQ(6.0, smoothed[50].re);
     EXPECT_DOUBLE_EQ(10.0, smoothed[52].re);
+}
+
+namespace {
+
+constexpr std::size_t kLanes = RunningMedianLanes::kLanes;
+
+// kLanes different arrays of n samples, interleaved as the lane filters take
+// them; every third sample rounded so that windows hold equal values.
+std::vector<double> InterleavedLanes(std::size_t n, unsigned seed)
+{
+    std::vector<double> x(n * kLanes);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        const Samples lane = Noisy(n, seed + static_cast<unsigned>(l), false);
+        for (std::size_t i = 0; i < n; ++i)
+            x[i * kLanes + l] = (i % 3 == l % 3) ? std::round(lane[i].re) : lane[i].re;
+    }
+    return x;
+}
+
+Samples Lane(const std::vector<double>& x, std::size_t l)
+{
+    Samples out(x.size() / kLanes);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = Complex{x[i * kLanes + l], 0.0};
+    return out;
+}
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+TEST(RunningMedianLanes, EveryLaneEqualsSortingItsWindowsAndTheSingleFilter)
+{
+    RunningMedianLanes lanes; // reused across lengths and widths
+    RunningMedian single;
+    for (std::size_t n : {1u, 2u, 3u, 15u, 16u, 40u, 372u}) {
+        const std::vector<double> x = InterleavedLanes(n, 100u + static_cast<unsigned>(n));
+        for (int width : {-1, 0, 1, 2, 3, 4, 7, 14, 15, 16, 39, 40, 41, 100}) {
+            SCOPED_TRACE(testing::Message() << "n=" << n << " width=" << width);
+            std::vector<double> y(x.size(), -999.0);
+            lanes.Filter(x.data(), n, width, y.data());
+            std::vector<double> inPlace = x;
+            lanes.Filter(inPlace.data(), n, width, inPlace.data());
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                const Samples lane = Lane(x, l);
+                const Samples expected = ReferenceMedian(lane, width);
+                Samples viaSingle(n);
+                single.Filter(lane.data(), n, width, viaSingle.data());
+                for (std::size_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(expected[i].re, y[i * kLanes + l]) << "lane " << l << " at " << i;
+                    ASSERT_TRUE(SameBits(viaSingle[i].re, y[i * kLanes + l]))
+                        << "lane " << l << " at " << i;
+                    ASSERT_TRUE(SameBits(y[i * kLanes + l], inPlace[i * kLanes + l]))
+                        << "lane " << l << " at " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(RunningMedianLanes, NaNInfinitiesAndSignedZerosGiveTheSingleFiltersBits)
+{
+    const double specials[] = {std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL,
+                               0.0,          -0.0,          -1e300,   5e-324};
+    std::mt19937 pick(5);
+    std::vector<double> x = InterleavedLanes(200, 9);
+    for (double& value : x) {
+        value -= 10.0;
+        if (pick() % 6 == 0)
+            value = specials[pick() % 8];
+    }
+    RunningMedianLanes lanes;
+    RunningMedian single;
+    for (int width : {1, 2, 5, 6, 15, 64}) {
+        std::vector<double> y(x.size());
+        lanes.Filter(x.data(), 200, width, y.data());
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            const Samples lane = Lane(x, l);
+            Samples expected(lane.size());
+            single.Filter(lane.data(), lane.size(), width, expected.data());
+            for (std::size_t i = 0; i < lane.size(); ++i)
+                ASSERT_TRUE(SameBits(expected[i].re, y[i * kLanes + l]))
+                    << "width " << width << " lane " << l << " at " << i << ": " << expected[i].re
+                    << " against " << y[i * kLanes + l];
+        }
+    }
+}
+
+TEST(CentredMovingAverageAtLanes, EveryIndexEqualsTheWholeAverageBitForBit)
+{
+    for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 9u, 17u, 64u}) {
+        std::vector<double> x = InterleavedLanes(n, 300u + static_cast<unsigned>(n));
+        x[0] = -0.0; // lane 0 starts on a negative zero
+        for (int width : {-2, 0, 1, 2, 3, 4, 5, 7, 15, 62, 63}) {
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                const Samples expected = MovingAverageOf(Lane(x, l), width);
+                for (std::size_t index = 0; index < n; ++index) {
+                    double out[kLanes];
+                    CentredMovingAverageAtLanes(x.data(), n, width, index, out);
+                    ASSERT_TRUE(SameBits(expected[index].re, out[l]))
+                        << "n " << n << " width " << width << " lane " << l << " index " << index
+                        << ": " << expected[index].re << " against " << out[l];
+                }
+            }
+        }
+    }
 }

@@ -18,9 +18,7 @@
 //    opened into the main window's views in a shown frame, its 50-slot ring
 //    resized first, with the 2-D plotter lines, until the views have painted.
 //    The counters give the heap the views hold after the open and the growth
-//    of the resident set (MB). The plotters' legends cannot draw much more
-//    than 2,000 entries (their back buffer passes the toolkit's 32,767-pixel
-//    limit), so this runs below that.
+//    of the resident set (MB). It runs at the ring size Open uses.
 // Each iteration reviews a different recording of the same size, so no run
 // reads what the previous one left in the caches of the program.
 
@@ -412,7 +410,7 @@ BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime(
 BENCHMARK(BM_ReopenAndTrace)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 BENCHMARK(BM_WindowOpen)
-    ->Arg(2000)
+    ->Arg(kRingSlots)
     ->ArgName("slots")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)

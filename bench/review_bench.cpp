@@ -189,17 +189,30 @@ struct Review
     }
 };
 
+// The memory the last review freed goes back to the system (untimed), so
+// that each open pays for first using its memory, as the first open of a
+// window does, whatever the allocator kept from the iteration before.
+void ReturnFreedMemory(benchmark::State& state)
+{
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 void BM_Open(benchmark::State& state)
 {
     const auto& paths = Recordings();
     int next = 0;
     double heap = 0.0;
     for (auto _ : state) {
-        const double heapBefore = HeapInUseMB();
-        Review review;
-        if (!review.Open(paths[size_t(next++ % kRecordings)]))
-            state.SkipWithError("open failed");
-        heap = std::max(heap, HeapInUseMB() - heapBefore);
+        {
+            const double heapBefore = HeapInUseMB();
+            Review review;
+            if (!review.Open(paths[size_t(next++ % kRecordings)]))
+                state.SkipWithError("open failed");
+            heap = std::max(heap, HeapInUseMB() - heapBefore);
+        }
+        ReturnFreedMemory(state);
     }
     // The heap a review holds after the open (processor, ring and strips).
     state.counters["heap_MB"] = heap;
@@ -372,6 +385,7 @@ void BM_WindowOpen(benchmark::State& state)
         heap = std::max(heap, HeapInUseMB() - heapBefore);
         resident = std::max(resident, ResidentMB() - residentBefore);
         window.reset();
+        malloc_trim(0); // as for Open: each open uses fresh memory
         state.ResumeTiming();
     }
     state.counters["heap_MB"] = heap;

@@ -18,9 +18,7 @@
 //    opened into the main window's views in a shown frame, its 50-slot ring
 //    resized first, with the 2-D plotter lines, until the views have painted.
 //    The counters give the heap the views hold after the open and the growth
-//    of the resident set (MB). The plotters' legends cannot draw much more
-//    than 2,000 entries (their back buffer passes the toolkit's 32,767-pixel
-//    limit), so this runs below that.
+//    of the resident set (MB). It runs at the ring size Open uses.
 // Each iteration reviews a different recording of the same size, so no run
 // reads what the previous one left in the caches of the program.
 
@@ -191,17 +189,30 @@ struct Review
     }
 };
 
+// The memory the last review freed goes back to the system (untimed), so
+// that each open pays for first using its memory, as the first open of a
+// window does, whatever the allocator kept from the iteration before.
+void ReturnFreedMemory(benchmark::State& state)
+{
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 void BM_Open(benchmark::State& state)
 {
     const auto& paths = Recordings();
     int next = 0;
     double heap = 0.0;
     for (auto _ : state) {
-        const double heapBefore = HeapInUseMB();
-        Review review;
-        if (!review.Open(paths[size_t(next++ % kRecordings)]))
-            state.SkipWithError("open failed");
-        heap = std::max(heap, HeapInUseMB() - heapBefore);
+        {
+            const double heapBefore = HeapInUseMB();
+            Review review;
+            if (!review.Open(paths[size_t(next++ % kRecordings)]))
+                state.SkipWithError("open failed");
+            heap = std::max(heap, HeapInUseMB() - heapBefore);
+        }
+        ReturnFreedMemory(state);
     }
     // The heap a review holds after the open (processor, ring and strips).
     state.counters["heap_MB"] = heap;
@@ -374,6 +385,7 @@ void BM_WindowOpen(benchmark::State& state)
         heap = std::max(heap, HeapInUseMB() - heapBefore);
         resident = std::max(resident, ResidentMB() - residentBefore);
         window.reset();
+        malloc_trim(0); // as for Open: each open uses fresh memory
         state.ResumeTiming();
     }
     state.counters["heap_MB"] = heap;
@@ -412,7 +424,7 @@ BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime(
 BENCHMARK(BM_ReopenAndTrace)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 BENCHMARK(BM_WindowOpen)
-    ->Arg(2000)
+    ->Arg(kRingSlots)
     ->ArgName("slots")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)

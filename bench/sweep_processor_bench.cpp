@@ -114,8 +114,7 @@ void BM_LiveSweep(benchmark::State& state)
         const int w = next % kLiveSlots;
         SweepSlot& slot = ring.Slot(w);
         const ComplexArray& sweep = sweeps[size_t(next % kDistinctSweeps)];
-        slot.samples.Resize(kSamples);
-        std::copy(sweep.Data(), sweep.Data() + kSamples, slot.samples.Data());
+        slot.samples.Assign(sweep.Data(), kSamples);
         processor.ProcessSweep(w, slot.samples);
         processor.SetTimeCursor(ring.SecondsFromStart(w));
         processor.ShowVoltammogramAtCursor();
@@ -164,17 +163,16 @@ void BM_CopyRing(benchmark::State& state)
     SweepProcessor& processor = shown.processor;
     Configure(processor, kRingSlots, false);
     FillRing(processor);
-    ComplexArray working;
-    working.Resize(kSamples);
+    std::vector<double> working(kSamples);
     rzMutexLocker lock(processor.GetLock());
     const SweepRing& ring = processor.GetRing();
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < ring.GetSize(); ++i) {
-            const ComplexArray& samples = ring.Slot(i).samples;
-            std::copy(samples.Data(), samples.Data() + kSamples, working.Data());
-            benchmark::DoNotOptimize(working.Data());
+            const SweepValues& samples = ring.Slot(i).samples;
+            std::copy(samples.Data(), samples.Data() + kSamples, working.data());
+            benchmark::DoNotOptimize(working.data());
             benchmark::ClobberMemory();
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

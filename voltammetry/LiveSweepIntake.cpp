@@ -206,12 +206,12 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         int w = ring.GetWriteIndex();
         SweepSlot& slot = ring.Slot(w);
         slot.samples.Resize(uint32_t(n));
-        Complex* samples = slot.samples.Data();
+        double* samples = slot.samples.Data();
         const int available = std::min<int>(n, int(SweepFrame::kWordCount));
         for (int k = 0; k < available; ++k)
-            samples[k] = Complex{double(currents[k]), 0.0};
+            samples[k] = double(currents[k]);
         for (int k = available; k < n; ++k)
-            samples[k] = Complex{0.0, 0.0};
+            samples[k] = 0.0;
 
         m_Processor.ProcessSweep(w, slot.samples);
         m_Processor.SetTimeCursor(ring.SecondsFromStart(w));

@@ -306,7 +306,9 @@ int OfflineReview::LoadSweepsFromFile(bool autoscale, const std::function<void()
         rzMutexLocker lock(m_Processor.GetLock());
         SweepRing& ring = m_Processor.GetRing();
         SweepSlot& first = ring.Slot(0);
-        if (m_File->SeekTime(m_ReviewTime, first.samples)) {
+        ComplexArray firstSamples;
+        if (m_File->SeekTime(m_ReviewTime, firstSamples)) {
+            first.samples = firstSamples;
             first.time = m_File->GetCurrentRecordTime();
             filled = 1;
             // The records after it, a block at a time, until the ring is full
@@ -320,7 +322,7 @@ int OfflineReview::LoadSweepsFromFile(bool autoscale, const std::function<void()
                                                               wanted, block.data(), times.data());
                 for (uint32_t r = 0; r < read; ++r, ++filled) {
                     SweepSlot& slot = ring.Slot(filled);
-                    fscv::files::AssignRealParts(slot.samples, block.data() + size_t(r) * n, n);
+                    slot.samples.Assign(block.data() + size_t(r) * n, n);
                     slot.time = times[r];
                 }
                 if (read < wanted)

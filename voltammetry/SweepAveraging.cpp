@@ -36,4 +36,36 @@ bool MeanOf(const std::vector<ComplexArray>& sweeps, ComplexArray& out)
     return MeanOf(pointers, out);
 }
 
+void AddInto(SweepValues& sum, const SweepValues& x)
+{
+    const uint32_t n = x.GetCount();
+    if (n == 0)
+        return;
+    if (sum.GetCount() < n)
+        sum.Resize(n);
+    double* out = sum.Data();
+    const double* in = x.Data();
+    for (uint32_t k = 0; k < n; ++k)
+        out[k] += in[k];
+}
+
+bool MeanOf(const std::vector<const SweepValues*>& sweeps, ComplexArray& out)
+{
+    if (sweeps.empty())
+        return false;
+    SweepValues sum;
+    for (const SweepValues* sweep : sweeps)
+        AddInto(sum, *sweep);
+    ComplexArray mean;
+    const uint32_t n = sum.GetCount();
+    if (n > 0 && mean.Resize(n)) {
+        const double count = double(sweeps.size());
+        Complex* to = mean.Data();
+        for (uint32_t k = 0; k < n; ++k)
+            to[k] = Complex{sum.Data()[k] / count, 0.0};
+    }
+    out = std::move(mean);
+    return true;
+}
+
 } // namespace SweepAveraging

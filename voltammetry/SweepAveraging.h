@@ -3,6 +3,7 @@
 // sweep counts as zero beyond its end, so the result is as long as the longest.
 
 #include "core/ComplexArray.h"
+#include "voltammetry/SweepValues.h"
 
 #include <vector>
 
@@ -14,5 +15,9 @@ void AddInto(ComplexArray& sum, const ComplexArray& x);
 // The element-wise mean of the sweeps; false (out untouched) for no sweeps.
 bool MeanOf(const std::vector<const ComplexArray*>& sweeps, ComplexArray& out);
 bool MeanOf(const std::vector<ComplexArray>& sweeps, ComplexArray& out);
+
+// The same for the real values a ring slot keeps (imaginary parts 0).
+void AddInto(SweepValues& sum, const SweepValues& x);
+bool MeanOf(const std::vector<const SweepValues*>& sweeps, ComplexArray& out);
 
 } // namespace SweepAveraging

@@ -12,6 +12,7 @@
 // the others come from the GUI thread. Every operation has an empty default.
 
 #include "core/ComplexArray.h"
+#include "voltammetry/SweepValues.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,12 +30,12 @@ public:
     // `second` is the slot's processed line in the ring; `first` may be a
     // working array that changes after the call (the ring keeps no copy).
     virtual void OnSlotLinesChanged(int /*slot*/, const ComplexArray& /*axis*/,
-                                    const ComplexArray& /*first*/, const ComplexArray& /*second*/)
+                                    const SweepValues& /*first*/, const SweepValues& /*second*/)
     {}
     // Either thread: the slot was processed; its colour strip holds point k =
     // (seconds, axis[k], processed[k]) for k below both counts.
     virtual void OnSlotProcessed(int /*slot*/, double /*seconds*/, const ComplexArray& /*axis*/,
-                                 const ComplexArray& /*processed*/)
+                                 const SweepValues& /*processed*/)
     {}
     // GUI thread: the slot is shown, or hidden (a slot the inter-sweep
     // average cannot fill).
@@ -52,7 +53,7 @@ public:
     // values[k]) for k < count (the triangle potential axis): k < half is
     // the forward sweep, the rest the reverse sweep.
     virtual void OnCursorVoltammogramChanged(const ComplexArray& /*axis*/,
-                                             const ComplexArray& /*values*/, uint32_t /*count*/,
+                                             const SweepValues& /*values*/, uint32_t /*count*/,
                                              uint32_t /*half*/)
     {}
     // Either thread: the surface pieces drawn from this slot's strip (those

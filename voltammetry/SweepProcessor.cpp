@@ -7,20 +7,6 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-
-// Copies the real and imaginary parts of `from` into `to` (same count).
-void CopyInto(ComplexArray& to, const ComplexArray& from)
-{
-    const uint32_t n = from.GetCount();
-    to.Resize(n);
-    if (n == 0)
-        return;
-    std::copy(from.Data(), from.Data() + n, to.Data());
-}
-
-} // namespace
-
 SweepProcessor::SweepProcessor() = default;
 
 SweepProcessor::~SweepProcessor() = default;
@@ -84,14 +70,16 @@ bool SweepProcessor::SetSamplesPerSweep(int n)
         triangle[k] = Complex{m_LowVoltage + double(std::min(k, n - k)) * step, 0.0};
     }
     for (int i = 0; i < m_Ring.GetSize(); ++i) {
-        ComplexArray& samples = m_Ring.Slot(i).samples;
+        SweepValues& samples = m_Ring.Slot(i).samples;
         samples.Clear();
         samples.Resize(uint32_t(n));
     }
-    for (ComplexArray* working : {&m_Working, &m_Smoothed, &m_Average}) {
+    for (ComplexArray* working : {&m_Working, &m_Smoothed}) {
         working->Clear();
         working->Resize(uint32_t(n));
     }
+    m_Average.Clear();
+    m_Average.Resize(uint32_t(n));
     return true;
 }
 
@@ -129,13 +117,13 @@ void SweepProcessor::UpdateSweepTimes(const rzHighTime& start)
     m_Ring.UpdateSweepTimes(start, m_SweepPeriod);
 }
 
-void SweepProcessor::ShowSlotLines(int index, const ComplexArray& first)
+void SweepProcessor::ShowSlotLines(int index, const SweepValues& first)
 {
     if (m_Display != nullptr)
         m_Display->OnSlotLinesChanged(index, m_UnfoldedAxis, first, m_Ring.Slot(index).secondLine);
 }
 
-const ComplexArray& SweepProcessor::FirstLineOf(int slot) const
+const SweepValues& SweepProcessor::FirstLineOf(int slot) const
 {
     const SweepSlot& s = m_Ring.Slot(slot);
     if (s.secondLine.GetCount() == 0)
@@ -248,7 +236,7 @@ bool SweepProcessor::SetBackgroundFromSelection(double startMarker, double endMa
     b = std::max(b, 0);
     if (b - a < 1)
         return false;
-    std::vector<const ComplexArray*> sweeps;
+    std::vector<const SweepValues*> sweeps;
     for (int i = a; i < b; ++i)
         sweeps.push_back(&m_Ring.Slot(i).samples);
     return SweepAveraging::MeanOf(sweeps, m_Background);
@@ -256,7 +244,7 @@ bool SweepProcessor::SetBackgroundFromSelection(double startMarker, double endMa
 
 // --- Processing --------------------------------------------------------------------------
 
-void SweepProcessor::Subtract(const ComplexArray& samples)
+void SweepProcessor::Subtract(const SweepValues& samples)
 {
     // The processed sweep keeps the sweep's length: a background of another
     // length contributes its first samples only (missing ones count as 0).
@@ -264,7 +252,7 @@ void SweepProcessor::Subtract(const ComplexArray& samples)
     m_Working.Resize(n);
     if (n == 0)
         return;
-    const Complex* in = samples.Data();
+    const double* in = samples.Data();
     Complex* out = m_Working.Data();
     const uint32_t backgroundCount = m_RemoveBackground ? m_Background.GetCount() : 0;
     if (backgroundCount > 0 && backgroundCount != n)
@@ -272,11 +260,19 @@ void SweepProcessor::Subtract(const ComplexArray& samples)
     const Complex* background = backgroundCount > 0 ? m_Background.Data() : nullptr;
     const uint32_t common = std::min(n, backgroundCount);
     for (uint32_t k = 0; k < common; ++k)
-        out[k] = in[k] - background[k];
-    std::copy(in + common, in + n, out + common);
+        out[k] = Complex{in[k], 0.0} - background[k];
+    for (uint32_t k = common; k < n; ++k)
+        out[k] = Complex{in[k], 0.0};
 }
 
 void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
+{
+    rzMutexLocker lock(m_SweepDataMutex);
+    m_Given = samples;
+    ProcessSweep(slot, m_Given);
+}
+
+void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
 {
     rzMutexLocker lock(m_SweepDataMutex);
     if (!m_Ring.IsValidSlot(slot))
@@ -291,7 +287,7 @@ void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
         std::swap(m_Working, m_Smoothed);
     }
 
-    CopyInto(s.secondLine, m_Working);
+    s.secondLine.Assign(m_Working.Data(), m_Working.GetCount());
     ShowSlotLines(slot, m_ShowProcessedInFirstLine ? s.secondLine : samples);
     if (m_Display != nullptr)
         m_Display->OnSlotProcessed(slot, t, m_UnfoldedAxis, s.secondLine);
@@ -317,7 +313,9 @@ void SweepProcessor::ReprocessAllSweeps(bool autoscale)
             m_Average.Clear();
             for (int j = i; j < i + count; ++j)
                 SweepAveraging::AddInto(m_Average, m_Ring.Slot(j).samples);
-            m_Average /= double(count);
+            double* mean = m_Average.Data();
+            for (uint32_t k = 0; k < m_Average.GetCount(); ++k)
+                mean[k] /= double(count);
             ProcessSweep(i, m_Average);
         }
         ShowSlot(i, true);
@@ -358,10 +356,10 @@ void SweepProcessor::RefreshTimePlot()
     m_TraceCurrents.clear();
     for (int s = 0; s < m_Ring.GetSize(); ++s) {
         // A slot emptied for the next sweep has no value to show.
-        const ComplexArray& line = m_Ring.Slot(s).secondLine;
+        const SweepValues& line = m_Ring.Slot(s).secondLine;
         if (line.GetCount() > b) {
             m_TraceSeconds.push_back(m_Ring.SecondsFromStart(s));
-            m_TraceCurrents.push_back(line.Data()[b].re);
+            m_TraceCurrents.push_back(line.Data()[b]);
         }
     }
     ShowTrace();

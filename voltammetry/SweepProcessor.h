@@ -162,6 +162,8 @@ public:
 
     // --- Processing ---------------------------------------------------------------
     // Lock held (either thread): one sweep into the slot's lines and strip.
+    void ProcessSweep(int slot, const SweepValues& samples);
+    // The same for a sweep given as complex values (their real parts).
     void ProcessSweep(int slot, const ComplexArray& samples);
     // GUI thread, takes the lock: the whole ring with the inter-sweep average.
     void ReprocessAllSweeps(bool autoscale);
@@ -195,7 +197,7 @@ public:
     // it: nothing for a slot without a processed sweep, else its processed
     // line or its samples (the sweep it was processed from, unless that was
     // the mean of several slots).
-    const ComplexArray& FirstLineOf(int slot) const;
+    const SweepValues& FirstLineOf(int slot) const;
 
     // --- Results (read with the lock held) ---------------------------------------------
     const ComplexArray& GetUnfoldedAxis() const { return m_UnfoldedAxis; }
@@ -215,9 +217,9 @@ public:
 private:
     void RequestRepaint(unsigned targets);
     void ShowSlot(int slot, bool shown);
-    void ShowSlotLines(int index, const ComplexArray& first);
+    void ShowSlotLines(int index, const SweepValues& first);
     void ShowTrace();
-    void Subtract(const ComplexArray& samples);
+    void Subtract(const SweepValues& samples);
 
     mutable rzMutex m_SweepDataMutex;
     SweepRing m_Ring;
@@ -231,7 +233,7 @@ private:
     ComplexArray m_UnfoldedAxis;
     ComplexArray m_TriangleAxis;
     ComplexArray m_Background;
-    const ComplexArray m_NoValues;
+    const SweepValues m_NoValues;
 
     bool m_RemoveBackground = true;
     bool m_MedianFilter = true;
@@ -244,7 +246,8 @@ private:
     // Working arrays, reused for every sweep.
     ComplexArray m_Working;
     ComplexArray m_Smoothed;
-    ComplexArray m_Average;
+    SweepValues m_Average;
+    SweepValues m_Given; // a sweep handed over as complex values
     RunningMedian m_Median;
 
     std::vector<double> m_TraceSeconds;

@@ -15,8 +15,8 @@
 // Thread safety: NOT thread safe. The owner (SweepProcessor) guards the ring
 // with its sweep-data lock.
 
-#include "core/ComplexArray.h"
 #include "core/rzHighTime.h"
+#include "voltammetry/SweepValues.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,9 +24,9 @@
 
 struct SweepSlot
 {
-    ComplexArray samples; // sample k = (current in nA, 0)
+    SweepValues samples; // sample k = current in nA
     rzHighTime time;
-    ComplexArray secondLine; // y values of the processed line
+    SweepValues secondLine; // y values of the processed line
     bool shown = true;
 };
 

@@ -24,6 +24,16 @@ void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const Com
         line->SetData(axis, y);
 }
 
+void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const SweepValues& y)
+{
+    if (line == nullptr)
+        return;
+    if (axis.GetCount() > y.GetCount())
+        line->SetData(axis.Slice(0, y.GetCount()), y.Data(), y.GetCount());
+    else
+        line->SetData(axis, y.Data(), y.GetCount());
+}
+
 ComplexPlottableLine* LineAt(const std::vector<std::unique_ptr<ComplexPlottableLine>>& lines,
                              int slot)
 {
@@ -210,7 +220,7 @@ void SweepDisplayViews::OnRingResized(int slots, uint32_t samples)
 }
 
 void SweepDisplayViews::OnSlotLinesChanged(int slot, const ComplexArray& axis,
-                                           const ComplexArray& first, const ComplexArray& second)
+                                           const SweepValues& first, const SweepValues& second)
 {
     SetLineData(LineAt(m_FirstLines, slot), axis, first);
     if (m_SecondLinesFilled)
@@ -218,7 +228,7 @@ void SweepDisplayViews::OnSlotLinesChanged(int slot, const ComplexArray& axis,
 }
 
 void SweepDisplayViews::OnSlotProcessed(int slot, double seconds, const ComplexArray& axis,
-                                        const ComplexArray& processed)
+                                        const SweepValues& processed)
 {
     if (slot < 0 || slot >= GetStripCount())
         return;
@@ -227,10 +237,10 @@ void SweepDisplayViews::OnSlotProcessed(int slot, double seconds, const ComplexA
     const uint32_t count = std::min(processed.GetCount(), axis.GetCount());
     if (count == 0)
         return;
-    const Complex* values = processed.Data();
+    const double* values = processed.Data();
     const Complex* potentials = axis.Data();
     strip.AppendPoints(count, [seconds, values, potentials](uint32_t k) {
-        return kglGradientLinePoint{seconds, potentials[k].re, values[k].re, values[k].re};
+        return kglGradientLinePoint{seconds, potentials[k].re, values[k], values[k]};
     });
 }
 
@@ -265,7 +275,7 @@ void SweepDisplayViews::OnTraceChanged(const std::vector<double>& seconds,
 }
 
 void SweepDisplayViews::OnCursorVoltammogramChanged(const ComplexArray& axis,
-                                                    const ComplexArray& values, uint32_t count,
+                                                    const SweepValues& values, uint32_t count,
                                                     uint32_t half)
 {
     // Filled in bulk, not through SetPoints, which is for the GUI thread only.
@@ -274,12 +284,12 @@ void SweepDisplayViews::OnCursorVoltammogramChanged(const ComplexArray& axis,
     count = std::min({count, axis.GetCount(), values.GetCount()});
     half = std::min(half, count);
     const Complex* x = axis.Data();
-    const Complex* y = values.Data();
+    const double* y = values.Data();
     m_ForwardLine.AppendPoints(half, [x, y](uint32_t k) {
-        return kglGradientLinePoint{x[k].re, y[k].re, 1.0, 1.0};
+        return kglGradientLinePoint{x[k].re, y[k], 1.0, 1.0};
     });
     m_ReverseLine.AppendPoints(count - half, [x, y, half](uint32_t k) {
-        return kglGradientLinePoint{x[half + k].re, y[half + k].re, 1.0, 1.0};
+        return kglGradientLinePoint{x[half + k].re, y[half + k], 1.0, 1.0};
     });
 }
 

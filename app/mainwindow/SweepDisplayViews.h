@@ -78,15 +78,15 @@ public:
 
     // --- SweepDisplay --------------------------------------------------------------------
     void OnRingResized(int slots, uint32_t samples) override;
-    void OnSlotLinesChanged(int slot, const ComplexArray& axis, const ComplexArray& first,
-                            const ComplexArray& second) override;
+    void OnSlotLinesChanged(int slot, const ComplexArray& axis, const SweepValues& first,
+                            const SweepValues& second) override;
     void OnSlotProcessed(int slot, double seconds, const ComplexArray& axis,
-                         const ComplexArray& processed) override;
+                         const SweepValues& processed) override;
     void OnSlotShown(int slot, bool shown) override;
     void OnBackgroundChanged(const ComplexArray& axis, const ComplexArray& background) override;
     void OnTraceChanged(const std::vector<double>& seconds,
                         const std::vector<double>& currents) override;
-    void OnCursorVoltammogramChanged(const ComplexArray& axis, const ComplexArray& values,
+    void OnCursorVoltammogramChanged(const ComplexArray& axis, const SweepValues& values,
                                      uint32_t count, uint32_t half) override;
     void OnSurfaceStripsStale(int slot) override;
     void OnAllSurfaceStripsStale() override;

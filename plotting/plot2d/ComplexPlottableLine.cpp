@@ -171,6 +171,22 @@ void ComplexPlottableLine::SetData(const ComplexArray& x, const ComplexArray& y)
     NoteChange();
 }
 
+void ComplexPlottableLine::SetData(const ComplexArray& x, const double* y, uint32_t count)
+{
+    rzMutexLocker lock(m_dataMutex);
+    const uint32_t n = y == nullptr ? 0 : count;
+    const uint32_t nx = x.GetCount();
+    if (nx > n)
+        StoreX(x, nx - n, n);
+    else
+        StoreX(x, 0, nx);
+    if (m_ys.capacity() > n + n / 4 + 16)
+        Values().swap(m_ys);
+    m_ys.assign(y, y + n);
+    m_dirty = true;
+    NoteChange();
+}
+
 void ComplexPlottableLine::ShowLines(bool show)
 {
     m_showLines = show;

@@ -38,6 +38,8 @@ public:
     // share one copy of them. Marks the line dirty; the repaint itself is the
     // caller's request (safe from a worker thread).
     void SetData(const ComplexArray& x, const ComplexArray& y);
+    // The same with `count` real y values (null for none).
+    void SetData(const ComplexArray& x, const double* y, uint32_t count);
 
     void ShowLines(bool show);
     void ShowPoints(bool show);

@@ -129,8 +129,8 @@ class FirstLineKeepingDisplay : public SweepDisplayViews
 {
 public:
     using SweepDisplayViews::SweepDisplayViews;
-    void OnSlotLinesChanged(int slot, const ComplexArray& axis, const ComplexArray& first,
-                            const ComplexArray& second) override
+    void OnSlotLinesChanged(int slot, const ComplexArray& axis, const SweepValues& first,
+                            const SweepValues& second) override
     {
         firstLines[slot] = first;
         SweepDisplayViews::OnSlotLinesChanged(slot, axis, first, second);
@@ -240,9 +240,10 @@ TEST_P(SweepDisplayViewsResultsTest, ReprocessingMatchesThePlainWay)
             processor.ReprocessAllSweeps(false);
             rzMutexLocker lock(processor.GetLock());
             for (int i = 0; i + average <= kSlots; ++i) {
-                std::vector<const ComplexArray*> sweeps;
+                // The mean made the plain way, from complex copies of the slots.
+                std::vector<ComplexArray> sweeps;
                 for (int j = i; j < i + average; ++j)
-                    sweeps.push_back(&processor.GetRing().Slot(j).samples);
+                    sweeps.push_back(processor.GetRing().Slot(j).samples);
                 ComplexArray mean;
                 ASSERT_TRUE(SweepAveraging::MeanOf(sweeps, mean));
                 ExpectSlot(i, average == 1 ? processor.GetRing().Slot(i).samples : mean, settings);

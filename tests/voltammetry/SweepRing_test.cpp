@@ -1,0 +1,151 @@
+#include "voltammetry/SweepRing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Values a sweep may hold that a careless conversion would change.
+std::vector<double> AwkwardValues(uint32_t n, double offset)
+{
+    const double special[] = {-0.0,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::denorm_min(),
+                              -1.0e300,
+                              0.1};
+    std::vector<double> values;
+    for (uint32_t k = 0; k < n; ++k)
+        values.push_back(k % 4 == 3 ? special[(k / 4) % 6] : offset + 0.37 * k);
+    return values;
+}
+
+ComplexArray Complexes(const std::vector<double>& values)
+{
+    ComplexArray a;
+    for (double v : values)
+        a.Append(Complex{v, 5.0}); // an imaginary part the slot does not keep
+    return a;
+}
+
+// How the program fills a slot: from a file's float samples, from a
+// complex array (a tab-separated file's column), and in place (live sweeps).
+enum class Fill
+{
+    FileFloats,
+    ComplexColumn,
+    InPlace
+};
+
+std::vector<double> FillSlot(SweepSlot& slot, Fill fill, uint32_t n, double offset)
+{
+    std::vector<double> values = AwkwardValues(n, offset);
+    switch (fill) {
+    case Fill::FileFloats: {
+        std::vector<float> floats(values.begin(), values.end());
+        slot.samples.Assign(floats.data(), n);
+        values.assign(floats.begin(), floats.end());
+        break;
+    }
+    case Fill::ComplexColumn:
+        slot.samples = Complexes(values);
+        break;
+    case Fill::InPlace:
+        slot.samples.Resize(n);
+        for (uint32_t k = 0; k < n; ++k)
+            slot.samples.Data()[k] = values[k];
+        break;
+    }
+    return values;
+}
+
+void ExpectHolds(const SweepValues& values, const std::vector<double>& expected,
+                 const std::string& what)
+{
+    ASSERT_EQ(values.GetCount(), uint32_t(expected.size())) << what;
+    const ComplexArray complexes = values;
+    ASSERT_EQ(complexes.GetCount(), uint32_t(expected.size())) << what;
+    for (uint32_t k = 0; k < expected.size(); ++k) {
+        EXPECT_TRUE(SameBits(values.Get(k).re, expected[k])) << what << " value " << k;
+        EXPECT_EQ(values.Get(k).im, 0.0) << what << " value " << k;
+        EXPECT_TRUE(SameBits(complexes.Get(k).re, expected[k])) << what << " value " << k;
+        EXPECT_EQ(complexes.Get(k).im, 0.0) << what << " value " << k;
+    }
+    EXPECT_EQ(values.Get(uint32_t(expected.size())).re, 0.0) << what << ": past the end";
+}
+
+} // namespace
+
+// Every slot keeps each value it was given, bit for bit, however it was
+// filled, when it is filled again with a shorter or a longer sweep, and while
+// its neighbours are refilled around the ring.
+TEST(SweepRing, SlotsKeepTheirValuesThroughRefillsAroundTheRing)
+{
+    SweepRing ring;
+    ASSERT_EQ(ring.Resize(3, 12), 3);
+    struct Step
+    {
+        int slot;
+        Fill fill;
+        uint32_t count;
+    };
+    const Step steps[] = {
+        {0, Fill::FileFloats, 12},   {1, Fill::ComplexColumn, 12}, {2, Fill::InPlace, 12},
+        {0, Fill::ComplexColumn, 5}, {1, Fill::InPlace, 20},       {2, Fill::FileFloats, 3},
+        {0, Fill::InPlace, 12},      {1, Fill::FileFloats, 0},     {2, Fill::ComplexColumn, 16},
+    };
+    std::vector<std::vector<double>> expected(3, std::vector<double>(12, 0.0));
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        expected[size_t(step.slot)] =
+            FillSlot(ring.Slot(step.slot), step.fill, step.count, 100.0 * double(i));
+        for (int s = 0; s < 3; ++s)
+            ExpectHolds(ring.Slot(s).samples, expected[size_t(s)],
+                        "step " + std::to_string(i) + ", slot " + std::to_string(s));
+    }
+}
+
+// A ring made again gives every slot `samples` zeros and an empty processed
+// line; slots that stay keep their memory, so a review opened again into the
+// same ring fills it without allocating.
+TEST(SweepRing, ResizedSlotsHoldZerosAndStaysKeepTheirMemory)
+{
+    SweepRing ring;
+    ASSERT_EQ(ring.Resize(4, 10), 4);
+    std::vector<const double*> memory;
+    for (int s = 0; s < 4; ++s) {
+        FillSlot(ring.Slot(s), Fill::FileFloats, 10, 1.0 + s);
+        ring.Slot(s).secondLine = Complexes(AwkwardValues(10, 2.0));
+        memory.push_back(ring.Slot(s).samples.Data());
+    }
+    struct Case
+    {
+        int slots;
+        uint32_t samples;
+    };
+    for (const Case& c : {Case{4, 10}, Case{6, 10}, Case{2, 8}, Case{5, 14}}) {
+        const std::string what = std::to_string(c.slots) + " slots of " + std::to_string(c.samples);
+        ASSERT_EQ(ring.Resize(c.slots, c.samples), c.slots) << what;
+        for (int s = 0; s < c.slots; ++s) {
+            ExpectHolds(ring.Slot(s).samples, std::vector<double>(c.samples, 0.0),
+                        what + ", slot " + std::to_string(s));
+            EXPECT_EQ(ring.Slot(s).secondLine.GetCount(), 0u) << what;
+            EXPECT_TRUE(ring.Slot(s).shown) << what;
+        }
+        if (c.samples <= 10) {
+            for (int s = 0; s < std::min(c.slots, 2); ++s)
+                EXPECT_EQ(ring.Slot(s).samples.Data(), memory[size_t(s)]) << what;
+        }
+    }
+}

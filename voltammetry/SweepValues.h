@@ -1,0 +1,51 @@
+#pragma once
+// SweepValues: the real values of one sweep as a ring slot keeps them (its
+// samples and its processed line). A sample's current and a processed value
+// are real numbers, so a slot keeps 8 bytes a value, with no room past the
+// sweep, where a ComplexArray takes 16 and 128 elements more: the ring of a
+// review holds thousands of slots, and opening one pays for first touching
+// every byte of it.
+//
+// Element access mirrors ComplexArray's for readers that want complex values
+// (imaginary parts 0), and the values convert to a ComplexArray (a copy).
+//
+// Thread safety: NOT thread safe (the ring's owner guards it).
+
+#include "core/Complex.h"
+#include "core/ComplexArray.h"
+
+#include <cstdint>
+#include <vector>
+
+class SweepValues
+{
+public:
+    SweepValues() = default;
+    // The real parts of the array.
+    SweepValues& operator=(const ComplexArray& values);
+    // (value, 0) per value.
+    operator ComplexArray() const;
+
+    uint32_t GetCount() const { return uint32_t(m_Values.size()); }
+    // No values; the room is kept.
+    void Clear() { m_Values.clear(); }
+    void Reserve(uint32_t count) { m_Values.reserve(count); }
+    // Makes the count exactly n: new values are zero, surplus ones dropped
+    // (the room is kept).
+    void Resize(uint32_t n) { m_Values.resize(n); }
+    // The count becomes n and the values those given (the real parts of
+    // complex ones).
+    void Assign(const float* values, uint32_t n);
+    void Assign(const Complex* values, uint32_t n);
+
+    double* Data() { return m_Values.data(); }
+    const double* Data() const { return m_Values.data(); }
+    // (value, 0); zero past the end.
+    Complex Get(uint32_t index) const
+    {
+        return index < m_Values.size() ? Complex{m_Values[index], 0.0} : Complex{0.0, 0.0};
+    }
+
+private:
+    std::vector<double> m_Values;
+};

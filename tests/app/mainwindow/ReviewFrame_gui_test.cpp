@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/spinctrl.h>
+#include <wx/toolbar.h>
 
 #include <utility>
 #include <vector>
@@ -280,6 +281,8 @@ TEST_F(ReviewInFrame, ASessionShowsItsFiltersAndGradientAndSaysWhenItsVideoIsGon
     EXPECT_EQ(views.GetRingSize(), 30);
     EXPECT_EQ(sweeps->GetValue(), 30);
     EXPECT_TRUE(sweeps->IsEnabled());
+    fscv::test::PumpEvents();
+    fscv::test::SaveWindowPng(m_Frame->GetToolbars().GetAnalyzeToolbar(), "review_sweeps_spin");
 
     auto* average = dynamic_cast<wxSpinCtrl*>(m_Frame->FindWindow(ID_InterSweepAverageSpin));
     auto* median = dynamic_cast<wxSpinCtrl*>(m_Frame->FindWindow(ID_PerSweepMedianSpin));

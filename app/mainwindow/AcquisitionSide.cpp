@@ -258,6 +258,11 @@ void AcquisitionSide::LoadSettings(const FrameSettingsValues& values)
         m_InstrumentPort = values.instrumentPort;
     if (m_ControlPanel)
         m_ControlPanel->UpdateFromDevice();
+    ShowFilterValues();
+}
+
+void AcquisitionSide::ShowFilterValues()
+{
     if (m_InterSweepAverageSpin)
         m_InterSweepAverageSpin->SetValue(
             std::clamp(m_Processor.GetAverageCount(), kAverageMin, kAverageMax));

@@ -123,6 +123,8 @@ public:
     // spins show the processor's loaded values.
     void LoadSettings(const FrameSettingsValues& values);
     void SaveSettings(FrameSettingsValues& values);
+    // The filter spins show the processor's values (after a session set them).
+    void ShowFilterValues();
     // Shut-down, before the views and the panes go: a recording still open is
     // finished and no sweep is delivered any more.
     void StopSweepDelivery();

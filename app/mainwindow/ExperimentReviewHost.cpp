@@ -69,6 +69,8 @@ void ExperimentReviewHost::CaptureViewState(SessionState& state)
 void ExperimentReviewHost::ApplyViewState(const SessionState& state, int itemsRead)
 {
     ReviewViewsHost::ApplyViewState(state, itemsRead);
+    if (itemsRead >= 16 && !state.gradient.empty())
+        m_ColourPrint.ShowGradient();
     m_Information.ApplySession(state, itemsRead);
 }
 

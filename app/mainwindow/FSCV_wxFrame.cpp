@@ -172,11 +172,13 @@ public:
                     AnnotationsSide& annotations,
                     const std::unique_ptr<AcquisitionSide>& acquisition,
                     const std::unique_ptr<VideoPages>& video,
-                    const std::unique_ptr<PeripheralsSide>& peripherals)
+                    const std::unique_ptr<PeripheralsSide>& peripherals,
+                    const std::unique_ptr<MainToolbars>& toolbars)
         : ExperimentReviewHost(views, information, experimentInfo, colourPrint, annotations),
           m_Acquisition(acquisition),
           m_Video(video),
-          m_Peripherals(peripherals)
+          m_Peripherals(peripherals),
+          m_Toolbars(toolbars)
     {}
     bool IsRecording() const override { return m_Acquisition && m_Acquisition->IsRecording(); }
     void DisconnectInstrument() override
@@ -198,10 +200,28 @@ public:
     }
     bool OpenVideoFile(const std::string& path) override
     {
-        if (!m_Video || !m_Video->GetPlaybackPanel())
-            return false;
-        m_Video->OpenPlayback(wxString::FromUTF8(path));
-        return true;
+        return m_Video && m_Video->GetPlaybackPanel()
+            && m_Video->OpenPlayback(wxString::FromUTF8(path));
+    }
+    // The analysis toolbar's "Sweeps:" spin.
+    void ShowRingSize(int slots, bool enabled) override
+    {
+        if (wxSpinCtrl* spin = SweepsSpin()) {
+            spin->SetValue(slots);
+            spin->Enable(enabled);
+        }
+    }
+    void OnExperimentClosed() override
+    {
+        ExperimentReviewHost::OnExperimentClosed();
+        if (wxSpinCtrl* spin = SweepsSpin())
+            spin->Disable();
+    }
+    void ApplyViewState(const SessionState& state, int itemsRead) override
+    {
+        ExperimentReviewHost::ApplyViewState(state, itemsRead);
+        if (m_Acquisition && itemsRead >= 15)
+            m_Acquisition->ShowFilterValues();
     }
     void SelectVideoDevice(int index) override
     {
@@ -232,9 +252,12 @@ protected:
     }
 
 private:
+    wxSpinCtrl* SweepsSpin() const { return m_Toolbars ? m_Toolbars->GetSweepsSpin() : nullptr; }
+
     const std::unique_ptr<AcquisitionSide>& m_Acquisition;
     const std::unique_ptr<VideoPages>& m_Video;
     const std::unique_ptr<PeripheralsSide>& m_Peripherals;
+    const std::unique_ptr<MainToolbars>& m_Toolbars;
 };
 
 } // namespace
@@ -252,9 +275,9 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     m_Views->RegisterPanes(*m_PaneLayout);
     m_Acquisition->RegisterPanes(*m_PaneLayout);
     CreateExperimentPanes();
-    auto reviewHost = std::make_unique<FrameReviewHost>(*m_Views, *m_Information, *m_ExperimentInfo,
-                                                        *m_ColourPrint, *m_Annotations,
-                                                        m_Acquisition, m_VideoPages, m_Peripherals);
+    auto reviewHost = std::make_unique<FrameReviewHost>(
+        *m_Views, *m_Information, *m_ExperimentInfo, *m_ColourPrint, *m_Annotations, m_Acquisition,
+        m_VideoPages, m_Peripherals, m_Toolbars);
     ExperimentReviewHost* experimentHost = reviewHost.get();
     m_ReviewHost = std::move(reviewHost);
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());

@@ -261,6 +261,9 @@ void ReviewViewsHost::ApplyViewState(const SessionState& s, int itemsRead)
             gradient.AddStop(stop.position, kglColor(stop.red, stop.green, stop.blue, stop.alpha));
         gradient.SortStops();
         CopyFrom(m_Views.GetColorGradient().stops, gradient.stops);
+        // The surfaces' colours come from the gradient.
+        m_Views.GetProcessor().InvalidateAllSurfaceStrips();
+        m_Views.RequestRepaint(SweepViewHost::kColourCanvas | SweepViewHost::kSurfaceCanvas);
     }
     if (has(13)) {
         m_Views.m_BackgroundStartLine.SetValue(s.backgroundStartLine, s.backgroundStartLine);

@@ -4,6 +4,7 @@
 #include "app/mainwindow/CommandIds.h"
 #include "video/MJPGVideoFilterControlPanel.h"
 #include "video/MJPGVideoViewControlPanel.h"
+#include "video/MJPGVideoViewPanel.h"
 #include "video/wxDirectShowVideoCaptureCtrl.h"
 #include "widgets/kwxAuiPopoutNotebook.h"
 
@@ -140,10 +141,13 @@ bool VideoPages::IsRecording() const
     return m_VideoFilterControlPanel && m_VideoFilterControlPanel->IsRecording();
 }
 
-void VideoPages::OpenPlayback(const wxString& videoPath)
+bool VideoPages::OpenPlayback(const wxString& videoPath)
 {
-    if (m_VideoViewControlPanel)
-        m_VideoViewControlPanel->OpenFile(videoPath);
+    if (!m_VideoViewControlPanel)
+        return false;
+    m_VideoViewControlPanel->OpenFile(videoPath);
+    MJPGVideoViewPanel* view = m_VideoViewControlPanel->GetView();
+    return view != nullptr && view->IsVideoOpen();
 }
 
 wxString VideoPages::GetPlaybackFileName() const

@@ -73,8 +73,8 @@ public:
     void StopRecording();
     bool IsRecording() const;
 
-    // Playback.
-    void OpenPlayback(const wxString& videoPath);
+    // Playback; false when the video cannot be shown (the panel has said why).
+    bool OpenPlayback(const wxString& videoPath);
     wxString GetPlaybackFileName() const;
     bool SeekPlayback(const rzHighTime& time);
 

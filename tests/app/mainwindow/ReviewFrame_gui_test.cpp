@@ -8,11 +8,17 @@
 #include "app/mainwindow/FSCV_wxFrame.h"
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
+#include "app/mainwindow/ColourPrintPanes.h"
+#include "app/mainwindow/MainToolbars.h"
+#include "app/mainwindow/SessionFile.h"
 #include "app/mainwindow/VideoPages.h"
 #include "core/rzMutex.h"
 #include "storage/database/ExperimentDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "plotting/gl/kgl_wxGradientColorPanel.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/app/mainwindow/TypedInput.h"
+#include "tests/support/WindowCapture.h"
 #include "video/KVFS_Store.h"
 #include "video/MJPGVideoStore.h"
 #include "video/MJPGVideoViewControlPanel.h"
@@ -20,6 +26,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/spinctrl.h>
+#include <wx/toolbar.h>
 
 #include <utility>
 #include <vector>
@@ -237,4 +244,100 @@ TEST_F(ReviewInFrame, NextAnnotationStepsThroughTheWholeFileNotOnlyTheShownSweep
         rzMutexLocker lock(processor.GetLock());
         EXPECT_EQ(processor.GetRing().Slot(0).samples.Get(0).re, step.firstRecord * 1000.0);
     }
+}
+
+// The "Sweeps:" spin shows the ring of an opened recording and is greyed again when the
+// experiment closes. A session brings back the filter spins and the colour gradient in
+// its panel, and says so when the video it names cannot be opened.
+TEST_F(ReviewInFrame, ASessionShowsItsFiltersAndGradientAndSaysWhenItsVideoIsGone)
+{
+    SweepViews& views = m_Frame->GetViews();
+    SweepProcessor& processor = views.GetProcessor();
+    ReviewSide& review = m_Frame->GetReview();
+    const int samples = 40;
+    processor.SetVoltages(-0.4, 1.1);
+    ASSERT_TRUE(processor.SetSamplesPerSweep(samples));
+    fscv::test::TempDir data;
+    const std::string path = data.File("filters.fscv");
+    {
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.Create(path));
+        ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
+        ASSERT_TRUE(file.SetSweepPeriod(0.1));
+        for (int r = 0; r < 30; ++r) {
+            ComplexArray sweep;
+            for (int k = 0; k < samples; ++k)
+                sweep.AppendReal(10.0 * r - k);
+            ASSERT_TRUE(file.AppendRecord(sweep, rzHighTime(1700000000 + r / 10, 0.1 * (r % 10))));
+        }
+    }
+    wxSpinCtrl* sweeps = m_Frame->GetToolbars().GetSweepsSpin();
+    ASSERT_NE(sweeps, nullptr);
+    EXPECT_FALSE(sweeps->IsEnabled());
+    review.SetFileChooser([path](const ReviewSide::FileRequest&) { return path; });
+    Menu(ID_Open);
+    ASSERT_EQ(review.GetDataFileName(), path)
+        << (m_Boxes.boxes.empty() ? "" : m_Boxes.boxes[0].message);
+    EXPECT_EQ(views.GetRingSize(), 30);
+    EXPECT_EQ(sweeps->GetValue(), 30);
+    EXPECT_TRUE(sweeps->IsEnabled());
+    fscv::test::PumpEvents();
+    fscv::test::SaveWindowPng(m_Frame->GetToolbars().GetAnalyzeToolbar(), "review_sweeps_spin");
+
+    auto* average = dynamic_cast<wxSpinCtrl*>(m_Frame->FindWindow(ID_InterSweepAverageSpin));
+    auto* median = dynamic_cast<wxSpinCtrl*>(m_Frame->FindWindow(ID_PerSweepMedianSpin));
+    ASSERT_NE(average, nullptr);
+    ASSERT_NE(median, nullptr);
+    fscv::test::SpinTo(average, 4);
+    fscv::test::SpinTo(median, 9);
+    ASSERT_EQ(processor.GetAverageCount(), 4);
+    ASSERT_EQ(processor.GetMedianWidth(), 9);
+    kgl_wxGradientColorPanel* gradientPanel = m_Frame->GetColourPrint().GetGradientPanel();
+    ASSERT_NE(gradientPanel, nullptr);
+    views.GetColorGradient() = MakeDefaultGradient(80.0f, -20.0f);
+    m_Frame->GetColourPrint().ShowGradient();
+    const std::string saved = data.File("filters.fscv_session");
+    ASSERT_TRUE(review.SaveSession(saved));
+
+    // The same session naming a video that is not there.
+    SessionState state;
+    SessionFile::ReadResult read;
+    std::string error;
+    ASSERT_TRUE(SessionFile::Read(saved, state, read, &error)) << error;
+    ASSERT_TRUE(read.Complete());
+    state.videoFile = "gone.kvfs";
+    const std::string session = data.File("gone.fscv_session");
+    ASSERT_TRUE(SessionFile::Write(session, state, &error)) << error;
+
+    fscv::test::SpinTo(average, 1);
+    fscv::test::SpinTo(median, 3);
+    views.GetColorGradient() = MakeDefaultGradient(1.0f, 0.0f);
+    m_Frame->GetColourPrint().ShowGradient();
+    ASSERT_NEAR(gradientPanel->upperSpin->GetValue(), 1.0, 0.02);
+    m_Boxes.boxes.clear();
+    const wxString cwd = wxGetCwd();
+    EXPECT_TRUE(review.LoadSession(session));
+    wxSetWorkingDirectory(cwd); // the session's folder goes with the test
+    EXPECT_TRUE(m_Boxes.Saw("Unable to open video file:  " + data.File("gone.kvfs")))
+        << (m_Boxes.boxes.empty() ? "no message" : m_Boxes.boxes.back().message);
+    EXPECT_EQ(m_Boxes.boxes.back().caption, "Message");
+    EXPECT_EQ(review.GetDataFileName(), path);
+    EXPECT_EQ(processor.GetAverageCount(), 4);
+    EXPECT_EQ(processor.GetMedianWidth(), 9);
+    EXPECT_EQ(average->GetValue(), 4);
+    EXPECT_EQ(median->GetValue(), 9);
+    // The panel's limits are the outer stops (a hair beyond the gradient's ends).
+    EXPECT_NEAR(gradientPanel->upperSpin->GetValue(), 80.0, 0.02);
+    EXPECT_NEAR(gradientPanel->lowerSpin->GetValue(), -20.0, 0.02);
+    EXPECT_EQ(views.GetColorGradient().GetStopCount(), 9u);
+    EXPECT_EQ(sweeps->GetValue(), 30);
+    EXPECT_TRUE(sweeps->IsEnabled());
+    Menu(ID_ShowColorControls);
+    wxPanel* colourPane = m_Frame->GetColourPrint().GetColourPanel();
+    EXPECT_TRUE(PumpUntil([&] { return colourPane->GetSize().y > 100; }));
+    fscv::test::SaveWindowPng(colourPane, "session_gradient_panel");
+
+    review.CloseExperiment();
+    EXPECT_FALSE(sweeps->IsEnabled());
+    review.SetDataSaved(true);
 }

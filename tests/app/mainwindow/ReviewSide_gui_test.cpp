@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/cmndata.h>
+#include <wx/dir.h>
 #include <wx/dcps.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -25,6 +26,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using fscv::test::MessageBoxCatcher;
@@ -380,6 +382,212 @@ TEST_F(ReviewSideTest, TraceWithoutAFileAsksForOne)
     EXPECT_EQ(catcher.boxes[0].message, "Open a file first.");
     EXPECT_EQ(catcher.boxes[0].caption, "Message");
     EXPECT_FALSE(wxFileName::FileExists(dir.File("x.tsv")));
+}
+
+// Every file question of the review, with its own texts and mode; a cancelled one
+// changes nothing and says nothing.
+TEST_F(ReviewSideTest, EachFileDialogAsksWithItsTextsAndACancelChangesNothing)
+{
+    const std::string data = Record("open.fscv", 10);
+    ASSERT_TRUE(review->LoadFscvFile(data));
+    const std::string tsvFilter = "Tab Seperated Files (*.tsv) | *.tsv";
+    const std::string sessionFilter = "Trivane Session (*.fscv_session) | *.fscv_session";
+    struct Case
+    {
+        const char* title;
+        const char* defaultFile;
+        std::string filter;
+        bool save;
+        bool overwritePrompt;
+        bool changeDirectory;
+        std::function<void()> ask;
+    };
+    const std::vector<Case> cases = {
+        {"Save Screen", "*.jpg", "*.jpg", true, true, true, [&] { review->SaveScreenImage(); }},
+        {"Where to save data?", "data.tsv", tsvFilter, true, true, false,
+         [&] { review->SaveDataAsTsv(); }},
+        {"Export to Tarheel", "*.tarheel", "Trivane Session (*.tarheel) | *.tarheel", true, true,
+         false, [&] { review->ExportTarheel(); }},
+        {"Select Background File", "backgrounds.tsv", tsvFilter, false, false, false,
+         [&] { review->OpenBackgroundFile(); }},
+        {"Save Session", "*.fscv_session", sessionFilter, true, true, false,
+         [&] { review->SaveSession(); }},
+        {"Load Session", "*.fscv_session", sessionFilter, false, false, false,
+         [&] { review->LoadSession(); }},
+        {"Where to save data?", "data.tsv", tsvFilter, true, true, false,
+         [&] { review->SaveTimeCurrentToTsv(); }},
+        {"Where to save data?", "data.tsv", tsvFilter, true, true, false,
+         [&] { review->SaveVoltammogramToTsv(); }},
+        {"Where to save data?", "data.tsv", tsvFilter, true, true, false,
+         [&] { review->SaveTimePlotToTsv(); }},
+        {"Select Data File", "*.fscv", "Trivane Binary (*.fscv) | *.fscv", false, false, false,
+         [&] { EXPECT_FALSE(review->LoadFscvFile("")); }},
+        // The two loaders below close the experiment before they ask.
+        {"Select Data File", "*", "Tarheel Data Files (*) | *", false, false, false,
+         [&] { EXPECT_TRUE(review->LoadTarheelFile("")); }},
+        {"Select Data File", "*.tsv", tsvFilter, false, false, false,
+         [&] { EXPECT_TRUE(review->LoadTsvFile("")); }},
+    };
+    const ComplexArray background = processor.GetBackground();
+    for (const Case& c : cases) {
+        asked.clear();
+        AnswerFileDialog("");
+        c.ask();
+        ASSERT_EQ(asked.size(), 1u) << c.title;
+        const ReviewSide::FileRequest& request = asked[0];
+        EXPECT_EQ(request.title, c.title);
+        EXPECT_EQ(request.defaultFile, c.defaultFile) << c.title;
+        EXPECT_EQ(request.filter, c.filter) << c.title;
+        EXPECT_EQ(request.save, c.save) << c.title;
+        EXPECT_EQ(request.overwritePrompt, c.overwritePrompt) << c.title;
+        EXPECT_EQ(request.changeDirectory, c.changeDirectory) << c.title;
+        EXPECT_TRUE(catcher.boxes.empty()) << c.title << ": " << catcher.boxes.front().message;
+        if (std::string(c.title) != "Select Data File" || c.defaultFile == std::string("*.fscv")) {
+            EXPECT_EQ(review->GetDataFileName(), data) << c.title;
+        }
+    }
+    EXPECT_EQ(review->GetDataFileName(), "");
+    EXPECT_EQ(host.disconnects, 0); // not even for the Tarheel question
+    EXPECT_EQ(processor.GetBackground().GetCount(), background.GetCount());
+    wxDir folder(wxString::FromUTF8(dir.Path()));
+    wxString name;
+    std::vector<std::string> names;
+    for (bool more = folder.GetFirst(&name); more; more = folder.GetNext(&name))
+        names.push_back(name.utf8_string());
+    EXPECT_EQ(names, std::vector<std::string>{"open.fscv"});
+}
+
+// A companion database that is not one: the recording is not opened and its
+// database is left as it is.
+TEST_F(ReviewSideTest, ARecordingWhoseDatabaseCannotBeOpenedIsRefused)
+{
+    const std::string path = Record("bad_db.fscv", 10);
+    const std::string garbage(4096, '\x7e');
+    fscv::test::WriteFileBytes(path + ".db3", garbage);
+    EXPECT_FALSE(review->LoadFscvFile(path));
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].message, "Unabled to open parameters database");
+    EXPECT_EQ(catcher.boxes[0].caption, "Message");
+    EXPECT_EQ(review->GetDataFileName(), "");
+    EXPECT_EQ(frame->GetTitle(), "FSCV");
+    EXPECT_FALSE(review->GetOfflineReview().HasOpenFile());
+    EXPECT_EQ(fscv::test::ReadFileBytes(path + ".db3"), garbage);
+}
+
+namespace {
+
+// The updates a long operation showed.
+class RecordedProgress : public ReviewProgress
+{
+public:
+    explicit RecordedProgress(std::vector<std::string>& texts) : m_Texts(texts) {}
+    bool Update(int, int, const wxString& text) override
+    {
+        m_Texts.push_back(text.utf8_string());
+        return true;
+    }
+
+private:
+    std::vector<std::string>& m_Texts;
+};
+
+} // namespace
+
+// The trace and the exports show their working message with its texts; the
+// exported voltammogram and time plot hold the values of the sweeps in the ring,
+// each time plot row at its own sweep's time.
+TEST_F(ReviewSideTest, ExportedTablesHoldTheRingsSweepsAndShowTheirProgress)
+{
+    const int records = 12;
+    processor.SetSweepCount(records);
+    processor.SetRemoveBackground(false);
+    ASSERT_TRUE(review->LoadFscvFile(Record("tables.fscv", records)));
+    processor.SetTracePotential(0.5);
+    const uint32_t b = OfflineReview::TraceIndexForWaveform(processor.GetTriangleAxis(), 0.5);
+    ASSERT_GT(b, 0u);
+    std::vector<std::string> titles;
+    std::vector<std::string> texts;
+    review->SetProgressFactory([&](const wxString& title, const wxString& message, int) {
+        titles.push_back((title + "|" + message).utf8_string());
+        return std::make_unique<RecordedProgress>(texts);
+    });
+
+    ASSERT_TRUE(review->GenerateTimeCurrentPlot());
+    ASSERT_EQ(titles, std::vector<std::string>{"Processing|Processing"});
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), wxString::Format("Voltammogram:  %d/%d", 1, records).utf8_string());
+
+    const int slot = 7;
+    {
+        rzMutexLocker lock(processor.GetLock());
+        processor.SetTimeCursor(kPeriod * slot);
+    }
+    texts.clear();
+    ASSERT_TRUE(review->SaveVoltammogramToTsv(dir.File("cv.tsv")));
+    EXPECT_EQ(texts.front(), wxString::Format("Processing Point %d/%d", 0, kSamples).utf8_string());
+    const auto cv = ExportedValues(dir.File("cv.tsv"), 2);
+    ASSERT_EQ(cv.size(), size_t(kSamples));
+    const ComplexArray triangle = processor.GetTriangleAxis();
+    for (int k = 0; k < kSamples; ++k) {
+        EXPECT_NEAR(cv[size_t(k)][0], triangle.Get(uint32_t(k)).re, 1e-6) << k;
+        EXPECT_NEAR(cv[size_t(k)][1], RecordedValue(slot, k), 1e-5) << k;
+    }
+
+    texts.clear();
+    ASSERT_TRUE(review->SaveTimePlotToTsv(dir.File("timeplot.tsv")));
+    EXPECT_EQ(texts.front(),
+              wxString::Format("Processing Point %d/%d", 0, records - 1).utf8_string());
+    const auto rows = ExportedValues(dir.File("timeplot.tsv"), 1);
+    ASSERT_EQ(rows.size(), size_t(records - 1));
+    for (int s = 0; s < records - 1; ++s)
+        EXPECT_NEAR(rows[size_t(s)][0], RecordedValue(s, int(b)), 1e-5) << s;
+    // Seconds since the first row: one sweep period apart, not a fixed 0.2 s.
+    std::ifstream in(dir.File("timeplot.tsv"));
+    in.seekg(512);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    std::vector<double> seconds;
+    while (std::getline(in, line)) {
+        std::stringstream split(line);
+        std::string field;
+        for (int f = 0; f < 4 && std::getline(split, field, '\t'); ++f) {}
+        seconds.push_back(std::strtod(field.c_str(), nullptr));
+    }
+    ASSERT_EQ(seconds.size(), size_t(records - 1));
+    for (size_t i = 0; i < seconds.size(); ++i)
+        EXPECT_NEAR(seconds[i], kPeriod * double(i), 1e-3) << i;
+    EXPECT_TRUE(catcher.boxes.empty());
+}
+
+// The time display's scroll loads the sweeps from its time, once: back to the
+// same time nothing is read again.
+TEST_F(ReviewSideTest, ScrollingTheTimeDisplayReloadsOnlyForANewTime)
+{
+    processor.SetSweepCount(10);
+    ASSERT_TRUE(review->LoadFscvFile(Record("scroll.fscv", 40)));
+    const auto firstSample = [this] {
+        rzMutexLocker lock(processor.GetLock());
+        return processor.GetRing().Slot(0).samples.Get(0).re;
+    };
+    const auto markSlot0 = [this] {
+        rzMutexLocker lock(processor.GetLock());
+        processor.GetRing().Slot(0).samples.Data()[0] = Complex{-999.0, 0.0};
+    };
+    markSlot0();
+    review->OnTimeDisplayScroll(review->GetStartTime());
+    EXPECT_EQ(firstSample(), -999.0);
+
+    review->OnTimeDisplayScroll(RecordTime(15));
+    EXPECT_EQ(review->GetStartTime(), RecordTime(15));
+    EXPECT_EQ(firstSample(), double(float(RecordedValue(15, 0))));
+    markSlot0();
+    review->OnTimeDisplayScroll(RecordTime(15));
+    EXPECT_EQ(firstSample(), -999.0);
+    {
+        rzMutexLocker lock(processor.GetLock());
+        EXPECT_EQ(processor.GetRing().Slot(9).time, RecordTime(24));
+    }
 }
 
 TEST_F(ReviewSideTest, SessionRestoresTheReviewAndReopensItsFile)

@@ -616,3 +616,59 @@ TEST_F(SweepViewsWindow, EveryViewCommandReachesItsHandler)
 }
 
 } // namespace
+
+// "Autoscale Current" on sweeps that all hold one current: every current range becomes
+// 20 wide around it, and the 3-D scale stays finite although the surface is flat (and,
+// with one sweep, has no extent in time either).
+TEST_F(SweepViewsWindow, AutoscaleOfAFlatSurfaceSpansTwentyAroundItsCurrent)
+{
+    SweepProcessor& processor = m_Views->GetProcessor();
+    processor.SetMedianFilter(false);
+    processor.SetRemoveBackground(false);
+    processor.SetAverageCount(1);
+    ASSERT_TRUE(processor.SetSamplesPerSweep(kSamples));
+    m_Views->SetShowBackgroundView(true);
+    const double current = 7.5;
+    for (int slots : {4, 1}) {
+        ASSERT_EQ(m_Views->SetSweepCount(slots), slots);
+        {
+            rzMutexLocker lock(processor.GetLock());
+            for (int s = 0; s < slots; ++s) {
+                ComplexArray sweep;
+                for (int k = 0; k < kSamples; ++k)
+                    sweep.AppendReal(current);
+                processor.GetRing().Slot(s).samples = sweep;
+                processor.ProcessSweep(s, sweep);
+                processor.InvalidateSurfaceStrips(s);
+            }
+        }
+        wxCommandEvent autoscale(wxEVT_MENU, ID_AutoscaleCurrent);
+        autoscale.SetEventObject(m_Frame);
+        m_Frame->GetEventHandler()->ProcessEvent(autoscale);
+        const double low = current - 10.0;
+        const double high = current + 10.0;
+        const kglGradientColor expected = MakeDefaultGradient(float(high), float(low));
+        for (float value : {float(low), float(current), float(high)})
+            EXPECT_EQ(ToColour(m_Views->GetColorGradient().GetColor(value)),
+                      ToColour(expected.GetColor(value)))
+                << slots << " slots, " << value;
+        for (kgl_wxXYPlot* plot : {m_Views->GetCurrentPlot(), m_Views->GetVoltammogramGLPlot()}) {
+            const kglBox& box = plot->canvas->viewport.viewBox;
+            EXPECT_FLOAT_EQ(box.min.y, float(low)) << slots;
+            EXPECT_FLOAT_EQ(box.max.y, float(high)) << slots;
+            EXPECT_NEAR(plot->valueAxis->GetLowerSpin()->GetValue(), low, 1e-6) << slots;
+            EXPECT_NEAR(plot->valueAxis->GetUpperSpin()->GetValue(), high, 1e-6) << slots;
+        }
+        for (DefaultPlotter* plotter :
+             {m_Views->GetSecondaryPlotter(), m_Views->GetVoltammogramPlotter()}) {
+            const PlotViewport v = plotter->GetViewport();
+            EXPECT_DOUBLE_EQ(v.top, high) << slots;
+            EXPECT_DOUBLE_EQ(v.height, 20.0) << slots;
+        }
+        const kglScale& scale = m_Views->GetSurfaceOffsetGroup().transform.scale;
+        EXPECT_TRUE(std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z))
+            << slots;
+        EXPECT_GT(scale.x, 0.0f);
+        EXPECT_GT(scale.z, 0.0f);
+    }
+}

@@ -15,6 +15,7 @@
 #include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
+#include "core/rzMutex.h"
 #include "link/connections/FTDI_IOConnectionSettingsPanel.h"
 #include "link/connections/FTDI_USB_ConnectionList.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
@@ -35,6 +36,7 @@
 #include "tests/support/VornDeviceSimulator.h"
 #include "tests/support/WxTestSupport.h"
 #include "voltammetry/SweepFrame.h"
+#include "voltammetry/SweepProcessor.h"
 #include "voltammetry/k6230_ControlPanel.h"
 #include "voltammetry/k6230_SweepControlPanel.h"
 #include "widgets/kwxAuiPopoutNotebook.h"
@@ -331,6 +333,26 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
     program.Command(ID_Open);
     ASSERT_EQ(review.GetDataFileName(), recording) << LastMessage();
     EXPECT_EQ(review.GetReviewFile().GetRecordCount(), uint32_t(sweeps));
+    // Every slot of the ring holds its recorded sweep, sample for sample, at its time.
+    {
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.OpenForReading(recording)) << file.GetLastError();
+        SweepProcessor& processor = frame.GetViews().GetProcessor();
+        rzMutexLocker lock(processor.GetLock());
+        const SweepRing& ring = processor.GetRing();
+        ASSERT_GT(ring.GetSize(), 0);
+        ASSERT_LE(ring.GetSize(), sweeps);
+        for (int s = 0; s < ring.GetSize(); ++s) {
+            ComplexArray record;
+            rzHighTime time;
+            ASSERT_TRUE(file.ReadRecord(uint32_t(s), record, &time)) << s;
+            const SweepSlot& slot = ring.Slot(s);
+            EXPECT_EQ(slot.time, time) << s;
+            ASSERT_EQ(slot.samples.GetCount(), record.GetCount()) << s;
+            for (uint32_t k = 0; k < record.GetCount(); ++k)
+                ASSERT_EQ(slot.samples.Get(k).re, record.Get(k).re) << s << " " << k;
+        }
+    }
     const int before = acquisition.GetPlaybackIndex();
     program.Command(ID_Forward);
     EXPECT_NE(acquisition.GetPlaybackIndex(), before);

@@ -69,10 +69,13 @@ bool ComplexArray::Resize(uint32_t n)
     DataStoreOps::Linearize(record_);
     const uint32_t count = record_->count;
     if (n > count) {
+        const uint32_t capacity = record_->capacity;
         if (DataStoreOps::Grow(record_, n) != DS_OK)
             return false;
-        // Slots past the count may hold what an earlier, longer content left.
-        std::fill(Elements(record_) + count, Elements(record_) + n, kZero);
+        // Slots past the count may hold what an earlier, longer content left;
+        // those the growth just opened are zero already.
+        std::fill(Elements(record_) + count,
+                  Elements(record_) + std::max(count, std::min(n, capacity)), kZero);
     }
     record_->count = n;
     record_->head = 0;

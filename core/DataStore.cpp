@@ -40,6 +40,16 @@ bool HasSlots(const DataStore_base* record)
     return record != nullptr && record->data != nullptr;
 }
 
+// The scratch array, made on the first wrapped Linearize: most stores never wrap,
+// and a second full-size array for each of them would double their memory.
+uint8_t* Scratch(DataStore_base* record)
+{
+    if (record->scratch == nullptr)
+        record->scratch =
+            static_cast<uint8_t*>(std::malloc(size_t(record->allocated) * record->elementSize));
+    return record->scratch;
+}
+
 // Makes room for count + 1 elements, as every append does first.
 DataStoreResult GrowForOneMore(DataStore_base* record)
 {
@@ -113,25 +123,21 @@ DataStoreResult Grow(DataStore_base* record, uint32_t n)
     slots = std::min<uint64_t>(slots, std::numeric_limits<uint32_t>::max());
     if (slots > std::numeric_limits<size_t>::max() / size)
         slots = newCapacity;
-    // Allocate the new scratch array first and grow the slot array with realloc
-    // (large blocks are remapped, not copied); a failure of either keeps the store whole.
-    auto* scratch = static_cast<uint8_t*>(std::malloc(size_t(slots) * size));
-    if (scratch == nullptr)
-        return DS_NO_MEMORY;
+    // Grow the slot array with realloc (large blocks are remapped, not copied);
+    // a failure keeps the store whole.
     if (record->data != nullptr)
         Linearize(record);
     auto* data = static_cast<uint8_t*>(std::realloc(record->data, size_t(slots) * size));
-    if (data == nullptr) {
-        std::free(scratch);
+    if (data == nullptr)
         return DS_NO_MEMORY;
-    }
     // New slots up to the new capacity are zero; those beyond it are zeroed when the
     // capacity reaches them.
     std::memset(data + size_t(record->capacity) * size, 0,
                 size_t(newCapacity - record->capacity) * size);
+    // The scratch array fits the old size: the next wrapped Linearize makes a new one.
     std::free(record->scratch);
+    record->scratch = nullptr;
     record->data = data;
-    record->scratch = scratch;
     record->allocated = uint32_t(slots);
     record->capacity = uint32_t(newCapacity);
     record->head = 0;
@@ -141,7 +147,7 @@ DataStoreResult Grow(DataStore_base* record, uint32_t n)
 
 DataStoreResult Linearize(DataStore_base* record)
 {
-    if (record == nullptr || record->data == nullptr || record->scratch == nullptr)
+    if (record == nullptr || record->data == nullptr)
         return DS_INVALID;
     if (record->count == 0) {
         record->head = record->tail = 0;
@@ -153,6 +159,15 @@ DataStoreResult Linearize(DataStore_base* record)
     if (record->head < record->tail) {
         std::memmove(record->data, SlotAddress(record, record->head), size_t(record->count) * size);
     } else {
+        uint8_t* scratch = Scratch(record);
+        if (scratch == nullptr) {
+            // Without memory for the copy, turn the slots in place (slower, same result).
+            std::rotate(record->data, SlotAddress(record, record->head),
+                        SlotAddress(record, record->capacity));
+            record->head = 0;
+            record->tail = record->count;
+            return DS_OK;
+        }
         const uint32_t firstRun = record->capacity - record->head;
         std::memcpy(record->scratch, SlotAddress(record, record->head), size_t(firstRun) * size);
         std::memcpy(record->scratch + size_t(firstRun) * size, record->data,

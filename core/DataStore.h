@@ -69,7 +69,7 @@ struct DataStore_base
     uint32_t count = 0;
     uint32_t capacity = 0;
     uint8_t* data = nullptr;    // capacity slots
-    uint8_t* scratch = nullptr; // same size; used only by Linearize
+    uint8_t* scratch = nullptr; // allocated slots, made when Linearize first needs it
     uint32_t head = 0;          // slot of the first element
     uint32_t tail = 0;          // slot one past the last element
     std::recursive_mutex* mutex = nullptr;

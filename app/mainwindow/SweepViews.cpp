@@ -6,6 +6,7 @@
 #include "app/mainwindow/SweepViewMath.h"
 #include "app/mainwindow/FrameSettings.h"
 #include "plotting/gl/GradientColorArray.h"
+#include "plotting/gl/kglToolIcons.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
 #include "plotting/gl/kgl_wxXYPlot.h"
 #include "plotting/plot2d/DefaultPlotter.h"
@@ -19,7 +20,6 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -39,25 +39,6 @@ const kglColor kDarkRed(0.66f, 0.0f, 0.0f, 1.0f);
 const kglColor kDarkGreen(0.0f, 0.66f, 0.0f, 1.0f);
 const kglColor kDarkBlue(0.0f, 0.0f, 0.66f, 1.0f);
 const kglColor kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-
-// A 16 x 16 tool picture: the letters on a light button face.
-wxBitmap LetterIcon(const wxString& letters)
-{
-    wxBitmap bitmap(16, 16);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(wxBrush(wxColour(235, 235, 235)));
-    dc.Clear();
-    dc.SetPen(wxPen(wxColour(90, 90, 90)));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(0, 0, 16, 16);
-    wxFont font(wxFontInfo(letters.length() > 1 ? 6 : 8).Bold());
-    dc.SetFont(font);
-    dc.SetTextForeground(*wxBLACK);
-    const wxSize extent = dc.GetTextExtent(letters);
-    dc.DrawText(letters, (16 - extent.x) / 2, (16 - extent.y) / 2);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
-}
 
 // Sets the view's range on one axis (0 x, 1 y), then the scale.
 void SetViewRange(kgl_wxGLCanvas* canvas, int axis, double a, double b)
@@ -797,7 +778,7 @@ void SweepViews::CreateSurface3DView()
     m_SurfaceModeCombo->Append("Points");
     m_SurfaceModeCombo->Append("Lines");
     m_SurfaceModeCombo->Append("Surface");
-    toolbar->AddTool(ID_SurfaceResetView, "Reset", LetterIcon("R"), wxString());
+    toolbar->AddTool(ID_SurfaceResetView, "Reset", kglResetViewIcon(), wxString());
     toolbar->AddControl(m_SurfaceModeCombo);
     toolbar->Realize();
     m_SurfacePlot->gridLines.Hide();
@@ -819,26 +800,26 @@ void SweepViews::AddTraceTools(kgl_wxPlotBase* plot, int saveDataId, bool timePl
         int index;
         const char* label;
         const char* help;
-        const char* glyph;
+        wxBitmap icon;
     };
-    const Tool picker{2, "Picking Tool", "Picking tools, varies", "P"};
-    const Tool pan{11, "Pan Tool", "Grab and move.", "H"};
-    const Tool box{4, "Zoom Box", "Zoom in on a zoom box", "B"};
-    const Tool inX{9, "Zoom In X", "Zoom in on the X-Axis", "X+"};
-    const Tool outX{7, "Zoom Out X", "Zoom out on the X-Axis", "X-"};
-    const Tool inY{10, "Zoom In Y", "Zoom in on the Y-Axis", "Y+"};
-    const Tool outY{8, "Zoom Out Y", "Zoom out on the Y-Axis", "Y-"};
+    const Tool picker{2, "Picking Tool", "Picking tools, varies", kglPickerIcon()};
+    const Tool pan{11, "Pan Tool", "Grab and move.", kglPanIcon()};
+    const Tool box{4, "Zoom Box", "Zoom in on a zoom box", kglZoomBoxIcon()};
+    const Tool inX{9, "Zoom In X", "Zoom in on the X-Axis", kglZoomIcon('X', true)};
+    const Tool outX{7, "Zoom Out X", "Zoom out on the X-Axis", kglZoomIcon('X', false)};
+    const Tool inY{10, "Zoom In Y", "Zoom in on the Y-Axis", kglZoomIcon('Y', true)};
+    const Tool outY{8, "Zoom Out Y", "Zoom out on the Y-Axis", kglZoomIcon('Y', false)};
     std::vector<Tool> tools = timePlot ? std::vector<Tool>{picker, pan, box, inX, outX, inY, outY}
                                        : std::vector<Tool>{picker, pan, inY, outY};
     for (const Tool& tool : tools)
-        toolbar->AddRadioTool(toolbar->GetId() + tool.index, tool.label, LetterIcon(tool.glyph),
-                              wxNullBitmap, tool.help);
+        toolbar->AddRadioTool(toolbar->GetId() + tool.index, tool.label, tool.icon, wxNullBitmap,
+                              tool.help);
     toolbar->AddSeparator();
     if (!timePlot)
         toolbar->AddSeparator();
-    toolbar->AddTool(kgl_wxPlotBase::kSaveId, "Save", LetterIcon("S"), "Save to JPEG");
-    toolbar->AddTool(kgl_wxPlotBase::kPrintId, "Print", LetterIcon("Pr"), "Print");
-    toolbar->AddTool(saveDataId, "Save", LetterIcon("D"), "Save data to file");
+    toolbar->AddTool(kgl_wxPlotBase::kSaveId, "Save", kglSaveIcon(), "Save to JPEG");
+    toolbar->AddTool(kgl_wxPlotBase::kPrintId, "Print", kglPrintIcon(), "Print");
+    toolbar->AddTool(saveDataId, "Save", kglSaveDataIcon(), "Save data to file");
     toolbar->Realize();
     toolbar->ToggleTool(toolbar->GetId() + kgl_wxMouseToolBar::kPickerIndex, true);
 }

@@ -534,6 +534,22 @@ void kglSurfaceArrays::FillDirtyRows(Reduced& reduced)
     reduced.anyDirty = false;
 }
 
+void kglSurfaceArrays::IndexQuadsBetweenRows(uint32_t n)
+{
+    if (m_IndexedPoints == n)
+        return;
+    // Quad i: a[i], a[i + 1], b[i + 1], b[i], the strips' order.
+    m_IndexedPoints = n;
+    m_Indices.resize(size_t(4) * (n - 1));
+    for (GLuint i = 0; i + 1 < n; ++i) {
+        GLuint* quad = &m_Indices[size_t(4) * i];
+        quad[0] = i;
+        quad[1] = i + 1;
+        quad[2] = n + i + 1;
+        quad[3] = n + i;
+    }
+}
+
 void kglSurfaceArrays::DrawReduced(const Reduced& reduced, int primitive)
 {
     if (reduced.rows.empty())
@@ -550,18 +566,7 @@ void kglSurfaceArrays::DrawReduced(const Reduced& reduced, int primitive)
             const uint32_t n = row.count;
             if (n < 2)
                 continue;
-            if (m_IndexedPoints != n) {
-                // Quad i: a[i], a[i + 1], b[i + 1], b[i], the strips' order.
-                m_IndexedPoints = n;
-                m_Indices.resize(size_t(4) * (n - 1));
-                for (GLuint i = 0; i + 1 < n; ++i) {
-                    GLuint* quad = &m_Indices[size_t(4) * i];
-                    quad[0] = i;
-                    quad[1] = i + 1;
-                    quad[2] = n + i + 1;
-                    quad[3] = n + i;
-                }
-            }
+            IndexQuadsBetweenRows(n);
             glVertexPointer(3, GL_FLOAT, 0, &reduced.vertices[size_t(row.offset) * 3]);
             glColorPointer(4, GL_UNSIGNED_BYTE, 0, &reduced.colours[row.offset]);
             glDrawElements(GL_QUADS, GLsizei(m_Indices.size()), GL_UNSIGNED_INT, m_Indices.data());
@@ -628,18 +633,7 @@ void kglSurfaceArrays::DrawQuads()
         a.line->points.Unlock();
         if (n < 2)
             continue;
-        if (m_IndexedPoints != n) {
-            // Quad i: a[i], a[i + 1], b[i + 1], b[i], the strip's own order.
-            m_IndexedPoints = n;
-            m_Indices.resize(size_t(4) * (n - 1));
-            for (GLuint i = 0; i + 1 < n; ++i) {
-                GLuint* quad = &m_Indices[size_t(4) * i];
-                quad[0] = i;
-                quad[1] = i + 1;
-                quad[2] = n + i + 1;
-                quad[3] = n + i;
-            }
-        }
+        IndexQuadsBetweenRows(n);
         const GLsizei stride = GLsizei(kPackedFloats * sizeof(float));
         glVertexPointer(4, GL_FLOAT, stride, m_Packed.data());
         glColorPointer(4, GL_UNSIGNED_BYTE, stride, m_Packed.data() + 4);

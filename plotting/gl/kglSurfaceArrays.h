@@ -154,6 +154,8 @@ private:
     std::vector<kgl_gradient_point_t> m_Extremes; // per slot of a row: lowest, middle, highest
     std::deque<kglGradientTable> m_Tables;        // built once per pass that needs them
     std::vector<float> m_Packed;                  // one strip's vertices: x, y, z, w, colour
-    std::vector<GLuint> m_Indices;                // its quads' corners
+    // Corners of the quads between two rows of n points, made once per n.
+    void IndexQuadsBetweenRows(uint32_t n);
+    std::vector<GLuint> m_Indices; // its quads' corners
     uint32_t m_IndexedPoints = 0;
 };

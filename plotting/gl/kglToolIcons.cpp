@@ -51,6 +51,68 @@ const char* const kRotateZXpm[] = {
     "..b....kk....b..", "..b..........b..", "..b..........b..", "..b..........b..",
     "...b........b...", "....bbbbbbbb....", "................", "................"};
 
+const char* const kZoomInXXpm[] = {"16 16 4 1",        ". c None",         "b c #1040C0",
+                                   "k c #000000",      "w c #FFFFFF",      "...kkkk.........",
+                                   ".kkwwwwkk.......", ".kwwwbwwk.......", "kwwwwbwwwk......",
+                                   "kwwbbbbbwk......", "kwwwwbwwwk......", ".kwwwbwwk.......",
+                                   ".kkwwwwkkk......", "...kkkk.kkk.....", ".........kkk....",
+                                   "..........kk....", "................", "................",
+                                   "..b.........b...", ".bbbbbbbbbbbbb..", "..b.........b..."};
+
+const char* const kZoomOutXXpm[] = {"16 16 4 1",        ". c None",         "b c #1040C0",
+                                    "k c #000000",      "w c #FFFFFF",      "...kkkk.........",
+                                    ".kkwwwwkk.......", ".kwwwwwwk.......", "kwwwwwwwwk......",
+                                    "kwwbbbbbwk......", "kwwwwwwwwk......", ".kwwwwwwk.......",
+                                    ".kkwwwwkkk......", "...kkkk.kkk.....", ".........kkk....",
+                                    "..........kk....", "................", "................",
+                                    "..b.........b...", ".bbbbbbbbbbbbb..", "..b.........b..."};
+
+const char* const kZoomInYXpm[] = {"16 16 4 1",        ". c None",         "b c #1040C0",
+                                   "k c #000000",      "w c #FFFFFF",      "...kkkk.........",
+                                   ".kkwwwwkk.....b.", ".kwwwbwwk....bbb", "kwwwwbwwwk....b.",
+                                   "kwwbbbbbwk....b.", "kwwwwbwwwk....b.", ".kwwwbwwk.....b.",
+                                   ".kkwwwwkkk....b.", "...kkkk.kkk...b.", ".........kkk..b.",
+                                   "..........kk..b.", "..............b.", "..............b.",
+                                   ".............bbb", "..............b.", "................"};
+
+const char* const kZoomOutYXpm[] = {"16 16 4 1",        ". c None",         "b c #1040C0",
+                                    "k c #000000",      "w c #FFFFFF",      "...kkkk.........",
+                                    ".kkwwwwkk.....b.", ".kwwwwwwk....bbb", "kwwwwwwwwk....b.",
+                                    "kwwbbbbbwk....b.", "kwwwwwwwwk....b.", ".kwwwwwwk.....b.",
+                                    ".kkwwwwkkk....b.", "...kkkk.kkk...b.", ".........kkk..b.",
+                                    "..........kk..b.", "..............b.", "..............b.",
+                                    ".............bbb", "..............b.", "................"};
+
+const char* const kZoomBoxXpm[] = {"16 16 4 1",        ". c None",         "b c #1040C0",
+                                   "c c #C0D8F0",      "k c #000000",      "................",
+                                   "................", "kk.kk.kk.kk.kk..", "k............k..",
+                                   "..cccccccccc....", "k.cccccccccc.k..", "k.ccccbbcccc.k..",
+                                   "..ccccbbcccc....", "k.cbbbbbbbbc.k..", "k.cbbbbbbbbc.k..",
+                                   "..ccccbbcccc....", "k.ccccbbcccc.k..", "k.cccccccccc.k..",
+                                   "..cccccccccc....", "k............k..", "kk.kk.kk.kk.kk.."};
+
+const char* const kPanXpm[] = {
+    "16 16 3 1",        ". c None",         "k c #000000",      "w c #FFFFFF",
+    "................", ".......kk.......", "...kk.kwwkkk....", "..kwwkkwwkwwk...",
+    "..kwwkkwwkwwk.k.", "...kwwkwwkwwkkwk", "...kwwkwwkwwkwwk", ".kk.kwwwwwwwkwwk",
+    "kwwkkwwwwwwwwwwk", "kwwwkwwwwwwwwwk.", ".kwwwwwwwwwwwwk.", "..kwwwwwwwwwwwk.",
+    "..kwwwwwwwwwwk..", "...kwwwwwwwwwk..", "....kwwwwwwwk...", "....kwwwwwwwk..."};
+
+const char* const kResetViewXpm[] = {
+    "16 16 2 1",        ". c None",         "b c #1040C0",      "................",
+    ".....bbbbbb.....", "...bbbbbbbbbb...", "..bbb......bbb..", ".bbb........b...",
+    ".bb.............", "bbb.......bbbbbb", "bb.........bbbb.", "bb..........bb..",
+    "bbb.............", ".bb.............", ".bbb........bb..", "..bbb......bbb..",
+    "...bbbbbbbbbb...", ".....bbbbbb.....", "................"};
+
+const char* const kSaveDataXpm[] = {
+    "16 16 5 1",        ". c None",         "G c #808080",      "b c #1040C0",
+    "k c #000000",      "w c #FFFFFF",      "kkkkkkkkkk......", "kwwwwwwwkwk.....",
+    "kwbbwbbwkwwk....", "kwwwwwwwkkkkk...", "kwbbwbbwbbwwk...", "kwwwwwwwwwwwk...",
+    "kwbbwbbwbbwwk...", "kwwwwwwwwwwwk...", "kwbbwbbwkkkkkkkk", "kwwwwwwwkbbwwbbk",
+    "kwbbwbbwkbbwwbbk", "kwwwwwwwkbbbbbbk", "kwwwwwwwkbkkkkbk", "kkkkkkkkkbkGGkbk",
+    ".........bkGGkbk", ".........kkkkkkk"};
+
 } // namespace
 
 const char* const kglSaveXpm[] = {
@@ -102,4 +164,26 @@ wxBitmap kglSaveIcon()
 wxBitmap kglPrintIcon()
 {
     return wxBitmap(kglPrintXpm);
+}
+wxBitmap kglZoomIcon(char axis, bool zoomIn)
+{
+    if (axis == 'X')
+        return wxBitmap(zoomIn ? kZoomInXXpm : kZoomOutXXpm);
+    return wxBitmap(zoomIn ? kZoomInYXpm : kZoomOutYXpm);
+}
+wxBitmap kglZoomBoxIcon()
+{
+    return wxBitmap(kZoomBoxXpm);
+}
+wxBitmap kglPanIcon()
+{
+    return wxBitmap(kPanXpm);
+}
+wxBitmap kglResetViewIcon()
+{
+    return wxBitmap(kResetViewXpm);
+}
+wxBitmap kglSaveDataIcon()
+{
+    return wxBitmap(kSaveDataXpm);
 }

@@ -7,6 +7,15 @@
 wxBitmap kglPickerIcon();
 // axis: 'X', 'Y' or 'Z'.
 wxBitmap kglRotateIcon(char axis);
+// A magnifier with a plus or a minus over the axis' double arrow; axis 'X' or 'Y'.
+wxBitmap kglZoomIcon(char axis, bool zoomIn);
+wxBitmap kglZoomBoxIcon();
+// A hand: grab and move.
+wxBitmap kglPanIcon();
+// A turning arrow: the view back to its start.
+wxBitmap kglResetViewIcon();
+// A page of data with a disk: the data written to a file.
+wxBitmap kglSaveDataIcon();
 wxBitmap kglAutoScaleIcon();
 wxBitmap kglAutoScaleWidthIcon();
 wxBitmap kglAutoScaleHeightIcon();

@@ -6,7 +6,6 @@
 
 #include <wx/bitmap.h>
 #include <wx/dc.h>
-#include <wx/dcmemory.h>
 #include <wx/toolbar.h>
 
 #include <cstdlib>
@@ -131,78 +130,6 @@ void MouseZoomController::Draw(wxDC& dc, const PlotViewport& v)
         m_owner->InvalidateAll();
 }
 
-namespace {
-
-enum class Glyph
-{
-    BandX,
-    BandY,
-    Box,
-    OutX,
-    OutY,
-    Pan,
-    Fit,
-    FitX,
-    FitY
-};
-
-// 16 x 16 tool icons drawn in code: a band or box for the zoom-ins, a bar
-// with outward arrows for the zoom-outs, a cross for panning, a frame for
-// autoscaling.
-wxBitmap ToolIcon(Glyph glyph)
-{
-    // The autoscale buttons look as on the GL plots.
-    if (glyph == Glyph::Fit)
-        return kglAutoScaleIcon();
-    if (glyph == Glyph::FitX)
-        return kglAutoScaleWidthIcon();
-    if (glyph == Glyph::FitY)
-        return kglAutoScaleHeightIcon();
-    wxBitmap bitmap(16, 16);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetPen(wxPen(*wxBLACK, 1));
-    dc.SetBrush(wxBrush(wxColour(255, 120, 120)));
-    switch (glyph) {
-    case Glyph::BandX:
-        dc.DrawRectangle(5, 1, 6, 14);
-        break;
-    case Glyph::BandY:
-        dc.DrawRectangle(1, 5, 14, 6);
-        break;
-    case Glyph::Box:
-        dc.DrawRectangle(3, 3, 10, 10);
-        break;
-    case Glyph::OutX:
-        dc.DrawLine(1, 8, 15, 8);
-        dc.DrawLine(1, 8, 4, 5);
-        dc.DrawLine(1, 8, 4, 11);
-        dc.DrawLine(14, 8, 11, 5);
-        dc.DrawLine(14, 8, 11, 11);
-        break;
-    case Glyph::OutY:
-        dc.DrawLine(8, 1, 8, 15);
-        dc.DrawLine(8, 1, 5, 4);
-        dc.DrawLine(8, 1, 11, 4);
-        dc.DrawLine(8, 14, 5, 11);
-        dc.DrawLine(8, 14, 11, 11);
-        break;
-    case Glyph::Pan:
-        dc.DrawLine(1, 8, 15, 8);
-        dc.DrawLine(8, 1, 8, 15);
-        break;
-    case Glyph::Fit:
-    case Glyph::FitX:
-    case Glyph::FitY:
-        break;
-    }
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
-}
-
-} // namespace
-
 void MouseZoomController::PopulateToolBar(wxToolBar* toolbar)
 {
     if (!toolbar)
@@ -212,25 +139,27 @@ void MouseZoomController::PopulateToolBar(wxToolBar* toolbar)
         int id;
         const char* label;
         const char* help;
-        Glyph glyph;
+        wxBitmap icon;
         wxItemKind kind;
     };
     const Entry radios[] = {
-        {31518, "Zoom In X", "Zoom in on the X-Axis", Glyph::BandX, wxITEM_RADIO},
-        {31519, "Zoom In Y", "Zoom in on the Y-Axis", Glyph::BandY, wxITEM_RADIO},
-        {31513, "Zoom Box", "Zoom in on a zoom box", Glyph::Box, wxITEM_RADIO},
-        {31516, "Zoom Out X", "Zoom out on the X-Axis", Glyph::OutX, wxITEM_RADIO},
-        {31517, "Zoom Out Y", "Zoom out on the Y-Axis", Glyph::OutY, wxITEM_RADIO},
-        {31523, "Pan Tool", "Grab and move.", Glyph::Pan, wxITEM_RADIO},
+        {31518, "Zoom In X", "Zoom in on the X-Axis", kglZoomIcon('X', true), wxITEM_RADIO},
+        {31519, "Zoom In Y", "Zoom in on the Y-Axis", kglZoomIcon('Y', true), wxITEM_RADIO},
+        {31513, "Zoom Box", "Zoom in on a zoom box", kglZoomBoxIcon(), wxITEM_RADIO},
+        {31516, "Zoom Out X", "Zoom out on the X-Axis", kglZoomIcon('X', false), wxITEM_RADIO},
+        {31517, "Zoom Out Y", "Zoom out on the Y-Axis", kglZoomIcon('Y', false), wxITEM_RADIO},
+        {31523, "Pan Tool", "Grab and move.", kglPanIcon(), wxITEM_RADIO},
     };
     const Entry normals[] = {
-        {31522, "Autoscale", "Autoscale the plot", Glyph::Fit, wxITEM_NORMAL},
-        {31520, "Autoscale Width", "Autoscale on the X-Axis", Glyph::FitX, wxITEM_NORMAL},
-        {31521, "AUtoscale Height", "Autoscale on the Y-Axis", Glyph::FitY, wxITEM_NORMAL},
+        {31522, "Autoscale", "Autoscale the plot", kglAutoScaleIcon(), wxITEM_NORMAL},
+        {31520, "Autoscale Width", "Autoscale on the X-Axis", kglAutoScaleWidthIcon(),
+         wxITEM_NORMAL},
+        {31521, "AUtoscale Height", "Autoscale on the Y-Axis", kglAutoScaleHeightIcon(),
+         wxITEM_NORMAL},
     };
     for (const Entry& e : radios)
-        toolbar->AddTool(e.id, e.label, ToolIcon(e.glyph), e.help, e.kind);
+        toolbar->AddTool(e.id, e.label, e.icon, e.help, e.kind);
     toolbar->AddSeparator();
     for (const Entry& e : normals)
-        toolbar->AddTool(e.id, e.label, ToolIcon(e.glyph), e.help, e.kind);
+        toolbar->AddTool(e.id, e.label, e.icon, e.help, e.kind);
 }

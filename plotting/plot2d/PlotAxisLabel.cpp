@@ -133,10 +133,23 @@ void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
     dc.DrawText(lowerText, v.pixLeft + 3, y);
     dc.DrawText(upperText, upperStart, y);
 
-    if (m_titleShown) {
-        const int titleWidth = dc.GetTextExtent(m_title).x;
-        dc.DrawText(m_title, v.pixLeft + (v.pixWidth - titleWidth) / 2, y + 15);
+    if (m_titleShown)
+        DrawHorizontalTitle(dc, x, y, gap);
+}
+
+void PlotAxisLabel::DrawHorizontalTitle(wxDC& dc, int x, int y, int gap)
+{
+    const PlotViewport& v = m_current;
+    const wxSize size = dc.GetTextExtent(m_title);
+    int start = v.pixLeft + (v.pixWidth - size.x) / 2;
+    // In a narrow strip the centred title would run under an end field:
+    // centre it in the room between the fields instead.
+    if (MeetsAField(wxRect(start, y + 15, size.x, size.y), x, y)) {
+        const int roomStart = x + m_lower->GetRect().GetRight() + 1 + gap;
+        const int roomEnd = x + m_upper->GetRect().GetLeft() - gap;
+        start = std::max(roomStart, (roomStart + roomEnd - size.x) / 2);
     }
+    dc.DrawText(m_title, start, y + 15);
 }
 
 void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)

@@ -58,6 +58,7 @@ private:
     void RenderVertical(wxDC& dc, int x, int y, bool changed);
     void ShowInField(wxTextCtrl* field, const wxString& text);
     // Whether a text box drawn with the strip at (x, y) meets a bound field.
+    void DrawHorizontalTitle(wxDC& dc, int x, int y, int gap);
     bool MeetsAField(const wxRect& box, int x, int y) const;
 
     int m_orientation = wxHORIZONTAL;

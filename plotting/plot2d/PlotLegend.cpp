@@ -12,17 +12,13 @@ wxBEGIN_EVENT_TABLE(PlotLegend, wxScrolledWindow)
     EVT_ERASE_BACKGROUND(PlotLegend::OnEraseBackground)
     EVT_SIZE(PlotLegend::OnSize)
     EVT_MOUSE_EVENTS(PlotLegend::OnMouse)
+    EVT_SCROLLWIN(PlotLegend::OnScroll)
     EVT_MENU(wxID_ANY, PlotLegend::OnMenu)
     EVT_PAINT(PlotLegend::OnPaint)
 wxEND_EVENT_TABLE()
 
 namespace {
 const wxColour kDisabledGrey(100, 100, 100);
-
-int BufferHeight(size_t items)
-{
-    return 16 * static_cast<int>(items) + 9;
-}
 
 wxFont NameFont()
 {
@@ -74,15 +70,25 @@ void PlotLegend::AddItem(PlottableObject* object, const wxString& name)
         return;
     object->SetName(name);
     m_items.push_back(object);
+    m_nameWidths.push_back(MeasureName(object));
     FitToNames(true);
-    ResizeBackBuffer();
+    m_bufferStale = true;
     m_dirty = true;
     Refresh();
 }
 
 void PlotLegend::RemoveItem(PlottableObject* object)
 {
-    m_items.erase(std::remove(m_items.begin(), m_items.end(), object), m_items.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i] == object)
+            continue;
+        m_items[kept] = m_items[i];
+        m_nameWidths[kept] = m_nameWidths[i];
+        ++kept;
+    }
+    m_items.resize(kept);
+    m_nameWidths.resize(kept);
     if (object && object == m_current) {
         DetachOptionsEntry();
         m_current = nullptr;
@@ -101,11 +107,10 @@ void PlotLegend::Draw(wxDC&, const PlotViewport&)
 void PlotLegend::FitToNames(bool fitHeight)
 {
     int widest = 0;
-    const wxFont font = NameFont();
-    for (PlottableObject* item : m_items) {
-        int w = 0, h = 0;
-        GetTextExtent(item->GetName(), &w, &h, nullptr, nullptr, &font);
-        widest = std::max(widest, w);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_nameWidths[i].changes != m_items[i]->GetLegendChangeCount())
+            m_nameWidths[i] = MeasureName(m_items[i]);
+        widest = std::max(widest, m_nameWidths[i].width);
     }
     const int width = std::max(22, 20 + widest + 8);
     SetMinSize(wxSize(width, 22));
@@ -116,15 +121,24 @@ void PlotLegend::FitToNames(bool fitHeight)
     SetVirtualSize(wxSize(width, height));
 }
 
+PlotLegend::NameWidth PlotLegend::MeasureName(const PlottableObject* item) const
+{
+    const wxFont font = NameFont();
+    int w = 0, h = 0;
+    GetTextExtent(item->GetName(), &w, &h, nullptr, nullptr, &font);
+    return {item->GetLegendChangeCount(), w};
+}
+
 void PlotLegend::ResizeBackBuffer()
 {
+    m_bufferStale = false;
     m_memoryDC.SelectObject(wxNullBitmap);
     m_backBuffer = wxBitmap();
-    const int width = GetClientSize().x;
-    // A hidden or collapsed legend has no width: no buffer until it gets one.
-    if (width <= 0)
+    const wxSize client = GetClientSize();
+    // A hidden or collapsed legend has no area: no buffer until it gets one.
+    if (client.x <= 0 || client.y <= 0)
         return;
-    m_backBuffer.Create(width, BufferHeight(m_items.size()), wxBITMAP_SCREEN_DEPTH);
+    m_backBuffer.Create(client.x, client.y, wxBITMAP_SCREEN_DEPTH);
     if (m_backBuffer.IsOk())
         m_memoryDC.SelectObject(m_backBuffer);
 }
@@ -139,9 +153,23 @@ void PlotLegend::OnSize(wxSizeEvent& event)
     event.Skip(); // the scrolled window adjusts its bars
 }
 
-void PlotLegend::DrawRow(wxDC& dc, PlottableObject* item, int row)
+void PlotLegend::OnScroll(wxScrollWinEvent& event)
 {
-    const int y = 3 + kRowHeight * row;
+    event.Skip(); // the scrolled window moves its origin first
+    Refresh();
+}
+
+wxPoint PlotLegend::GetScrollOrigin() const
+{
+    int viewX = 0, viewY = 0;
+    GetViewStart(&viewX, &viewY);
+    return wxPoint(kRowHeight * viewX, kRowHeight * viewY);
+}
+
+void PlotLegend::DrawRow(wxDC& dc, PlottableObject* item, int row, const wxPoint& origin)
+{
+    const int x = 3 - origin.x;
+    const int y = 3 + kRowHeight * row - origin.y;
     wxColour text = GetForegroundColour();
     if (item->HasPenSwatch()) {
         dc.SetPen(item->GetPen());
@@ -161,12 +189,12 @@ void PlotLegend::DrawRow(wxDC& dc, PlottableObject* item, int row)
         text = kDisabledGrey;
     }
     dc.SetTextForeground(text);
-    dc.DrawRectangle(3, y, 10, 10);
-    dc.DrawText(item->GetName(), 20, y - 3);
+    dc.DrawRectangle(x, y, 10, 10);
+    dc.DrawText(item->GetName(), x + 17, y - 3);
     if (!item->IsEnabled()) {
         dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID));
-        dc.DrawLine(3, y, 13, y + 10);
-        dc.DrawLine(3, y + 9, 13, y - 1);
+        dc.DrawLine(x, y, x + 10, y + 10);
+        dc.DrawLine(x, y + 9, x + 10, y - 1);
     }
 }
 
@@ -196,25 +224,39 @@ void PlotLegend::RememberDrawnItems()
 
 void PlotLegend::RebuildIfDirty()
 {
-    if (!m_memoryDC.IsOk() || !m_backBuffer.IsOk() || (!m_dirty && !ItemsChangedSinceDrawn()))
+    // Scroll bars that come or go change the client size without a size event.
+    if (m_bufferStale || !m_backBuffer.IsOk() || m_backBuffer.GetSize() != GetClientSize()) {
+        ResizeBackBuffer();
+        m_dirty = true;
+    }
+    if (!m_memoryDC.IsOk() || !m_backBuffer.IsOk())
+        return;
+    const wxPoint origin = GetScrollOrigin();
+    if (!m_dirty && origin == m_drawnOrigin && !ItemsChangedSinceDrawn())
         return;
     RememberDrawnItems();
+    m_drawnOrigin = origin;
     m_memoryDC.SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
     m_memoryDC.Clear();
     m_memoryDC.SetFont(NameFont());
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i])
-            DrawRow(m_memoryDC, m_items[i], static_cast<int>(i));
+    // Only the rows that reach into the buffer; a name stands 3 px above its
+    // row and may be taller than it.
+    const int count = static_cast<int>(m_items.size());
+    const int first = std::max(0, (origin.y - 3) / kRowHeight - 1);
+    const int last = std::min(count - 1, (origin.y + m_backBuffer.GetHeight()) / kRowHeight + 1);
+    for (int row = first; row <= last; ++row)
+        if (m_items[row])
+            DrawRow(m_memoryDC, m_items[row], row, origin);
     m_dirty = false;
 }
 
 void PlotLegend::OnPaint(wxPaintEvent&)
 {
+    // The buffer already starts at the scroll origin: no DC preparation.
     wxPaintDC dc(this);
-    DoPrepareDC(dc);
     RebuildIfDirty();
     if (m_memoryDC.IsOk() && m_backBuffer.IsOk())
-        dc.Blit(0, 0, GetClientSize().x, m_backBuffer.GetHeight(), &m_memoryDC, 0, 0);
+        dc.Blit(0, 0, m_backBuffer.GetWidth(), m_backBuffer.GetHeight(), &m_memoryDC, 0, 0);
 }
 
 int PlotLegend::RowAt(int y) const
@@ -250,9 +292,7 @@ void PlotLegend::ShowPopupMenu(wxMenu* menu, const wxPoint& at)
 
 void PlotLegend::OnMouse(wxMouseEvent& event)
 {
-    int viewX = 0, viewY = 0;
-    GetViewStart(&viewX, &viewY);
-    const wxPoint at(event.GetX() + kRowHeight * viewX, event.GetY() + kRowHeight * viewY);
+    const wxPoint at = event.GetPosition() + GetScrollOrigin();
     const int row = RowAt(at.y);
     m_last = at;
 

@@ -3,7 +3,9 @@
 // and a name. A click on a swatch shows or hides the object; a right-click on
 // a swatch opens a menu that hides it, hides all others, shows all, edits its
 // pen and brush and, when the object has a submenu of its own, offers it as
-// "Options". The picture is kept in a bitmap rebuilt only when dirty.
+// "Options". The picture of the visible part is kept in a bitmap of the
+// client size, rebuilt only when dirty or scrolled, so the number of rows is
+// not bounded by the largest bitmap the toolkit can make.
 //
 // Objects are not owned. An object must be removed with RemoveItem before it
 // is destroyed (its submenu may be attached to the legend's menu).
@@ -57,27 +59,40 @@ public:
     wxMenuItem* GetOptionsEntry() const { return m_optionsEntry; }
     wxPenBrushDialog* GetStyleDialog() const { return m_styleDialog; }
 
-    // Rebuilds the back buffer now if it is dirty or an item changed its
-    // name, style or visibility since (what a paint does first).
+    // Rebuilds the back buffer now if it is dirty, scrolled, or an item
+    // changed its name, style or visibility since (what a paint does first).
     void RebuildIfDirty();
+    // The visible part: pixel (0, 0) is the scroll origin.
     const wxBitmap& GetBackBuffer() const { return m_backBuffer; }
+    // The scroll origin in bitmap coordinates.
+    wxPoint GetScrollOrigin() const;
 
 protected:
     // Pops the menu up; tests replace it (a real popup runs its own loop).
     virtual void ShowPopupMenu(wxMenu* menu, const wxPoint& at);
 
 private:
+    // Each item's name width, measured again only when its legend changes:
+    // fitting thousands of names must not measure them all on every add.
+    struct NameWidth
+    {
+        uint64_t changes;
+        int width;
+    };
+
     void OnEraseBackground(wxEraseEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnMouse(wxMouseEvent& event);
+    void OnScroll(wxScrollWinEvent& event);
     void OnMenu(wxCommandEvent& event);
     void ResizeBackBuffer();
     // Minimum and virtual width from the longest name: swatch, gap, name, margin.
     void FitToNames(bool fitHeight);
+    NameWidth MeasureName(const PlottableObject* item) const;
     void DetachOptionsEntry();
     void RefreshOwner();
-    void DrawRow(wxDC& dc, PlottableObject* item, int row);
+    void DrawRow(wxDC& dc, PlottableObject* item, int row, const wxPoint& origin);
     bool ItemsChangedSinceDrawn() const;
     void RememberDrawnItems();
 
@@ -89,9 +104,14 @@ private:
         bool enabled;
     };
     std::vector<DrawnItem> m_drawnItems;
+    wxPoint m_drawnOrigin;
 
     std::vector<PlottableObject*> m_items;
+    std::vector<NameWidth> m_nameWidths;
     wxBitmap m_backBuffer;
+    // Adding items only marks the buffer: it is sized once, when next drawn,
+    // rather than once per item for a legend filled with thousands of them.
+    bool m_bufferStale = false;
     wxMemoryDC m_memoryDC;
     wxPoint m_press;
     wxPoint m_last;

@@ -122,6 +122,26 @@ TEST(DataStoreRecord, RingWrapsAndLinearizeKeepsOrder)
     EXPECT_EQ(Contents(store), Range(60, 150));
 }
 
+TEST(DataStoreRecord, AStoreGrownPastItsReorderArrayWrapsAndLinearizesAgain)
+{
+    Sint32_DataStore store;
+    MakeWrapped(store);
+    DataStore_base* record = store.Record();
+    EXPECT_EQ(record->ops.Linearize(record), DS_OK); // the reorder array fits 128 slots
+    for (int32_t v = 150; v < 1150; ++v)
+        store.Append(v);
+    ASSERT_GT(record->capacity, 1000u);
+    // Wrap the grown ring: its reorder array must fit the larger store.
+    for (int i = 0; i < 900; ++i)
+        store.PopFront();
+    int32_t next = 1150;
+    while (record->tail >= record->head)
+        store.Append(next++);
+    EXPECT_EQ(record->ops.Linearize(record), DS_OK);
+    EXPECT_EQ(record->head, 0u);
+    EXPECT_EQ(Contents(store), Range(960, next));
+}
+
 TEST(DataStoreRecord, OperationsOnAWrappedRing)
 {
     struct Case

@@ -199,7 +199,10 @@ TEST_F(IntakeTest, LostSweepsAcrossTheRingEndWrapTheRing)
     EXPECT_EQ(host.restarts, 1);
     EXPECT_EQ(host.pumpStops, 1);
     rzMutexLocker lock(processor.GetLock());
-    EXPECT_GE(processor.GetRing().Slot(1).time, before); // the slot of the arrival is now
+    // The slot of the arrival is now. Its time is put back together from the
+    // ring's start and period, so it may round below a clock reading taken
+    // just before by the clock's smallest step.
+    EXPECT_GE((processor.GetRing().Slot(1).time - before).ToSeconds(), -1e-6);
     EXPECT_EQ(processor.GetRing().Slot(0).secondLine.GetCount(), 0u);
     EXPECT_EQ(processor.GetRing().Slot(0).samples.GetCount(), 0u);
     EXPECT_EQ(processor.GetRing().Slot(1).secondLine.GetCount(), 818u);

@@ -34,6 +34,7 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -187,6 +188,47 @@ void ExpectToolbarMatchesLayout(wxToolBar* toolbar, const CommandLayout& layout,
         EXPECT_EQ(tool->GetNormalBitmap().GetSize(), wxSize(16, 16)) << info->id;
     }
     EXPECT_EQ(tools, layout) << name;
+}
+
+// The toolbars under a window, its own included.
+void CollectToolbars(wxWindow* window, std::vector<wxToolBar*>& toolbars)
+{
+    if (auto* toolbar = dynamic_cast<wxToolBar*>(window))
+        toolbars.push_back(toolbar);
+    for (wxWindow* child : window->GetChildren())
+        CollectToolbars(child, toolbars);
+}
+
+bool IsTransparent(const wxImage& icon, int x, int y)
+{
+    if (icon.HasAlpha() && icon.GetAlpha(x, y) < 128)
+        return true;
+    return icon.HasMask() && icon.GetRed(x, y) == icon.GetMaskRed()
+        && icon.GetGreen(x, y) == icon.GetMaskGreen() && icon.GetBlue(x, y) == icon.GetMaskBlue();
+}
+
+int OpaquePixels(const wxImage& icon)
+{
+    int count = 0;
+    for (int y = 0; y < icon.GetHeight(); ++y)
+        for (int x = 0; x < icon.GetWidth(); ++x)
+            count += IsTransparent(icon, x, y) ? 0 : 1;
+    return count;
+}
+
+// A caption on a button face fills its square to the edges: a drawn icon leaves
+// some of its outline to the toolbar's background.
+bool FillsItsSquare(const wxImage& icon)
+{
+    const int w = icon.GetWidth();
+    const int h = icon.GetHeight();
+    for (int i = 0; i < w; ++i)
+        if (IsTransparent(icon, i, 0) || IsTransparent(icon, i, h - 1))
+            return false;
+    for (int i = 0; i < h; ++i)
+        if (IsTransparent(icon, 0, i) || IsTransparent(icon, w - 1, i))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -600,4 +642,47 @@ TEST_F(MainWindowTest, LayoutStoredUnderTheOverrideKeyWinsAndIsNeverWritten)
     wxString stored;
     ASSERT_TRUE(TheUserPreferences().GetString("FSCV_Layout", stored));
     EXPECT_EQ(stored, hidden);
+}
+
+// Every button of every toolbar the window builds, the plots' included, shows a
+// drawn icon of its own: not blank, not a caption on a filled square.
+TEST_F(MainWindowTest, EveryToolOfEveryToolbarShowsADrawnIcon)
+{
+    FSCV_wxFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    std::vector<wxToolBar*> toolbars;
+    CollectToolbars(frame, toolbars);
+    ASSERT_GT(toolbars.size(), 4u); // the plots' toolbars besides the main ones
+    int rows = 0;
+    wxBitmap sheet(24 * 16, 24 * int(toolbars.size()));
+    wxMemoryDC sheetDc(sheet);
+    sheetDc.SetBackground(*wxWHITE_BRUSH);
+    sheetDc.Clear();
+    for (wxToolBar* toolbar : toolbars) {
+        std::vector<std::pair<int, wxImage>> icons;
+        for (size_t i = 0; i < toolbar->GetToolsCount(); ++i) {
+            const wxToolBarToolBase* tool = toolbar->GetToolByPos(int(i));
+            if (tool->IsSeparator() || tool->IsControl())
+                continue;
+            const wxString where = toolbar->GetName() + " " + tool->GetLabel();
+            const wxBitmap bitmap = tool->GetNormalBitmap();
+            ASSERT_TRUE(bitmap.IsOk()) << where;
+            const wxImage icon = bitmap.ConvertToImage();
+            EXPECT_EQ(icon.GetSize(), wxSize(16, 16)) << where;
+            EXPECT_GT(OpaquePixels(icon), 20) << where;
+            EXPECT_FALSE(FillsItsSquare(icon)) << where;
+            for (const auto& [otherId, other] : icons) {
+                if (otherId != tool->GetId())
+                    EXPECT_NE(std::memcmp(other.GetData(), icon.GetData(), 16 * 16 * 3), 0)
+                        << where;
+            }
+            sheetDc.DrawBitmap(bitmap, 4 + 24 * int(icons.size()), 4 + 24 * rows, true);
+            icons.emplace_back(tool->GetId(), icon);
+        }
+        ++rows;
+    }
+    sheetDc.SelectObject(wxNullBitmap);
+    wxString folder;
+    if (wxGetEnv("FSCV_SCREENSHOT_DIR", &folder))
+        sheet.SaveFile(folder + "/toolbar_icons.png", wxBITMAP_TYPE_PNG);
 }

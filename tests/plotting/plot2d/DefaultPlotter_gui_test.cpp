@@ -575,3 +575,42 @@ TEST_F(DefaultPlotterTest, FiftyLinesPanByTheDraggedPixels)
         plot->plotter->RemoveObject(line.get());
     }
 }
+
+TEST_F(DefaultPlotterTest, AFullRingOfSweepsPaintsWithItsLegend)
+{
+    // The main window keeps up to 5,000 sweeps, each a line with a legend entry.
+    const int sweeps = 5000;
+    std::vector<std::unique_ptr<ComplexPlottableLine>> lines;
+    const ComplexArray potential = Line(20, -0.4, 1.1);
+    for (int k = 0; k < sweeps; ++k) {
+        auto line = std::make_unique<ComplexPlottableLine>();
+        line->SetData(potential, Sine(20, -3, 3, 0.2 + 0.0001 * k));
+        line->SetPen(wxPen(k + 1 < sweeps ? *wxBLUE : *wxGREEN, 1));
+        plot->plotter->AddObject(line.get());
+        plot->AddLegendEntry(line.get(), wxString::Format("FSCV %d", k));
+        lines.push_back(std::move(line));
+    }
+    plot->RunCommand(DefaultPlotter::ID_LEGEND_RIGHT);
+    plot->plotter->AutoScale();
+    frame->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return !plot->plotter->IsInvalidated(); }));
+
+    PlotLegend* legend = plot->legend;
+    legend->Scroll(0, legend->GetVirtualSize().y / PlotLegend::kRowHeight);
+    const int lastTop = 3 + PlotLegend::kRowHeight * (sweeps - 1) - legend->GetScrollOrigin().y;
+    ASSERT_GE(lastTop, 0);
+    EXPECT_LE(lastTop + PlotLegend::kRowHeight, legend->GetClientSize().y); // whole
+    EXPECT_TRUE(PumpUntil([&] {
+        legend->Refresh();
+        legend->Update();
+        // The swatch's edge has the line's colour. Read through a copy: a
+        // memory DC's bitmap keeps its first image.
+        const wxBitmap swatch = legend->GetBackBuffer().GetSubBitmap(wxRect(3, lastTop + 5, 1, 1));
+        return PixelAt(swatch, 0, 0) == *wxGREEN;
+    }));
+    SaveWindowPng(frame, "plotter-full-ring");
+    for (auto& line : lines) {
+        plot->legend->RemoveItem(line.get());
+        plot->plotter->RemoveObject(line.get());
+    }
+}

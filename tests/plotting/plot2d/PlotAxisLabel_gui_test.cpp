@@ -258,3 +258,28 @@ TEST_F(AxisLabelTest, FocusedFieldIsFilledUntilTheUserTypesInIt)
     }
     EXPECT_NE(shown, "0.3");
 }
+
+TEST_F(AxisLabelTest, TitleOfANarrowStripStaysClearOfTheEndFields)
+{
+    PlotViewport v;
+    v.left = -0.5;
+    v.width = 3.2;
+    v.right = 2.7;
+    v.pixWidth = 160;
+    v.pixRight = 160;
+    v.xPerPixel = v.width / v.pixWidth;
+    plotter->SetViewport(v);
+    xLabel->SetTitle("Bias (V)");
+    wxMemoryDC unused;
+    xLabel->Draw(unused, plotter->GetViewport());
+    DrawToBitmap(160, 35, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); }); // places the fields
+    const wxBitmap strip = DrawToBitmap(160, 35, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
+    EXPECT_TRUE(AnyDark(strip, 0, 159, 17, 30)); // the title is drawn
+    for (const wxTextCtrl* field : {xLabel->GetLowerField(), xLabel->GetUpperField()}) {
+        const wxRect place = field->GetRect().Intersect(wxRect(0, 17, 160, 14));
+        if (!place.IsEmpty())
+            EXPECT_FALSE(AnyDark(strip, place.GetLeft(), place.GetRight(), place.GetTop(),
+                                 place.GetBottom()))
+                << field->GetRect().x << " " << field->GetRect().width;
+    }
+}

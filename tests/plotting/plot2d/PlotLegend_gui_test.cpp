@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -42,8 +43,6 @@ protected:
         legend->SetBackgroundColour(*wxWHITE);
         auto* sizer = new wxBoxSizer(wxHORIZONTAL);
         sizer->Add(plotter, 1, wxEXPAND);
-        // Shorter than its rows, so the scrollable height shows in GetVirtualSize.
-        legend->SetMinSize(wxSize(120, 60));
         sizer->Add(legend, 0, wxALIGN_TOP);
         frame->SetSizer(sizer);
         frame->SetClientSize(300, 150);
@@ -54,6 +53,10 @@ protected:
         legend->AddItem(&red, "red box");
         legend->AddItem(&line, "line");
         legend->AddItem(&blue, "blue box");
+        // Taller than three rows, shorter than five, so the scrollable height
+        // shows in GetVirtualSize (adding items sets the minimum size).
+        legend->SetMinSize(wxSize(120, 60));
+        frame->Layout();
         ASSERT_TRUE(ShowAndWait(frame));
     }
     void TearDown() override
@@ -198,7 +201,7 @@ TEST_F(LegendTest, PictureShowsSwatchesAndGreysHiddenObjects)
     legend->RebuildIfDirty();
     const wxBitmap& picture = legend->GetBackBuffer();
     ASSERT_TRUE(picture.IsOk());
-    EXPECT_EQ(picture.GetHeight(), 16 * 3 + 9);
+    EXPECT_EQ(picture.GetSize(), legend->GetClientSize());
     EXPECT_EQ(PixelAt(picture, 8, 7), *wxRED);    // inside row 0's swatch (pen and fill)
     EXPECT_EQ(PixelAt(picture, 8, 20), *wxBLACK); // the line: black pen, black brush
     EXPECT_EQ(PixelAt(picture, 5, 33), wxColour(100, 100, 100)); // hidden: grey
@@ -277,7 +280,6 @@ TEST_F(LegendTest, RemovingItemsKeepsTheScrollableHeightAndTheCurrentItemGoes)
     EXPECT_EQ(legend->GetOptionsEntry(), nullptr);
     EXPECT_EQ(legend->GetItems().size(), 2u);
     EXPECT_EQ(legend->GetVirtualSize().y, height);
-    EXPECT_EQ(legend->GetBackBuffer().GetHeight(), 16 * 2 + 9);
     Click(8, 21, 8, 21); // row 1 is now the blue box
     EXPECT_FALSE(blue.IsEnabled());
 }
@@ -291,4 +293,50 @@ TEST_F(LegendTest, DestroyingTheLegendWithAnOptionsEntryKeepsTheSubmenu)
     legend = nullptr;
     PumpEvents();
     EXPECT_EQ(line.GetLegendMenu()->GetMenuItemCount(), 3u);
+}
+
+TEST_F(LegendTest, ThousandsOfRowsPaintScrollAndClickToTheLast)
+{
+    // Far more rows than the tallest bitmap the toolkit can make holds.
+    const int extra = 6000;
+    std::vector<std::unique_ptr<FilledBox>> boxes;
+    for (int k = 0; k < extra; ++k) {
+        boxes.push_back(
+            std::make_unique<FilledBox>(0, 0, 1, 1, k + 1 < extra ? *wxBLUE : *wxGREEN));
+        legend->AddItem(boxes.back().get(), wxString::Format("sweep %d", k));
+    }
+    const int rows = 3 + extra;
+    // The scroll bars may still come and change the client size: each paint
+    // takes the size it finds.
+    EXPECT_TRUE(PumpUntil([&] {
+        legend->Refresh();
+        legend->Update();
+        return legend->GetBackBuffer().IsOk()
+            && legend->GetBackBuffer().GetSize() == legend->GetClientSize();
+    }));
+
+    legend->Scroll(0, legend->GetVirtualSize().y / PlotLegend::kRowHeight);
+    const wxPoint origin = legend->GetScrollOrigin();
+    ASSERT_GT(origin.y, 32767);
+    const int lastTop = 3 + PlotLegend::kRowHeight * (rows - 1) - origin.y;
+    ASSERT_GE(lastTop, 0);
+    ASSERT_LE(lastTop + 10, legend->GetClientSize().y); // the last swatch is whole
+    EXPECT_TRUE(PumpUntil([&] {
+        const wxImage screen = GrabWindow(legend);
+        const wxPoint at =
+            legend->ClientToScreen(wxPoint(8, lastTop + 5)) - legend->GetScreenPosition();
+        return wxColour(screen.GetRed(at.x, at.y), screen.GetGreen(at.x, at.y),
+                        screen.GetBlue(at.x, at.y))
+            == *wxGREEN;
+    }));
+    EXPECT_EQ(PixelAt(legend->GetBackBuffer(), 8, lastTop + 5), *wxGREEN);
+
+    Click(8, lastTop + 5, 8, lastTop + 5);
+    EXPECT_FALSE(boxes.back()->IsEnabled());
+    EXPECT_TRUE(boxes[extra - 2]->IsEnabled());
+    RightClick(8, lastTop + 5);
+    EXPECT_EQ(legend->GetCurrentItem(), boxes.back().get());
+
+    for (auto& box : boxes)
+        legend->RemoveItem(box.get());
 }

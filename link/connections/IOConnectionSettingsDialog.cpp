@@ -50,7 +50,14 @@ void IOConnectionSettingsDialog::AddPanel(IOConnectionSettingsPanel* panel, cons
 {
     if (!panel)
         return;
-    panel->Reparent(m_notebook);
+    if (panel->GetParent() != m_notebook) {
+        // GTK hides a window moved into a visible parent and shows it again only at the
+        // next idle time, which a busy program may not reach for minutes: the page then
+        // stays blank. Moved into a hidden notebook, the page keeps being shown.
+        m_notebook->Hide();
+        panel->Reparent(m_notebook);
+        m_notebook->Show();
+    }
     m_notebook->AddPage(panel, caption, false);
 }
 
@@ -74,7 +81,8 @@ IOConnectionSettingsDialog* CreateInstrumentConnectionDialog(wxWindow* parent,
     auto* dialog = new IOConnectionSettingsDialog(
         parent, wxID_ANY, "New IO Connection", wxDefaultPosition, wxSize(280, 350),
         wxDEFAULT_DIALOG_STYLE, "IOConnectionSettingsDialog");
-    auto* serial = new SerialIOConnectionSettingsPanel(dialog, "SerialIOConnectionSettingsPanel");
+    auto* serial = new SerialIOConnectionSettingsPanel(dialog->GetNotebook(),
+                                                       "SerialIOConnectionSettingsPanel");
     dialog->AddPanel(serial, "Blue Tooth");
     if (page)
         *page = serial;

@@ -32,7 +32,8 @@ public:
                                long style = wxDEFAULT_DIALOG_STYLE,
                                const wxString& name = "IOConnectionSettingsDialog");
 
-    // Moves the panel into the notebook as a page with the caption (not selected).
+    // Moves the panel into the notebook (when made elsewhere) as a page with the caption
+    // (not selected).
     void AddPanel(IOConnectionSettingsPanel* panel, const wxString& caption);
     // The selected page's settings (owned by the page), or null without pages. Before
     // any page is selected, the first (shown) page counts as selected.

@@ -16,6 +16,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <dlfcn.h>
 #include <memory>
 #include <unistd.h>
 
@@ -54,6 +55,15 @@ void Click(wxButton* button)
     wxCommandEvent click(wxEVT_BUTTON, button->GetId());
     click.SetEventObject(button);
     button->Command(click);
+}
+
+// Whether GTK shows the window's own widget (wx keeps its own flag, which says shown even
+// while GTK waits for an idle time to show a moved window).
+bool ToolkitShows(wxWindow* window)
+{
+    using VisibleFunction = int (*)(void*);
+    auto visible = reinterpret_cast<VisibleFunction>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+    return visible && visible(window->GetHandle()) != 0;
 }
 
 class PanelInFrame : public ::testing::Test
@@ -326,6 +336,29 @@ TEST(ConnectionDialog, TheInstrumentDialogHasOneBlueToothSerialPage)
     fscv::test::PumpEvents();
 }
 
+// A busy program may not reach an idle time for long: a page that only idle time would
+// show leaves the dialog blank but for its buttons.
+TEST(ConnectionDialog, PagesAreShownWithoutWaitingForIdleTime)
+{
+    SerialIOConnectionSettingsPanel* page = nullptr;
+    IOConnectionSettingsDialog* dialog = CreateInstrumentConnectionDialog(nullptr, &page);
+    EXPECT_TRUE(ToolkitShows(page));
+    auto* moved = new SerialIOConnectionSettingsPanel(dialog, "moved");
+    dialog->AddPanel(moved, "moved");
+    EXPECT_TRUE(ToolkitShows(moved));
+    EXPECT_TRUE(ToolkitShows(dialog->GetNotebook()));
+
+    ASSERT_TRUE(fscv::test::ShowAndWait(dialog));
+    fscv::test::SaveWindowPng(dialog, "connection_dialog_page");
+    wxWindow* port = page->GetPortComboBox();
+    EXPECT_TRUE(ToolkitShows(port));
+    EXPECT_GT(port->GetSize().x, 0);
+    EXPECT_GT(port->GetSize().y, 0);
+    EXPECT_TRUE(dialog->GetNotebook()->GetRect().Contains(fscv::test::RectIn(port, dialog)));
+    dialog->Destroy();
+    fscv::test::PumpEvents();
+}
+
 TEST(ConnectionDialog, ShowModalReturnsTheButtonPressed)
 {
     struct Case
@@ -340,7 +373,7 @@ TEST(ConnectionDialog, ShowModalReturnsTheButtonPressed)
     };
     for (const Case& c : cases) {
         auto* dialog = new IOConnectionSettingsDialog(nullptr);
-        dialog->AddPanel(new SerialIOConnectionSettingsPanel(dialog), "Blue Tooth");
+        dialog->AddPanel(new SerialIOConnectionSettingsPanel(dialog->GetNotebook()), "Blue Tooth");
         dialog->CallAfter([dialog, &c] { c.finish(dialog); });
         EXPECT_EQ(dialog->ShowModal(), c.expected) << c.name;
         dialog->Destroy();

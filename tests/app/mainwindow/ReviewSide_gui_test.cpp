@@ -572,7 +572,7 @@ TEST_F(ReviewSideTest, ScrollingTheTimeDisplayReloadsOnlyForANewTime)
     };
     const auto markSlot0 = [this] {
         rzMutexLocker lock(processor.GetLock());
-        processor.GetRing().Slot(0).samples.Data()[0] = Complex{-999.0, 0.0};
+        processor.GetRing().Slot(0).samples.Data()[0] = -999.0;
     };
     markSlot0();
     review->OnTimeDisplayScroll(review->GetStartTime());

@@ -417,6 +417,12 @@ void BM_PlainRead(benchmark::State& state)
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Trace)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+// The same with the CPU time of every thread (the smoothing helpers included).
+BENCHMARK(BM_Trace)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_TraceUnsmoothed)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_ExportTrace)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_OpenAndTrace)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();

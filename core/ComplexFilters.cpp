@@ -81,146 +81,6 @@ namespace {
 constexpr std::int64_t kNaNKey = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMagnitudeBits = std::numeric_limits<std::int64_t>::max();
 
-// Maps doubles to signed integers in the same order, so the window compares with
-// single integer comparisons: negative numbers get their magnitude bits flipped.
-inline std::int64_t OrderKey(double value)
-{
-    if (std::isnan(value))
-        return kNaNKey;
-    std::int64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits ^ ((bits >> 63) & kMagnitudeBits);
-}
-
-inline double ValueOfKey(std::int64_t key)
-{
-    if (key == kNaNKey)
-        return std::numeric_limits<double>::quiet_NaN();
-    const std::int64_t bits = key ^ ((key >> 63) & kMagnitudeBits);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// Slides the window from x[w-1] to the end. The window is kept in arrival
-// order (slot k holds the sample that arrived k slots after the oldest, modulo
-// w) with each sample's rank: how many window samples come before it in the
-// order of key, then arrival. Ranks are then unique, the median is the sample of
-// rank w/2 (and w/2 - 1 for an even width), and one step only compares every
-// slot with the leaving and the arriving key: no searches and no shifts, so the
-// per-slot loop runs as whole vectors with no data-dependent branch.
-// `keys` are the order keys of x; `slotKeys` and `ranks` hold the window, padded
-// up to `span` slots with NaN keys whose ranks stay below zero.
-template <bool OddWidth>
-inline void SlideMedianWindowOf(const std::int64_t* keys, std::size_t n, std::size_t w,
-                                std::size_t span, Complex* y, std::int64_t* __restrict slotKeys,
-                                std::int64_t* __restrict ranks)
-{
-    const std::int64_t upperMiddle = static_cast<std::int64_t>(w / 2);
-    const std::int64_t lowerMiddle = upperMiddle - 1;
-    // The arriving sample's rank is known only after a pass over the slots; it
-    // is blended into its slot during the next pass (no scalar store into the
-    // vectors just written).
-    std::int64_t pendingSlot = -1;
-    std::int64_t pendingRank = 0;
-    std::int64_t slot = 0;
-    const std::int64_t width = static_cast<std::int64_t>(w);
-    for (std::size_t i = w; i < n; ++i) {
-        const std::int64_t arriving = keys[i];
-        const std::int64_t leaving = keys[i - w];
-        std::int64_t upperKey = 0;
-        std::int64_t lowerKey = 0;
-        std::int64_t slotsAfterArriving = 0;
-        for (std::size_t k = 0; k < span; ++k) {
-            const std::int64_t at = static_cast<std::int64_t>(k);
-            const std::int64_t key = slotKeys[k];
-            std::int64_t rank = (at == pendingSlot) ? pendingRank : ranks[k];
-            upperKey += (rank == upperMiddle) ? key : 0;
-            if (!OddWidth)
-                lowerKey += (rank == lowerMiddle) ? key : 0;
-            // The arriving sample comes after every equal key (it is the newest),
-            // the leaving one before every equal key (it is the oldest).
-            const std::int64_t arrivingBefore = arriving < key;
-            slotsAfterArriving += arrivingBefore;
-            rank += arrivingBefore - static_cast<std::int64_t>(leaving <= key);
-            ranks[k] = rank;
-            slotKeys[k] = (at == slot) ? arriving : key;
-        }
-        // The padding slots hold the NaN key: above every number, equal to NaN.
-        const std::int64_t paddingAfter =
-            (arriving == kNaNKey) ? 0 : static_cast<std::int64_t>(span) - width;
-        pendingRank = width - (slotsAfterArriving - paddingAfter)
-                    - static_cast<std::int64_t>(leaving <= arriving);
-        pendingSlot = slot;
-        slot = (slot + 1 == width) ? 0 : slot + 1;
-
-        const double median =
-            OddWidth ? ValueOfKey(upperKey) : (ValueOfKey(lowerKey) + ValueOfKey(upperKey)) / 2.0;
-        y[i - w / 2] = Complex{median, 0.0};
-    }
-}
-
-FSCV_VECTOR_CLONES
-void SlideMedianWindow(const std::int64_t* keys, std::size_t n, std::size_t w, std::size_t span,
-                       Complex* y, std::int64_t* slotKeys, std::int64_t* ranks)
-{
-    if (w % 2 == 1)
-        SlideMedianWindowOf<true>(keys, n, w, span, y, slotKeys, ranks);
-    else
-        SlideMedianWindowOf<false>(keys, n, w, span, y, slotKeys, ranks);
-}
-
-} // namespace
-
-// The window's table length rounded up to whole 256-bit vectors.
-std::size_t RunningMedian::Span(std::size_t width)
-{
-    return (width + 3) / 4 * 4;
-}
-
-void RunningMedian::Filter(const Complex* x, std::size_t count, int width, Complex* y)
-{
-    if (!MedianWidthSupported(count, width)) {
-        CopySamples(x, count, y);
-        return;
-    }
-    const std::size_t w = static_cast<std::size_t>(width);
-    const std::size_t n = count;
-
-    // Every key is taken before anything is written: x and y may be one array.
-    keys_.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        keys_[i] = OrderKey(x[i].re);
-    for (std::size_t i = 0; i < (w + 1) / 2; ++i)
-        y[i] = x[i];
-
-    Start(w);
-    SlideMedianWindow(keys_.data(), n, w, Span(w), y, slotKeys_.data(), ranks_.data());
-
-    for (std::size_t i = n - w / 2; i < n; ++i)
-        y[i] = x[i];
-}
-
-// The first window, x[0 .. w-1], in slots 0 .. w-1 with ranks by key, then arrival.
-// Padding slots get a rank far below zero that the steps only lower.
-void RunningMedian::Start(std::size_t width)
-{
-    const std::size_t span = Span(width);
-    slotKeys_.assign(span, kNaNKey);
-    ranks_.assign(span, std::numeric_limits<std::int64_t>::min() / 2);
-    order_.resize(width);
-    for (std::size_t k = 0; k < width; ++k) {
-        slotKeys_[k] = keys_[k];
-        order_[k] = k;
-    }
-    std::stable_sort(order_.begin(), order_.end(),
-                     [this](std::size_t a, std::size_t b) { return slotKeys_[a] < slotKeys_[b]; });
-    for (std::size_t r = 0; r < width; ++r)
-        ranks_[order_[r]] = static_cast<std::int64_t>(r);
-}
-
-namespace {
-
 constexpr std::size_t kLanes = RunningMedianLanes::kLanes;
 constexpr std::int64_t kBelowEveryKey = std::numeric_limits<std::int64_t>::min();
 
@@ -253,7 +113,9 @@ FSCV_LANE_INLINE LaneKeys SameKeys(std::int64_t key)
     return LaneKeys{} + key;
 }
 
-// OrderKey of kLanes values at once.
+// Maps kLanes doubles to signed integers in the same order, so the windows
+// compare with single integer comparisons: negative numbers get their
+// magnitude bits flipped, every NaN gets kNaNKey.
 FSCV_LANE_INLINE void LaneOrderKeys(const double* values, std::int64_t* keys)
 {
     LaneValues x;
@@ -263,7 +125,7 @@ FSCV_LANE_INLINE void LaneOrderKeys(const double* values, std::int64_t* keys)
     StoreKeys((x != x) ? SameKeys(kNaNKey) : key, keys);
 }
 
-// ValueOfKey of kLanes keys at once.
+// The doubles of kLanes keys (a quiet NaN for kNaNKey).
 FSCV_LANE_INLINE LaneValues LaneValuesOfKeys(const std::int64_t* row)
 {
     const LaneKeys key = LoadKeys(row);
@@ -417,5 +279,44 @@ void CentredMovingAverageAtLanes(const double* x, std::size_t count, int width, 
         // Leading edge: x[0] to x[2 index + 1].
         AddLaneRows(x, 0, 2 * index + 2, sum);
         DivideLanes(sum, 2 * index + 2, out);
+    }
+}
+
+// Stretch l of the steps i = w .. n-1 starts at step w + l * length; its
+// lane holds x[l * length ..] (its first window and the samples that follow),
+// so the lane filter gives its medians; past the end the lanes repeat the
+// last sample and those medians are dropped.
+void RunningMedian::Filter(const Complex* x, std::size_t count, int width, Complex* y)
+{
+    if (!MedianWidthSupported(count, width)) {
+        CopySamples(x, count, y);
+        return;
+    }
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t n = count;
+    const std::size_t steps = n - w;
+    const std::size_t length = (steps + kLanes - 1) / kLanes;
+    const std::size_t rows = length + w;
+    // Every sample is taken before anything is written: x and y may be one array.
+    stretches_.resize(rows * kLanes);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        for (std::size_t t = 0; t < rows; ++t)
+            stretches_[t * kLanes + l] = x[std::min(l * length + t, n - 1)].re;
+    }
+    keys_.resize(rows * kLanes);
+    OrderKeysOfLanes(stretches_.data(), rows, keys_.data());
+    window_.assign((w + 1) * kLanes, kNaNKey);
+    // The medians of each lane land in its rows (w+1)/2 .. (w+1)/2 + length - 1.
+    SlideMedianLanes(keys_.data(), rows, w, stretches_.data(), window_.data());
+
+    for (std::size_t i = 0; i < (w + 1) / 2; ++i)
+        y[i] = x[i];
+    for (std::size_t i = n - w / 2; i < n; ++i)
+        y[i] = x[i];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        const std::size_t first = l * length;
+        const std::size_t end = std::min(first + length, steps);
+        for (std::size_t j = first; j < end; ++j)
+            y[j + (w + 1) / 2] = Complex{stretches_[(j - first + (w + 1) / 2) * kLanes + l], 0.0};
     }
 }

@@ -35,11 +35,11 @@ bool MedianWidthSupported(std::size_t count, int width);
 // operations per sample whatever the width). x and y must not overlap.
 void CentredMovingAverage(const Complex* x, std::size_t count, int width, Complex* y);
 
-// Running median of the real parts. Keeps the window in arrival order with the
-// rank of every sample and updates the ranks with one pass of comparisons per
-// step, without branches that depend on the data (noisy sweeps would mispredict
-// every search of a sorted window); reuse one object to avoid reallocating its
-// tables.
+// Running median of the real parts. The steps are cut into eight stretches
+// that run side by side as the lanes of RunningMedianLanes (sorted windows,
+// updated without data-dependent branches: noisy sweeps would mispredict
+// every search of a sorted window); reuse one object to avoid reallocating
+// its tables.
 //  y[i] = x[i]                                  for i < (w+1)/2
 //  y[i - w/2] = (median of x[i-w .. i-1], 0)    for i = w .. count-1
 //  y[i] = x[i]                                  for the last w/2 samples
@@ -51,13 +51,9 @@ public:
     void Filter(const Complex* x, std::size_t count, int width, Complex* y);
 
 private:
-    void Start(std::size_t width);
-    static std::size_t Span(std::size_t width);
-
-    std::vector<std::int64_t> keys_;     // order keys of the samples
-    std::vector<std::int64_t> slotKeys_; // the window in arrival order, padded to whole vectors
-    std::vector<std::int64_t> ranks_;    // each slot's rank in the window
-    std::vector<std::size_t> order_;     // sorting scratch of the first window
+    std::vector<double> stretches_;    // the samples of each stretch, interleaved
+    std::vector<std::int64_t> keys_;   // their order keys
+    std::vector<std::int64_t> window_; // each stretch's window in order
 };
 
 // Running medians of kLanes arrays side by side, with the outputs that

@@ -26,6 +26,14 @@ bool Report(ReviewProgress* progress, int value, int maximum, const wxString& te
     return progress == nullptr || progress->Update(value, maximum, text);
 }
 
+// The row text is only made when something shows it (a trace has tens of
+// thousands of rows).
+bool ReportRow(ReviewProgress* progress, int row, int rows)
+{
+    return progress == nullptr
+        || progress->Update(row, rows, wxString::Format("Processing Point %d/%d", row, rows));
+}
+
 bool Fail(std::string* error, const std::string& reason)
 {
     if (error != nullptr)
@@ -53,6 +61,9 @@ uint32_t SmoothedPrefix(uint32_t b, int width)
 
 // Records per block read from the file (about a megabyte of 1000-sample sweeps).
 constexpr int kBlockRecords = 256;
+// The trace reads smaller blocks: memory touched for the first time costs far
+// more than the extra reads (a quarter megabyte of 1000-sample sweeps).
+constexpr int kTraceBlockRecords = 64;
 
 // The trace's running sums of the last A records take the next record, and
 // the oldest record's samples leave (once there are A of them) and give it
@@ -76,12 +87,17 @@ void SlideRunningSums(const float* record, float* oldest, double* sums, uint32_t
 // value at the trace index, point after point in order. The points do not
 // depend on one another: while this thread gathers one batch of sums, a few
 // helper threads smooth the batch before it in small runs, and this thread
-// takes the runs that are left when it needs the buffer back. On a busy
-// machine it simply does more of them itself. A run filters its points side
-// by side, one lane each (RunningMedianLanes), and computes the moving average
-// at the trace index alone: each point's value is the one the whole-sweep
-// filters give, bit for bit, whichever thread does it. This thread only hands
-// over the running sums of the records; the helpers take the means.
+// finishes the batch when it needs the buffer back. It never waits for a
+// helper's arithmetic: it smooths the runs nobody has taken, and also those a
+// helper has taken but not yet delivered (a helper that the busy machine has
+// put aside would hold it up for a whole time slice); the first result of a
+// run counts, later ones are dropped. A helper copies a run's sums out of the
+// batch when it takes it, so this thread waits at most for those copies
+// before it fills the buffer again. A run filters its points side by side, one
+// lane each (RunningMedianLanes), and computes the moving average at the trace
+// index alone: each point's value is the one the whole-sweep filters give,
+// bit for bit, whichever thread does it. This thread only hands over the
+// running sums of the records; the means are taken with the filters.
 class TraceSmoother
 {
 public:
@@ -101,6 +117,7 @@ public:
             batch.sums.resize(size_t(m_Capacity) * used);
             batch.times.resize(size_t(m_Capacity));
             batch.values.resize(size_t(m_Capacity));
+            batch.runs.resize(size_t((m_Capacity + kRunPoints - 1) / kRunPoints), RunState::Done);
         }
         const int helpers =
             std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, kMaxHelpers);
@@ -154,27 +171,37 @@ public:
 
 private:
     static constexpr int kLanes = int(RunningMedianLanes::kLanes);
-    static constexpr int kBatchPoints = 256;
+    static constexpr int kBatchPoints = 64;
     static constexpr int kMaxHelpers = 3;
     static constexpr int kRunPoints = 2 * kLanes;
+
+    enum class RunState : char
+    {
+        Open,
+        Taken, // by a helper, not delivered yet
+        Done,
+    };
 
     struct Batch
     {
         std::vector<double> sums;
         std::vector<double> times;
         std::vector<double> values;
-        // Under m_Lock: points handed over, taken and finished.
-        int total = 0;
-        int next = 0;
-        int done = 0;
-        uint64_t order = 0;
+        // Under m_Lock:
+        std::vector<RunState> runs;
+        int points = 0;     // handed over
+        int runCount = 0;   // runs of those points
+        int nextOpen = 0;   // no open run before this one
+        int copying = 0;    // helpers copying sums out of it
+        uint64_t order = 0; // of handing over, 0 while this thread fills it
     };
 
     // One thread's filter tables, kept from run to run.
     struct Scratch
     {
         RunningMedianLanes median;
-        std::vector<double> lanes; // the points of a run, interleaved
+        std::vector<double> lanes; // the means of a run's points, interleaved
+        double values[kRunPoints];
     };
 
     void Submit(int index)
@@ -182,39 +209,72 @@ private:
         {
             std::lock_guard<std::mutex> lock(m_Lock);
             Batch& batch = m_Batches[index];
-            batch.total = m_Points;
-            batch.next = 0;
-            batch.done = 0;
+            batch.points = m_Points;
+            batch.runCount = (m_Points + kRunPoints - 1) / kRunPoints;
+            std::fill(batch.runs.begin(), batch.runs.begin() + batch.runCount, RunState::Open);
+            batch.nextOpen = 0;
             batch.order = ++m_Submitted;
         }
         m_Points = 0;
         m_WorkReady.notify_all();
     }
 
-    // Waits for a handed-over batch, smoothing its runs left, and hands on
-    // its points.
+    // Finishes a handed-over batch, hands on its points, and waits until no
+    // helper still copies from it.
     void Collect(int index)
     {
         Batch& batch = m_Batches[index];
         std::unique_lock<std::mutex> lock(m_Lock);
-        if (batch.total == 0)
+        if (batch.order == 0)
             return;
-        while (SmoothNextRun(batch, lock, m_OwnScratch)) {}
-        m_AllDone.wait(lock, [&batch] { return batch.done == batch.total; });
-        const int points = batch.total;
-        batch.total = 0;
+        // The open runs first, then those the helpers have not delivered. A
+        // run only moves on (open, taken, done), so none is left after that.
+        for (RunState state : {RunState::Open, RunState::Taken}) {
+            for (int run = 0; run < batch.runCount; ++run) {
+                if (batch.runs[size_t(run)] != state)
+                    continue;
+                batch.runs[size_t(run)] = RunState::Taken;
+                lock.unlock();
+                GatherMeans(batch, run, m_OwnScratch);
+                SmoothMeans(m_OwnScratch);
+                lock.lock();
+                Deliver(batch, batch.order, run, m_OwnScratch);
+            }
+        }
+        const int points = batch.points;
+        batch.order = 0;
+        m_CopiesDone.wait(lock, [&batch] { return batch.copying == 0; });
         lock.unlock();
         for (int p = 0; p < points; ++p)
             m_Sink(batch.times[size_t(p)], batch.values[size_t(p)]);
     }
 
-    Batch* BatchWithWork()
+    // Under m_Lock: a run's values go in unless the run is done or its batch
+    // has been finished since.
+    void Deliver(Batch& batch, uint64_t order, int run, const Scratch& scratch)
+    {
+        if (batch.order != order || batch.runs[size_t(run)] == RunState::Done)
+            return;
+        const int from = run * kRunPoints;
+        const int to = std::min(batch.points, from + kRunPoints);
+        std::copy(scratch.values, scratch.values + (to - from), batch.values.data() + from);
+        batch.runs[size_t(run)] = RunState::Done;
+    }
+
+    // Under m_Lock: the oldest batch with an open run, and that run.
+    Batch* OpenRun(int* run)
     {
         Batch* oldest = nullptr;
         for (Batch& batch : m_Batches) {
-            if (batch.next < batch.total && (oldest == nullptr || batch.order < oldest->order))
+            while (batch.nextOpen < batch.runCount
+                   && batch.runs[size_t(batch.nextOpen)] != RunState::Open)
+                ++batch.nextOpen;
+            if (batch.order != 0 && batch.nextOpen < batch.runCount
+                && (oldest == nullptr || batch.order < oldest->order))
                 oldest = &batch;
         }
+        if (oldest != nullptr)
+            *run = oldest->nextOpen;
         return oldest;
     }
 
@@ -223,49 +283,49 @@ private:
         Scratch scratch;
         std::unique_lock<std::mutex> lock(m_Lock);
         for (;;) {
-            m_WorkReady.wait(lock, [this] { return m_Stop || BatchWithWork() != nullptr; });
+            int run = 0;
+            Batch* batch = nullptr;
+            m_WorkReady.wait(lock, [&] { return m_Stop || (batch = OpenRun(&run)) != nullptr; });
             if (m_Stop)
                 return;
-            SmoothNextRun(*BatchWithWork(), lock, scratch);
+            batch->runs[size_t(run)] = RunState::Taken;
+            ++batch->copying;
+            const uint64_t order = batch->order;
+            lock.unlock();
+            GatherMeans(*batch, run, scratch);
+            lock.lock();
+            if (--batch->copying == 0)
+                m_CopiesDone.notify_all();
+            lock.unlock();
+            SmoothMeans(scratch);
+            lock.lock();
+            Deliver(*batch, order, run, scratch);
         }
     }
 
-    // Takes the batch's next run of points and smooths it without the lock;
-    // false when none is left.
-    bool SmoothNextRun(Batch& batch, std::unique_lock<std::mutex>& lock, Scratch& scratch)
+    // The means of a run's points, kLanes side by side; lanes past the last
+    // point repeat it (their results are dropped).
+    void GatherMeans(const Batch& batch, int run, Scratch& scratch) const
     {
-        if (batch.next >= batch.total)
-            return false;
-        const int from = batch.next;
-        const int to = std::min(batch.total, from + kRunPoints);
-        batch.next = to;
-        lock.unlock();
-        SmoothPoints(batch, from, to, scratch);
-        lock.lock();
-        batch.done += to - from;
-        if (batch.done == batch.total)
-            m_AllDone.notify_all();
-        return true;
+        const int from = run * kRunPoints;
+        const int points = std::min(batch.points - from, kRunPoints);
+        scratch.lanes.resize(size_t(m_Used) * kRunPoints);
+        for (int l = 0; l < kRunPoints; ++l) {
+            const double* sums =
+                batch.sums.data() + size_t(from + std::min(l, points - 1)) * m_Used;
+            double* lanes = scratch.lanes.data() + size_t(l / kLanes) * m_Used * kLanes;
+            for (uint32_t k = 0; k < m_Used; ++k)
+                lanes[size_t(k) * kLanes + size_t(l % kLanes)] = sums[k] / m_Average;
+        }
     }
 
-    // kLanes points at a time, their means side by side; lanes past `to`
-    // repeat the last point and are dropped.
-    void SmoothPoints(Batch& batch, int from, int to, Scratch& scratch) const
+    void SmoothMeans(Scratch& scratch) const
     {
-        scratch.lanes.resize(size_t(m_Used) * kLanes);
-        double* lanes = scratch.lanes.data();
-        for (int p = from; p < to; p += kLanes) {
-            const int points = std::min(kLanes, to - p);
-            for (int l = 0; l < kLanes; ++l) {
-                const double* sums =
-                    batch.sums.data() + size_t(p + std::min(l, points - 1)) * m_Used;
-                for (uint32_t k = 0; k < m_Used; ++k)
-                    lanes[size_t(k) * kLanes + size_t(l)] = sums[k] / m_Average;
-            }
+        for (int group = 0; group < kRunPoints / kLanes; ++group) {
+            double* lanes = scratch.lanes.data() + size_t(group) * m_Used * kLanes;
             scratch.median.Filter(lanes, m_Used, m_Width, lanes);
-            double values[kLanes];
-            CentredMovingAverageAtLanes(lanes, m_Used, m_Width, m_Index, values);
-            std::copy(values, values + points, batch.values.data() + p);
+            CentredMovingAverageAtLanes(lanes, m_Used, m_Width, m_Index,
+                                        scratch.values + group * kLanes);
         }
     }
 
@@ -278,12 +338,12 @@ private:
     Batch m_Batches[2];
     int m_Gathering = 0;  // the batch this thread fills
     int m_Points = 0;     // points in it
-    Scratch m_OwnScratch; // this thread's, for the runs it takes
+    Scratch m_OwnScratch; // this thread's, for the runs it smooths
 
     std::vector<std::thread> m_Helpers;
     std::mutex m_Lock;
     std::condition_variable m_WorkReady;
-    std::condition_variable m_AllDone;
+    std::condition_variable m_CopiesDone;
     uint64_t m_Submitted = 0;
     bool m_Stop = false;
 };
@@ -389,6 +449,9 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
     bool ok = true;
     const uint32_t n = m_File->GetSamplesPerSweep();
     if (count > 2 * average) {
+        // Room for every point at once, not a growth every few points.
+        m_TraceTimes.Reserve(uint32_t(count - 2 * average));
+        m_TraceCurrents.Reserve(uint32_t(count - 2 * average));
         // Only the samples the value at b depends on are summed (and smoothed):
         // the prefix up to it when smoothing, else sample b alone.
         const uint32_t first = smooth ? 0 : std::min(b, n);
@@ -401,14 +464,14 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
                                [this](double t, double current) { AddTracePoint(t, current); });
         // Records come from the file a block at a time, only as far as the last point needs.
         const int needed = count - average;
-        std::vector<float> block(size_t(kBlockRecords) * n);
-        std::vector<rzHighTime> blockTimes(kBlockRecords);
+        std::vector<float> block(size_t(kTraceBlockRecords) * n);
+        std::vector<rzHighTime> blockTimes(kTraceBlockRecords);
         int blockFirst = 0;
         int blockCount = 0;
         const auto read = [&](int r, rzHighTime* time) {
             if (r >= blockFirst + blockCount) {
                 blockFirst = r;
-                const uint32_t wanted = uint32_t(std::min(kBlockRecords, needed - r));
+                const uint32_t wanted = uint32_t(std::min(kTraceBlockRecords, needed - r));
                 blockCount = int(
                     m_File->ReadRecordBlock(uint32_t(r), wanted, block.data(), blockTimes.data()));
                 if (blockCount == 0)
@@ -484,7 +547,7 @@ bool OfflineReview::SaveTimeCurrentToTsv(const std::string& path, ReviewProgress
     const int rows = int(std::min(m_TraceTimes.GetCount(), m_TraceCurrents.GetCount()));
     bool ok = true;
     for (int i = 0; i < rows && ok; ++i) {
-        if (!Report(progress, i, rows, wxString::Format("Processing Point %d/%d", i, rows)))
+        if (!ReportRow(progress, i, rows))
             return Cancelled(file, error);
         const double value = m_TraceCurrents.Get(uint32_t(i)).re;
         ok = file.WriteRow(rzHighTime::AddSeconds(start, m_TraceTimes.Get(uint32_t(i)).re), &value)

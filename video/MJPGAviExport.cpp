@@ -50,14 +50,12 @@ MJPGAviExportResult ExportMJPGVideoToAvi(MJPGVideoStore& video, const std::strin
             break;
         }
     }
-    // Only a whole video replaces the file at the path; a cancelled or failed
-    // export (the size limit too) leaves what was there.
-    if (result.error.empty() && !result.cancelled) {
-        if (!writer.Close())
-            result.error = writer.GetError();
-    } else {
-        writer.Abandon();
-    }
+    // Close finishes a valid file of the frames written (a cancel or the size
+    // limit keeps them) and only then puts it in place; after a failed write
+    // it drops the file and the one at the path stays as it was.
+    const bool closed = writer.Close();
+    if (result.error.empty() && !closed)
+        result.error = writer.GetError();
     result.ok = result.error.empty() && !result.cancelled;
     if (remembered >= 0)
         video.ShowFrame(remembered, frame);

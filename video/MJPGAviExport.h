@@ -21,10 +21,11 @@ struct MJPGAviExportResult
     std::string error;
 };
 
-// The file at path is replaced only when every frame was written: after a
-// failure or a cancel it is left as it was (and no file is made where there
-// was none). progress(done, total) is called after each frame; returning
-// false cancels. The store's current frame is restored at the end.
+// The file at path is replaced only by a finished AVI: a cancel or the size
+// limit keeps a valid file of the frames written so far, a failed write leaves
+// the previous file as it was. progress(done, total) is called after each
+// frame; returning false cancels. The store's current frame is restored at
+// the end.
 MJPGAviExportResult
 ExportMJPGVideoToAvi(MJPGVideoStore& video, const std::string& path, bool compress,
                      const std::function<bool(int64_t, int64_t)>& progress = {});

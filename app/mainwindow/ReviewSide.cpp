@@ -609,7 +609,12 @@ bool ReviewSide::OpenBackgroundFile(const std::string& chosen)
     if (path.empty())
         return false;
     std::string error;
-    if (!m_Processor.LoadBackgroundFile(path, &error)) {
+    bool loaded;
+    {
+        wxBusyCursor busy; // every sweep is reprocessed against the new background
+        loaded = m_Processor.LoadBackgroundFile(path, &error);
+    }
+    if (!loaded) {
         ShowMessage(WithReason("Unable to open background file:  " + FromUtf8(path), error));
         return false;
     }

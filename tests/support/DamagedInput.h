@@ -2,12 +2,11 @@
 // Helpers for feeding damaged files to readers: a snapshot that tells whether a
 // reader changed a file, and how far a call raised the resident memory.
 
-#include "tests/support/TempDir.h"
-
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -27,7 +26,11 @@ struct FileSnapshot
 inline FileSnapshot Snapshot(const std::string& path)
 {
     FileSnapshot snapshot;
-    snapshot.bytes = ReadFileBytes(path);
+    // Read whole, not byte by byte: tables take thousands of snapshots.
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    snapshot.bytes = bytes.str();
     struct stat info;
     if (::stat(path.c_str(), &info) == 0)
         snapshot.modifiedNanoseconds =

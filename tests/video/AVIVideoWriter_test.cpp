@@ -439,9 +439,8 @@ TEST_F(MJPGAviExportTest, ExportWritesEveryFrameAtTheStoresMeanFramePeriod)
     EXPECT_EQ(avi.microSecondsPerFrame, 200000u);
     EXPECT_EQ(avi.width, 16u);
 
-    // A cancelled export leaves the file of that name as it was, and makes
-    // none where there was none.
-    const std::string previous = ReadFileBytes(path);
+    // A cancelled export keeps a valid file of the frames so far, put in
+    // place only when it is finished: over an older file and where there was none.
     const std::string cancelledPath = dir.File("cancelled.avi");
     for (const std::string& target : {path, cancelledPath}) {
         SCOPED_TRACE(target);
@@ -449,14 +448,17 @@ TEST_F(MJPGAviExportTest, ExportWritesEveryFrameAtTheStoresMeanFramePeriod)
             EXPECT_EQ(total, 12);
             if (done == 3) { // the unfinished file is not at the path meanwhile
                 EXPECT_EQ(FolderNames(dir.Path()).size(), 3u);
+                if (target == path)
+                    EXPECT_EQ(ParseAvi(ReadFileBytes(path)).frames.size(), 12u);
             }
             return done < 4;
         });
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.cancelled);
-        EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"export.avi", "video.vfs"}));
+        EXPECT_EQ(ParseAvi(ReadFileBytes(target)).frames.size(), 4u);
     }
-    EXPECT_EQ(ReadFileBytes(path), previous);
+    EXPECT_EQ(FolderNames(dir.Path()),
+              (std::vector<std::string>{"cancelled.avi", "export.avi", "video.vfs"}));
     video.Close();
     KVFS_Close(store);
 }

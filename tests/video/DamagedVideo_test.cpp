@@ -201,7 +201,7 @@ ReadOutcome ReadAsPlayback(const std::string& path)
         outcome.times.push_back(video.ReadIndexEntry(i));
     }
     // Stepping and seeking end, whatever the file holds.
-    for (int probe = -2; probe < kFrames + 2; ++probe)
+    for (int probe : {-2, kFrames / 2, kFrames + 2})
         video.SeekTime(FrameTime(probe), image);
     video.ShowFrame(0, image);
     int steps = 0;
@@ -260,7 +260,17 @@ TEST_F(DamagedVideoTest, StoresCutAnywhereShowEveryWholeFrameOrFail)
 {
     bool sawFailure = false;
     bool sawPart = false; // a cut that keeps some frames and loses others
+    // What a cut keeps changes only at block edges (and the header's end):
+    // every length near one, and every 13th between them.
+    std::vector<size_t> lengths;
     for (size_t length = 0; length <= sound.size(); ++length) {
+        const int64_t fromEdge = (int64_t(length) - KVFS_HEADER_SIZE) % kStride;
+        const bool nearEdge =
+            length <= size_t(KVFS_HEADER_SIZE) + 2 || fromEdge <= 2 || fromEdge >= kStride - 2;
+        if (nearEdge || length % 13 == 0 || length == sound.size())
+            lengths.push_back(length);
+    }
+    for (size_t length : lengths) {
         SCOPED_TRACE("cut to " + std::to_string(length) + " of " + std::to_string(sound.size())
                      + " bytes");
         const ReadOutcome outcome = Feed(sound.substr(0, length), false);

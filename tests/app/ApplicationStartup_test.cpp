@@ -12,24 +12,15 @@
 
 #include <climits>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
+using fscv::test::Lines;
 using fscv::test::ReadFileBytes;
 using fscv::test::TempDir;
 using fscv::test::WriteFileBytes;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The same folder whatever symbolic links lie on the way to it.
 std::string Canonical(const wxString& path)

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <ctime>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+using fscv::test::Lines;
 using fscv::test::ReadFileBytes;
 using fscv::test::TempDir;
 
@@ -24,15 +24,6 @@ constexpr int64_t kFixedSeconds = 1772600767;
 rzWallClockReading FixedClock()
 {
     return {kFixedSeconds, 0};
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // "%x %X" of the C locale: mm/dd/yy HH:MM:SS.

@@ -1,5 +1,7 @@
 #include "tests/support/LoopbackTcpServer.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -13,13 +15,6 @@ namespace fscv::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int ServerMillisecondsLeft(Clock::time_point deadline)
-{
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 sockaddr_in LoopbackAddress(uint16_t port)
 {
@@ -97,7 +92,7 @@ bool LoopbackTcpServer::Send(const void* data, size_t count, int timeoutMs)
     size_t done = 0;
     while (m_client >= 0 && done < count) {
         pollfd room{m_client, POLLOUT, 0};
-        if (poll(&room, 1, ServerMillisecondsLeft(deadline)) <= 0)
+        if (poll(&room, 1, MillisecondsLeft(deadline)) <= 0)
             return false;
         ssize_t n = send(m_client, bytes + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0)
@@ -114,7 +109,7 @@ std::vector<uint8_t> LoopbackTcpServer::Receive(size_t count, int timeoutMs)
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (m_client >= 0 && received.size() < count) {
         pollfd waiting{m_client, POLLIN, 0};
-        if (poll(&waiting, 1, ServerMillisecondsLeft(deadline)) <= 0)
+        if (poll(&waiting, 1, MillisecondsLeft(deadline)) <= 0)
             break;
         uint8_t buffer[4096];
         size_t want = count - received.size();

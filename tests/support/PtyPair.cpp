@@ -1,5 +1,7 @@
 #include "tests/support/PtyPair.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -14,13 +16,6 @@ namespace fscv::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int PtyMillisecondsLeft(Clock::time_point deadline)
-{
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 // Raw mode on the slave before the program opens it, so early bytes stay untouched.
 bool MakeSlaveRaw(const std::string& slavePath)
@@ -97,7 +92,7 @@ bool PtyPair::Write(const void* data, size_t count, int timeoutMs)
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        int left = PtyMillisecondsLeft(deadline);
+        int left = MillisecondsLeft(deadline);
         if (left == 0)
             return false;
         pollfd waitFor{m_master, POLLOUT, 0};
@@ -121,7 +116,7 @@ std::vector<uint8_t> PtyPair::Read(size_t count, int timeoutMs)
         // EIO while the program has the slave closed: keep waiting, it may open it.
         if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO)
             break;
-        int left = PtyMillisecondsLeft(deadline);
+        int left = MillisecondsLeft(deadline);
         if (left == 0)
             break;
         pollfd waitFor{m_master, POLLIN, 0};

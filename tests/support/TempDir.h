@@ -2,6 +2,7 @@
 // A scoped temporary folder: made fresh for a test, removed with everything in it.
 
 #include <string>
+#include <vector>
 
 namespace fscv::test {
 
@@ -24,5 +25,7 @@ private:
 // Whole-file helpers for fixtures.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
 
 } // namespace fscv::test

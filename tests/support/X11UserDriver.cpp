@@ -1,5 +1,7 @@
 #include "tests/support/X11UserDriver.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <wx/image.h>
 
 #include <X11/XKBlib.h>
@@ -17,18 +19,6 @@
 namespace fscv::test {
 
 namespace {
-
-template <typename Condition>
-bool Poll(Condition condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 // Ignores the errors of windows that vanish while they are looked at.
 int IgnoreErrors(Display*, XErrorEvent*)
@@ -154,14 +144,14 @@ X11UserDriver::WindowId X11UserDriver::WaitForTopLevel(pid_t pid, const std::str
                                                        std::chrono::milliseconds timeout) const
 {
     WindowId window = 0;
-    Poll([&] { return (window = FindTopLevel(pid, title)) != 0; }, timeout);
+    WaitFor([&] { return (window = FindTopLevel(pid, title)) != 0; }, timeout);
     return window;
 }
 
 bool X11UserDriver::WaitUntilGone(pid_t pid, const std::string& title,
                                   std::chrono::milliseconds timeout) const
 {
-    return Poll([&] { return FindTopLevel(pid, title) == 0; }, timeout);
+    return WaitFor([&] { return FindTopLevel(pid, title) == 0; }, timeout);
 }
 
 X11UserDriver::WindowId X11UserDriver::WaitForPopupNear(pid_t pid, int x, int y,
@@ -169,7 +159,7 @@ X11UserDriver::WindowId X11UserDriver::WaitForPopupNear(pid_t pid, int x, int y,
 {
     constexpr int kNear = 40;
     WindowId popup = 0;
-    Poll(
+    WaitFor(
         [&] {
             for (WindowId window : TopLevelsOf(pid)) {
                 if (!IsPopup(window))
@@ -198,7 +188,7 @@ bool X11UserDriver::Resize(WindowId window, int width, int height,
 {
     XResizeWindow(m_Display, window, unsigned(width), unsigned(height));
     Flush();
-    return Poll(
+    return WaitFor(
         [&] {
             const Rect rect = RectOf(window);
             return rect.width == width && rect.height == height;
@@ -211,7 +201,7 @@ bool X11UserDriver::Place(WindowId window, Rect place, std::chrono::milliseconds
     XMoveResizeWindow(m_Display, window, place.x, place.y, unsigned(place.width),
                       unsigned(place.height));
     Flush();
-    return Poll(
+    return WaitFor(
         [&] {
             const Rect rect = RectOf(window);
             return rect.x == place.x && rect.y == place.y && rect.width == place.width
@@ -265,7 +255,7 @@ bool X11UserDriver::Focus(WindowId window)
     XRaiseWindow(m_Display, window);
     // The toolkit may move the focus itself while a window is being shown: set it until
     // it stays, then give the toolkit a moment to take in the focus change.
-    const bool focused = Poll(
+    const bool focused = WaitFor(
         [&] {
             XSetInputFocus(m_Display, window, RevertToParent, CurrentTime);
             Flush();
@@ -447,7 +437,7 @@ bool X11UserDriver::FindPicture(WindowId window, const wxImage& picture, Rect ar
 bool X11UserDriver::WaitForPicture(WindowId window, const wxImage& picture, Rect area, int* x,
                                    int* y, std::chrono::milliseconds timeout) const
 {
-    return Poll([&] { return FindPicture(window, picture, area, x, y); }, timeout);
+    return WaitFor([&] { return FindPicture(window, picture, area, x, y); }, timeout);
 }
 
 bool X11UserDriver::WaitUntilStill(WindowId window, std::chrono::milliseconds timeout) const
@@ -455,7 +445,7 @@ bool X11UserDriver::WaitUntilStill(WindowId window, std::chrono::milliseconds ti
     constexpr int kLooks = 3;
     wxImage last = Grab(window);
     int same = 0;
-    return Poll(
+    return WaitFor(
         [&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             wxImage now = Grab(window);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h" // WaitFor
 
 #include <chrono>
 #include <csignal>
@@ -12,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -33,19 +33,6 @@ inline std::string LogOf(const std::string& folder)
         closedir(dir);
     }
     return text;
-}
-
-// Asks every 50 ms until the condition holds or the time is up; its last answer.
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 // Runs `program` with the arguments after its name and this process's environment, where
@@ -81,6 +68,18 @@ inline pid_t StartThisTestAsChild(const std::string& gtestFilter, const std::str
                                   const std::string& value)
 {
     return StartChild("/proc/self/exe", {"--gtest_filter=" + gtestFilter}, variable, value);
+}
+
+// Waits until the child ends by itself or the time is up, and kills it then. The child's
+// wait status when it ended by itself; none when it had to be killed.
+inline std::optional<int> EndedWithin(pid_t child, std::chrono::milliseconds timeout)
+{
+    int status = 0;
+    if (WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, timeout))
+        return status;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return std::nullopt;
 }
 
 // Waits until `enough` holds or the child ends or the time is up, then kills the child

@@ -36,10 +36,10 @@
 
 #include <cstring>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+using fscv::test::Lines;
 using fscv::test::MessageBoxCatcher;
 using fscv::test::PumpEvents;
 using fscv::test::PumpUntil;
@@ -48,15 +48,6 @@ using fscv::test::TempDir;
 using fscv::test::WriteFileBytes;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 bool EndsWith(const std::string& text, const std::string& end)
 {

@@ -17,10 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+using fscv::test::EndedWithin;
 using fscv::test::LogOf;
 using fscv::test::ReadFileBytes;
 using fscv::test::StartChild;
@@ -124,17 +126,11 @@ TEST(Program, OpensItsMainWindowAndEndsCleanlyWhenTheWindowIsClosed)
                 kGenerousWait));
     SendCloseRequest(display, window);
 
-    pid_t ended = 0;
-    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; }, kGenerousWait);
-    if (ended != child) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        XCloseDisplay(display);
-        FAIL() << "the program did not end after its window was closed";
-    }
+    const std::optional<int> ended = EndedWithin(child, kGenerousWait);
     XCloseDisplay(display);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(ended) << "the program did not end after its window was closed";
+    ASSERT_TRUE(WIFEXITED(*ended)) << *ended;
+    EXPECT_EQ(WEXITSTATUS(*ended), 0);
     const std::string log = LogOf(home.Path());
     EXPECT_NE(log.find(": Started Logging\n"), std::string::npos) << log;
     EXPECT_GE(log.size(), std::strlen(": Stopped Logging\n"));
@@ -159,16 +155,10 @@ TEST(Program, EndsLikeAClosedWindowOnSigterm)
         && WaitFor([&] { return FindWindowOf(display, child, kTitle) != 0; }, kGenerousWait));
     XCloseDisplay(display);
     kill(child, SIGTERM);
-    int status = 0;
-    pid_t ended = 0;
-    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; }, kGenerousWait);
-    if (ended != child) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the program did not end on SIGTERM";
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::optional<int> ended = EndedWithin(child, kGenerousWait);
+    ASSERT_TRUE(ended) << "the program did not end on SIGTERM";
+    ASSERT_TRUE(WIFEXITED(*ended)) << *ended;
+    EXPECT_EQ(WEXITSTATUS(*ended), 0);
     const std::string log = LogOf(home.Path());
     EXPECT_NE(log.find("Stopped Logging"), std::string::npos) << log;
 }
@@ -186,16 +176,10 @@ TEST(Program, PreferenceFileThatCannotBeMadeEndsTheStartWithAFailureStatus)
         WaitFor([&] { return (box = FindWindowOf(display, child, nullptr)) != 0; }, kGenerousWait);
     if (shown)
         SendCloseRequest(display, box);
-    int status = 0;
-    pid_t ended = 0;
-    WaitFor([&] { return (ended = waitpid(child, &status, WNOHANG)) == child; }, kGenerousWait);
-    if (ended != child) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
+    const std::optional<int> ended = EndedWithin(child, kGenerousWait);
     XCloseDisplay(display);
     EXPECT_TRUE(shown) << "no shutting-down message";
-    ASSERT_EQ(ended, child) << "the program did not end";
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_NE(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(ended) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(*ended)) << *ended;
+    EXPECT_NE(WEXITSTATUS(*ended), 0);
 }

@@ -25,12 +25,11 @@ public:
 
     kgl_wxAxis* xAxis = nullptr;
 
-    // A plot too narrow for the X strip's range controls (stacked, side by
-    // side) beside a value strip with its controls side by side stacks the
-    // value strip's controls, which gives the canvas the room.
-    void FitValueStripToWidth();
-
 private:
+    // When the canvas beside a value strip with its controls side by side is
+    // too narrow for the X strip's two (stacked) controls, the value strip
+    // stacks its controls, which gives the canvas the room.
+    void FitValueStripToWidth();
     void CreateAxes();
     void OnCanvasChanged(wxCommandEvent& event);
     void OnAxisUpdated(wxCommandEvent& event);

@@ -254,6 +254,15 @@ int kgl_wxAxis::VerticalStripWidth(bool stacked) const
     return stacked ? TitleColumnWidth() + SteadyControlWidth(true) : SteadyControlWidth(false);
 }
 
+int kgl_wxAxis::StackedControlsHeight() const
+{
+    int height = 0;
+    for (wxFloatSpinCtrl* spin : {lowerSpin, upperSpin})
+        height += spin->GetTextCtrl()->GetBestSize().GetHeight()
+                + spin->GetSpinButton()->GetBestSize().GetHeight();
+    return height;
+}
+
 void kgl_wxAxis::SetStackedControls(bool stacked)
 {
     if (orientation == wxHORIZONTAL || stacked == m_stackedControls)

@@ -74,6 +74,9 @@ public:
     int SteadyControlWidth(bool stacked) const;
     // A vertical strip's width for its controls, side by side or stacked.
     int VerticalStripWidth(bool stacked) const;
+    // The height the two range controls take, one over the other, when each
+    // is stacked.
+    int StackedControlsHeight() const;
 
     wxFloatSpinCtrl* GetUpperSpin() const { return upperSpin; }
     wxFloatSpinCtrl* GetLowerSpin() const { return lowerSpin; }

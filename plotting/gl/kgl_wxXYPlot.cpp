@@ -4,6 +4,8 @@
 
 #include <wx/dcmemory.h>
 
+#include <algorithm>
+
 wxBEGIN_EVENT_TABLE(kgl_wxXYPlot, kgl_wxPlotBase)
     EVT_VALUE_UPDATED(kgl_wxGLCanvas::kPlotCanvasId, kgl_wxXYPlot::OnPlotEvent)
     EVT_AXIS_UPDATED(kgl_wxPlotBase::kLeftAxisId, kgl_wxXYPlot::OnPlotEvent)
@@ -29,9 +31,28 @@ void kgl_wxXYPlot::CreateAxes()
 
 void kgl_wxXYPlot::OnSize(wxSizeEvent& event)
 {
-    // After GTK has placed the plot's children (see kgl_wxAxis::OnSize).
-    CallAfter(&kgl_wxXYPlot::FitValueStripToWidth);
+    FitValueStripLater();
     event.Skip();
+}
+
+bool kgl_wxXYPlot::Layout()
+{
+    // The strips lay the plot out again when their controls change size.
+    const bool done = kgl_wxPlotBase::Layout();
+    FitValueStripLater();
+    return done;
+}
+
+void kgl_wxXYPlot::FitValueStripLater()
+{
+    // After GTK has placed the plot's children (see kgl_wxAxis::OnSize).
+    if (m_FitPending)
+        return;
+    m_FitPending = true;
+    CallAfter([this] {
+        m_FitPending = false;
+        FitValueStripToWidth();
+    });
 }
 
 void kgl_wxXYPlot::FitValueStripToWidth()
@@ -41,7 +62,19 @@ void kgl_wxXYPlot::FitValueStripToWidth()
     const int canvasBesideSideBySide =
         GetClientSize().GetWidth() - valueAxis->VerticalStripWidth(false);
     const int xControlsNeed = 2 * xAxis->SteadyControlWidth(true) + gap;
-    valueAxis->SetStackedControls(xAxis->IsShown() && canvasBesideSideBySide < xControlsNeed);
+    const bool tooNarrow = xAxis->IsShown() && canvasBesideSideBySide < xControlsNeed;
+    // Stacked controls are taller: in a plot too short for them the X strip
+    // would lose its title below the plot's edge, so they stay side by side.
+    bool fitsStacked = true;
+    if (tooNarrow && GetSizer() != nullptr) {
+        const int stackedRow =
+            std::max(valueAxis->StackedControlsHeight(), canvas->GetEffectiveMinSize().GetHeight());
+        const int row = std::max(valueAxis->GetEffectiveMinSize().GetHeight(),
+                                 canvas->GetEffectiveMinSize().GetHeight());
+        fitsStacked =
+            GetSizer()->CalcMin().GetHeight() - row + stackedRow <= GetClientSize().GetHeight();
+    }
+    valueAxis->SetStackedControls(tooNarrow && fitsStacked);
 }
 
 void kgl_wxXYPlot::UpdateAxes()

@@ -22,15 +22,19 @@ public:
     void OnPlotEvent(wxCommandEvent& event);
     void SetPlotAxisTitle(const wxString& text);
     void SetPlotAxisUnits(const wxString& text);
+    // Also fits the value strip to the new layout (after the layout's events).
+    bool Layout() override;
 
     kgl_wxAxis* xAxis = nullptr;
 
-    // A plot too narrow for the X strip's range controls (stacked, side by
-    // side) beside a value strip with its controls side by side stacks the
-    // value strip's controls, which gives the canvas the room.
-    void FitValueStripToWidth();
-
 private:
+    // When the canvas beside a value strip with its controls side by side is
+    // too narrow for the X strip's two (stacked) controls, the value strip
+    // stacks its controls, which gives the canvas the room; unless the plot
+    // is too short for the taller stacked controls.
+    void FitValueStripToWidth();
+    void FitValueStripLater();
+    bool m_FitPending = false;
     void CreateAxes();
     void OnCanvasChanged(wxCommandEvent& event);
     void OnAxisUpdated(wxCommandEvent& event);

@@ -696,14 +696,18 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
     struct Case
     {
         int width;
+        int height;
         bool stackedValueStrip; // below ~300 pixels the value strip makes room
+        bool wholeFields;       // unless the plot is too short for that
     };
-    const Case cases[] = {{640, false}, {500, false}, {420, false}, {360, false},
-                          {310, false}, {280, true},  {265, true},  {250, true}};
+    const Case cases[] = {
+        {640, 320, false, true}, {500, 320, false, true}, {420, 320, false, true},
+        {360, 320, false, true}, {310, 320, false, true}, {280, 320, true, true},
+        {265, 320, true, true},  {250, 320, true, true},  {265, 250, false, false}};
     for (const Case& c : cases) {
-        // A window of that width, as the main window's panes give it.
+        // A window of that size, as the main window's panes give it.
         auto* frame =
-            new wxFrame(nullptr, wxID_ANY, "plot", wxDefaultPosition, wxSize(c.width, 320));
+            new wxFrame(nullptr, wxID_ANY, "plot", wxDefaultPosition, wxSize(c.width, c.height));
         auto* plot = new kgl_wxXYPlot(frame, 77, "plot");
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(plot, 1, wxEXPAND);
@@ -722,7 +726,7 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
             PumpEvents();
             wxMilliSleep(20);
         }
-        SCOPED_TRACE(testing::Message() << "plot width " << c.width);
+        SCOPED_TRACE(testing::Message() << "plot " << c.width << "x" << c.height);
         kgl_wxAxis* axis = plot->xAxis;
         const wxRect strip(axis->GetClientSize());
         const wxRect plotArea(plot->GetClientSize());
@@ -732,6 +736,8 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
             const wxString text = spin->GetTextCtrl()->GetValue();
             EXPECT_EQ(text, wxFloatSpinCtrl::FormatNumber(axis->labelFormat, spin->GetValue()));
             EXPECT_FALSE(axis->TitleRect().Intersects(control)) << text;
+            if (!c.wholeFields)
+                continue;
             wxTextCtrl* field = spin->GetTextCtrl();
             const int needed = field->GetSizeFromTextSize(field->GetTextExtent(text).x).x;
             EXPECT_GE(field->GetSize().x, needed) << text;
@@ -742,6 +748,8 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
                         && plotArea.Contains(arrows.GetBottomRight() + stripInPlot))
                 << text;
         }
+        // The X strip, its title with it, lies inside the plot.
+        EXPECT_LE(axis->GetRect().GetBottom(), plotArea.GetBottom());
         const wxRect title = axis->TitleRect();
         EXPECT_TRUE(strip.Contains(title))
             << title.x << "," << title.y << " " << title.width << "x" << title.height << " in "
@@ -754,9 +762,11 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
         const wxRect valueTitle = valueAxis->TitleRect();
         const wxRect valueStrip(valueAxis->GetClientSize());
         for (wxFloatSpinCtrl* spin : {valueAxis->GetLowerSpin(), valueAxis->GetUpperSpin()}) {
-            EXPECT_FALSE(valueTitle.Intersects(spin->GetRect()))
-                << valueTitle.y << "+" << valueTitle.height << " control " << spin->GetRect().y
-                << "+" << spin->GetRect().height;
+            // (A plot too short for stacked controls has no room for the title between them.)
+            if (c.wholeFields)
+                EXPECT_FALSE(valueTitle.Intersects(spin->GetRect()))
+                    << valueTitle.y << "+" << valueTitle.height << " control " << spin->GetRect().y
+                    << "+" << spin->GetRect().height;
             const wxRect arrows(spin->GetPosition() + spin->GetSpinButton()->GetPosition(),
                                 spin->GetSpinButton()->GetSize());
             EXPECT_TRUE(valueStrip.Contains(spin->GetRect()) && valueStrip.Contains(arrows));

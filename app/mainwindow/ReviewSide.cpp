@@ -226,6 +226,17 @@ void ReviewSide::ResizeRing(int slots)
         m_Processor.SetSweepCount(slots);
 }
 
+// A text file's columns are the ring: the spin shows their count, greyed.
+void ReviewSide::ShowFixedRingSize()
+{
+    int slots = 0;
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        slots = m_Processor.GetRing().GetSize();
+    }
+    m_Host->ShowRingSize(slots, false);
+}
+
 void ReviewSide::ApplyColumns(const std::vector<ComplexArray>& columns)
 {
     rzMutexLocker lock(m_Processor.GetLock());
@@ -413,6 +424,7 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
     // The file has no times: the slots keep the instrument's sweep period.
     m_Processor.SetSamplesPerSweep(int(samples));
     ResizeRing(m_TsvFile.GetColumnCount());
+    ShowFixedRingSize();
     ApplyColumns(m_TsvFile.GetAllColumns());
     m_Processor.UpdateSweepTimes(m_StartTime);
 
@@ -471,6 +483,7 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
     m_Processor.SetVoltages(x.Get(0).re, x.Get(std::min(samples / 2 + 1, samples - 1)).re);
     m_Processor.SetSamplesPerSweep(int(samples));
     ResizeRing(m_TarheelFile.GetColumnCount());
+    ShowFixedRingSize();
     const double frequency = m_TarheelFile.GetSweepFrequency();
     if (std::isfinite(frequency) && frequency > 0.0)
         m_Processor.SetSweepPeriod(1.0 / frequency);

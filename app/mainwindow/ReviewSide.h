@@ -225,6 +225,7 @@ private:
     bool OpenCompanionDatabase(const std::string& dataPath);
     void SetBackgroundFromSelection();
     void ResizeRing(int slots);
+    void ShowFixedRingSize();
     void ApplyColumns(const std::vector<ComplexArray>& columns);
     std::unique_ptr<ReviewProgress> MakeProgress(const wxString& title, const wxString& message,
                                                  int maximum);

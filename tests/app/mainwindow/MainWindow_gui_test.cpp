@@ -663,9 +663,10 @@ TEST_F(MainWindowTest, EveryToolOfEveryToolbarShowsADrawnIcon)
             EXPECT_GT(OpaquePixels(icon), 20) << where;
             EXPECT_FALSE(FillsItsSquare(icon)) << where;
             for (const auto& [otherId, other] : icons) {
-                if (otherId != tool->GetId())
+                if (otherId != tool->GetId()) {
                     EXPECT_NE(std::memcmp(other.GetData(), icon.GetData(), 16 * 16 * 3), 0)
                         << where;
+                }
             }
             sheetDc.DrawBitmap(bitmap, 4 + 24 * int(icons.size()), 4 + 24 * rows, true);
             icons.emplace_back(tool->GetId(), icon);

@@ -65,6 +65,8 @@ public:
     bool videoOpens = true;
     std::string videoOpened;
     SessionViewBox colourBox;
+    int ringShown = -1; // the "Sweeps:" spin's value, and whether it may be changed
+    bool ringEnabled = false;
 
     bool IsRecording() const override { return recording; }
     void DisconnectInstrument() override { ++disconnects; }
@@ -98,6 +100,11 @@ public:
         return videoOpens;
     }
     void SelectVideoDevice(int index) override { videoDevice = index; }
+    void ShowRingSize(int slots, bool enabled) override
+    {
+        ringShown = slots;
+        ringEnabled = enabled;
+    }
 };
 
 class CancelAfter : public ReviewProgress
@@ -293,8 +300,14 @@ TEST_F(ReviewSideTest, SavedTextAndTarheelFilesReopenWithEverySlot)
     ASSERT_TRUE(review->ExportTarheel(tarheel));
 
     processor.ClearSweeps();
+    EXPECT_EQ(host.ringShown, 20);
+    EXPECT_TRUE(host.ringEnabled);
+    host.ringShown = -1;
     ASSERT_TRUE(review->LoadTsvFile(tsv));
     ASSERT_EQ(RingSize(), 20);
+    // A text file's columns are the ring: the spin shows their count, greyed.
+    EXPECT_EQ(host.ringShown, 20);
+    EXPECT_FALSE(host.ringEnabled);
     std::vector<ComplexArray> reread = RingSamples();
     for (int s = 0; s < 20; ++s)
         for (int k = 0; k < kSamples; ++k)
@@ -304,8 +317,11 @@ TEST_F(ReviewSideTest, SavedTextAndTarheelFilesReopenWithEverySlot)
     EXPECT_NEAR(review->GetTurnVoltage(), -0.4 + (kSamples / 2 - 1) * 3.0 / kSamples, 1e-5);
 
     processor.SetSweepCount(5);
+    host.ringShown = -1;
     ASSERT_TRUE(review->LoadTarheelFile(tarheel));
     ASSERT_EQ(RingSize(), 20);
+    EXPECT_EQ(host.ringShown, 20);
+    EXPECT_FALSE(host.ringEnabled);
     EXPECT_NEAR(processor.GetLowVoltage(), -0.4, 1e-6);
     EXPECT_NEAR(processor.GetHighVoltage(), 1.1, 1e-6);
     EXPECT_NEAR(processor.GetSweepPeriod(), kPeriod, 1e-6);

@@ -352,8 +352,9 @@ TEST(ConnectionDialog, PagesAreShownWithoutWaitingForIdleTime)
 }
 
 // The user types the port as soon as the dialog shows, with real keys from the X server:
-// they must go into the first field's text, not into its drop-down button. A page moved
-// into a shown notebook left GTK's focus on that button.
+// they must go into the first field's text each time. A page moved into the notebook was
+// hidden when the dialog first showed, and GTK's focus fell on the field's drop-down
+// button; a dialog shown again gave it to the notebook's tabs.
 TEST(ConnectionDialog, KeysTypedAtOnceGoIntoTheFirstField)
 {
     fscv::test::X11UserDriver x;

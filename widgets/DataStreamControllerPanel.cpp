@@ -2,6 +2,7 @@
 
 #include "core/DataStream.h"
 #include "core/DataStreamController.h"
+#include "widgets/WindowUtilities.h"
 
 #include <wx/aui/auibook.h>
 #include <wx/sizer.h>
@@ -32,7 +33,7 @@ wxWindow* DataStreamControllerPanelGenerator::CreatePanel(wxWindow* parent)
         panel_ = new DataStreamControllerPanel(parent, controller_, "DataStreamPanel");
         panel_->Bind(wxEVT_DESTROY, &DataStreamControllerPanelGenerator::OnPanelDestroyed, this);
     } else if (panel_->GetParent() != parent) {
-        panel_->Reparent(parent);
+        MoveIntoParentShown(panel_, parent);
     }
     return panel_;
 }

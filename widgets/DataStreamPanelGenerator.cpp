@@ -2,6 +2,7 @@
 
 #include "core/DataStream.h"
 #include "widgets/CoreParametersGrid.h"
+#include "widgets/WindowUtilities.h"
 
 wxWindow* DataStreamPanelGenerator::CreatePanel(wxWindow* parent)
 {
@@ -13,7 +14,7 @@ wxWindow* DataStreamPanelGenerator::CreatePanel(wxWindow* parent)
         panel_->SetLock(&stream_.GetLock());
         panel_->Bind(wxEVT_DESTROY, &DataStreamPanelGenerator::OnPanelDestroyed, this);
     } else if (panel_->GetParent() != parent) {
-        panel_->Reparent(parent);
+        MoveIntoParentShown(panel_, parent);
     }
     return panel_;
 }

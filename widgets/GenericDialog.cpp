@@ -1,5 +1,7 @@
 #include "widgets/GenericDialog.h"
 
+#include "widgets/WindowUtilities.h"
+
 #include <wx/button.h>
 #include <wx/sizer.h>
 
@@ -34,8 +36,7 @@ void GenericDialog::SetContent(wxWindow* window)
         m_content->Hide();
     }
     if (window != nullptr && window != m_content) {
-        window->Reparent(this);
-        window->Show();
+        MoveIntoParentShown(window, this);
         m_contentSizer->Add(window, 1, wxEXPAND | wxALL, 0);
     }
     m_content = window;

@@ -10,6 +10,18 @@
 #include <algorithm>
 #include <memory>
 
+void MoveIntoParentShown(wxWindow* window, wxWindow* parent)
+{
+    if (window == nullptr || parent == nullptr)
+        return;
+    window->Reparent(parent);
+    window->Show();
+#ifdef __WXGTK__
+    // What the idle time would do: show the widget, with the wx show event.
+    window->GTKShowFromOnIdle();
+#endif
+}
+
 wxBitmap BitmapFromMemory(const void* data, int size)
 {
     if (data == nullptr || size <= 0)

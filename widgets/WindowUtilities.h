@@ -1,6 +1,7 @@
 #pragma once
 // Window helpers shared by the windows of the program: icons decoded from bytes held in
-// memory, centring a window and printing an image on one page. GUI thread only.
+// memory, centring a window, moving a window into another parent and printing an image
+// on one page. GUI thread only.
 
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
@@ -21,6 +22,12 @@ wxPoint CentredPosition(const wxSize& window, const wxRect& reference);
 // Moves the window to the centre of the reference window, or of the display without one.
 // Nothing happens for a null window; its size is not changed.
 void CentreWindowOn(wxWindow* window, wxWindow* reference);
+
+// Moves the window into the parent (Reparent) and shows it there at once. GTK hides a
+// window moved into a visible parent until the next idle time, and a later Show waits
+// for it as well: a busy program may not reach an idle time for minutes, and the window
+// stays blank. Nothing happens for a null window or parent.
+void MoveIntoParentShown(wxWindow* window, wxWindow* parent);
 
 // How PrintImage sizes the image on the page.
 enum PrintImageMode

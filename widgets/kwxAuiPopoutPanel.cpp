@@ -44,7 +44,7 @@ kwxAuiPopoutPanel::kwxAuiPopoutPanel(kwxAuiPopoutNotebook* owner, wxWindow* cont
     AddTools();
 
     if (m_content != nullptr)
-        m_content->Reparent(this);
+        MoveIntoParentShown(m_content, this);
     m_sizer = new wxBoxSizer((toolStyle & wxTB_VERTICAL) ? wxHORIZONTAL : wxVERTICAL);
     m_sizer->Add(m_toolBar, 0, wxEXPAND | wxALL, 1);
     if (m_content != nullptr)
@@ -218,6 +218,10 @@ void kwxAuiPopoutPanel::DockBack()
 
     wxAuiNotebook* tabs = m_owner->m_Notebook;
     const int index = tabs->GetPageIndex(this);
+    // Moved first: the tabs would move the page themselves, and it would then show only
+    // at the next idle time, as would a tab chosen later.
+    if (GetParent() != tabs)
+        MoveIntoParentShown(this, tabs);
     if (index == wxNOT_FOUND)
         tabs->AddPage(this, m_name, true, m_icon);
     else

@@ -1,5 +1,7 @@
 #include "widgets/wxQuadSplitter.h"
 
+#include "widgets/WindowUtilities.h"
+
 #include <wx/sizer.h>
 
 QuadSashPositions CentredQuadSashes(int width, int height)
@@ -71,7 +73,7 @@ void wxQuadSplitter::SetWindow(int index, wxWindow* window)
     }
     m_windows[index] = window;
     if (window != nullptr) {
-        window->Reparent(m_Panels[index]);
+        MoveIntoParentShown(window, m_Panels[index]);
         m_paneSizers[index]->Add(window, 1, wxEXPAND | wxALL, 0);
     }
     m_Panels[index]->Layout();

@@ -7,6 +7,7 @@
 wxBEGIN_EVENT_TABLE(IOConnectionSettingsDialog, wxDialog)
     EVT_BUTTON(IOConnectionSettingsDialog::kOkId, IOConnectionSettingsDialog::OnButton)
     EVT_BUTTON(IOConnectionSettingsDialog::kCancelId, IOConnectionSettingsDialog::OnButton)
+    EVT_SHOW(IOConnectionSettingsDialog::OnShow)
 wxEND_EVENT_TABLE()
 
 IOConnectionSettingsDialog::IOConnectionSettingsDialog(wxWindow* parent, wxWindowID,
@@ -46,32 +47,58 @@ void IOConnectionSettingsDialog::OnButton(wxCommandEvent& event)
     }
 }
 
-void IOConnectionSettingsDialog::AddPanel(IOConnectionSettingsPanel* panel, const wxString& caption)
+void IOConnectionSettingsDialog::OnShow(wxShowEvent& event)
 {
-    if (!panel)
-        return;
-    if (panel->GetParent() != m_notebook) {
-        // GTK hides a window moved into a visible parent and shows it again only at the
-        // next idle time, which a busy program may not reach for minutes: the page then
-        // stays blank. Moved into a hidden notebook, the page keeps being shown.
-        m_notebook->Hide();
-        panel->Reparent(m_notebook);
-        m_notebook->Show();
-    }
-    m_notebook->AddPage(panel, caption, false);
+    // The user types into the first field as soon as the dialog shows. Left to itself,
+    // GTK gives a dialog shown again the focus of the notebook's tabs.
+    if (event.IsShown())
+        FocusFirstField();
+    event.Skip();
 }
 
-IOConnectionSettings* IOConnectionSettingsDialog::GetSelectedSettings()
+void IOConnectionSettingsDialog::FocusFirstField()
+{
+    wxWindow* page = SelectedPage();
+    if (page == nullptr)
+        return;
+    for (wxWindow* child : page->GetChildren()) {
+        if (child->IsShown() && child->IsEnabled() && child->AcceptsFocus()) {
+            child->SetFocus();
+            return;
+        }
+    }
+}
+
+wxWindow* IOConnectionSettingsDialog::SelectedPage() const
 {
     int selected = m_notebook->GetSelection();
     // A notebook shows its first page before any is chosen (GTK reports none until the
     // dialog has been shown): that page is the one the user sees.
     if (selected == wxNOT_FOUND && m_notebook->GetPageCount() > 0)
         selected = 0;
-    if (selected == wxNOT_FOUND)
-        return nullptr;
-    auto* panel = dynamic_cast<IOConnectionSettingsPanel*>(
-        m_notebook->GetPage(static_cast<size_t>(selected)));
+    return selected == wxNOT_FOUND ? nullptr : m_notebook->GetPage(static_cast<size_t>(selected));
+}
+
+void IOConnectionSettingsDialog::AddPanel(IOConnectionSettingsPanel* panel, const wxString& caption)
+{
+    if (!panel)
+        return;
+    if (panel->GetParent() != m_notebook) {
+        // GTK hides a window moved into a visible parent and shows it again only at the
+        // next idle time, which a busy program may not reach for minutes: the page would
+        // stay blank. Shown here at once, as the idle time would show it.
+        panel->Reparent(m_notebook);
+        panel->Show();
+#ifdef __WXGTK__
+        panel->GTKShowFromOnIdle();
+#endif
+    }
+    m_notebook->AddPage(panel, caption, false);
+}
+
+IOConnectionSettings* IOConnectionSettingsDialog::GetSelectedSettings()
+{
+    auto* panel = dynamic_cast<IOConnectionSettingsPanel*>(SelectedPage());
     return panel ? panel->GetSettings() : nullptr;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // IOConnectionSettingsDialog: a tabbed dialog of connection settings pages above the
 // buttons "OK" and "CANCEL". ShowModal returns 5100 for OK and 5101 for CANCEL; Escape
-// and the close box count as CANCEL.
+// and the close box count as CANCEL. Each time the dialog shows, the first field of the
+// page shown has the keyboard focus.
 //
 // The instrument's dialog is made by CreateInstrumentConnectionDialog: named
 // "IOConnectionSettingsDialog", titled "New IO Connection", 280 by 350 pixels, with
@@ -45,6 +46,10 @@ public:
 
 private:
     void OnButton(wxCommandEvent& event);
+    void OnShow(wxShowEvent& event);
+    void FocusFirstField();
+    // The page the user sees, or null without pages.
+    wxWindow* SelectedPage() const;
 
     wxButton* m_okButton;
     wxButton* m_cancelButton;

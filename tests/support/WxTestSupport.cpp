@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <dlfcn.h>
 #include <thread>
 
 namespace fscv::test {
@@ -47,6 +48,15 @@ bool ShowAndWait(wxTopLevelWindow* window, std::chrono::milliseconds timeout)
             return stableRounds >= 3;
         },
         timeout);
+}
+
+bool ToolkitShows(wxWindow* window)
+{
+    // Looked up at run time: the toolkit's headers are not needed for one query.
+    using VisibleFunction = int (*)(void*);
+    static const auto visible =
+        reinterpret_cast<VisibleFunction>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+    return window != nullptr && visible != nullptr && visible(window->GetHandle()) != 0;
 }
 
 wxWindow* FindChild(wxWindow* parent, const char* nameOrLabel)

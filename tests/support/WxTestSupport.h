@@ -22,6 +22,11 @@ bool PumpUntil(const std::function<bool()>& condition,
 bool ShowAndWait(wxTopLevelWindow* window,
                  std::chrono::milliseconds timeout = std::chrono::milliseconds(120000));
 
+// Whether the toolkit itself shows the window's widget. wx keeps a flag of its own, which
+// says shown also while GTK waits for an idle time to show a window moved into another
+// parent.
+bool ToolkitShows(wxWindow* window);
+
 // Finds a descendant by window name (the name given at creation) or, failing that, by label.
 wxWindow* FindChild(wxWindow* parent, const char* nameOrLabel);
 

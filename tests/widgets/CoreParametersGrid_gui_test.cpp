@@ -23,6 +23,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -266,6 +267,33 @@ TEST_F(GridWindowTest, StreamPanelsShowHeaderGridsInNotebookTabs)
     EXPECT_EQ("Voltamagrams", notebook->GetPageText(0));
     EXPECT_EQ("Stimulations", notebook->GetPageText(1));
     EXPECT_EQ("CoreVariableGrid", notebook->GetPage(0)->GetName());
+    frame->DestroyChildren(); // the panels go before the streams
+    fscv::test::PumpEvents();
+}
+
+// A busy program may not reach an idle time for long: a stream panel handed to a new
+// parent in a shown window shows there at once.
+TEST_F(GridWindowTest, StreamPanelsMovedToAnotherParentShowWithoutWaitingForIdleTime)
+{
+    DataStreamController controller;
+    DataStream sweeps("Voltamagrams", "nA", 10, true, 0, 1.0);
+    controller.AddStream(&sweeps);
+    DataStreamPanelGenerator streamGenerator(sweeps);
+    DataStreamControllerPanelGenerator controllerGenerator(controller);
+    const std::pair<const char*, std::function<wxWindow*(wxWindow*)>> generators[] = {
+        {"stream", [&](wxWindow* parent) { return streamGenerator.CreatePanel(parent); }},
+        {"controller", [&](wxWindow* parent) { return controllerGenerator.CreatePanel(parent); }},
+    };
+    ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+    for (const auto& [name, create] : generators) {
+        wxWindow* panel = create(frame);
+        auto* other = new wxPanel(frame);
+        sizer->Add(other, 1, wxEXPAND);
+        frame->Layout();
+        ASSERT_EQ(panel, create(other)) << name;
+        EXPECT_EQ(other, panel->GetParent()) << name;
+        EXPECT_TRUE(fscv::test::ToolkitShows(panel)) << name;
+    }
     frame->DestroyChildren(); // the panels go before the streams
     fscv::test::PumpEvents();
 }

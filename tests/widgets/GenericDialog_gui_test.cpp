@@ -133,3 +133,19 @@ TEST_F(GenericDialogTest, ContentAndButtonsKeepMarginsAndTheFirstButtonIsTheDefa
     EXPECT_GE(fscv::test::GapBetween(ok, cancel), GenericDialog::kButtonGap);
     EXPECT_EQ(dialog->GetDefaultItem(), ok);
 }
+
+// A busy program may not reach an idle time for long: content made elsewhere and placed
+// in a shown dialog shows at once.
+TEST_F(GenericDialogTest, ContentPlacedInAShownDialogShowsWithoutWaitingForIdleTime)
+{
+    dialog->SetContent(ContentPanel(dialog, wxSize(200, 100)));
+    dialog->AddButton(kOk, "OK");
+    ASSERT_TRUE(fscv::test::ShowAndWait(dialog));
+    auto* elsewhere = new wxFrame(nullptr, wxID_ANY, "elsewhere");
+    wxPanel* content = ContentPanel(elsewhere, wxSize(220, 120));
+    dialog->SetContent(content);
+    EXPECT_EQ(content->GetParent(), dialog);
+    EXPECT_TRUE(fscv::test::ToolkitShows(content));
+    elsewhere->Destroy();
+    PumpEvents();
+}

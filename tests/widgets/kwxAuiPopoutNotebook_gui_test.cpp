@@ -1,6 +1,7 @@
 #include "widgets/kwxAuiPopoutNotebook.h"
 #include "widgets/kwxAuiPopoutPanel.h"
 
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -223,4 +224,31 @@ TEST_F(PopoutNotebookTest, DestroyingTheNotebookClosesFloatingPages)
     PumpEvents();
     EXPECT_FALSE(floatingFrame);
     EXPECT_FALSE(page);
+}
+
+// A busy program may not reach an idle time for long: a page and its content show as
+// the page is added, chosen again, floated and docked back, not at the next idle time.
+TEST_F(PopoutNotebookTest, PagesShowWithoutWaitingForIdleTime)
+{
+    auto* content = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                                "Intensity content");
+    kwxAuiPopoutPanel* first = notebook->CreatePopoutPanel(content, "Intensity", 0, "(live)");
+    EXPECT_TRUE(fscv::test::ToolkitShows(first));
+    EXPECT_TRUE(fscv::test::ToolkitShows(content));
+    kwxAuiPopoutPanel* second =
+        notebook->CreatePopoutPanel(new wxPanel(frame), "Voltammograms", 0, "(live)");
+    EXPECT_TRUE(fscv::test::ToolkitShows(second));
+    notebook->m_Notebook->SetSelection(0);
+    EXPECT_TRUE(fscv::test::ToolkitShows(first)) << "chosen again";
+    first->PopOut();
+    EXPECT_TRUE(fscv::test::ToolkitShows(first)) << "floating";
+    first->DockBack();
+    EXPECT_TRUE(fscv::test::ToolkitShows(first)) << "docked back";
+    EXPECT_TRUE(fscv::test::ToolkitShows(content)) << "docked back";
+    wxAuiNotebook* tabs = notebook->m_Notebook;
+    tabs->SetSelection(size_t(tabs->GetPageIndex(second)));
+    tabs->SetSelection(size_t(tabs->GetPageIndex(first)));
+    EXPECT_TRUE(fscv::test::ToolkitShows(first)) << "chosen after docking back";
+    PumpEvents();
+    fscv::test::SaveWindowPng(frame, "popout_notebook_docked_back");
 }

@@ -118,3 +118,17 @@ TEST_F(QuadSplitterTest, SetWindowReplacesAndDestroysThePreviousWindow)
     quad->SetWindow(wxQuadSplitter::TOP_RIGHT, new wxPanel(frame));
     EXPECT_NE(quad->GetWindow(1), nullptr);
 }
+
+// A busy program may not reach an idle time for long: a window placed in a pane of a
+// shown splitter, or moved from another pane, shows at once.
+TEST_F(QuadSplitterTest, PlacedWindowsShowWithoutWaitingForIdleTime)
+{
+    for (int index = 0; index < wxQuadSplitter::PANE_COUNT; ++index) {
+        auto* window = new wxPanel(quad);
+        quad->SetWindow(index, window);
+        EXPECT_TRUE(fscv::test::ToolkitShows(window)) << index;
+    }
+    wxWindow* moved = quad->GetWindow(wxQuadSplitter::TOP_LEFT);
+    quad->SetWindow(wxQuadSplitter::BOTTOM_RIGHT, moved);
+    EXPECT_TRUE(fscv::test::ToolkitShows(moved));
+}

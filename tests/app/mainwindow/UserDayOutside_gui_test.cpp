@@ -310,14 +310,14 @@ protected:
 
 TEST_F(UserDayOutside, RecordReviewExportSessionAndQuitThroughKeysAndClicks)
 {
-    // File > Connect: the port typed into the dialog's first field, then Enter for OK.
+    // File > Connect: the port typed into the dialog's first field, which has the focus
+    // as the dialog shows, then Enter for OK.
     ASSERT_NO_FATAL_FAILURE(ChooseFileItem(kConnectItem));
     std::string title;
     const X11UserDriver::WindowId connect = WaitForDialog(&title);
     ASSERT_NE(connect, 0u) << Shot("no-connect-dialog");
     EXPECT_EQ(title, "New IO Connection");
     ASSERT_TRUE(x.Focus(connect));
-    x.Press("Tab");
     x.Press("ctrl+a");
     x.Type(pty.PortName());
     x.Press("Return");

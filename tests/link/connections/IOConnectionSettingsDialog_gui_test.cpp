@@ -8,6 +8,7 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
+#include "tests/support/X11UserDriver.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,13 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include <dlfcn.h>
 #include <memory>
 #include <unistd.h>
 
 using fscv::test::FakeFtdiDriver;
 using fscv::test::PtyPair;
 using fscv::test::TempDir;
+using fscv::test::ToolkitShows;
 
 namespace {
 
@@ -55,15 +56,6 @@ void Click(wxButton* button)
     wxCommandEvent click(wxEVT_BUTTON, button->GetId());
     click.SetEventObject(button);
     button->Command(click);
-}
-
-// Whether GTK shows the window's own widget (wx keeps its own flag, which says shown even
-// while GTK waits for an idle time to show a moved window).
-bool ToolkitShows(wxWindow* window)
-{
-    using VisibleFunction = int (*)(void*);
-    auto visible = reinterpret_cast<VisibleFunction>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
-    return visible && visible(window->GetHandle()) != 0;
 }
 
 class PanelInFrame : public ::testing::Test
@@ -357,6 +349,53 @@ TEST(ConnectionDialog, PagesAreShownWithoutWaitingForIdleTime)
     EXPECT_TRUE(dialog->GetNotebook()->GetRect().Contains(fscv::test::RectIn(port, dialog)));
     dialog->Destroy();
     fscv::test::PumpEvents();
+}
+
+// The user types the port as soon as the dialog shows, with real keys from the X server:
+// they must go into the first field's text each time. A page moved into the notebook was
+// hidden when the dialog first showed, and GTK's focus fell on the field's drop-down
+// button; a dialog shown again gave it to the notebook's tabs.
+TEST(ConnectionDialog, KeysTypedAtOnceGoIntoTheFirstField)
+{
+    fscv::test::X11UserDriver x;
+    ASSERT_TRUE(x.IsUsable());
+    const auto typeAtOnce = [&x](IOConnectionSettingsDialog* dialog,
+                                 SerialIOConnectionSettingsPanel* page, const char* text) {
+        dialog->CallAfter([&x, dialog, page, text] {
+            // The X window must be mapped before it can take the focus.
+            fscv::test::X11UserDriver::WindowId window = 0;
+            fscv::test::PumpUntil(
+                [&] { return (window = x.FindTopLevel(getpid(), "New IO Connection")) != 0; });
+            EXPECT_TRUE(x.Focus(window));
+            x.Press("ctrl+a");
+            x.Type(text);
+            fscv::test::PumpUntil([&] { return page->GetPortComboBox()->GetValue() == text; });
+            dialog->EndModal(IOConnectionSettingsDialog::kCancelId);
+        });
+        dialog->ShowModal();
+        return page->GetPortComboBox()->GetValue().ToStdString();
+    };
+    struct Case
+    {
+        const char* name;
+        bool movedIn;
+    } cases[] = {{"page made on the notebook", false}, {"page moved in by AddPanel", true}};
+    for (const Case& c : cases) {
+        SerialIOConnectionSettingsPanel* page = nullptr;
+        IOConnectionSettingsDialog* dialog = nullptr;
+        if (c.movedIn) {
+            dialog = new IOConnectionSettingsDialog(nullptr);
+            page = new SerialIOConnectionSettingsPanel(dialog);
+            dialog->AddPanel(page, "Blue Tooth");
+        } else {
+            dialog = CreateInstrumentConnectionDialog(nullptr, &page);
+        }
+        EXPECT_EQ(typeAtOnce(dialog, page, "pts/7"), "pts/7") << c.name;
+        // Shown again, as the second Connect of a day shows it.
+        EXPECT_EQ(typeAtOnce(dialog, page, "ttyUSB1"), "ttyUSB1") << c.name << ", shown again";
+        dialog->Destroy();
+        fscv::test::PumpEvents();
+    }
 }
 
 TEST(ConnectionDialog, ShowModalReturnsTheButtonPressed)

@@ -448,8 +448,9 @@ TEST_F(MJPGAviExportTest, ExportWritesEveryFrameAtTheStoresMeanFramePeriod)
             EXPECT_EQ(total, 12);
             if (done == 3) { // the unfinished file is not at the path meanwhile
                 EXPECT_EQ(FolderNames(dir.Path()).size(), 3u);
-                if (target == path)
+                if (target == path) {
                     EXPECT_EQ(ParseAvi(ReadFileBytes(path)).frames.size(), 12u);
+                }
             }
             return done < 4;
         });

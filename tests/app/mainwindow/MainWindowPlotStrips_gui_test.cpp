@@ -88,8 +88,9 @@ TEST_F(PlotStripsInTheMainWindow, RangeControlsAndTitlesLieWholeInTheirStrips)
         EXPECT_FALSE(AnyDark(image, wxRect(0, strip.y - 1, strip.x, 1)));
         for (wxTextCtrl* field : {label->GetLowerField(), label->GetUpperField()}) {
             const wxRect covered = field->GetRect().Intersect(belowValues);
-            if (!covered.IsEmpty())
+            if (!covered.IsEmpty()) {
                 EXPECT_FALSE(AnyDark(image, covered)) << field->GetRect().x;
+            }
         }
     }
 }

@@ -524,8 +524,9 @@ TEST_F(XYPlotTest, ValueStripKeepsItsWidthWhileTheViewChanges)
             kgl_wxAxis* axis = plot->valueAxis;
             const int width = axis->GetSize().x;
             EXPECT_GE(width, widest);
-            if (pass == 1)
+            if (pass == 1) {
                 EXPECT_EQ(width, passStart);
+            }
             widest = std::max(widest, width);
             EXPECT_EQ(plot->canvas->GetPosition().x, axis->GetRect().GetRight() + 1);
             for (wxFloatSpinCtrl* spin : {axis->GetLowerSpin(), axis->GetUpperSpin()}) {
@@ -763,10 +764,11 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
         const wxRect valueStrip(valueAxis->GetClientSize());
         for (wxFloatSpinCtrl* spin : {valueAxis->GetLowerSpin(), valueAxis->GetUpperSpin()}) {
             // (A plot too short for stacked controls has no room for the title between them.)
-            if (c.wholeFields)
+            if (c.wholeFields) {
                 EXPECT_FALSE(valueTitle.Intersects(spin->GetRect()))
                     << valueTitle.y << "+" << valueTitle.height << " control " << spin->GetRect().y
                     << "+" << spin->GetRect().height;
+            }
             const wxRect arrows(spin->GetPosition() + spin->GetSpinButton()->GetPosition(),
                                 spin->GetSpinButton()->GetSize());
             EXPECT_TRUE(valueStrip.Contains(spin->GetRect()) && valueStrip.Contains(arrows));

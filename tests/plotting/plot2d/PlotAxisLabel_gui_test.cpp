@@ -283,10 +283,11 @@ TEST_F(AxisLabelTest, TitleOfANarrowStripStaysClearOfTheEndFields)
         // Below the end labels nothing is drawn where a field covers the strip.
         for (const wxTextCtrl* field : {xLabel->GetLowerField(), xLabel->GetUpperField()}) {
             const wxRect place = field->GetRect().Intersect(wxRect(0, 15, width, h - 15));
-            if (!place.IsEmpty())
+            if (!place.IsEmpty()) {
                 EXPECT_FALSE(AnyDark(strip, place.GetLeft(), place.GetRight(), place.GetTop(),
                                      place.GetBottom()))
                     << field->GetRect().x << " " << field->GetRect().width;
+            }
         }
         // The title's lowest glyph parts (the brackets) end above the strip's edge.
         EXPECT_FALSE(AnyDark(strip, 0, width - 1, h - 1, h - 1));

@@ -1,12 +1,11 @@
 #include "video/MJPGVideoViewPanel.h"
 
 #include "video/KVFS_Store.h"
-#include "storage/files/ReplacingFileWriter.h"
 #include "video/MJPGAviExport.h"
 #include "widgets/UserMessages.h"
+#include "widgets/WindowUtilities.h"
 
 #include <wx/dcbuffer.h>
-#include <wx/mstream.h>
 #include <wx/progdlg.h>
 
 #include <cinttypes>
@@ -144,19 +143,8 @@ bool MJPGVideoViewPanel::SaveFrame(const wxString& path)
 {
     if (!m_image.IsOk())
         return false;
-    // Encoded in memory first, so a picture that cannot be made or written
-    // never costs the file already there.
-    wxMemoryOutputStream encoded;
-    std::string error = "the picture cannot be encoded";
-    bool saved = m_image.SaveFile(encoded, wxBITMAP_TYPE_JPEG);
-    if (saved) {
-        std::vector<char> bytes(encoded.GetLength());
-        encoded.CopyTo(bytes.data(), bytes.size());
-        fscv::files::ReplacingFileWriter writer;
-        saved = writer.Begin(std::string(path.utf8_str()))
-             && writer.Append(bytes.data(), bytes.size()) && writer.Commit();
-        error = writer.GetError();
-    }
+    std::string error;
+    const bool saved = SaveImageAsJpeg(m_image, std::string(path.utf8_str()), &error);
     if (!saved)
         ShowUserMessage(
             wxString::Format(wxT("Unable to save image: %s"), wxString::FromUTF8(error)),

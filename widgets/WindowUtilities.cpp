@@ -1,5 +1,7 @@
 #include "widgets/WindowUtilities.h"
 
+#include "storage/files/ReplacingFileWriter.h"
+
 #include <wx/dc.h>
 #include <wx/display.h>
 #include <wx/log.h>
@@ -8,7 +10,9 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 void MoveIntoParentShown(wxWindow* window, wxWindow* parent)
 {
@@ -20,6 +24,26 @@ void MoveIntoParentShown(wxWindow* window, wxWindow* parent)
     // What the idle time would do: show the widget, with the wx show event.
     window->GTKShowFromOnIdle();
 #endif
+}
+
+bool SaveImageAsJpeg(const wxImage& image, const std::string& path, std::string* error)
+{
+    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+        wxImage::AddHandler(new wxJPEGHandler);
+    wxMemoryOutputStream encoded;
+    bool made = false;
+    {
+        wxLogNull quiet; // callers report a failure in their own words
+        made = image.IsOk() && image.SaveFile(encoded, wxBITMAP_TYPE_JPEG);
+    }
+    if (!made) {
+        if (error != nullptr)
+            *error = "the picture cannot be encoded";
+        return false;
+    }
+    std::vector<uint8_t> bytes(encoded.GetLength());
+    encoded.CopyTo(bytes.data(), bytes.size());
+    return fscv::files::ReplaceFileWith(path, bytes.data(), bytes.size(), error);
 }
 
 wxBitmap BitmapFromMemory(const void* data, int size)

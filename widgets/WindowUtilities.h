@@ -7,6 +7,8 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
+#include <string>
+
 class wxDC;
 class wxWindow;
 
@@ -28,6 +30,11 @@ void CentreWindowOn(wxWindow* window, wxWindow* reference);
 // for it as well: a busy program may not reach an idle time for minutes, and the window
 // stays blank. Nothing happens for a null window or parent.
 void MoveIntoParentShown(wxWindow* window, wxWindow* parent);
+
+// Saves the image as a JPEG file at path, encoded in memory first and put in place only
+// when the whole file was written: a picture that cannot be made or written leaves the
+// file there as it was. On failure error (when given) says why.
+bool SaveImageAsJpeg(const wxImage& image, const std::string& path, std::string* error = nullptr);
 
 // How PrintImage sizes the image on the page.
 enum PrintImageMode

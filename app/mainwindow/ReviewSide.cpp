@@ -6,7 +6,6 @@
 #include "app/mainwindow/ReviewProgressDialog.h"
 #include "core/rzMutex.h"
 #include "plotting/gl/kgl_wxGLCanvas.h"
-#include "storage/files/ReplacingFileWriter.h"
 #include "voltammetry/SweepProcessor.h"
 #include "widgets/UserMessages.h"
 #include "widgets/WindowUtilities.h"
@@ -17,7 +16,6 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/mstream.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -942,17 +940,6 @@ wxImage ReviewSide::CaptureWindowImage()
     return image;
 }
 
-bool ReviewSide::WriteFileCompletely(const std::string& path, const void* data, size_t size,
-                                     std::string* error)
-{
-    fscv::files::ReplacingFileWriter writer;
-    if (writer.Begin(path) && writer.Append(data, size) && writer.Commit())
-        return true;
-    if (error != nullptr)
-        *error = writer.GetError();
-    return false;
-}
-
 bool ReviewSide::SaveScreenImage(const std::string& chosen)
 {
     const std::string path =
@@ -960,14 +947,8 @@ bool ReviewSide::SaveScreenImage(const std::string& chosen)
     if (path.empty())
         return false;
     const wxImage image = CaptureWindowImage();
-    wxMemoryOutputStream encoded;
     std::string error = "The picture of the window cannot be made.";
-    bool ok = image.IsOk() && image.SaveFile(encoded, wxBITMAP_TYPE_JPEG);
-    if (ok) {
-        std::vector<uint8_t> bytes(encoded.GetLength());
-        encoded.CopyTo(bytes.data(), bytes.size());
-        ok = WriteFileCompletely(path, bytes.data(), bytes.size(), &error);
-    }
+    const bool ok = image.IsOk() && SaveImageAsJpeg(image, path, &error);
     if (!ok)
         ShowMessage(WithReason("Unable to save the picture:  " + FromUtf8(path), error));
     return ok;

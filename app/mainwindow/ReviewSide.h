@@ -233,8 +233,6 @@ private:
                    bool (OfflineReview::*write)(const std::string&, ReviewProgress*, std::string*));
     void CaptureState(SessionState& state, const std::string& folder);
     void ApplyState(const SessionState& state, int itemsRead, const std::string& folder);
-    bool WriteFileCompletely(const std::string& path, const void* data, size_t size,
-                             std::string* error);
 
     wxTopLevelWindow* m_Frame;
     SweepProcessor& m_Processor;

@@ -2,6 +2,7 @@
 
 #include "plotting/gl/kglToolIcons.h"
 #include "widgets/UserMessages.h"
+#include "widgets/WindowUtilities.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -171,13 +172,8 @@ bool kgl_wxPlotBase::SaveScreenshot(const wxString& path)
     if (path.empty())
         return false;
     const wxImage image = GetScreenshot();
-    if (!image.IsOk())
-        return false;
-    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
-        wxImage::AddHandler(new wxJPEGHandler);
     // The caller reports a failure in its own words.
-    wxLogNull quiet;
-    return image.SaveFile(path, wxBITMAP_TYPE_JPEG);
+    return image.IsOk() && SaveImageAsJpeg(image, std::string(path.utf8_str()));
 }
 
 bool kgl_wxPlotBase::DrawImageAcrossPage(wxDC& dc, const wxImage& image)

@@ -3,6 +3,7 @@
 #include "plotting/plot2d/PlotLineGeometry.h"
 #include "plotting/plot2d/PlotScaling.h"
 #include "plotting/plot2d/PlotterWindow.h"
+#include "storage/files/ReplacingFileWriter.h"
 #include "widgets/UserMessages.h"
 
 #include <wx/dc.h>
@@ -10,6 +11,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <locale.h>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -383,21 +386,21 @@ bool ComplexPlottableLine::SaveCsvTo(const wxString& path)
 
 bool ComplexPlottableLine::WriteCsv(const wxString& path)
 {
-    FILE* file = std::fopen(path.fn_str(), "w");
-    if (!file)
-        return false;
-    bool ok = true;
+    std::string text;
     {
         CNumericLocale cLocale;
         rzMutexLocker lock(m_dataMutex);
         // One line per x value; a y value past the end reads as zero.
         const Values& xs = Xs();
-        for (size_t i = 0; i < xs.size() && ok; ++i)
-            ok = std::fprintf(file, "%e, %e\n", xs[i], i < m_ys.size() ? m_ys[i] : 0.0) > 0;
+        char line[64];
+        for (size_t i = 0; i < xs.size(); ++i) {
+            const int n = std::snprintf(line, sizeof line, "%e, %e\n", xs[i],
+                                        i < m_ys.size() ? m_ys[i] : 0.0);
+            text.append(line, size_t(std::max(n, 0)));
+        }
     }
-    if (std::fclose(file) != 0)
-        ok = false;
-    return ok;
+    // The old file stays until the new one is whole.
+    return fscv::files::ReplaceFileWith(std::string(path.fn_str()), text.data(), text.size());
 }
 
 std::vector<double> ComplexPlottableLine::GetXValues()

@@ -1,6 +1,7 @@
 #include "plotting/plot2d/DefaultPlotter.h"
 
 #include "widgets/UserMessages.h"
+#include "widgets/WindowUtilities.h"
 #include "widgets/awxButton.h"
 
 #include <wx/dcmemory.h>
@@ -403,14 +404,7 @@ bool DefaultPlotter::SaveJpeg(const wxString& path)
         ShowUserMessage("Unable to create jpg.", "Message", wxOK | wxCENTRE, this);
         return false;
     }
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
-        wxImage::AddHandler(new wxJPEGHandler);
-    bool saved = false;
-    {
-        wxLogNull quiet; // the box below says it once, without the toolkit's own log window
-        saved = bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_JPEG);
-    }
-    if (!saved) {
+    if (!SaveImageAsJpeg(bitmap.ConvertToImage(), std::string(path.utf8_str()))) {
         ShowUserMessage(wxString::Format("Unable to save as %s", path), "Message", wxOK | wxCENTRE,
                         this);
         return false;

@@ -164,4 +164,14 @@ void ReplacingFileWriter::Abandon()
     }
 }
 
+bool ReplaceFileWith(const std::string& path, const void* data, size_t n, std::string* error)
+{
+    ReplacingFileWriter writer;
+    if (writer.Begin(path) && writer.Append(data, n) && writer.Commit())
+        return true;
+    if (error != nullptr)
+        *error = writer.GetError();
+    return false;
+}
+
 } // namespace fscv::files

@@ -56,4 +56,10 @@ private:
     std::string m_error;
 };
 
+// Writes the bytes as the whole file at path, put in place only once all of them
+// were written; on failure the file there is left as it was and error (when
+// given) says why.
+bool ReplaceFileWith(const std::string& path, const void* data, size_t n,
+                     std::string* error = nullptr);
+
 } // namespace fscv::files

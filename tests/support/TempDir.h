@@ -27,5 +27,7 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
+// The names in a folder, sorted; empty for a folder that cannot be read.
+std::vector<std::string> FolderNames(const std::string& folder);
 
 } // namespace fscv::test

@@ -3,6 +3,7 @@
 #include "plotting/gl/kgl_wxMouseToolBar.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
 #include "plotting/gl/kgl_wxXYPlot.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WxTestSupport.h"
 #include "widgets/WidgetEvents.h"
@@ -244,6 +245,14 @@ TEST_F(TimePlotTest, AutoscaleButtonsAndScreenshot)
     EXPECT_LT(loaded.GetBlue(cx, cy), 80);
     EXPECT_FALSE(plot->SaveScreenshot(""));
     EXPECT_FALSE(plot->SaveScreenshot(wxString(dir.File("missing/shot.jpg"))));
+    // A picture that cannot be written whole (a full disk) leaves the previous one.
+    const std::string previous = fscv::test::ReadFileBytes(dir.File("shot.jpg"));
+    {
+        fscv::test::FileSizeLimit full(previous.size() / 2);
+        EXPECT_FALSE(plot->SaveScreenshot(path));
+    }
+    EXPECT_EQ(fscv::test::ReadFileBytes(dir.File("shot.jpg")), previous);
+    EXPECT_EQ(fscv::test::FolderNames(dir.Path()), std::vector<std::string>{"shot.jpg"});
     plot->canvas->RemoveRenderable(&bar);
 }
 

@@ -1,6 +1,7 @@
 #include "plotting/plot2d/ComplexPlottableLine.h"
 
 #include "tests/plotting/plot2d/Plot2dTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,16 @@ TEST(ComplexPlottableLine, CsvHoldsOneLinePerPointInPrintfForm)
     EXPECT_EQ(ReadFileBytes(dir.File("data.csv")),
               "1.000000e+00, 2.000000e+00\n3.000000e+00, 4.000000e+00\nnan, 5.000000e-01\n");
     EXPECT_FALSE(line.WriteCsv(dir.File("missing/data.csv")));
+
+    // A save that cannot be finished (a full disk) leaves the previous file.
+    const std::string previous = ReadFileBytes(dir.File("data.csv"));
+    line.SetData(Reals({5, 6}), Reals({7, 8}));
+    {
+        fscv::test::FileSizeLimit full(16);
+        EXPECT_FALSE(line.WriteCsv(dir.File("data.csv")));
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("data.csv")), previous);
+    EXPECT_EQ(fscv::test::FolderNames(dir.Path()), std::vector<std::string>{"data.csv"});
 }
 
 TEST(ComplexPlottableLine, SavingReportsAFileThatCannotBeOpened)

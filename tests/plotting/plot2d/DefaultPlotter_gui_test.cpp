@@ -4,6 +4,7 @@
 #include "plotting/plot2d/PlotLegend.h"
 
 #include "tests/plotting/plot2d/Plot2dTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WxTestSupport.h"
 #include "widgets/awxButton.h"
@@ -197,6 +198,17 @@ TEST_F(DefaultPlotterTest, SavedJpegHasTheWindowsSize)
     wxImage image;
     ASSERT_TRUE(image.LoadFile(dir.File("plot.jpg"), wxBITMAP_TYPE_JPEG));
     EXPECT_EQ(image.GetSize(), wxSize(400, 300));
+
+    // A picture that cannot be written whole (a full disk) leaves the previous one.
+    const std::string previous = fscv::test::ReadFileBytes(dir.File("plot.jpg"));
+    {
+        fscv::test::FileSizeLimit full(previous.size() / 2);
+        wxString refusal;
+        wxTEST_DIALOG(EXPECT_FALSE(plot->SaveJpeg(dir.File("plot.jpg"))), ExpectMessage(&refusal));
+        EXPECT_EQ(refusal, "Unable to save as " + dir.File("plot.jpg"));
+    }
+    EXPECT_EQ(fscv::test::ReadFileBytes(dir.File("plot.jpg")), previous);
+    EXPECT_EQ(fscv::test::FolderNames(dir.Path()), std::vector<std::string>{"plot.jpg"});
 
     wxString message;
     wxTEST_DIALOG(EXPECT_FALSE(plot->SaveJpeg(dir.File("no/plot.jpg"))), ExpectMessage(&message));

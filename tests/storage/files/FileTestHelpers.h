@@ -5,13 +5,12 @@
 #include "core/ComplexArray.h"
 #include "core/rzHighTime.h"
 #include "storage/files/ByteOrder.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <clocale>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -98,25 +97,6 @@ public:
 private:
     std::string m_previous;
     bool m_active = false;
-};
-
-// Makes writes that would grow a file past `bytes` fail (RLIMIT_FSIZE), as a
-// full disk refuses them, for the life of the object.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        struct rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    struct rlimit m_saved;
 };
 
 // The German locale the locale tests run under (scripts/setup installs it).

@@ -1,12 +1,12 @@
 #include "video/MJPGVideoStore.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
 #include <chrono>
-#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -433,18 +433,14 @@ TEST_F(MJPGVideoStoreTest, AFullDiskFailsTheAppendAndKeepsWhatWasStored)
     ASSERT_TRUE(video.Close());
     ASSERT_TRUE(video.OpenForWriting(store.get(), "video"));
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit full = saved;
-    full.rlim_cur = rlim_t(ReadFileBytes(path).size()); // the file may not grow
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
     bool refused = false;
-    for (int i = 3; i < 40 && !refused; ++i)
-        refused = !video.AppendFrame(Numbered(i), TenthSeconds(i));
-    video.Close();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        fscv::test::FileSizeLimit full(rlim_t(ReadFileBytes(path).size())); // the file may not grow
+        ASSERT_TRUE(full.IsSet());
+        for (int i = 3; i < 40 && !refused; ++i)
+            refused = !video.AppendFrame(Numbered(i), TenthSeconds(i));
+        video.Close();
+    }
     EXPECT_TRUE(refused);
 
     store.reset();

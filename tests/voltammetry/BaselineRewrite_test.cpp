@@ -4,13 +4,13 @@
 
 #include "core/ComplexArray.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <dirent.h>
 #include <functional>
 #include <sys/resource.h>
@@ -207,15 +207,10 @@ TEST(BaselineRewrite, OnlyACompleteCopyReplacesThePreviousOne)
         std::string error;
         bool written;
         if (c.trouble == Trouble::DiskFull) {
-            rlimit saved{};
-            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-            const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit full = saved;
-            full.rlim_cur = rlim_t(sourceSize / 2); // the copy is as long as its source
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+            fscv::test::FileSizeLimit full(
+                rlim_t(sourceSize / 2)); // the copy is as long as its source
+            ASSERT_TRUE(full.IsSet());
             written = RewriteWithoutLinearBaseline(in, target, &error);
-            setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, handler);
         } else {
             written = RewriteWithoutLinearBaseline(in, target, &error);
         }

@@ -1,14 +1,13 @@
 #include "storage/database/ExperimentDatabase.h"
 
 #include "tests/storage/database/DatabaseTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 
 #include <algorithm>
-#include <csignal>
-#include <sys/resource.h>
 #include <thread>
 
 using fscv::test::CapturedDatabaseErrors;
@@ -314,15 +313,12 @@ TEST_F(ExperimentDatabaseTest, AFailedAnnotationAlwaysSetsTheLastError)
     {
         ExperimentDatabase database(m_Path);
         ASSERT_TRUE(database.IsOpen());
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit full = saved;
-        full.rlim_cur = 0; // no file may grow: the journal cannot be written
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
-        const bool added = database.AddAnnotation(wxString('x', 20000));
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        bool added = true;
+        {
+            fscv::test::FileSizeLimit full(0); // no file may grow: the journal cannot be written
+            ASSERT_TRUE(full.IsSet());
+            added = database.AddAnnotation(wxString('x', 20000));
+        }
         EXPECT_FALSE(added);
         EXPECT_FALSE(database.GetLastError().empty());
         EXPECT_NE(database.GetLastError().Find("experiment_annotation_table"), wxNOT_FOUND)

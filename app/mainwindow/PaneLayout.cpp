@@ -4,6 +4,7 @@
 #include "app/mainwindow/CommandIds.h"
 
 #include <wx/frame.h>
+#include <wx/sizer.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>
@@ -72,6 +73,15 @@ wxAuiPaneInfo ToolbarInfo(const PaneEntry& entry, int offset)
         .Resizable(false);
 }
 
+// The width a side pane's content needs to show each of its controls whole. A scrolled
+// content reports a token best size, so its sizer says what it holds.
+int NeededWidth(wxWindow* content)
+{
+    if (wxSizer* sizer = content->GetSizer())
+        return sizer->GetMinSize().x;
+    return content->GetBestSize().x;
+}
+
 } // namespace
 
 const std::vector<PaneEntry>& PaneTable()
@@ -120,6 +130,16 @@ void PaneLayout::RegisterContent(const wxString& paneName, ContentCreator creato
         m_Creators.emplace_back(paneName, std::move(creator));
 }
 
+// A dock is as wide as its widest pane's minimum at least: the toolkit's overlay
+// scroll bars show only under the pointer, so a pane cut at the dock's edge would
+// simply look cut.
+void PaneLayout::KeepControlsWhole(wxAuiPaneInfo& info, const PaneEntry& entry) const
+{
+    wxWindow* content = GetContent(entry.name);
+    if (entry.kind == PaneKind::Side && content != nullptr)
+        info.MinSize(wxSize(NeededWidth(content), -1));
+}
+
 wxAuiPaneInfo PaneLayout::DockedInfo(const PaneEntry& entry) const
 {
     wxAuiPaneInfo info;
@@ -133,6 +153,7 @@ wxAuiPaneInfo PaneLayout::DockedInfo(const PaneEntry& entry) const
     if (entry.showCommand != ID_ShowExperimentInfo)
         info.MinimizeButton(true);
     info.Show(entry.shownAtStart);
+    KeepControlsWhole(info, entry);
     return info;
 }
 
@@ -203,6 +224,7 @@ void PaneLayout::ShowPane(const wxString& name)
                                    .MinimizeButton(true)
                                    .BestSize(entry->floatingSize)
                                    .FloatingSize(entry->floatingSize));
+    KeepControlsWhole(m_Manager.GetPane(name), *entry);
     m_Manager.Update();
 }
 
@@ -240,6 +262,8 @@ void PaneLayout::KeepFixedPanes()
         // A saved toolbar size would clip tools added since.
         if (entry.kind == PaneKind::Toolbar)
             info.BestSize(content->GetBestSize());
+        // A saved minimum may be narrower than the controls are now.
+        KeepControlsWhole(info, entry);
     }
 }
 

@@ -90,6 +90,7 @@ public:
 
 private:
     wxAuiPaneInfo DockedInfo(const PaneEntry& entry) const;
+    void KeepControlsWhole(wxAuiPaneInfo& info, const PaneEntry& entry) const;
     void KeepFixedPanes();
 
     wxFrame* m_Frame;

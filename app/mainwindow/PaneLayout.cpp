@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
+#include "widgets/WindowUtilities.h"
 
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -106,7 +107,31 @@ const PaneEntry* FindPaneEntryByCommand(int commandId)
     return nullptr;
 }
 
-PaneLayout::PaneLayout(wxFrame* frame) : m_Frame(frame) {}
+PaneLayout::PaneLayout(wxFrame* frame) : m_Frame(frame)
+{
+    // The manager docks a pane the user drops itself, then draws the frame.
+    m_Manager.Bind(wxEVT_AUI_RENDER, [this](wxAuiManagerEvent& event) {
+        ShowDockedContents();
+        event.Skip();
+    });
+}
+
+void PaneLayout::ApplyLayout()
+{
+    m_Manager.Update();
+    ShowDockedContents();
+}
+
+// A pane docked from floating has its content moved back into the frame, where GTK
+// keeps it hidden until the next idle time; it shows now instead.
+void PaneLayout::ShowDockedContents()
+{
+    for (const auto& [name, content] : m_Contents) {
+        wxAuiPaneInfo& info = m_Manager.GetPane(content);
+        if (info.IsOk() && info.IsShown() && info.IsDocked() && content->GetParent() == m_Frame)
+            MoveIntoParentShown(content, m_Frame);
+    }
+}
 
 PaneLayout::~PaneLayout()
 {
@@ -177,7 +202,7 @@ void PaneLayout::Build()
         if (found != m_Contents.end())
             m_Manager.AddPane(found->second, DockedInfo(entry));
     }
-    m_Manager.Update();
+    ApplyLayout();
 }
 
 void PaneLayout::AddToolbar(const wxString& paneName, wxToolBar* toolbar)
@@ -188,7 +213,7 @@ void PaneLayout::AddToolbar(const wxString& paneName, wxToolBar* toolbar)
     m_Contents[paneName] = toolbar;
     m_Manager.AddPane(toolbar, ToolbarInfo(*entry, m_NextToolbarOffset));
     m_NextToolbarOffset += toolbar->GetBestSize().x + kToolbarGap;
-    m_Manager.Update();
+    ApplyLayout();
 }
 
 bool PaneLayout::HasPane(const wxString& name) const
@@ -225,7 +250,7 @@ void PaneLayout::ShowPane(const wxString& name)
                                    .BestSize(entry->floatingSize)
                                    .FloatingSize(entry->floatingSize));
     KeepControlsWhole(m_Manager.GetPane(name), *entry);
-    m_Manager.Update();
+    ApplyLayout();
 }
 
 void PaneLayout::ToggleToolbar(const wxString& name)
@@ -241,7 +266,7 @@ void PaneLayout::ToggleToolbar(const wxString& name)
         m_Manager.DetachPane(content);
         m_Manager.AddPane(content, ToolbarInfo(*entry, offset));
     }
-    m_Manager.Update();
+    ApplyLayout();
 }
 
 wxString PaneLayout::SavePerspective()
@@ -274,7 +299,7 @@ bool PaneLayout::LoadPerspective(const wxString& perspective)
     if (!m_Manager.LoadPerspective(perspective, false))
         return false;
     KeepFixedPanes();
-    m_Manager.Update();
+    ApplyLayout();
     return true;
 }
 

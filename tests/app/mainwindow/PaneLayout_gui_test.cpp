@@ -118,6 +118,21 @@ TEST_F(PaneLayoutTest, SavedLayoutOverridesVisibilityButNeverHidesTheCentre)
     EXPECT_TRUE(m_Layout->IsPaneShown("Pump Controls"));
 }
 
+// Docking a floating pane moves its content back into the frame: it shows there at
+// once, not only at the next idle time (a busy program may not have one for long).
+TEST_F(PaneLayoutTest, PaneDockedBackShowsWithoutWaitingForIdleTime)
+{
+    ASSERT_TRUE(m_Dispatcher.Dispatch(ID_ShowInformation));
+    wxWindow* content = m_Layout->GetContent("Information");
+    ASSERT_TRUE(PumpUntil([&] { return content->IsShownOnScreen(); }));
+    ASSERT_NE(content->GetParent(), m_Frame);
+
+    Pane("Information").Dock();
+    m_Layout->GetManager().Update();
+    EXPECT_EQ(content->GetParent(), m_Frame);
+    EXPECT_TRUE(fscv::test::ToolkitShows(content));
+}
+
 namespace {
 
 class MainWindowPanesTest : public fscv::test::MainWindowTest

@@ -2,8 +2,10 @@
 
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
+#include "widgets/WindowUtilities.h"
 
 #include <wx/frame.h>
+#include <wx/sizer.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>
@@ -72,6 +74,15 @@ wxAuiPaneInfo ToolbarInfo(const PaneEntry& entry, int offset)
         .Resizable(false);
 }
 
+// The width a side pane's content needs to show each of its controls whole. A scrolled
+// content reports a token best size, so its sizer says what it holds.
+int NeededWidth(wxWindow* content)
+{
+    if (wxSizer* sizer = content->GetSizer())
+        return sizer->GetMinSize().x;
+    return content->GetBestSize().x;
+}
+
 } // namespace
 
 const std::vector<PaneEntry>& PaneTable()
@@ -96,7 +107,31 @@ const PaneEntry* FindPaneEntryByCommand(int commandId)
     return nullptr;
 }
 
-PaneLayout::PaneLayout(wxFrame* frame) : m_Frame(frame) {}
+PaneLayout::PaneLayout(wxFrame* frame) : m_Frame(frame)
+{
+    // The manager docks a pane the user drops itself, then draws the frame.
+    m_Manager.Bind(wxEVT_AUI_RENDER, [this](wxAuiManagerEvent& event) {
+        ShowDockedContents();
+        event.Skip();
+    });
+}
+
+void PaneLayout::ApplyLayout()
+{
+    m_Manager.Update();
+    ShowDockedContents();
+}
+
+// A pane docked from floating has its content moved back into the frame, where GTK
+// keeps it hidden until the next idle time; it shows now instead.
+void PaneLayout::ShowDockedContents()
+{
+    for (const auto& [name, content] : m_Contents) {
+        wxAuiPaneInfo& info = m_Manager.GetPane(content);
+        if (info.IsOk() && info.IsShown() && info.IsDocked() && content->GetParent() == m_Frame)
+            MoveIntoParentShown(content, m_Frame);
+    }
+}
 
 PaneLayout::~PaneLayout()
 {
@@ -120,6 +155,16 @@ void PaneLayout::RegisterContent(const wxString& paneName, ContentCreator creato
         m_Creators.emplace_back(paneName, std::move(creator));
 }
 
+// A dock is as wide as its widest pane's minimum at least: the toolkit's overlay
+// scroll bars show only under the pointer, so a pane cut at the dock's edge would
+// simply look cut.
+void PaneLayout::KeepControlsWhole(wxAuiPaneInfo& info, const PaneEntry& entry) const
+{
+    wxWindow* content = GetContent(entry.name);
+    if (entry.kind == PaneKind::Side && content != nullptr)
+        info.MinSize(wxSize(NeededWidth(content), -1));
+}
+
 wxAuiPaneInfo PaneLayout::DockedInfo(const PaneEntry& entry) const
 {
     wxAuiPaneInfo info;
@@ -133,6 +178,7 @@ wxAuiPaneInfo PaneLayout::DockedInfo(const PaneEntry& entry) const
     if (entry.showCommand != ID_ShowExperimentInfo)
         info.MinimizeButton(true);
     info.Show(entry.shownAtStart);
+    KeepControlsWhole(info, entry);
     return info;
 }
 
@@ -156,7 +202,7 @@ void PaneLayout::Build()
         if (found != m_Contents.end())
             m_Manager.AddPane(found->second, DockedInfo(entry));
     }
-    m_Manager.Update();
+    ApplyLayout();
 }
 
 void PaneLayout::AddToolbar(const wxString& paneName, wxToolBar* toolbar)
@@ -167,7 +213,7 @@ void PaneLayout::AddToolbar(const wxString& paneName, wxToolBar* toolbar)
     m_Contents[paneName] = toolbar;
     m_Manager.AddPane(toolbar, ToolbarInfo(*entry, m_NextToolbarOffset));
     m_NextToolbarOffset += toolbar->GetBestSize().x + kToolbarGap;
-    m_Manager.Update();
+    ApplyLayout();
 }
 
 bool PaneLayout::HasPane(const wxString& name) const
@@ -203,7 +249,8 @@ void PaneLayout::ShowPane(const wxString& name)
                                    .MinimizeButton(true)
                                    .BestSize(entry->floatingSize)
                                    .FloatingSize(entry->floatingSize));
-    m_Manager.Update();
+    KeepControlsWhole(m_Manager.GetPane(name), *entry);
+    ApplyLayout();
 }
 
 void PaneLayout::ToggleToolbar(const wxString& name)
@@ -219,7 +266,7 @@ void PaneLayout::ToggleToolbar(const wxString& name)
         m_Manager.DetachPane(content);
         m_Manager.AddPane(content, ToolbarInfo(*entry, offset));
     }
-    m_Manager.Update();
+    ApplyLayout();
 }
 
 wxString PaneLayout::SavePerspective()
@@ -240,6 +287,8 @@ void PaneLayout::KeepFixedPanes()
         // A saved toolbar size would clip tools added since.
         if (entry.kind == PaneKind::Toolbar)
             info.BestSize(content->GetBestSize());
+        // A saved minimum may be narrower than the controls are now.
+        KeepControlsWhole(info, entry);
     }
 }
 
@@ -250,7 +299,7 @@ bool PaneLayout::LoadPerspective(const wxString& perspective)
     if (!m_Manager.LoadPerspective(perspective, false))
         return false;
     KeepFixedPanes();
-    m_Manager.Update();
+    ApplyLayout();
     return true;
 }
 

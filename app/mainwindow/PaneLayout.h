@@ -90,6 +90,10 @@ public:
 
 private:
     wxAuiPaneInfo DockedInfo(const PaneEntry& entry) const;
+    // Update of the manager, then ShowDockedContents.
+    void ApplyLayout();
+    void ShowDockedContents();
+    void KeepControlsWhole(wxAuiPaneInfo& info, const PaneEntry& entry) const;
     void KeepFixedPanes();
 
     wxFrame* m_Frame;

@@ -5,6 +5,8 @@
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/toolbar.h>
 #include <wx/weakref.h>
@@ -251,4 +253,32 @@ TEST_F(PopoutNotebookTest, PagesShowWithoutWaitingForIdleTime)
     EXPECT_TRUE(fscv::test::ToolkitShows(first)) << "chosen after docking back";
     PumpEvents();
     fscv::test::SaveWindowPng(frame, "popout_notebook_docked_back");
+}
+
+// The selected tab's text is bold: each tab is wide enough for its bold text
+// between the art's 8 pixel insets, selected or not.
+TEST_F(PopoutNotebookTest, EveryTabIsWideEnoughForItsTextInBold)
+{
+    const wxString names[] = {"Intensity", "Voltammograms", "3D", "T vs I"};
+    wxAuiNotebook* tabs = notebook->m_Notebook;
+    // A font given to the notebook (as a theme or an owner does) is the normal one.
+    tabs->SetFont(wxFont(wxFontInfo(11).Family(wxFONTFAMILY_SWISS)));
+    for (const wxString& name : names)
+        AddPage(name);
+    wxFont bold = tabs->GetFont();
+    bold.SetWeight(wxFONTWEIGHT_BOLD);
+    for (size_t selected = 0; selected < tabs->GetPageCount(); ++selected) {
+        tabs->SetSelection(selected);
+        PumpEvents();
+        wxAuiTabCtrl* tabControl = nullptr;
+        int index = 0;
+        ASSERT_TRUE(tabs->FindTab(tabs->GetPage(selected), &tabControl, &index));
+        wxClientDC dc(tabControl);
+        dc.SetFont(bold);
+        for (size_t i = 0; i < tabControl->GetPageCount(); ++i) {
+            const wxAuiNotebookPage& page = tabControl->GetPage(i);
+            EXPECT_GE(page.rect.width, dc.GetTextExtent(page.caption).x + 16)
+                << page.caption << " with " << names[selected] << " selected";
+        }
+    }
 }

@@ -2,6 +2,7 @@
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/PaneLayout.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,10 @@
 #include <wx/panel.h>
 #include <wx/toolbar.h>
 
+#include <vector>
+
 using fscv::test::PumpEvents;
+using fscv::test::PumpUntil;
 
 namespace {
 
@@ -112,4 +116,78 @@ TEST_F(PaneLayoutTest, SavedLayoutOverridesVisibilityButNeverHidesTheCentre)
     EXPECT_FALSE(m_Layout->LoadPerspective("not a layout"));
     EXPECT_FALSE(m_Layout->LoadPerspective(""));
     EXPECT_TRUE(m_Layout->IsPaneShown("Pump Controls"));
+}
+
+// Docking a floating pane moves its content back into the frame: it shows there at
+// once, not only at the next idle time (a busy program may not have one for long).
+TEST_F(PaneLayoutTest, PaneDockedBackShowsWithoutWaitingForIdleTime)
+{
+    ASSERT_TRUE(m_Dispatcher.Dispatch(ID_ShowInformation));
+    wxWindow* content = m_Layout->GetContent("Information");
+    ASSERT_TRUE(PumpUntil([&] { return content->IsShownOnScreen(); }));
+    ASSERT_NE(content->GetParent(), m_Frame);
+
+    Pane("Information").Dock();
+    m_Layout->GetManager().Update();
+    EXPECT_EQ(content->GetParent(), m_Frame);
+    EXPECT_TRUE(fscv::test::ToolkitShows(content));
+}
+
+namespace {
+
+class MainWindowPanesTest : public fscv::test::MainWindowTest
+{
+protected:
+    // Only "Experiment Info" and the named pane shown, both docked left, as a user docks
+    // a pane under it.
+    void DockUnderExperimentInfo(const char* name)
+    {
+        PaneLayout& layout = m_Frame->GetPaneLayout();
+        wxAuiManager& manager = layout.GetManager();
+        for (const PaneEntry& entry : PaneTable())
+            if (entry.kind == PaneKind::Side && layout.HasPane(entry.name))
+                manager.GetPane(entry.name).Hide();
+        manager.GetPane("Experiment Info").Show();
+        manager.GetPane(name).Show().Dock().Left();
+        manager.Update();
+        PumpEvents();
+    }
+
+    // The controls within the window that end right of its client area.
+    static void CollectCutControls(wxWindow* window, int clientRight, std::vector<wxString>& cut)
+    {
+        for (wxWindow* child : window->GetChildren()) {
+            if (!child->IsShown())
+                continue;
+            if (child->IsKindOf(wxCLASSINFO(wxControl))
+                && child->GetScreenRect().GetRight() > clientRight)
+                cut.push_back(child->GetClassInfo()->GetClassName() + wxString(" ")
+                              + child->GetLabel() + " " + child->GetName());
+            CollectCutControls(child, clientRight, cut);
+        }
+    }
+};
+
+} // namespace
+
+// Overlay scroll bars show only under the pointer: a control running past the dock's
+// edge just looks cut. At the default window size the dock is as wide as each pane needs.
+TEST_F(MainWindowPanesTest, EverySidePaneDockedAtTheDefaultSizeShowsEachControlWhole)
+{
+    PaneLayout& layout = m_Frame->GetPaneLayout();
+    for (const PaneEntry& entry : PaneTable()) {
+        if (entry.kind != PaneKind::Side || !layout.HasPane(entry.name))
+            continue;
+        DockUnderExperimentInfo(entry.name);
+        wxWindow* content = layout.GetContent(entry.name);
+        ASSERT_TRUE(PumpUntil([&] { return content->IsShownOnScreen(); })) << entry.name;
+        const int clientRight =
+            content->ClientToScreen(wxPoint(content->GetClientSize().x, 0)).x - 1;
+        std::vector<wxString> cut;
+        CollectCutControls(content, clientRight, cut);
+        for (const wxString& control : cut)
+            ADD_FAILURE() << entry.name << ": " << control;
+        // What the pane was built with stays its best size.
+        EXPECT_EQ(layout.GetManager().GetPane(entry.name).best_size, entry.bestSize) << entry.name;
+    }
 }

@@ -314,12 +314,19 @@ IOConnectionSettingsDialog* AcquisitionSide::GetConnectionDialog()
     if (!m_ConnectionDialog) {
         m_ConnectionDialog = CreateInstrumentConnectionDialog(m_Frame, &m_ConnectionSerialPanel);
         m_OwnsConnectionDialog = true;
-        SerialIOConnectionSettings defaults(m_InstrumentPort.ToStdString(), 460800, 8,
-                                            SerialStopBits_One, SerialParity_None,
-                                            SerialFlowControl_None, 0);
-        m_ConnectionSerialPanel->SetSettings(&defaults);
+        ShowConnectionDefaults();
     }
     return m_ConnectionDialog.get();
+}
+
+void AcquisitionSide::ShowConnectionDefaults()
+{
+    if (!m_ConnectionSerialPanel)
+        return;
+    SerialIOConnectionSettings defaults(m_InstrumentPort.ToStdString(), 460800, 8,
+                                        SerialStopBits_One, SerialParity_None,
+                                        SerialFlowControl_None, 0);
+    m_ConnectionSerialPanel->SetSettings(&defaults);
 }
 
 SerialIOConnectionSettingsPanel* AcquisitionSide::GetConnectionSerialPanel()

@@ -145,6 +145,8 @@ public:
                              SerialIOConnectionSettingsPanel* page);
     IOConnectionSettingsDialog* GetConnectionDialog();
     SerialIOConnectionSettingsPanel* GetConnectionSerialPanel();
+    // The instrument page shows the last port at 460800 baud, no parity, no flow control.
+    void ShowConnectionDefaults();
 
     // --- Runs -------------------------------------------------------------------------
     void StartSweeps();         // 71

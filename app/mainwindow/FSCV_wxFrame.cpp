@@ -310,6 +310,7 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     RegisterCommands();
     BindCommandEvents();
     LoadFrameSettings();
+    m_Acquisition->ShowConnectionDefaults();
     SetTitle(kTitle);
     SetMinSize(wxSize(100, 100));
     PlaceWindow();

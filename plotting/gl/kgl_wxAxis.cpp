@@ -429,8 +429,19 @@ void kgl_wxAxis::DrawWithTickArea(wxDC& dc, int tickStart, int tickLength)
 
 namespace {
 
-// Pixels kept free between a tick label and an end label.
+// Pixels kept free between a tick label and an end label, the title or another tick label.
 constexpr int kLabelGap = 2;
+
+// True when the label's box meets none of the boxes already taken (the
+// title's, and each label's widened by the gap); a label that fits is added.
+bool TakeLabelRoom(std::vector<wxRect>& taken, const wxRect& label)
+{
+    for (const wxRect& box : taken)
+        if (!box.IsEmpty() && box.Intersects(label))
+            return false;
+    taken.push_back(wxRect(label).Inflate(kLabelGap));
+    return true;
+}
 
 } // namespace
 
@@ -447,6 +458,10 @@ void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w, int tickStart, int tickLength)
     if (upperSpin->IsShown())
         freeTo = std::min(freeTo, upperSpin->GetRect().GetLeft());
     const int lowerEnd = 3 + dc.GetTextExtent(lowerText).GetWidth();
+    // Long labels (wide ranges) could otherwise run into the title or into each other.
+    std::vector<wxRect> taken;
+    if (showTitle)
+        taken.push_back(TitleRect());
     for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, tickLength, true)) {
         // Centred on the grid line's column; none through an end label (on
         // screen its field covers the mark anyway).
@@ -458,8 +473,11 @@ void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w, int tickStart, int tickLength)
         dc.DrawLine(x, 0, x, 5);
         // A tick label that would run into an end label is left out.
         const wxString text = wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value);
-        const int left = x + 3, right = left + dc.GetTextExtent(text).GetWidth();
+        const wxSize size = dc.GetTextExtent(text);
+        const int left = x + 3, right = left + size.GetWidth();
         if (left < freeFrom + kLabelGap || right > freeTo - kLabelGap)
+            continue;
+        if (!TakeLabelRoom(taken, wxRect(wxPoint(left, 0), size)))
             continue;
         dc.DrawText(text, left, 0);
     }
@@ -488,6 +506,9 @@ void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLen
         freeFrom = std::max(freeFrom, upperSpin->GetRect().GetBottom() + 1);
     if (lowerSpin->IsShown())
         freeTo = std::min(freeTo, lowerSpin->GetRect().GetTop());
+    std::vector<wxRect> taken;
+    if (showTitle)
+        taken.push_back(TitleRect());
     for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, tickLength, false)) {
         const int y = tickStart + tick.pixel;
         dc.DrawLine(w, y, w - 15, y);
@@ -495,7 +516,10 @@ void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLen
         const int top = y - zeroHeight;
         if (top < freeFrom + kLabelGap || y > freeTo - kLabelGap)
             continue;
-        dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value), 15, top);
+        const wxString text = wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value);
+        if (!TakeLabelRoom(taken, wxRect(wxPoint(15, top), dc.GetTextExtent(text))))
+            continue;
+        dc.DrawText(text, 15, top);
     }
     dc.DrawText(lowerText, lowerLeft, lowerTop);
     dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue()), 15, 0);

@@ -30,10 +30,10 @@ PlotAxisLabel::PlotAxisLabel(wxWindow* parent, const wxString& name)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     const long fieldStyle = wxTE_PROCESS_ENTER | wxBORDER_NONE;
-    m_lower = new wxTextCtrl(this, ID_LOWER, wxEmptyString, wxDefaultPosition, wxSize(65, 20),
-                             fieldStyle, wxDefaultValidator, "text");
-    m_upper = new wxTextCtrl(this, ID_UPPER, wxEmptyString, wxDefaultPosition, wxSize(65, 20),
-                             fieldStyle, wxDefaultValidator, "text");
+    m_lower = new wxTextCtrl(this, ID_LOWER, wxEmptyString, wxDefaultPosition,
+                             wxSize(kFieldWidth, 20), fieldStyle, wxDefaultValidator, "text");
+    m_upper = new wxTextCtrl(this, ID_UPPER, wxEmptyString, wxDefaultPosition,
+                             wxSize(kFieldWidth, 20), fieldStyle, wxDefaultValidator, "text");
     SetMinSize(wxSize(kStripWidth, kStripHeight));
     if (parent) {
         SetOwnBackgroundColour(parent->GetBackgroundColour());
@@ -87,6 +87,26 @@ void PlotAxisLabel::Render(wxDC& dc, int x, int y)
     m_rendered = true;
 }
 
+namespace {
+
+// The same format with one decimal less ("%0.3f" -> "%0.2f"); empty when it
+// has none left to give.
+wxString ShorterFormat(const wxString& format)
+{
+    const size_t dot = format.rfind('.');
+    if (dot == wxString::npos)
+        return wxString();
+    size_t end = dot + 1;
+    while (end < format.size() && wxIsdigit(format[end]))
+        ++end;
+    long digits = 0;
+    if (end == dot + 1 || !format.Mid(dot + 1, end - dot - 1).ToLong(&digits) || digits <= 0)
+        return wxString();
+    return format.Left(dot + 1) + wxString::Format("%ld", digits - 1) + format.Mid(end);
+}
+
+} // namespace
+
 void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
 {
     const PlotViewport& v = m_current;
@@ -97,23 +117,39 @@ void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
     dc.SetPen(wxPen(ink, 3, wxPENSTYLE_SOLID));
     dc.SetTextForeground(ink);
 
-    const wxString lowerText = FormatPlotNumber(m_labelFormat, v.left);
-    const int lowerEnd = v.pixLeft + 3 + dc.GetTextExtent(lowerText).x;
-    const wxString upperText =
-        FormatPlotNumber(m_labelFormat, (v.pixRight - v.pixLeft) * v.xPerPixel + v.left);
-    const int upperWidth = dc.GetTextExtent(upperText).x;
-    const int upperStart = v.pixRight - upperWidth - 3;
+    // In a narrow strip the end values lose decimals until they stand apart;
+    // when even that is not enough the upper one is left out, field and all.
+    const int gap = dc.GetTextExtent(" ").x;
+    const double upperValue = (v.pixRight - v.pixLeft) * v.xPerPixel + v.left;
+    wxString endFormat = m_labelFormat;
+    wxString lowerText, upperText;
+    int lowerEnd = 0, upperWidth = 0, upperStart = 0;
+    for (;;) {
+        lowerText = FormatPlotNumber(endFormat, v.left);
+        lowerEnd = v.pixLeft + 3 + dc.GetTextExtent(lowerText).x;
+        upperText = FormatPlotNumber(endFormat, upperValue);
+        upperWidth = dc.GetTextExtent(upperText).x;
+        upperStart = v.pixRight - upperWidth - 3;
+        const wxString shorter = ShorterFormat(endFormat);
+        if (lowerEnd + 2 * gap <= upperStart || shorter.empty())
+            break;
+        endFormat = shorter;
+    }
+    const bool upperFits = lowerEnd + 2 * gap <= upperStart;
 
     // The fields are placed first: tick labels must stay clear of them.
     if (changed) {
         ShowInField(m_upper, upperText);
-        m_lower->Move(0, 0);
-        m_upper->Move(v.pixWidth - upperWidth - 5, 0);
+        m_upper->Show(upperFits);
+        const int upperFieldLeft = v.pixWidth - upperWidth - 5;
+        m_upper->Move(upperFieldLeft, 0);
+        const int lowerRoom = upperFits ? upperFieldLeft - gap : v.pixWidth;
+        m_lower->SetSize(0, 0, std::max(1, std::min(kFieldWidth, lowerRoom)),
+                         m_lower->GetSize().GetHeight());
     }
 
     // A tick label that would run into an end label or under a field is left
     // out (the first tick is the lower end itself); its mark stays.
-    const int gap = dc.GetTextExtent(" ").x;
     for (double t : PlotTickValues(v.right, v.left)) {
         const int px = v.XToPixel(t);
         // Centred on the grid line's column.
@@ -131,7 +167,8 @@ void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
     dc.DrawLine(x, y, x, y + 5);
     ShowInField(m_lower, lowerText);
     dc.DrawText(lowerText, v.pixLeft + 3, y);
-    dc.DrawText(upperText, upperStart, y);
+    if (upperFits)
+        dc.DrawText(upperText, upperStart, y);
 
     if (m_titleShown)
         DrawHorizontalTitle(dc, x, y, gap);

@@ -22,6 +22,7 @@ public:
         ID_LOWER = 1
     };
     static constexpr int kStripWidth = 65;  // of a vertical label
+    static constexpr int kFieldWidth = 65;  // of an end field, at most
     static constexpr int kStripHeight = 35; // of a horizontal label
 
     PlotAxisLabel(wxWindow* parent, const wxString& name = wxT("PlotAxisLabel"));

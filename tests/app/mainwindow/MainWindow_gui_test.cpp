@@ -12,6 +12,7 @@
 #include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/PaneLayout.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
+#include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/PreferencesDatabase.h"
 #include "widgets/WidgetEvents.h"
 #include "widgets/awxLed.h"
@@ -334,6 +335,12 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
     // The dialogs exist once.
     EXPECT_NE(frame->GetAboutDialog(), nullptr);
     EXPECT_EQ(frame->GetConnectionDialog()->GetTitle(), "New IO Connection");
+    // The instrument page offers the instrument's own line speed, read back from its controls.
+    const auto* shown = static_cast<const SerialIOConnectionSettings*>(
+        frame->GetConnectionSerialPanel()->GetSettings());
+    EXPECT_EQ(shown->GetBaudRate(), 460800);
+    EXPECT_EQ(shown->GetParity(), SerialParity_None);
+    EXPECT_EQ(shown->GetFlowControl(), SerialFlowControl_None);
     EXPECT_NE(frame->GetCountDownDialog(), nullptr);
     EXPECT_EQ(frame->GetAnnotationDialog()->GetTitle(), "Annotation");
 

@@ -3,6 +3,7 @@
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
@@ -262,6 +263,94 @@ TEST_F(AxisTest, NarrowHorizontalStripDrawsNoTickMarkThroughItsEndLabels)
         for (int x = box.GetLeft(); x <= box.GetRight(); ++x)
             for (int y = box.GetTop(); y <= box.GetBottom(); ++y)
                 EXPECT_EQ(dark(strip, x, y), dark(alone, x, y)) << x << "," << y;
+}
+
+} // namespace
+
+namespace {
+
+// A long time range puts wide tick labels under the title between the range
+// controls: no label may touch the title, whatever the strip's width.
+TEST_F(AxisTest, HorizontalTickLabelsKeepClearOfTheTitle)
+{
+    axis->SetHorizontal();
+    axis->title = "Time";
+    axis->units = "s";
+    axis->SetForegroundColour(*wxBLACK);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    struct Case
+    {
+        int width;
+        double lower, upper;
+        int points; // the font's size: taller labels reach down to the title
+    };
+    for (const Case& c :
+         {Case{300, 0.0, 500.0, 8}, Case{390, 0.0, 500.0, 8}, Case{600, 0.0, 500.0, 8},
+          Case{390, 0.0, 5000.0, 8}, Case{390, -1500.0, 1500.0, 8}, Case{600, 0.0, 500.0, 11},
+          Case{800, 0.0, 500.0, 12}}) {
+        axis->axisFont.SetPointSize(c.points);
+        axis->SetSize(0, 0, c.width, 60);
+        ASSERT_TRUE(
+            fscv::test::PumpUntil([&] { return axis->GetClientSize().GetWidth() == c.width; }));
+        axis->ArrangeRangeControls();
+        axis->SetRange(c.lower, c.upper);
+        const wxImage strip = Drawn();
+        if (std::getenv("FSCV_PLOT_PNG_DIR") != nullptr)
+            strip.SaveFile(wxString::Format("%s/gl-axis-title-%d-%g-%d.png",
+                                            std::getenv("FSCV_PLOT_PNG_DIR"), c.width, c.upper,
+                                            c.points),
+                           wxBITMAP_TYPE_PNG);
+        // The title as drawn alone, on the same background.
+        wxBitmap aloneBitmap(strip.GetWidth(), strip.GetHeight());
+        {
+            wxMemoryDC dc(aloneBitmap);
+            dc.SetBackground(wxBrush(axis->GetBackgroundColour()));
+            dc.Clear();
+            dc.SetFont(axis->axisFont);
+            dc.SetTextForeground(*wxBLACK);
+            dc.DrawText(axis->TitleText(), axis->TitleRect().GetPosition());
+        }
+        const wxImage alone = aloneBitmap.ConvertToImage();
+        const wxRect box = axis->TitleRect().Inflate(1).Intersect(
+            wxRect(0, 0, strip.GetWidth(), strip.GetHeight()));
+        int differing = 0;
+        for (int x = box.GetLeft(); x <= box.GetRight(); ++x)
+            for (int y = box.GetTop(); y <= box.GetBottom(); ++y)
+                differing += strip.GetRed(x, y) != alone.GetRed(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << c.width << " " << c.upper;
+        // The labels drawn (each box shows its label as drawn alone) stay
+        // apart; below the marks, every inked pixel belongs to one of them.
+        std::vector<wxRect> drawn;
+        wxMemoryDC measure;
+        measure.SetFont(axis->axisFont);
+        for (double value : axis->TickValues()) {
+            const wxString text = wxFloatSpinCtrl::FormatNumber(axis->labelFormat, value);
+            const int x = int(std::ceil((value - c.lower) * c.width / (c.upper - c.lower))) - 1;
+            const wxRect label(wxPoint(x + 3, 0), measure.GetTextExtent(text));
+            wxBitmap labelBitmap(label.GetWidth(), label.GetHeight());
+            {
+                wxMemoryDC dc(labelBitmap);
+                dc.SetBackground(wxBrush(axis->GetBackgroundColour()));
+                dc.Clear();
+                dc.SetFont(axis->axisFont);
+                dc.SetTextForeground(*wxBLACK);
+                dc.DrawText(text, 0, 0);
+            }
+            const wxImage labelAlone = labelBitmap.ConvertToImage();
+            bool same = label.GetRight() < strip.GetWidth(), inked = false;
+            for (int lx = 0; same && lx < label.GetWidth(); ++lx)
+                for (int ly = 6; ly < label.GetHeight(); ++ly) {
+                    same = same && strip.GetRed(label.x + lx, ly) == labelAlone.GetRed(lx, ly);
+                    inked = inked || labelAlone.GetRed(lx, ly) < 128;
+                }
+            if (same && inked)
+                drawn.push_back(label);
+        }
+        for (size_t i = 1; i < drawn.size(); ++i)
+            EXPECT_GE(drawn[i].GetLeft() - drawn[i - 1].GetRight() - 1, 2)
+                << c.width << " " << c.upper << " label " << i;
+    }
 }
 
 } // namespace

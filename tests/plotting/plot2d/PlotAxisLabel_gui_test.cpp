@@ -293,3 +293,80 @@ TEST_F(AxisLabelTest, TitleOfANarrowStripStaysClearOfTheEndFields)
         EXPECT_FALSE(AnyDark(strip, 0, width - 1, h - 1, h - 1));
     }
 }
+
+#include "plotting/plot2d/PlotNumberText.h"
+
+namespace {
+
+// Columns of the strip's end-label row with dark ink.
+std::vector<bool> InkedColumns(const wxImage& image, int rows)
+{
+    std::vector<bool> inked(size_t(image.GetWidth()), false);
+    for (int x = 0; x < image.GetWidth(); ++x)
+        for (int y = 8; y < rows; ++y) // below the tick marks
+            if (IsDark(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y))))
+                inked[size_t(x)] = true;
+    return inked;
+}
+
+} // namespace
+
+// A strip about 70 pixels wide (the main window at 800 x 600): the two end
+// values, drawn or shown in their fields, never run together.
+TEST_F(AxisLabelTest, EndValuesOfANarrowStripStayApart)
+{
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    for (int width : {70, 60, 100}) {
+        SCOPED_TRACE(testing::Message() << "strip width " << width);
+        PlotViewport v;
+        v.left = -0.5;
+        v.width = 3.2;
+        v.right = 2.7;
+        v.pixWidth = width;
+        v.pixRight = width;
+        v.xPerPixel = v.width / v.pixWidth;
+        plotter->SetViewport(v);
+        wxMemoryDC unused;
+        xLabel->Draw(unused, plotter->GetViewport());
+        const int h = PlotAxisLabel::kStripHeight;
+        DrawToBitmap(width, h, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); }); // places the fields
+        const wxBitmap strip = DrawToBitmap(width, h, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
+        const wxImage drawn = strip.ConvertToImage();
+        if (const char* folder = std::getenv("FSCV_PLOT_PNG_DIR"))
+            drawn.SaveFile(wxString::Format("%s/axis-ends-%d-drawn.png", folder, width),
+                           wxBITMAP_TYPE_PNG);
+        wxMemoryDC measure;
+        measure.SetFont(xLabel->GetFont());
+        const int space = measure.GetTextExtent(" ").x;
+        // Both ends fit, with fewer decimals where the strip is narrow.
+        const wxTextCtrl* lower = xLabel->GetLowerField();
+        const wxTextCtrl* upper = xLabel->GetUpperField();
+        ASSERT_TRUE(upper->IsShown());
+        if (width >= 100) {
+            EXPECT_EQ(lower->GetValue(), FormatPlotNumber(xLabel->GetLabelFormat(), -0.5));
+            EXPECT_EQ(upper->GetValue(), FormatPlotNumber(xLabel->GetLabelFormat(), 2.7));
+        }
+        // Drawn: two spaces clear right of the lower end value.
+        const int lowerEnd = 3 + measure.GetTextExtent(lower->GetValue()).x;
+        const std::vector<bool> drawnInk = InkedColumns(drawn, 14);
+        for (int x = lowerEnd; x < lowerEnd + 2 * space; ++x)
+            EXPECT_FALSE(drawnInk[size_t(x)]) << x;
+        // On screen the fields over the strip sit side by side, not one over the other.
+        EXPECT_LE(lower->GetRect().GetRight() + space, upper->GetRect().GetLeft());
+    }
+    // Too narrow for both even without decimals: the lower end stays, alone.
+    PlotViewport v;
+    v.left = -1500.0;
+    v.width = 3000.0;
+    v.right = 1500.0;
+    v.pixWidth = 40;
+    v.pixRight = 40;
+    v.xPerPixel = v.width / v.pixWidth;
+    plotter->SetViewport(v);
+    wxMemoryDC unused;
+    xLabel->Draw(unused, plotter->GetViewport());
+    DrawToBitmap(40, PlotAxisLabel::kStripHeight, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
+    EXPECT_FALSE(xLabel->GetUpperField()->IsShown());
+    EXPECT_EQ(xLabel->GetLowerField()->GetValue(), "-1500");
+}

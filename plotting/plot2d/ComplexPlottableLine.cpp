@@ -154,10 +154,8 @@ void ComplexPlottableLine::StoreX(const ComplexArray& x, uint32_t from, uint32_t
     g_sharedX = m_xs;
 }
 
-void ComplexPlottableLine::SetData(const ComplexArray& x, const ComplexArray& y)
+void ComplexPlottableLine::StoreXAndFitY(const ComplexArray& x, uint32_t n)
 {
-    rzMutexLocker lock(m_dataMutex);
-    const uint32_t n = y.GetCount();
     const uint32_t nx = x.GetCount();
     if (nx > n)
         StoreX(x, nx - n, n);
@@ -166,6 +164,13 @@ void ComplexPlottableLine::SetData(const ComplexArray& x, const ComplexArray& y)
     // No more room than the values need: a window may hold thousands of lines.
     if (m_ys.capacity() > n + n / 4 + 16)
         Values().swap(m_ys);
+}
+
+void ComplexPlottableLine::SetData(const ComplexArray& x, const ComplexArray& y)
+{
+    rzMutexLocker lock(m_dataMutex);
+    const uint32_t n = y.GetCount();
+    StoreXAndFitY(x, n);
     m_ys.resize(n);
     const RealReader re(y);
     for (uint32_t i = 0; i < n; ++i)
@@ -178,13 +183,7 @@ void ComplexPlottableLine::SetData(const ComplexArray& x, const double* y, uint3
 {
     rzMutexLocker lock(m_dataMutex);
     const uint32_t n = y == nullptr ? 0 : count;
-    const uint32_t nx = x.GetCount();
-    if (nx > n)
-        StoreX(x, nx - n, n);
-    else
-        StoreX(x, 0, nx);
-    if (m_ys.capacity() > n + n / 4 + 16)
-        Values().swap(m_ys);
+    StoreXAndFitY(x, n);
     m_ys.assign(y, y + n);
     m_dirty = true;
     NoteChange();

@@ -84,6 +84,8 @@ private:
     void RebuildPixels(const PlotViewport& viewport);
     void DrawSegmentBySegment(wxDC& dc, const PlotViewport& viewport);
     void StoreX(const ComplexArray& x, uint32_t from, uint32_t n);
+    // Stores x for n y values and gives back y room far beyond n; the data lock is held.
+    void StoreXAndFitY(const ComplexArray& x, uint32_t n);
     const Values& Xs() const;
     void DrawRuns(wxDC& dc);
 

@@ -29,16 +29,28 @@ void LiveSweepIntake::SetServoPositions(uint16_t buffer, uint16_t injection)
     m_InjectionPosition.store(injection);
 }
 
-void LiveSweepIntake::SetInjectionWindow(int first, int last)
+void LiveSweepIntake::SetInjectionWindow(int firstSecond, int lastSecond)
 {
-    m_InjectionFirst.store(first);
-    m_InjectionLast.store(last);
+    m_InjectionFirst.store(firstSecond);
+    m_InjectionLast.store(lastSecond);
 }
 
-uint16_t LiveSweepIntake::ServoTargetForSlot(int slot) const
+bool LiveSweepIntake::InInjectionWindow(double runSeconds, int firstSecond, int lastSecond)
 {
-    const bool inside = slot >= m_InjectionFirst.load() && slot <= m_InjectionLast.load();
+    constexpr double kTolerance = 1e-6;
+    return runSeconds >= firstSecond - kTolerance && runSeconds <= lastSecond + kTolerance;
+}
+
+uint16_t LiveSweepIntake::ServoTargetAt(double runSeconds) const
+{
+    const bool inside =
+        InInjectionWindow(runSeconds, m_InjectionFirst.load(), m_InjectionLast.load());
     return inside ? m_InjectionPosition.load() : m_BufferPosition.load();
+}
+
+double LiveSweepIntake::RunSecondsOfSlot(int slot) const
+{
+    return double(m_EarlierRingSlots + slot) * m_Processor.GetSweepPeriod();
 }
 
 ExperimentInformationRecord LiveSweepIntake::GetRunInformation()
@@ -103,6 +115,7 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
         const int slots = m_Processor.SetSweepCount(cycles);
         m_Processor.ClearSweeps();
         m_SweepCount.store(0);
+        m_EarlierRingSlots = 0;
         m_Processor.ClearTrace();
         m_Processor.SetTimeCursor(0.0);
         m_Processor.UpdateSweepTimes(now);
@@ -133,6 +146,7 @@ void LiveSweepIntake::RecordSweep(const float* currents)
 void LiveSweepIntake::RestartRing(int slotOfNow)
 {
     LiveSweepIntakeHost* host = m_Host.load();
+    m_EarlierRingSlots += m_Processor.GetRing().GetSize();
     if (m_Continuous.load()) {
         const double period = m_Processor.GetSweepPeriod();
         m_Processor.UpdateSweepTimes(
@@ -174,8 +188,11 @@ void LiveSweepIntake::CheckCycleId(uint8_t cycleId, int ringSize)
             const int target = w + gap;
             BlankSkippedSlots(w, std::min(gap, ringSize - 1), ringSize);
             // Lost sweeps that carry the ring past its end wrap it like a sweep would.
-            if (target >= ringSize)
+            if (target >= ringSize) {
+                // RestartRing counts one pass; a gap longer than the ring makes more.
+                m_EarlierRingSlots += int64_t(target / ringSize - 1) * ringSize;
                 RestartRing(target % ringSize);
+            }
             ring.SetWriteIndex(target % ringSize);
         }
     }
@@ -190,6 +207,7 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         return;
     LiveSweepIntakeHost* host = m_Host.load();
     uint16_t target = 0;
+    double nextSeconds = 0.0;
     {
         rzMutexLocker lock(m_Processor.GetLock());
         SweepRing& ring = m_Processor.GetRing();
@@ -230,10 +248,11 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         ring.SetWriteIndex(w);
         m_Processor.ClearSlotLines(w);
         m_Processor.RefreshTimePlot();
-        target = ServoTargetForSlot(w);
+        nextSeconds = RunSecondsOfSlot(w);
+        target = ServoTargetAt(nextSeconds);
     }
     if (MaestroServo* servo = m_Servo.load())
         servo->SetTarget(target); // false, and nothing sent, without a connection
     if (host != nullptr)
-        host->OnServoTarget(target);
+        host->OnServoTarget(target, nextSeconds);
 }

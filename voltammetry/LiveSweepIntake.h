@@ -21,7 +21,10 @@
 //      times restart from now; lost sweeps that carry the index past the end
 //      wrap the ring the same way), blank the slot to be written next and
 //      rebuild the current-versus-time trace;
-//   6. release the lock, then send the servo its target for the next slot.
+//   6. release the lock, then send the servo its target for the next slot:
+//      the injection position when that slot's time in the run (seconds
+//      since the run's first slot, counting every wrap of the ring) lies in
+//      the injection window, else the buffer position.
 //
 // Threads:
 //   - worker thread: OnDataStreamEvent, and the host calls made from it;
@@ -67,8 +70,9 @@ public:
     virtual void OnRingRestarted(const rzHighTime& /*slot0Time*/) {}
     // Worker: the ring wrapped while "Pump with Sweeps" is on: stop the pump.
     virtual void StopPump() {}
-    // Worker, sweep-data lock released: the servo's new target (the slider).
-    virtual void OnServoTarget(uint16_t /*target*/) {}
+    // Worker, sweep-data lock released: the servo's new target (the slider)
+    // for the slot written next, which lies `runSeconds` into the run.
+    virtual void OnServoTarget(uint16_t /*target*/, double /*runSeconds*/) {}
     // GUI thread, from PrepareAcquisition: the views' ranges for the run
     // (potential from lowVoltage to unfoldedHigh = 2 x high - low, time from 0
     // to lastSlotSeconds).
@@ -122,9 +126,17 @@ public:
     void SetContinuous(bool continuous) { m_Continuous.store(continuous); }
     void SetPumpWithSweeps(bool on) { m_PumpWithSweeps.store(on); }
     void SetServoPositions(uint16_t buffer, uint16_t injection);
-    void SetInjectionWindow(int first, int last);
-    // The target for the slot written next: injection inside the window.
-    uint16_t ServoTargetForSlot(int slot) const;
+    // The injection window in whole seconds of the run.
+    void SetInjectionWindow(int firstSecond, int lastSecond);
+    // The target for a sweep `runSeconds` into the run: injection inside the window.
+    uint16_t ServoTargetAt(double runSeconds) const;
+    // Whether a sweep `runSeconds` into the run lies in the window first .. last
+    // (whole seconds, both ends included). Sweep times are products of the
+    // period, so they are compared to a microsecond: 400 x 0.1 s is 40 s.
+    static bool InInjectionWindow(double runSeconds, int firstSecond, int lastSecond);
+    // Lock held: seconds from the run's first slot to `slot` of the ring as
+    // it stands, the ring's earlier passes in a continuous run included.
+    double RunSecondsOfSlot(int slot) const;
 
     int32_t GetSweepCount() const { return m_SweepCount.load(); }
     uint8_t GetLastCycleId() const { return m_LastCycleId.load(); }
@@ -157,6 +169,7 @@ private:
     bool m_FirstRecord = false;
     ExperimentInformationRecord m_RunInformation;
     rzHighTime m_ReviewTime;
+    int64_t m_EarlierRingSlots = 0; // slots of the ring's passes before this one
 
     std::atomic<bool> m_Recording{false};
     std::atomic<bool> m_Continuous{false};

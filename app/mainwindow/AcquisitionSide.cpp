@@ -603,16 +603,10 @@ void AcquisitionSide::StopPump()
     });
 }
 
-void AcquisitionSide::OnServoTarget(uint16_t target)
+void AcquisitionSide::OnServoTarget(uint16_t target, double runSeconds)
 {
-    if (m_SweepServo) {
-        int slot = 0;
-        {
-            rzMutexLocker lock(m_Processor.GetLock());
-            slot = m_Processor.GetRing().GetWriteIndex();
-        }
-        m_SweepServo(slot);
-    }
+    if (m_SweepServo)
+        m_SweepServo(runSeconds);
     CallAfter([this, target] { m_Host->OnServoTarget(target); });
 }
 

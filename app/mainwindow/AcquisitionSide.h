@@ -98,10 +98,13 @@ public:
 
     // Null goes back to the empty host.
     void SetHost(AcquisitionSideHost* host) { m_Host = host != nullptr ? host : &m_NoHost; }
-    // Moves the servo for the ring slot written next; called on the connection's
-    // worker for every sweep taken, with the sweep-data lock released. Set before
-    // connecting.
-    void SetSweepServo(std::function<void(int slot)> mover) { m_SweepServo = std::move(mover); }
+    // Moves the servo for the sweep written next, `runSeconds` into the run; called
+    // on the connection's worker for every sweep taken, with the sweep-data lock
+    // released. Set before connecting.
+    void SetSweepServo(std::function<void(double runSeconds)> mover)
+    {
+        m_SweepServo = std::move(mover);
+    }
     // The lamp of the connection toolbar (made by the frame; may be null).
     void SetConnectionLed(awxLed* led);
 
@@ -188,7 +191,7 @@ private:
     void OnSweepCounted(int32_t count) override;
     void OnRingRestarted(const rzHighTime& slot0Time) override;
     void StopPump() override;
-    void OnServoTarget(uint16_t target) override;
+    void OnServoTarget(uint16_t target, double runSeconds) override;
     // GUI thread, from PrepareAcquisition.
     void OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh,
                                double lastSlotSeconds) override;
@@ -208,7 +211,7 @@ private:
     SweepProcessor& m_Processor;
     AcquisitionSideHost m_NoHost;
     AcquisitionSideHost* m_Host = &m_NoHost;
-    std::function<void(int slot)> m_SweepServo;
+    std::function<void(double runSeconds)> m_SweepServo;
 
     k6230 m_Instrument;
     AsyncIOConnection m_Connection;

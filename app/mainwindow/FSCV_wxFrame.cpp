@@ -382,9 +382,9 @@ void FSCV_wxFrame::CreatePeripherals()
     };
     m_Peripherals = std::make_unique<PeripheralsSide>(std::move(hooks));
     m_VideoPages = std::make_unique<VideoPages>();
-    // The servo follows the injection window of the plots while the sweeps come in.
-    m_Acquisition->SetSweepServo([this](int slot) {
-        m_Peripherals->MoveServoForSweep(slot, m_Information->GetInjectStart(),
+    // The servo follows the injection band of the current trace while the sweeps come in.
+    m_Acquisition->SetSweepServo([this](double runSeconds) {
+        m_Peripherals->MoveServoForSweep(runSeconds, m_Information->GetInjectStart(),
                                          m_Information->GetInjectEnd());
     });
     // Video is recorded beside a recording when "Capture Video" is chosen.

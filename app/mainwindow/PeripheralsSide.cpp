@@ -10,6 +10,7 @@
 #include "link/connections/FTDI_IOConnectionSettingsPanel.h"
 #include "link/connections/IOConnectionSettings.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
+#include "voltammetry/LiveSweepIntake.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <wx/button.h>
@@ -726,9 +727,9 @@ void PeripheralsSide::ServoToInjection()
     SendServoTarget(m_InjectPosition);
 }
 
-uint16_t PeripheralsSide::MoveServoForSweep(int slot, int injectFirst, int injectLast)
+uint16_t PeripheralsSide::MoveServoForSweep(double runSeconds, int injectFirst, int injectLast)
 {
-    const bool inside = slot >= injectFirst && slot <= injectLast;
+    const bool inside = LiveSweepIntake::InInjectionWindow(runSeconds, injectFirst, injectLast);
     const uint16_t target = inside ? m_InjectPosition.load() : m_BufferPosition.load();
     // One queued slider update at a time; it shows the latest target when it runs.
     if (m_PendingSliderTarget.exchange(target) < 0) {

@@ -143,10 +143,11 @@ public:
     void ServoToInjection();
     uint16_t GetBufferPosition() const { return m_BufferPosition.load(); }
     uint16_t GetInjectPosition() const { return m_InjectPosition.load(); }
-    // The per-sweep move (any thread): the injection position when the sweep's ring
-    // slot lies inside the injection window [injectFirst, injectLast], else the buffer
-    // position; the slider follows on the GUI thread. Gives the target.
-    uint16_t MoveServoForSweep(int slot, int injectFirst, int injectLast);
+    // The per-sweep move (any thread): the injection position when the sweep lies
+    // `runSeconds` into the run inside the injection window [injectFirst, injectLast]
+    // (whole seconds on the current trace's time axis), else the buffer position; the
+    // slider follows on the GUI thread. Gives the target.
+    uint16_t MoveServoForSweep(double runSeconds, int injectFirst, int injectLast);
 
     // Stimulus controller.
     void ConnectStimController();

@@ -54,10 +54,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         ++pumpStops;
     }
-    void OnServoTarget(uint16_t target) override
+    void OnServoTarget(uint16_t target, double runSeconds) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         targets.push_back(target);
+        targetSeconds.push_back(runSeconds);
     }
     std::vector<std::string> Gaps()
     {
@@ -69,6 +70,7 @@ public:
     std::vector<std::string> gaps;
     std::vector<int32_t> counts;
     std::vector<uint16_t> targets;
+    std::vector<double> targetSeconds;
     int restarts = 0;
     int pumpStops = 0;
 
@@ -285,24 +287,45 @@ TEST_F(IntakeTest, ServoFollowsTheInjectionWindowOverItsSerialLine)
     servo.SetConnection(&async);
     intake.SetServo(&servo);
     intake.SetServoPositions(1000, 2000);
+    // The window is in seconds of the run: at 100 ms a sweep, sweeps 30 to 40, once,
+    // although a ring of 20 slots wraps four times in the meantime.
+    intake.SetInjectionWindow(3, 4);
+    ASSERT_TRUE(instrument.SetSweepPeriod(100, 0));
+    intake.SetContinuous(true);
 
-    Prepare(50);
-    for (int id = 0; id < 45; ++id)
+    constexpr int kSweeps = 95;
+    Prepare(20);
+    for (int id = 0; id < kSweeps; ++id)
         Feed(uint8_t(id));
-    ASSERT_EQ(host.targets.size(), 45u);
-    for (int i = 0; i < 45; ++i) {
-        const int next = i + 1; // the slot written next
+    ASSERT_EQ(host.targets.size(), size_t(kSweeps));
+    for (int i = 0; i < kSweeps; ++i) {
+        const int next = i + 1; // the sweep written next
+        EXPECT_NEAR(host.targetSeconds[size_t(i)], next * 0.1, 1e-9) << i;
         EXPECT_EQ(host.targets[size_t(i)], next >= 30 && next <= 40 ? 2000 : 1000) << i;
     }
-    const std::vector<uint8_t> bytes = servoPty.Read(45 * 4, 3000);
-    ASSERT_EQ(bytes.size(), 45u * 4);
-    for (int i = 0; i < 45; ++i) {
+    const std::vector<uint8_t> bytes = servoPty.Read(kSweeps * 4, 3000);
+    ASSERT_EQ(bytes.size(), size_t(kSweeps) * 4);
+    for (int i = 0; i < kSweeps; ++i) {
         uint8_t expected[4];
         MaestroServo::EncodeSetTarget(0, host.targets[size_t(i)], expected);
         EXPECT_TRUE(std::equal(expected, expected + 4, bytes.begin() + 4 * i)) << i;
     }
     intake.SetServo(nullptr);
     servo.SetConnection(nullptr);
+}
+
+// Lost sweeps keep the servo on the run's clock, also when they carry the ring
+// round more than once.
+TEST_F(IntakeTest, LostSweepsKeepTheServoOnTheRunsClock)
+{
+    ASSERT_TRUE(instrument.SetSweepPeriod(100, 0));
+    intake.SetContinuous(true);
+    Prepare(3);
+    Feed(0);
+    Feed(10); // sweeps 1 to 9 lost: sweep 10 is the run's eleventh
+    ASSERT_EQ(host.targetSeconds.size(), 2u);
+    EXPECT_NEAR(host.targetSeconds[0], 0.1, 1e-9);
+    EXPECT_NEAR(host.targetSeconds[1], 1.1, 1e-9);
 }
 
 TEST_F(IntakeTest, RecordingWritesTheWaveformPeriodAndEverySweep)
@@ -443,7 +466,7 @@ class ClosingHost : public LiveSweepIntakeHost
 public:
     void OnSweepGap(const wxString&, const rzHighTime&) override { Called(); }
     void OnSweepCounted(int32_t) override { Called(); }
-    void OnServoTarget(uint16_t) override { Called(); }
+    void OnServoTarget(uint16_t, double) override { Called(); }
     std::atomic<bool> gone{false};
     std::atomic<int> calls{0};
     std::atomic<int> lateCalls{0};

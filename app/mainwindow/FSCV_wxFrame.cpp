@@ -135,6 +135,7 @@ public:
     {
         if (MainMenuBar* menu = m_Frame.GetMainMenuBar())
             menu->EnableFscvMenu(connected);
+        m_Frame.GetToolbars().ShowConnected(connected);
     }
     void OnContinuousChanged(bool running) override
     {

@@ -100,6 +100,8 @@ int SweepProcessor::SetSweepCount(int n)
     m_CursorSlot = -1;
     if (m_Display != nullptr)
         m_Display->OnRingResized(size, samples);
+    if (m_Host != nullptr)
+        m_Host->OnRingResized(size);
     return size;
 }
 

@@ -70,6 +70,11 @@ public:
     virtual void AutoscaleViews() {}
     // GUI thread, lock held: the long processing has ended.
     virtual void HideWorkingMessage() {}
+    // GUI thread, lock held: SetSweepCount rebuilt the ring with `slots`
+    // slots, whoever asked for it (the ring-size spin, a run, a stimulation
+    // run, a file or a session): the window's slot indices and their
+    // controls follow the new size.
+    virtual void OnRingResized(int /*slots*/) {}
 };
 
 class SweepProcessor
@@ -114,8 +119,8 @@ public:
     double GetSweepPeriod() const { return m_SweepPeriod; }
     // Rebuilds the ring for n slots (clamped to 1 .. SweepRing::kMaxSlots),
     // each with the samples per sweep in zeros and empty shown lines, stamps
-    // the slots from now and tells the display. Slots below both sizes are
-    // reused with their memory. Returns the slot count.
+    // the slots from now and tells the display, then the host. Slots below
+    // both sizes are reused with their memory. Returns the slot count.
     int SetSweepCount(int n);
     // Empties every slot and its lines; the write index becomes 0.
     void ClearSweeps();

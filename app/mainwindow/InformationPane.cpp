@@ -206,6 +206,15 @@ void InformationPane::SetSweepCount(int ringSize)
     const SweepViewMath::IndexRange range = SweepViewMath::SweepIndexRange(ringSize);
     for (wxSpinCtrl* spin : {m_TimeLineSpin, m_BackgroundStartSpin, m_BackgroundEndSpin})
         spin->SetRange(range.first, range.last);
+    // The slots stay within the ring, and the lines stand at their slots' new times.
+    m_BackgroundStart = std::clamp(m_BackgroundStart, range.first, range.last);
+    m_BackgroundEnd = std::clamp(m_BackgroundEnd, range.first, range.last);
+    const int current = m_Views.GetCurrentIndex();
+    m_TimeLineSpin->SetValue(current);
+    m_BackgroundStartSpin->SetValue(m_BackgroundStart);
+    m_BackgroundEndSpin->SetValue(m_BackgroundEnd);
+    Place(m_Views.m_TimeLine, SlotSeconds(current));
+    PlaceBackground(SlotSeconds(m_BackgroundStart), SlotSeconds(m_BackgroundEnd));
 }
 
 // --- Helpers ---------------------------------------------------------------------------

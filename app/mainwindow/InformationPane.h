@@ -39,7 +39,9 @@ public:
     // As "Information".
     void RegisterPanes(PaneLayout& layout);
     void RegisterCommands(CommandDispatcher& dispatcher);
-    // The sweep-index spins take the ring's slots (0 .. n - 1).
+    // Sweep-data lock held, after every resize of the ring: the sweep-index spins
+    // take the ring's slots (0 .. n - 1) and show the indices clamped into them; the
+    // time line and the background markers stand at their slots' times.
     void SetSweepCount(int ringSize);
 
     // The pair read-out: |b - a| as "%0.3f".

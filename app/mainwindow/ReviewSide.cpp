@@ -340,14 +340,15 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     // message is shown for it; the cursor says the program is busy.
     std::optional<wxBusyCursor> busy(std::in_place);
     m_Host->ShowRingSize(slots, true);
+    // The resized ring's slots stand at the file's period from the start.
+    const double period = m_ReviewFile.GetSweepPeriod();
+    m_Processor.SetSweepPeriod(period);
     ResizeRing(slots);
     m_Processor.SetSamplesPerSweep(int(waveform.GetCount()));
 
     m_ExperimentStart = m_ReviewFile.GetStartTime();
     m_ExperimentEnd = m_ReviewFile.GetEndTime();
     m_StartTime = m_ExperimentStart;
-    const double period = m_ReviewFile.GetSweepPeriod();
-    m_Processor.SetSweepPeriod(period);
     m_Host->ShowReviewTime(m_ExperimentStart, m_ExperimentEnd, slots * period * 0.25, true);
 
     // The ring is filled from the review time (the file's start) on; the

@@ -114,15 +114,17 @@ SweepViews::~SweepViews()
 
 int SweepViews::SetSweepCount(int n)
 {
-    rzMutexLocker lock(m_Processor.GetLock());
-    // The display makes the slots' strips and lines again.
-    const int size = m_Processor.SetSweepCount(n);
+    // The display makes the slots' strips and lines again, then OnRingResized follows.
+    return m_Processor.SetSweepCount(n);
+}
+
+void SweepViews::OnRingResized(int slots)
+{
     FitLegends();
-    ClampIndices(size);
+    ClampIndices(slots);
     RequestRepaint(kAllViews);
     if (m_RingResizedListener)
-        m_RingResizedListener(size);
-    return size;
+        m_RingResizedListener(slots);
 }
 
 int SweepViews::GetRingSize()

@@ -91,8 +91,9 @@ public:
 
     // --- The ring (GUI thread; each holds the sweep-data lock throughout) ---------------
     // n slots (clamped as the ring clamps), each with its line on both
-    // plotters and its strip in both surfaces; the indices kept here are
-    // clamped into the new ring. Returns the slot count.
+    // plotters and its strip in both surfaces. Returns the slot count. Every
+    // resize of the processor's ring, also one asked of the processor alone,
+    // reaches OnRingResized.
     int SetSweepCount(int n);
     int GetRingSize();
     // Every slot and its lines emptied; ring size and lines stay.
@@ -116,6 +117,9 @@ public:
     void SetTimeRanges(double lastSeconds) override;
     void AutoscaleViews() override;
     void HideWorkingMessage() override;
+    // The indices kept here are clamped into the new ring, the legends fitted
+    // to the new names and the ring-resized listener told.
+    void OnRingResized(int slots) override;
 
     // Worker or GUI thread: told the time of the sweep the voltammogram at the
     // cursor shows (the video follows it). Set before sweeps arrive.

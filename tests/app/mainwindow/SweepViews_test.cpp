@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -129,6 +130,19 @@ TEST_F(SweepViewsRing, SizingGivesZeroedSlotsOnePeriodApartAndClampsIndices)
     EXPECT_LE(m_Views.GetBackgroundEnd(), 9);
     // Without plotters there are no 2-D lines to keep.
     EXPECT_EQ(m_Views.GetLineCount(), 0);
+}
+
+// A run or a stimulation run resizes the processor's ring itself: the views follow it
+// as they follow their own resize.
+TEST_F(SweepViewsRing, AResizeOfTheProcessorAloneReachesTheViews)
+{
+    std::vector<int> told;
+    m_Views.SetRingResizedListener([&told](int slots) { told.push_back(slots); });
+    EXPECT_EQ(m_Views.GetProcessor().SetSweepCount(10), 10);
+    EXPECT_EQ(told, std::vector<int>{10});
+    EXPECT_EQ(m_Views.GetCurrentIndex(), 9);
+    EXPECT_LE(m_Views.GetBackgroundEnd(), 9);
+    m_Views.SetRingResizedListener({});
 }
 
 TEST_F(SweepViewsRing, ClearingEmptiesSlotsButKeepsTheRingAndReleaseRunsTwice)

@@ -664,42 +664,25 @@ void AcquisitionSide::PlaybackPause()
     m_Host->OnPlaybackChanged(false);
 }
 
-void AcquisitionSide::ShowPlaybackAt(int index)
+int AcquisitionSide::RingSize()
 {
-    double seconds = 0.0;
-    {
-        rzMutexLocker lock(m_Processor.GetLock());
-        const SweepRing& ring = m_Processor.GetRing();
-        if (ring.GetSize() < 1)
-            return;
-        m_CurrentIndex = std::clamp(index, 0, ring.GetSize() - 1);
-        seconds = ring.SecondsFromStart(m_CurrentIndex);
-        m_Processor.SetTimeCursor(seconds);
-        m_Processor.ShowVoltammogramAtCursor();
-    }
-    m_Host->ShowPlaybackSlot(m_CurrentIndex, seconds);
+    rzMutexLocker lock(m_Processor.GetLock());
+    return m_Processor.GetRing().GetSize();
 }
 
 void AcquisitionSide::PlaybackForward()
 {
-    int slots = 0;
-    {
-        rzMutexLocker lock(m_Processor.GetLock());
-        slots = m_Processor.GetRing().GetSize();
-    }
+    const int slots = RingSize();
     if (slots < 1)
         return;
-    ShowPlaybackAt(NextPlaybackIndex(m_CurrentIndex, slots, m_Processor.GetAverageCount()));
+    m_Host->ShowPlaybackSlot(
+        NextPlaybackIndex(m_Host->GetCurrentSweep(), slots, m_Processor.GetAverageCount()));
 }
 
 void AcquisitionSide::PlaybackBack()
 {
-    int slots = 0;
-    {
-        rzMutexLocker lock(m_Processor.GetLock());
-        slots = m_Processor.GetRing().GetSize();
-    }
+    const int slots = RingSize();
     if (slots < 1)
         return;
-    ShowPlaybackAt(PreviousPlaybackIndex(m_CurrentIndex, slots));
+    m_Host->ShowPlaybackSlot(PreviousPlaybackIndex(m_Host->GetCurrentSweep(), slots));
 }

@@ -53,8 +53,10 @@ public:
     virtual void OnContinuousChanged(bool /*running*/) {}
     // The status timer's repaint of the voltammogram, colour and 3-D views.
     virtual void RepaintLiveViews() {}
+    // The window's current sweep: the slot of the time line, where playback goes on from.
+    virtual int GetCurrentSweep() const { return 0; }
     // Playback shows this slot alone, with the time line at its time.
-    virtual void ShowPlaybackSlot(int /*slot*/, double /*seconds*/) {}
+    virtual void ShowPlaybackSlot(int /*slot*/) {}
     // The playback tools: playing or stopped.
     virtual void OnPlaybackChanged(bool /*playing*/) {}
     // The stimulation band and its two lines (hidden for runs without stimulus).
@@ -89,7 +91,6 @@ class AcquisitionSide : public wxEvtHandler, private LiveSweepIntakeHost
 public:
     static constexpr int kStatusPeriodMs = 1000;
     static constexpr int kPlaybackPeriodMs = 100;
-    static constexpr int kInitialPlaybackIndex = 25;
 
     AcquisitionSide(wxFrame* frame, SweepProcessor& processor);
     ~AcquisitionSide() override;
@@ -168,7 +169,8 @@ public:
     void PlaybackForward();
     void PlaybackBack();
     bool IsPlaying() const { return m_Playing; }
-    int GetPlaybackIndex() const { return m_CurrentIndex; }
+    // The host's current sweep, which playback steps from.
+    int GetPlaybackIndex() const { return m_Host->GetCurrentSweep(); }
     // The slot after / before `index` in a ring of `slots` shown as averages of
     // `average` sweeps: forward wraps before the last `average` slots, back
     // wraps to the last slot.
@@ -202,7 +204,7 @@ private:
     void StopContinuous();
     void ShowRecordingLamp(bool recording);
     void SetTitle(const wxString& title);
-    void ShowPlaybackAt(int index);
+    int RingSize();
     void OnTimer(wxTimerEvent& event);
     void SetDataSaved(bool saved);
     static void ShowMessage(const wxString& text);
@@ -240,5 +242,4 @@ private:
     bool m_Continuous = false;
     bool m_DataSaved = true;
     bool m_Playing = false;
-    int m_CurrentIndex = kInitialPlaybackIndex;
 };

@@ -156,7 +156,8 @@ public:
     {
         m_Frame.GetReviewHost().SetAnnotationTimeOrigin(slot0Time);
     }
-    void ShowPlaybackSlot(int slot, double) override { m_Frame.GetViews().SetCurrentIndex(slot); }
+    int GetCurrentSweep() const override { return m_Frame.GetViews().GetCurrentIndex(); }
+    void ShowPlaybackSlot(int slot) override { m_Frame.GetInformation().ShowPlaybackSweep(slot); }
 
 private:
     FSCV_wxFrame& m_Frame;

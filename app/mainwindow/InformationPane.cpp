@@ -265,18 +265,35 @@ void InformationPane::RefreshPlot(unsigned target)
 
 // --- Typed values ------------------------------------------------------------------------
 
-void InformationPane::OnTimeLineSpin()
+int InformationPane::ShowSweep(int slot)
 {
     SweepProcessor& processor = m_Views.GetProcessor();
-    rzMutexLocker lock(processor.GetLock());
-    const int slot = ClampSlot(m_TimeLineSpin->GetValue());
+    slot = ClampSlot(slot);
     m_Views.SetCurrentIndex(slot);
     const double seconds = SlotSeconds(slot);
     Place(m_Views.m_TimeLine, seconds);
-    m_TimeLineSpin->SetValue(slot);
+    if (m_TimeLineSpin != nullptr)
+        m_TimeLineSpin->SetValue(slot);
     processor.SetTimeCursor(seconds);
     processor.ShowVoltammogramAtCursor();
+    return slot;
+}
+
+void InformationPane::OnTimeLineSpin()
+{
+    rzMutexLocker lock(m_Views.GetProcessor().GetLock());
+    ShowSweep(m_TimeLineSpin->GetValue());
     RefreshPlot(SweepViewHost::kColourCanvas);
+}
+
+void InformationPane::ShowPlaybackSweep(int slot)
+{
+    {
+        rzMutexLocker lock(m_Views.GetProcessor().GetLock());
+        m_Views.ShowOnlySweepLine(ShowSweep(slot));
+    }
+    RefreshPlot(SweepViewHost::kColourCanvas | SweepViewHost::kVoltammogramCanvas
+                | SweepViewHost::kPlotters);
 }
 
 void InformationPane::OnBackgroundSpins()

@@ -196,6 +196,12 @@ void SweepViews::SetCurrentIndex(int index)
     m_CurrentIndex = std::clamp(index, range.first, range.last);
 }
 
+void SweepViews::ShowOnlySweepLine(int slot)
+{
+    m_Display.ShowOnlyLine(slot);
+    RequestRepaint(kPlotters);
+}
+
 // --- Repaint -------------------------------------------------------------------------------
 
 void SweepViews::RequestRepaint(unsigned targets)

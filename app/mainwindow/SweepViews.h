@@ -152,6 +152,8 @@ public:
     // Slot of the time line and of playback (clamped to the ring).
     int GetCurrentIndex() const { return m_CurrentIndex; }
     void SetCurrentIndex(int index);
+    // Lock held: both plotters draw the slot's line and no other (playback).
+    void ShowOnlySweepLine(int slot);
     int GetBackgroundStart() const { return m_BackgroundStart; }
     int GetBackgroundEnd() const { return m_BackgroundEnd; }
     // The slots the background marker lines stand at (their positions are times).

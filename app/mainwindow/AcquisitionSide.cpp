@@ -588,6 +588,8 @@ void AcquisitionSide::OnSweepCounted(int32_t count)
     // The panel's sequencer takes reports from the worker under its own lock.
     if (SweepStimSweepControlPanel* panel = m_SequencerPanel.load())
         panel->ReportSweepCount(count);
+    if (count == 1)
+        CallAfter([this] { m_Host->OnFirstSweepOfRun(); });
 }
 
 void AcquisitionSide::OnRingRestarted(const rzHighTime& slot0Time)
@@ -630,8 +632,10 @@ void AcquisitionSide::OnStatusTimer()
 {
     // Annotations the posted call has not written yet.
     m_Recording.WritePendingGaps();
+    // Only an instrument that answered counts sweeps: a link that opened and then
+    // failed (its message still shown) leaves the status bar as it was.
     AsyncIOConnection* connection = m_Radio.GetConnection();
-    if (connection == nullptr || !connection->IsOpen())
+    if (!m_InstrumentConnected || connection == nullptr || !connection->IsOpen())
         return;
     if (m_Frame != nullptr && m_Frame->GetStatusBar() != nullptr)
         m_Frame->SetStatusText(wxString::Format("# Sweeps: %d", m_Intake.GetSweepCount()));

@@ -67,6 +67,8 @@ public:
     {}
     // A continuous run wrapped the ring: slot 0 now starts at this time.
     virtual void OnRingRestarted(const rzHighTime& /*slot0Time*/) {}
+    // The first sweep of a run is in the ring (posted: more may have come since).
+    virtual void OnFirstSweepOfRun() {}
     // Offer to save unsaved data before a run; false: the user cancelled.
     virtual bool PromptSaveUnsavedData() { return true; }
     // The sweeps shown are saved (a recording writes them) or not (a new run).

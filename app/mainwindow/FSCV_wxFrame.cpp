@@ -148,9 +148,22 @@ public:
     void OnAcquisitionPrepared(double low, double unfoldedHigh, double lastSlotSeconds) override
     {
         SweepViews& views = m_Frame.GetViews();
-        rzMutexLocker lock(views.GetProcessor().GetLock());
-        views.SetTimeRanges(lastSlotSeconds);
-        m_Frame.GetReviewHost().LayoutReviewDisplay(low, (low + unfoldedHigh) / 2.0, -1.0);
+        {
+            rzMutexLocker lock(views.GetProcessor().GetLock());
+            views.SetTimeRanges(lastSlotSeconds);
+            m_Frame.GetReviewHost().LayoutReviewDisplay(low, (low + unfoldedHigh) / 2.0, -1.0);
+        }
+        // The run's sweeps take the place of a reviewed file's: the file is let go (with
+        // its annotations) and the current axes fit the first live sweeps.
+        if (m_Review && m_Review->LetGoOfReviewedFile())
+            m_AutoscaleLiveSweeps = true;
+    }
+    void OnFirstSweepOfRun() override
+    {
+        if (!m_AutoscaleLiveSweeps)
+            return;
+        m_AutoscaleLiveSweeps = false;
+        m_Frame.GetViews().RescaleColourPlot();
     }
     void OnRingRestarted(const rzHighTime& slot0Time) override
     {
@@ -163,13 +176,14 @@ private:
     FSCV_wxFrame& m_Frame;
     const std::unique_ptr<PeripheralsSide>& m_Peripherals;
     const std::unique_ptr<ReviewSide>& m_Review;
+    bool m_AutoscaleLiveSweeps = false;
 };
 
 // What the review asks of the acquisition and the video pages.
 class FrameReviewHost : public ExperimentReviewHost
 {
 public:
-    FrameReviewHost(SweepViews& views, InformationPane& information,
+    FrameReviewHost(wxFrame& frame, SweepViews& views, InformationPane& information,
                     ExperimentInfoPane& experimentInfo, ColourPrintPanes& colourPrint,
                     AnnotationsSide& annotations,
                     const std::unique_ptr<AcquisitionSide>& acquisition,
@@ -177,6 +191,7 @@ public:
                     const std::unique_ptr<PeripheralsSide>& peripherals,
                     const std::unique_ptr<MainToolbars>& toolbars)
         : ExperimentReviewHost(views, information, experimentInfo, colourPrint, annotations),
+          m_Frame(frame),
           m_Acquisition(acquisition),
           m_Video(video),
           m_Peripherals(peripherals),
@@ -219,6 +234,11 @@ public:
         if (wxSpinCtrl* spin = SweepsSpin())
             spin->Disable();
     }
+    void ShowFileSweepCount(int sweeps) override
+    {
+        if (m_Frame.GetStatusBar() != nullptr)
+            m_Frame.SetStatusText(wxString::Format("# Sweeps: %d", sweeps));
+    }
     void ApplyViewState(const SessionState& state, int itemsRead) override
     {
         ExperimentReviewHost::ApplyViewState(state, itemsRead);
@@ -256,6 +276,7 @@ protected:
 private:
     wxSpinCtrl* SweepsSpin() const { return m_Toolbars ? m_Toolbars->GetSweepsSpin() : nullptr; }
 
+    wxFrame& m_Frame;
     const std::unique_ptr<AcquisitionSide>& m_Acquisition;
     const std::unique_ptr<VideoPages>& m_Video;
     const std::unique_ptr<PeripheralsSide>& m_Peripherals;
@@ -278,8 +299,8 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     m_Acquisition->RegisterPanes(*m_PaneLayout);
     CreateExperimentPanes();
     auto reviewHost = std::make_unique<FrameReviewHost>(
-        *m_Views, *m_Information, *m_ExperimentInfo, *m_ColourPrint, *m_Annotations, m_Acquisition,
-        m_VideoPages, m_Peripherals, m_Toolbars);
+        *this, *m_Views, *m_Information, *m_ExperimentInfo, *m_ColourPrint, *m_Annotations,
+        m_Acquisition, m_VideoPages, m_Peripherals, m_Toolbars);
     ExperimentReviewHost* experimentHost = reviewHost.get();
     m_ReviewHost = std::move(reviewHost);
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -287,6 +288,18 @@ void ReviewSide::CloseExperiment()
     m_Host->OnExperimentClosed();
 }
 
+bool ReviewSide::LetGoOfReviewedFile()
+{
+    if (m_DataFileName.empty() && !m_ReviewFile.IsOpen())
+        return false;
+    const wxString reviewed = FromUtf8(m_DataFileName);
+    CloseExperiment();
+    // A run names its own title before its sweeps come; one still naming the file goes.
+    if (m_Frame != nullptr && !reviewed.empty() && m_Frame->GetTitle().Contains(reviewed))
+        SetTitle("FSCV");
+    return true;
+}
+
 bool ReviewSide::LoadFscvFile(const std::string& chosen)
 {
     if (RefuseWhileRecording())
@@ -370,6 +383,8 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
         SetBackgroundFromSelection();
     });
     busy.reset();
+    m_Host->ShowFileSweepCount(
+        int(std::min<uint32_t>(records, uint32_t(std::numeric_limits<int>::max()))));
 
     const FSCV_BinaryFile::OpenReport& report = m_ReviewFile.GetOpenReport();
     if (report.headerRecordCount != report.recordCount || report.trailingBytes != 0)
@@ -442,6 +457,7 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
     m_Host->LayoutReviewDisplay(low, m_Processor.GetHighVoltage(), span);
     m_DataSaved = true;
     m_Processor.InvalidateAllSurfaceStrips();
+    m_Host->ShowFileSweepCount(m_TsvFile.GetColumnCount());
     return true;
 }
 
@@ -504,6 +520,7 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
     m_DataSaved = true;
     m_Processor.InvalidateAllSurfaceStrips();
     busy.reset();
+    m_Host->ShowFileSweepCount(m_TarheelFile.GetColumnCount());
     if (m_TarheelFile.GetPartialSweepBytes() != 0)
         ShowMessage(wxString::Format(
             "The data file ends inside a sweep: its %d complete sweeps were opened.\n%s",

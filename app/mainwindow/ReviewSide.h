@@ -62,6 +62,8 @@ public:
 
     // Analysis toolbar: the ring-size spin and the review time control.
     virtual void ShowRingSize(int /*slots*/, bool /*enabled*/) {}
+    // The status bar: the sweeps of the file just opened.
+    virtual void ShowFileSweepCount(int /*sweeps*/) {}
     virtual void ShowReviewTime(const rzHighTime& /*start*/, const rzHighTime& /*end*/,
                                 double /*spanSeconds*/, bool /*enabled*/)
     {}
@@ -155,6 +157,10 @@ public:
     bool ExportTarheel(const std::string& path = std::string());
     bool OpenBackgroundFile(const std::string& path = std::string());
     void CloseExperiment();
+    // A live run's sweeps replace the reviewed ones: the reviewed file and its
+    // experiment are closed and the title no longer names it. False when no file
+    // was reviewed.
+    bool LetGoOfReviewedFile();
 
     // --- Offline reprocessing and exports -------------------------------------------
     bool GenerateTimeCurrentPlot();

@@ -281,9 +281,11 @@ void ReviewSide::CloseExperiment()
         m_ExperimentDb.Close();
     }
     // The review file goes with its experiment, so that scrolling the time
-    // display never reloads it over other data.
+    // display never reloads it over other data; so does its trace, which the
+    // next file must not show or export as its own.
     m_Review.SetFile(nullptr);
     m_ReviewFile.Close();
+    m_Review.SetFileTrace(ComplexArray(), ComplexArray());
     m_Host->OnExperimentClosed();
 }
 

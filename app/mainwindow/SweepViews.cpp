@@ -395,6 +395,34 @@ void SweepViews::ShowFileTrace(const ComplexArray& times, const ComplexArray& cu
     m_FileTrace.AppendPoints(points, [t, current](uint32_t i) {
         return kglGradientLinePoint{t[i].re, current[i].re, 1.0, 1.0};
     });
+    FitTimeCurrentPlot(times, currents);
+}
+
+void SweepViews::FitTimeCurrentPlot(const ComplexArray& times, const ComplexArray& currents)
+{
+    if (m_TimeCurrentPlot == nullptr)
+        return;
+    kgl_wxGLCanvas* canvas = m_TimeCurrentPlot->canvas;
+    const SweepViewMath::TraceView view =
+        SweepViewMath::TimeCurrentView(times, currents, canvas->viewport.margins.y);
+    kglBox box = canvas->viewport.viewBox;
+    box.min.x = float(view.firstSeconds);
+    box.max.x = float(view.lastSeconds);
+    box.min.y = float(view.lowest);
+    box.max.y = float(view.highest);
+    canvas->SetViewBox(box);
+    // At once: the canvas's own notification reaches the axes only on a
+    // later turn of the event loop.
+    ShowTimeCurrentView();
+    canvas->Refresh(false);
+}
+
+void SweepViews::ShowTimeCurrentView()
+{
+    if (m_TimeCurrentPlot == nullptr)
+        return;
+    m_TimeCurrentPlot->UpdateTimeAxis();
+    m_TimeCurrentPlot->UpdateValueAxis();
 }
 
 void SweepViews::ReprocessWithRescale()
@@ -965,7 +993,11 @@ void SweepViews::CreateTimeCurrentPage()
 {
     m_TimeCurrentPlot = new kgl_wxTimePlot(m_Notebook, wxID_ANY, "kgl_wxTimePlot");
     AddTraceTools(m_TimeCurrentPlot, ID_SaveTvsIToTsv, true);
+    // The trace is a current over time, as on the current-versus-time plot.
+    m_TimeCurrentPlot->SetPlotValueAxisTitle("Current");
+    m_TimeCurrentPlot->SetPlotValueAxisUnits("nA");
     m_TimeCurrentMarker.SetColor(kRed);
     m_TimeCurrentPlot->canvas->AddRenderable(&m_TimeCurrentMarker);
     m_TimeCurrentPlot->canvas->AddRenderable(&m_FileTrace);
+    FitTimeCurrentPlot(ComplexArray(), ComplexArray());
 }

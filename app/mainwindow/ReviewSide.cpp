@@ -363,8 +363,7 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     m_Review.LoadSweepsFromFile(true, [&] {
         {
             rzMutexLocker lock(m_Processor.GetLock());
-            const SweepRing& ring = m_Processor.GetRing();
-            span = ring.SecondsFromStart(ring.GetSize() - 1);
+            span = m_Processor.GetRing().SpanSeconds();
         }
         m_Host->LayoutReviewDisplay(m_Processor.GetLowVoltage(), m_Processor.GetHighVoltage(),
                                     span);
@@ -435,8 +434,7 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
     double span = 0.0;
     {
         rzMutexLocker lock(m_Processor.GetLock());
-        const SweepRing& ring = m_Processor.GetRing();
-        span = ring.SecondsFromStart(ring.GetSize() - 1);
+        span = m_Processor.GetRing().SpanSeconds();
     }
     const double low = m_Processor.GetLowVoltage();
     m_Host->SetVoltammogramRange(low, m_TurnVoltage);

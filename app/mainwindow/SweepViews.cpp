@@ -22,6 +22,7 @@
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/toolbar.h>
@@ -165,7 +166,8 @@ void SweepViews::FitLegends()
 void SweepViews::FitLegend(DefaultPlotter* plotter, int lineCount)
 {
     // The legend asks for no width of its own: the sash is placed so that the
-    // longest name shows whole beside its swatch.
+    // longest name shows whole beside its swatch and the scroll bar the rows
+    // need when they do not fit.
     if (!plotter->IsLegendShown() || plotter->GetLegendSide() != wxLEFT
         || !plotter->GetSplitter()->IsSplit())
         return;
@@ -175,7 +177,8 @@ void SweepViews::FitLegend(DefaultPlotter* plotter, int lineCount)
     for (const wxString& name : {wxString("Background"), wxString("Voltage?"),
                                  wxString::Format("FSCV %d", std::max(lineCount - 1, 0))})
         widest = std::max(widest, dc.GetTextExtent(name).x);
-    plotter->GetSplitter()->SetSashPosition(widest + kLegendSwatchRoom);
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, plotter->legend);
+    plotter->GetSplitter()->SetSashPosition(widest + kLegendSwatchRoom + std::max(scrollBar, 0));
 }
 
 void SweepViews::ClampIndices(int ringSize)

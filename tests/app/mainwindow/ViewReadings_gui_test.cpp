@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
+#include <wx/settings.h>
 #include <wx/spinctrl.h>
 
 #include <algorithm>
@@ -286,25 +287,27 @@ TEST_F(ViewReadings, VoltammogramLegendShowsAScrollBarWhenItsRowsDoNotFit)
     // The bar takes room of its own beside the rows, and leaves every name whole.
     const wxSize outer = legend->GetSize();
     const wxSize client = legend->GetClientSize();
-    EXPECT_LT(client.x, outer.x);
+    const int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, legend);
+    EXPECT_GE(outer.x - client.x, bar);
     EXPECT_GE(client.x, legend->GetVirtualSize().x);
-    // It is drawn with no pointer near it: the strip right of the rows is not the
-    // legend's background.
+    // It is drawn with no pointer near it: down the middle of the bar the pixels
+    // differ from the blank right end of the rows beside it.
     const wxImage shot = fscv::test::GrabWindow(m_Frame.get());
-    const wxRect place = fscv::test::RectIn(legend, m_Frame.get());
-    const wxColour background = legend->GetBackgroundColour();
-    int marked = 0;
-    const int x = place.GetLeft() + (client.x + outer.x) / 2;
-    for (int y = place.GetTop() + 2; y < place.GetTop() + client.y - 2; ++y)
-        if (wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)) != background)
-            ++marked;
-    EXPECT_GT(marked, (client.y - 4) / 2);
+    const wxPoint origin = m_Frame->ScreenToClient(legend->ClientToScreen(wxPoint(0, 0)));
+    const int x = origin.x + client.x + bar / 2;
+    const int blank = origin.x + client.x - 3;
+    int drawn = 0;
+    for (int y = origin.y + 2; y < origin.y + client.y - 2; ++y)
+        if (wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y))
+            != wxColour(shot.GetRed(blank, y), shot.GetGreen(blank, y), shot.GetBlue(blank, y)))
+            ++drawn;
+    EXPECT_GT(drawn, (client.y - 4) / 2);
     fscv::test::SaveWindowPng(m_Frame.get(), "legend_scroll_bar");
 
     // A user reaches the last rows by clicking below the bar's slider.
     fscv::test::X11UserDriver user;
     ASSERT_TRUE(user.IsUsable());
-    const wxPoint below = legend->GetScreenPosition() + wxPoint(x - place.GetLeft(), client.y - 6);
+    const wxPoint below = legend->ClientToScreen(wxPoint(client.x + bar / 2, client.y - 6));
     for (int i = 0; i < 10 && legend->GetScrollOrigin().y == 0; ++i) {
         user.Click(below.x, below.y);
         PumpUntil([&] { return legend->GetScrollOrigin().y > 0; }, 2s);
@@ -313,5 +316,6 @@ TEST_F(ViewReadings, VoltammogramLegendShowsAScrollBarWhenItsRowsDoNotFit)
 
     // Rows that fit need no bar.
     views.SetSweepCount(5);
-    EXPECT_TRUE(PumpUntil([&] { return legend->GetClientSize().x == legend->GetSize().x; }, 5s));
+    EXPECT_TRUE(
+        PumpUntil([&] { return legend->GetSize().x - legend->GetClientSize().x < bar; }, 5s));
 }

@@ -237,7 +237,7 @@ private:
     ComplexArray m_UnfoldedAxis;
     ComplexArray m_TriangleAxis;
     ComplexArray m_Background;
-    const SweepValues m_NoValues;
+    const SweepValues m_NoValues{};
 
     bool m_RemoveBackground = true;
     bool m_MedianFilter = true;

@@ -112,7 +112,7 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
         m_Processor.SetVoltages(sweep.low_voltage, sweep.high_voltage);
         m_Processor.SetSweepPeriod(period);
         m_Processor.SetSamplesPerSweep(samples);
-        const int slots = m_Processor.SetSweepCount(cycles);
+        m_Processor.SetSweepCount(cycles);
         m_Processor.ClearSweeps();
         m_SweepCount.store(0);
         m_EarlierRingSlots = 0;
@@ -120,7 +120,7 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
         m_Processor.SetTimeCursor(0.0);
         m_Processor.UpdateSweepTimes(now);
         m_ReviewTime = now;
-        lastSlotSeconds = m_Processor.GetRing().SecondsFromStart(slots - 1);
+        lastSlotSeconds = m_Processor.GetRing().SpanSeconds();
     }
     if (LiveSweepIntakeHost* host = m_Host.load())
         host->OnAcquisitionPrepared(sweep.low_voltage, 2.0 * sweep.high_voltage - sweep.low_voltage,

@@ -170,7 +170,9 @@ public:
     void ProcessSweep(int slot, const SweepValues& samples);
     // The same for a sweep given as complex values (their real parts).
     void ProcessSweep(int slot, const ComplexArray& samples);
-    // GUI thread, takes the lock: the whole ring with the inter-sweep average.
+    // GUI thread, takes the lock: the whole ring with the inter-sweep average
+    // (forward, shorter where the ring ends); every slot is shown, and the
+    // views span the ring (SweepRing::SpanSeconds).
     void ReprocessAllSweeps(bool autoscale);
     // Lock held: rebuilds the current-versus-time trace at the trace potential.
     void RefreshTimePlot();
@@ -222,6 +224,8 @@ public:
 private:
     void RequestRepaint(unsigned targets);
     void ShowSlot(int slot, bool shown);
+    // A slot without a sweep to show: its lines and strip are emptied.
+    void BlankSlot(int slot);
     void ShowSlotLines(int index, const SweepValues& first);
     void ShowTrace();
     void Subtract(const SweepValues& samples);

@@ -474,7 +474,7 @@ void AcquisitionSide::StartSweepStimSweep()
     double lastSlot = 0.0;
     {
         rzMutexLocker lock(m_Processor.GetLock());
-        lastSlot = m_Processor.GetRing().SecondsFromStart(m_Processor.GetRing().GetSize() - 1);
+        lastSlot = m_Processor.GetRing().SpanSeconds();
     }
     const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
     m_Host->OnAcquisitionPrepared(sweep.low_voltage, 2.0 * sweep.high_voltage - sweep.low_voltage,

@@ -282,9 +282,11 @@ void ReviewSide::CloseExperiment()
         m_ExperimentDb.Close();
     }
     // The review file goes with its experiment, so that scrolling the time
-    // display never reloads it over other data.
+    // display never reloads it over other data; so does its trace, which the
+    // next file must not show or export as its own.
     m_Review.SetFile(nullptr);
     m_ReviewFile.Close();
+    m_Review.SetFileTrace(ComplexArray(), ComplexArray());
     m_Host->OnExperimentClosed();
 }
 
@@ -375,8 +377,7 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     m_Review.LoadSweepsFromFile(true, [&] {
         {
             rzMutexLocker lock(m_Processor.GetLock());
-            const SweepRing& ring = m_Processor.GetRing();
-            span = ring.SecondsFromStart(ring.GetSize() - 1);
+            span = m_Processor.GetRing().SpanSeconds();
         }
         m_Host->LayoutReviewDisplay(m_Processor.GetLowVoltage(), m_Processor.GetHighVoltage(),
                                     span);
@@ -449,8 +450,7 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
     double span = 0.0;
     {
         rzMutexLocker lock(m_Processor.GetLock());
-        const SweepRing& ring = m_Processor.GetRing();
-        span = ring.SecondsFromStart(ring.GetSize() - 1);
+        span = m_Processor.GetRing().SpanSeconds();
     }
     const double low = m_Processor.GetLowVoltage();
     m_Host->SetVoltammogramRange(low, m_TurnVoltage);

@@ -145,8 +145,11 @@ public:
     void SetShowBackgroundView(bool on);
     bool GetShowBackgroundView() const { return m_ShowBackgroundView; }
     // The "T vs I" page shows this trace: point i = (times[i], currents[i])
-    // for the length of the shorter array.
+    // for the length of the shorter array; its view and axes fit the trace at
+    // once (SweepViewMath::TimeCurrentView; an empty trace shows 0 to 10 s).
     void ShowFileTrace(const ComplexArray& times, const ComplexArray& currents);
+    // The "T vs I" axes show the page's view now (after its box was set).
+    void ShowTimeCurrentView();
     kglGradientLine& GetFileTrace() { return m_FileTrace; }
 
     // Slot of the time line and of playback (clamped to the ring).
@@ -236,6 +239,7 @@ private:
     void FitLegend(DefaultPlotter* plotter, int lineCount);
     static constexpr int kLegendSwatchRoom = 40;
     void AddTraceTools(kgl_wxPlotBase* plot, int saveDataId, bool timePlot);
+    void FitTimeCurrentPlot(const ComplexArray& times, const ComplexArray& currents);
     void GuardPaints(wxWindow* window, unsigned target, std::function<void()> beforePaint = {});
     void SetNotifyTarget(kglRenderableObject& object, int id);
 

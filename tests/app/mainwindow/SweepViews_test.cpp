@@ -69,6 +69,40 @@ TEST(SweepViewMath, IndexRangesPrimitivesAndRescaleRanges)
     EXPECT_FALSE(SweepViewMath::RescaleRange(2.0, 1.0, range));
 }
 
+TEST(SweepViewMath, TimeCurrentViewFitsTheTraceAndNeverStartsBeforeZeroWithoutOne)
+{
+    const auto reals = [](std::initializer_list<double> values) {
+        ComplexArray a;
+        for (double v : values)
+            a.AppendReal(v);
+        return a;
+    };
+    struct Case
+    {
+        const char* name;
+        ComplexArray times;
+        ComplexArray currents;
+        SweepViewMath::TraceView view;
+    };
+    const Case cases[] = {
+        {"no points", reals({}), reals({}), {0.0, 10.0, -1.0, 1.0}},
+        {"a range", reals({1.0, 2.0, 4.0}), reals({10.0, -10.0, 30.0}), {1.0, 4.0, -14.0, 34.0}},
+        {"one point", reals({2.0}), reals({5.0}), {1.5, 2.5, 4.4, 5.6}},
+        {"not numbers left out",
+         reals({1.0, NAN, 3.0}),
+         reals({0.0, 99.0, INFINITY}),
+         {0.5, 1.5, -0.6, 0.6}},
+        {"the shorter array", reals({1.0, 2.0, 3.0}), reals({0.0, 10.0}), {1.0, 2.0, -1.0, 11.0}},
+    };
+    for (const Case& c : cases) {
+        const SweepViewMath::TraceView v = SweepViewMath::TimeCurrentView(c.times, c.currents, 1.2);
+        EXPECT_DOUBLE_EQ(v.firstSeconds, c.view.firstSeconds) << c.name;
+        EXPECT_DOUBLE_EQ(v.lastSeconds, c.view.lastSeconds) << c.name;
+        EXPECT_NEAR(v.lowest, c.view.lowest, 1e-12) << c.name;
+        EXPECT_NEAR(v.highest, c.view.highest, 1e-12) << c.name;
+    }
+}
+
 TEST(SweepViewMath, MedianFilterLeavesItsInputAndClampsItsWidth)
 {
     EXPECT_EQ(SweepViewMath::ApplyMedianFilter(ComplexArray(), 15).GetCount(), 0u);

@@ -153,7 +153,7 @@ public:
     void StartSweepStimSweep(); // 72, 136
     void ToggleContinuous();    // 108
     void Record();              // 132
-    void StopRecording();       // 133
+    void StopRecording();       // 133; tells the user when a sweep could not be written
     bool IsContinuous() const { return m_Continuous; }
     bool IsRecording() const { return m_Recording.IsRecording(); }
     int32_t GetSweepCount() const { return m_Intake.GetSweepCount(); }
@@ -185,6 +185,7 @@ public:
 private:
     // LiveSweepIntakeHost, worker thread.
     void OnSweepGap(const wxString& message, const rzHighTime& time) override;
+    void OnRecordingFailed() override;
     void OnSweepCounted(int32_t count) override;
     void OnRingRestarted(const rzHighTime& slot0Time) override;
     void StopPump() override;

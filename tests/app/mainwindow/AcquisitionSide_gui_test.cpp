@@ -493,6 +493,41 @@ TEST_F(AcquisitionWindow, ChosenVideoIsRecordedBesideTheData)
     window.Command(ID_Continuous);
 }
 
+TEST_F(AcquisitionWindow, AVideoThatCannotStartIsToldAndTheDataAreRecordedWithoutIt)
+{
+    int stops = 0;
+    RecordingSide::VideoRecorder video;
+    video.isChosen = [] { return true; };
+    video.start = [](const wxString&) { return false; }; // no store can be made there
+    video.stop = [&] { ++stops; };
+    window.side->GetRecording().SetVideoRecorder(std::move(video));
+    const std::string videoPath = dir.File("no-such-folder/video.vfs");
+    messages.SetDialogHandler([&](wxDialog* dialog) {
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+            const bool isVideo = files->GetWildcard() == RecordingSide::kVideoFilter;
+            files->SetPath(isVideo ? videoPath : recordingPath);
+            return int(wxID_OK);
+        }
+        return Answer(dialog);
+    });
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(10);
+    recordingPath = dir.File("data-only.fscv");
+    window.Command(ID_Continuous);
+    ASSERT_TRUE(window.side->IsRecording());
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].message,
+              "Unable to record video to " + videoPath + ". The data are recorded without video.");
+    EXPECT_TRUE(window.side->GetRecording().GetVideoPath().empty());
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 10; }, 20s));
+    window.Command(ID_StopRecording);
+    EXPECT_EQ(stops, 1);
+    window.Command(ID_Continuous);
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(recordingPath));
+    EXPECT_GE(file.GetRecordCount(), 10u);
+}
+
 TEST_F(AcquisitionWindow, ClosingTheWindowMidRecordingLeavesCompleteFiles)
 {
     ConnectThroughDialog();

@@ -68,12 +68,28 @@ void RegisterImageHandlers()
     });
 }
 
+// Said once, at the start that found the file unusable: the next start finds the new one.
+void TellPreferencesReplaced(const wxString& path, const wxString& aside)
+{
+    ShowUserMessage(wxString::Format("The preference database %s could not be read (it is "
+                                     "damaged or not a database).\nIt was kept as %s, and a new "
+                                     "one was made: the window layout and the settings start "
+                                     "from their defaults.",
+                                     path, aside),
+                    kPreferencesFatalCaption, wxOK | wxICON_WARNING | wxCENTRE);
+}
+
 bool OpenOrCreatePreferences()
 {
     const wxString path = wxFileName(TheHomeFolder(), kPreferencesFileName).GetFullPath();
     if (OpenPreferencesDatabase(path))
         return true;
-    return CreatePreferencesDatabase(path) && OpenPreferencesDatabase(path);
+    wxString aside;
+    if (!CreatePreferencesDatabase(path, &aside) || !OpenPreferencesDatabase(path))
+        return false;
+    if (!aside.empty())
+        TellPreferencesReplaced(path, aside);
+    return true;
 }
 
 void EnterLastWorkingFolder()

@@ -341,6 +341,10 @@ void AcquisitionSide::Connect()
 {
     IOConnectionSettingsDialog* dialog = GetConnectionDialog();
     m_ConnectionSerialPanel->RefreshPortList();
+    // The refresh falls back to the first listed port; a port typed last time (an rfcomm
+    // link the list does not offer, say) is what the user wants to see again.
+    if (m_InstrumentPort != kNoPortName)
+        m_ConnectionSerialPanel->ShowPort(m_InstrumentPort.ToStdString());
     if (dialog->ShowModal() != IOConnectionSettingsDialog::kOkId)
         return; // an existing connection stays as it is
     IOConnectionSettings* selected = dialog->GetSelectedSettings();

@@ -90,6 +90,8 @@ public:
     static constexpr int kStatusPeriodMs = 1000;
     static constexpr int kPlaybackPeriodMs = 100;
     static constexpr int kInitialPlaybackIndex = 25;
+    // The last port before any was chosen (also what the preferences give without one).
+    static constexpr const char* kNoPortName = "COM0";
 
     AcquisitionSide(wxFrame* frame, SweepProcessor& processor);
     ~AcquisitionSide() override;
@@ -233,7 +235,7 @@ private:
     std::atomic<SweepStimSweepControlPanel*> m_SequencerPanel{nullptr};
     bool m_Delivering = true;
 
-    wxString m_InstrumentPort = "COM0";
+    wxString m_InstrumentPort = kNoPortName;
     bool m_InstrumentConnected = false;
     bool m_Continuous = false;
     bool m_DataSaved = true;

@@ -395,6 +395,33 @@ TEST_F(AcquisitionWindow, PortThatDoesNotOpenLeavesTheWindowUsable)
     EXPECT_EQ(window.led->GetState(), awxLed::STATE_ON);
 }
 
+// A port the list does not offer (here the pty's own device, as an rfcomm link
+// would be) is shown again at the next Connect, and after a start that read it
+// from the preferences, instead of the first listed port.
+TEST_F(AcquisitionWindow, TheConnectionDialogShowsTheLastPortUsed)
+{
+    typedPort = pty.SlavePath();
+    ConnectThroughDialog();
+    window.Command(ID_Disconnect);
+
+    std::vector<wxString> shown;
+    messages.SetDialogHandler([&](wxDialog* dialog) {
+        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog) == nullptr)
+            return int(wxID_NONE);
+        shown.push_back(window.side->GetConnectionSerialPanel()->GetPortComboBox()->GetValue());
+        return int(IOConnectionSettingsDialog::kCancelId);
+    });
+    window.Command(ID_Connect);
+    FrameSettingsValues stored;
+    stored.instrumentPort = pty.PortName(); // a listed port, saved by an earlier run
+    window.side->LoadSettings(stored);
+    window.Command(ID_Connect);
+    stored.instrumentPort = pty.SlavePath();
+    window.side->LoadSettings(stored);
+    window.Command(ID_Connect);
+    EXPECT_EQ(shown, (std::vector<wxString>{pty.SlavePath(), "ttyUSB0", pty.SlavePath()}));
+}
+
 TEST_F(AcquisitionWindow, SilentInstrumentIsNotConnected)
 {
     simulator.SetSilent(true);

@@ -360,11 +360,11 @@ void FSCV_wxFrame::CreatePeripherals()
             && m_Acquisition->GetInstrument().SendDoStim(sweeps1, stimSweeps, sweeps2);
     };
     // "ZAP!" and the periodic stimulations go into the experiment being recorded.
-    hooks.storeAnnotation = [this](const wxString& text) {
+    hooks.storeAnnotation = [this](const wxString& text, const rzHighTime& time) {
         if (!m_Acquisition)
             return false;
         ExperimentDatabase& database = m_Acquisition->GetRecording().GetDatabase();
-        return database.IsOpen() && database.AddAnnotation(text);
+        return database.IsOpen() && database.AddAnnotation(text, time);
     };
     hooks.showInjectionMarkers = [this](bool show) {
         if (!m_Views)

@@ -335,12 +335,16 @@ ExperimentInformationRecord ExperimentDatabase::GetExperimentInformation()
 
 bool ExperimentDatabase::AddAnnotation(const wxString& comment)
 {
-    const rzHighTime now = rzHighTime::Now();
+    return AddAnnotation(comment, rzHighTime::Now());
+}
+
+bool ExperimentDatabase::AddAnnotation(const wxString& comment, const rzHighTime& time)
+{
     rzMutexLocker lock(m_DatabaseLock);
     if (!CheckOpen("experiment annotation"))
         return false;
     const ExperimentAnnotationRecord record(comment, -1, ExperimentAnnotationRecord::kAssignNextId,
-                                            now, now);
+                                            time, time);
     m_AnnotationTable.ClearLastError();
     if (m_AnnotationTable.Insert(record))
         return true;

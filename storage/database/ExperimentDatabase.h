@@ -68,6 +68,8 @@ public:
     ExperimentInformationRecord GetExperimentInformation();
     // Stores a new annotation of the whole experiment (channel -1) at the current time.
     bool AddAnnotation(const wxString& comment);
+    // The same at the given time.
+    bool AddAnnotation(const wxString& comment, const rzHighTime& time);
     // The annotations inside [start, end].
     ExperimentAnnotationRecordArray GetAnnotations(const rzHighTime& start, const rzHighTime& end);
 

@@ -455,6 +455,26 @@ void FSCV_wxFrame::CreateExperimentPanes()
             return &m_Review->GetExperimentDatabase();
         return nullptr;
     });
+    // A reviewed file without its database gets one at its first annotation. A
+    // recording whose database could not be made gets none (the disk is likely full).
+    AnnotationsSide::CompanionDatabase companion;
+    companion.whyNot = [this]() -> wxString {
+        if (m_Acquisition && m_Acquisition->IsRecording())
+            return "the experiment database of the recording could not be made";
+        return m_Review ? m_Review->WhyNoCompanionDatabase() : wxString("no data file is open");
+    };
+    companion.make = [this](wxString* error) -> ExperimentDatabase* {
+        if (m_Acquisition && m_Acquisition->IsRecording()) {
+            *error = "the experiment database of the recording could not be made";
+            return nullptr;
+        }
+        if (!m_Review) {
+            *error = "no data file is open";
+            return nullptr;
+        }
+        return m_Review->MakeCompanionDatabase(error);
+    };
+    m_Annotations->SetCompanionDatabase(std::move(companion));
     m_Annotations->SetStartTimeSource([this] {
         SweepProcessor& processor = m_Views->GetProcessor();
         rzMutexLocker lock(processor.GetLock());

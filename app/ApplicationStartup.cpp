@@ -79,17 +79,18 @@ void TellPreferencesReplaced(const wxString& path, const wxString& aside)
                     kPreferencesFatalCaption, wxOK | wxICON_WARNING | wxCENTRE);
 }
 
-bool OpenOrCreatePreferences()
+wxString PreferencesPath()
 {
-    const wxString path = wxFileName(TheHomeFolder(), kPreferencesFileName).GetFullPath();
+    return wxFileName(TheHomeFolder(), kPreferencesFileName).GetFullPath();
+}
+
+// *movedAside: where an unusable old file was kept ("" when there was none).
+bool OpenOrCreatePreferences(wxString* movedAside)
+{
+    const wxString path = PreferencesPath();
     if (OpenPreferencesDatabase(path))
         return true;
-    wxString aside;
-    if (!CreatePreferencesDatabase(path, &aside) || !OpenPreferencesDatabase(path))
-        return false;
-    if (!aside.empty())
-        TellPreferencesReplaced(path, aside);
-    return true;
+    return CreatePreferencesDatabase(path, movedAside) && OpenPreferencesDatabase(path);
 }
 
 void EnterLastWorkingFolder()
@@ -148,7 +149,8 @@ bool InitApplication(const wxString& name)
     SetupHomeFolder();
     OpenLogFile(name);
 
-    if (!OpenOrCreatePreferences()) {
+    wxString movedAside;
+    if (!OpenOrCreatePreferences(&movedAside)) {
         ReportFatal(kPreferencesFatalMessage, kPreferencesFatalCaption);
         return false;
     }
@@ -158,6 +160,8 @@ bool InitApplication(const wxString& name)
     TheWorkingMessage = nullptr;
     VornWatchDogThread::SetLogFunction(&LogMessage);
     WriteLogLine("Started Logging", rzHighTime::Now());
+    if (!movedAside.empty())
+        TellPreferencesReplaced(PreferencesPath(), movedAside);
     return true;
 }
 

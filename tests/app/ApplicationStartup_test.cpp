@@ -153,10 +153,25 @@ TEST_F(ApplicationStartupTest, ADamagedPreferenceDatabaseIsKeptAsideReplacedAndT
     fscv::test::ZeroTablePage(preferences, "user_preferences_table");
     const std::string damaged = ReadFileBytes(preferences);
 
+    // The program keeps every message box in its log.
+    SetUserMessageObserver([](const wxString& text, const wxString& caption, long) {
+        LogMessage(caption + ": " + text, rzHighTime::Now());
+    });
     ASSERT_TRUE(InitApplication("fscv"));
+    SetUserMessageObserver(nullptr);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].rfind("Message|The preference database " + preferences, 0), 0u)
         << m_messages[0];
+    // Told once the run's log has begun, so that it still starts with "Started Logging"
+    // (a log of the same second may hold the run before).
+    const auto lines = Lines(ReadFileBytes(TheLogFile().GetPath().ToStdString()));
+    size_t started = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(": Started Logging") != std::string::npos)
+            started = i;
+    ASSERT_LT(started + 1, lines.size());
+    EXPECT_NE(lines[started + 1].find(": Message: The preference database"), std::string::npos)
+        << lines[started + 1];
     wxArrayString aside;
     wxDir::GetAllFiles(home, &aside, "preferences.db3.bad-*", wxDIR_FILES);
     ASSERT_EQ(aside.size(), 1u);

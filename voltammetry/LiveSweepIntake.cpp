@@ -65,12 +65,24 @@ rzHighTime LiveSweepIntake::GetReviewTime()
     return m_ReviewTime;
 }
 
-void LiveSweepIntake::StartRecording(FSCV_BinaryFile* file)
+bool LiveSweepIntake::StartRecording(FSCV_BinaryFile* file)
 {
+    m_LastError.clear();
     rzMutexLocker lock(m_Processor.GetLock());
+    m_Failure.reset();
     m_File = file;
-    m_FirstRecord = true;
-    m_Recording.store(file != nullptr);
+    m_FirstRecord = file != nullptr;
+    const bool prepared = m_Processor.GetSamplesPerSweep() >= SweepProcessor::kMinSamplesPerSweep
+                       && m_Processor.GetSweepPeriod() > 0.0;
+    if (file != nullptr && prepared) {
+        m_FirstRecord = false;
+        if (!WriteRecordingStart()) {
+            m_LastError = file->GetLastError();
+            m_File = nullptr;
+        }
+    }
+    m_Recording.store(m_File != nullptr);
+    return m_File == file;
 }
 
 void LiveSweepIntake::StopRecording()
@@ -79,6 +91,14 @@ void LiveSweepIntake::StopRecording()
     m_Recording.store(false);
     m_File = nullptr;
     m_FirstRecord = false;
+}
+
+std::optional<LiveSweepIntake::RecordingFailure> LiveSweepIntake::TakeRecordingFailure()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    std::optional<RecordingFailure> failure = std::move(m_Failure);
+    m_Failure.reset();
+    return failure;
 }
 
 bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSettings)
@@ -128,19 +148,39 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
     return true;
 }
 
+bool LiveSweepIntake::WriteRecordingStart()
+{
+    return m_File->WriteWaveform(m_Processor.GetTriangleAxis())
+        && m_File->SetSweepPeriod(m_Processor.GetSweepPeriod());
+}
+
+void LiveSweepIntake::FailRecording()
+{
+    m_RecordErrors.fetch_add(1);
+    m_Failure = RecordingFailure{m_File->GetLastError(), m_File->GetRecordCount()};
+    // A later sweep written after a lost one would leave a hole that no gap
+    // annotation marks: nothing more goes to this file.
+    m_Recording.store(false);
+    m_File = nullptr;
+    m_FirstRecord = false;
+    if (LiveSweepIntakeHost* host = m_Host.load())
+        host->OnRecordingFailed();
+}
+
 void LiveSweepIntake::RecordSweep(const float* currents)
 {
     if (m_File == nullptr)
         return;
     if (m_FirstRecord) {
         m_FirstRecord = false;
-        if (!m_File->WriteWaveform(m_Processor.GetTriangleAxis()))
-            m_RecordErrors.fetch_add(1);
-        m_File->SetSweepPeriod(m_Processor.GetSweepPeriod());
+        if (!WriteRecordingStart()) {
+            FailRecording();
+            return;
+        }
     }
     const size_t count = std::min<size_t>(m_File->GetSamplesPerSweep(), SweepFrame::kWordCount);
     if (!m_File->AppendSamples(currents, count, rzHighTime::Now()))
-        m_RecordErrors.fetch_add(1);
+        FailRecording();
 }
 
 void LiveSweepIntake::RestartRing(int slotOfNow)

@@ -10,7 +10,10 @@
 // notification (OnDataStreamEvent):
 //   1. take the sweep-data lock; stop when the ring is not prepared;
 //   2. when recording, append the sweep (with the potential waveform and the
-//      true sweep period before the first record of the file);
+//      true sweep period before the first record of the file, unless they
+//      went in when the recording started); the first append that fails ends
+//      the writing at once, so no record ever follows a failed one, and the
+//      host is told to finish the recording on the GUI thread;
 //   3. compare the cycle id with the last one + 1 (not for the first sweep of
 //      a run); a gap of g lost sweeps is logged and annotated through the host,
 //      blanks the g skipped slots and moves the write index on by g, so that
@@ -44,6 +47,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class FSCV_BinaryFile;
@@ -70,6 +74,10 @@ public:
     virtual void OnRingRestarted(const rzHighTime& /*slot0Time*/) {}
     // Worker: the ring wrapped while "Pump with Sweeps" is on: stop the pump.
     virtual void StopPump() {}
+    // Worker: a sweep could not be written, and the intake has stopped writing
+    // to the file (TakeRecordingFailure tells why). The recording is to be
+    // finished on the GUI thread: post it.
+    virtual void OnRecordingFailed() {}
     // Worker, sweep-data lock released: the servo's new target (the slider)
     // for the slot written next, which lies `runSeconds` into the run.
     virtual void OnServoTarget(uint16_t /*target*/, double /*runSeconds*/) {}
@@ -113,14 +121,28 @@ public:
     bool PrepareAcquisition(const std::function<bool()>& sendRunSettings = {});
     const std::string& GetLastError() const { return m_LastError; }
 
+    // Why the intake stopped writing a recording by itself.
+    struct RecordingFailure
+    {
+        std::string reason;         // the file's own account of the failed write
+        uint32_t recordsInFile = 0; // the sweeps the file holds, all complete
+    };
+
     // GUI thread: the sweeps go to the file (created and owned by the caller)
-    // from the next one on; the first writes the waveform and the period.
-    void StartRecording(FSCV_BinaryFile* file);
+    // from the next one on. With a prepared ring the reference sweep (the
+    // potential of every sample) and the true sweep period are written at
+    // once, so that the file is never left without them; otherwise before the
+    // first record. False, and nothing recorded, when that write fails (the
+    // reason in GetLastError()).
+    bool StartRecording(FSCV_BinaryFile* file);
     // GUI thread: no sweep is written after this returns; the caller may
     // close the file.
     void StopRecording();
     bool IsRecording() const { return m_Recording.load(); }
-    // Sweeps that could not be appended to the file.
+    // GUI thread: the failure that stopped the writing, once; empty when the
+    // writing did not fail (or the failure was taken already).
+    std::optional<RecordingFailure> TakeRecordingFailure();
+    // Sweeps that could not be appended to the file (at most one per recording).
     uint64_t GetRecordErrors() const { return m_RecordErrors.load(); }
 
     void SetContinuous(bool continuous) { m_Continuous.store(continuous); }
@@ -150,6 +172,10 @@ public:
 
 private:
     void RecordSweep(const float* currents);
+    // The reference sweep and the sweep period (lock held); false when a write failed.
+    bool WriteRecordingStart();
+    // Stops the writing after a failed write (lock held) and tells the host.
+    void FailRecording();
     void CheckCycleId(uint8_t cycleId, int ringSize);
     // Empties `count` slots from `first` on (lock held): lost sweeps.
     void BlankSkippedSlots(int first, int count, int ringSize);
@@ -167,6 +193,7 @@ private:
     // Guarded by the processor's sweep-data lock.
     FSCV_BinaryFile* m_File = nullptr;
     bool m_FirstRecord = false;
+    std::optional<RecordingFailure> m_Failure;
     ExperimentInformationRecord m_RunInformation;
     rzHighTime m_ReviewTime;
     int64_t m_EarlierRingSlots = 0; // slots of the ring's passes before this one

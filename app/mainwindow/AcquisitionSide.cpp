@@ -290,7 +290,9 @@ void AcquisitionSide::StopSweepDelivery()
     m_Delivering = false;
     m_StatusTimer.Stop();
     m_PlaybackTimer.Stop();
-    m_Recording.StopRecording();
+    const wxString failure = m_Recording.StopRecording();
+    if (!failure.empty())
+        LogMessage(failure, rzHighTime::Now()); // no window is left to show it in
     // Waits for a sweep being delivered (under the stream's lock).
     m_Instrument.RemoveListener(&m_Intake);
     m_Intake.SetHost(nullptr);
@@ -339,6 +341,10 @@ void AcquisitionSide::Connect()
 {
     IOConnectionSettingsDialog* dialog = GetConnectionDialog();
     m_ConnectionSerialPanel->RefreshPortList();
+    // The refresh falls back to the first listed port; a port typed last time (an rfcomm
+    // link the list does not offer, say) is what the user wants to see again.
+    if (m_InstrumentPort != kNoPortName)
+        m_ConnectionSerialPanel->ShowPort(m_InstrumentPort.ToStdString());
     if (dialog->ShowModal() != IOConnectionSettingsDialog::kOkId)
         return; // an existing connection stays as it is
     IOConnectionSettings* selected = dialog->GetSelectedSettings();
@@ -549,10 +555,12 @@ void AcquisitionSide::Record()
 
 void AcquisitionSide::StopRecording()
 {
-    m_Recording.StopRecording();
+    const wxString failure = m_Recording.StopRecording();
     ShowRecordingLamp(false);
     if (m_Host->IsPumpWithSweeps())
         m_Host->StopPump();
+    if (!failure.empty())
+        ShowMessage(failure);
 }
 
 void AcquisitionSide::SetDataSaved(bool saved)
@@ -581,6 +589,16 @@ void AcquisitionSide::OnSweepGap(const wxString& message, const rzHighTime& time
     LogMessage(message, time);
     m_GapQueue.Push(message, time);
     CallAfter([this] { m_Recording.WritePendingGaps(); });
+}
+
+void AcquisitionSide::OnRecordingFailed()
+{
+    // Finished as "Stop" finishes it, unless that happened meanwhile: a new
+    // recording started since has the intake writing again.
+    CallAfter([this] {
+        if (m_Recording.IsRecording() && !m_Intake.IsRecording())
+            StopRecording();
+    });
 }
 
 void AcquisitionSide::OnSweepCounted(int32_t count)

@@ -93,6 +93,8 @@ class AcquisitionSide : public wxEvtHandler, private LiveSweepIntakeHost
 public:
     static constexpr int kStatusPeriodMs = 1000;
     static constexpr int kPlaybackPeriodMs = 100;
+    // The last port before any was chosen (also what the preferences give without one).
+    static constexpr const char* kNoPortName = "COM0";
 
     AcquisitionSide(wxFrame* frame, SweepProcessor& processor);
     ~AcquisitionSide() override;
@@ -159,7 +161,7 @@ public:
     void StartSweepStimSweep(); // 72, 136
     void ToggleContinuous();    // 108
     void Record();              // 132
-    void StopRecording();       // 133
+    void StopRecording();       // 133; tells the user when a sweep could not be written
     bool IsContinuous() const { return m_Continuous; }
     bool IsRecording() const { return m_Recording.IsRecording(); }
     int32_t GetSweepCount() const { return m_Intake.GetSweepCount(); }
@@ -192,6 +194,7 @@ public:
 private:
     // LiveSweepIntakeHost, worker thread.
     void OnSweepGap(const wxString& message, const rzHighTime& time) override;
+    void OnRecordingFailed() override;
     void OnSweepCounted(int32_t count) override;
     void OnRingRestarted(const rzHighTime& slot0Time) override;
     void StopPump() override;
@@ -239,7 +242,7 @@ private:
     std::atomic<SweepStimSweepControlPanel*> m_SequencerPanel{nullptr};
     bool m_Delivering = true;
 
-    wxString m_InstrumentPort = "COM0";
+    wxString m_InstrumentPort = kNoPortName;
     bool m_InstrumentConnected = false;
     bool m_Continuous = false;
     bool m_DataSaved = true;

@@ -383,11 +383,11 @@ void FSCV_wxFrame::CreatePeripherals()
             && m_Acquisition->GetInstrument().SendDoStim(sweeps1, stimSweeps, sweeps2);
     };
     // "ZAP!" and the periodic stimulations go into the experiment being recorded.
-    hooks.storeAnnotation = [this](const wxString& text) {
+    hooks.storeAnnotation = [this](const wxString& text, const rzHighTime& time) {
         if (!m_Acquisition)
             return false;
         ExperimentDatabase& database = m_Acquisition->GetRecording().GetDatabase();
-        return database.IsOpen() && database.AddAnnotation(text);
+        return database.IsOpen() && database.AddAnnotation(text, time);
     };
     hooks.showInjectionMarkers = [this](bool show) {
         if (!m_Views)
@@ -478,6 +478,26 @@ void FSCV_wxFrame::CreateExperimentPanes()
             return &m_Review->GetExperimentDatabase();
         return nullptr;
     });
+    // A reviewed file without its database gets one at its first annotation. A
+    // recording whose database could not be made gets none (the disk is likely full).
+    AnnotationsSide::CompanionDatabase companion;
+    companion.whyNot = [this]() -> wxString {
+        if (m_Acquisition && m_Acquisition->IsRecording())
+            return "the experiment database of the recording could not be made";
+        return m_Review ? m_Review->WhyNoCompanionDatabase() : wxString("no data file is open");
+    };
+    companion.make = [this](wxString* error) -> ExperimentDatabase* {
+        if (m_Acquisition && m_Acquisition->IsRecording()) {
+            *error = "the experiment database of the recording could not be made";
+            return nullptr;
+        }
+        if (!m_Review) {
+            *error = "no data file is open";
+            return nullptr;
+        }
+        return m_Review->MakeCompanionDatabase(error);
+    };
+    m_Annotations->SetCompanionDatabase(std::move(companion));
     m_Annotations->SetStartTimeSource([this] {
         SweepProcessor& processor = m_Views->GetProcessor();
         rzMutexLocker lock(processor.GetLock());

@@ -197,12 +197,14 @@ void ReviewSide::SetTitle(const wxString& title)
 void ReviewSide::ForgetDataFile()
 {
     m_DataFileName.clear();
+    m_ReadsCompanion = false;
     SetTitle("FSCV");
 }
 
 bool ReviewSide::OpenCompanionDatabase(const std::string& dataPath)
 {
     m_ExperimentDb.Close();
+    m_ReadsCompanion = true;
     const wxString path = FromUtf8(dataPath) + ".db3";
     // Review never writes a new database next to the data: without one the
     // sweeps open without parameters or annotations.
@@ -274,9 +276,41 @@ void ReviewSide::OpenDataFile()
     }
 }
 
+wxString ReviewSide::WhyNoCompanionDatabase() const
+{
+    if (m_DataFileName.empty())
+        return "no data file is open; record or open one first";
+    const wxString data = FromUtf8(m_DataFileName);
+    if (!m_ReadsCompanion)
+        return wxString::Format("%s keeps no annotations", data);
+    const wxString path = data + ".db3";
+    if (wxFileName::FileExists(path))
+        return wxString::Format("its experiment database %s cannot be opened", path);
+    if (!wxFileName::IsDirWritable(wxFileName(data).GetPath()))
+        return wxString::Format("the folder of %s cannot be written", data);
+    return wxString();
+}
+
+ExperimentDatabase* ReviewSide::MakeCompanionDatabase(wxString* error)
+{
+    const wxString why = WhyNoCompanionDatabase();
+    if (!why.empty()) {
+        *error = why;
+        return nullptr;
+    }
+    const wxString path = FromUtf8(m_DataFileName) + ".db3";
+    if (!m_ExperimentDb.Open(path)) {
+        *error = wxString::Format("the experiment database %s cannot be made: %s", path,
+                                  m_ExperimentDb.GetLastError());
+        return nullptr;
+    }
+    return &m_ExperimentDb;
+}
+
 void ReviewSide::CloseExperiment()
 {
     m_DataFileName.clear();
+    m_ReadsCompanion = false;
     if (m_ExperimentDb.IsOpen()) {
         m_Host->SaveExperimentParameters(m_ExperimentDb);
         m_ExperimentDb.Close();

@@ -203,6 +203,13 @@ public:
     rzHighTime GetExperimentEnd() const { return m_ExperimentEnd; }
     double GetTurnVoltage() const { return m_TurnVoltage; }
     ExperimentDatabase& GetExperimentDatabase() { return m_ExperimentDb; }
+    // A data file reviewed without an experiment database gets one (its name plus
+    // ".db3", as a recording has) at its first annotation. Why it cannot: no file is
+    // open, it is a kind that keeps none (Tarheel), its folder cannot be written; empty
+    // when it can.
+    wxString WhyNoCompanionDatabase() const;
+    // Makes and opens it; null with the reason otherwise.
+    ExperimentDatabase* MakeCompanionDatabase(wxString* error);
     FSCV_BinaryFile& GetReviewFile() { return m_ReviewFile; }
     void SetPrintSettings(bool autoFit, double heightMm, double widthMm);
     bool GetPrintAuto() const { return m_PrintAuto; }
@@ -249,6 +256,8 @@ private:
     FileChooser m_FileChooser;
 
     std::string m_DataFileName;
+    // The file's review reads its companion database (".fscv" and ".tsv" files).
+    bool m_ReadsCompanion = false;
     FSCV_BinaryFile m_ReviewFile;
     ExperimentDatabase m_ExperimentDb;
     FSCV_TSV_File m_TsvFile;

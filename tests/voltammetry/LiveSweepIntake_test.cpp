@@ -5,6 +5,7 @@
 #include "link/peripherals/MaestroServo.h"
 #include "storage/database/ExperimentDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TempDir.h"
@@ -60,6 +61,11 @@ public:
         targets.push_back(target);
         targetSeconds.push_back(runSeconds);
     }
+    void OnRecordingFailed() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++recordingFailures;
+    }
     std::vector<std::string> Gaps()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -73,6 +79,7 @@ public:
     std::vector<double> targetSeconds;
     int restarts = 0;
     int pumpStops = 0;
+    int recordingFailures = 0;
 
 private:
     std::mutex m_mutex;
@@ -355,6 +362,59 @@ TEST_F(IntakeTest, RecordingWritesTheWaveformPeriodAndEverySweep)
     // Record 5 is the sweep of cycle 15: compare with the ring's copy (slot 1).
     for (uint32_t k = 0; k < 818; k += 97)
         EXPECT_FLOAT_EQ(record[k], float(processor.GetRing().Slot(1).samples.Get(k).re)) << k;
+}
+
+// A full disk (FileSizeLimit refuses to grow the file) stops the writing at the
+// first sweep that does not fit: the file keeps the sweeps before it, complete,
+// and no later sweep is written once there is room again, so the file never
+// holds a hole that nothing marks. The sweeps are still taken into the ring.
+TEST_F(IntakeTest, TheFirstFailedAppendEndsTheWritingForGood)
+{
+    TempDir dir;
+    const std::string path = dir.File("full.fscv");
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Create(path)) << file.GetLastError();
+    Prepare(4);
+    ASSERT_TRUE(intake.StartRecording(&file)) << intake.GetLastError();
+    // The reference sweep is in the file before any sweep arrives.
+    EXPECT_EQ(fscv::test::ReadFileBytes(path).size(), 1024u + 4 * 818);
+    {
+        fscv::test::FileSizeLimit limit(1024 + 4 * 818 + 3 * file.GetRecordSize() + 100);
+        ASSERT_TRUE(limit.IsSet());
+        for (int id = 0; id < 6; ++id)
+            Feed(uint8_t(id));
+    }
+    for (int id = 6; id < 10; ++id)
+        Feed(uint8_t(id));
+    EXPECT_FALSE(intake.IsRecording());
+    EXPECT_EQ(intake.GetSweepCount(), 10);
+    EXPECT_EQ(host.recordingFailures, 1);
+    EXPECT_EQ(intake.GetRecordErrors(), 1u);
+    const std::optional<LiveSweepIntake::RecordingFailure> failure = intake.TakeRecordingFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->recordsInFile, 3u);
+    EXPECT_NE(failure->reason.find("record 3"), std::string::npos) << failure->reason;
+    EXPECT_FALSE(intake.TakeRecordingFailure()) << "told once";
+    intake.StopRecording();
+    file.Close();
+
+    FSCV_BinaryFile reader;
+    ASSERT_TRUE(reader.Open(path)) << reader.GetLastError();
+    EXPECT_FALSE(reader.GetOpenReport().Repaired());
+    EXPECT_EQ(reader.GetRecordCount(), 3u);
+
+    // A disk already full when the recording starts: nothing is recorded.
+    FSCV_BinaryFile second;
+    ASSERT_TRUE(second.Create(dir.File("second.fscv")));
+    {
+        fscv::test::FileSizeLimit limit(2048);
+        EXPECT_FALSE(intake.StartRecording(&second));
+    }
+    EXPECT_FALSE(intake.IsRecording());
+    EXPECT_FALSE(intake.GetLastError().empty());
+    Feed(10);
+    EXPECT_EQ(second.GetRecordCount(), 0u);
+    EXPECT_EQ(host.recordingFailures, 1);
 }
 
 TEST(GapAnnotations, QueuedGapsReachTheDatabaseWithTheirOwnTime)

@@ -144,8 +144,9 @@ TEST_F(ReviewInFrame, WithoutAnInstrumentTheVoltammogramCursorMovesTheVideo)
     MJPGVideoStore& shown = pages.GetVideoViewControlPanel()->GetView()->GetVideo();
     ASSERT_TRUE(pages.GetVideoViewControlPanel()->GetView()->IsVideoOpen());
 
-    for (const auto& [cursorSeconds, slot] :
+    for (const auto& [cursorSeconds, expectedSlot] :
          {std::pair{2.05, 20}, std::pair{0.0, 0}, std::pair{3.31, 33}}) {
+        const int slot = expectedSlot;
         {
             rzMutexLocker lock(processor.GetLock());
             processor.SetTimeCursor(cursorSeconds);

@@ -1,5 +1,6 @@
 #include "tests/support/WxTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -75,6 +76,14 @@ void DestroyAllTopLevelWindows()
         if (!wxTopLevelWindows.empty() && wxTopLevelWindows.GetFirst()->GetData() == window)
             delete window;
     }
+}
+
+void Click(wxWindow* button)
+{
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
 }
 
 } // namespace fscv::test

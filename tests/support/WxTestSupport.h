@@ -30,6 +30,9 @@ bool ToolkitShows(wxWindow* window);
 // Finds a descendant by window name (the name given at creation) or, failing that, by label.
 wxWindow* FindChild(wxWindow* parent, const char* nameOrLabel);
 
+// Sends the button's click event, as a mouse click on it would.
+void Click(wxWindow* button);
+
 // Destroys every remaining top-level window and lets wx delete them.
 void DestroyAllTopLevelWindows();
 

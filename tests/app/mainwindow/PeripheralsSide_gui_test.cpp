@@ -14,6 +14,7 @@
 #include "tests/support/FakeFtdiDriver.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/ServoMoves.h"
 #include "tests/support/SyringePumpSimulator.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VornDeviceSimulator.h"
@@ -43,6 +44,7 @@
 using fscv::test::PtyPair;
 using fscv::test::PumpEvents;
 using fscv::test::PumpUntil;
+using fscv::test::ServoBytes;
 using fscv::test::SyringePumpSimulator;
 using fscv::test::VornDeviceSimulator;
 
@@ -190,12 +192,6 @@ struct PaneRig
     wxFrame* frame = nullptr;
     std::unique_ptr<PeripheralsSide> side;
 };
-
-std::vector<uint8_t> ServoBytes(uint16_t target)
-{
-    const uint16_t v = static_cast<uint16_t>(target * 4);
-    return {0x84, 0x00, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>((v >> 7) & 0x7F)};
-}
 
 } // namespace
 

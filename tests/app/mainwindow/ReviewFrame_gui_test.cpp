@@ -29,6 +29,8 @@
 #include <wx/spinctrl.h>
 #include <wx/toolbar.h>
 
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,23 @@ namespace {
 using fscv::test::PumpUntil;
 
 using ReviewInFrame = fscv::test::MainWindowTest;
+
+// A recording of sweeps ten a second on the processor's waveform; sample k of sweep r
+// is current(r, k).
+void WriteTenASecond(const std::string& path, const SweepProcessor& processor, int records,
+                     int samples, const std::function<double(int, int)>& current)
+{
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Create(path));
+    ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
+    ASSERT_TRUE(file.SetSweepPeriod(0.1));
+    for (int r = 0; r < records; ++r) {
+        ComplexArray sweep;
+        for (int k = 0; k < samples; ++k)
+            sweep.AppendReal(current(r, k));
+        ASSERT_TRUE(file.AppendRecord(sweep, rzHighTime(1700000000 + r / 10, 0.1 * (r % 10))));
+    }
+}
 
 } // namespace
 
@@ -50,18 +69,8 @@ TEST_F(ReviewInFrame, OpenCommandFillsTheRingAndClosingAsksAboutUnsavedData)
     ASSERT_TRUE(processor.SetSamplesPerSweep(samples));
     fscv::test::TempDir data;
     const std::string path = data.File("frame.fscv");
-    {
-        FSCV_BinaryFile file;
-        ASSERT_TRUE(file.Create(path));
-        ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
-        ASSERT_TRUE(file.SetSweepPeriod(0.1));
-        for (int r = 0; r < 80; ++r) {
-            ComplexArray sweep;
-            for (int k = 0; k < samples; ++k)
-                sweep.AppendReal(r * 1000.0 + k);
-            ASSERT_TRUE(file.AppendRecord(sweep, rzHighTime(1700000000 + r / 10, 0.1 * (r % 10))));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        WriteTenASecond(path, processor, 80, samples, [](int r, int k) { return r * 1000.0 + k; }));
     review.SetFileChooser([path](const ReviewSide::FileRequest&) { return path; });
     ASSERT_TRUE(m_Frame->GetDispatcher().IsEnabled(ID_Open));
     Menu(ID_Open);
@@ -204,18 +213,8 @@ TEST_F(ReviewInFrame, NextAnnotationStepsThroughTheWholeFileNotOnlyTheShownSweep
     const std::string path = data.File("marked.fscv");
     // 200 sweeps of 0.1 s; the ring of 50 shows 5 s of the 20 s.
     const rzHighTime start(1700000000, 0.0);
-    {
-        FSCV_BinaryFile file;
-        ASSERT_TRUE(file.Create(path));
-        ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
-        ASSERT_TRUE(file.SetSweepPeriod(0.1));
-        for (int r = 0; r < 200; ++r) {
-            ComplexArray sweep;
-            for (int k = 0; k < samples; ++k)
-                sweep.AppendReal(r * 1000.0 + k);
-            ASSERT_TRUE(file.AppendRecord(sweep, start + rzHighTime::FromSeconds(0.1 * r)));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteTenASecond(path, processor, 200, samples,
+                                            [](int r, int k) { return r * 1000.0 + k; }));
     {
         ExperimentDatabase database;
         ASSERT_TRUE(database.Create(wxString::FromUTF8(path) + ".db3"));
@@ -260,18 +259,8 @@ TEST_F(ReviewInFrame, AReviewedFileWithoutADatabaseGetsOneAtItsFirstAnnotation)
     ASSERT_TRUE(processor.SetSamplesPerSweep(samples));
     fscv::test::TempDir data;
     const std::string path = data.File("bare.fscv");
-    const rzHighTime start(1700000000, 0.0);
-    {
-        FSCV_BinaryFile file;
-        ASSERT_TRUE(file.Create(path));
-        ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
-        ASSERT_TRUE(file.SetSweepPeriod(0.1));
-        ComplexArray sweep;
-        for (int k = 0; k < samples; ++k)
-            sweep.AppendReal(k);
-        for (int r = 0; r < 60; ++r)
-            ASSERT_TRUE(file.AppendRecord(sweep, start + rzHighTime::FromSeconds(0.1 * r)));
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        WriteTenASecond(path, processor, 60, samples, [](int, int k) { return double(k); }));
     int dialogs = 0;
     m_Boxes.SetDialogHandler([&](wxDialog* dialog) {
         auto* annotation = dynamic_cast<AnnotationDialog*>(dialog);
@@ -322,18 +311,8 @@ TEST_F(ReviewInFrame, ASessionShowsItsFiltersAndGradientAndSaysWhenItsVideoIsGon
     ASSERT_TRUE(processor.SetSamplesPerSweep(samples));
     fscv::test::TempDir data;
     const std::string path = data.File("filters.fscv");
-    {
-        FSCV_BinaryFile file;
-        ASSERT_TRUE(file.Create(path));
-        ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
-        ASSERT_TRUE(file.SetSweepPeriod(0.1));
-        for (int r = 0; r < 30; ++r) {
-            ComplexArray sweep;
-            for (int k = 0; k < samples; ++k)
-                sweep.AppendReal(10.0 * r - k);
-            ASSERT_TRUE(file.AppendRecord(sweep, rzHighTime(1700000000 + r / 10, 0.1 * (r % 10))));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        WriteTenASecond(path, processor, 30, samples, [](int r, int k) { return 10.0 * r - k; }));
     wxSpinCtrl* sweeps = m_Frame->GetToolbars().GetSweepsSpin();
     ASSERT_NE(sweeps, nullptr);
     EXPECT_FALSE(sweeps->IsEnabled());

@@ -71,14 +71,6 @@ constexpr const char* kUserAnnotation = "drug in";
 
 using fscv::test::CheckRecordsAgainstFrames;
 
-void Click(wxWindow* button)
-{
-    ASSERT_NE(button, nullptr);
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
-}
-
 // The program as its start-up makes it, in this process, with its home folder at `home`.
 class ProgramSession
 {

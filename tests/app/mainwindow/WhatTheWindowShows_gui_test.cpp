@@ -28,6 +28,7 @@
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/ServoMoves.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
@@ -85,33 +86,6 @@ void WriteRecording(const std::string& path, int records,
             sweep.AppendReal(current(r, k));
         ASSERT_TRUE(file.AppendRecord(sweep, rzHighTime(1700000000 + r / 10, 0.1 * (r % 10))));
     }
-}
-
-std::vector<uint8_t> ServoBytes(uint16_t target)
-{
-    const uint16_t v = static_cast<uint16_t>(target * 4);
-    return {0x84, 0x00, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>((v >> 7) & 0x7F)};
-}
-
-// Every whole 4-byte move the servo was sent, reading until the line goes quiet.
-std::vector<std::vector<uint8_t>> ServoMoves(PtyPair& servo)
-{
-    std::vector<uint8_t> bytes;
-    for (std::vector<uint8_t> more = servo.ReadAvailable(65536, 500); !more.empty();
-         more = servo.ReadAvailable(65536, 500))
-        bytes.insert(bytes.end(), more.begin(), more.end());
-    std::vector<std::vector<uint8_t>> moves;
-    for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-        moves.emplace_back(bytes.begin() + long(i), bytes.begin() + long(i + 4));
-    return moves;
-}
-
-void Click(wxWindow* button)
-{
-    ASSERT_NE(button, nullptr);
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
 }
 
 bool SameImage(const wxImage& a, const wxImage& b)

@@ -883,7 +883,11 @@ bool ReviewSide::LoadSession(const std::string& chosen)
     // Relative names in the file and in later dialogs resolve against its folder.
     const std::string folder = FolderOf(path);
     wxSetWorkingDirectory(FromUtf8(folder));
-    ApplyState(state, result.itemsRead, folder);
+    {
+        // Its data file and video are opened and every view rebuilt: seconds of work.
+        wxBusyCursor busy;
+        ApplyState(state, result.itemsRead, folder);
+    }
     if (!result.Complete()) {
         ShowMessage(
             wxString::Format("The session file is damaged (%s): only the settings before that were "

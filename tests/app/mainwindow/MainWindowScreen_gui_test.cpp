@@ -91,7 +91,8 @@ protected:
 } // namespace
 
 // Reset Layout brings back the toolbars where the panes below had moved up: the
-// toolbars show at once, not the old pane fields under tools that take the clicks.
+// toolbars and the panes show at once in their places, not the old pane fields over the
+// tools that take the clicks.
 TEST_F(MainWindowScreenTest, ResetLayoutShowsTheToolbarsAtOnce)
 {
     const wxRect row = ToolbarRow(m_Frame.get());
@@ -102,7 +103,12 @@ TEST_F(MainWindowScreenTest, ResetLayoutShowsTheToolbarsAtOnce)
 
     ASSERT_TRUE(m_Frame->GetDispatcher().Dispatch(ID_ResetLayout));
     ASSERT_EQ(ToolbarRow(m_Frame.get()), row);
-    ExpectShowsItsSettledPicture(m_Frame.get(), row, GrabScreenAsIs(row), "reset-layout-toolbars");
+    // The toolbars and the fields of "Experiment Info", which had moved up under them.
+    wxWindow* fields = m_Frame->GetPaneLayout().GetContent("Experiment Info");
+    ASSERT_NE(fields, nullptr);
+    const wxRect area =
+        row.Union(wxRect(fields->GetScreenPosition(), wxSize(fields->GetSize().x, 150)));
+    ExpectShowsItsSettledPicture(m_Frame.get(), area, GrabScreenAsIs(area), "reset-layout");
 }
 
 // A page put back from its floating window takes its own place among the tabs and the

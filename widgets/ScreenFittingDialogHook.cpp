@@ -3,7 +3,6 @@
 #include "widgets/WindowUtilities.h"
 
 #include <wx/dialog.h>
-#include <wx/toplevel.h>
 
 void ScreenFittingDialogHook::Install()
 {
@@ -20,13 +19,4 @@ int ScreenFittingDialogHook::Enter(wxDialog* dialog)
     if (dialog != nullptr)
         dialog->CallAfter([dialog] { FitTopLevelOnScreen(dialog); });
     return wxID_NONE;
-}
-
-void ScreenFittingDialogHook::Exit(wxDialog* dialog)
-{
-    if (dialog == nullptr)
-        return;
-    wxWindow* parent = dialog->GetParent();
-    if (parent != nullptr)
-        RepaintNow(wxGetTopLevelParent(parent));
 }

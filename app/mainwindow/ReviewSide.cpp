@@ -169,7 +169,11 @@ std::string ReviewSide::AskForFile(const wxString& title, const wxString& defaul
     if (changeDirectory)
         style |= wxFD_CHANGE_DIR;
     wxFileDialog dialog(m_Frame, title, wxString(), defaultFile, filter, style);
-    if (dialog.ShowModal() != wxID_OK)
+    const int answer = dialog.ShowModal();
+    // A file chosen is read next, for seconds: the window shows again first, rather than
+    // the closed chooser's picture over a frozen window.
+    RepaintNow(m_Frame);
+    if (answer != wxID_OK)
         return std::string();
     return dialog.GetPath().utf8_string();
 }

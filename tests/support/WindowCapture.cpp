@@ -40,15 +40,29 @@ wxImage GrabScreenAsIs(const wxRect& rect)
     return image;
 }
 
-wxImage GrabWindow(wxWindow* window)
+namespace {
+
+void Repaint(wxWindow* window)
 {
     window->Refresh();
     window->Update();
     // The X server paints exposed areas after the toolkit asked: let it settle.
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     PumpUntil([&] { return std::chrono::steady_clock::now() >= settle; });
-    const wxSize size = window->GetClientSize();
-    return GrabScreenAsIs(wxRect(window->ClientToScreen(wxPoint(0, 0)), size));
+}
+
+} // namespace
+
+wxImage GrabWindow(wxWindow* window)
+{
+    Repaint(window);
+    return GrabScreenAsIs(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
+}
+
+wxImage GrabWholeWindow(wxWindow* window)
+{
+    Repaint(window);
+    return GrabScreenAsIs(window->GetScreenRect());
 }
 
 int DifferingPixels(const wxImage& a, const wxImage& b, int tolerance)
@@ -82,6 +96,11 @@ wxString SavePng(const wxImage& image, const wxString& name)
 wxString SaveWindowPng(wxWindow* window, const wxString& name)
 {
     return SavePng(GrabWindow(window), name);
+}
+
+wxString SaveWholeWindowPng(wxWindow* window, const wxString& name)
+{
+    return SavePng(GrabWholeWindow(window), name);
 }
 
 std::vector<wxWindow*> TabOrderFrom(wxWindow* first, int count)

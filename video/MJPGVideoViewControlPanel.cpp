@@ -7,7 +7,9 @@
 #include "widgets/wx_rzHighTimeScrollbar.h"
 
 #include <wx/button.h>
+#include <wx/choicdlg.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -259,13 +261,25 @@ void MJPGVideoViewControlPanel::SaveImage()
 
 void MJPGVideoViewControlPanel::SaveAvi()
 {
+    // The compressor first, as the export always asked for one; motion JPEG is the
+    // small file, full frames the one every player and analysis tool reads.
+    const wxString choices[] = {kMotionJpegChoice, kUncompressedChoice};
+    wxSingleChoiceDialog compressor(this, kCompressorPrompt, kCompressorTitle, 2, choices);
+    compressor.SetSelection(0);
+    if (compressor.ShowModal() != wxID_OK)
+        return;
+    const bool compress = compressor.GetSelection() == 0;
     wxFileDialog dialog(this, wxT("Save AVI"), wxString(), wxT("video.avi"),
                         wxT("AVI files (*.avi)|*.avi"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    const wxString path = dialog.GetPath();
+    // GTK knows the path only once its chooser has been on the screen; the folder and
+    // the name it was given stand for it otherwise.
+    wxString path = dialog.GetPath();
+    if (path.empty() && !dialog.GetFilename().empty())
+        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
     if (!path.empty())
-        m_view->ExportAvi(path);
+        m_view->ExportAvi(path, compress);
 }
 
 bool MJPGVideoViewControlPanel::SeekTo(const rzHighTime& t)

@@ -59,6 +59,12 @@ public:
     void OnPlayTimer(wxTimerEvent& event);
     void OnTimeScroll(wxScrollEvent& event);
 
+    // The compressor choice offered before "Save AVI" asks for the file, in this order.
+    static constexpr const char* kCompressorTitle = "Video Compression";
+    static constexpr const char* kCompressorPrompt = "Compressor:";
+    static constexpr const char* kMotionJpegChoice = "Motion JPEG";
+    static constexpr const char* kUncompressedChoice = "Full Frames (Uncompressed)";
+
     // The timer's next interval in milliseconds for a gap in seconds (rounded up).
     static int GapToMilliseconds(double seconds);
 

@@ -105,7 +105,7 @@ rzHighTime MJPGVideoViewPanel::GetEntryTime(int64_t i)
     return m_video.ReadIndexEntry(i);
 }
 
-bool MJPGVideoViewPanel::ExportAvi(const wxString& path)
+bool MJPGVideoViewPanel::ExportAvi(const wxString& path, bool compress)
 {
     if (!m_image.IsOk() || !m_video.IsOpen())
         return false;
@@ -126,7 +126,7 @@ bool MJPGVideoViewPanel::ExportAvi(const wxString& path)
                                wxString::Format(wxT("Frame %" PRId64 "/%" PRId64), g, total));
     };
     const MJPGAviExportResult result =
-        ExportMJPGVideoToAvi(m_video, std::string(path.utf8_str()), true, onFrame);
+        ExportMJPGVideoToAvi(m_video, std::string(path.utf8_str()), compress, onFrame);
     // The export put the current frame back; show it again.
     const int64_t current = m_video.GetCurrentIndex();
     if (current >= 0)

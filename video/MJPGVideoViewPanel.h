@@ -43,9 +43,9 @@ public:
     // i = -1: the current frame's time; zero without a video.
     rzHighTime GetEntryTime(int64_t i);
     const wxString& GetFileName() const { return m_path; }
-    // Writes every frame into an AVI file behind a progress dialog; false (with
-    // a message) when the export failed or was cancelled.
-    bool ExportAvi(const wxString& path);
+    // Writes every frame into an AVI file behind a progress dialog, as motion JPEG or
+    // uncompressed; false (with a message) when the export failed or was cancelled.
+    bool ExportAvi(const wxString& path, bool compress = true);
     // Saves the current frame as JPEG; the file at the path is replaced only
     // by a whole picture. A failure is shown; false then.
     bool SaveFrame(const wxString& path);

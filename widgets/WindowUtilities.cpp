@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/printdlg.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #ifdef __WXGTK3__
@@ -17,6 +18,143 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
+wxRect FitRectInArea(const wxRect& rect, const wxRect& area)
+{
+    if (area.IsEmpty())
+        return rect;
+    wxRect fitted(rect.GetPosition(),
+                  wxSize(std::min(rect.width, area.width), std::min(rect.height, area.height)));
+    fitted.x = std::clamp(fitted.x, area.x, area.x + area.width - fitted.width);
+    fitted.y = std::clamp(fitted.y, area.y, area.y + area.height - fitted.height);
+    return fitted;
+}
+
+wxRect WorkAreaOf(const wxWindow* window)
+{
+    int index = window != nullptr ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    if (index == wxNOT_FOUND && window != nullptr && window->GetParent() != nullptr)
+        index = wxDisplay::GetFromWindow(window->GetParent());
+    return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+}
+
+#ifdef __WXGTK__
+namespace {
+
+// GTK's own window calls, looked up in the toolkit already loaded: wx ignores SetSize
+// on its native dialogs, which size themselves (the file chooser takes a size of its
+// own, larger than a small screen), and its headers are not needed for three calls.
+struct GtkWindowCalls
+{
+    using GetPair = void (*)(void*, int*, int*);
+    using SetPair = void (*)(void*, int, int);
+    using Call = void (*)(void*);
+    using Query = int (*)(void*);
+    GetPair getSize = nullptr;
+    GetPair getPosition = nullptr;
+    SetPair resize = nullptr;
+    SetPair move = nullptr;
+    Call checkResize = nullptr;
+    Query isMapped = nullptr;
+
+    bool IsUsable() const { return getSize && getPosition && resize && move; }
+};
+
+const GtkWindowCalls& GtkWindows()
+{
+    static const GtkWindowCalls calls = [] {
+        GtkWindowCalls found;
+        found.getSize =
+            reinterpret_cast<GtkWindowCalls::GetPair>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"));
+        found.getPosition = reinterpret_cast<GtkWindowCalls::GetPair>(
+            dlsym(RTLD_DEFAULT, "gtk_window_get_position"));
+        found.resize =
+            reinterpret_cast<GtkWindowCalls::SetPair>(dlsym(RTLD_DEFAULT, "gtk_window_resize"));
+        found.move =
+            reinterpret_cast<GtkWindowCalls::SetPair>(dlsym(RTLD_DEFAULT, "gtk_window_move"));
+        found.checkResize = reinterpret_cast<GtkWindowCalls::Call>(
+            dlsym(RTLD_DEFAULT, "gtk_container_check_resize"));
+        found.isMapped =
+            reinterpret_cast<GtkWindowCalls::Query>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+        return found;
+    }();
+    return calls;
+}
+
+} // namespace
+#endif
+
+wxRect ToolkitWindowRect(wxTopLevelWindow* window)
+{
+    if (window == nullptr)
+        return wxRect();
+#ifdef __WXGTK__
+    const GtkWindowCalls& gtk = GtkWindows();
+    if (gtk.IsUsable() && window->GetHandle() != nullptr) {
+        wxRect rect;
+        gtk.getPosition(window->GetHandle(), &rect.x, &rect.y);
+        gtk.getSize(window->GetHandle(), &rect.width, &rect.height);
+        return rect;
+    }
+#endif
+    return window->GetScreenRect();
+}
+
+void SetToolkitWindowRect(wxTopLevelWindow* window, const wxRect& rect)
+{
+    if (window == nullptr || rect.IsEmpty())
+        return;
+#ifdef __WXGTK__
+    const GtkWindowCalls& gtk = GtkWindows();
+    if (gtk.IsUsable() && window->GetHandle() != nullptr) {
+        // wx learns the new geometry from the toolkit's configure events.
+        gtk.resize(window->GetHandle(), rect.width, rect.height);
+        gtk.move(window->GetHandle(), rect.x, rect.y);
+        return;
+    }
+#endif
+    window->SetSize(rect);
+}
+
+void FitTopLevelOnScreen(wxTopLevelWindow* window)
+{
+    if (window == nullptr)
+        return;
+    const wxRect current = ToolkitWindowRect(window);
+    const wxRect area = WorkAreaOf(window);
+    if (current.IsEmpty() || area.Contains(current))
+        return;
+    // Room is left round a window made smaller for the frame a window manager adds.
+    const wxRect room =
+        area.IsEmpty() ? area : wxRect(area).Deflate(area.width / 20, area.height / 20);
+    const wxRect fitted = FitRectInArea(current, room);
+    if (fitted != current)
+        SetToolkitWindowRect(window, fitted);
+}
+
+void RepaintNow(wxWindow* window)
+{
+    if (window == nullptr || !window->IsShownOnScreen())
+        return;
+#ifdef __WXGTK__
+    // Windows moved or resized take their new places at the toolkit's next layout pass;
+    // painting before it would paint them where they were.
+    const GtkWindowCalls& gtk = GtkWindows();
+    wxWindow* top = wxGetTopLevelParent(window);
+    if (gtk.checkResize != nullptr && gtk.isMapped != nullptr && top != nullptr
+        && top->GetHandle() != nullptr && gtk.isMapped(top->GetHandle()) != 0) {
+        // Windows laid out by their own size events move in a second pass.
+        for (int pass = 0; pass < 3; ++pass)
+            gtk.checkResize(top->GetHandle());
+    }
+#endif
+    window->Refresh();
+    window->Update();
+}
 
 void MoveIntoParentShown(wxWindow* window, wxWindow* parent)
 {

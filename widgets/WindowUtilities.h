@@ -1,7 +1,8 @@
 #pragma once
 // Window helpers shared by the windows of the program: icons decoded from bytes held in
-// memory, centring a window, moving a window into another parent, plain scroll bars and
-// printing an image on one page. GUI thread only.
+// memory, centring a window and keeping it on the screen, repainting at once, moving a
+// window into another parent, plain scroll bars and printing an image on one page. GUI
+// thread only.
 
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 class wxDC;
+class wxTopLevelWindow;
 class wxWindow;
 
 // The image file bytes (PNG, JPEG, ... with automatic format detection) as a bitmap of the
@@ -24,6 +26,27 @@ wxPoint CentredPosition(const wxSize& window, const wxRect& reference);
 // Moves the window to the centre of the reference window, or of the display without one.
 // Nothing happens for a null window; its size is not changed.
 void CentreWindowOn(wxWindow* window, wxWindow* reference);
+
+// The rectangle made to fit the area: no larger than the area, and moved inside it by
+// as little as it takes. An empty area leaves the rectangle as it is.
+wxRect FitRectInArea(const wxRect& rect, const wxRect& area);
+
+// The work area (the display without panels and docks) of the display that shows most
+// of the window, or of its parent when the window is not placed yet.
+wxRect WorkAreaOf(const wxWindow* window);
+
+// Where the toolkit has the top-level window on the screen. A native dialog (the GTK
+// file chooser) sizes itself and leaves the window's own idea of its size behind.
+wxRect ToolkitWindowRect(wxTopLevelWindow* window);
+// Moves and resizes the top-level window as the toolkit has it (native dialogs too).
+void SetToolkitWindowRect(wxTopLevelWindow* window, const wxRect& rect);
+// Brings a top-level window larger than its work area, or reaching out of it, inside.
+void FitTopLevelOnScreen(wxTopLevelWindow* window);
+
+// Lays out and repaints the window and its children now rather than when the event loop
+// gets to it: what a change of layout uncovers must not show the old picture meanwhile.
+// Not from inside the toolkit's own layout (a size event): call it after that.
+void RepaintNow(wxWindow* window);
 
 // Moves the window into the parent (Reparent) and shows it there at once. GTK hides a
 // window moved into a visible parent until the next idle time, and a later Show waits

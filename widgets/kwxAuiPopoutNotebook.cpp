@@ -68,6 +68,19 @@ kwxAuiPopoutPanel* kwxAuiPopoutNotebook::CreatePopoutPanel(wxWindow* content, wx
                                  icon);
 }
 
+size_t kwxAuiPopoutNotebook::TabPlaceOf(const kwxAuiPopoutPanel* page) const
+{
+    const auto self = std::find(m_pages.begin(), m_pages.end(), page);
+    if (self != m_pages.end()) {
+        for (auto later = std::next(self); later != m_pages.end(); ++later) {
+            const int index = m_Notebook->GetPageIndex(*later);
+            if (index != wxNOT_FOUND)
+                return size_t(index);
+        }
+    }
+    return m_Notebook->GetPageCount();
+}
+
 void kwxAuiPopoutNotebook::Register(kwxAuiPopoutPanel* page)
 {
     m_pages.push_back(page);

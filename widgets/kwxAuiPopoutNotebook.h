@@ -44,6 +44,9 @@ public:
                                          wxString caption = wxString(), wxBitmap icon = wxBitmap());
 
     const std::vector<kwxAuiPopoutPanel*>& GetPages() const { return m_pages; }
+    // The tab index a page put back as a tab takes: before the first tab of the pages
+    // made after it, so it comes back where it was rather than at the end.
+    size_t TabPlaceOf(const kwxAuiPopoutPanel* page) const;
 
     // Accessible to owners (the main window selects its first tab directly).
     wxAuiNotebook* m_Notebook = nullptr;

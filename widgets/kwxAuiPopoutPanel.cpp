@@ -189,6 +189,7 @@ void kwxAuiPopoutPanel::PopOut()
     m_floatedOnce = true;
     EnableTools(false, true, true, false);
     Layout();
+    RepaintNow(m_owner);
 }
 
 void kwxAuiPopoutPanel::DockBack()
@@ -223,12 +224,14 @@ void kwxAuiPopoutPanel::DockBack()
     if (GetParent() != tabs)
         MoveIntoParentShown(this, tabs);
     if (index == wxNOT_FOUND)
-        tabs->AddPage(this, m_name, true, m_icon);
+        tabs->InsertPage(m_owner->TabPlaceOf(this), this, m_name, true, m_icon);
     else
         tabs->SetSelection(size_t(index));
 
     EnableTools(true, false, true, false);
     Layout();
+    // The floating frame's place and the tab strip show their new picture now.
+    RepaintNow(m_owner);
 }
 
 void kwxAuiPopoutPanel::FullScreen()

@@ -8,6 +8,7 @@
 #include "plotting/gl/kglPlotFont.h"
 #include "storage/database/DatabaseSupport.h"
 #include "storage/database/PreferencesDatabase.h"
+#include "widgets/ScreenFittingDialogHook.h"
 #include "widgets/UserMessages.h"
 #include "widgets/wxWorkingMessage.h"
 
@@ -26,6 +27,8 @@ void InstallProcessHooks()
     SetUserMessageObserver([](const wxString& text, const wxString& caption, long) {
         LogMessage(caption + wxT(": ") + text, rzHighTime::Now());
     });
+    // No dialog opens larger than the screen; none leaves its picture behind.
+    ScreenFittingDialogHook::Install();
 }
 
 bool StartProgram()

@@ -20,6 +20,7 @@
 #include "app/mainwindow/ReviewedParameters.h"
 #include "app/mainwindow/ReviewViewsHost.h"
 #include "app/mainwindow/SweepViews.h"
+#include "app/mainwindow/ToolShortcutKeys.h"
 #include "core/rzMutex.h"
 #include "plotting/gl/kglRenderableObject.h"
 #include "storage/database/ExperimentDatabase.h"
@@ -33,6 +34,7 @@
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
 #include "widgets/WidgetEvents.h"
+#include "widgets/WindowUtilities.h"
 #include "widgets/wxFloatSpinCtrl.h"
 #include "widgets/wxWorkingMessage.h"
 
@@ -332,6 +334,10 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     SaveAndLoadPerspectives();
     RegisterCommands();
     BindCommandEvents();
+    m_ToolKeys = std::make_unique<ToolShortcutKeys>(this, m_Dispatcher, [this](int id) {
+        wxToolBar* toolbar = m_Toolbars->FindToolbarOf(id);
+        return toolbar == nullptr || toolbar->GetToolEnabled(id);
+    });
     LoadFrameSettings();
     m_Acquisition->ShowConnectionDefaults();
     SetTitle(kTitle);
@@ -634,6 +640,16 @@ void FSCV_wxFrame::OnSizeOrMove(wxEvent& event)
 {
     if (!IsMaximized() && !IsIconized() && IsShown())
         m_NormalRect = GetRect();
+    // The docking manager has laid the panes out for the new size: all of the window is
+    // painted as soon as the toolkit's layout is done, not pane by pane as each gets
+    // round to it (the old status bar stayed on the screen meanwhile).
+    if (event.GetEventType() == wxEVT_SIZE && !m_RepaintPending) {
+        m_RepaintPending = true;
+        CallAfter([this] {
+            m_RepaintPending = false;
+            RepaintNow(this);
+        });
+    }
     event.Skip();
 }
 

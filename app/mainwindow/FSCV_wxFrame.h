@@ -70,6 +70,7 @@ class ReviewSide;
 class ReviewSideHost;
 class ReviewViewsHost;
 class SweepViews;
+class ToolShortcutKeys;
 class wxStatusBar;
 class wxUpdateUIEvent;
 
@@ -89,6 +90,7 @@ public:
     CommandDispatcher& GetDispatcher() { return m_Dispatcher; }
     PaneLayout& GetPaneLayout() { return *m_PaneLayout; }
     MainToolbars& GetToolbars() { return *m_Toolbars; }
+    ToolShortcutKeys& GetToolKeys() { return *m_ToolKeys; }
     MainMenuBar* GetMainMenuBar() const { return m_MenuBar; }
     wxStatusBar* GetMainStatusBar() const { return m_StatusBar; }
     const FrameSettingsValues& GetSettings() const { return m_Settings; }
@@ -142,10 +144,12 @@ private:
     FrameSettingsValues m_Settings;
     std::unique_ptr<PaneLayout> m_PaneLayout;
     std::unique_ptr<MainToolbars> m_Toolbars;
-    MainMenuBar* m_MenuBar = nullptr;   // owned by the frame
-    wxStatusBar* m_StatusBar = nullptr; // owned by the frame
+    std::unique_ptr<ToolShortcutKeys> m_ToolKeys; // keys of the commands only tools carry
+    MainMenuBar* m_MenuBar = nullptr;             // owned by the frame
+    wxStatusBar* m_StatusBar = nullptr;           // owned by the frame
     wxString m_Perspective;
     wxRect m_NormalRect; // last place while neither maximised nor iconised
+    bool m_RepaintPending = false;
     // Menu items and tools (id, menu or toolbar) greyed because nothing routed them.
     std::set<std::pair<int, const void*>> m_DisabledUnrouted;
 

@@ -6,9 +6,7 @@ namespace {
 
 wxMenuItem* MakeItem(wxMenu* menu, const CommandInfo& info)
 {
-    wxString text = wxString::FromUTF8(info.label);
-    if (*info.shortcut != '\0')
-        text += "\t" + wxString::FromUTF8(info.shortcut);
+    const wxString text = MenuItemText(info);
     const wxItemKind kind = info.kind == CommandKind::Check ? wxITEM_CHECK : wxITEM_NORMAL;
     auto* item = new wxMenuItem(menu, info.id, text, wxString::FromUTF8(info.help), kind);
     // GTK check items cannot carry an image; the "Median Filter" icon shows on its tool.
@@ -39,15 +37,16 @@ AnalyzeMenu::AnalyzeMenu(bool medianFilter) : CommandMenu(AnalyzeMenuLayout())
 
 MainMenuBar::MainMenuBar(bool medianFilter)
 {
+    // Alt with the marked letter opens a menu.
     auto* fileMenu = new FileMenu;
     fileMenu->Check(ID_CheckSave, true);
-    Append(fileMenu, "File");
+    Append(fileMenu, WithMnemonic("File", 'F'));
     m_FscvMenu = new FscvMenu;
-    Append(m_FscvMenu, kFscvTitle);
+    Append(m_FscvMenu, WithMnemonic(kFscvTitle, 'C'));
     m_FscvIndex = static_cast<int>(GetMenuCount()) - 1;
-    Append(new AnalyzeMenu(medianFilter), "Analyze");
-    Append(new SettingsMenu, "Settings");
-    Append(new HelpMenu, "Help");
+    Append(new AnalyzeMenu(medianFilter), WithMnemonic("Analyze", 'A'));
+    Append(new SettingsMenu, WithMnemonic("Settings", 'S'));
+    Append(new HelpMenu, WithMnemonic("Help", 'H'));
 }
 
 void MainMenuBar::EnableFscvMenu(bool enable)

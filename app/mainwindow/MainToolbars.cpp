@@ -33,7 +33,7 @@ void AddTool(wxToolBar* toolbar, int id)
         return;
     const wxItemKind kind = info->kind == CommandKind::Check ? wxITEM_CHECK : wxITEM_NORMAL;
     toolbar->AddTool(id, wxString::FromUTF8(info->toolLabel), CommandIconBitmap(info->toolIcon),
-                     wxString::FromUTF8(info->toolHelp), kind);
+                     ToolTipText(*info), kind);
 }
 
 void AddTools(wxToolBar* toolbar, const CommandLayout& layout)

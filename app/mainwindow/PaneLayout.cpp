@@ -5,6 +5,7 @@
 #include "widgets/WindowUtilities.h"
 
 #include <wx/frame.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
@@ -83,6 +84,18 @@ int NeededWidth(wxWindow* content)
     return content->GetBestSize().x;
 }
 
+// The client size a floating pane needs to show each of its controls whole.
+wxSize NeededSize(wxWindow* content)
+{
+    wxSizer* sizer = content->GetSizer();
+    if (sizer != nullptr && dynamic_cast<wxScrollHelperBase*>(content) != nullptr)
+        return sizer->GetMinSize();
+    wxSize needed = content->GetBestSize();
+    if (sizer != nullptr)
+        needed.IncTo(sizer->GetMinSize());
+    return needed;
+}
+
 } // namespace
 
 const std::vector<PaneEntry>& PaneTable()
@@ -120,6 +133,8 @@ void PaneLayout::ApplyLayout()
 {
     m_Manager.Update();
     ShowDockedContents();
+    // What moved or went is painted over now, not when the loop gets to it.
+    RepaintNow(m_Frame);
 }
 
 // A pane docked from floating has its content moved back into the frame, where GTK
@@ -240,6 +255,7 @@ void PaneLayout::ShowPane(const wxString& name)
     if (entry == nullptr || content == nullptr || IsPaneShown(name))
         return;
     m_Manager.DetachPane(content);
+    const wxRect place = FloatingPlace(entry->floatingSize);
     m_Manager.AddPane(content, wxAuiPaneInfo()
                                    .Name(entry->name)
                                    .Caption(entry->caption)
@@ -248,9 +264,42 @@ void PaneLayout::ShowPane(const wxString& name)
                                    .CloseButton(true)
                                    .MinimizeButton(true)
                                    .BestSize(entry->floatingSize)
-                                   .FloatingSize(entry->floatingSize));
+                                   .FloatingSize(place.GetSize())
+                                   .FloatingPosition(place.GetPosition()));
     KeepControlsWhole(m_Manager.GetPane(name), *entry);
+    m_Manager.Update();
+    FitFloatingPane(name, true);
     ApplyLayout();
+}
+
+// Over the middle of the main window and inside its screen's work area.
+wxRect PaneLayout::FloatingPlace(const wxSize& size) const
+{
+    return FitRectInArea(wxRect(CentredPosition(size, m_Frame->GetScreenRect()), size),
+                         WorkAreaOf(m_Frame));
+}
+
+// The pane's size in the table is a floor: a floating frame grows until its client
+// area holds every control of the pane, as far as the screen allows (scrolled panes
+// scroll beyond that).
+void PaneLayout::FitFloatingPane(const wxString& name, bool overMainWindow)
+{
+    wxAuiPaneInfo& pane = m_Manager.GetPane(name);
+    wxWindow* content = GetContent(name);
+    if (!pane.IsOk() || !pane.IsFloating() || pane.frame == nullptr || content == nullptr)
+        return;
+    wxFrame* frame = pane.frame;
+    const wxSize decoration = frame->GetSize() - frame->GetClientSize();
+    wxSize size = frame->GetSize();
+    size.IncTo(NeededSize(content) + decoration);
+    const wxRect place = overMainWindow
+                           ? FloatingPlace(size)
+                           : FitRectInArea(wxRect(frame->GetPosition(), size), WorkAreaOf(frame));
+    if (place == frame->GetRect())
+        return;
+    // The manager applies these to the frame, and keeps them for a layout saved later.
+    pane.FloatingPosition(place.GetPosition()).FloatingSize(place.GetSize());
+    m_Manager.Update();
 }
 
 void PaneLayout::ToggleToolbar(const wxString& name)
@@ -299,6 +348,11 @@ bool PaneLayout::LoadPerspective(const wxString& perspective)
     if (!m_Manager.LoadPerspective(perspective, false))
         return false;
     KeepFixedPanes();
+    m_Manager.Update();
+    // A pane saved floating at a size that cut its controls opens whole.
+    for (const PaneEntry& entry : PaneTable())
+        if (entry.kind == PaneKind::Side)
+            FitFloatingPane(entry.name, false);
     ApplyLayout();
     return true;
 }

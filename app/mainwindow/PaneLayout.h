@@ -71,7 +71,8 @@ public:
     wxWindow* GetContent(const wxString& name) const;
     bool IsPaneShown(const wxString& name) const;
 
-    // A hidden pane comes back floating at its size; a shown one is left alone.
+    // A hidden pane comes back floating over the main window, at least at its size and
+    // large enough for its controls; a shown one is left alone.
     void ShowPane(const wxString& name);
     // A hidden toolbar comes back docked at the top; a shown one is hidden.
     void ToggleToolbar(const wxString& name);
@@ -95,6 +96,8 @@ private:
     void ShowDockedContents();
     void KeepControlsWhole(wxAuiPaneInfo& info, const PaneEntry& entry) const;
     void KeepFixedPanes();
+    wxRect FloatingPlace(const wxSize& size) const;
+    void FitFloatingPane(const wxString& name, bool overMainWindow);
 
     wxFrame* m_Frame;
     wxAuiManager m_Manager;

@@ -170,7 +170,11 @@ std::string ReviewSide::AskForFile(const wxString& title, const wxString& defaul
     if (changeDirectory)
         style |= wxFD_CHANGE_DIR;
     wxFileDialog dialog(m_Frame, title, wxString(), defaultFile, filter, style);
-    if (dialog.ShowModal() != wxID_OK)
+    const int answer = dialog.ShowModal();
+    // A file chosen is read next, for seconds: the window shows again first, rather than
+    // the closed chooser's picture over a frozen window.
+    RepaintNow(m_Frame);
+    if (answer != wxID_OK)
         return std::string();
     return dialog.GetPath().utf8_string();
 }
@@ -935,7 +939,11 @@ bool ReviewSide::LoadSession(const std::string& chosen)
     // Relative names in the file and in later dialogs resolve against its folder.
     const std::string folder = FolderOf(path);
     wxSetWorkingDirectory(FromUtf8(folder));
-    ApplyState(state, result.itemsRead, folder);
+    {
+        // Its data file and video are opened and every view rebuilt: seconds of work.
+        wxBusyCursor busy;
+        ApplyState(state, result.itemsRead, folder);
+    }
     if (!result.Complete()) {
         ShowMessage(
             wxString::Format("The session file is damaged (%s): only the settings before that were "

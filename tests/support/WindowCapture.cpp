@@ -8,31 +8,29 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace fscv::test {
 
-namespace {
-
-// The pixels of a rectangle of the screen.
-wxImage GrabScreenArea(const wxPoint& origin, const wxSize& size)
+wxImage GrabScreenAsIs(const wxRect& rect)
 {
-    if (size.x <= 0 || size.y <= 0)
+    if (rect.width <= 0 || rect.height <= 0)
         return wxImage();
     // Read the screen itself (the toolkit's screen DC hands back a stale copy).
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return wxImage();
-    XImage* shot =
-        XGetImage(display, DefaultRootWindow(display), origin.x, origin.y,
-                  static_cast<unsigned>(size.x), static_cast<unsigned>(size.y), AllPlanes, ZPixmap);
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y,
+                             static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height),
+                             AllPlanes, ZPixmap);
     wxImage image;
     if (shot) {
-        image.Create(size.x, size.y);
-        for (int y = 0; y < size.y; ++y)
-            for (int x = 0; x < size.x; ++x) {
+        image.Create(rect.width, rect.height);
+        for (int y = 0; y < rect.height; ++y)
+            for (int x = 0; x < rect.width; ++x) {
                 const unsigned long pixel = XGetPixel(shot, x, y);
                 image.SetRGB(x, y, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
             }
@@ -42,6 +40,8 @@ wxImage GrabScreenArea(const wxPoint& origin, const wxSize& size)
     return image;
 }
 
+namespace {
+
 void Repaint(wxWindow* window)
 {
     window->Refresh();
@@ -49,6 +49,35 @@ void Repaint(wxWindow* window)
     // The X server paints exposed areas after the toolkit asked: let it settle.
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     PumpUntil([&] { return std::chrono::steady_clock::now() >= settle; });
+}
+
+} // namespace
+
+wxImage GrabWindow(wxWindow* window)
+{
+    Repaint(window);
+    return GrabScreenAsIs(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
+}
+
+wxImage GrabWholeWindow(wxWindow* window)
+{
+    Repaint(window);
+    return GrabScreenAsIs(window->GetScreenRect());
+}
+
+int DifferingPixels(const wxImage& a, const wxImage& b, int tolerance)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x) {
+            const int difference = std::abs(a.GetRed(x, y) - b.GetRed(x, y))
+                                 + std::abs(a.GetGreen(x, y) - b.GetGreen(x, y))
+                                 + std::abs(a.GetBlue(x, y) - b.GetBlue(x, y));
+            differing += difference > tolerance ? 1 : 0;
+        }
+    return differing;
 }
 
 wxString SavePng(const wxImage& image, const wxString& name)
@@ -62,21 +91,6 @@ wxString SavePng(const wxImage& image, const wxString& name)
     if (image.IsOk())
         image.SaveFile(path, wxBITMAP_TYPE_PNG);
     return path;
-}
-
-} // namespace
-
-wxImage GrabWindow(wxWindow* window)
-{
-    Repaint(window);
-    return GrabScreenArea(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
-}
-
-wxImage GrabWholeWindow(wxWindow* window)
-{
-    Repaint(window);
-    const wxRect rect = window->GetScreenRect();
-    return GrabScreenArea(rect.GetTopLeft(), rect.GetSize());
 }
 
 wxString SaveWindowPng(wxWindow* window, const wxString& name)

@@ -15,6 +15,17 @@ wxImage GrabWindow(wxWindow* window);
 // The same for the whole window: a frame with its menu bar and status bar.
 wxImage GrabWholeWindow(wxWindow* window);
 
+// The screen's pixels in the rectangle (root coordinates) as they are now: nothing is
+// repainted or waited for, so a test sees what a user would see at that moment.
+wxImage GrabScreenAsIs(const wxRect& rect);
+
+// How many pixels of two pictures of one size differ by more than the tolerance in the
+// sum of their three channels.
+int DifferingPixels(const wxImage& a, const wxImage& b, int tolerance = 30);
+
+// Saves the picture as <dir>/<name>.png (dir as for SaveWindowPng). Returns the path.
+wxString SavePng(const wxImage& image, const wxString& name);
+
 // Saves GrabWindow(window) as <dir>/<name>.png, dir = $FSCV_TEST_PNG_DIR or the
 // system temp folder, so a person can look at what a test drew. Returns the path.
 wxString SaveWindowPng(wxWindow* window, const wxString& name);

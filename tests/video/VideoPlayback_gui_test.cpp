@@ -9,12 +9,15 @@
 #include "widgets/wx_rzHighTimeControlPanel.h"
 #include "widgets/wx_rzHighTimeScrollbar.h"
 
+#include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -256,6 +259,60 @@ TEST_F(PlaybackTest, ExportWritesEveryFrameAndUpdatesProgressAsBefore)
     EXPECT_FALSE(panel->GetView()->ExportAvi(wxString::FromUTF8(dir.File("no/such/dir/out.avi"))));
     ASSERT_FALSE(messages.empty());
     EXPECT_TRUE(messages.back().StartsWith("Unable to save AVI")) << messages.back();
+}
+
+// "Save AVI" asks for the compressor before the file: motion JPEG or full frames, each
+// written as chosen; a cancelled choice asks for no file.
+TEST_F(PlaybackTest, SaveAviOffersTheCompressorBeforeTheFile)
+{
+    panel->OpenFile(wxString::FromUTF8(RecordVideo(dir, 5)));
+    fscv::test::MessageBoxCatcher dialogs;
+    std::vector<std::string> asked;
+    int choice = 0;
+    std::string target;
+    dialogs.SetDialogHandler([&](wxDialog* dialog) {
+        if (auto* compressor = dynamic_cast<wxSingleChoiceDialog*>(dialog)) {
+            asked.push_back(compressor->GetTitle().ToStdString());
+            if (choice < 0)
+                return int(wxID_CANCEL);
+            compressor->SetSelection(choice);
+            return int(wxID_OK);
+        }
+        if (auto* chooser = dynamic_cast<wxFileDialog*>(dialog)) {
+            asked.push_back("file");
+            chooser->SetPath(wxString::FromUTF8(target));
+            return int(wxID_OK);
+        }
+        return int(wxID_NONE);
+    });
+    const struct
+    {
+        int choice;
+        const char* file;
+        bool motionJpeg;
+    } cases[] = {{0, "mjpg.avi", true}, {1, "frames.avi", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        asked.clear();
+        choice = c.choice;
+        target = dir.File(c.file);
+        panel->SaveAvi();
+        EXPECT_EQ(asked,
+                  (std::vector<std::string>{MJPGVideoViewControlPanel::kCompressorTitle, "file"}));
+        const std::string bytes = fscv::test::ReadFileBytes(target);
+        ASSERT_EQ(bytes.substr(0, 4), "RIFF") << (messages.empty() ? wxString() : messages.back());
+        EXPECT_EQ(bytes.find("MJPG") != std::string::npos, c.motionJpeg);
+        // Full frames: every frame's 16 x 8 pixels, three bytes each.
+        if (!c.motionJpeg) {
+            EXPECT_GE(bytes.size(), 5u * 16 * 8 * 3);
+        }
+    }
+    asked.clear();
+    choice = -1;
+    target = dir.File("never.avi");
+    panel->SaveAvi();
+    EXPECT_EQ(asked, (std::vector<std::string>{MJPGVideoViewControlPanel::kCompressorTitle}));
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(target)));
 }
 
 TEST_F(PlaybackTest, HideControlsLeavesFileOpenPictureAndTime)

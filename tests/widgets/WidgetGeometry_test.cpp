@@ -1,6 +1,7 @@
 // The window-free rules of the widget set: initial file text, splitter and pop-out
 // geometry, working-message dots and the pen and brush code tables.
 #include "widgets/PenBrushTables.h"
+#include "widgets/WindowUtilities.h"
 #include "widgets/kwxAuiPopoutNotebook.h"
 #include "widgets/wxFileTextCtrl.h"
 #include "widgets/wxQuadSplitter.h"
@@ -51,6 +52,27 @@ TEST(FirstFloatingRect, NineTenthsOffsetByATwentieth)
     EXPECT_EQ(FirstFloatingRect(wxSize(1000, 800), wxPoint(100, 50)), wxRect(150, 90, 900, 720));
     // Integer division: 999 * 9 / 10 = 899, 999 / 20 = 49.
     EXPECT_EQ(FirstFloatingRect(wxSize(999, 19), wxPoint(0, 0)), wxRect(49, 0, 899, 17));
+}
+
+// A dialog of 1096 x 822 centred on a 1024 x 768 screen starts at (-36, -27).
+TEST(FitRectInArea, ShrinksToTheAreaAndMovesInsideByAsLittleAsItTakes)
+{
+    const wxRect screen(0, 0, 1024, 768);
+    const struct
+    {
+        wxRect rect, fitted;
+    } cases[] = {
+        {{100, 100, 300, 200}, {100, 100, 300, 200}}, // inside: left alone
+        {{-36, -27, 1096, 822}, {0, 0, 1024, 768}},   // larger both ways
+        {{900, 700, 300, 200}, {724, 568, 300, 200}}, // out at the right and bottom
+        {{-50, 300, 300, 200}, {0, 300, 300, 200}},   // out at the left
+        {{500, 100, 1200, 200}, {0, 100, 1024, 200}}, // too wide only
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitRectInArea(c.rect, screen), c.fitted) << c.rect.x << "," << c.rect.y;
+    EXPECT_EQ(FitRectInArea(wxRect(5, 5, 10, 10), wxRect(100, 50, 200, 100)),
+              wxRect(100, 50, 10, 10));
+    EXPECT_EQ(FitRectInArea(wxRect(-5, 5, 10, 10), wxRect()), wxRect(-5, 5, 10, 10));
 }
 
 TEST(WorkingMessageDots, CountOneToFourThenRestart)

@@ -96,6 +96,27 @@ TEST_F(PopoutNotebookTest, NewPageIsTheSelectedTab)
     EXPECT_TRUE(tools->FindById(kwxAuiPopoutPanel::TOOL_RESTORE)->GetNormalBitmap().IsOk());
 }
 
+// Pages put back as tabs take their own places, whatever order they come back in.
+TEST_F(PopoutNotebookTest, PagesPutBackTakeTheirOwnPlacesAmongTheTabs)
+{
+    std::vector<kwxAuiPopoutPanel*> pages;
+    for (const char* name : {"Intensity", "Voltammograms", "3D", "T vs I"})
+        pages.push_back(AddPage(name));
+    wxAuiNotebook* tabs = notebook->m_Notebook;
+    pages[1]->PopOut();
+    pages[2]->PopOut();
+    ASSERT_TRUE(WaitForFrame(pages[2]));
+    pages[2]->DockBack();
+    pages[1]->DockBack();
+    for (size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(tabs->GetPageIndex(pages[i]), int(i)) << i;
+    EXPECT_EQ(tabs->GetPage(tabs->GetSelection()), pages[1]);
+    // The last one goes back last.
+    pages[3]->PopOut();
+    pages[3]->DockBack();
+    EXPECT_EQ(tabs->GetPageIndex(pages[3]), 3);
+}
+
 TEST_F(PopoutNotebookTest, FirstPopOutFloatsInsideTheNotebookArea)
 {
     kwxAuiPopoutPanel* page = AddPage("3D");

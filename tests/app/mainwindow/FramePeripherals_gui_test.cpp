@@ -54,11 +54,11 @@ TEST(FramePeripherals, PanesCommandsAndSavedKeys)
     frame->GetDispatcher().Dispatch(ID_ShowPumpControls);
     fscv::test::ShowAndWait(frame);
     EXPECT_TRUE(frame->GetPaneLayout().IsPaneShown("Pump Controls"));
-    // At the pane's docked size its controls are reached by scrolling.
+    // Brought back by its command the pane floats large enough for all its controls.
     wxWindow* pane = side.GetPumpPanel();
     ASSERT_TRUE(fscv::test::PumpUntil([&] { return pane->IsShownOnScreen(); }));
-    EXPECT_GT(pane->GetVirtualSize().y, pane->GetClientSize().y);
-    EXPECT_GE(pane->GetVirtualSize().y, pane->GetSizer()->GetMinSize().y);
+    EXPECT_GE(pane->GetClientSize().y, pane->GetSizer()->GetMinSize().y);
+    EXPECT_GE(pane->GetClientSize().x, pane->GetSizer()->GetMinSize().x);
 
     // A click in the pane travels up to the frame and its dispatcher.
     side.GetPumpConnectionPanel()->GetPortComboBox()->SetValue(pump.PortName());

@@ -6,6 +6,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <wx/menu.h>
 
 #include <set>
 
@@ -255,6 +256,64 @@ TEST(CommandTable, EveryLaidOutIdHasItsTextsAndEveryIdIsUnique)
             EXPECT_NE(info->toolIcon, CommandIcon::None) << id;
             EXPECT_NE(CommandIconXpm(info->toolIcon), nullptr) << id;
         }
+}
+
+// Alt and a letter, or the letter in an open menu, must lead to one item: a letter that
+// two items share, or one that is not in the label, leaves a command out of reach.
+TEST(CommandTable, EveryMenuItemHasItsOwnLetterOfItsOwnLabel)
+{
+    for (const CommandLayout* menu : {&FileMenuLayout(), &FscvMenuLayout(), &AnalyzeMenuLayout(),
+                                      &SettingsMenuLayout(), &HelpMenuLayout()}) {
+        std::set<wxUniChar> letters;
+        for (int id : *menu) {
+            if (id == kSeparator)
+                continue;
+            const CommandInfo* info = FindCommand(id);
+            ASSERT_NE(info, nullptr) << id;
+            const wxString text = MenuItemText(*info);
+            const int mark = text.Find('&');
+            ASSERT_NE(mark, wxNOT_FOUND) << info->label;
+            EXPECT_TRUE(letters.insert(wxTolower(text[size_t(mark) + 1])).second) << info->label;
+            // The words stay the label's; the shortcut follows a tab.
+            EXPECT_EQ(wxMenuItem::GetLabelText(text), wxString::FromUTF8(info->label));
+            EXPECT_EQ(text.AfterFirst('\t'), wxString::FromUTF8(info->shortcut)) << info->label;
+        }
+    }
+}
+
+TEST(CommandTable, MnemonicMarksTheFirstMatchingLetterAndKeepsAmpersands)
+{
+    const struct
+    {
+        const char* label;
+        char mnemonic;
+        const char* text;
+    } cases[] = {
+        {"Save Session", 'v', "Sa&ve Session"},
+        {"Save Session", 'S', "&Save Session"},
+        {"Exit", 'q', "Exit"}, // not in the label: no mark
+        {"Tom & Jerry", 'J', "Tom && &Jerry"},
+        {"Help", 0, "Help"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithMnemonic(c.label, c.mnemonic), c.text) << c.label;
+}
+
+// Commands only a tool carries get keys of the window; Play and Pause share one, and
+// the tips name every key.
+TEST(CommandTable, ToolOnlyCommandsShareAKeyOnlyWhenOneOfThemRunsAtATime)
+{
+    std::set<wxString> keys;
+    for (const ToolShortcut& shortcut : ToolShortcuts()) {
+        EXPECT_TRUE(keys.insert(shortcut.keys).second) << shortcut.keys;
+        for (int id : shortcut.commands) {
+            EXPECT_TRUE(ToolTipText(*FindCommand(id)).EndsWith(" (" + shortcut.keys + ")")) << id;
+        }
+        if (shortcut.commands.size() > 1) {
+            EXPECT_EQ(shortcut.commands, (std::vector<int>{ID_Play, ID_Pause}));
+        }
+    }
+    EXPECT_EQ(keys, (std::set<wxString>{"Ctrl+R", "Ctrl+Shift+R", "Ctrl+Space"}));
 }
 
 TEST(PaneTable, SettingsCommandsShowEveryPaneAndToolbar)

@@ -174,7 +174,7 @@ void ExpectToolbarMatchesLayout(wxToolBar* toolbar, const CommandLayout& layout,
         const CommandInfo* info = FindCommand(tool->GetId());
         ASSERT_NE(info, nullptr) << tool->GetId();
         EXPECT_EQ(tool->GetLabel(), wxString::FromUTF8(info->toolLabel)) << info->id;
-        EXPECT_EQ(tool->GetShortHelp(), wxString::FromUTF8(info->toolHelp)) << info->id;
+        EXPECT_EQ(tool->GetShortHelp(), ToolTipText(*info)) << info->id;
         EXPECT_EQ(tool->CanBeToggled(), info->kind == CommandKind::Check) << info->id;
         EXPECT_TRUE(tool->GetNormalBitmap().IsOk()) << info->id;
         EXPECT_EQ(tool->GetNormalBitmap().GetSize(), wxSize(16, 16)) << info->id;

@@ -3,10 +3,12 @@
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/PaneLayout.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/toolbar.h>
@@ -166,6 +168,50 @@ protected:
             CollectCutControls(child, clientRight, cut);
         }
     }
+
+    // The controls within the window not wholly inside the rectangle (screen coordinates).
+    static void CollectControlsOutside(wxWindow* window, const wxRect& area,
+                                       std::vector<wxString>& outside)
+    {
+        for (wxWindow* child : window->GetChildren()) {
+            if (!child->IsShown())
+                continue;
+            if (child->IsKindOf(wxCLASSINFO(wxControl)) && !area.Contains(child->GetScreenRect()))
+                outside.push_back(child->GetClassInfo()->GetClassName() + wxString(" ")
+                                  + child->GetLabel() + " " + child->GetName());
+            CollectControlsOutside(child, area, outside);
+        }
+    }
+
+    // Hides every side pane but "Experiment Info", as at the first start.
+    void HideSidePanes()
+    {
+        PaneLayout& layout = m_Frame->GetPaneLayout();
+        for (const PaneEntry& entry : PaneTable())
+            if (entry.kind == PaneKind::Side && layout.HasPane(entry.name)
+                && entry.showCommand != ID_ShowExperimentInfo)
+                layout.GetManager().GetPane(entry.name).Hide();
+        layout.GetManager().Update();
+        PumpEvents();
+    }
+
+    // The floating frame of a pane once the toolkit has given it its size.
+    wxFrame* SettledFloatingFrame(const char* name)
+    {
+        wxAuiPaneInfo& pane = m_Frame->GetPaneLayout().GetManager().GetPane(name);
+        wxWindow* content = m_Frame->GetPaneLayout().GetContent(name);
+        if (!PumpUntil([&] { return pane.frame != nullptr && content->IsShownOnScreen(); }))
+            return nullptr;
+        wxSize last;
+        int still = 0;
+        PumpUntil([&] {
+            const wxSize size = pane.frame->GetClientSize();
+            still = size == last ? still + 1 : 0;
+            last = size;
+            return still >= 3;
+        });
+        return pane.frame;
+    }
 };
 
 } // namespace
@@ -190,4 +236,57 @@ TEST_F(MainWindowPanesTest, EverySidePaneDockedAtTheDefaultSizeShowsEachControlW
         // What the pane was built with stays its best size.
         EXPECT_EQ(layout.GetManager().GetPane(entry.name).best_size, entry.bestSize) << entry.name;
     }
+}
+
+// A pane the Settings menu brings back floats over the main window, inside the screen,
+// with each of its controls inside its client area (the table's sizes are those of
+// another toolkit, and cut the panes here).
+TEST_F(MainWindowPanesTest, EverySettingsPaneFloatsOverTheWindowWithEachControlWhole)
+{
+    PaneLayout& layout = m_Frame->GetPaneLayout();
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    for (const PaneEntry& entry : PaneTable()) {
+        if (entry.kind != PaneKind::Side || !layout.HasPane(entry.name))
+            continue;
+        HideSidePanes();
+        layout.GetManager().GetPane(entry.name).Hide();
+        layout.GetManager().Update();
+        ASSERT_TRUE(m_Frame->GetDispatcher().Dispatch(entry.showCommand)) << entry.name;
+        wxFrame* floating = SettledFloatingFrame(entry.name);
+        ASSERT_NE(floating, nullptr) << entry.name;
+        const wxRect client(floating->ClientToScreen(wxPoint(0, 0)), floating->GetClientSize());
+        std::vector<wxString> outside;
+        CollectControlsOutside(layout.GetContent(entry.name), client, outside);
+        for (const wxString& control : outside)
+            ADD_FAILURE() << entry.name << ": " << control;
+        const wxRect place = floating->GetScreenRect();
+        EXPECT_TRUE(screen.Contains(place)) << entry.name;
+        EXPECT_TRUE(m_Frame->GetScreenRect().Contains(
+            wxPoint(place.x + place.width / 2, place.y + place.height / 2)))
+            << entry.name;
+        wxString picture = wxString("pane-floating-") + entry.name;
+        picture.Replace(" ", "-");
+        fscv::test::SaveWindowPng(floating, picture);
+    }
+}
+
+// A layout saved while a pane floated at a size that cut it brings the pane back whole.
+TEST_F(MainWindowPanesTest, PaneSavedFloatingTooSmallComesBackWhole)
+{
+    PaneLayout& layout = m_Frame->GetPaneLayout();
+    ASSERT_TRUE(m_Frame->GetDispatcher().Dispatch(ID_ShowSweepSettings));
+    ASSERT_NE(SettledFloatingFrame("SettingsNoteBook"), nullptr);
+    layout.GetManager().GetPane("SettingsNoteBook").FloatingSize(wxSize(120, 90));
+    layout.GetManager().Update();
+    const wxString saved = layout.SavePerspective();
+    layout.GetManager().GetPane("SettingsNoteBook").Hide();
+    layout.GetManager().Update();
+
+    ASSERT_TRUE(layout.LoadPerspective(saved));
+    wxFrame* floating = SettledFloatingFrame("SettingsNoteBook");
+    ASSERT_NE(floating, nullptr);
+    const wxRect client(floating->ClientToScreen(wxPoint(0, 0)), floating->GetClientSize());
+    std::vector<wxString> outside;
+    CollectControlsOutside(layout.GetContent("SettingsNoteBook"), client, outside);
+    EXPECT_TRUE(outside.empty()) << outside.size() << " controls cut, first " << outside.front();
 }

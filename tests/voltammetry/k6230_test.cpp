@@ -10,6 +10,7 @@
 #include "link/connections/wxSocketIOConnection.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/TestClocks.h"
 
 #include <gtest/gtest.h>
 
@@ -196,11 +197,11 @@ TEST(InstrumentPackets, PingAndCycleOnTheWire)
     SerialIOConnection serial(&settings);
     AsyncIOConnection async(&serial);
     k6230 instrument;
-    instrument.SetPollLimit(20);
+    instrument.SetAnswerTimeout(20);
     EXPECT_FALSE(instrument.SetConnection(&async)); // nobody answers Condition
     EXPECT_EQ(pty.Read(8), (std::vector<uint8_t>{0x02, '0', '0', '6', '8', '3', '1', 0x03}));
 
-    instrument.SetPollLimit(2000);
+    instrument.SetAnswerTimeout(2000);
     auto ping =
         std::async(std::launch::async, [&] { return instrument.SendCommand(k6230::CmdPing); });
     EXPECT_EQ(pty.Read(8), (std::vector<uint8_t>{0x02, 0x30, 0x30, 0x30, 0x32, 0x33, 0x44, 0x03}));
@@ -221,9 +222,25 @@ TEST_F(InstrumentOverPty, UnansweredCommandFailsAfterTheTimeOut)
     Connect();
     simulator.SetSilent(true);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(instrument.SendCommand(k6230::CmdPing)); // the full 2000 polls
+    EXPECT_FALSE(instrument.SendCommand(k6230::CmdPing)); // the full 2000 ms
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_EQ(LastCommand().name, "Ping"); // it did go out
+}
+
+TEST_F(InstrumentOverPty, TheAnswerWaitEndsAtItsDeadlineOnTheClockNotAfterACountOfPolls)
+{
+    // On a clock a hundred times faster than real time the 2 s wait is over in about
+    // 20 ms; a wait counting 2000 sleeps of 1 ms would still take 2 s or more.
+    Connect();
+    simulator.SetSilent(true);
+    fscv::test::FastClock clock(100);
+    instrument.SetClockSource(clock.Source());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(instrument.SendCommand(k6230::CmdPing));
+    const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_LT(real.count(), 1500);
+    EXPECT_GE(clock.Elapsed().count(), 2000);
 }
 
 TEST_F(InstrumentOverPty, RefusedCommandIsAFailure)
@@ -274,7 +291,7 @@ TEST(InstrumentDefaults, SettingsAndConverters)
     EXPECT_EQ(instrument.GetAdcConverter().Bits(), 18);
     EXPECT_DOUBLE_EQ(instrument.GetAdcConverter().Gain(), 4.42e-5);
     EXPECT_EQ(instrument.GetStimulusDacConverter().ToCode(0.0), 4096);
-    EXPECT_EQ(instrument.GetPollLimit(), 2000);
+    EXPECT_EQ(instrument.GetAnswerTimeout(), 2000);
     EXPECT_EQ(instrument.GetSweepStream().GetName(), "Voltamagrams");
     EXPECT_EQ(instrument.GetSweepStream().GetDescription(), "nA");
     EXPECT_EQ(instrument.FindStream("Voltamagrams"), &instrument.GetSweepStream());
@@ -422,7 +439,7 @@ TEST(InstrumentOverLoopback, SweepsAndReconnect)
     AsyncIOConnection async(&socket);
     async.SetSilenceTimeout(300);
     k6230 instrument;
-    instrument.SetPollLimit(200);
+    instrument.SetAnswerTimeout(200);
     SweepRecorder recorder(instrument);
     instrument.AddListener(&recorder, "ALL");
 

@@ -394,7 +394,7 @@ TEST_F(AcquisitionWindow, PortThatDoesNotOpenLeavesTheWindowUsable)
 TEST_F(AcquisitionWindow, SilentInstrumentIsNotConnected)
 {
     simulator.SetSilent(true);
-    window.side->GetInstrument().SetPollLimit(100);
+    window.side->GetInstrument().SetAnswerTimeout(100);
     window.Command(ID_Connect);
     EXPECT_FALSE(window.side->IsConnected());
     ASSERT_EQ(messages.boxes.size(), 1u);

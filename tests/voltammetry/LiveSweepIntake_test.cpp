@@ -294,7 +294,7 @@ TEST_F(IntakeTest, ServoFollowsTheInjectionWindowOverItsSerialLine)
         const int next = i + 1; // the slot written next
         EXPECT_EQ(host.targets[size_t(i)], next >= 30 && next <= 40 ? 2000 : 1000) << i;
     }
-    const std::vector<uint8_t> bytes = servoPty.Read(45 * 4, 3000);
+    const std::vector<uint8_t> bytes = servoPty.Read(45 * 4);
     ASSERT_EQ(bytes.size(), 45u * 4);
     for (int i = 0; i < 45; ++i) {
         uint8_t expected[4];

@@ -233,7 +233,7 @@ TEST_F(InstrumentOverPty, TheAnswerWaitEndsAtItsDeadlineOnTheClockNotAfterACount
     // 20 ms; a wait counting 2000 sleeps of 1 ms would still take 2 s or more.
     Connect();
     simulator.SetSilent(true);
-    fscv::test::FastClock clock(100);
+    fscv::test::ScaledClock clock(100);
     instrument.SetClockSource(clock.Source());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(instrument.SendCommand(k6230::CmdPing));

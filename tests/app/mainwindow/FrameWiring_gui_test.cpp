@@ -60,10 +60,11 @@ std::vector<uint8_t> ServoBytes(uint16_t target)
     return {0x84, 0x00, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>((v >> 7) & 0x7F)};
 }
 
-// Every whole 4-byte move the servo was sent, waiting for the line to go quiet.
-std::vector<std::vector<uint8_t>> ServoMoves(PtyPair& servo)
+// Every whole 4-byte move the servo was sent: at least `atLeast` of them (waited for),
+// then whatever comes until the line goes quiet.
+std::vector<std::vector<uint8_t>> ServoMoves(PtyPair& servo, size_t atLeast = 0)
 {
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes = servo.Read(atLeast * 4);
     for (std::vector<uint8_t> more = servo.ReadAvailable(65536, 500); !more.empty();
          more = servo.ReadAvailable(65536, 500))
         bytes.insert(bytes.end(), more.begin(), more.end());
@@ -345,7 +346,7 @@ TEST_F(FrameWiring, TheServoFollowsTheDraggedInjectionWindowKeptForTheNextStart)
         EXPECT_TRUE(
             PumpUntil([&] { return frame->GetAcquisition().GetSweepCount() >= before + 60; }, 20s));
         Command(ID_Continuous);
-        const std::vector<std::vector<uint8_t>> moves = ServoMoves(servo);
+        const std::vector<std::vector<uint8_t>> moves = ServoMoves(servo, 60);
         EXPECT_GE(moves.size(), 60u);
         for (const std::vector<uint8_t>& move : moves)
             ASSERT_EQ(move, ServoBytes(c.expected)) << c.start << ".." << c.end;

@@ -164,8 +164,12 @@ void VornWatchDogThread::TickLocked()
     m_pingElapsed.store(elapsed);
     if (elapsed <= m_pingIntervalMs * m_missedPings.load())
         return;
-    device->Send("Ping"); // a failed write counts as an unanswered Ping
-    if (m_missedPings.fetch_add(1) + 1 > m_missedPingLimit) {
+    // Counted as unanswered before it goes out: an answer that comes back before this
+    // tick has finished then clears it instead of being counted over. A failed write
+    // stays an unanswered Ping.
+    const uint32_t missed = m_missedPings.fetch_add(1) + 1;
+    device->Send("Ping");
+    if (missed > m_missedPingLimit) {
         Reconnect(device);
         m_missedPings.store(0);
     }

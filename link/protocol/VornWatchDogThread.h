@@ -7,10 +7,11 @@
 //   1. when a reset is pending, call the device's OnReset;
 //   2. with ping supervision on: elapsed + the time since the last tick (on the
 //      watchdog's steady clock; time with supervision off does not count); when
-//      elapsed > 2000 ms x missed pings, send "Ping" once (no reply awaited), missed + 1,
-//      elapsed = 0; when more than 3 Pings are unanswered, reopen the device's
-//      connection (Reconnect; on success OnReset), write "WatchDog of %s - %s: Ping:
-//      Reconnecting, %s" to the log with "OK" or "Fail", and start over with missed = 0.
+//      elapsed > 2000 ms x missed pings, missed + 1 and send "Ping" once (no reply
+//      awaited; its answer clears missed), elapsed = 0; when more than 3 Pings are
+//      unanswered, reopen the device's connection (Reconnect; on success OnReset),
+//      write "WatchDog of %s - %s: Ping: Reconnecting, %s" to the log with "OK" or
+//      "Fail", and start over with missed = 0.
 // So a device that answers gets a Ping every tick, and a silent one gets Pings 0.1 s,
 // 2.2 s, 6.3 s and 12.4 s after supervision starts, followed at once by the reconnect,
 // however late a loaded machine runs the ticks.

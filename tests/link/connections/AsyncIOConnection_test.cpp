@@ -305,7 +305,7 @@ TEST(AsyncIOConnection, SwitchingSilenceOnStartsTheSilenceTimeAfresh)
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 1));
     const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - switchedOn);
-    EXPECT_GT(quiet.count(), kTimeout.count());
+    EXPECT_GE(quiet.count(), kTimeout.count()); // more than the time-out, in whole ms
 }
 
 TEST(AsyncIOConnection, AReadOfNothingIsNoDataAndKeepsTheSilenceCount)

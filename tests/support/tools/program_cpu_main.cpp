@@ -10,7 +10,9 @@
 //   <name>  <median> % of a core  <target> %  <median / target>x  (details)
 // where the median is taken over the measuring windows of the state.
 //
-// Usage: program_cpu PROGRAM [--seconds S] [--window S] [--png FOLDER]
+// Usage: program_cpu PROGRAM [--seconds S] [--window S] [--png FOLDER] [--dialog S]
+// With --dialog the file dialog of Continuous stays open S seconds, as a user slow to
+// answer leaves it; the instrument must not be reconnected (Continuous is sent once).
 #include "app/mainwindow/CommandIcons.h"
 #include "tests/app/mainwindow/ChildProcesses.h"
 #include "tests/support/InstrumentSimulator.h"
@@ -236,8 +238,9 @@ public:
         return ToolShows(CommandIcon::Record) || Fail("the program did not connect");
     }
 
-    // The Continuous tool; its file dialog is cancelled, so the sweeps are not recorded.
-    bool StartContinuous()
+    // The Continuous tool; its file dialog is cancelled (after `dialogTime`), so the
+    // sweeps are not recorded.
+    bool StartContinuous(std::chrono::seconds dialogTime)
     {
         int x = 0, y = 0;
         if (!m_x.WaitForPicture(m_main, wxImage(CommandIconXpm(CommandIcon::Continuous)),
@@ -255,6 +258,7 @@ public:
             kStep);
         if (dialog == 0)
             return Fail("no file dialog");
+        std::this_thread::sleep_for(dialogTime);
         const auto gone = [&] {
             for (X11UserDriver::WindowId window : m_x.TopLevelsOf(m_pid))
                 if (window == dialog)
@@ -289,10 +293,11 @@ private:
 
 int Usage()
 {
-    std::fputs("usage: program_cpu PROGRAM [--seconds S] [--window S] [--png FOLDER]\n"
+    std::fputs("usage: program_cpu PROGRAM [--seconds S] [--window S] [--png FOLDER] [--dialog S]\n"
                "  --seconds S   measuring time per state (default 20)\n"
                "  --window S    length of one measuring window (default 5)\n"
-               "  --png FOLDER  save the screen of each state there\n",
+               "  --png FOLDER  save the screen of each state there\n"
+               "  --dialog S    leave the file dialog of Continuous open S seconds\n",
                stderr);
     return 2;
 }
@@ -306,6 +311,7 @@ int main(int argc, char** argv)
     const char* program = argv[1];
     std::chrono::seconds period = 20s, window = 5s;
     std::string pngFolder;
+    std::chrono::seconds dialogTime = 0s;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
             period = std::chrono::seconds(std::max(1, std::atoi(argv[++i])));
@@ -313,6 +319,8 @@ int main(int argc, char** argv)
             window = std::chrono::seconds(std::max(1, std::atoi(argv[++i])));
         else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
             pngFolder = argv[++i];
+        else if (std::strcmp(argv[i], "--dialog") == 0 && i + 1 < argc)
+            dialogTime = std::chrono::seconds(std::max(0, std::atoi(argv[++i])));
         else
             return Usage();
     }
@@ -339,7 +347,8 @@ int main(int argc, char** argv)
     PrintRow("cpu_connected", MeasureWindows(driven.Pid(), period, window, &threads), 2.0, threads);
     driven.SaveScreen(pngFolder, "connected");
 
-    if (!driven.StartContinuous()) {
+    simulator.ClearCommands();
+    if (!driven.StartContinuous(dialogTime)) {
         driven.SaveScreen(pngFolder, "failed");
         return 1;
     }
@@ -356,7 +365,11 @@ int main(int argc, char** argv)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     PrintRow("cpu_streaming", streaming, 5.0, threads);
     driven.SaveScreen(pngFolder, "streaming");
-    std::printf("(streaming at %.1f sweeps per second)\n",
-                double(simulator.FramesSent() - framesAtStart) / seconds);
+    size_t continuous = 0;
+    for (const InstrumentSimulator::Command& command : simulator.Commands())
+        continuous += command.name == "Continuous";
+    std::printf("(streaming at %.1f sweeps per second; Continuous sent %zu time(s), more than "
+                "once means a reconnect)\n",
+                double(simulator.FramesSent() - framesAtStart) / seconds, continuous);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TestClocks.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,7 @@ protected:
     InstrumentSimulator simulator{pty};
     SerialIOConnectionSettings settings = PortSettings(pty.PortName());
     SerialIOConnection serial{&settings};
+    fscv::test::ManualClock silenceClock; // outlives the worker that may read it
     AsyncIOConnection async{&serial};
     k6230 instrument;
     SweepRecorder recorder{instrument};
@@ -180,6 +182,9 @@ TEST_F(InstrumentOverPty, EveryCommandIsDecodedByTheInstrumentAsSent)
     for (auto mode : {&k6230::SendBegin, &k6230::SendIdle, &k6230::SendCondition}) {
         EXPECT_TRUE((instrument.*mode)());
     }
+    // Begin streams, and sweep bytes count as an answer: a command may be answered
+    // before the instrument has read it.
+    ASSERT_TRUE(fscv::test::WaitUntil([&] { return LastCommand().name == "Condition"; }));
     auto names = simulator.Commands();
     EXPECT_EQ(names[names.size() - 3].name, "Begin");
     EXPECT_EQ(names[names.size() - 2].name, "Idle");
@@ -413,19 +418,43 @@ TEST_F(InstrumentOverPty, ReconnectAfterThePortWasClosedAndReopened)
     ASSERT_TRUE(instrument.SendCondition());
 }
 
-// After Begin, Idle or Condition the connection no longer reconnects on silence.
+// After Begin, Idle or Condition the connection no longer reconnects on silence (a
+// reconnect after Idle, which leaves the flag, would re-send Continuous). The silence is
+// measured on a clock the test moves, so that a slow switch-over on a loaded machine
+// cannot itself be a silence; the clock then jumps far past the time-out.
 TEST_F(InstrumentOverPty, NoResendOutsideContinuousMode)
 {
     Connect();
+    async.SetClockSource(silenceClock.Source());
     async.SetSilenceTimeout(100);
     simulator.SetFramePeriodMs(5);
-    ASSERT_TRUE(instrument.SendContinuous());
-    ASSERT_TRUE(instrument.SendIdle());
-    EXPECT_TRUE(instrument.IsContinuous()); // Idle leaves the flag
-    ASSERT_TRUE(instrument.SendCondition());
-    simulator.ClearCommands();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_TRUE(simulator.Commands().empty());
+    const struct
+    {
+        const char* name;
+        bool (k6230::*send)();
+        bool continuousAfter;
+    } modes[] = {
+        {"Idle", &k6230::SendIdle, true}, // Idle leaves the flag
+        {"Begin", &k6230::SendBegin, false},
+        {"Condition", &k6230::SendCondition, false},
+    };
+    for (const auto& mode : modes) {
+        ASSERT_TRUE(instrument.SendContinuous()) << mode.name;
+        ASSERT_TRUE(recorder.WaitForSweeps(recorder.Ids().size() + 1, 5000)) << mode.name;
+        ASSERT_TRUE((instrument.*mode.send)()) << mode.name;
+        EXPECT_EQ(instrument.IsContinuous(), mode.continuousAfter) << mode.name;
+        // Sweep bytes count as an answer, so the command may be answered before the
+        // instrument has read it.
+        ASSERT_TRUE(fscv::test::WaitUntil([&] { return LastCommand().name == mode.name; }))
+            << mode.name;
+        simulator.ClearCommands();
+        silenceClock.Advance(std::chrono::minutes(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        std::string sent;
+        for (const auto& command : simulator.Commands())
+            sent += command.name + " ";
+        EXPECT_EQ(sent, "") << mode.name;
+    }
 }
 
 // The same protocol over a loopback TCP socket, including a dropped and re-made link.

@@ -73,14 +73,15 @@ bool AsyncVorn::HasWork()
 void AsyncVorn::WaitForCycle()
 {
     // Looked at before the wait's lock is taken (the other locks come before it); a
-    // wake-up given meanwhile is kept by the flag.
+    // wake-up given meanwhile is kept by the flag. Bytes end even a busy wait, so that
+    // a reply is handed on when it comes, not up to a cycle later.
     const bool busy = HasWork();
     std::unique_lock<std::mutex> lock(m_cycleMutex);
+    const auto woken = [this] { return m_wakeRequested || !m_running.load(); };
     if (busy)
-        m_cycleWake.wait_for(lock, std::chrono::milliseconds(kCyclePeriodMs),
-                             [this] { return !m_running.load(); });
+        m_cycleWake.wait_for(lock, std::chrono::milliseconds(kCyclePeriodMs), woken);
     else
-        m_cycleWake.wait(lock, [this] { return m_wakeRequested || !m_running.load(); });
+        m_cycleWake.wait(lock, woken);
     m_wakeRequested = false;
 }
 

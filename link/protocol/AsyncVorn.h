@@ -3,8 +3,8 @@
 //
 // It listens to the device's asynchronous connection and collects the received bytes;
 // its own thread, every 10 ms while it has work (bytes or packets waiting, requests
-// with deadlines), and at once when bytes or a request come after it had none (it
-// sleeps until then):
+// with deadlines) and at once when bytes or a request come (without work it sleeps
+// until then):
 //   1. cuts packets out of the receive buffer (ParseVornFrames) into the packet queue;
 //   2. hands each queued packet to the handlers of its command, then to the catch-all
 //      handlers (id -1); a one-shot handler is removed after its first packet;
@@ -143,7 +143,8 @@ private:
     static void OnSyncReply(VornEvent* event);
 
     void Run();
-    // Sleeps one cycle while there is work, else until bytes, a request or the end come.
+    // Sleeps until bytes, a request or the end come, and at most one cycle while there
+    // is work.
     void WaitForCycle();
     bool HasWork();
     // Ends an idle wait (bytes, a request with a deadline, destruction).

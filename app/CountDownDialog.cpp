@@ -43,7 +43,7 @@ CountDownDialog::~CountDownDialog()
 
 int CountDownDialog::Run(int seconds)
 {
-    m_Counter.Start(seconds);
+    m_Counter.Start(seconds, m_Clock.Now());
     m_CountTimer.Start(1000, wxTIMER_CONTINUOUS);
     // A gauge of range 0 has no meaning; keep at least 1.
     m_Gauge->SetRange(m_Counter.GetRemaining() > 0 ? m_Counter.GetRemaining() : 1);
@@ -58,7 +58,7 @@ int CountDownDialog::Run(int seconds)
 
 void CountDownDialog::OnTimer(wxTimerEvent&)
 {
-    const int shown = m_Counter.Tick();
+    const int shown = m_Counter.Tick(m_Clock.Now());
     if (shown < 0) {
         Finish(RESULT_PROCEED);
         return;

@@ -54,6 +54,7 @@ private:
     wxButton* m_ProceedButton = nullptr;
     wxButton* m_CancelButton = nullptr;
     CountDownCounter m_Counter;
+    SteadyClock m_Clock;
 
     wxDECLARE_EVENT_TABLE();
 };

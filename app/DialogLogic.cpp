@@ -96,14 +96,25 @@ wxString FormatCountDownMessage(const wxString& message, int seconds)
     return wxString::Format(wxT("%s.  %d Seconds"), message, seconds);
 }
 
-void CountDownCounter::Start(int seconds)
+void CountDownCounter::Start(int seconds, SteadyClock::TimePoint now)
 {
-    m_Remaining = seconds < 0 ? 0 : seconds;
+    m_Seconds = m_Remaining = seconds < 0 ? 0 : seconds;
+    m_Start = now;
+    m_Running = true;
 }
 
-int CountDownCounter::Tick()
+int CountDownCounter::Tick(SteadyClock::TimePoint now)
 {
-    if (m_Remaining == 0)
+    if (!m_Running)
         return -1;
-    return m_Remaining--;
+    // The tick's number: whole seconds since the start, to the nearest, so that a tick
+    // a little early or late keeps its place.
+    const int64_t tick = (ToMilliseconds(now - m_Start) + 500) / 1000;
+    if (tick > m_Seconds) {
+        Stop();
+        return -1;
+    }
+    if (tick >= 1) // an early first tick keeps showing n
+        m_Remaining = static_cast<int>(int64_t(m_Seconds) + 1 - tick);
+    return m_Remaining;
 }

@@ -2,6 +2,7 @@
 // The arithmetic behind the annotation and count-down dialogs, kept apart from the
 // windows so that it can be checked without a display.
 
+#include "core/SteadyClock.h"
 #include "core/rzHighTime.h"
 #include "storage/files/ExperimentRecords.h"
 
@@ -51,19 +52,28 @@ ExperimentAnnotationRecord MakeAnnotationRecord(const rzHighTime& time, const wx
 // The count-down message: "<message>.  <n> Seconds".
 wxString FormatCountDownMessage(const wxString& message, int seconds);
 
-// The count of whole seconds behind the count-down dialog. Start(n) begins; each
-// one-second Tick either shows a value (n first, then n - 1, ... 1) or finishes, so a
-// count of n ends on the tick n + 1 seconds after the start.
+// The count of whole seconds behind the count-down dialog. Start(n, now) begins; each
+// tick of the one-second timer shows the count for its time on the steady clock (n at
+// the first second, then n - 1, ... 1) or finishes, so a count of n ends n + 1 seconds
+// after the start however late the timer's ticks come (a late tick skips a number).
 class CountDownCounter
 {
 public:
     // A negative count is taken as 0.
-    void Start(int seconds);
-    // The value to show for this tick, or -1 when the count has run out.
-    int Tick();
-    void Stop() { m_Remaining = 0; }
+    void Start(int seconds, SteadyClock::TimePoint now);
+    // The value to show at this time, or -1 when the count has run out.
+    int Tick(SteadyClock::TimePoint now);
+    void Stop()
+    {
+        m_Remaining = 0;
+        m_Running = false;
+    }
+    // The value shown last (n right after Start; 0 once finished).
     int GetRemaining() const { return m_Remaining; }
 
 private:
+    int m_Seconds = 0;
     int m_Remaining = 0;
+    bool m_Running = false;
+    SteadyClock::TimePoint m_Start{};
 };

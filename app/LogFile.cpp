@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <ctime>
+#include <functional>
 #include <locale.h>
 
 namespace {
@@ -86,13 +87,34 @@ bool LogFile::Open(const wxString& folder, const wxString& name)
 bool LogFile::WriteLine(const char* text, const rzHighTime& time)
 {
     const wxString timeText = FormatLineTime(time);
+    const wxScopedCharBuffer stamp = timeText.utf8_str();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_file == nullptr)
         return false;
-    std::fprintf(m_file, "%s: %s\n", static_cast<const char*>(timeText.utf8_str()),
-                 text != nullptr ? text : "");
+    // One entry per line: every line of a message gets the stamp, and the lines of one
+    // message stay together.
+    ForEachLogLine(text != nullptr ? text : "", [&](const char* line, size_t length) {
+        std::fprintf(m_file, "%s: %.*s\n", stamp.data(), static_cast<int>(length), line);
+    });
     std::fflush(m_file);
     return true;
+}
+
+void ForEachLogLine(const char* text, const std::function<void(const char*, size_t)>& line)
+{
+    const char* start = text;
+    for (const char* at = text;; ++at) {
+        if (*at != '\n' && *at != '\r' && *at != '\0')
+            continue;
+        line(start, static_cast<size_t>(at - start));
+        if (*at == '\0')
+            return;
+        if (at[0] == '\r' && at[1] == '\n')
+            ++at;
+        start = at + 1;
+        if (*start == '\0')
+            return; // a break at the very end opens no empty line
+    }
 }
 
 void LogFile::Close()

@@ -13,6 +13,7 @@
 #include <wx/string.h>
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 class LogFile
@@ -29,6 +30,8 @@ public:
     // later writes then return false.
     bool Open(const wxString& folder, const wxString& name);
     // One line with the time's whole seconds as local date and time; false when closed.
+    // A text of several lines (LF, CR LF or CR) is written as that many lines, each with
+    // the time, so that every line of the file is one stamped entry.
     bool WriteLine(const char* text, const rzHighTime& time);
     // Writes "Stopped Logging" and closes; nothing when not open.
     void Close();
@@ -50,6 +53,10 @@ private:
     FILE* m_file = nullptr;
     wxString m_path;
 };
+
+// Calls `line` for each line of the text, without its break (LF, CR LF or CR); a break
+// at the end of the text starts no further line, and an empty text is one empty line.
+void ForEachLogLine(const char* text, const std::function<void(const char*, size_t)>& line);
 
 // The process-wide log of the run (closed until OpenLogFile).
 LogFile& TheLogFile();

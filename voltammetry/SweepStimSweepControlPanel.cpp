@@ -93,9 +93,9 @@ SweepStimSweepStart SweepStimSweepControlPanel::StartRun(SweepStimSweepRunSteps&
 int SweepStimSweepControlPanel::Entry()
 {
     // Waits with the sequencer's lock free, so the worker's report never waits
-    // for this thread.
+    // for this thread; only a sweep or the destructor's Wake ends a wait.
     while (m_Running.load()) {
-        if (m_Sequencer.WaitForNewSweep(kPollMs))
+        if (m_Sequencer.WaitForNewSweep(-1))
             m_ConsumedReports.fetch_add(1);
     }
     return 0;

@@ -41,8 +41,6 @@ public:
     static const char* const kSweep1Key; // "FSCV::SweepStimSweep::Sweep1"
     static const char* const kStimKey;   // "FSCV::SweepStimSweep::Stim"
     static const char* const kSweep2Key; // "FSCV::SweepStimSweep::Sweep2"
-    // How long the thread waits for a sweep before it looks at its run flag.
-    static constexpr int kPollMs = 1;
 
     SweepStimSweepControlPanel(wxWindow* parent, wxWindowID id = wxID_ANY,
                                const wxString& name = wxT("SweepStimSweepControlPanel"));

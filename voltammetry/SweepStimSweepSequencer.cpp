@@ -98,8 +98,11 @@ void SweepStimSweepSequencer::ReportSweepCount(int32_t count)
 bool SweepStimSweepSequencer::WaitForNewSweep(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_Lock);
-    m_Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
-                       [this] { return m_NewSweep || m_Woken; });
+    const auto signalled = [this] { return m_NewSweep || m_Woken; };
+    if (timeoutMs < 0)
+        m_Changed.wait(lock, signalled);
+    else
+        m_Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), signalled);
     m_Woken = false;
     if (!m_NewSweep)
         return false;

@@ -96,8 +96,9 @@ public:
     // was prepared. Never waits for anything but the short state lock.
     void ReportSweepCount(int32_t count);
 
-    // Waits at most timeoutMs for the new-sweep flag; when it is set, clears
-    // it, moves the phase on and gives true. Gives false on time-out or Wake.
+    // Waits at most timeoutMs (negative: no limit) for the new-sweep flag; when
+    // it is set, clears it, moves the phase on and gives true. Gives false on
+    // time-out or Wake.
     bool WaitForNewSweep(int timeoutMs);
     // Ends a wait at once (to stop the thread that waits).
     void Wake();

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 using namespace SweepArithmetic;
 
@@ -151,7 +150,7 @@ void k6230::Initialise()
     m_Assembler.SetConverter(adc);
     m_StimulusDac.Configure(12, 1.0, 0.0, 10.0);
     m_SpareConverter.Configure(16, 1.0, 5.0, 0.0);
-    m_PollLimit = kDefaultPollLimit;
+    m_AnswerTimeoutMs = kDefaultAnswerTimeoutMs;
 
     BuildCommandTable();
     SetDefaults();
@@ -264,17 +263,19 @@ bool k6230::WaitForAnswer()
             ++m_AnswersBySweepData;
         return true;
     };
-    const int32_t limit = m_PollLimit.load();
-    for (int32_t polls = 0;;) {
+    const SteadyClock::TimePoint deadline =
+        m_Clock.Now() + std::chrono::milliseconds(m_AnswerTimeoutMs.load());
+    std::unique_lock<std::mutex> lock(m_AnswerMutex);
+    for (;;) {
         const Verdict verdict = m_Replies.GetVerdict();
         if (verdict == Verdict::Refused)
             return false;
         if (verdict == Verdict::Answered)
             return answered();
-        if (polls >= limit) // a reply still arriving at the time-out counts as an answer
+        const int waitMs = m_Clock.RealWaitMs(deadline);
+        if (waitMs == 0) // a reply still arriving at the time-out counts as an answer
             return m_Replies.SawBytes() && answered();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ++polls;
+        m_AnswerChanged.wait_for(lock, std::chrono::milliseconds(waitMs));
     }
 }
 
@@ -553,9 +554,9 @@ uint16_t k6230::GetSamplesPerSweep() const
     return m_Sweep.sample_value;
 }
 
-void k6230::SetPollLimit(int32_t polls)
+void k6230::SetAnswerTimeout(int32_t milliseconds)
 {
-    m_PollLimit = polls < 0 ? 0 : polls;
+    m_AnswerTimeoutMs = milliseconds < 0 ? 0 : milliseconds;
 }
 
 // --- Receive path ----------------------------------------------------------------------
@@ -567,7 +568,13 @@ void k6230::OnIOEvent(AsyncIOEvent* event)
     switch (event->GetIOType()) {
     case AsyncIOEvent_Data:
         if (event->GetLength() > 0) {
-            m_Replies.Feed(event->GetData(), event->GetLength());
+            {
+                // Under the waiter's mutex, so that a sender between its look at the
+                // verdict and its wait cannot miss this notification.
+                std::lock_guard<std::mutex> lock(m_AnswerMutex);
+                m_Replies.Feed(event->GetData(), event->GetLength());
+            }
+            m_AnswerChanged.notify_all();
             AppendReceivedBytes(event->GetData(), event->GetLength());
         }
         break;

@@ -6,8 +6,9 @@
 //
 // Command packet: STX, the command id as four hex digits, the arguments as uppercase
 // hex (VornCommand), two hex digits of checksum, ETX; formatted "%c%04X%s%02X%c".
-// After writing it, the sender polls the answer every 1 ms, at most the poll limit
-// (2000) times: any received byte answers, a Nack packet refuses (false).
+// After writing it, the sender waits for the answer until a deadline on the steady
+// clock (2000 ms after the write): any received byte answers, a Nack packet refuses
+// (false).
 //
 // Threads:
 //   - GUI thread: every Send*, Configure*, Calculate*, Set* and Get* operation. Sends
@@ -30,6 +31,7 @@
 // outside 0..255. A stimulus level beyond the DAC is clamped to its nearest end.
 
 #include "core/DataStream.h"
+#include "core/SteadyClock.h"
 #include "core/DataStreamController.h"
 #include "link/connections/AsyncIOListener.h"
 #include "link/protocol/VornCommand.h"
@@ -40,6 +42,7 @@
 #include "voltammetry/SweepFrameAssembler.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -160,7 +163,7 @@ public:
     };
 
     static const char* const kSweepStreamName; // "Voltamagrams"
-    static constexpr int32_t kDefaultPollLimit = 2000;
+    static constexpr int32_t kDefaultAnswerTimeoutMs = 2000;
 
     k6230();
     ~k6230() override;
@@ -249,8 +252,10 @@ public:
     DataConverter GetStimulusDacConverter() const { return m_StimulusDac; }
     DataConverter GetSpareConverter() const { return m_SpareConverter; }
 
-    void SetPollLimit(int32_t polls);
-    int32_t GetPollLimit() const { return m_PollLimit.load(); }
+    // How long a send waits for the answer (2000 ms), and the clock it is measured on.
+    void SetAnswerTimeout(int32_t milliseconds);
+    int32_t GetAnswerTimeout() const { return m_AnswerTimeoutMs.load(); }
+    void SetClockSource(SteadyClock::Source source) { m_Clock.SetSource(std::move(source)); }
 
     // --- Sweeps --------------------------------------------------------------------------
     DataStream& GetSweepStream() { return m_SweepStream; }
@@ -314,7 +319,11 @@ private:
     CoreVariable* m_HeaderVariable = nullptr; // "FSCV", owned by the stream's header
     DataStreamEvent m_Event;
 
-    std::atomic<int32_t> m_PollLimit{kDefaultPollLimit};
+    // The answer wait: the worker notifies after feeding the monitor.
+    std::atomic<int32_t> m_AnswerTimeoutMs{kDefaultAnswerTimeoutMs};
+    SteadyClock m_Clock;
+    std::mutex m_AnswerMutex;
+    std::condition_variable m_AnswerChanged;
     std::atomic<bool> m_Continuous{false};
     std::atomic<uint64_t> m_AnswersBySweepData{0};
 };

@@ -45,9 +45,20 @@ wxWorkingMessage::wxWorkingMessage(const wxString& message, wxWindow* parent, wx
     m_sizer->Add(m_text, 1, wxALL, 7);
     SetSizer(m_sizer);
     FitToText();
-    Hide();
     m_timer = new wxTimer(this, ID_TIMER);
-    m_timer->Start(kTickMilliseconds, wxTIMER_CONTINUOUS);
+    Hide();
+}
+
+bool wxWorkingMessage::Show(bool show)
+{
+    const bool changed = wxFrame::Show(show);
+    // The dots move only while someone can see them; hidden, the timer would only wake
+    // the program once a second.
+    if (show && !m_timer->IsRunning())
+        m_timer->Start(kTickMilliseconds, wxTIMER_CONTINUOUS);
+    else if (!show)
+        m_timer->Stop();
+    return changed;
 }
 
 wxWorkingMessage::~wxWorkingMessage()

@@ -1,7 +1,7 @@
 #pragma once
 // A small borderless stay-on-top window telling the user the program is busy: one line
 // of bold text whose trailing dots grow from none to four and start again, once a
-// second. One instance exists, created hidden at start-up as a child of the main window
+// second while it is shown. One instance exists, created hidden at start-up as a child of the main window
 // and reached through TheWorkingMessage; ShowWorkingMessage puts a new message into it
 // and the caller shows and hides it.
 //
@@ -41,6 +41,8 @@ public:
 
     // New message without dots; the size fits it with four dots. Visibility unchanged.
     void SetMessage(const wxString& message);
+    // The dots' timer runs while the window is shown.
+    bool Show(bool show = true) override;
 
     const wxString& GetMessage() const { return m_message; }
     wxString GetLabelText() const;

@@ -68,7 +68,8 @@ AcquisitionSide::AcquisitionSide(wxFrame* frame, SweepProcessor& processor)
             database.SetDouble("FSCV::StimDelay", delay->GetValue());
     });
     Bind(wxEVT_TIMER, &AcquisitionSide::OnTimer, this);
-    m_StatusTimer.Start(kStatusPeriodMs);
+    // The status timer runs while an instrument is connected: without one it has
+    // nothing to show or repaint (ConnectDevice starts it, DisconnectDevice stops it).
 }
 
 AcquisitionSide::~AcquisitionSide()
@@ -378,6 +379,8 @@ bool AcquisitionSide::ConnectDevice(const IOConnectionSettings& settings)
             m_Led->SetState(awxLed::STATE_ON);
         }
         m_InstrumentConnected = true;
+        if (m_Delivering)
+            m_StatusTimer.Start(kStatusPeriodMs);
         m_Host->OnConnectionChanged(true);
         return true;
     }
@@ -408,6 +411,8 @@ void AcquisitionSide::DisconnectDevice()
         m_Host->StopPump();
     const bool wasConnected = m_InstrumentConnected;
     m_InstrumentConnected = false;
+    m_StatusTimer.Stop();
+    m_Recording.WritePendingGaps();
     if (wasConnected)
         m_Host->OnConnectionChanged(false);
 }
@@ -627,7 +632,10 @@ void AcquisitionSide::OnServoTarget(uint16_t target, double runSeconds)
 {
     if (m_SweepServo)
         m_SweepServo(runSeconds);
-    CallAfter([this, target] { m_Host->OnServoTarget(target); });
+    // Posted when it changes only: the target stays for many sweeps, and each post
+    // wakes the GUI thread.
+    if (m_PostedServoTarget.exchange(target) != target)
+        CallAfter([this, target] { m_Host->OnServoTarget(target); });
 }
 
 void AcquisitionSide::OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh,

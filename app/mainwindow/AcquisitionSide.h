@@ -183,6 +183,7 @@ public:
 
     k6230& GetInstrument() { return m_Instrument; }
     AsyncIOConnection& GetConnection() { return m_Connection; }
+    bool IsStatusTimerRunning() const { return m_StatusTimer.IsRunning(); }
     LiveSweepIntake& GetIntake() { return m_Intake; }
     RecordingSide& GetRecording() { return m_Recording; }
     k6230_ControlPanel* GetControlPanel() const { return m_ControlPanel.get(); }
@@ -227,6 +228,7 @@ private:
     LiveSweepIntake m_Intake;
     RecordingSide m_Recording;
 
+    std::atomic<int32_t> m_PostedServoTarget{-1}; // the target last posted to the host
     wxTimer m_StatusTimer;
     wxTimer m_PlaybackTimer;
     wxWeakRef<awxLed> m_Led;

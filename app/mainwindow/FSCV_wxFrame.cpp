@@ -435,8 +435,12 @@ void FSCV_wxFrame::CreatePeripherals()
             if (m_VideoPages && !(m_Acquisition && m_Acquisition->IsConnected()))
                 m_VideoPages->SeekPlayback(time);
         });
-    m_Views->SetCursorTimeListener(
-        [relay = m_CursorTimeRelay.get()](const rzHighTime& time) { relay->Post(time); });
+    // Live sweeps come only while connected, when the seek does nothing: they are not
+    // posted, so streaming does not wake the GUI thread for them.
+    m_Views->SetCursorTimeListener([this, relay = m_CursorTimeRelay.get()](const rzHighTime& time) {
+        if (!(m_Acquisition && m_Acquisition->GetInstrument().IsConnectionOpen()))
+            relay->Post(time);
+    });
     m_Peripherals->RegisterPanes(*m_PaneLayout);
 }
 

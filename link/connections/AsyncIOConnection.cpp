@@ -1,8 +1,11 @@
 #include "link/connections/AsyncIOConnection.h"
 
+#include "platform/WakeSignal.h"
+
 #include <algorithm>
 #include <cassert>
-#include <limits>
+#include <chrono>
+#include <cstdint>
 
 // The attached connection. One the wrapper made itself (or was told to delete) is
 // deleted when the last user lets go: the wrapper, the worker, or a write in flight.
@@ -21,20 +24,12 @@ struct AsyncIOConnection::Inner
     std::atomic<bool> deleteOnRelease;
 };
 
-namespace {
-
-int32_t SaturatingAdd(int32_t counter, int32_t step)
-{
-    return counter > std::numeric_limits<int32_t>::max() - step
-             ? std::numeric_limits<int32_t>::max()
-             : counter + step;
-}
-
-} // namespace
-
-AsyncIOConnection::AsyncIOConnection(IOConnection* connection) : IOConnection(-1)
+AsyncIOConnection::AsyncIOConnection(IOConnection* connection)
+    : IOConnection(-1),
+      m_wake(std::make_shared<WakeSignal>())
 {
     AllocateBuffer();
+    RestartSilence();
     if (connection) {
         rzMutexLocker lock(m_connectionLock);
         ReplaceInner(std::make_shared<Inner>(connection, false));
@@ -51,6 +46,7 @@ AsyncIOConnection::~AsyncIOConnection()
         m_listeners.clear();
     }
     m_running.store(false);
+    m_wake->Signal();
     Join();
     InnerPtr last = ReplaceInner(nullptr); // a connection the wrapper made goes with it
     if (last && last->deleteOnRelease.load())
@@ -74,9 +70,22 @@ AsyncIOConnection::InnerPtr AsyncIOConnection::ReplaceInner(InnerPtr replacement
 {
     // The connection lock makes the worker finish its current use of the old connection.
     rzMutexLocker lock(m_connectionLock);
-    std::lock_guard<std::mutex> innerLock(m_innerMutex);
-    m_inner.swap(replacement);
-    m_innerRaw.store(m_inner ? m_inner->connection : nullptr);
+    {
+        std::lock_guard<std::mutex> innerLock(m_innerMutex);
+        m_inner.swap(replacement);
+        m_innerRaw.store(m_inner ? m_inner->connection : nullptr);
+    }
+    if (replacement)
+        replacement->connection->SetStateWaker(nullptr);
+    if (m_inner)
+        m_inner->connection->SetStateWaker(m_wake);
+    m_wake->Signal();
+    if (replacement) {
+        // The worker registers its wait under the connection lock, so it either waits on
+        // the old connection now (and has just been woken) or never will again.
+        std::unique_lock<std::mutex> waiting(m_waitMutex);
+        m_waitEnded.wait(waiting, [&] { return m_waitingOn != replacement.get(); });
+    }
     return replacement;
 }
 
@@ -89,18 +98,85 @@ int AsyncIOConnection::Entry()
 void AsyncIOConnection::Run()
 {
     while (m_running.load()) {
-        rzThread::Sleep(static_cast<uint32_t>(m_pollPeriod));
+        WaitForWork();
+        if (!m_running.load())
+            break;
         m_connectionLock.Lock();
         PollOnce();
         m_connectionLock.Unlock();
     }
 }
 
+void AsyncIOConnection::WaitForWork()
+{
+    // Cleared before the state is looked at: a change made after this point leaves the
+    // signal set and ends the wait below at once.
+    m_wake->Clear();
+    InnerPtr inner;
+    int timeoutMs = -1;
+    {
+        rzMutexLocker lock(m_connectionLock);
+        inner = SnapshotInner();
+        timeoutMs = NextWaitMs(inner.get());
+        if (timeoutMs == 0 || !m_running.load())
+            return;
+        SetWaitingOn(inner.get());
+    }
+    if (inner)
+        inner->connection->WaitForInput(timeoutMs);
+    else
+        m_wake->Wait(timeoutMs);
+    SetWaitingOn(nullptr);
+}
+
+int AsyncIOConnection::NextWaitMs(const Inner* inner)
+{
+    if (!inner)
+        return -1;
+    IOConnection* connection = inner->connection;
+    if (m_readPending || connection->IsOpen() != m_lastOpenState || connection->HasError())
+        return 0;
+    int waitMs = -1;
+    const auto until = [&](SteadyClock::TimePoint deadline) {
+        const int ms = m_clock.RealWaitMs(deadline);
+        waitMs = waitMs < 0 ? ms : std::min(waitMs, ms);
+    };
+    if (m_reconnectOnSilence.load()) {
+        // Silence must last longer than the time-out: the first moment past it.
+        const SteadyClock::TimePoint since{SteadyClock::Duration(m_silenceSince.load())};
+        until(since + std::chrono::milliseconds(m_silenceTimeout.load() + 1));
+    }
+    if (!m_lastOpenState && m_reconnectOnClose.load()) {
+        if (!m_reconnectAttempted)
+            return 0;
+        until(m_lastReconnectAttempt + std::chrono::milliseconds(m_reconnectInterval.load()));
+    }
+    return waitMs;
+}
+
+void AsyncIOConnection::SetWaitingOn(const Inner* inner)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_waitMutex);
+        m_waitingOn = inner;
+    }
+    if (!inner)
+        m_waitEnded.notify_all();
+}
+
+void AsyncIOConnection::RestartSilence()
+{
+    m_silenceSince.store(m_clock.Now().time_since_epoch().count());
+}
+
+bool AsyncIOConnection::SilenceExceeded() const
+{
+    const SteadyClock::TimePoint since{SteadyClock::Duration(m_silenceSince.load())};
+    return m_clock.Now() - since > std::chrono::milliseconds(m_silenceTimeout.load());
+}
+
 void AsyncIOConnection::PollOnce()
 {
-    m_silenceCounter = SaturatingAdd(m_silenceCounter, m_pollPeriod);
-    m_sinceReconnectAttempt = SaturatingAdd(m_sinceReconnectAttempt, m_pollPeriod);
-
     InnerPtr inner = SnapshotInner();
     if (inner) {
         IOConnection* connection = inner->connection;
@@ -114,23 +190,30 @@ void AsyncIOConnection::PollOnce()
                 connection->ClearError();
         } else if (open) {
             ReadAvailable(inner);
-        } else if (m_reconnectOnClose.load()
-                   && m_sinceReconnectAttempt >= m_reconnectInterval.load()) {
+        } else if (m_reconnectOnClose.load() && ReconnectAttemptDue()) {
             // A closed connection is not read (every read would only fail again);
             // with reconnect-on-close it is tried again once per reconnect interval.
-            m_sinceReconnectAttempt = 0;
+            m_reconnectAttempted = true;
+            m_lastReconnectAttempt = m_clock.Now();
             connection->Reconnect();
             Deliver(AsyncIOEvent_Reconnected, 0);
         }
     }
 
-    if (m_reconnectOnSilence.load() && m_silenceCounter > m_silenceTimeout.load()) {
+    if (m_reconnectOnSilence.load() && SilenceExceeded()) {
         if (InnerPtr current = SnapshotInner()) {
             current->connection->Reconnect(); // Reconnected is reported whatever it returned
+            RestartSilence();
             Deliver(AsyncIOEvent_Reconnected, 0);
-            m_silenceCounter = 0;
         }
     }
+}
+
+bool AsyncIOConnection::ReconnectAttemptDue() const
+{
+    return !m_reconnectAttempted
+        || m_clock.Now() - m_lastReconnectAttempt
+               >= std::chrono::milliseconds(m_reconnectInterval.load());
 }
 
 void AsyncIOConnection::ReadAvailable(const InnerPtr& inner)
@@ -138,11 +221,12 @@ void AsyncIOConnection::ReadAvailable(const InnerPtr& inner)
     // More than one chunk per loop when the connection reports little at a time (a TCP
     // look-ahead of 1024 bytes), but never more than one read capacity per loop.
     IOConnection* connection = inner->connection;
+    m_readPending = false;
     uint32_t budget = m_readCapacity;
     while (budget > 0 && m_running.load()) {
         uint32_t waiting = connection->BytesAvailable();
         if (waiting == 0)
-            break;
+            return;
         // Only the first read of a loop is cut to the read capacity; a later piece that
         // does not fit waits for the next loop, since a shorter read would truncate a
         // datagram (whose rest the socket then drops).
@@ -151,14 +235,15 @@ void AsyncIOConnection::ReadAvailable(const InnerPtr& inner)
         uint32_t wanted = std::min(waiting, budget);
         uint32_t received = connection->Read(m_readBuffer.get(), wanted);
         if (received == 0 || received > wanted)
-            break;
+            return;
         m_readBuffer[received] = 0;
-        m_silenceCounter = 0;
+        RestartSilence();
         Deliver(AsyncIOEvent_Data, received);
         budget -= received;
         if (SnapshotInner() != inner)
-            break; // a listener closed or replaced the connection
+            return; // a listener closed or replaced the connection
     }
+    m_readPending = m_running.load(); // stopped by the loop's capacity, not by an empty line
 }
 
 void AsyncIOConnection::Deliver(AsyncIOEventType type, uint32_t length)
@@ -321,22 +406,29 @@ void AsyncIOConnection::DeleteConnection()
 
 void AsyncIOConnection::SetReconnectOnSilence(bool on)
 {
+    if (on)
+        RestartSilence(); // a quiet time before the switch does not count
     m_reconnectOnSilence.store(on);
+    m_wake->Signal();
 }
 
 void AsyncIOConnection::DisableReconnectOnClose()
 {
     m_reconnectOnClose.store(false);
+    m_wake->Signal();
 }
 
 void AsyncIOConnection::EnableReconnectOnClose()
 {
     m_reconnectOnClose.store(true);
+    m_wake->Signal();
 }
 
 void AsyncIOConnection::SetSilenceTimeout(int32_t milliseconds)
 {
-    m_silenceTimeout.store(std::max<int32_t>(0, milliseconds));
+    // Kept below the largest int, so that the wait past it still fits one.
+    m_silenceTimeout.store(std::clamp<int32_t>(milliseconds, 0, INT32_MAX - 1));
+    m_wake->Signal();
 }
 
 int32_t AsyncIOConnection::GetSilenceTimeout()
@@ -347,4 +439,12 @@ int32_t AsyncIOConnection::GetSilenceTimeout()
 void AsyncIOConnection::SetReconnectInterval(int32_t milliseconds)
 {
     m_reconnectInterval.store(std::max<int32_t>(1, milliseconds));
+    m_wake->Signal();
+}
+
+void AsyncIOConnection::SetClockSource(SteadyClock::Source source)
+{
+    m_clock.SetSource(std::move(source));
+    RestartSilence(); // measured from now on the new clock
+    m_wake->Signal();
 }

@@ -126,7 +126,7 @@ bool FTDI_IOConnection::OpenMatching(const std::string& descriptionPattern,
     m_descriptionPattern = descriptionPattern;
     m_serialPattern = serialPattern;
     m_handle.store(reinterpret_cast<intptr_t>(m_device.get()));
-    m_open.store(true);
+    SetOpenState(true);
     if (!Configure(baud, flow)) {
         // The device is unusable with these settings: close it, keep the error.
         CloseDevice();
@@ -179,7 +179,7 @@ int32_t FTDI_IOConnection::CloseDevice()
         return status;
     m_device.reset();
     m_handle.store(kNoHandle);
-    m_open.store(false);
+    SetOpenState(false);
     return FtdiStatus_Ok;
 }
 

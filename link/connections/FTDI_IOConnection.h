@@ -13,6 +13,9 @@
 // closes the device again) when the line configuration after opening fails.
 // GetErrorText: "FTDI [<description pattern>:<serial pattern>] Error #<code>: <text>".
 //
+// The driver (libftdi over libusb) offers no descriptor to wait on, so the asynchronous
+// worker polls an open FTDI connection every millisecond (the only kind it polls).
+//
 // Thread safety: every operation runs under the connection's lock (IsOpen, IsValid and
 // GetErrorText only read). All device listing, opening and closing in the process is
 // serialised by the FTDI device mutex, taken after a connection's own lock, or alone by

@@ -53,7 +53,10 @@ void FTDI_USB_ConnectionList::Refresh(const std::string& pattern)
 
 void FTDI_USB_ConnectionList::OnTimer(wxTimerEvent&)
 {
-    Refresh(m_pattern);
+    // Listing starts the USB library and walks the bus: not for a list nobody sees (the
+    // pane is hidden). It is listed again at the first tick after it shows.
+    if (IsShownOnScreen())
+        Refresh(m_pattern);
 }
 
 FTDI_ConnectionSettings* FTDI_USB_ConnectionList::GetSelectedSettings()

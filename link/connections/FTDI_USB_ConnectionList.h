@@ -1,8 +1,8 @@
 #pragma once
 // FTDI_USB_ConnectionList: the list of free FTDI devices whose description matches a
 // pattern, one row "<description> - <serial number>" per device, refreshed by its own
-// timer (the panel starts it at 2000 ms) so that devices plugged in appear on their
-// own and devices opened anywhere disappear. The user's selection is kept across
+// timer (the panel starts it at 2000 ms) while the list is shown on screen, so that
+// devices plugged in appear on their own and devices opened anywhere disappear. The user's selection is kept across
 // refreshes while its device stays listed.
 //
 // Each row keeps the settings it was listed with, so the selection's description and

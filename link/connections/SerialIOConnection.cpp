@@ -37,9 +37,10 @@ bool SerialIOConnection::CheckHandle()
 void SerialIOConnection::FailPort(int errorCode)
 {
     SetError(errorCode);
+    ReleaseInputWaiter();
     SerialPortClose(static_cast<int>(m_handle.load()));
     m_handle.store(kNoHandle);
-    m_open.store(false);
+    SetOpenState(false);
 }
 
 bool SerialIOConnection::ReadState(SerialPortState& state)
@@ -129,7 +130,7 @@ bool SerialIOConnection::Open(const IOConnectionSettings* settings)
     if (fd < 0) {
         SetError(error);
         m_handle.store(kNoHandle);
-        m_open.store(false);
+        SetOpenState(false);
         return false;
     }
     m_handle.store(fd);
@@ -152,7 +153,7 @@ bool SerialIOConnection::Open(const IOConnectionSettings* settings)
     // DTR is not driven by the connection; drop it (lines a pty does not have are ignored).
     int dtr = TIOCM_DTR;
     ioctl(fd, TIOCMBIC, &dtr);
-    m_open.store(true);
+    SetOpenState(true);
 
     SetReadTimeout(m_settings.GetReadTimeout());
     return m_open.load();
@@ -165,6 +166,12 @@ bool SerialIOConnection::OpenWithValues(const std::string& portName, int32_t bau
     SerialIOConnectionSettings settings(portName, baud, dataBits, stopBits, parity, flow,
                                         readTimeout);
     return Open(&settings);
+}
+
+int SerialIOConnection::InputDescriptor()
+{
+    const intptr_t fd = m_handle.load();
+    return m_open.load() && fd >= 0 ? static_cast<int>(fd) : kNoInput;
 }
 
 uint32_t SerialIOConnection::BytesAvailable()
@@ -246,10 +253,11 @@ uint32_t SerialIOConnection::Write(const void* data, uint32_t count)
 bool SerialIOConnection::Close()
 {
     rzMutexLocker lock(m_lock);
+    ReleaseInputWaiter();
     intptr_t fd = m_handle.exchange(kNoHandle);
     if (fd >= 0)
         SerialPortClose(static_cast<int>(fd));
-    m_open.store(false);
+    SetOpenState(false);
     return true;
 }
 

@@ -79,6 +79,9 @@ public:
     static int EnumeratePorts(std::vector<SerialIOConnectionSettings*>& ports,
                               const std::string& deviceFolder = "/dev");
 
+protected:
+    int InputDescriptor() override; // the port while open
+
 private:
     // Handle invalid on entry: flag with code -1.
     bool CheckHandle();

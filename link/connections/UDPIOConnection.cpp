@@ -39,9 +39,10 @@ void UDPIOConnection::RecordError(int errorNumber)
 
 void UDPIOConnection::RecordTransferError(int errorNumber)
 {
-    RecordError(errorNumber);
-    if (m_lastError.load() == kWouldBlock)
-        ClearError();
+    if (errorNumber == EAGAIN || errorNumber == EWOULDBLOCK || errorNumber == ETIMEDOUT)
+        SetLastErrorCode(kWouldBlock); // nothing to read now is no error
+    else
+        RecordError(errorNumber);
 }
 
 bool UDPIOConnection::HasSocket()
@@ -54,13 +55,14 @@ bool UDPIOConnection::HasSocket()
 
 void UDPIOConnection::CloseSocket()
 {
+    ReleaseInputWaiter();
     if (m_socket >= 0) {
         int ignored = 0;
         SocketClose(m_socket, ignored);
     }
     m_socket = -1;
     m_handle.store(kNoHandle);
-    m_open.store(false);
+    SetOpenState(false);
     m_pending.clear();
     m_pendingOffset = 0;
 }
@@ -109,7 +111,7 @@ bool UDPIOConnection::Open(const IOConnectionSettings* settings)
         CloseSocket(); // keeps the error code of the failed step for GetErrorText
         return false;
     }
-    m_open.store(true);
+    SetOpenState(true);
     return true;
 }
 
@@ -202,6 +204,14 @@ bool UDPIOConnection::OpenMulticast()
     }
     m_destination = SocketAddress(membership.imr_multiaddr, m_settings.GetPort());
     return true;
+}
+
+int UDPIOConnection::InputDescriptor()
+{
+    if (m_socket < 0 || !m_open.load())
+        return kNoInput;
+    // Bytes of a datagram taken but not yet read: nothing to wait for.
+    return m_pendingOffset < m_pending.size() ? kPolledInput : m_socket;
 }
 
 uint32_t UDPIOConnection::BytesAvailable()
@@ -319,6 +329,7 @@ bool UDPIOConnection::Close()
         return false;
     }
     int error = 0;
+    ReleaseInputWaiter();
     bool closed = SocketClose(m_socket, error);
     m_socket = -1;
     CloseSocket();

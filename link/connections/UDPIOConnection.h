@@ -51,6 +51,9 @@ public:
 
     static constexpr int32_t kWouldBlock = 11;
 
+protected:
+    int InputDescriptor() override; // the socket while open
+
 private:
     bool OpenUnicast();
     bool OpenBroadcast();

@@ -88,9 +88,10 @@ bool wxSocketIOConnection::HasSocket()
 void wxSocketIOConnection::RecordSocketError(int errorNumber)
 {
     int code = ToolkitSocketError(errorNumber);
-    SetError(code);
     if (code == WouldBlock)
-        ClearError(); // an empty socket is not an error
+        SetLastErrorCode(code); // an empty socket is not an error
+    else
+        SetError(code);
 }
 
 void wxSocketIOConnection::LoseConnection(int errorNumber)
@@ -99,7 +100,7 @@ void wxSocketIOConnection::LoseConnection(int errorNumber)
         RecordSocketError(errorNumber);
     m_connected = false;
     m_peerDoneSending = false;
-    m_open.store(false);
+    SetOpenState(false);
 }
 
 bool wxSocketIOConnection::Open(const IOConnectionSettings* settings)
@@ -136,7 +137,7 @@ bool wxSocketIOConnection::Open(const IOConnectionSettings* settings)
     m_ownsSocket = true;
     m_connected = true;
     m_handle.store(fd);
-    m_open.store(true);
+    SetOpenState(true);
     return true;
 }
 
@@ -152,7 +153,7 @@ bool wxSocketIOConnection::Attach(int socket, bool server)
     m_ownsSocket = false;
     m_connected = true;
     m_handle.store(socket);
-    m_open.store(true);
+    SetOpenState(true);
 
     sockaddr_in address{};
     socklen_t length = sizeof address;
@@ -182,6 +183,13 @@ uint32_t wxSocketIOConnection::Receive(uint8_t* buffer, uint32_t max, bool peek)
     else
         LoseConnection(error);
     return 0;
+}
+
+int wxSocketIOConnection::InputDescriptor()
+{
+    if (m_socket < 0 || m_server || !m_connected || m_peerDoneSending)
+        return kNoInput;
+    return m_socket;
 }
 
 uint32_t wxSocketIOConnection::BytesAvailable()
@@ -239,6 +247,7 @@ bool wxSocketIOConnection::Close()
     if (m_socket < 0)
         return false;
     int ignored = 0;
+    ReleaseInputWaiter();
     if (!m_server)
         shutdown(m_socket, SHUT_RDWR);
     SocketClose(m_socket, ignored);
@@ -246,7 +255,7 @@ bool wxSocketIOConnection::Close()
     m_connected = false;
     m_peerDoneSending = false;
     m_handle.store(kNoHandle);
-    m_open.store(false);
+    SetOpenState(false);
     return true;
 }
 

@@ -65,6 +65,11 @@ public:
         MemoryExhausted = 9,
     };
 
+protected:
+    // The socket while connected and the peer still sends; a listening socket and a
+    // peer that has finished sending give nothing to wait for.
+    int InputDescriptor() override;
+
 private:
     bool HasSocket();
     // Stores the toolkit-style code for an errno value; "would block" keeps the flag clear.

@@ -8,18 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace {
 
 constexpr uint8_t kStartOfText = 0x02;
 constexpr uint8_t kEndOfText = 0x03;
 constexpr int kDataStart = 4; // STX, two address digits, the status letter
-
-void RealSleep(int milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
 
 // "%4.3f" in the C locale, whatever the process locale; false for inf and NaN.
 bool FormatThreeDecimals(float value, std::string& text)
@@ -69,7 +63,7 @@ const char* DirectionWord(SyringePumpDirection direction)
 
 } // namespace
 
-SyringePump::SyringePump() : m_sleep(RealSleep)
+SyringePump::SyringePump()
 {
     std::snprintf(m_addressPrefix, sizeof m_addressPrefix, "%d ", 0);
     m_addressPrefixLength = static_cast<int32_t>(std::strlen(m_addressPrefix));
@@ -93,26 +87,32 @@ void SyringePump::SetConnection(AsyncIOConnection* connection)
         m_connection->AddListener(this);
 }
 
-void SyringePump::SetSleepFunction(std::function<void(int)> sleep)
-{
-    m_sleep = sleep ? std::move(sleep) : std::function<void(int)>(RealSleep);
-}
-
 void SyringePump::OnIOEvent(AsyncIOEvent* event)
 {
     if (!event || event->GetIOType() != AsyncIOEvent_Data)
         return;
     const uint8_t* data = event->GetData();
     const uint32_t length = data ? event->GetLength() : 0;
-    rzMutexLocker lock(m_lock);
-    for (uint32_t i = 0; i < length; ++i) {
-        if (m_ringCount < kReplyCapacity) {
-            m_ring[m_ringWrite] = data[i];
-            m_ringWrite = (m_ringWrite + 1) % kReplyCapacity;
-            ++m_ringCount;
+    bool ended = false;
+    {
+        rzMutexLocker lock(m_lock);
+        for (uint32_t i = 0; i < length; ++i) {
+            if (m_ringCount < kReplyCapacity) {
+                m_ring[m_ringWrite] = data[i];
+                m_ringWrite = (m_ringWrite + 1) % kReplyCapacity;
+                ++m_ringCount;
+            }
+            if (data[i] == kEndOfText) // stored or dropped, the reply has ended
+                m_replyComplete = ended = true;
         }
-        if (data[i] == kEndOfText) // stored or dropped, the reply has ended
-            m_replyComplete = true;
+    }
+    if (ended) {
+        {
+            // Taken and released, so that a waiter between its look and its wait
+            // cannot miss the notification.
+            std::lock_guard<std::mutex> wait(m_waitMutex);
+        }
+        m_replyEnded.notify_all();
     }
 }
 
@@ -165,11 +165,16 @@ std::string SyringePump::ReplyProblem() const
 bool SyringePump::WaitForReply()
 {
     m_replyLength = 0;
-    for (int waited = 0; waited < kReplyTimeoutMs;) {
-        m_sleep(kTickMs);
-        waited += kTickMs;
+    const SteadyClock::TimePoint deadline =
+        m_clock.Now() + std::chrono::milliseconds(kReplyTimeoutMs);
+    std::unique_lock<std::mutex> wait(m_waitMutex);
+    for (;;) {
         if (DrainRing())
             return ReplyProblem().empty();
+        const int waitMs = m_clock.RealWaitMs(deadline);
+        if (waitMs == 0)
+            break;
+        m_replyEnded.wait_for(wait, std::chrono::milliseconds(waitMs));
     }
     m_replyLength = 0;
     return false;

@@ -7,25 +7,28 @@
 // (for rate and volume two unit letters after it), ETX. A '?' at byte 4 is a refusal.
 //
 // Every command, queries and settings alike, clears the reply state, sends and then
-// waits for its own reply (at most 2000 ms in 50 ms ticks), so that a late reply to a
-// setting never passes for the answer of the next query. Queries give 0 when the
+// waits for its own reply (until 2000 ms after the send on the steady clock; the end of
+// a reply ends the wait at once), so that a late reply to a setting never passes for
+// the answer of the next query. Queries give 0 when the
 // command could not be sent, no reply came in time, the reply is too short for its
 // data, or the pump refused; the settings and Run/Stop tell the same as a bool. All
 // numbers are written and read in the C locale.
 //
 // Thread safety: OnIOEvent runs on the connection's worker thread and fills the reply
 // ring under the pump's lock; the commands run on one other thread (the GUI thread)
-// and take the ring under the same lock, never holding it while they sleep. A command
+// and take the ring under the same lock, never holding it while they wait. A command
 // blocks its caller for up to 2 s. SetConnection and the destructor must not run while
 // a command is in progress. The owner detaches the pump (SetConnection(nullptr))
 // before it deletes the connection.
 
+#include "core/SteadyClock.h"
 #include "core/rzMutex.h"
 #include "link/connections/AsyncIOConnection.h"
 #include "link/connections/AsyncIOListener.h"
 
+#include <condition_variable>
 #include <cstdint>
-#include <functional>
+#include <mutex>
 #include <string>
 
 enum SyringePumpDirection : int32_t
@@ -51,7 +54,6 @@ class SyringePump : public AsyncIOListener
 {
 public:
     static constexpr int kReplyCapacity = 256;
-    static constexpr int kTickMs = 50;
     static constexpr int kReplyTimeoutMs = 2000;
 
     SyringePump();
@@ -91,8 +93,8 @@ public:
     // a refused, garbled or empty reply.
     const std::string& GetLastErrorText() const { return m_lastError; }
 
-    // Replaces the sleep of the reply wait (tests); null restores the real one.
-    void SetSleepFunction(std::function<void(int milliseconds)> sleep);
+    // The clock the reply wait is measured on (tests give it a source of their own).
+    void SetClockSource(SteadyClock::Source source) { m_clock.SetSource(std::move(source)); }
 
 private:
     // Clears the reply state and writes the framed command; false when not all of it
@@ -124,6 +126,9 @@ private:
     int32_t m_replyLength = 0;
 
     rzMutex m_lock;
-    std::function<void(int)> m_sleep;
+    // The reply wait: taken before m_lock; OnIOEvent notifies when a reply has ended.
+    std::mutex m_waitMutex;
+    std::condition_variable m_replyEnded;
+    SteadyClock m_clock;
     std::string m_lastError = "No Error";
 };

@@ -19,6 +19,7 @@ AsyncVorn::~AsyncVorn()
     SetConnection(nullptr);
     m_running.store(false);
     WakeWaiter(VornStatus_NotConnected);
+    WakeLinkThread();
     Join();
     {
         // A synchronous caller on another thread has left once its lock is free.
@@ -48,13 +49,49 @@ int AsyncVorn::Entry()
 void AsyncVorn::Run()
 {
     while (m_running.load()) {
-        rzThread::Sleep(kCyclePeriodMs);
+        WaitForCycle();
         if (!m_running.load())
             break;
         ParseFrames();
         DispatchPackets();
         CheckTimeouts();
     }
+}
+
+bool AsyncVorn::HasWork()
+{
+    if (GetBufferedByteCount() > 0 || GetQueuedPacketCount() > 0)
+        return true;
+    rzMutexLocker table(m_tableLock);
+    for (const auto& list : m_handlers)
+        for (const RecordPtr& record : list.second)
+            if (!record->removed && record->deadline != 0)
+                return true;
+    return false;
+}
+
+void AsyncVorn::WaitForCycle()
+{
+    // Looked at before the wait's lock is taken (the other locks come before it); a
+    // wake-up given meanwhile is kept by the flag. Bytes end even a busy wait, so that
+    // a reply is handed on when it comes, not up to a cycle later.
+    const bool busy = HasWork();
+    std::unique_lock<std::mutex> lock(m_cycleMutex);
+    const auto woken = [this] { return m_wakeRequested || !m_running.load(); };
+    if (busy)
+        m_cycleWake.wait_for(lock, std::chrono::milliseconds(kCyclePeriodMs), woken);
+    else
+        m_cycleWake.wait(lock, woken);
+    m_wakeRequested = false;
+}
+
+void AsyncVorn::WakeLinkThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_cycleMutex);
+        m_wakeRequested = true;
+    }
+    m_cycleWake.notify_all();
 }
 
 void AsyncVorn::SetConnection(AsyncIOConnection* connection)
@@ -104,8 +141,12 @@ bool AsyncVorn::AddLastingHandler(int32_t id, VornCallback callback, void* userD
     record->userData = userData;
     record->sent = NowMs();
     record->deadline = timeoutMs ? record->sent + timeoutMs : 0;
-    rzMutexLocker table(m_tableLock);
-    m_handlers[id].push_back(record);
+    {
+        rzMutexLocker table(m_tableLock);
+        m_handlers[id].push_back(record);
+    }
+    if (record->deadline != 0)
+        WakeLinkThread();
     return true;
 }
 
@@ -164,9 +205,14 @@ bool AsyncVorn::SendRequest(const VornPacket& request, VornCallback callback, vo
     record->extraTimeoutMs = static_cast<uint32_t>(std::max<int32_t>(0, extraTimeoutMs));
     record->sent = NowMs();
     record->deadline = record->sent + m_timeoutMs.load() + record->extraTimeoutMs;
-    rzMutexLocker table(m_tableLock);
-    m_handlers[record->id].push_back(record);
-    return WritePacket(request);
+    bool written = false;
+    {
+        rzMutexLocker table(m_tableLock);
+        m_handlers[record->id].push_back(record);
+        written = WritePacket(request);
+    }
+    WakeLinkThread();
+    return written;
 }
 
 VornStatus AsyncVorn::SendAndWait(const VornPacket& request, VornPacket& reply,
@@ -271,8 +317,11 @@ void AsyncVorn::OnIOEvent(AsyncIOEvent* event)
         return;
     if (event->GetIOType() == AsyncIOEvent_Data) {
         if (event->GetData() && event->GetLength() > 0) {
-            rzMutexLocker receive(m_receiveLock);
-            AppendReceived(event->GetData(), event->GetLength());
+            {
+                rzMutexLocker receive(m_receiveLock);
+                AppendReceived(event->GetData(), event->GetLength());
+            }
+            WakeLinkThread();
         }
     } else if (event->GetIOType() == AsyncIOEvent_Reconnected) {
         VornPacket linkReset;

@@ -2,7 +2,9 @@
 // AsyncVorn: the packet link of a device of the Vorn family.
 //
 // It listens to the device's asynchronous connection and collects the received bytes;
-// its own thread, every 10 ms:
+// its own thread, every 10 ms while it has work (bytes or packets waiting, requests
+// with deadlines) and at once when bytes or a request come (without work it sleeps
+// until then):
 //   1. cuts packets out of the receive buffer (ParseVornFrames) into the packet queue;
 //   2. hands each queued packet to the handlers of its command, then to the catch-all
 //      handlers (id -1); a one-shot handler is removed after its first packet;
@@ -41,9 +43,11 @@
 #include "link/protocol/VornPacket.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace DataStoreKinds {
@@ -139,6 +143,12 @@ private:
     static void OnSyncReply(VornEvent* event);
 
     void Run();
+    // Sleeps until bytes, a request or the end come, and at most one cycle while there
+    // is work.
+    void WaitForCycle();
+    bool HasWork();
+    // Ends an idle wait (bytes, a request with a deadline, destruction).
+    void WakeLinkThread();
     // A handler that is not removed by its packets; timeoutMs > 0 gives it a deadline.
     bool AddLastingHandler(int32_t id, VornCallback callback, void* userData, uint32_t timeoutMs);
     void ParseFrames();
@@ -176,4 +186,9 @@ private:
     bool m_replyDone = false;
 
     std::map<int32_t, std::vector<RecordPtr>> m_handlers; // guarded by the table lock
+
+    // The link thread's idle wait; the innermost lock, held only to wait and to wake.
+    std::mutex m_cycleMutex;
+    std::condition_variable m_cycleWake;
+    bool m_wakeRequested = false; // guarded by m_cycleMutex
 };

@@ -3,6 +3,10 @@
 #include "link/protocol/AsyncVorn.h"
 #include "link/protocol/VornDevice.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
 namespace {
 
 std::mutex& LogFunctionLock()
@@ -32,6 +36,7 @@ VornWatchDogThread::~VornWatchDogThread()
         rzMutexLocker state(m_stateLock);
         m_running.store(false);
     }
+    WakeThread();
     Join();
     SetDevice(nullptr);
 }
@@ -49,7 +54,13 @@ void VornWatchDogThread::SetDevice(VornDevice* device)
 
 void VornWatchDogThread::SetPingEnabled(bool on)
 {
+    if (on && !m_pingEnabled.load()) {
+        // Supervised time starts now; the time it was off does not count.
+        m_enabledAt.store(m_clock.Now().time_since_epoch().count());
+        m_restartMeasuring.store(true);
+    }
     m_pingEnabled.store(on);
+    WakeThread();
     if (!on) {
         // A tick that already decided to ping or reconnect finishes before we return.
         rzMutexLocker device(m_deviceLock);
@@ -90,11 +101,32 @@ int VornWatchDogThread::Entry()
 void VornWatchDogThread::Run()
 {
     while (m_running.load()) {
-        rzThread::Sleep(kTickMs);
+        WaitForTick();
         if (!m_running.load())
             break;
         ThreadTick();
     }
+}
+
+void VornWatchDogThread::WaitForTick()
+{
+    std::unique_lock<std::mutex> lock(m_waitMutex);
+    const auto watching = [this] { return m_pingEnabled.load() || m_resetPending.load(); };
+    if (!watching())
+        m_waitChanged.wait(lock, [&] { return !m_running.load() || watching(); });
+    if (m_running.load())
+        m_waitChanged.wait_for(lock, std::chrono::milliseconds(kTickMs),
+                               [this] { return !m_running.load(); });
+}
+
+void VornWatchDogThread::WakeThread()
+{
+    {
+        // Taken and released, so that a wait between its look at the flags and its
+        // sleep cannot miss this.
+        std::lock_guard<std::mutex> lock(m_waitMutex);
+    }
+    m_waitChanged.notify_all();
 }
 
 void VornWatchDogThread::ThreadTick()
@@ -122,12 +154,22 @@ void VornWatchDogThread::TickLocked()
         device->OnReset();
     if (!m_pingEnabled.load())
         return;
-    const uint32_t elapsed = m_pingElapsed.load() + kTickMs;
+    const SteadyClock::TimePoint now = m_clock.Now();
+    if (m_restartMeasuring.exchange(false))
+        m_lastTick = SteadyClock::TimePoint(SteadyClock::Duration(m_enabledAt.load()));
+    const int64_t sinceLastTick = std::max<int64_t>(ToMilliseconds(now - m_lastTick), 0);
+    m_lastTick += std::chrono::milliseconds(sinceLastTick); // the part of a millisecond stays
+    const uint32_t elapsed = static_cast<uint32_t>(
+        std::min<int64_t>(int64_t(m_pingElapsed.load()) + sinceLastTick, UINT32_MAX));
     m_pingElapsed.store(elapsed);
     if (elapsed <= m_pingIntervalMs * m_missedPings.load())
         return;
-    device->Send("Ping"); // a failed write counts as an unanswered Ping
-    if (m_missedPings.fetch_add(1) + 1 > m_missedPingLimit) {
+    // Counted as unanswered before it goes out: an answer that comes back before this
+    // tick has finished then clears it instead of being counted over. A failed write
+    // stays an unanswered Ping.
+    const uint32_t missed = m_missedPings.fetch_add(1) + 1;
+    device->Send("Ping");
+    if (missed > m_missedPingLimit) {
         Reconnect(device);
         m_missedPings.store(0);
     }
@@ -158,7 +200,9 @@ void VornWatchDogThread::OnPacket(VornEvent* event)
         self->m_resetSeen.store(true);
     if (command == 2) { // "Ping"
         self->m_missedPings.store(0);
-        if (self->m_resetSeen.exchange(false))
+        if (self->m_resetSeen.exchange(false)) {
             self->m_resetPending.store(true);
+            self->WakeThread();
+        }
     }
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 namespace {
 
 struct CivilCase
@@ -89,26 +93,45 @@ TEST(CountDown, MessageFormatHasTwoSpacesAfterTheStop)
               wxT("Pumping, Sweeps Starting in....  3 Seconds"));
 }
 
-TEST(CountDown, ShowsNThenDownToOneAndFinishesOnTheTickAfter)
+TEST(CountDown, ShowsNThenDownToOneAndFinishesOnTheSecondAfter)
 {
+    const SteadyClock::TimePoint start{std::chrono::hours(1)};
+    const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
     CountDownCounter counter;
-    counter.Start(3);
-    EXPECT_EQ(counter.Tick(), 3);
-    EXPECT_EQ(counter.Tick(), 2);
-    EXPECT_EQ(counter.Tick(), 1);
-    EXPECT_EQ(counter.Tick(), -1);
-    EXPECT_EQ(counter.Tick(), -1);
-
-    for (int start : {0, -5}) {
-        counter.Start(start);
-        EXPECT_EQ(counter.GetRemaining(), 0);
-        EXPECT_EQ(counter.Tick(), -1);
+    struct Tick
+    {
+        int ms;
+        int shown;
+    };
+    struct Case
+    {
+        const char* what;
+        int seconds;
+        std::vector<Tick> ticks;
+    } cases[] = {
+        {"ticks on time", 3, {{1000, 3}, {2000, 2}, {3000, 1}, {4000, -1}, {5000, -1}}},
+        {"ticks a little early or late keep their place",
+         3,
+         {{980, 3}, {2030, 2}, {2990, 1}, {3970, -1}}},
+        {"a late tick skips a number; the end stays 4 s after the start",
+         3,
+         {{1000, 3}, {3400, 1}, {4000, -1}}},
+        {"a tick of a loaded machine past the end finishes", 3, {{1000, 3}, {5200, -1}}},
+        {"an early first tick shows n", 2, {{300, 2}, {1000, 2}, {2000, 1}, {3000, -1}}},
+        {"nothing to count", 0, {{1000, -1}}},
+        {"a negative count is none", -5, {{1000, -1}}},
+    };
+    for (const Case& c : cases) {
+        counter.Start(c.seconds, start);
+        EXPECT_EQ(counter.GetRemaining(), std::max(c.seconds, 0)) << c.what;
+        for (const Tick& tick : c.ticks)
+            EXPECT_EQ(counter.Tick(at(tick.ms)), tick.shown) << c.what << " at " << tick.ms;
     }
 
-    counter.Start(10);
-    counter.Tick();
+    counter.Start(10, start);
+    counter.Tick(at(1000));
     counter.Stop();
-    EXPECT_EQ(counter.Tick(), -1);
+    EXPECT_EQ(counter.Tick(at(2000)), -1);
 }
 
 } // namespace

@@ -57,6 +57,34 @@ TEST_F(LogFileTest, ALineIsLocalDateBlankTimeColonTextAndTheFractionIsIgnored)
     EXPECT_EQ(lines[1], expected);
 }
 
+TEST_F(LogFileTest, EveryLineOfAMessageIsAnEntryWithItsOwnTimeStamp)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Serial I/O Error: first\nsecond", {"Serial I/O Error: first", "second"}},
+        {"crlf\r\nand cr\ralone", {"crlf", "and cr", "alone"}},
+        {"a break at the end\n", {"a break at the end"}},
+        {"an empty line\n\nbetween", {"an empty line", "", "between"}},
+        {"", {""}},
+    };
+    ASSERT_TRUE(m_log.Open(m_dir.Path(), "run"));
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(m_log.WriteLine(c.text, rzHighTime(kFixedSeconds, 0.0)));
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    }
+    std::vector<std::string> texts;
+    for (const std::string& line : Lines(ReadFileBytes(m_log.GetPath().ToStdString()))) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, kLinePattern)) << "no time stamp: " << line;
+        texts.push_back(match[1]);
+    }
+    EXPECT_EQ(texts, expected);
+}
+
 TEST_F(LogFileTest, ATimeWithNoLocalFormReadsErrorAndTheLineIsStillWritten)
 {
     ASSERT_TRUE(m_log.Open(m_dir.Path(), "run"));

@@ -15,10 +15,11 @@ inline std::vector<uint8_t> ServoBytes(uint16_t target)
     return {0x84, 0x00, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>((v >> 7) & 0x7F)};
 }
 
-// Every whole 4-byte move the servo was sent, reading until the line goes quiet.
-inline std::vector<std::vector<uint8_t>> ServoMoves(PtyPair& servo)
+// Every whole 4-byte move the servo was sent: at least `atLeast` of them (waited for),
+// then whatever comes until the line goes quiet.
+inline std::vector<std::vector<uint8_t>> ServoMoves(PtyPair& servo, size_t atLeast = 0)
 {
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes = servo.Read(atLeast * 4);
     for (std::vector<uint8_t> more = servo.ReadAvailable(65536, 500); !more.empty();
          more = servo.ReadAvailable(65536, 500))
         bytes.insert(bytes.end(), more.begin(), more.end());

@@ -27,7 +27,7 @@ SocketPairConnection::SocketPairConnection(int nearEnd, const std::string& name)
     SerialIOConnectionSettings settings(name);
     StoreSettingsClone(&settings);
     m_handle.store(m_fd);
-    m_open.store(m_fd >= 0);
+    SetOpenState(m_fd >= 0);
 }
 
 SocketPairConnection::~SocketPairConnection()
@@ -62,7 +62,7 @@ uint32_t SocketPairConnection::BytesAvailable()
             ::close(m_fd);
             m_fd = -1;
             m_handle.store(-1);
-            m_open.store(false);
+            SetOpenState(false);
         }
     }
     return count > 0 ? static_cast<uint32_t>(count) : 0;
@@ -129,7 +129,7 @@ bool SocketPairConnection::Close()
         ::close(m_fd);
     m_fd = -1;
     m_handle.store(-1);
-    m_open.store(false);
+    SetOpenState(false);
     return true;
 }
 
@@ -143,7 +143,7 @@ bool SocketPairConnection::Reconnect()
         return false;
     m_fd = fd;
     m_handle.store(fd);
-    m_open.store(true);
+    SetOpenState(true);
     return true;
 }
 

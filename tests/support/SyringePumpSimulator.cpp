@@ -142,6 +142,19 @@ std::vector<std::string> SyringePumpSimulator::Commands() const
     return m_commands;
 }
 
+std::string SyringePumpSimulator::WaitForReceivedBytes(size_t count, int timeoutMs) const
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_received.size() >= count || Clock::now() >= deadline)
+                return m_received;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 bool SyringePumpSimulator::WaitForCommands(size_t count, int timeoutMs) const
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -65,6 +65,8 @@ public:
 
     // Every byte the program sent, in order.
     std::string ReceivedBytes() const;
+    // Waits until the program has sent `count` bytes in all; what it sent by then.
+    std::string WaitForReceivedBytes(size_t count, int timeoutMs = 10000) const;
     // The command lines received (without CR and LF), in order.
     std::vector<std::string> Commands() const;
     // Waits until `count` command lines have arrived.

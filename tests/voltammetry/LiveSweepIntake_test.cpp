@@ -310,7 +310,7 @@ TEST_F(IntakeTest, ServoFollowsTheInjectionWindowOverItsSerialLine)
         EXPECT_NEAR(host.targetSeconds[size_t(i)], next * 0.1, 1e-9) << i;
         EXPECT_EQ(host.targets[size_t(i)], next >= 30 && next <= 40 ? 2000 : 1000) << i;
     }
-    const std::vector<uint8_t> bytes = servoPty.Read(kSweeps * 4, 3000);
+    const std::vector<uint8_t> bytes = servoPty.Read(kSweeps * 4);
     ASSERT_EQ(bytes.size(), size_t(kSweeps) * 4);
     for (int i = 0; i < kSweeps; ++i) {
         uint8_t expected[4];

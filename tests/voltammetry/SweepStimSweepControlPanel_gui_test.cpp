@@ -5,6 +5,7 @@
 
 #include "tests/support/WindowCapture.h"
 #include "tests/voltammetry/PanelTestRig.h"
+#include "tests/support/ThreadWakeups.h"
 #include "tests/support/WaitUntil.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/SweepStimSweepInstrumentSteps.h"
@@ -166,6 +167,19 @@ TEST_F(SweepStimSweepPanelTest, DestroyingThePanelStopsItsThread)
         delete extra;
     }
     PumpEvents();
+}
+
+TEST_F(SweepStimSweepPanelTest, ItsThreadSleepsUntilASweepIsReported)
+{
+    // A thread that looked for sweeps every millisecond would wake about 300 times.
+    const auto before = ThreadIds();
+    auto* extra = new SweepStimSweepControlPanel(frame);
+    const auto thread = ThreadsStartedSince(before);
+    ASSERT_EQ(thread.size(), 1u);
+    EXPECT_LE(WakeupsDuring(thread, std::chrono::milliseconds(300)), 5);
+    extra->ReportSweepCount(1);
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return extra->GetConsumedReports() == 1u; }));
+    delete extra;
 }
 
 TEST_F(SweepStimSweepPanelTest, TabGoesDownTheCountsIntoTheStimulationFields)

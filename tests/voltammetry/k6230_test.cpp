@@ -10,6 +10,8 @@
 #include "link/connections/wxSocketIOConnection.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/TestClocks.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,7 @@ protected:
     InstrumentSimulator simulator{pty};
     SerialIOConnectionSettings settings = PortSettings(pty.PortName());
     SerialIOConnection serial{&settings};
+    fscv::test::ManualClock silenceClock; // outlives the worker that may read it
     AsyncIOConnection async{&serial};
     k6230 instrument;
     SweepRecorder recorder{instrument};
@@ -179,6 +182,9 @@ TEST_F(InstrumentOverPty, EveryCommandIsDecodedByTheInstrumentAsSent)
     for (auto mode : {&k6230::SendBegin, &k6230::SendIdle, &k6230::SendCondition}) {
         EXPECT_TRUE((instrument.*mode)());
     }
+    // Begin streams, and sweep bytes count as an answer: a command may be answered
+    // before the instrument has read it.
+    ASSERT_TRUE(fscv::test::WaitUntil([&] { return LastCommand().name == "Condition"; }));
     auto names = simulator.Commands();
     EXPECT_EQ(names[names.size() - 3].name, "Begin");
     EXPECT_EQ(names[names.size() - 2].name, "Idle");
@@ -196,11 +202,11 @@ TEST(InstrumentPackets, PingAndCycleOnTheWire)
     SerialIOConnection serial(&settings);
     AsyncIOConnection async(&serial);
     k6230 instrument;
-    instrument.SetPollLimit(20);
+    instrument.SetAnswerTimeout(20);
     EXPECT_FALSE(instrument.SetConnection(&async)); // nobody answers Condition
     EXPECT_EQ(pty.Read(8), (std::vector<uint8_t>{0x02, '0', '0', '6', '8', '3', '1', 0x03}));
 
-    instrument.SetPollLimit(2000);
+    instrument.SetAnswerTimeout(2000);
     auto ping =
         std::async(std::launch::async, [&] { return instrument.SendCommand(k6230::CmdPing); });
     EXPECT_EQ(pty.Read(8), (std::vector<uint8_t>{0x02, 0x30, 0x30, 0x30, 0x32, 0x33, 0x44, 0x03}));
@@ -221,9 +227,25 @@ TEST_F(InstrumentOverPty, UnansweredCommandFailsAfterTheTimeOut)
     Connect();
     simulator.SetSilent(true);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(instrument.SendCommand(k6230::CmdPing)); // the full 2000 polls
+    EXPECT_FALSE(instrument.SendCommand(k6230::CmdPing)); // the full 2000 ms
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_EQ(LastCommand().name, "Ping"); // it did go out
+}
+
+TEST_F(InstrumentOverPty, TheAnswerWaitEndsAtItsDeadlineOnTheClockNotAfterACountOfPolls)
+{
+    // On a clock a hundred times faster than real time the 2 s wait is over in about
+    // 20 ms; a wait counting 2000 sleeps of 1 ms would still take 2 s or more.
+    Connect();
+    simulator.SetSilent(true);
+    fscv::test::ScaledClock clock(100);
+    instrument.SetClockSource(clock.Source());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(instrument.SendCommand(k6230::CmdPing));
+    const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_LT(real.count(), 1500);
+    EXPECT_GE(clock.Elapsed().count(), 2000);
 }
 
 TEST_F(InstrumentOverPty, RefusedCommandIsAFailure)
@@ -274,7 +296,7 @@ TEST(InstrumentDefaults, SettingsAndConverters)
     EXPECT_EQ(instrument.GetAdcConverter().Bits(), 18);
     EXPECT_DOUBLE_EQ(instrument.GetAdcConverter().Gain(), 4.42e-5);
     EXPECT_EQ(instrument.GetStimulusDacConverter().ToCode(0.0), 4096);
-    EXPECT_EQ(instrument.GetPollLimit(), 2000);
+    EXPECT_EQ(instrument.GetAnswerTimeout(), 2000);
     EXPECT_EQ(instrument.GetSweepStream().GetName(), "Voltamagrams");
     EXPECT_EQ(instrument.GetSweepStream().GetDescription(), "nA");
     EXPECT_EQ(instrument.FindStream("Voltamagrams"), &instrument.GetSweepStream());
@@ -396,19 +418,43 @@ TEST_F(InstrumentOverPty, ReconnectAfterThePortWasClosedAndReopened)
     ASSERT_TRUE(instrument.SendCondition());
 }
 
-// After Begin, Idle or Condition the connection no longer reconnects on silence.
+// After Begin, Idle or Condition the connection no longer reconnects on silence (a
+// reconnect after Idle, which leaves the flag, would re-send Continuous). The silence is
+// measured on a clock the test moves, so that a slow switch-over on a loaded machine
+// cannot itself be a silence; the clock then jumps far past the time-out.
 TEST_F(InstrumentOverPty, NoResendOutsideContinuousMode)
 {
     Connect();
+    async.SetClockSource(silenceClock.Source());
     async.SetSilenceTimeout(100);
     simulator.SetFramePeriodMs(5);
-    ASSERT_TRUE(instrument.SendContinuous());
-    ASSERT_TRUE(instrument.SendIdle());
-    EXPECT_TRUE(instrument.IsContinuous()); // Idle leaves the flag
-    ASSERT_TRUE(instrument.SendCondition());
-    simulator.ClearCommands();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_TRUE(simulator.Commands().empty());
+    const struct
+    {
+        const char* name;
+        bool (k6230::*send)();
+        bool continuousAfter;
+    } modes[] = {
+        {"Idle", &k6230::SendIdle, true}, // Idle leaves the flag
+        {"Begin", &k6230::SendBegin, false},
+        {"Condition", &k6230::SendCondition, false},
+    };
+    for (const auto& mode : modes) {
+        ASSERT_TRUE(instrument.SendContinuous()) << mode.name;
+        ASSERT_TRUE(recorder.WaitForSweeps(recorder.Ids().size() + 1, 5000)) << mode.name;
+        ASSERT_TRUE((instrument.*mode.send)()) << mode.name;
+        EXPECT_EQ(instrument.IsContinuous(), mode.continuousAfter) << mode.name;
+        // Sweep bytes count as an answer, so the command may be answered before the
+        // instrument has read it.
+        ASSERT_TRUE(fscv::test::WaitUntil([&] { return LastCommand().name == mode.name; }))
+            << mode.name;
+        simulator.ClearCommands();
+        silenceClock.Advance(std::chrono::minutes(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        std::string sent;
+        for (const auto& command : simulator.Commands())
+            sent += command.name + " ";
+        EXPECT_EQ(sent, "") << mode.name;
+    }
 }
 
 // The same protocol over a loopback TCP socket, including a dropped and re-made link.
@@ -422,7 +468,7 @@ TEST(InstrumentOverLoopback, SweepsAndReconnect)
     AsyncIOConnection async(&socket);
     async.SetSilenceTimeout(300);
     k6230 instrument;
-    instrument.SetPollLimit(200);
+    instrument.SetAnswerTimeout(200);
     SweepRecorder recorder(instrument);
     instrument.AddListener(&recorder, "ALL");
 

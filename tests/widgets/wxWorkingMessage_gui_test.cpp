@@ -44,7 +44,7 @@ protected:
 
 } // namespace
 
-TEST_F(WorkingMessageTest, StartsHiddenWithABoldEnlargedFontAndARunningTimer)
+TEST_F(WorkingMessageTest, StartsHiddenWithABoldEnlargedFontAndItsTimerRunsOnlyWhileShown)
 {
     EXPECT_FALSE(TheWorkingMessage->IsShown());
     EXPECT_EQ(TheWorkingMessage->GetName(), "wxWorkingMessage");
@@ -53,8 +53,13 @@ TEST_F(WorkingMessageTest, StartsHiddenWithABoldEnlargedFontAndARunningTimer)
     EXPECT_EQ(TheWorkingMessage->GetTextFont().GetWeight(), wxFONTWEIGHT_BOLD);
     EXPECT_EQ(TheWorkingMessage->GetTextFont().GetPointSize(),
               mainWindow->GetFont().GetPointSize() + 4);
+    // Hidden, it has nothing to show, and its timer would only wake the program.
+    EXPECT_FALSE(TheWorkingMessage->GetTimer()->IsRunning());
+    TheWorkingMessage->Show();
     EXPECT_TRUE(TheWorkingMessage->GetTimer()->IsRunning());
     EXPECT_EQ(TheWorkingMessage->GetTimer()->GetInterval(), 1000);
+    TheWorkingMessage->Hide();
+    EXPECT_FALSE(TheWorkingMessage->GetTimer()->IsRunning());
 }
 
 TEST_F(WorkingMessageTest, DotsGrowToFourAndStartAgain)
@@ -77,11 +82,13 @@ TEST_F(WorkingMessageTest, DotsGrowToFourAndStartAgain)
     EXPECT_EQ(TheWorkingMessage->GetLabelText(), "Saving A&B.");
 }
 
-TEST_F(WorkingMessageTest, TheRealTimerAddsADotWhileTheLoopRuns)
+TEST_F(WorkingMessageTest, TheRealTimerAddsADotWhileTheWindowShows)
 {
     ShowWorkingMessage("Loading");
+    TheWorkingMessage->Show();
     EXPECT_TRUE(PumpUntil([] { return TheWorkingMessage->GetLabelText() == "Loading."; },
-                          std::chrono::milliseconds(3000)));
+                          std::chrono::milliseconds(10000)));
+    TheWorkingMessage->Hide();
 }
 
 TEST_F(WorkingMessageTest, SizeFitsTheMessageWithFourDotsWhateverIsShown)

@@ -24,6 +24,7 @@
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/app/mainwindow/ChildProcesses.h"
 #include "tests/app/mainwindow/RecordedFrames.h"
+#include "tests/support/AsyncIOEventRecorder.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/MessageBoxCatcher.h"
@@ -184,6 +185,8 @@ protected:
         }
         if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
             ++fileDialogs;
+            if (fileDialogTime.count() > 0) // the user takes a while to answer
+                std::this_thread::sleep_for(fileDialogTime);
             if (recordingPath.empty())
                 return wxID_CANCEL;
             files->SetPath(recordingPath);
@@ -209,6 +212,7 @@ protected:
     wxString typedPort;
     int connectionDialogs = 0;
     int fileDialogs = 0;
+    std::chrono::milliseconds fileDialogTime{0};
 };
 
 } // namespace
@@ -376,6 +380,45 @@ TEST_F(AcquisitionWindow, CountedRunDeliversExactlyTheCycleCount)
     }
 }
 
+TEST_F(AcquisitionWindow, ASlowSaveDialogBeforeARecordingDoesNotReconnectTheInstrument)
+{
+    // Record sends its settings, then asks for the file; the instrument is quiet while
+    // the dialog is open. Silence detection starts with Continuous, after the dialog,
+    // so the quiet time before it must not count.
+    ConnectThroughDialog();
+    AsyncIOConnection& connection = window.side->GetConnection();
+    constexpr auto kSilence = 300ms;
+    connection.SetSilenceTimeout(static_cast<int32_t>(kSilence.count()));
+    AsyncIOEventRecorder events;
+    connection.AddListener(&events);
+    simulator.SetFramePeriodMs(10);
+    simulator.ClearCommands();
+    recordingPath = dir.File("slow.fscv");
+    fileDialogTime = 3 * kSilence;
+    window.Command(ID_Record);
+    ASSERT_TRUE(window.side->IsRecording());
+    AcquisitionSide& side = *window.side;
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 20; }, 20s));
+    connection.RemoveListener(&events);
+    EXPECT_EQ(events.Count(AsyncIOEvent_Reconnected), 0u);
+    std::vector<std::string> names;
+    for (const auto& command : simulator.Commands())
+        names.push_back(command.name);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Continuous"), 1)
+        << "a reconnect sends Stim, Setup and Continuous again";
+    window.Command(ID_StopRecording);
+    window.Command(ID_Continuous);
+}
+
+TEST_F(AcquisitionWindow, TheStatusTimerRunsOnlyWhileAnInstrumentIsConnected)
+{
+    EXPECT_FALSE(window.side->IsStatusTimerRunning());
+    ConnectThroughDialog();
+    EXPECT_TRUE(window.side->IsStatusTimerRunning());
+    window.Command(ID_Disconnect);
+    EXPECT_FALSE(window.side->IsStatusTimerRunning());
+}
+
 TEST_F(AcquisitionWindow, PortThatDoesNotOpenLeavesTheWindowUsable)
 {
     typedPort = dir.File("no-such-port");
@@ -425,7 +468,7 @@ TEST_F(AcquisitionWindow, TheConnectionDialogShowsTheLastPortUsed)
 TEST_F(AcquisitionWindow, SilentInstrumentIsNotConnected)
 {
     simulator.SetSilent(true);
-    window.side->GetInstrument().SetPollLimit(100);
+    window.side->GetInstrument().SetAnswerTimeout(100);
     window.Command(ID_Connect);
     EXPECT_FALSE(window.side->IsConnected());
     ASSERT_EQ(messages.boxes.size(), 1u);

@@ -327,7 +327,7 @@ TEST_F(FrameWiring, TheServoFollowsTheDraggedInjectionWindowKeptForTheNextStart)
         EXPECT_TRUE(
             PumpUntil([&] { return frame->GetAcquisition().GetSweepCount() >= before + 60; }, 20s));
         Command(ID_Continuous);
-        const std::vector<std::vector<uint8_t>> moves = ServoMoves(servo);
+        const std::vector<std::vector<uint8_t>> moves = ServoMoves(servo, 60);
         EXPECT_GE(moves.size(), 60u);
         for (const std::vector<uint8_t>& move : moves)
             ASSERT_EQ(move, ServoBytes(c.expected)) << c.start << ".." << c.end;

@@ -8,6 +8,8 @@
 #include "tests/support/AsyncIOEventRecorder.h"
 #include "tests/support/LoopbackTcpServer.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/TestClocks.h"
+#include "tests/support/ThreadWakeups.h"
 #include "tests/support/UdpPeer.h"
 #include "tests/support/WaitUntil.h"
 
@@ -26,6 +28,7 @@
 
 using fscv::test::AsyncIOEventRecorder;
 using fscv::test::LoopbackTcpServer;
+using fscv::test::ManualClock;
 using fscv::test::PtyPair;
 using fscv::test::UdpPeer;
 
@@ -41,14 +44,14 @@ void SleepMs(int ms)
 class ScriptedConnection : public IOConnection
 {
 public:
-    ScriptedConnection() : IOConnection(-1) { m_open.store(true); }
+    ScriptedConnection() : IOConnection(-1) { SetOpenState(true); }
 
     void Feed(const std::string& bytes)
     {
         rzMutexLocker lock(m_lock);
         m_queue.insert(m_queue.end(), bytes.begin(), bytes.end());
     }
-    void SetOpenState(bool open) { m_open.store(open); }
+    void SetOpen(bool open) { SetOpenState(open); }
     void RaiseError(int32_t code) { SetError(code); }
     int Polls() const { return m_polls.load(); }
     int Reconnects() const { return m_reconnects.load(); }
@@ -119,7 +122,7 @@ public:
     }
     bool Close() override
     {
-        m_open.store(false);
+        SetOpenState(false);
         return true;
     }
     bool Reconnect() override
@@ -129,7 +132,7 @@ public:
         rzMutexLocker lock(m_lock);
         ++m_reconnects;
         m_pollsAtReconnect.push_back(m_polls.load());
-        m_open.store(true);
+        SetOpenState(true);
         return true;
     }
     std::string GetErrorText() override
@@ -220,7 +223,7 @@ TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
     SleepMs(20);
     EXPECT_TRUE(recorder.Events().empty());
 
-    inner.SetOpenState(false);
+    inner.SetOpen(false);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Closed, 1));
     inner.RaiseError(42);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Error, 1));
@@ -229,7 +232,7 @@ TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
     int pollsWhileClosed = inner.Polls();
     SleepMs(30);
     EXPECT_EQ(inner.Polls(), pollsWhileClosed); // a closed connection is not read
-    inner.SetOpenState(true);
+    inner.SetOpen(true);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1));
 
     EXPECT_EQ(TypesOf(recorder),
@@ -237,46 +240,72 @@ TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
                                              AsyncIOEvent_Opened}));
 }
 
-TEST(AsyncIOConnection, SilenceReconnectComesAfterTheTimeOutPlusOneLoop)
+TEST(AsyncIOConnection, SilenceReconnectFollowsTheClockNotTheCountOfLoops)
 {
-    // Counted in loops (polls of the scripted connection), not in wall time.
+    // The clock jumps while the worker goes round: the reconnect comes at the first loop
+    // past the time-out, however few loops that took (a loaded machine runs fewer).
+    ManualClock clock;
     ScriptedConnection inner;
     AsyncIOEventRecorder recorder;
     AsyncIOConnection wrapper(&inner);
     wrapper.AddListener(&recorder);
-    wrapper.SetSilenceTimeout(50);
+    wrapper.SetClockSource(clock.Source());
+    wrapper.SetSilenceTimeout(10000);
     wrapper.SetReconnectOnSilence(true);
     inner.Feed("x");
     ASSERT_TRUE(recorder.WaitForBytes(1));
+    const auto reconnects = [&] { return recorder.Count(AsyncIOEvent_Reconnected); };
 
-    // The Data loop reads, delivers and checks once more (one poll); then 51 quiet loops.
-    auto at = inner.WaitForReconnectsAfterData(2);
-    ASSERT_EQ(at.size(), 2u);
-    EXPECT_EQ(at[0] - inner.PollsAtLastData(), 52);
-    EXPECT_EQ(at[1] - at[0], 51);
-
-    // Data in between restarts the count.
-    inner.Feed("y");
-    ASSERT_TRUE(recorder.WaitForBytes(2));
-    at = inner.WaitForReconnectsAfterData(1);
-    ASSERT_EQ(at.size(), 1u);
-    EXPECT_EQ(at[0] - inner.PollsAtLastData(), 52);
+    struct Step
+    {
+        const char* what;
+        int advanceMs;
+        std::string feed; // fed before the clock moves
+        size_t reconnectsAfter;
+    } steps[] = {
+        {"exactly the time-out is not more than it", 10000, "", 0},
+        {"one millisecond more is", 1, "", 1},
+        {"the next silence is counted from that reconnect", 5000, "", 1},
+        {"... and ends past the time-out again", 5001, "", 2},
+        {"data restarts the silence, so 6 s after it are not enough", 6000, "y", 2},
+        {"... but 10.001 s are", 4001, "", 3},
+    };
+    for (const Step& step : steps) {
+        if (!step.feed.empty()) {
+            const size_t before = recorder.ReceivedBytes().size();
+            inner.Feed(step.feed);
+            ASSERT_TRUE(recorder.WaitForBytes(before + step.feed.size())) << step.what;
+        }
+        clock.Advance(std::chrono::milliseconds(step.advanceMs));
+        if (step.reconnectsAfter > reconnects()) {
+            ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, step.reconnectsAfter, 5000))
+                << step.what;
+        } else {
+            const int polls = inner.Polls();
+            ASSERT_TRUE(fscv::test::WaitUntil([&] { return inner.Polls() >= polls + 20; }));
+        }
+        EXPECT_EQ(reconnects(), step.reconnectsAfter) << step.what;
+    }
 }
 
-TEST(AsyncIOConnection, SwitchingSilenceOnAfterALongQuietReconnectsAtOnce)
+TEST(AsyncIOConnection, SwitchingSilenceOnStartsTheSilenceTimeAfresh)
 {
+    // A long quiet time with the switch off (a save dialog left open before a recording
+    // starts) must not make the switch-on reconnect at once.
     ScriptedConnection inner;
     AsyncIOEventRecorder recorder;
     AsyncIOConnection wrapper(&inner);
     wrapper.AddListener(&recorder);
-    wrapper.SetSilenceTimeout(100);
-    while (inner.Polls() < 150) // the counter runs while the switch is off
-        SleepMs(5);
+    constexpr auto kTimeout = std::chrono::milliseconds(100);
+    wrapper.SetSilenceTimeout(static_cast<int32_t>(kTimeout.count()));
+    SleepMs(3 * static_cast<int>(kTimeout.count()));
     EXPECT_EQ(inner.Reconnects(), 0);
-    int polls = inner.Polls();
+    const auto switchedOn = std::chrono::steady_clock::now();
     wrapper.SetReconnectOnSilence(true);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 1));
-    EXPECT_LT(inner.PollsAtReconnect()[0] - polls, 50); // not another full time-out
+    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - switchedOn);
+    EXPECT_GE(quiet.count(), kTimeout.count()); // more than the time-out, in whole ms
 }
 
 TEST(AsyncIOConnection, AReadOfNothingIsNoDataAndKeepsTheSilenceCount)
@@ -301,11 +330,11 @@ TEST(AsyncIOConnection, ReconnectOnCloseRetriesOncePerInterval)
     wrapper.AddListener(&recorder);
     wrapper.SetReconnectInterval(40);
     wrapper.EnableReconnectOnClose();
-    inner.SetOpenState(false);
+    inner.SetOpen(false);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 1));
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1)); // the scripted reconnect succeeds
     wrapper.DisableReconnectOnClose();
-    inner.SetOpenState(false);
+    inner.SetOpen(false);
     SleepMs(100);
     EXPECT_EQ(inner.Reconnects(), 1);
 }
@@ -629,6 +658,61 @@ TEST(AsyncIOConnection, ReconnectOnCloseWaitsForTheServerToReturn)
 // The kinds keep their numeric codes; the short names are the same values.
 static_assert(AsyncIOEvent::Data == 0 && AsyncIOEvent::Error == 1 && AsyncIOEvent::Opened == 2
               && AsyncIOEvent::Closed == 3 && AsyncIOEvent::Reconnected == 4);
+
+TEST(AsyncIOConnection, AQuietWorkerSleepsUntilAByteOrAChangeComes)
+{
+    // With nothing to do the worker blocks: no connection, or a connection of any kind
+    // that is quiet (silence detection on, its deadline far away). A byte from the peer
+    // still arrives at once. A worker polling every millisecond wakes about 300 times
+    // in the 300 ms looked at.
+    constexpr auto kLook = std::chrono::milliseconds(300);
+    constexpr long kFewWakeups = 5;
+    const auto before = fscv::test::ThreadIds();
+    AsyncIOEventRecorder recorder;
+    AsyncIOConnection wrapper(nullptr);
+    wrapper.AddListener(&recorder);
+    const auto worker = fscv::test::ThreadsStartedSince(before);
+    ASSERT_EQ(worker.size(), 1u);
+    EXPECT_LE(fscv::test::WakeupsDuring(worker, kLook), kFewWakeups) << "without a connection";
+
+    PtyPair pty;
+    ASSERT_TRUE(pty.IsValid());
+    SerialIOConnectionSettings serialSettings(pty.PortName(), 115200);
+    SerialIOConnection serial(&serialSettings);
+    LoopbackTcpServer server;
+    wxSocketIOConnectionSettings tcpSettings("127.0.0.1", server.Port());
+    wxSocketIOConnection tcp(&tcpSettings);
+    ASSERT_TRUE(server.Accept());
+    UdpPeer peer;
+    const uint16_t udpPort = fscv::test::UnusedUdpPort();
+    UDPIOConnectionSettings udpSettings("127.0.0.1", udpPort, UDPMode_Unicast, 0, true);
+    UDPIOConnection udp(&udpSettings);
+    struct Kind
+    {
+        const char* name;
+        IOConnection* connection;
+        std::function<bool(const std::string&)> send; // from the peer
+    } kinds[] = {
+        {"serial", &serial, [&](const std::string& bytes) { return pty.Write(bytes); }},
+        {"tcp", &tcp, [&](const std::string& bytes) { return server.Send(bytes); }},
+        {"udp", &udp, [&](const std::string& bytes) { return peer.SendTo(udpPort, bytes); }},
+    };
+    wrapper.SetSilenceTimeout(60000);
+    wrapper.SetReconnectOnSilence(true);
+    for (const Kind& kind : kinds) {
+        ASSERT_TRUE(kind.connection->IsOpen())
+            << kind.name << ": " << kind.connection->GetErrorText();
+        wrapper.AttachConnection(kind.connection);
+        SleepMs(20); // the attach itself wakes the worker once or twice
+        EXPECT_LE(fscv::test::WakeupsDuring(worker, kLook), kFewWakeups) << kind.name;
+        const size_t received = recorder.ReceivedBytes().size();
+        ASSERT_TRUE(kind.send(kind.name)) << kind.name;
+        EXPECT_TRUE(recorder.WaitForBytes(received + std::string(kind.name).size())) << kind.name;
+    }
+    wrapper.AttachConnection(nullptr);
+    EXPECT_EQ(recorder.ReceivedBytes(), "serialtcpudp");
+    EXPECT_EQ(recorder.Count(AsyncIOEvent_Reconnected), 0u);
+}
 
 TEST(AsyncIOEvent, CloneOwnsAPrivateCopyOfTheBytes)
 {

@@ -303,6 +303,25 @@ TEST_F(PanelInFrame, FtdiListRefreshesItselfEveryTwoSeconds)
                                       std::chrono::milliseconds(5000)));
 }
 
+TEST_F(PanelInFrame, AHiddenFtdiListDoesNotWalkTheBus)
+{
+    // Listing starts the USB library and walks the bus; a list in a hidden pane (the
+    // stimulus controller's, by default) waits until it shows.
+    FakeFtdiDriver driver;
+    auto* panel = new FTDI_IOConnectionSettingsPanel(frame);
+    FTDI_USB_ConnectionList* list = panel->GetDeviceList();
+    driver.AddDevice("Stim Controller", "SC07");
+    const auto tick = [&] {
+        wxTimerEvent event(*list->GetTimer());
+        list->ProcessWindowEvent(event);
+    };
+    tick();
+    EXPECT_EQ(list->GetCount(), 0u) << "the frame is not shown";
+    ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+    tick();
+    EXPECT_EQ(list->GetCount(), 1u);
+}
+
 TEST(ConnectionDialog, TheInstrumentDialogHasOneBlueToothSerialPage)
 {
     SerialIOConnectionSettingsPanel* page = nullptr;

@@ -65,8 +65,7 @@ TEST_F(PeripheralOverPty, ServoTargetsGoOutAsCompactSetTargetCommands)
         const bool sent =
             c.channel == 0 ? servo.SetTarget(c.target) : servo.SetTarget(c.channel, c.target);
         EXPECT_TRUE(sent) << c.target;
-        EXPECT_EQ(pty.Read(4, 2000), c.wire)
-            << "channel " << int(c.channel) << " target " << c.target;
+        EXPECT_EQ(pty.Read(4), c.wire) << "channel " << int(c.channel) << " target " << c.target;
     }
     servo.SetConnection(nullptr);
 }
@@ -88,13 +87,19 @@ TEST_F(PeripheralOverPty, RadioSendsOneCharacterPerPauseAndTheSequenceTakesOnePo
 {
     BlueRadio radio;
     radio.SetConnection(wrapper.get());
+    // Each character is on the line before its pause; each text ends with an empty pause
+    // ('|'). A pause that expects a character waits for it (the line may be slow); one
+    // that expects none looks without waiting.
+    const std::string expected = "+++\r|AT\r|ATMF\r|";
     std::string arrivedPerPause;
     int pauses = 0;
     int sleptMs = 0;
     radio.SetSleepFunction([&](int ms) {
+        const bool expectsCharacter =
+            size_t(pauses) < expected.size() && expected[size_t(pauses)] != '|';
         ++pauses;
         sleptMs += ms;
-        auto arrived = pty.ReadAvailable(16, 50);
+        auto arrived = expectsCharacter ? pty.Read(1) : pty.ReadAvailable(16, 0);
         arrivedPerPause +=
             arrived.empty() ? std::string("|") : std::string(arrived.begin(), arrived.end());
     });
@@ -102,8 +107,8 @@ TEST_F(PeripheralOverPty, RadioSendsOneCharacterPerPauseAndTheSequenceTakesOnePo
     EXPECT_TRUE(radio.SendSetupSequence());
     EXPECT_EQ(pauses, 15);
     EXPECT_EQ(sleptMs, 1500);
-    // Each character is on the line before its pause; each text ends with an empty pause.
-    EXPECT_EQ(arrivedPerPause, "+++\r|AT\r|ATMF\r|");
+    EXPECT_EQ(arrivedPerPause, expected);
+    EXPECT_TRUE(pty.ReadAvailable(16, 0).empty()) << "nothing after the last pause";
 }
 
 TEST_F(PeripheralOverPty, RadioEdgeCases)
@@ -140,7 +145,7 @@ TEST(BlueRadioOwnership, AnOwnedConnectionIsDeletedWhenReplaced)
     radio.SetSleepFunction([](int) {});
     radio.TakeConnection(std::move(owned));
     EXPECT_TRUE(radio.SendSlowly("AT\r"));
-    EXPECT_EQ(pty.Read(3, 2000), Bytes({'A', 'T', '\r'}));
+    EXPECT_EQ(pty.Read(3), Bytes({'A', 'T', '\r'}));
     radio.SetConnection(nullptr); // deletes `owned` and its serial connection (ASan checks)
     EXPECT_EQ(radio.GetConnection(), nullptr);
 }

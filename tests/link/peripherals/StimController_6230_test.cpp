@@ -3,6 +3,7 @@
 #include "link/connections/SerialIOConnection.h"
 #include "tests/support/DeadlockGuard.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/TestClocks.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VornDeviceSimulator.h"
 #include "tests/support/WaitUntil.h"
@@ -43,14 +44,22 @@ struct ControllerRig
     ControllerRig()
     {
         controller.GetWatchDog()->SetManualTicks(true);
+        controller.GetWatchDog()->SetClockSource(clock.Source());
         simulator.Attach(pty.MasterFd());
         controller.Connect(OpenPort(pty));
+    }
+    // One watchdog tick, 100 ms after the one before.
+    void Tick()
+    {
+        clock.Advance(std::chrono::milliseconds(100));
+        controller.GetWatchDog()->Tick();
     }
     ~ControllerRig()
     {
         controller.Disconnect();
         simulator.Detach();
     }
+    fscv::test::ManualClock clock;
     PtyPair pty;
     VornDeviceSimulator simulator;
     StimController_6230 controller;
@@ -178,13 +187,13 @@ TEST(StimController_6230, SilentControllerIsReconnectedAndLogged)
         ControllerRig rig;
         rig.simulator.SetMode(VornDeviceSimulator::Mode::Silent);
         for (int tick = 1; tick <= 124; ++tick)
-            rig.controller.GetWatchDog()->Tick(); // 12.4 s of ticks
+            rig.Tick(); // 12.4 s of ticks
         // Unplugged: the port's device node is gone, so the next reconnect fails.
         rig.simulator.Detach();
         rig.pty.CloseMaster();
         ASSERT_EQ(::unlink(rig.pty.PortName().c_str()), 0);
         for (int tick = 1; tick <= 124; ++tick)
-            rig.controller.GetWatchDog()->Tick();
+            rig.Tick();
     }
     VornWatchDogThread::SetLogFunction(nullptr);
     std::fclose(logFile);

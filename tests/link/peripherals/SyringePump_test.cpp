@@ -4,6 +4,7 @@
 #include "link/connections/SerialIOConnection.h"
 #include "link/peripherals/SyringePump.h"
 #include "tests/support/SyringePumpSimulator.h"
+#include "tests/support/TestClocks.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -32,32 +33,22 @@ protected:
         ASSERT_TRUE(port->IsOpen()) << port->GetErrorText();
         wrapper = std::make_unique<AsyncIOConnection>(port.get());
         pump.SetConnection(wrapper.get());
-        UseLoadTolerantTicks();
+        UseLoadTolerantClock();
     }
     void TearDown() override { pump.SetConnection(nullptr); }
 
-    // Real waiting, but a tick lasts until the reply has ended or 250 ms have passed:
-    // the pump gives a reply 40 ticks, which a loaded machine may need 10 s for.
-    void UseLoadTolerantTicks()
-    {
-        pump.SetSleepFunction([this](int) {
-            fscv::test::WaitUntil([this] { return pump.IsReplyComplete(); },
-                                  std::chrono::milliseconds(250));
-        });
-    }
+    // Real waiting on a clock five times slower: the pump's 2 s for a reply become 10 s,
+    // which a loaded machine may need.
+    void UseLoadTolerantClock() { pump.SetClockSource(slowClock.Source()); }
 
-    // Ticks pass without real waiting; each lets the worker run for a millisecond.
-    void UseVirtualClock()
+    // The reply wait passes without real waiting: 50 ms of the clock at each look.
+    void UseSteppingClock() { pump.SetClockSource(steppingClock.Source()); }
+    int VirtualMs() const { return static_cast<int>(steppingClock.Elapsed().count()); }
+    // The bytes the pump received since the last call, once `count` of them came (a
+    // command's reply may come before its last bytes have reached the pump).
+    std::string NewBytes(size_t count)
     {
-        pump.SetSleepFunction([this](int ms) {
-            virtualMs += ms;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
-    }
-    // The bytes the pump received since the last call.
-    std::string NewBytes()
-    {
-        std::string all = simulator.ReceivedBytes();
+        std::string all = simulator.WaitForReceivedBytes(seen + count);
         std::string fresh = all.substr(seen);
         seen = all.size();
         return fresh;
@@ -67,7 +58,8 @@ protected:
     std::unique_ptr<SerialIOConnection> port;
     std::unique_ptr<AsyncIOConnection> wrapper;
     SyringePump pump;
-    std::atomic<int> virtualMs{0};
+    fscv::test::ScaledClock slowClock{0.2};
+    fscv::test::SteppingClock steppingClock{std::chrono::milliseconds(50)};
     size_t seen = 0;
 };
 
@@ -93,7 +85,7 @@ TEST_F(PumpOverPty, CommandsGoOutByteForByteAndChangeThePump)
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(c.send()) << c.name;
-        EXPECT_EQ(NewBytes(), c.wire) << c.name;
+        EXPECT_EQ(NewBytes(c.wire.size()), c.wire) << c.name;
     }
     EXPECT_EQ(simulator.Rate(), "0.100");
     EXPECT_EQ(simulator.Volume(), "1.250");
@@ -130,7 +122,7 @@ TEST_F(PumpOverPty, NumbersUseTheCLocaleWhateverTheProcessLocale)
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
         GTEST_SKIP() << "no German locale installed";
     EXPECT_TRUE(pump.SetRate(2.5f));
-    const std::string wire = NewBytes();
+    const std::string wire = NewBytes(std::string("0 RAT  2.500 \r\n").size());
     simulator.SetDiameter("12.45");
     const float diameter = pump.GetDiameter();
     std::setlocale(LC_NUMERIC, previous.c_str());
@@ -181,16 +173,19 @@ TEST_F(PumpOverPty, ALongReplyStillCompletes)
 
 TEST_F(PumpOverPty, ASilentPumpGivesZeroAfterTwoSeconds)
 {
-    UseVirtualClock();
+    // Each wait ends at the first look at the clock past its 2 s (one 50 ms step).
+    UseSteppingClock();
     simulator.SetSilent(true);
     EXPECT_EQ(pump.GetDiameter(), 0.0f);
-    EXPECT_EQ(virtualMs.load(), 2000);
+    EXPECT_GE(VirtualMs(), 2000);
+    EXPECT_LE(VirtualMs(), 2050);
     EXPECT_EQ(pump.GetLastErrorText(), "Syringe Pump: \"DIA\": no reply within 2000 ms");
     EXPECT_EQ(pump.GetRate(), 0.0f);
     EXPECT_EQ(pump.GetVolumeUnits(), SyringePumpUnits_Unknown);
     EXPECT_EQ(pump.GetDirection(), SyringePumpDirection_None);
     EXPECT_FALSE(pump.Run());
-    EXPECT_EQ(virtualMs.load(), 5 * 2000);
+    EXPECT_GE(VirtualMs(), 5 * 2000);
+    EXPECT_LE(VirtualMs(), 5 * 2050);
 }
 
 TEST_F(PumpOverPty, ALateReplyToASettingIsNotTakenForTheNextQuery)
@@ -203,7 +198,7 @@ TEST_F(PumpOverPty, ALateReplyToASettingIsNotTakenForTheNextQuery)
 
 TEST_F(PumpOverPty, BytesBeyondTheRingAreDroppedButTheirEndStillCounts)
 {
-    UseVirtualClock();
+    UseSteppingClock();
     simulator.SetSilent(true);
     pump.ClearReply();
     // 300 bytes: the ring keeps 256; the only end-of-text byte is among the dropped.
@@ -214,22 +209,22 @@ TEST_F(PumpOverPty, BytesBeyondTheRingAreDroppedButTheirEndStillCounts)
     EXPECT_FALSE(pump.WaitForReply()); // no end-of-text in what was kept
 
     simulator.SetSilent(false);
-    UseLoadTolerantTicks();
+    UseLoadTolerantClock();
     EXPECT_FLOAT_EQ(pump.GetDiameter(), 12.45f); // the next command starts clean
 }
 
 TEST_F(PumpOverPty, AVanishedPortFailsAtOnceWithoutWaiting)
 {
-    UseVirtualClock();
+    UseSteppingClock();
     simulator.Unplug();
     // The first write may still be taken by the line; the port then fails and closes.
     for (int i = 0; i < 3 && port->IsOpen(); ++i)
         pump.GetDiameter();
     EXPECT_FALSE(port->IsOpen());
-    const int before = virtualMs.load();
+    const int before = VirtualMs();
     EXPECT_EQ(pump.GetDiameter(), 0.0f);
     EXPECT_FALSE(pump.SetRate(1.0f));
-    EXPECT_EQ(virtualMs.load(), before); // nothing sent, so nothing waited for
+    EXPECT_EQ(VirtualMs(), before); // nothing sent, so nothing waited for
     EXPECT_EQ(pump.GetLastErrorText().rfind(
                   "Syringe Pump: could not send \"RAT  1.000 \": Serial Port ", 0),
               0u)
@@ -239,13 +234,13 @@ TEST_F(PumpOverPty, AVanishedPortFailsAtOnceWithoutWaiting)
 TEST(SyringePumpWithoutConnection, CommandsFailAtOnce)
 {
     SyringePump pump;
-    int slept = 0;
-    pump.SetSleepFunction([&](int ms) { slept += ms; });
+    fscv::test::SteppingClock clock(std::chrono::milliseconds(50));
+    pump.SetClockSource(clock.Source());
     EXPECT_EQ(pump.GetDiameter(), 0.0f);
     EXPECT_FALSE(pump.SetRate(1.0f));
     EXPECT_FALSE(pump.Run());
     EXPECT_EQ(pump.GetDirection(), SyringePumpDirection_None);
-    EXPECT_EQ(slept, 0);
+    EXPECT_EQ(clock.Elapsed().count(), 0); // nothing waited for
     EXPECT_EQ(pump.GetLastErrorText(), "Syringe Pump: no connection");
     EXPECT_FALSE(pump.SetVolume(std::numeric_limits<float>::quiet_NaN())); // never sent as "nan"
     EXPECT_EQ(pump.GetLastErrorText(), "Syringe Pump: the volume is not a number");
@@ -261,7 +256,6 @@ TEST(SyringePumpRing, OnlyDataEventsFillTheRing)
     AsyncIOEvent data(bytes, sizeof bytes, AsyncIOEvent_Data, false);
     pump.OnIOEvent(&data);
     EXPECT_TRUE(pump.IsReplyComplete());
-    pump.SetSleepFunction([](int) {});
     EXPECT_TRUE(pump.WaitForReply());
     EXPECT_EQ(pump.LastReply(), std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
     pump.ClearReply();

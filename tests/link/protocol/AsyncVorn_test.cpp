@@ -120,6 +120,9 @@ TEST(AsyncVorn, UnansweredRequestIsSentFourTimesThenTimesOut)
     rig.device.SetMode(VornDeviceSimulator::Mode::Silent);
     VornPacket reply;
     EXPECT_EQ(rig.link->SendAndWait(Request(2), reply, 0), VornStatus_TimedOut);
+    // The last attempt went out a time-out ago, but the simulated device may still be
+    // reading it: wait for it before counting.
+    EXPECT_TRUE(rig.device.WaitForFrames(2, 4));
     EXPECT_EQ(rig.device.CountFrames(2), 4u);
     EXPECT_EQ(rig.link->GetHandlerCount(2), 0u) << "the one-shot record is gone";
 
@@ -129,6 +132,7 @@ TEST(AsyncVorn, UnansweredRequestIsSentFourTimesThenTimesOut)
     EXPECT_TRUE(rig.link->SendRequest(Request(0x84), &Recorder::Callback, &recorder, 20));
     ASSERT_TRUE(recorder.WaitFor(VornStatus_TimedOut, 1));
     EXPECT_EQ(recorder.Count(VornStatus_Retrying), 3u);
+    EXPECT_TRUE(rig.device.WaitForFrames(0x84, 4));
     EXPECT_EQ(rig.device.CountFrames(0x84), 4u);
     EXPECT_EQ(rig.link->GetHandlerCount(0x84), 0u);
 }
@@ -139,6 +143,7 @@ TEST(AsyncVorn, GarbledRepliesAreDroppedAndTimeOut)
     rig.device.SetMode(VornDeviceSimulator::Mode::Garbled);
     VornPacket reply;
     EXPECT_EQ(rig.link->SendAndWait(Request(2), reply, 0), VornStatus_TimedOut);
+    EXPECT_TRUE(rig.device.WaitForFrames(2, 4));
     EXPECT_EQ(rig.device.CountFrames(2), 4u);
 }
 

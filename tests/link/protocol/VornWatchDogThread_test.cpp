@@ -3,6 +3,8 @@
 
 #include "tests/support/DeadlockGuard.h"
 #include "tests/support/SocketPairConnection.h"
+#include "tests/support/TestClocks.h"
+#include "tests/support/ThreadWakeups.h"
 #include "tests/support/VornDeviceSimulator.h"
 #include "tests/support/WaitUntil.h"
 
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 using fscv::test::MakeSocketPair;
+using fscv::test::ManualClock;
 using fscv::test::RunWithDeadlockGuard;
 using fscv::test::SocketPairConnection;
 using fscv::test::VornDeviceSimulator;
@@ -55,13 +58,15 @@ struct LogCapture
     std::vector<std::string> lines;
 };
 
-// A device over a socket pair, its watchdog ticked by hand. Reconnects hand the
-// simulator the far end of a fresh pair, or fail while `reachable` is false.
+// A device over a socket pair, its watchdog ticked by hand, each tick 100 ms after the
+// one before on the watchdog's clock. Reconnects hand the simulator the far end of a
+// fresh pair, or fail while `reachable` is false.
 struct WatchRig
 {
     WatchRig(bool openAtStart = true)
     {
         device.GetWatchDog()->SetManualTicks(true);
+        device.GetWatchDog()->SetClockSource(clock.Source());
         int nearEnd = -1;
         if (openAtStart)
             NewPair(&nearEnd);
@@ -93,11 +98,16 @@ struct WatchRig
         return true;
     }
     VornWatchDogThread& Watchdog() { return *device.GetWatchDog(); }
+    void Tick(std::chrono::milliseconds after = std::chrono::milliseconds(100))
+    {
+        clock.Advance(after);
+        Watchdog().Tick();
+    }
     // Ticks once; true when the tick wrote something (a Ping).
-    bool TickWrote()
+    bool TickWrote(std::chrono::milliseconds after = std::chrono::milliseconds(100))
     {
         const int before = connection->writeCount.load();
-        Watchdog().Tick();
+        Tick(after);
         return connection->writeCount.load() != before;
     }
     // Waits until the link has delivered a Ping answer to the watchdog.
@@ -107,6 +117,7 @@ struct WatchRig
     }
 
     LogCapture log;
+    ManualClock clock;
     VornDeviceSimulator simulator;
     CountingDevice device;
     SocketPairConnection* connection = nullptr; // owned by the device
@@ -140,17 +151,42 @@ TEST(VornWatchDogThread, SilentDeviceGetsBackedOffPingsThenAReconnect)
     EXPECT_EQ(rig.Watchdog().GetMissedPings(), 1u);
 }
 
+TEST(VornWatchDogThread, PingBackOffFollowsTheClockNotTheCountOfTicks)
+{
+    // Ticks a second apart (a loaded machine runs them late): the back-off is kept in
+    // time, 2 s, 4 s and 6 s after each Ping, not in a count of 100 ms ticks.
+    WatchRig rig;
+    rig.simulator.SetMode(VornDeviceSimulator::Mode::Silent);
+    std::vector<int> pingTicks;
+    for (int tick = 1; tick <= 16; ++tick)
+        if (rig.TickWrote(std::chrono::milliseconds(1000)))
+            pingTicks.push_back(tick);
+    EXPECT_EQ(pingTicks, (std::vector<int>{1, 4, 9, 16}));
+    EXPECT_EQ(rig.connection->reconnectCount.load(), 1);
+}
+
+TEST(VornWatchDogThread, AnUnconnectedDeviceSleeps)
+{
+    // Its connection's worker, its link thread and its watchdog all wait for something
+    // to happen; polling, they would wake hundreds of times in 300 ms.
+    const auto before = fscv::test::ThreadIds();
+    CountingDevice device;
+    const auto threads = fscv::test::ThreadsStartedSince(before);
+    ASSERT_EQ(threads.size(), 3u);
+    EXPECT_LE(fscv::test::WakeupsDuring(threads, std::chrono::milliseconds(300)), 5);
+}
+
 TEST(VornWatchDogThread, FailedReconnectIsLoggedAndTriedAgain)
 {
     WatchRig rig(false); // attached closed, as after a failed open
     rig.reachable.store(false);
     for (int tick = 1; tick <= 124; ++tick)
-        rig.Watchdog().Tick();
+        rig.Tick();
     EXPECT_EQ(rig.connection->reconnectCount.load(), 1);
     EXPECT_EQ(rig.device.resets.load(), 0);
     rig.reachable.store(true);
     for (int tick = 1; tick <= 124; ++tick)
-        rig.Watchdog().Tick();
+        rig.Tick();
     EXPECT_EQ(rig.log.Lines(),
               (std::vector<std::string>{"WatchDog of Pinged - pair: Ping: Reconnecting, Fail",
                                         "WatchDog of Pinged - pair: Ping: Reconnecting, OK"}));
@@ -186,12 +222,13 @@ TEST(VornWatchDogThread, ResetOrLinkLostThenPingAnswerCallsTheResetHookOnce)
         return fscv::test::WaitUntil(condition);
     };
     auto& watchdog = rig.Watchdog();
+    const auto tick = [&] { rig.Tick(); };
     rig.simulator.SendFrame(3, ""); // the device says it was reset
     ASSERT_TRUE(waitFor([&] { return watchdog.GetLastPacket().command == 3; }));
-    watchdog.Tick(); // sends a Ping, which the device answers
+    tick(); // sends a Ping, which the device answers
     EXPECT_EQ(rig.device.resets.load(), 0) << "no Ping answer yet";
     ASSERT_TRUE(waitFor([&] { return watchdog.IsResetPending(); }));
-    watchdog.Tick(); // calls the hook, and pings again
+    tick(); // calls the hook, and pings again
     EXPECT_EQ(rig.device.resets.load(), 1);
     // From here on only the test's own frames reach the link, so no late Ping answer
     // can take the place of the one below.
@@ -208,15 +245,15 @@ TEST(VornWatchDogThread, ResetOrLinkLostThenPingAnswerCallsTheResetHookOnce)
     EXPECT_FALSE(watchdog.IsResetPending());
     rig.simulator.SendFrame(2, ""); // a Ping answer
     ASSERT_TRUE(waitFor([&] { return watchdog.IsResetPending(); }));
-    watchdog.Tick();
-    watchdog.Tick();
+    tick();
+    tick();
     EXPECT_EQ(rig.device.resets.load(), 2);
 
     // A Reset without a later Ping answer calls nothing.
     rig.simulator.SendFrame(3, "");
     ASSERT_TRUE(waitFor([&] { return watchdog.GetLastPacket().command == 3; }));
-    for (int tick = 0; tick < 5; ++tick)
-        watchdog.Tick();
+    for (int i = 0; i < 5; ++i)
+        tick();
     EXPECT_EQ(rig.device.resets.load(), 2);
 }
 
@@ -225,7 +262,7 @@ TEST(VornWatchDogThread, DisablingPingKeepsTheCounters)
     WatchRig rig;
     rig.simulator.SetMode(VornDeviceSimulator::Mode::Silent);
     for (int tick = 1; tick <= 30; ++tick)
-        rig.Watchdog().Tick(); // Pings at 1 and 22
+        rig.Tick(); // Pings at 1 and 22
     const uint32_t missed = rig.Watchdog().GetMissedPings();
     const uint32_t elapsed = rig.Watchdog().GetPingElapsed();
     EXPECT_EQ(missed, 2u);
@@ -242,16 +279,20 @@ TEST(VornWatchDogThread, DisconnectDuringTicksNeverUsesADeletedConnection)
     RunWithDeadlockGuard("ticks against connect and disconnect", [] {
         LogCapture log;
         VornDeviceSimulator simulator;
+        ManualClock clock;
         CountingDevice device;
         device.GetWatchDog()->SetManualTicks(true);
+        device.GetWatchDog()->SetClockSource(clock.Source());
         device.GetLink()->SetTimeout(20);
         std::vector<int> farEnds;
         std::atomic<bool> stop{false};
         // A silent device makes every fourth Ping of a tick a reconnect.
         simulator.SetMode(VornDeviceSimulator::Mode::Silent);
         std::thread ticker([&] {
-            while (!stop.load())
+            while (!stop.load()) {
+                clock.Advance(std::chrono::milliseconds(100));
                 device.GetWatchDog()->Tick();
+            }
         });
         for (int round = 0; round < 15; ++round) {
             int nearEnd = -1, farEnd = -1;

@@ -1,0 +1,59 @@
+#include "tests/support/ThreadWakeups.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace fscv::test {
+
+std::vector<pid_t> ThreadIds()
+{
+    std::vector<pid_t> ids;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.')
+                ids.push_back(static_cast<pid_t>(std::atol(entry->d_name)));
+        closedir(tasks);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::vector<pid_t> ThreadsStartedSince(const std::vector<pid_t>& before)
+{
+    std::vector<pid_t> started;
+    for (pid_t id : ThreadIds())
+        if (std::find(before.begin(), before.end(), id) == before.end())
+            started.push_back(id);
+    return started;
+}
+
+long VoluntarySwitches(pid_t thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
+long WakeupsDuring(const std::vector<pid_t>& threads, std::chrono::milliseconds period)
+{
+    std::vector<long> before;
+    for (pid_t thread : threads)
+        before.push_back(VoluntarySwitches(thread));
+    std::this_thread::sleep_for(period);
+    long wakeups = 0;
+    for (size_t i = 0; i < threads.size(); ++i) {
+        const long after = VoluntarySwitches(threads[i]);
+        if (after >= 0 && before[i] >= 0)
+            wakeups += after - before[i];
+    }
+    return wakeups;
+}
+
+} // namespace fscv::test

@@ -1,0 +1,25 @@
+#pragma once
+// How often threads of this process wake up, from the kernel's count of their
+// voluntary context switches (each sleep, wait or blocking call that had to wait is
+// one). A thread that waits for an event that never comes does not wake at all,
+// however loaded the machine is; one that polls every millisecond wakes about a
+// thousand times a second.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <vector>
+
+namespace fscv::test {
+
+// The kernel ids of this process's threads.
+std::vector<pid_t> ThreadIds();
+// The threads that exist now but were not among `before` (the threads an object
+// started since `before` was taken).
+std::vector<pid_t> ThreadsStartedSince(const std::vector<pid_t>& before);
+// A thread's voluntary context switches so far (-1 once it has ended).
+long VoluntarySwitches(pid_t thread);
+// The wake-ups of those threads over a period of real time.
+long WakeupsDuring(const std::vector<pid_t>& threads, std::chrono::milliseconds period);
+
+} // namespace fscv::test

@@ -19,8 +19,10 @@ bool IsMultipleOf(long long multiple, long long k)
 } // namespace
 
 std::vector<size_t> kglChooseTickLabels(const std::vector<kglTickLabel>& labels, int from, int to,
-                                        int gap)
+                                        int gap, long long* spacing)
 {
+    if (spacing != nullptr)
+        *spacing = 1;
     std::vector<size_t> candidates;
     for (size_t i = 0; i < labels.size(); ++i)
         if (Fits(labels[i], from, to))
@@ -46,9 +48,14 @@ std::vector<size_t> kglChooseTickLabels(const std::vector<kglTickLabel>& labels,
             kept.push_back(i);
             previousEnd = start + labels[i].length;
         }
-        if (apart && !kept.empty())
+        if (apart && !kept.empty()) {
+            if (spacing != nullptr)
+                *spacing = k;
             return kept;
+        }
     }
+    if (spacing != nullptr)
+        *spacing = static_cast<long long>(labels.size()) + 1;
     // No spacing keeps two apart: the one label nearest zero.
     kept.clear();
     for (size_t i : candidates)

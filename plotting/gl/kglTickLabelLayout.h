@@ -28,8 +28,9 @@ inline int kglTickLabelStart(int centre, int length)
 
 // The indexes of the labels to draw, in the order of their centres. Each
 // kept label lies in [from, to) and keeps gap pixels from its neighbours.
+// spacing, when given, receives the k used (1: every label that fits is kept).
 std::vector<size_t> kglChooseTickLabels(const std::vector<kglTickLabel>& labels, int from, int to,
-                                        int gap);
+                                        int gap, long long* spacing = nullptr);
 
 // The texts without the decimals that every one of them shows as zeros
 // ("-10000.0", "0.0", "5000.0" become "-10000", "0", "5000"): shorter labels

@@ -490,11 +490,13 @@ std::vector<kgl_wxAxis::PlacedLabel> kgl_wxAxis::PlaceTickLabels(wxDC& dc, int t
     std::vector<std::string> texts;
     for (const kglAxisTick& tick : ticks)
         texts.push_back(wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value).utf8_str().data());
-    std::vector<PlacedLabel> placed = PlaceTickTexts(dc, ticks, texts, tickStart);
-    // Short of room, the labels may go without the decimals they all show as zeros.
-    if (placed.size() < ticks.size()) {
+    bool shortOfRoom = false;
+    std::vector<PlacedLabel> placed = PlaceTickTexts(dc, ticks, texts, tickStart, &shortOfRoom);
+    // Short of room (labels too wide for the strip, or crowding each other),
+    // they may go without the decimals they all show as zeros.
+    if (shortOfRoom) {
         const std::vector<std::string> shorter = kglDropSharedZeroDecimals(texts);
-        std::vector<PlacedLabel> more = PlaceTickTexts(dc, ticks, shorter, tickStart);
+        std::vector<PlacedLabel> more = PlaceTickTexts(dc, ticks, shorter, tickStart, nullptr);
         if (more.size() > placed.size())
             placed = std::move(more);
     }
@@ -503,8 +505,10 @@ std::vector<kgl_wxAxis::PlacedLabel> kgl_wxAxis::PlaceTickLabels(wxDC& dc, int t
 
 std::vector<kgl_wxAxis::PlacedLabel>
 kgl_wxAxis::PlaceTickTexts(wxDC& dc, const std::vector<kglAxisTick>& ticks,
-                           const std::vector<std::string>& texts, int tickStart) const
+                           const std::vector<std::string>& texts, int tickStart,
+                           bool* shortOfRoom) const
 {
+    bool tooWide = false;
     const bool horizontal = orientation == wxHORIZONTAL;
     const EndLabels ends = PlaceEndLabels(dc);
     std::vector<wxRect> blocking;
@@ -525,14 +529,18 @@ kgl_wxAxis::PlaceTickTexts(wxDC& dc, const std::vector<kglAxisTick>& ticks,
                                         kglTickLabelStart(at, size.GetHeight())),
                                 size);
         // A label too wide for a vertical strip is left out too.
+        tooWide = tooWide || (!horizontal && box.x < 0);
         const bool blocked = box.x < 0 || MeetsAny(blocking, box);
         all.push_back({text, box, at});
         labels.push_back(
             {ticks[i].multiple, at, horizontal ? size.GetWidth() : size.GetHeight(), blocked});
     }
+    long long spacing = 1;
     std::vector<PlacedLabel> placed;
-    for (size_t i : kglChooseTickLabels(labels, ends.freeFrom, ends.freeTo, kLabelGap))
+    for (size_t i : kglChooseTickLabels(labels, ends.freeFrom, ends.freeTo, kLabelGap, &spacing))
         placed.push_back(all[i]);
+    if (shortOfRoom != nullptr)
+        *shortOfRoom = tooWide || (horizontal && (spacing > 1 || placed.empty()));
     return placed;
 }
 

@@ -143,9 +143,12 @@ private:
         int freeFrom = 0, freeTo = 0;
     };
     EndLabels PlaceEndLabels(wxDC& dc) const;
+    // shortOfRoom, when given: whether a label was too wide for a vertical
+    // strip, or labels along a horizontal one crowded each other or found no
+    // room at all.
     std::vector<PlacedLabel> PlaceTickTexts(wxDC& dc, const std::vector<kglAxisTick>& ticks,
-                                            const std::vector<std::string>& texts,
-                                            int tickStart) const;
+                                            const std::vector<std::string>& texts, int tickStart,
+                                            bool* shortOfRoom) const;
     void DrawHorizontal(wxDC& dc, int tickStart, int tickLength);
     void DrawVertical(wxDC& dc, int w, int tickStart, int tickLength);
 

@@ -118,11 +118,13 @@ std::vector<PlotAxisLabel::PlacedLabel> PlotAxisLabel::PlaceTickLabels(wxDC& dc,
     std::vector<std::string> texts;
     for (double t : values)
         texts.push_back(FormatPlotNumber(m_labelFormat, t).utf8_str().data());
-    std::vector<PlacedLabel> placed = PlaceTickTexts(dc, x, y, values, texts);
-    // Short of room, the labels may go without the decimals they all show as zeros.
-    if (placed.size() < values.size()) {
+    bool shortOfRoom = false;
+    std::vector<PlacedLabel> placed = PlaceTickTexts(dc, x, y, values, texts, &shortOfRoom);
+    // Short of room (labels too wide for the strip, or crowding each other),
+    // they may go without the decimals they all show as zeros.
+    if (shortOfRoom) {
         const std::vector<std::string> shorter = kglDropSharedZeroDecimals(texts);
-        std::vector<PlacedLabel> more = PlaceTickTexts(dc, x, y, values, shorter);
+        std::vector<PlacedLabel> more = PlaceTickTexts(dc, x, y, values, shorter, nullptr);
         if (more.size() > placed.size())
             placed = std::move(more);
     }
@@ -131,8 +133,9 @@ std::vector<PlotAxisLabel::PlacedLabel> PlotAxisLabel::PlaceTickLabels(wxDC& dc,
 
 std::vector<PlotAxisLabel::PlacedLabel>
 PlotAxisLabel::PlaceTickTexts(wxDC& dc, int x, int y, const std::vector<double>& values,
-                              const std::vector<std::string>& texts) const
+                              const std::vector<std::string>& texts, bool* shortOfRoom) const
 {
+    bool tooWide = false;
     const PlotViewport& v = m_current;
     const bool vertical = m_orientation == wxVERTICAL;
     const double step = values.size() > 1 ? values[1] - values[0] : 1.0;
@@ -153,14 +156,19 @@ PlotAxisLabel::PlaceTickTexts(wxDC& dc, int x, int y, const std::vector<double>&
                      : wxRect(wxPoint(kglTickLabelStart(tick, size.x), y + kLabelTop), size);
         // The first tick is the lower end itself, whose value is drawn already.
         const bool atLowerEnd = vertical ? tick >= v.pixBottom : tick <= v.pixLeft;
+        tooWide = tooWide || (vertical && box.x < x);
         const bool blocked = atLowerEnd || box.x < x || MeetsAField(wxRect(box).Inflate(gap), x, y)
                           || (vertical && m_titleShown && box.Intersects(ends.title));
         all.push_back({text, box, tick});
         labels.push_back({std::llround(t / step), tick, vertical ? size.y : size.x, blocked});
     }
+    long long spacing = 1;
     std::vector<PlacedLabel> placed;
-    for (size_t i : kglChooseTickLabels(labels, ends.freeFrom + gap, ends.freeTo - gap, gap))
+    for (size_t i :
+         kglChooseTickLabels(labels, ends.freeFrom + gap, ends.freeTo - gap, gap, &spacing))
         placed.push_back(all[i]);
+    if (shortOfRoom != nullptr)
+        *shortOfRoom = tooWide || (!vertical && (spacing > 1 || placed.empty()));
     return placed;
 }
 
@@ -233,10 +241,9 @@ void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
         const int upperFieldLeft = v.pixWidth - ends.upperWidth - 5;
         m_upper->Move(upperFieldLeft, 0);
         const int lowerRoom = ends.upperFits ? upperFieldLeft - LabelGap(dc) : v.pixWidth;
-        // No wider than its value (and a digit more) needs: the strip beside it
-        // shows tick labels.
+        // No wider than its value needs: the strip beside it shows tick labels.
         const int lowerNeeds =
-            m_lower->GetSizeFromTextSize(m_lower->GetTextExtent(ends.lowerText + "0").x).x;
+            m_lower->GetSizeFromTextSize(m_lower->GetTextExtent(ends.lowerText).x).x;
         m_lower->SetSize(0, 0, std::max(1, std::min({kFieldWidth, lowerNeeds, lowerRoom})),
                          m_lower->GetSize().GetHeight());
     }

@@ -97,9 +97,13 @@ private:
         wxRect title; // a vertical strip's, as drawn rotated
     };
     EndLabels PlaceEndLabels(wxDC& dc, int x, int y) const;
+    // shortOfRoom, when given: whether a label was too wide for a vertical
+    // strip, or labels along a horizontal one crowded each other or found no
+    // room at all.
     std::vector<PlacedLabel> PlaceTickTexts(wxDC& dc, int x, int y,
                                             const std::vector<double>& values,
-                                            const std::vector<std::string>& texts) const;
+                                            const std::vector<std::string>& texts,
+                                            bool* shortOfRoom) const;
 
     int m_orientation = wxHORIZONTAL;
     PlotViewport m_current;

@@ -2,6 +2,7 @@
 // and larger: range controls whole inside their strips, titles clear of them.
 #include "app/mainwindow/FSCV_wxFrame.h"
 #include "app/mainwindow/SweepViews.h"
+#include "widgets/kwxAuiPopoutNotebook.h"
 #include "plotting/gl/kgl_wxAxis.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
 #include "plotting/gl/kgl_wxXYPlot.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/aui/auibook.h>
 #include <wx/image.h>
 
 #include <algorithm>
@@ -185,4 +187,38 @@ TEST_F(PlotStripsInTheMainWindow, PlotsOfTheIntensityPageLeaveTheirCanvasesTheRo
         EXPECT_TRUE(canvas.x >= 120 && canvas.y >= 100)
             << room.name << ": canvas " << canvas.x << "x" << canvas.y;
     }
+}
+
+// The "Voltammograms" page's bias axis at the default size: its zero has a
+// label beside the lower end's field, and every label is centred on its tick.
+TEST_F(PlotStripsInTheMainWindow, TheBiasAxisLabelsItsZeroBesideTheLowerEndField)
+{
+    ResizeAndSettle(m_Frame.get(), wxSize(1024, 768));
+    m_Frame->GetViews().GetNotebook()->m_Notebook->SetSelection(1);
+    PlotAxisLabel* label = m_Frame->GetViews().GetSecondaryPlotter()->xLabel;
+    ASSERT_TRUE(PumpUntil([&] { return label->IsShownOnScreen(); }));
+    for (int i = 0; i < 10; ++i) {
+        PumpEvents();
+        wxMilliSleep(20);
+    }
+    const wxSize strip = label->GetClientSize();
+    wxBitmap bitmap(strip.x, strip.y);
+    std::vector<PlotAxisLabel::PlacedLabel> placed;
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        label->Render(dc, 0, 0);
+        placed = label->PlaceTickLabels(dc, 0, 0);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    const PlotViewport view = m_Frame->GetViews().GetSecondaryPlotter()->plotter->GetViewport();
+    bool zero = false;
+    for (const PlotAxisLabel::PlacedLabel& tick : placed) {
+        zero = zero || (tick.text == "0.000" && tick.tick == view.XToPixel(0.0));
+        EXPECT_LE(std::abs(2 * tick.box.x + tick.box.width - 2 * tick.tick), 1) << tick.text;
+        EXPECT_TRUE(AnyDark(image, tick.box)) << tick.text;
+        EXPECT_FALSE(tick.box.Intersects(label->GetLowerField()->GetRect())) << tick.text;
+    }
+    EXPECT_TRUE(zero);
 }

@@ -398,10 +398,15 @@ TEST_F(AxisTest, TickLabelsSitCentredOnTheirTicks)
         bool crowded; // too many ticks for a label each
     };
     const Case cases[] = {
-        {false, 90, 204, 0.0, 100.0, false},       {false, 90, 300, -0.4, 3.2, false},
-        {false, 80, 150, -40000.0, 30000.0, true}, {false, 80, 400, -500.0, 1500.0, false},
-        {true, 300, 40, -0.4, 1.4, false},         {true, 220, 40, 0.0, 5000.0, true},
+        {false, 90, 204, 0.0, 100.0, false},
+        {false, 90, 300, -0.4, 3.2, false},
+        {false, 80, 150, -40000.0, 30000.0, true},
+        {false, 80, 400, -500.0, 1500.0, false},
+        {true, 300, 40, -0.4, 1.4, false},
+        {true, 220, 40, 0.0, 5000.0, true},
         {true, 500, 40, -1500.0, 1500.0, false},
+        // Room for one short label between the end values: "50", not "50.0".
+        {true, 150, 40, 0.0, 100.0, true},
     };
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
         wxImage::AddHandler(new wxPNGHandler);

@@ -386,6 +386,7 @@ TEST_F(AxisLabelTest, TickLabelsSitCentredOnTheirTicks)
         {false, 700, -0.5, 2.7, "0.000", false},        {false, 300, 0.0, 1.0, "0.500", false},
         {false, 200, -40000.0, 30000.0, "0.0", true},   {true, 250, -10.0, 10.0, "0.00", false},
         {true, 200, -40000.0, 30000.0, "-10000", true}, // without the ".0" all share
+        {false, 100, 0.0, 100.0, "50", true},           // room for one, without its ".0"
     };
     ShowAndWait(frame);
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)

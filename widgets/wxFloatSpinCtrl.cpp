@@ -1,5 +1,7 @@
 #include "widgets/wxFloatSpinCtrl.h"
 
+#include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
@@ -33,26 +35,12 @@ private:
     locale_t m_previous;
 };
 
-// The GTK spin button reports a click only when its own position changes, so
-// it is kept far from both ends of a range no user will click through.
-const int kSpinRangeHalf = 1 << 30;
-
 // Ends beyond kOpenEndMagnitude mark an open range (such as +-DBL_MAX); they are
 // sized as if they stopped at kOpenEndSizedAs: the field is made for numbers a
 // user types, not for 309 digits. Owners of open fields that show larger
 // numbers say so with SetWidestValue.
 const double kOpenEndMagnitude = 1e15;
 const double kOpenEndSizedAs = 99999.0;
-
-// The arrows belong to the field, as in a native spin control: Tab goes from
-// field to field, and the arrow keys in the field step the value.
-class FieldSpinButton : public wxSpinButton
-{
-public:
-    using wxSpinButton::wxSpinButton;
-    bool AcceptsFocus() const override { return false; }
-    bool AcceptsFocusFromKeyboard() const override { return false; }
-};
 
 } // namespace
 
@@ -65,25 +53,33 @@ wxBEGIN_EVENT_TABLE(wxFloatSpinCtrl, wxPanel)
 wxEND_EVENT_TABLE()
 
 wxFloatSpinCtrl::wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, const wxString& format,
-                                 const wxPoint& /*pos*/, const wxSize& size, long /*style*/,
+                                 const wxPoint& /*pos*/, const wxSize& size, long style,
                                  const wxString& name, double min, double max, double increment)
     : wxPanel(parent, id, wxDefaultPosition, size, wxHORIZONTAL, name)
 {
     m_requestedWidth = size.x;
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    const long border = style & wxBORDER_MASK;
+    m_framed = border != 0 && border != wxBORDER_NONE;
     // The width follows the range and format (FitTextToRange); GTK3 entries set
     // their own height.
     m_text = new wxTextCtrl(this, ID_TEXT, wxT("0.000"), wxDefaultPosition, wxDefaultSize,
-                            wxWANTS_CHARS | wxTE_PROCESS_ENTER, wxDefaultValidator, wxT("text"));
-    sizer->Add(m_text, 1, wxEXPAND);
-    m_spin = new FieldSpinButton(this, ID_SPIN, wxDefaultPosition, wxDefaultSize,
-                                 wxSP_VERTICAL | wxSP_ARROW_KEYS, wxT("wxSpinButton"));
-    RecentreSpinButton();
-    sizer->Add(m_spin, 0, wxEXPAND);
-    SetSizer(sizer);
+                            wxWANTS_CHARS | wxTE_PROCESS_ENTER | (m_framed ? wxBORDER_NONE : 0),
+                            wxDefaultValidator, wxT("text"));
+    // The arrows belong to the field, as in a native spin control: they take
+    // no focus, Tab goes from field to field, and the arrow keys in the field
+    // step the value.
+    m_spin = new wxSpinArrows(this, ID_SPIN, wxT("wxSpinButton"));
+    m_spin->SetMinSize(wxSize(-1, m_text->GetBestSize().GetHeight() + 2 * FrameLine()));
+    SetSizer(new wxBoxSizer(wxHORIZONTAL));
+    PlaceChildren();
+    if (m_framed) {
+        Bind(wxEVT_PAINT, &wxFloatSpinCtrl::OnPaintFrame, this);
+        m_text->Bind(wxEVT_SET_FOCUS, &wxFloatSpinCtrl::OnFocusGained, this);
+    }
 
     m_text->Bind(wxEVT_KILL_FOCUS, &wxFloatSpinCtrl::OnFocusLost, this);
     m_text->Bind(wxEVT_CHAR, &wxFloatSpinCtrl::OnChar, this);
+    m_text->Bind(wxEVT_KEY_DOWN, &wxFloatSpinCtrl::OnKeyDown, this);
 
     m_min = min;
     m_max = max;
@@ -103,6 +99,57 @@ wxFloatSpinCtrl::~wxFloatSpinCtrl()
 {
     m_text->Unbind(wxEVT_KILL_FOCUS, &wxFloatSpinCtrl::OnFocusLost, this);
     m_text->Unbind(wxEVT_CHAR, &wxFloatSpinCtrl::OnChar, this);
+    m_text->Unbind(wxEVT_KEY_DOWN, &wxFloatSpinCtrl::OnKeyDown, this);
+    if (m_framed)
+        m_text->Unbind(wxEVT_SET_FOCUS, &wxFloatSpinCtrl::OnFocusGained, this);
+}
+
+void wxFloatSpinCtrl::PlaceChildren()
+{
+    auto* sizer = static_cast<wxBoxSizer*>(GetSizer());
+    sizer->Clear(false);
+    sizer->SetOrientation(m_stacked ? wxVERTICAL : wxHORIZONTAL);
+    // A framed field leaves its frame's line free on its outer sides, and a
+    // little room before its text; the arrows draw their own frame, which
+    // closes the field's on their side.
+    const int line = FrameLine();
+    auto* field = new wxBoxSizer(wxHORIZONTAL);
+    field->Add(m_text, 1, wxEXPAND | wxLEFT, FieldIndent() - line);
+    if (m_stacked) {
+        sizer->Add(field, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, line);
+        sizer->Add(m_spin, 0, wxALIGN_RIGHT);
+    } else {
+        sizer->Add(field, 1, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, line);
+        sizer->Add(m_spin, 0, wxEXPAND);
+    }
+}
+
+int wxFloatSpinCtrl::WidthFor(int fieldWidth, bool stacked) const
+{
+    const int spinWidth = m_spin->GetBestSize().x;
+    const int around = FieldIndent() + FrameLine();
+    return stacked ? std::max(fieldWidth + around, spinWidth)
+                   : FieldIndent() + fieldWidth + spinWidth;
+}
+
+void wxFloatSpinCtrl::OnPaintFrame(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    // The field's frame, in the focus colour while the field is being edited.
+    const wxRect field = m_text->GetRect();
+    const wxRect frame(wxPoint(0, 0), wxPoint(field.GetRight() + 1, field.GetBottom() + 1));
+    const bool editing = wxWindow::FindFocus() == m_text;
+    dc.SetPen(wxPen(
+        wxSystemSettings::GetColour(editing ? wxSYS_COLOUR_HIGHLIGHT : wxSYS_COLOUR_BTNSHADOW)));
+    // The room before the text looks like the field.
+    dc.SetBrush(wxBrush(m_text->GetBackgroundColour()));
+    dc.DrawRectangle(frame);
+}
+
+void wxFloatSpinCtrl::OnFocusGained(wxFocusEvent& event)
+{
+    Refresh(false);
+    event.Skip();
 }
 
 double wxFloatSpinCtrl::Clamp(double v, double min, double max)
@@ -213,11 +260,7 @@ void wxFloatSpinCtrl::SetStacked(bool stacked)
     if (stacked == m_stacked)
         return;
     m_stacked = stacked;
-    auto* sizer = static_cast<wxBoxSizer*>(GetSizer());
-    sizer->Clear(false);
-    sizer->SetOrientation(stacked ? wxVERTICAL : wxHORIZONTAL);
-    sizer->Add(m_text, stacked ? 0 : 1, wxEXPAND);
-    sizer->Add(m_spin, 0, stacked ? int(wxALIGN_RIGHT) : int(wxEXPAND));
+    PlaceChildren();
     m_text->SetMinSize(wxSize(-1, -1));
     RefitInParent();
     InvalidateBestSize();
@@ -261,22 +304,19 @@ int wxFloatSpinCtrl::NaturalFieldWidth() const
     const int textPixels = m_text->GetTextExtent(widest + wxT("0")).x;
     int fieldWidth = m_text->GetSizeFromTextSize(textPixels).x;
     if (m_requestedWidth > 0)
-        fieldWidth = std::max(fieldWidth, m_requestedWidth - m_spin->GetBestSize().x);
+        fieldWidth = std::max(fieldWidth, m_requestedWidth - WidthFor(0, false));
     return fieldWidth;
 }
 
 int wxFloatSpinCtrl::NaturalWidth(bool stacked) const
 {
-    const int fieldWidth = NaturalFieldWidth();
-    const int spinWidth = m_spin->GetBestSize().x;
-    return stacked ? std::max(fieldWidth, spinWidth) : fieldWidth + spinWidth;
+    return WidthFor(NaturalFieldWidth(), stacked);
 }
 
 bool wxFloatSpinCtrl::FitTextToRange()
 {
     int fieldWidth = NaturalFieldWidth();
-    const int spinWidth = m_spin->GetBestSize().x;
-    const int besideArrows = m_stacked ? 0 : spinWidth;
+    const int besideArrows = WidthFor(0, m_stacked);
     if (m_widthLimit > 0) {
         // Never narrower than a field for two digits.
         const int smallest = m_text->GetSizeFromTextSize(m_text->GetTextExtent(wxT("00")).x).x;
@@ -287,7 +327,7 @@ bool wxFloatSpinCtrl::FitTextToRange()
     m_text->SetMinSize(wxSize(fieldWidth, -1));
     m_text->InvalidateBestSize();
     InvalidateBestSize();
-    SetMinSize(wxSize(m_stacked ? std::max(fieldWidth, spinWidth) : fieldWidth + spinWidth, -1));
+    SetMinSize(wxSize(WidthFor(fieldWidth, m_stacked), -1));
     Layout();
     return true;
 }
@@ -324,26 +364,14 @@ void wxFloatSpinCtrl::SendUpdate()
     HandleWindowEvent(update);
 }
 
-void wxFloatSpinCtrl::RecentreSpinButton()
-{
-    m_spin->SetRange(-kSpinRangeHalf, kSpinRangeHalf);
-    m_spin->SetValue(0);
-}
-
-void wxFloatSpinCtrl::OnSpinUp(wxSpinEvent& event)
+void wxFloatSpinCtrl::OnSpinUp(wxSpinEvent&)
 {
     StepBy(m_increment);
-    // Keep the native position far from its bounds (see kSpinRangeHalf); a
-    // position reset from inside the native handler would be overwritten.
-    if (std::abs(event.GetPosition()) > kSpinRangeHalf / 2)
-        CallAfter(&wxFloatSpinCtrl::RecentreSpinButton);
 }
 
-void wxFloatSpinCtrl::OnSpinDown(wxSpinEvent& event)
+void wxFloatSpinCtrl::OnSpinDown(wxSpinEvent&)
 {
     StepBy(-m_increment);
-    if (std::abs(event.GetPosition()) > kSpinRangeHalf / 2)
-        CallAfter(&wxFloatSpinCtrl::RecentreSpinButton);
 }
 
 void wxFloatSpinCtrl::OnTextEnter(wxCommandEvent& /*event*/)
@@ -358,8 +386,31 @@ void wxFloatSpinCtrl::OnTextChanged(wxCommandEvent& event)
 
 void wxFloatSpinCtrl::OnFocusLost(wxFocusEvent& event)
 {
+    if (m_framed)
+        Refresh(false);
     CommitText();
     event.Skip(); // GTK needs the focus change to go on
+}
+
+void wxFloatSpinCtrl::OnKeyDown(wxKeyEvent& event)
+{
+    // The arrow keys step the value as the arrows do; held, the keyboard repeats them.
+    if (event.HasAnyModifiers()) {
+        event.Skip();
+        return;
+    }
+    switch (event.GetKeyCode()) {
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+        StepBy(m_increment);
+        return;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+        StepBy(-m_increment);
+        return;
+    default:
+        event.Skip();
+    }
 }
 
 void wxFloatSpinCtrl::OnChar(wxKeyEvent& event)

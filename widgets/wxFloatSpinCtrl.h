@@ -1,14 +1,16 @@
-// Floating-point spin control: a text field beside an up/down spin button
+// Floating-point spin control: a text field beside a pair of up/down arrows
 // editing one double kept inside [min, max]; and the right-click menu mix-in
 // used by windows with a context menu.
 //
 // GUI thread only.
 #pragma once
 
+#include "widgets/wxSpinArrows.h"
+
 #include <wx/event.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
-#include <wx/spinbutt.h>
+#include <wx/spinbutt.h> // wxSpinEvent
 #include <wx/string.h>
 #include <wx/textctrl.h>
 
@@ -28,7 +30,9 @@ public:
         ID_SPIN = 1
     };
 
-    // pos and style are accepted for signature compatibility and not used.
+    // pos is accepted for signature compatibility and not used. A border in
+    // style (such as wxSUNKEN_BORDER) gives the compact form the axis strips
+    // use: a field without the toolkit's frame, framed by the control itself.
     wxFloatSpinCtrl(wxWindow* parent, wxWindowID id, const wxString& format,
                     const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                     long style = 0, const wxString& name = wxT("FloatSpinButton"), double min = 0.0,
@@ -76,7 +80,7 @@ public:
     double GetIncrement() const { return m_increment; }
     const wxString& GetFormat() const { return m_format; }
     wxTextCtrl* GetTextCtrl() const { return m_text; }
-    wxSpinButton* GetSpinButton() const { return m_spin; }
+    wxSpinArrows* GetSpinButton() const { return m_spin; }
 
     // The clamping rule: v >= max gives max, else v < min gives min, else v.
     static double Clamp(double v, double min, double max);
@@ -92,12 +96,21 @@ private:
     void OnTextChanged(wxCommandEvent& event);
     void OnFocusLost(wxFocusEvent& event);
     void OnChar(wxKeyEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnFocusGained(wxFocusEvent& event);
+    void OnPaintFrame(wxPaintEvent& event);
 
+    // The field and the arrows into the sizer, side by side or stacked.
+    void PlaceChildren();
+    // A framed field's frame line, and the room from the control's left edge to the field.
+    int FrameLine() const { return m_framed ? 1 : 0; }
+    int FieldIndent() const { return m_framed ? 3 : 0; }
+    // The control's width around a field of that width.
+    int WidthFor(int fieldWidth, bool stacked) const;
     void CommitText();
     void StepBy(double delta);
     void Commit(double v);
     void SendUpdate();
-    void RecentreSpinButton();
     // The field's width for the widest text it must show, before any limit.
     int NaturalFieldWidth() const;
     // True when the field's width changed.
@@ -110,7 +123,7 @@ private:
     double m_increment = 1.0;
     wxString m_format;
     wxTextCtrl* m_text = nullptr;
-    wxSpinButton* m_spin = nullptr;
+    wxSpinArrows* m_spin = nullptr;
     // The value the text field last showed through the format: an update
     // event is sent only when a commit changes it, so listeners that write to
     // the instrument are not triggered by focus changes or clicks at a bound.
@@ -120,6 +133,7 @@ private:
     double m_widestValue = 0.0;
     int m_widthLimit = -1;
     bool m_stacked = false;
+    bool m_framed = false;
     bool m_fitToText = false;
     wxString m_widestShown; // in fit-to-text mode, since the last format change
 

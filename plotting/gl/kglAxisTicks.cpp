@@ -42,7 +42,7 @@ std::vector<kglAxisTick> kglAxisTickMarks(double lower, double upper, int length
         // The same mapping as the canvas's grid lines, so marks and lines meet.
         const double pixel =
             horizontal ? (value - lower) * length / span : (upper - value) * length / span;
-        marks.push_back({value, LinePixel(pixel, horizontal)});
+        marks.push_back({value, LinePixel(pixel, horizontal), std::llround(value / step)});
     }
     return marks;
 }

@@ -8,7 +8,8 @@
 struct kglAxisTick
 {
     double value;
-    int pixel; // x from the left of a horizontal strip, y from the top of a vertical one
+    int pixel;          // x from the left of a horizontal strip, y from the top of a vertical one
+    long long multiple; // value / step
 };
 
 // length: the pixels the range spans (left to right on a horizontal strip,

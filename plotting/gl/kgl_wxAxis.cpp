@@ -4,6 +4,7 @@
 
 #include "plotting/gl/kglAxisTicks.h"
 #include "plotting/gl/kglTickLabelFormat.h"
+#include "plotting/gl/kglTickLabelLayout.h"
 
 #include <wx/dcbuffer.h>
 
@@ -16,10 +17,14 @@ namespace {
 
 // Pixels between the two range controls of a narrow horizontal strip.
 constexpr int kRangeControlGap = 4;
-// Pixels kept free on each side of a title between the range controls.
-constexpr int kTitleMargin = 4;
-// Where the title of a horizontal strip sits when it fits between the controls.
-constexpr int kTitleTop = 15;
+// A horizontal strip's tick marks run from its top edge down kMarkLength rows.
+constexpr int kMarkLength = 5;
+// Pixels kept free between a tick label and an end label, the title or another tick label.
+constexpr int kLabelGap = 2;
+// A vertical strip's tick marks run kSideMarkLength columns in from its
+// right edge; the labels end kMarkGap columns before them.
+constexpr int kSideMarkLength = 15;
+constexpr int kMarkGap = 3;
 // The text a value strip's fields are sized for at least, with the spare
 // digit a field keeps for the caret.
 constexpr const char* kUsualWidestEnd = "-000.000";
@@ -203,11 +208,9 @@ void kgl_wxAxis::ArrangeRangeControls()
         spin->LimitWidth(half);
     }
     Layout();
-    // A title that does not fit between the controls goes below them.
-    const int controlsHeight =
-        std::max(lowerSpin->GetBestSize().GetHeight(), upperSpin->GetBestSize().GetHeight());
-    int height = controlsHeight;
-    if (showTitle && TitleBelowControls())
+    // The title has a row of its own, below the controls and the labels.
+    int height = HorizontalTitleTop();
+    if (showTitle)
         height += TitleSize().GetHeight() + 1;
     if (GetMinSize().GetHeight() != height) {
         SetMinSize(wxSize(kNarrowestStrip, height));
@@ -259,7 +262,7 @@ int kgl_wxAxis::StackedControlsHeight() const
     int height = 0;
     for (wxFloatSpinCtrl* spin : {lowerSpin, upperSpin})
         height += spin->GetTextCtrl()->GetBestSize().GetHeight()
-                + spin->GetSpinButton()->GetBestSize().GetHeight();
+                + spin->GetSpinButton()->GetEffectiveMinSize().GetHeight();
     return height;
 }
 
@@ -305,23 +308,19 @@ wxSize kgl_wxAxis::TitleSize() const
     return wxSize(w, h);
 }
 
-bool kgl_wxAxis::TitleBelowControls() const
+int kgl_wxAxis::LabelHeight() const
 {
-    const wxRect gap = GapBetweenControls();
-    return TitleSize().GetWidth() + 2 * kTitleMargin > gap.GetWidth()
-        || kTitleTop + TitleSize().GetHeight() > gap.GetHeight();
+    int w = 0, h = 0;
+    GetTextExtent("0", &w, &h, nullptr, nullptr, &axisFont);
+    return h;
 }
 
-wxRect kgl_wxAxis::GapBetweenControls() const
+int kgl_wxAxis::HorizontalTitleTop() const
 {
-    const wxSize client = GetClientSize();
-    const int from = lowerSpin->IsShown() ? lowerSpin->GetRect().GetRight() + 1 : 0;
-    const int to = upperSpin->IsShown() ? upperSpin->GetRect().GetLeft() : client.GetWidth();
-    int height = client.GetHeight();
+    int top = kLabelTop + LabelHeight() + kLabelGap;
     for (wxFloatSpinCtrl* spin : {lowerSpin, upperSpin})
-        if (spin->IsShown())
-            height = std::min(height, spin->GetRect().GetBottom() + 1);
-    return wxRect(from, 0, std::max(0, to - from), height);
+        top = std::max(top, spin->GetBestSize().GetHeight());
+    return top;
 }
 
 wxRect kgl_wxAxis::TitleRect() const
@@ -331,15 +330,11 @@ wxRect kgl_wxAxis::TitleRect() const
     const wxSize size = TitleSize();
     const wxSize client = GetClientSize();
     if (orientation == wxHORIZONTAL) {
-        if (!TitleBelowControls()) {
-            const wxRect gap = GapBetweenControls();
-            return wxRect(wxPoint(gap.x + (gap.width - size.x) / 2, kTitleTop), size);
-        }
-        int bottom = 0;
+        int top = kLabelTop + LabelHeight() + kLabelGap;
         for (wxFloatSpinCtrl* spin : {lowerSpin, upperSpin})
             if (spin->IsShown())
-                bottom = std::max(bottom, spin->GetRect().GetBottom() + 1);
-        return wxRect(wxPoint(std::max(0, (client.x - size.x) / 2), bottom), size);
+                top = std::max(top, spin->GetRect().GetBottom() + 1);
+        return wxRect(wxPoint(std::max(0, (client.x - size.x) / 2), top), size);
     }
     // Drawn rotated, reading upwards, centred on the room between the range
     // controls (centring on the strip by its height ran it under the upper
@@ -422,107 +417,157 @@ void kgl_wxAxis::DrawWithTickArea(wxDC& dc, int tickStart, int tickLength)
     dc.SetPen(wxPen(ink, 3, wxPENSTYLE_SOLID));
     dc.SetTextForeground(ink);
     if (orientation == wxHORIZONTAL)
-        DrawHorizontal(dc, client.GetWidth(), tickStart, tickLength);
+        DrawHorizontal(dc, tickStart, tickLength);
     else
-        DrawVertical(dc, client.GetWidth(), client.GetHeight(), tickStart, tickLength);
+        DrawVertical(dc, client.GetWidth(), tickStart, tickLength);
 }
 
 namespace {
 
-// Pixels kept free between a tick label and an end label, the title or another tick label.
-constexpr int kLabelGap = 2;
-
-// True when the label's box meets none of the boxes already taken (the
-// title's, and each label's widened by the gap); a label that fits is added.
-bool TakeLabelRoom(std::vector<wxRect>& taken, const wxRect& label)
+bool MeetsAny(const std::vector<wxRect>& boxes, const wxRect& label)
 {
-    for (const wxRect& box : taken)
+    for (const wxRect& box : boxes)
         if (!box.IsEmpty() && box.Intersects(label))
-            return false;
-    taken.push_back(wxRect(label).Inflate(kLabelGap));
-    return true;
+            return true;
+    return false;
 }
 
 } // namespace
 
-void kgl_wxAxis::DrawHorizontal(wxDC& dc, int w, int tickStart, int tickLength)
+kgl_wxAxis::EndLabels kgl_wxAxis::PlaceEndLabels(wxDC& dc) const
 {
-    const wxString lowerText = wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue());
-    const wxString upperText = wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue());
-    // Tick labels stay clear of the end labels and of the range controls over them.
-    const int upperStart = w - dc.GetTextExtent(upperText).GetWidth() - 3;
-    int freeFrom = 3 + dc.GetTextExtent(lowerText).GetWidth();
-    int freeTo = upperStart;
-    if (lowerSpin->IsShown())
-        freeFrom = std::max(freeFrom, lowerSpin->GetRect().GetRight() + 1);
-    if (upperSpin->IsShown())
-        freeTo = std::min(freeTo, upperSpin->GetRect().GetLeft());
-    const int lowerEnd = 3 + dc.GetTextExtent(lowerText).GetWidth();
-    // Long labels (wide ranges) could otherwise run into the title or into each other.
-    std::vector<wxRect> taken;
-    if (showTitle)
-        taken.push_back(TitleRect());
-    for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, tickLength, true)) {
-        // Centred on the grid line's column; none through an end label (on
-        // screen its field covers the mark anyway).
-        const int x = tickStart + tick.pixel;
-        if (x + 1 >= 3 && x - 1 < lowerEnd)
-            continue;
-        if (x + 1 >= upperStart && x - 1 < w - 3)
-            continue;
-        dc.DrawLine(x, 0, x, 5);
-        // A tick label that would run into an end label is left out.
-        const wxString text = wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value);
-        const wxSize size = dc.GetTextExtent(text);
-        const int left = x + 3, right = left + size.GetWidth();
-        if (left < freeFrom + kLabelGap || right > freeTo - kLabelGap)
-            continue;
-        if (!TakeLabelRoom(taken, wxRect(wxPoint(left, 0), size)))
-            continue;
-        dc.DrawText(text, left, 0);
+    EndLabels ends;
+    ends.lowerText = wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue());
+    ends.upperText = wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue());
+    const wxSize lowerSize = dc.GetTextExtent(ends.lowerText);
+    const wxSize upperSize = dc.GetTextExtent(ends.upperText);
+    const wxSize client = GetClientSize();
+    if (orientation == wxHORIZONTAL) {
+        ends.lower = wxRect(wxPoint(3, kLabelTop), lowerSize);
+        ends.upper =
+            wxRect(wxPoint(client.GetWidth() - upperSize.GetWidth() - 3, kLabelTop), upperSize);
+        // Tick labels stay clear of the end labels and of the range controls over them.
+        ends.freeFrom = ends.lower.GetRight() + 1 + kLabelGap;
+        ends.freeTo = ends.upper.GetLeft() - kLabelGap;
+        if (lowerSpin->IsShown())
+            ends.freeFrom =
+                std::max(ends.freeFrom, lowerSpin->GetRect().GetRight() + 1 + kLabelGap);
+        if (upperSpin->IsShown())
+            ends.freeTo = std::min(ends.freeTo, upperSpin->GetRect().GetLeft() - kLabelGap);
+        return ends;
     }
+    // Right-aligned as the tick labels are, each under its control's field
+    // when the control is shown, so that the screen shows the control alone
+    // (stacked arrows leave the room beside them open).
+    const int right = client.GetWidth() - kSideMarkLength - kMarkGap;
+    auto topOf = [](wxFloatSpinCtrl* spin, int fallback, int textHeight) {
+        if (!spin->IsShown())
+            return fallback;
+        const wxRect field = spin->GetTextCtrl()->GetRect();
+        return spin->GetPosition().y + field.y + (field.height - textHeight) / 2;
+    };
+    ends.upper = wxRect(wxPoint(std::max(0, right - upperSize.GetWidth()),
+                                topOf(upperSpin, 0, upperSize.GetHeight())),
+                        upperSize);
+    ends.lower = wxRect(wxPoint(std::max(0, right - lowerSize.GetWidth()),
+                                topOf(lowerSpin, client.GetHeight() - lowerSize.GetHeight(),
+                                      lowerSize.GetHeight())),
+                        lowerSize);
+    ends.freeFrom = ends.upper.GetBottom() + 1 + kLabelGap;
+    ends.freeTo = ends.lower.GetTop() - kLabelGap;
+    if (upperSpin->IsShown())
+        ends.freeFrom = std::max(ends.freeFrom, upperSpin->GetRect().GetBottom() + 1 + kLabelGap);
+    if (lowerSpin->IsShown())
+        ends.freeTo = std::min(ends.freeTo, lowerSpin->GetRect().GetTop() - kLabelGap);
+    return ends;
+}
+
+std::vector<kgl_wxAxis::PlacedLabel> kgl_wxAxis::PlaceTickLabels(wxDC& dc, int tickStart,
+                                                                 int tickLength) const
+{
+    const bool horizontal = orientation == wxHORIZONTAL;
+    const std::vector<kglAxisTick> ticks = kglAxisTickMarks(lower, upper, tickLength, horizontal);
+    std::vector<std::string> texts;
+    for (const kglAxisTick& tick : ticks)
+        texts.push_back(wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value).utf8_str().data());
+    bool shortOfRoom = false;
+    std::vector<PlacedLabel> placed = PlaceTickTexts(dc, ticks, texts, tickStart, &shortOfRoom);
+    // Short of room (labels too wide for the strip, or crowding each other),
+    // they may go without the decimals they all show as zeros.
+    if (shortOfRoom) {
+        const std::vector<std::string> shorter = kglDropSharedZeroDecimals(texts);
+        std::vector<PlacedLabel> more = PlaceTickTexts(dc, ticks, shorter, tickStart, nullptr);
+        if (more.size() > placed.size())
+            placed = std::move(more);
+    }
+    return placed;
+}
+
+std::vector<kgl_wxAxis::PlacedLabel>
+kgl_wxAxis::PlaceTickTexts(wxDC& dc, const std::vector<kglAxisTick>& ticks,
+                           const std::vector<std::string>& texts, int tickStart,
+                           bool* shortOfRoom) const
+{
+    bool tooWide = false;
+    const bool horizontal = orientation == wxHORIZONTAL;
+    const EndLabels ends = PlaceEndLabels(dc);
+    std::vector<wxRect> blocking;
+    if (showTitle)
+        blocking.push_back(TitleRect().Inflate(kLabelGap));
+    // A vertical strip's labels end kMarkGap columns before its marks.
+    const int labelRight = GetClientSize().GetWidth() - kSideMarkLength - kMarkGap;
+    std::vector<PlacedLabel> all;
+    std::vector<kglTickLabel> labels;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        const int at = tickStart + ticks[i].pixel;
+        const wxString text = wxString::FromUTF8(texts[i].c_str());
+        const wxSize size = dc.GetTextExtent(text);
+        // Centred on its mark: below it across the strip, beside it along one.
+        const wxRect box =
+            horizontal ? wxRect(wxPoint(kglTickLabelStart(at, size.GetWidth()), kLabelTop), size)
+                       : wxRect(wxPoint(labelRight - size.GetWidth(),
+                                        kglTickLabelStart(at, size.GetHeight())),
+                                size);
+        // A label too wide for a vertical strip is left out too.
+        tooWide = tooWide || (!horizontal && box.x < 0);
+        const bool blocked = box.x < 0 || MeetsAny(blocking, box);
+        all.push_back({text, box, at});
+        labels.push_back(
+            {ticks[i].multiple, at, horizontal ? size.GetWidth() : size.GetHeight(), blocked});
+    }
+    long long spacing = 1;
+    std::vector<PlacedLabel> placed;
+    for (size_t i : kglChooseTickLabels(labels, ends.freeFrom, ends.freeTo, kLabelGap, &spacing))
+        placed.push_back(all[i]);
+    if (shortOfRoom != nullptr)
+        *shortOfRoom = tooWide || (horizontal && (spacing > 1 || placed.empty()));
+    return placed;
+}
+
+void kgl_wxAxis::DrawHorizontal(wxDC& dc, int tickStart, int tickLength)
+{
+    // Every tick keeps its mark (centred on the grid line's column), above the labels.
+    for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, tickLength, true))
+        dc.DrawLine(tickStart + tick.pixel, 0, tickStart + tick.pixel, kMarkLength);
+    for (const PlacedLabel& label : PlaceTickLabels(dc, tickStart, tickLength))
+        dc.DrawText(label.text, label.box.GetPosition());
+    const EndLabels ends = PlaceEndLabels(dc);
     dc.DrawLine(0, 0, 0, endMarkLength);
-    dc.DrawText(lowerText, 3, 0);
-    dc.DrawText(upperText, upperStart, 0);
+    dc.DrawText(ends.lowerText, ends.lower.GetPosition());
+    dc.DrawText(ends.upperText, ends.upper.GetPosition());
     if (showTitle)
         dc.DrawText(TitleText(), TitleRect().GetPosition());
 }
 
-void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLength)
+void kgl_wxAxis::DrawVertical(wxDC& dc, int w, int tickStart, int tickLength)
 {
-    const int zeroHeight = dc.GetTextExtent("0").GetHeight();
-    const wxString lowerText = wxFloatSpinCtrl::FormatNumber(labelFormat, lowerSpin->GetValue());
-    // At the strip's foot, under the lower control, so the screen shows the
-    // control alone: beside a field under the field, under stacked arrows.
-    const int lowerTop = h - dc.GetTextExtent(lowerText).GetHeight();
-    int lowerLeft = 15;
-    if (m_stackedControls && lowerSpin->IsShown())
-        lowerLeft = std::max(lowerLeft, lowerSpin->GetPosition().x
-                                            + lowerSpin->GetSpinButton()->GetPosition().x + 2);
-    // Tick labels stay clear of the end labels and of the range controls over them.
-    int freeFrom = zeroHeight;
-    int freeTo = lowerTop;
-    if (upperSpin->IsShown())
-        freeFrom = std::max(freeFrom, upperSpin->GetRect().GetBottom() + 1);
-    if (lowerSpin->IsShown())
-        freeTo = std::min(freeTo, lowerSpin->GetRect().GetTop());
-    std::vector<wxRect> taken;
-    if (showTitle)
-        taken.push_back(TitleRect());
-    for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, tickLength, false)) {
-        const int y = tickStart + tick.pixel;
-        dc.DrawLine(w, y, w - 15, y);
-        // A tick label that would run into an end label is left out.
-        const int top = y - zeroHeight;
-        if (top < freeFrom + kLabelGap || y > freeTo - kLabelGap)
-            continue;
-        const wxString text = wxFloatSpinCtrl::FormatNumber(labelFormat, tick.value);
-        if (!TakeLabelRoom(taken, wxRect(wxPoint(15, top), dc.GetTextExtent(text))))
-            continue;
-        dc.DrawText(text, 15, top);
-    }
-    dc.DrawText(lowerText, lowerLeft, lowerTop);
-    dc.DrawText(wxFloatSpinCtrl::FormatNumber(labelFormat, upperSpin->GetValue()), 15, 0);
+    for (const kglAxisTick& tick : kglAxisTickMarks(lower, upper, tickLength, false))
+        dc.DrawLine(w, tickStart + tick.pixel, w - kSideMarkLength, tickStart + tick.pixel);
+    for (const PlacedLabel& label : PlaceTickLabels(dc, tickStart, tickLength))
+        dc.DrawText(label.text, label.box.GetPosition());
+    const EndLabels ends = PlaceEndLabels(dc);
+    dc.DrawText(ends.lowerText, ends.lower.GetPosition());
+    dc.DrawText(ends.upperText, ends.upper.GetPosition());
     if (showTitle) {
         const wxRect rect = TitleRect();
         dc.DrawRotatedText(TitleText(), rect.x, rect.GetBottom() + 1, 90.0);

@@ -7,12 +7,14 @@
 //
 // The ends are not kept ordered. GUI thread only.
 
+#include "plotting/gl/kglAxisTicks.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <wx/font.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
+#include <string>
 #include <vector>
 
 // An axis end was edited: id = the axis's window id, event object = the axis.
@@ -25,6 +27,9 @@ class kgl_wxAxis : public wxScrolledWindow, public wxRightClickMenuHandler
 public:
     static constexpr wxWindowID kUpperSpinId = 12;
     static constexpr wxWindowID kLowerSpinId = 13;
+    // The row of a horizontal strip's labels (tick values and end values),
+    // below its tick marks.
+    static constexpr int kLabelTop = 7;
 
     kgl_wxAxis(wxWindow* parent, wxWindowID id, const wxString& name);
 
@@ -51,13 +56,25 @@ public:
     void OnDraw(wxDC& dc) override;
     void SendAxisUpdated();
 
+    // The tick labels Draw puts beside ticks mapped onto [tickStart,
+    // tickStart + tickLength) of the strip: each centred on its tick (the
+    // tick's pixel along the strip), none over an end value, a range control
+    // or the title, none touching its neighbours.
+    struct PlacedLabel
+    {
+        wxString text;
+        wxRect box;
+        int tick;
+    };
+    std::vector<PlacedLabel> PlaceTickLabels(wxDC& dc, int tickStart, int tickLength) const;
+
     // The ticks as Draw places them for the current client size, and their labels.
     std::vector<double> TickValues() const;
     std::vector<wxString> TickLabels() const;
     // The title text as drawn ("" when the title is hidden).
     wxString TitleText() const;
     // Where the title is drawn; empty when it is hidden. A horizontal strip
-    // puts it between its range controls when it fits there, else below them.
+    // puts it in a row below its range controls and its labels.
     wxRect TitleRect() const;
     // A horizontal strip's range controls side by side, or stacked (field
     // above arrows) when the strip is too narrow for that; the strip's height
@@ -113,10 +130,27 @@ private:
     // True when a control needed more width than the strip kept for it so far.
     bool NoteControlWidths();
     void ArrangeVertically();
-    bool TitleBelowControls() const;
-    wxRect GapBetweenControls() const;
-    void DrawHorizontal(wxDC& dc, int w, int tickStart, int tickLength);
-    void DrawVertical(wxDC& dc, int w, int h, int tickStart, int tickLength);
+    // The height of a line of labels in the axis font.
+    int LabelHeight() const;
+    // Where a horizontal strip's title row starts: below the controls and the labels.
+    int HorizontalTitleTop() const;
+    // Where the end values are drawn, and the room along the strip they and
+    // the range controls leave the tick labels.
+    struct EndLabels
+    {
+        wxString lowerText, upperText;
+        wxRect lower, upper;
+        int freeFrom = 0, freeTo = 0;
+    };
+    EndLabels PlaceEndLabels(wxDC& dc) const;
+    // shortOfRoom, when given: whether a label was too wide for a vertical
+    // strip, or labels along a horizontal one crowded each other or found no
+    // room at all.
+    std::vector<PlacedLabel> PlaceTickTexts(wxDC& dc, const std::vector<kglAxisTick>& ticks,
+                                            const std::vector<std::string>& texts, int tickStart,
+                                            bool* shortOfRoom) const;
+    void DrawHorizontal(wxDC& dc, int tickStart, int tickLength);
+    void DrawVertical(wxDC& dc, int w, int tickStart, int tickLength);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -3,6 +3,7 @@
 #include "plotting/gl/kglTextContrast.h"
 
 #include "plotting/gl/kglTickLabelFormat.h"
+#include "plotting/gl/kglTickLabelLayout.h"
 #include "plotting/plot2d/PlotNumberText.h"
 #include "plotting/plot2d/PlotScaling.h"
 #include "plotting/plot2d/PlotterWindow.h"
@@ -11,6 +12,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <cmath>
 
 wxBEGIN_EVENT_TABLE(PlotAxisLabel, wxScrolledWindow)
@@ -107,6 +109,120 @@ wxString ShorterFormat(const wxString& format)
 
 } // namespace
 
+std::vector<PlotAxisLabel::PlacedLabel> PlotAxisLabel::PlaceTickLabels(wxDC& dc, int x, int y) const
+{
+    const PlotViewport& v = m_current;
+    const std::vector<double> values = m_orientation == wxVERTICAL
+                                         ? PlotTickValues(v.top, v.bottom)
+                                         : PlotTickValues(v.right, v.left);
+    std::vector<std::string> texts;
+    for (double t : values)
+        texts.push_back(FormatPlotNumber(m_labelFormat, t).utf8_str().data());
+    bool shortOfRoom = false;
+    std::vector<PlacedLabel> placed = PlaceTickTexts(dc, x, y, values, texts, &shortOfRoom);
+    // Short of room (labels too wide for the strip, or crowding each other),
+    // they may go without the decimals they all show as zeros.
+    if (shortOfRoom) {
+        const std::vector<std::string> shorter = kglDropSharedZeroDecimals(texts);
+        std::vector<PlacedLabel> more = PlaceTickTexts(dc, x, y, values, shorter, nullptr);
+        if (more.size() > placed.size())
+            placed = std::move(more);
+    }
+    return placed;
+}
+
+std::vector<PlotAxisLabel::PlacedLabel>
+PlotAxisLabel::PlaceTickTexts(wxDC& dc, int x, int y, const std::vector<double>& values,
+                              const std::vector<std::string>& texts, bool* shortOfRoom) const
+{
+    bool tooWide = false;
+    const PlotViewport& v = m_current;
+    const bool vertical = m_orientation == wxVERTICAL;
+    const double step = values.size() > 1 ? values[1] - values[0] : 1.0;
+    const int gap = LabelGap(dc);
+    const EndLabels ends = PlaceEndLabels(dc, x, y);
+    std::vector<PlacedLabel> all;
+    std::vector<kglTickLabel> labels;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double t = values[i];
+        const wxString text = wxString::FromUTF8(texts[i].c_str());
+        const wxSize size = dc.GetTextExtent(text);
+        // Centred on the tick; a vertical strip's labels end before the marks.
+        const int tick = vertical ? v.YToPixel(t) : v.XToPixel(t);
+        const wxRect box =
+            vertical ? wxRect(
+                wxPoint(x + kSideMarkStart - kMarkGap - size.x, kglTickLabelStart(tick, size.y)),
+                size)
+                     : wxRect(wxPoint(kglTickLabelStart(tick, size.x), y + kLabelTop), size);
+        // The first tick is the lower end itself, whose value is drawn already.
+        const bool atLowerEnd = vertical ? tick >= v.pixBottom : tick <= v.pixLeft;
+        tooWide = tooWide || (vertical && box.x < x);
+        const bool blocked = atLowerEnd || box.x < x || MeetsAField(wxRect(box).Inflate(gap), x, y)
+                          || (vertical && m_titleShown && box.Intersects(ends.title));
+        all.push_back({text, box, tick});
+        labels.push_back({std::llround(t / step), tick, vertical ? size.y : size.x, blocked});
+    }
+    long long spacing = 1;
+    std::vector<PlacedLabel> placed;
+    for (size_t i :
+         kglChooseTickLabels(labels, ends.freeFrom + gap, ends.freeTo - gap, gap, &spacing))
+        placed.push_back(all[i]);
+    if (shortOfRoom != nullptr)
+        *shortOfRoom = tooWide || (!vertical && (spacing > 1 || placed.empty()));
+    return placed;
+}
+
+int PlotAxisLabel::LabelGap(wxDC& dc) const
+{
+    return dc.GetTextExtent(" ").x;
+}
+
+PlotAxisLabel::EndLabels PlotAxisLabel::PlaceEndLabels(wxDC& dc, int x, int y) const
+{
+    const PlotViewport& v = m_current;
+    EndLabels ends;
+    if (m_orientation == wxVERTICAL) {
+        ends.lowerText = FormatPlotNumber(m_labelFormat, v.bottom);
+        ends.upperText = FormatPlotNumber(m_labelFormat, v.top);
+        const wxSize lower = dc.GetTextExtent(ends.lowerText);
+        const wxSize upper = dc.GetTextExtent(ends.upperText);
+        const int right = x + kSideMarkStart - kMarkGap;
+        ends.upper = wxPoint(std::max(x, right - upper.x), v.pixTop);
+        ends.lower = wxPoint(std::max(x, right - lower.x), v.pixBottom - lower.y - 3);
+        ends.freeFrom = ends.upper.y + upper.y;
+        ends.freeTo = ends.lower.y;
+        if (m_titleShown) {
+            const int titleWidth = dc.GetTextExtent(m_title).x;
+            ends.title = wxRect(x, (v.pixHeight + titleWidth) / 2 + y - titleWidth,
+                                dc.GetTextExtent(m_title).y, titleWidth);
+        }
+        return ends;
+    }
+    // In a narrow strip the end values lose decimals until they stand apart;
+    // when even that is not enough the upper one is left out, field and all.
+    const int gap = LabelGap(dc);
+    const double upperValue = (v.pixRight - v.pixLeft) * v.xPerPixel + v.left;
+    wxString endFormat = m_labelFormat;
+    int lowerEnd = 0, upperStart = 0;
+    for (;;) {
+        ends.lowerText = FormatPlotNumber(endFormat, v.left);
+        lowerEnd = v.pixLeft + 3 + dc.GetTextExtent(ends.lowerText).x;
+        ends.upperText = FormatPlotNumber(endFormat, upperValue);
+        ends.upperWidth = dc.GetTextExtent(ends.upperText).x;
+        upperStart = v.pixRight - ends.upperWidth - 3;
+        const wxString shorter = ShorterFormat(endFormat);
+        if (lowerEnd + 2 * gap <= upperStart || shorter.empty())
+            break;
+        endFormat = shorter;
+    }
+    ends.upperFits = lowerEnd + 2 * gap <= upperStart;
+    ends.lower = wxPoint(v.pixLeft + 3, y + kLabelTop);
+    ends.upper = wxPoint(upperStart, y + kLabelTop);
+    ends.freeFrom = lowerEnd;
+    ends.freeTo = ends.upperFits ? upperStart : v.pixRight;
+    return ends;
+}
+
 void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
 {
     const PlotViewport& v = m_current;
@@ -117,86 +233,50 @@ void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
     dc.SetPen(wxPen(ink, 3, wxPENSTYLE_SOLID));
     dc.SetTextForeground(ink);
 
-    // In a narrow strip the end values lose decimals until they stand apart;
-    // when even that is not enough the upper one is left out, field and all.
-    const int gap = dc.GetTextExtent(" ").x;
-    const double upperValue = (v.pixRight - v.pixLeft) * v.xPerPixel + v.left;
-    wxString endFormat = m_labelFormat;
-    wxString lowerText, upperText;
-    int lowerEnd = 0, upperWidth = 0, upperStart = 0;
-    for (;;) {
-        lowerText = FormatPlotNumber(endFormat, v.left);
-        lowerEnd = v.pixLeft + 3 + dc.GetTextExtent(lowerText).x;
-        upperText = FormatPlotNumber(endFormat, upperValue);
-        upperWidth = dc.GetTextExtent(upperText).x;
-        upperStart = v.pixRight - upperWidth - 3;
-        const wxString shorter = ShorterFormat(endFormat);
-        if (lowerEnd + 2 * gap <= upperStart || shorter.empty())
-            break;
-        endFormat = shorter;
-    }
-    const bool upperFits = lowerEnd + 2 * gap <= upperStart;
-
+    const EndLabels ends = PlaceEndLabels(dc, x, y);
     // The fields are placed first: tick labels must stay clear of them.
     if (changed) {
-        ShowInField(m_upper, upperText);
-        m_upper->Show(upperFits);
-        const int upperFieldLeft = v.pixWidth - upperWidth - 5;
+        ShowInField(m_upper, ends.upperText);
+        m_upper->Show(ends.upperFits);
+        const int upperFieldLeft = v.pixWidth - ends.upperWidth - 5;
         m_upper->Move(upperFieldLeft, 0);
-        const int lowerRoom = upperFits ? upperFieldLeft - gap : v.pixWidth;
-        m_lower->SetSize(0, 0, std::max(1, std::min(kFieldWidth, lowerRoom)),
+        const int lowerRoom = ends.upperFits ? upperFieldLeft - LabelGap(dc) : v.pixWidth;
+        // No wider than its value needs: the strip beside it shows tick labels.
+        const int lowerNeeds =
+            m_lower->GetSizeFromTextSize(m_lower->GetTextExtent(ends.lowerText).x).x;
+        m_lower->SetSize(0, 0, std::max(1, std::min({kFieldWidth, lowerNeeds, lowerRoom})),
                          m_lower->GetSize().GetHeight());
     }
 
-    // A tick label that would run into an end label or under a field is left
-    // out (the first tick is the lower end itself); its mark stays.
+    // Every tick keeps its mark (centred on the grid line's column), above the labels.
     for (double t : PlotTickValues(v.right, v.left)) {
         const int px = v.XToPixel(t);
-        // Centred on the grid line's column.
-        dc.DrawLine(px, y, px, y + 5);
-        const wxString text = FormatPlotNumber(m_labelFormat, t);
-        const int start = px + 3;
-        const wxSize size = dc.GetTextExtent(text);
-        const int end = start + size.x;
-        if (px <= v.pixLeft || start < lowerEnd + gap || end + gap > upperStart
-            || MeetsAField(wxRect(start - gap, y, size.x + 2 * gap, size.y), x, y))
-            continue;
-        dc.DrawText(text, start, y);
+        dc.DrawLine(px, y, px, y + kMarkLength);
     }
+    for (const PlacedLabel& label : PlaceTickLabels(dc, x, y))
+        dc.DrawText(label.text, label.box.GetPosition());
 
-    dc.DrawLine(x, y, x, y + 5);
-    ShowInField(m_lower, lowerText);
-    dc.DrawText(lowerText, v.pixLeft + 3, y);
-    if (upperFits)
-        dc.DrawText(upperText, upperStart, y);
+    dc.DrawLine(x, y, x, y + kMarkLength);
+    ShowInField(m_lower, ends.lowerText);
+    dc.DrawText(ends.lowerText, ends.lower);
+    if (ends.upperFits)
+        dc.DrawText(ends.upperText, ends.upper);
 
     if (m_titleShown)
-        DrawHorizontalTitle(dc, x, y, gap);
+        DrawHorizontalTitle(dc, x, y);
 }
 
-void PlotAxisLabel::DrawHorizontalTitle(wxDC& dc, int x, int y, int gap)
+void PlotAxisLabel::DrawHorizontalTitle(wxDC& dc, int x, int y)
 {
     const PlotViewport& v = m_current;
     const wxSize size = dc.GetTextExtent(m_title);
-    int start = v.pixLeft + (v.pixWidth - size.x) / 2;
-    int top = y + 15;
-    // In a narrow strip the centred title would run under an end field:
-    // centre it in the room between the fields instead, or, when that room is
-    // too small, put it below the fields (the strip is tall enough for both).
-    if (MeetsAField(wxRect(start, top, size.x, size.y), x, y)) {
-        const int roomStart = x + m_lower->GetRect().GetRight() + 1 + gap;
-        const int roomEnd = x + m_upper->GetRect().GetLeft() - gap;
-        start = std::max(roomStart, (roomStart + roomEnd - size.x) / 2);
-        if (start + size.x > roomEnd) {
-            int fieldsBottom = 0;
-            for (const wxTextCtrl* field : {m_lower, m_upper})
-                if (field->IsShown())
-                    fieldsBottom = std::max(fieldsBottom, field->GetRect().GetBottom() + 1);
-            top = std::max(top, y + std::min(fieldsBottom, kStripHeight - size.y));
-            start = std::max(x, v.pixLeft + (v.pixWidth - size.x) / 2);
-        }
-    }
-    dc.DrawText(m_title, start, top);
+    // In a row of its own, below the labels and the end fields.
+    int top = kLabelTop + dc.GetTextExtent("0").y + 1;
+    for (const wxTextCtrl* field : {m_lower, m_upper})
+        if (field->IsShown())
+            top = std::max(top, field->GetRect().GetBottom() + 1);
+    top = y + std::min(top, kStripHeight - size.y);
+    dc.DrawText(m_title, std::max(x, v.pixLeft + (v.pixWidth - size.x) / 2), top);
 }
 
 void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
@@ -209,12 +289,7 @@ void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
     dc.SetPen(wxPen(ink, 3, wxPENSTYLE_SOLID));
     dc.SetTextForeground(ink);
 
-    const wxString upperText = FormatPlotNumber(m_labelFormat, v.top);
-    const wxString lowerText = FormatPlotNumber(m_labelFormat, v.bottom);
-    const int lowerHeight = dc.GetTextExtent(lowerText).y;
-    const int upperEnd = v.pixTop + dc.GetTextExtent(upperText).y;
-    const int lowerStart = v.pixBottom - lowerHeight - 3;
-
+    const EndLabels ends = PlaceEndLabels(dc, x, y);
     // The value at the bottom row of the area: pixHeight rows below the top.
     const wxString lowerFieldText =
         FormatPlotNumber(m_labelFormat, v.pixHeight * v.yPerPixel + v.top);
@@ -225,29 +300,19 @@ void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
         m_lower->Move(15, v.pixHeight - h - 5);
     }
 
-    // As on the x axis: no tick label over an end label or under a field (the
-    // lowest tick is the bottom end itself).
-    const int digitHeight = dc.GetTextExtent("0").y;
     for (double t : PlotTickValues(v.top, v.bottom)) {
         const int py = v.YToPixel(t);
-        dc.DrawLine(50, py, 65, py);
-        const int start = py - digitHeight;
-        if (py >= v.pixBottom || start < upperEnd || py > lowerStart)
-            continue;
-        const wxString text = FormatPlotNumber(m_labelFormat, t);
-        if (MeetsAField(wxRect(wxPoint(15, start), dc.GetTextExtent(text)), x, y))
-            continue;
-        dc.DrawText(text, 15, start);
+        dc.DrawLine(x + kSideMarkStart, py, x + kStripWidth, py);
     }
+    for (const PlacedLabel& label : PlaceTickLabels(dc, x, y))
+        dc.DrawText(label.text, label.box.GetPosition());
 
-    ShowInField(m_upper, upperText);
-    dc.DrawText(upperText, 15, v.pixTop);
-    dc.DrawText(lowerText, 15, lowerStart);
+    ShowInField(m_upper, ends.upperText);
+    dc.DrawText(ends.upperText, ends.upper);
+    dc.DrawText(ends.lowerText, ends.lower);
 
-    if (m_titleShown) {
-        const int titleWidth = dc.GetTextExtent(m_title).x;
-        dc.DrawRotatedText(m_title, x, (v.pixHeight + titleWidth) / 2 + y, 90);
-    }
+    if (m_titleShown)
+        dc.DrawRotatedText(m_title, ends.title.x, ends.title.GetBottom() + 1, 90);
 }
 
 bool PlotAxisLabel::MeetsAField(const wxRect& box, int x, int y) const

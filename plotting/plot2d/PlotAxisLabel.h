@@ -13,6 +13,9 @@
 #include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 
+#include <string>
+#include <vector>
+
 class PlotAxisLabel : public wxScrolledWindow, public PlottableObject
 {
 public:
@@ -24,6 +27,14 @@ public:
     static constexpr int kStripWidth = 65;  // of a vertical label
     static constexpr int kFieldWidth = 65;  // of an end field, at most
     static constexpr int kStripHeight = 35; // of a horizontal label
+    // A horizontal label's tick marks run kMarkLength rows down from its top;
+    // its values sit in the row from kLabelTop. A vertical label's marks run
+    // from column kSideMarkStart to its right edge; its values end kMarkGap
+    // columns before them.
+    static constexpr int kMarkLength = 5;
+    static constexpr int kLabelTop = 7;
+    static constexpr int kSideMarkStart = 50;
+    static constexpr int kMarkGap = 3;
 
     PlotAxisLabel(wxWindow* parent, const wxString& name = wxT("PlotAxisLabel"));
 
@@ -44,6 +55,17 @@ public:
     wxTextCtrl* GetUpperField() const { return m_upper; }
     wxTextCtrl* GetLowerField() const { return m_lower; }
 
+    // The tick labels a render with the strip at (x, y) draws: each centred
+    // on its tick (the tick's pixel along the strip), none over an end value,
+    // a field or the title, none touching its neighbours.
+    struct PlacedLabel
+    {
+        wxString text;
+        wxRect box;
+        int tick;
+    };
+    std::vector<PlacedLabel> PlaceTickLabels(wxDC& dc, int x, int y) const;
+
     // Applies the two fields to the owner's viewport (what Enter does); false,
     // after the "Bound Check Error" box, when they do not give lower < upper.
     bool ApplyBounds();
@@ -58,9 +80,30 @@ private:
     void RenderHorizontal(wxDC& dc, int x, int y, bool changed);
     void RenderVertical(wxDC& dc, int x, int y, bool changed);
     void ShowInField(wxTextCtrl* field, const wxString& text);
+    void DrawHorizontalTitle(wxDC& dc, int x, int y);
     // Whether a text box drawn with the strip at (x, y) meets a bound field.
-    void DrawHorizontalTitle(wxDC& dc, int x, int y, int gap);
     bool MeetsAField(const wxRect& box, int x, int y) const;
+    // Pixels kept between neighbouring texts: a blank's width.
+    int LabelGap(wxDC& dc) const;
+    // Where the end values and the title go, and the room they leave the tick
+    // labels along the strip.
+    struct EndLabels
+    {
+        wxString lowerText, upperText;
+        wxPoint lower, upper;
+        int upperWidth = 0;
+        bool upperFits = true; // a narrow strip leaves the upper end out
+        int freeFrom = 0, freeTo = 0;
+        wxRect title; // a vertical strip's, as drawn rotated
+    };
+    EndLabels PlaceEndLabels(wxDC& dc, int x, int y) const;
+    // shortOfRoom, when given: whether a label was too wide for a vertical
+    // strip, or labels along a horizontal one crowded each other or found no
+    // room at all.
+    std::vector<PlacedLabel> PlaceTickTexts(wxDC& dc, int x, int y,
+                                            const std::vector<double>& values,
+                                            const std::vector<std::string>& texts,
+                                            bool* shortOfRoom) const;
 
     int m_orientation = wxHORIZONTAL;
     PlotViewport m_current;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
@@ -96,6 +97,7 @@ TEST_F(FloatSpinTest, InitialValueIsZeroBroughtIntoTheRange)
         EXPECT_DOUBLE_EQ(control->GetValue(), c.value);
         EXPECT_EQ(control->GetTextCtrl()->GetName(), "text");
         EXPECT_EQ(control->GetSpinButton()->GetName(), "wxSpinButton");
+        EXPECT_FALSE(control->GetSpinButton()->AcceptsFocus());
         frame->Destroy();
         frame = nullptr;
     }
@@ -233,35 +235,89 @@ TEST_F(FloatSpinTest, OneSpinClickStepsOnceAndAnnouncesOnce)
     EXPECT_EQ(lastObject, control);
 }
 
-TEST_F(FloatSpinTest, RealClicksOnTheSpinButtonStepBothWays)
+TEST_F(FloatSpinTest, RealClicksOnTheArrowsStepBothWays)
 {
-    // The native spin button reports a click only when its own position
-    // changes; at its default range a first "down" at position 0 is lost.
     Build(-10, 10, 1, "%0.0f");
     ASSERT_TRUE(ShowAndWait(frame));
-    wxSpinButton* spin = control->GetSpinButton();
-    const wxRect rect = spin->GetScreenRect();
+    const wxRect rect = control->GetSpinButton()->GetScreenRect();
     wxUIActionSimulator sim;
-    // GTK3 lays the two arrows side by side ("-" left, "+" right) even for a
-    // vertical spin button; other themes stack them ("+" on top).
-    const bool sideBySide = rect.width >= rect.height;
-    const wxPoint down = sideBySide
-                           ? wxPoint(rect.x + rect.width / 4, rect.y + rect.height / 2)
-                           : wxPoint(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4);
-    const wxPoint up = sideBySide ? wxPoint(rect.x + rect.width * 3 / 4, rect.y + rect.height / 2)
-                                  : wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 4);
-    sim.MouseMove(down);
+    // The upper arrow steps up, the lower one down; each click once.
+    sim.MouseMove(wxPoint(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4));
     PumpEvents();
     sim.MouseClick();
     ASSERT_TRUE(PumpUntil([&] { return updates == 1; })) << "no event from a real click";
     sim.MouseClick();
     ASSERT_TRUE(PumpUntil([&] { return updates == 2; }));
     EXPECT_DOUBLE_EQ(control->GetValue(), -2.0);
-    sim.MouseMove(up);
+    sim.MouseMove(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 4));
     PumpEvents();
     sim.MouseClick();
     ASSERT_TRUE(PumpUntil([&] { return updates == 3; }));
     EXPECT_DOUBLE_EQ(control->GetValue(), -1.0);
+    EXPECT_EQ(lastObject, control);
+}
+
+TEST_F(FloatSpinTest, AnArrowHeldDownRepeatsUntilReleased)
+{
+    Build(-1000, 1000, 1, "%0.0f");
+    ASSERT_TRUE(ShowAndWait(frame));
+    const wxRect rect = control->GetSpinButton()->GetScreenRect();
+    wxUIActionSimulator sim;
+    sim.MouseMove(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 4));
+    PumpEvents();
+    sim.MouseDown();
+    ASSERT_TRUE(PumpUntil([&] { return updates >= 4; })) << "no repeat while held";
+    sim.MouseUp();
+    ASSERT_TRUE(PumpUntil([&] { return control->GetSpinButton()->HeldArrow() == 0; }));
+    const int released = updates;
+    EXPECT_DOUBLE_EQ(control->GetValue(), double(released)); // one step per event
+    // Well past the repeat period nothing more comes.
+    for (int i = 0; i < 10; ++i) {
+        wxMilliSleep(wxSpinArrows::kRepeatMs);
+        PumpEvents();
+    }
+    EXPECT_EQ(updates, released);
+}
+
+TEST_F(FloatSpinTest, ArrowKeysInTheFieldStepTheValue)
+{
+    Build(-10, 10, 0.5, "%0.1f");
+    ASSERT_TRUE(ShowAndWait(frame));
+    control->GetTextCtrl()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return control->GetTextCtrl()->HasFocus(); }));
+    wxUIActionSimulator sim;
+    sim.Char(WXK_UP);
+    ASSERT_TRUE(PumpUntil([&] { return updates == 1; }));
+    sim.Char(WXK_UP);
+    sim.Char(WXK_UP);
+    sim.Char(WXK_DOWN);
+    ASSERT_TRUE(PumpUntil([&] { return updates == 4; }));
+    EXPECT_EQ(Text(), "1.0");
+    EXPECT_TRUE(control->GetTextCtrl()->HasFocus()); // the keys did not move the focus
+}
+
+TEST(SpinArrows, APointIsOnTheUpperOrTheLowerArrowOrNeither)
+{
+    struct Case
+    {
+        wxSize size;
+        wxPoint point;
+        int arrow;
+    };
+    const Case cases[] = {
+        {{15, 27}, {7, 0}, +1},  {{15, 27}, {7, 12}, +1},  {{15, 27}, {7, 13}, 0},
+        {{15, 27}, {7, 14}, -1}, {{15, 27}, {14, 26}, -1}, {{15, 26}, {7, 12}, +1},
+        {{15, 26}, {7, 13}, -1}, {{15, 27}, {-1, 5}, 0},   {{15, 27}, {15, 5}, 0},
+        {{15, 27}, {7, 27}, 0},  {{15, 27}, {7, -1}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wxSpinArrows::ArrowAt(c.size, c.point), c.arrow)
+            << c.size.y << " high, at " << c.point.x << "," << c.point.y;
+        // Each arrow's button holds the points that hit it.
+        if (c.arrow != 0) {
+            EXPECT_TRUE(wxSpinArrows::ArrowRect(c.size, c.arrow).Contains(c.point));
+        }
+    }
 }
 
 TEST_F(FloatSpinTest, NumbersStayInTheCLocaleUnderADecimalCommaLocale)
@@ -439,9 +495,63 @@ TEST_F(FloatSpinTest, ButtonsAreJoinedToTheFieldAndTakeNoTabStop)
     EXPECT_EQ(arrows.x, field.GetRight() + 1);
     EXPECT_EQ(arrows.y, field.y);
     EXPECT_EQ(arrows.height, field.height);
+    EXPECT_LE(arrows.width, 16);
+    // Both arrows are drawn: each half of the pair holds dark ink.
+    const wxImage picture = fscv::test::GrabWindow(frame);
+    ASSERT_TRUE(picture.IsOk());
+    const wxRect onFrame(first->GetPosition() + arrows.GetPosition(), arrows.GetSize());
+    for (int direction : {+1, -1}) {
+        wxRect half = wxSpinArrows::ArrowRect(arrows.GetSize(), direction);
+        half.Offset(onFrame.GetPosition());
+        half.Deflate(2);
+        int dark = 0;
+        for (int y = half.GetTop(); y <= half.GetBottom(); ++y)
+            for (int x = half.GetLeft(); x <= half.GetRight(); ++x)
+                dark += picture.GetRed(x, y) + picture.GetGreen(x, y) + picture.GetBlue(x, y) < 300;
+        EXPECT_GE(dark, 4) << (direction > 0 ? "upper" : "lower");
+    }
 
     const std::vector<wxWindow*> order = fscv::test::TabOrderFrom(first->GetTextCtrl(), 2);
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[0], second->GetTextCtrl());
     EXPECT_EQ(order[1], after);
+}
+
+// The axis strips' form: a field without the toolkit's frame inside the
+// control's own thin frame, which shows the focus; smaller than the plain form.
+TEST_F(FloatSpinTest, FramedFormIsCompactAndFramesItsField)
+{
+    frame = new wxFrame(nullptr, wxID_ANY, "float spins");
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* plain = new wxFloatSpinCtrl(frame, 1, "%0.3f", wxDefaultPosition, wxDefaultSize, 0,
+                                      "FloatSpinButton", -100, 100, 1);
+    auto* framed = new wxFloatSpinCtrl(frame, 2, "%0.3f", wxDefaultPosition, wxDefaultSize,
+                                       wxSUNKEN_BORDER, "FloatSpinButton", -100, 100, 1);
+    sizer->Add(plain, 0, wxALL | wxALIGN_TOP, 5);
+    sizer->Add(framed, 0, wxALL | wxALIGN_TOP, 5);
+    frame->SetSizerAndFit(sizer);
+    ASSERT_TRUE(ShowAndWait(frame));
+    EXPECT_LT(framed->GetSize().x, plain->GetSize().x);
+    EXPECT_LT(framed->GetSize().y, plain->GetSize().y);
+    EXPECT_EQ(framed->GetSpinButton()->GetSize().y, framed->GetSize().y);
+    wxTextCtrl* field = framed->GetTextCtrl();
+    EXPECT_GE(field->GetSize().x,
+              field->GetSizeFromTextSize(fscv::test::TextWidth(field, "-100.000")).x);
+
+    // The frame's left column, beside the field, in the frame colour; in the
+    // focus colour while the field is edited.
+    auto frameColumn = [&] {
+        const wxImage picture = fscv::test::GrabWindow(frame);
+        const wxPoint at = framed->GetPosition() + wxPoint(0, framed->GetSize().y / 2);
+        return wxColour(picture.GetRed(at.x, at.y), picture.GetGreen(at.x, at.y),
+                        picture.GetBlue(at.x, at.y));
+    };
+    plain->GetTextCtrl()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return plain->GetTextCtrl()->HasFocus(); }));
+    EXPECT_EQ(frameColumn(), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
+    field->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return field->HasFocus(); }));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return frameColumn() == wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT); }));
+    fscv::test::SaveWindowPng(frame, "float_spin_framed");
 }

@@ -2,18 +2,22 @@
 // and larger: range controls whole inside their strips, titles clear of them.
 #include "app/mainwindow/FSCV_wxFrame.h"
 #include "app/mainwindow/SweepViews.h"
+#include "widgets/kwxAuiPopoutNotebook.h"
 #include "plotting/gl/kgl_wxAxis.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
 #include "plotting/gl/kgl_wxXYPlot.h"
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "plotting/plot2d/PlotAxisLabel.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/support/WindowCapture.h"
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/aui/auibook.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -83,8 +87,9 @@ TEST_F(PlotStripsInTheMainWindow, RangeControlsAndTitlesLieWholeInTheirStrips)
             label->Render(dc, 0, 0);
         }
         const wxImage image = bitmap.ConvertToImage();
-        const wxRect belowValues(0, 15, strip.x, strip.y - 15);
-        EXPECT_TRUE(AnyDark(image, wxRect(0, 17, strip.x, strip.y - 17)));
+        const int valuesBottom = PlotAxisLabel::kLabelTop + label->GetTextExtent("0").GetHeight();
+        const wxRect belowValues(0, valuesBottom, strip.x, strip.y - valuesBottom);
+        EXPECT_TRUE(AnyDark(image, belowValues));
         EXPECT_FALSE(AnyDark(image, wxRect(0, strip.y - 1, strip.x, 1)));
         for (wxTextCtrl* field : {label->GetLowerField(), label->GetUpperField()}) {
             const wxRect covered = field->GetRect().Intersect(belowValues);
@@ -93,4 +98,127 @@ TEST_F(PlotStripsInTheMainWindow, RangeControlsAndTitlesLieWholeInTheirStrips)
             }
         }
     }
+}
+
+namespace {
+
+// One plot of the "Intensity" page: the window of the plot (its axes, its
+// toolbar, the canvas) and the data canvas in it.
+struct PlotRoom
+{
+    const char* name;
+    wxWindow* plot;
+    wxWindow* canvas;
+    bool hasRangeSpins; // the GL plots; the 2-D one has plain end fields
+};
+
+std::vector<PlotRoom> IntensityPagePlots(SweepViews& views)
+{
+    DefaultPlotter* flat = views.GetVoltammogramPlotter();
+    // The 2-D plotter's key stands beside its plot in a splitter: the plot is
+    // the panel of its two axis strips and its canvas.
+    return {{"colour plot", views.GetIntensityPlot(), views.GetIntensityPlot()->canvas, true},
+            {"voltammogram", views.GetVoltammogramGLPlot(), views.GetVoltammogramGLPlot()->canvas,
+             true},
+            {"current", views.GetCurrentPlot(), views.GetCurrentPlot()->canvas, true},
+            {"2-D voltammogram", flat->plotter->GetParent(), flat->plotter, false}};
+}
+
+std::vector<wxFloatSpinCtrl*> IntensityPageRangeSpins(SweepViews& views)
+{
+    std::vector<wxFloatSpinCtrl*> spins;
+    for (kgl_wxAxis* axis :
+         {views.GetIntensityPlot()->valueAxis, views.GetVoltammogramGLPlot()->valueAxis,
+          views.GetVoltammogramGLPlot()->xAxis, views.GetCurrentPlot()->valueAxis,
+          views.GetCurrentPlot()->xAxis}) {
+        spins.push_back(axis->GetLowerSpin());
+        spins.push_back(axis->GetUpperSpin());
+    }
+    return spins;
+}
+
+void ResizeAndSettle(wxWindow* frame, const wxSize& size)
+{
+    frame->SetSize(wxRect(wxPoint(0, 0), size));
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetSize() == size; }));
+    for (int i = 0; i < 20; ++i) {
+        PumpEvents();
+        wxMilliSleep(20);
+    }
+}
+
+} // namespace
+
+// At the window's default size the plots are mostly data: the range controls
+// at the axis ends are a compact field with a pair of arrows at its side.
+TEST_F(PlotStripsInTheMainWindow, PlotsOfTheIntensityPageLeaveTheirCanvasesTheRoom)
+{
+    SweepViews& views = m_Frame->GetViews();
+    ResizeAndSettle(m_Frame.get(), wxSize(1024, 768));
+    fscv::test::SaveWindowPng(m_Frame.get(), "intensity_page_1024x768");
+    for (const PlotRoom& room : IntensityPagePlots(views)) {
+        const wxSize plot = room.plot->GetSize(), canvas = room.canvas->GetSize();
+        const double fraction =
+            double(canvas.x) * canvas.y / (double(plot.x) * std::max(1, plot.y));
+        EXPECT_GE(fraction, 0.5) << room.name << ": canvas " << canvas.x << "x" << canvas.y
+                                 << " in " << plot.x << "x" << plot.y;
+    }
+    for (wxFloatSpinCtrl* spin : IntensityPageRangeSpins(views)) {
+        const wxSize arrows = spin->GetSpinButton()->GetSize();
+        EXPECT_LE(spin->GetSize().x, 90) << spin->GetTextCtrl()->GetValue();
+        EXPECT_LE(arrows.x, 16);
+        if (!spin->IsStacked()) {
+            EXPECT_EQ(arrows.y, spin->GetSize().y);
+        }
+    }
+    for (PlotAxisLabel* label :
+         {views.GetVoltammogramPlotter()->xLabel, views.GetVoltammogramPlotter()->yLabel})
+        for (wxTextCtrl* field : {label->GetLowerField(), label->GetUpperField()})
+            EXPECT_LE(field->GetSize().x, 90) << field->GetValue();
+
+    // On a small screen the GL plots still show a usable data area. (The 2-D
+    // voltammogram's width there goes mostly to its key.)
+    ResizeAndSettle(m_Frame.get(), wxSize(800, 600));
+    fscv::test::SaveWindowPng(m_Frame.get(), "intensity_page_800x600");
+    for (const PlotRoom& room : IntensityPagePlots(views)) {
+        if (!room.hasRangeSpins)
+            continue;
+        const wxSize canvas = room.canvas->GetSize();
+        EXPECT_TRUE(canvas.x >= 120 && canvas.y >= 100)
+            << room.name << ": canvas " << canvas.x << "x" << canvas.y;
+    }
+}
+
+// The "Voltammograms" page's bias axis at the default size: its zero has a
+// label beside the lower end's field, and every label is centred on its tick.
+TEST_F(PlotStripsInTheMainWindow, TheBiasAxisLabelsItsZeroBesideTheLowerEndField)
+{
+    ResizeAndSettle(m_Frame.get(), wxSize(1024, 768));
+    m_Frame->GetViews().GetNotebook()->m_Notebook->SetSelection(1);
+    PlotAxisLabel* label = m_Frame->GetViews().GetSecondaryPlotter()->xLabel;
+    ASSERT_TRUE(PumpUntil([&] { return label->IsShownOnScreen(); }));
+    for (int i = 0; i < 10; ++i) {
+        PumpEvents();
+        wxMilliSleep(20);
+    }
+    const wxSize strip = label->GetClientSize();
+    wxBitmap bitmap(strip.x, strip.y);
+    std::vector<PlotAxisLabel::PlacedLabel> placed;
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        label->Render(dc, 0, 0);
+        placed = label->PlaceTickLabels(dc, 0, 0);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    const PlotViewport view = m_Frame->GetViews().GetSecondaryPlotter()->plotter->GetViewport();
+    bool zero = false;
+    for (const PlotAxisLabel::PlacedLabel& tick : placed) {
+        zero = zero || (tick.text == "0.000" && tick.tick == view.XToPixel(0.0));
+        EXPECT_LE(std::abs(2 * tick.box.x + tick.box.width - 2 * tick.tick), 1) << tick.text;
+        EXPECT_TRUE(AnyDark(image, tick.box)) << tick.text;
+        EXPECT_FALSE(tick.box.Intersects(label->GetLowerField()->GetRect())) << tick.text;
+    }
+    EXPECT_TRUE(zero);
 }

@@ -3,7 +3,9 @@
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <climits>
 #include <cmath>
+#include "plotting/gl/kglAxisTicks.h"
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
@@ -87,7 +89,7 @@ TEST_F(AxisTest, NewVerticalAxis)
     EXPECT_LT(image.GetRed(w - 5, h / 2), 64);
     EXPECT_LT(image.GetRed(w - 5, h - 1), 64);
     EXPECT_GT(image.GetRed(w - 5, h * 3 / 4), 192);
-    EXPECT_GT(image.GetRed(w - 25, h / 2), 192);
+    EXPECT_GT(image.GetRed(w - 17, h / 2), 192); // between the mark and its label
 }
 
 TEST_F(AxisTest, SetRangeChoosesTheFormatAndSendsNothing)
@@ -245,8 +247,9 @@ TEST_F(AxisTest, NarrowHorizontalStripDrawsNoTickMarkThroughItsEndLabels)
     const wxSize lowerSize = dc.GetTextExtent(lowerText);
     const wxSize upperSize = dc.GetTextExtent(upperText);
     const int upperStart = strip.GetWidth() - upperSize.GetWidth() - 3;
-    dc.DrawText(lowerText, 3, 0);
-    dc.DrawText(upperText, upperStart, 0);
+    const int row = kgl_wxAxis::kLabelTop;
+    dc.DrawText(lowerText, 3, row);
+    dc.DrawText(upperText, upperStart, row);
     dc.SelectObject(wxNullBitmap);
     const wxImage alone = aloneBitmap.ConvertToImage();
     const auto dark = [](const wxImage& image, int x, int y) {
@@ -259,7 +262,7 @@ TEST_F(AxisTest, NarrowHorizontalStripDrawsNoTickMarkThroughItsEndLabels)
     }
     ASSERT_GT(marksInLabels, 0); // the case this test is about
     for (const wxRect& box :
-         {wxRect(wxPoint(3, 0), lowerSize), wxRect(wxPoint(upperStart, 0), upperSize)})
+         {wxRect(wxPoint(3, row), lowerSize), wxRect(wxPoint(upperStart, row), upperSize)})
         for (int x = box.GetLeft(); x <= box.GetRight(); ++x)
             for (int y = box.GetTop(); y <= box.GetBottom(); ++y)
                 EXPECT_EQ(dark(strip, x, y), dark(alone, x, y)) << x << "," << y;
@@ -268,6 +271,63 @@ TEST_F(AxisTest, NarrowHorizontalStripDrawsNoTickMarkThroughItsEndLabels)
 } // namespace
 
 namespace {
+
+// Checks each label the axis places for ticks on [tickStart, tickStart +
+// tickLength) against the strip as drawn: nothing but the label inside its
+// box, its ink centred on its tick (within a pixel), no range control over
+// it, two pixels at least to the next one. Returns how many there are.
+size_t ExpectLabelsOnTheirTicks(kgl_wxAxis* axis, const wxImage& strip, int tickStart,
+                                int tickLength)
+{
+    wxBitmap scratch(1, 1);
+    wxMemoryDC measure(scratch);
+    measure.SetFont(axis->axisFont);
+    const std::vector<kgl_wxAxis::PlacedLabel> placed =
+        axis->PlaceTickLabels(measure, tickStart, tickLength);
+    const bool horizontal = axis->orientation == wxHORIZONTAL;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const kgl_wxAxis::PlacedLabel& label = placed[i];
+        SCOPED_TRACE(testing::Message() << "label " << label.text);
+        if (!wxRect(strip.GetSize()).Contains(label.box)) {
+            ADD_FAILURE() << "outside the strip";
+            continue;
+        }
+        wxBitmap aloneBitmap(label.box.GetWidth(), label.box.GetHeight());
+        {
+            wxMemoryDC dc(aloneBitmap);
+            dc.SetBackground(wxBrush(axis->GetBackgroundColour()));
+            dc.Clear();
+            dc.SetFont(axis->axisFont);
+            dc.SetTextForeground(*wxBLACK);
+            dc.DrawText(label.text, 0, 0);
+        }
+        const wxImage alone = aloneBitmap.ConvertToImage();
+        int differing = 0, first = INT_MAX, last = INT_MIN;
+        for (int x = 0; x < label.box.GetWidth(); ++x)
+            for (int y = 0; y < label.box.GetHeight(); ++y) {
+                const int red = strip.GetRed(label.box.x + x, label.box.y + y);
+                differing += (red < 128) != (alone.GetRed(x, y) < 128) ? 1 : 0;
+                if (red < 128) {
+                    first = std::min(first, horizontal ? label.box.x + x : label.box.y + y);
+                    last = std::max(last, horizontal ? label.box.x + x : label.box.y + y);
+                }
+            }
+        EXPECT_EQ(differing, 0); // no mark or other text through it
+        EXPECT_LE(first, last);  // inked
+        if (first <= last) {
+            EXPECT_LE(std::abs((first + last) - 2 * label.tick), 2) << first << ".." << last;
+        }
+        for (wxFloatSpinCtrl* spin : {axis->GetLowerSpin(), axis->GetUpperSpin()})
+            EXPECT_FALSE(spin->IsShown() && spin->GetRect().Intersects(label.box));
+        if (i > 0) {
+            const wxRect& before = placed[i - 1].box;
+            const int apart = horizontal ? label.box.GetLeft() - before.GetRight() - 1
+                                         : label.box.GetTop() - before.GetBottom() - 1;
+            EXPECT_GE(apart, 2);
+        }
+    }
+    return placed.size();
+}
 
 // A long time range puts wide tick labels under the title between the range
 // controls: no label may touch the title, whatever the strip's width.
@@ -319,37 +379,70 @@ TEST_F(AxisTest, HorizontalTickLabelsKeepClearOfTheTitle)
             for (int y = box.GetTop(); y <= box.GetBottom(); ++y)
                 differing += strip.GetRed(x, y) != alone.GetRed(x, y) ? 1 : 0;
         EXPECT_EQ(differing, 0) << c.width << " " << c.upper;
-        // The labels drawn (each box shows its label as drawn alone) stay
-        // apart; below the marks, every inked pixel belongs to one of them.
-        std::vector<wxRect> drawn;
-        wxMemoryDC measure;
-        measure.SetFont(axis->axisFont);
-        for (double value : axis->TickValues()) {
-            const wxString text = wxFloatSpinCtrl::FormatNumber(axis->labelFormat, value);
-            const int x = int(std::ceil((value - c.lower) * c.width / (c.upper - c.lower))) - 1;
-            const wxRect label(wxPoint(x + 3, 0), measure.GetTextExtent(text));
-            wxBitmap labelBitmap(label.GetWidth(), label.GetHeight());
-            {
-                wxMemoryDC dc(labelBitmap);
-                dc.SetBackground(wxBrush(axis->GetBackgroundColour()));
-                dc.Clear();
-                dc.SetFont(axis->axisFont);
-                dc.SetTextForeground(*wxBLACK);
-                dc.DrawText(text, 0, 0);
-            }
-            const wxImage labelAlone = labelBitmap.ConvertToImage();
-            bool same = label.GetRight() < strip.GetWidth(), inked = false;
-            for (int lx = 0; same && lx < label.GetWidth(); ++lx)
-                for (int ly = 6; ly < label.GetHeight(); ++ly) {
-                    same = same && strip.GetRed(label.x + lx, ly) == labelAlone.GetRed(lx, ly);
-                    inked = inked || labelAlone.GetRed(lx, ly) < 128;
-                }
-            if (same && inked)
-                drawn.push_back(label);
+        // The labels drawn stay whole and apart.
+        EXPECT_GT(ExpectLabelsOnTheirTicks(axis, strip, 0, c.width), 0u)
+            << c.width << " " << c.upper;
+    }
+}
+
+// Across ranges and sizes of both kinds of strip: each label centred on its
+// tick, nothing drawn through it, none under a range control or touching its
+// neighbour; a label left out keeps its tick's mark.
+TEST_F(AxisTest, TickLabelsSitCentredOnTheirTicks)
+{
+    struct Case
+    {
+        bool horizontal;
+        int width, height;
+        double lower, upper;
+        bool crowded; // too many ticks for a label each
+    };
+    const Case cases[] = {
+        {false, 90, 204, 0.0, 100.0, false},
+        {false, 90, 300, -0.4, 3.2, false},
+        {false, 80, 150, -40000.0, 30000.0, true},
+        {false, 80, 400, -500.0, 1500.0, false},
+        {true, 300, 40, -0.4, 1.4, false},
+        {true, 220, 40, 0.0, 5000.0, true},
+        {true, 500, 40, -1500.0, 1500.0, false},
+        // Room for one short label between the end values: "50", not "50.0".
+        {true, 150, 40, 0.0, 100.0, true},
+    };
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.horizontal ? "horizontal " : "vertical ") << c.width
+                                        << "x" << c.height << " " << c.lower << ".." << c.upper);
+        if (c.horizontal)
+            axis->SetHorizontal();
+        axis->SetForegroundColour(*wxBLACK);
+        axis->SetSize(0, 0, c.width, c.height);
+        ASSERT_TRUE(fscv::test::PumpUntil(
+            [&] { return axis->GetClientSize() == wxSize(c.width, c.height); }));
+        axis->SetRange(c.lower, c.upper);
+        axis->Layout();
+        PumpEvents();
+        const wxImage strip = Drawn();
+        if (const char* folder = std::getenv("FSCV_PLOT_PNG_DIR"))
+            strip.SaveFile(wxString::Format("%s/gl-axis-labels-%s-%d-%g.png", folder,
+                                            c.horizontal ? "x" : "y", c.width, c.upper),
+                           wxBITMAP_TYPE_PNG);
+        const int length = c.horizontal ? c.width : c.height;
+        const size_t drawn = ExpectLabelsOnTheirTicks(axis, strip, 0, length);
+        EXPECT_GT(drawn, 0u);
+        const std::vector<kglAxisTick> ticks =
+            kglAxisTickMarks(c.lower, c.upper, length, c.horizontal);
+        if (c.crowded) {
+            EXPECT_LT(drawn, ticks.size());
         }
-        for (size_t i = 1; i < drawn.size(); ++i)
-            EXPECT_GE(drawn[i].GetLeft() - drawn[i - 1].GetRight() - 1, 2)
-                << c.width << " " << c.upper << " label " << i;
+        // Every tick keeps its mark, labelled or not.
+        for (const kglAxisTick& tick : ticks) {
+            const wxPoint mark =
+                c.horizontal ? wxPoint(tick.pixel, 2) : wxPoint(c.width - 7, tick.pixel);
+            if (wxRect(strip.GetSize()).Contains(mark)) {
+                EXPECT_LT(strip.GetRed(mark.x, mark.y), 128) << "no mark for " << tick.value;
+            }
+        }
     }
 }
 

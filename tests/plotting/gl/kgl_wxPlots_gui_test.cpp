@@ -5,6 +5,7 @@
 #include "plotting/gl/kgl_wxXYPlot.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 #include "widgets/WidgetEvents.h"
 
@@ -707,13 +708,13 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
     {
         int width;
         int height;
-        bool stackedValueStrip; // below ~300 pixels the value strip makes room
+        bool stackedValueStrip; // below ~230 pixels the value strip makes room
         bool wholeFields;       // unless the plot is too short for that
     };
-    const Case cases[] = {
-        {640, 320, false, true}, {500, 320, false, true}, {420, 320, false, true},
-        {360, 320, false, true}, {310, 320, false, true}, {280, 320, true, true},
-        {265, 320, true, true},  {250, 320, true, true},  {265, 250, false, false}};
+    const Case cases[] = {{640, 320, false, true}, {500, 320, false, true}, {420, 320, false, true},
+                          {360, 320, false, true}, {310, 320, false, true}, {280, 320, false, true},
+                          {250, 320, false, true}, {220, 320, false, true}, {200, 320, true, false},
+                          {200, 200, true, false}};
     for (const Case& c : cases) {
         // A window of that size, as the main window's panes give it.
         auto* frame =
@@ -789,6 +790,8 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
         }
         EXPECT_GT(InkInArea(valueAxis, valueTitle), 20);
         SavePlotPng(plot->GetScreenshot(), wxString::Format("xyplot-%d", c.width).c_str());
+        fscv::test::SaveWindowPng(frame,
+                                  wxString::Format("xyplot_window_%dx%d", c.width, c.height));
         frame->Destroy();
         PumpEvents();
     }

@@ -464,16 +464,20 @@ TEST_F(DefaultPlotterTest, SavedPlotHasCleanStripsAndSingleEndLabels)
     const int h = TextHeight("-1.000");
     const int lowerStart = stripTop - h - 3;
     const wxRect lowerArea(0, lowerStart - h, 48, 2 * h);
-    EXPECT_EQ(InkIn(image, lowerArea, strip), InkOfText("-1.000", 15, lowerStart, lowerArea));
+    const int lowerLeft =
+        PlotAxisLabel::kSideMarkStart - PlotAxisLabel::kMarkGap - TextWidth("-1.000");
+    EXPECT_EQ(InkIn(image, lowerArea, strip),
+              InkOfText("-1.000", lowerLeft, lowerStart, lowerArea));
 
     // The upper x label ("1.000") alone at the right end, no "0.800" under it;
     // the rows below the tick marks hold nothing but its text.
     const int upperStart = 400 - TextWidth("1.000") - 3;
     const wxRect upperArea(upperStart - 12, stripTop + 6, 400 - (upperStart - 12), h - 6);
-    EXPECT_EQ(InkIn(image, upperArea, strip), InkOfText("1.000", upperStart, stripTop, upperArea));
+    const int labelRow = stripTop + PlotAxisLabel::kLabelTop;
+    EXPECT_EQ(InkIn(image, upperArea, strip), InkOfText("1.000", upperStart, labelRow, upperArea));
     // The lower x label ("0.000") likewise at the left end of the x strip.
     const wxRect leftArea(areaLeft + 2, stripTop + 6, 60, h - 6);
-    EXPECT_EQ(InkIn(image, leftArea, strip), InkOfText("0.000", areaLeft + 3, stripTop, leftArea));
+    EXPECT_EQ(InkIn(image, leftArea, strip), InkOfText("0.000", areaLeft + 3, labelRow, leftArea));
 
     plot->plotter->RemoveObject(&wave);
     plot->plotter->RemoveObject(&ramp);
@@ -520,8 +524,9 @@ TEST_F(DefaultPlotterTest, TickLabelsStayClearOfTheBoundFields)
             ASSERT_FALSE(area.IsEmpty());
             // Only the end labels show there (on a narrow strip a field may
             // reach the other end's label too).
-            std::vector<bool> expected = InkOfText(lowerText, shown.pixLeft + 3, 0, area);
-            const std::vector<bool> upperInk = InkOfText(upperText, upperStart, 0, area);
+            const int row = PlotAxisLabel::kLabelTop;
+            std::vector<bool> expected = InkOfText(lowerText, shown.pixLeft + 3, row, area);
+            const std::vector<bool> upperInk = InkOfText(upperText, upperStart, row, area);
             for (size_t i = 0; i < expected.size(); ++i)
                 expected[i] = expected[i] || upperInk[i];
             EXPECT_EQ(InkIn(image, area, strip), expected)

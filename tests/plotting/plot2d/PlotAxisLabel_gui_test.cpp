@@ -1,11 +1,14 @@
 #include "plotting/plot2d/PlotAxisLabel.h"
 
+#include "plotting/plot2d/PlotScaling.h"
 #include "tests/plotting/plot2d/Plot2dTestSupport.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+
+#include <climits>
 
 using namespace plot2d_test;
 using fscv::test::PumpEvents;
@@ -261,8 +264,7 @@ TEST_F(AxisLabelTest, FocusedFieldIsFilledUntilTheUserTypesInIt)
 
 TEST_F(AxisLabelTest, TitleOfANarrowStripStaysClearOfTheEndFields)
 {
-    // 160: the title fits between the fields; 132 (the main window at 1024 x 768)
-    // and 110: the room between them is too small, the title goes below them.
+    // The title has a row of its own below the fields, at every width.
     for (int width : {160, 132, 110}) {
         SCOPED_TRACE(testing::Message() << "strip width " << width);
         PlotViewport v;
@@ -279,16 +281,12 @@ TEST_F(AxisLabelTest, TitleOfANarrowStripStaysClearOfTheEndFields)
         const int h = PlotAxisLabel::kStripHeight;
         DrawToBitmap(width, h, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); }); // places the fields
         const wxBitmap strip = DrawToBitmap(width, h, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
-        EXPECT_TRUE(AnyDark(strip, 0, width - 1, 17, h - 1)); // the title is drawn
-        // Below the end labels nothing is drawn where a field covers the strip.
-        for (const wxTextCtrl* field : {xLabel->GetLowerField(), xLabel->GetUpperField()}) {
-            const wxRect place = field->GetRect().Intersect(wxRect(0, 15, width, h - 15));
-            if (!place.IsEmpty()) {
-                EXPECT_FALSE(AnyDark(strip, place.GetLeft(), place.GetRight(), place.GetTop(),
-                                     place.GetBottom()))
-                    << field->GetRect().x << " " << field->GetRect().width;
-            }
-        }
+        int fieldsBottom = 0;
+        for (const wxTextCtrl* field : {xLabel->GetLowerField(), xLabel->GetUpperField()})
+            if (field->IsShown())
+                fieldsBottom = std::max(fieldsBottom, field->GetRect().GetBottom() + 1);
+        ASSERT_LT(fieldsBottom, h - 8);
+        EXPECT_TRUE(AnyDark(strip, 0, width - 1, fieldsBottom, h - 1)); // the title, below them
         // The title's lowest glyph parts (the brackets) end above the strip's edge.
         EXPECT_FALSE(AnyDark(strip, 0, width - 1, h - 1, h - 1));
     }
@@ -369,4 +367,116 @@ TEST_F(AxisLabelTest, EndValuesOfANarrowStripStayApart)
     DrawToBitmap(40, PlotAxisLabel::kStripHeight, [&](wxDC& dc) { xLabel->Render(dc, 0, 0); });
     EXPECT_FALSE(xLabel->GetUpperField()->IsShown());
     EXPECT_EQ(xLabel->GetLowerField()->GetValue(), "-1500");
+}
+
+// Across ranges and sizes of both strips: each tick label centred on its tick
+// (within a pixel), nothing drawn through it, none under an end field or
+// touching its neighbour; a label left out keeps its tick's mark.
+TEST_F(AxisLabelTest, TickLabelsSitCentredOnTheirTicks)
+{
+    struct Case
+    {
+        bool vertical;
+        int length; // of the strip, along its axis
+        double lower, upper;
+        const char* mustShow; // a label the strip has room for
+        bool crowded;
+    };
+    const Case cases[] = {
+        {false, 700, -0.5, 2.7, "0.000", false},        {false, 300, 0.0, 1.0, "0.500", false},
+        {false, 200, -40000.0, 30000.0, "0.0", true},   {true, 250, -10.0, 10.0, "0.00", false},
+        {true, 200, -40000.0, 30000.0, "-10000", true}, // without the ".0" all share
+        {false, 100, 0.0, 100.0, "50", true},           // room for one, without its ".0"
+    };
+    ShowAndWait(frame);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical " : "horizontal ") << c.length
+                                        << " " << c.lower << ".." << c.upper);
+        PlotAxisLabel* label = c.vertical ? yLabel : xLabel;
+        PlotViewport v;
+        v.left = c.lower;
+        v.width = c.upper - c.lower;
+        v.right = c.upper;
+        v.top = c.upper;
+        v.height = c.upper - c.lower;
+        v.bottom = c.lower;
+        v.pixWidth = v.pixRight = c.vertical ? 200 : c.length;
+        v.pixHeight = v.pixBottom = c.vertical ? c.length : 200;
+        v.UpdatePerPixel();
+        plotter->SetViewport(v);
+        wxMemoryDC unused;
+        label->Draw(unused, plotter->GetViewport());
+        const int w = c.vertical ? PlotAxisLabel::kStripWidth : c.length;
+        const int h = c.vertical ? c.length : PlotAxisLabel::kStripHeight;
+        DrawToBitmap(w, h, [&](wxDC& dc) { label->Render(dc, 0, 0); }); // places the fields
+        std::vector<PlotAxisLabel::PlacedLabel> placed;
+        const wxBitmap bitmap = DrawToBitmap(w, h, [&](wxDC& dc) {
+            label->Render(dc, 0, 0);
+            placed = label->PlaceTickLabels(dc, 0, 0);
+        });
+        const wxImage strip = bitmap.ConvertToImage();
+        if (const char* folder = std::getenv("FSCV_PLOT_PNG_DIR"))
+            strip.SaveFile(wxString::Format("%s/axis-labels-%s-%d-%g.png", folder,
+                                            c.vertical ? "y" : "x", c.length, c.upper),
+                           wxBITMAP_TYPE_PNG);
+        bool shown = false;
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const PlotAxisLabel::PlacedLabel& tick = placed[i];
+            SCOPED_TRACE(testing::Message() << "label " << tick.text);
+            shown = shown || tick.text == c.mustShow;
+            ASSERT_TRUE(wxRect(strip.GetSize()).Contains(tick.box));
+            const wxBitmap alone = DrawToBitmap(tick.box.width, tick.box.height, [&](wxDC& dc) {
+                dc.SetFont(label->GetFont());
+                dc.SetTextForeground(*wxBLACK);
+                dc.DrawText(tick.text, 0, 0);
+            });
+            const wxImage aloneImage = alone.ConvertToImage();
+            int differing = 0, first = INT_MAX, last = INT_MIN;
+            for (int x = 0; x < tick.box.width; ++x)
+                for (int y = 0; y < tick.box.height; ++y) {
+                    const int px = tick.box.x + x, py = tick.box.y + y;
+                    const bool dark = IsDark(wxColour(strip.GetRed(px, py), strip.GetGreen(px, py),
+                                                      strip.GetBlue(px, py)));
+                    const bool darkAlone =
+                        IsDark(wxColour(aloneImage.GetRed(x, y), aloneImage.GetGreen(x, y),
+                                        aloneImage.GetBlue(x, y)));
+                    differing += dark != darkAlone ? 1 : 0;
+                    if (dark) {
+                        first = std::min(first, c.vertical ? py : px);
+                        last = std::max(last, c.vertical ? py : px);
+                    }
+                }
+            EXPECT_EQ(differing, 0); // no mark or other text through it
+            ASSERT_LE(first, last);
+            EXPECT_LE(std::abs(first + last - 2 * tick.tick), 2) << first << ".." << last;
+            for (wxTextCtrl* field : {label->GetLowerField(), label->GetUpperField()})
+                EXPECT_FALSE(field->IsShown() && field->GetRect().Intersects(tick.box));
+            if (i > 0) {
+                const wxRect& before = placed[i - 1].box;
+                EXPECT_GE(c.vertical ? tick.box.GetTop() - before.GetBottom() - 1
+                                     : tick.box.GetLeft() - before.GetRight() - 1,
+                          2);
+            }
+        }
+        EXPECT_TRUE(shown) << c.mustShow;
+        // Every tick keeps its mark.
+        const std::vector<double> values =
+            c.vertical ? PlotTickValues(v.top, v.bottom) : PlotTickValues(v.right, v.left);
+        if (c.crowded) {
+            EXPECT_LT(placed.size(), values.size());
+        }
+        for (double t : values) {
+            const PlotViewport shownView = plotter->GetViewport();
+            const wxPoint mark =
+                c.vertical ? wxPoint(58, shownView.YToPixel(t)) : wxPoint(shownView.XToPixel(t), 2);
+            if (mark.x > 0 && mark.y > 0 && mark.x < w - 1 && mark.y < h - 1) {
+                EXPECT_TRUE(
+                    IsDark(wxColour(strip.GetRed(mark.x, mark.y), strip.GetGreen(mark.x, mark.y),
+                                    strip.GetBlue(mark.x, mark.y))))
+                    << "no mark for " << t;
+            }
+        }
+    }
 }

@@ -5,8 +5,9 @@
 //    average of 15, both lines and both colour-surface strips) and with the
 //    smoothing off.
 //  - LiveSweep: what the worker does per arriving sweep on a 600-slot ring
-//    (a minute at 10 Hz): ProcessSweep, the cursor voltammogram, the next slot
-//    emptied and the current-versus-time trace brought up to date.
+//    (a minute at 10 Hz) in a continuous run: ProcessSweep, the cursor
+//    voltammogram, the next slot emptied, the slot times restarted at each
+//    wrap and the current-versus-time trace brought up to date.
 //  - ReprocessAllSweeps on a full ring (5000 slots, inter-sweep average 5);
 //    the counter "hour_s" scales it to one hour (36,000 sweeps), against a
 //    copy-only pass over the same ring.
@@ -116,12 +117,14 @@ void BM_LiveSweep(benchmark::State& state)
         const ComplexArray& sweep = sweeps[size_t(next % kDistinctSweeps)];
         slot.samples.Assign(sweep.Data(), kSamples);
         processor.ProcessSweep(w, slot.samples);
-        processor.SetTimeCursor(ring.SecondsFromStart(w));
-        processor.ShowVoltammogramAtCursor();
+        processor.PutCursorOnSlot(w);
         processor.InvalidateSurfaceStrips(w);
+        // A continuous run restarts the slot times at each wrap.
+        if (w + 1 == kLiveSlots)
+            processor.UpdateSweepTimes(rzHighTime(1700000000 + next / 10, 0.0));
         ring.SetWriteIndex(w + 1);
         processor.ClearSlotLines((w + 1) % kLiveSlots);
-        processor.RefreshTimePlot();
+        processor.UpdateTimePlot();
         ++next;
     }
 }

@@ -214,8 +214,7 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
             samples[k] = 0.0;
 
         m_Processor.ProcessSweep(w, slot.samples);
-        m_Processor.SetTimeCursor(ring.SecondsFromStart(w));
-        m_Processor.ShowVoltammogramAtCursor();
+        m_Processor.PutCursorOnSlot(w);
         m_Processor.InvalidateSurfaceStrips(w);
 
         const int32_t count = m_SweepCount.fetch_add(1) + 1;
@@ -229,7 +228,7 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         }
         ring.SetWriteIndex(w);
         m_Processor.ClearSlotLines(w);
-        m_Processor.RefreshTimePlot();
+        m_Processor.UpdateTimePlot();
         target = ServoTargetForSlot(w);
     }
     if (MaestroServo* servo = m_Servo.load())

@@ -49,6 +49,21 @@ public:
     virtual void OnTraceChanged(const std::vector<double>& /*seconds*/,
                                 const std::vector<double>& /*currents*/)
     {}
+    // How one point of the trace changed.
+    enum class TraceEdit
+    {
+        kReplaced, // point `index` holds other values
+        kInserted, // a point came in at `index`
+        kRemoved,  // point `index` went
+    };
+    // Either thread: the trace changed by one point; `seconds` and `currents`
+    // are the whole trace afterwards. The default hands that to OnTraceChanged.
+    virtual void OnTracePointEdited(TraceEdit /*edit*/, uint32_t /*index*/,
+                                    const std::vector<double>& seconds,
+                                    const std::vector<double>& currents)
+    {
+        OnTraceChanged(seconds, currents);
+    }
     // Either thread: the voltammogram at the cursor, point k = (axis[k],
     // values[k]) for k < count (the triangle potential axis): k < half is
     // the forward sweep, the rest the reverse sweep.

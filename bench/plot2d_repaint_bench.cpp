@@ -4,8 +4,10 @@
 // refilled (the ring refills hidden lines with every sweep). Three ways in the same
 // run: segment by segment on every paint (the first baseline), poly-lines on
 // every paint (the second), and the kept picture, drawn again only when
-// something it shows changed. change: 0 none, 1 pan, 2 new sweep, 3 new sweep
-// on a hidden line; way: 0, 1, 2 in that order.
+// something it shows changed; and the pan once more as the window draws it
+// while the mouse drags the view (lines set pixel by pixel, against way 2 as
+// its baseline). change: 0 none, 1 pan, 2 new sweep, 3 new sweep on a hidden
+// line; way: 0, 1, 2, 3 (dragged) in that order.
 #include "plotting/plot2d/ComplexPlottableLine.h"
 #include "plotting/plot2d/PlotterWindow.h"
 #include "tests/support/WxTestSupport.h"
@@ -66,7 +68,8 @@ enum class Way
 {
     EachSegment, // every paint draws every segment by its own call
     PolyLines,   // every paint draws each line as poly-lines
-    KeptPicture  // the paint copies the kept picture unless something changed
+    KeptPicture, // the paint copies the kept picture unless something changed
+    Dragged      // the kept picture, drawn as while the mouse drags the view
 };
 
 // A fresh noisy sweep for line k.
@@ -107,6 +110,7 @@ void BM_PlotterRepaint(benchmark::State& state)
     std::mt19937 random(11);
     if (change == Change::HiddenSweep)
         g_Lines[0]->Disable();
+    g_Plotter->SetDragging(way == Way::Dragged);
     g_Plotter->InvalidateAll();
     Paint();
     int step = 0;
@@ -126,10 +130,11 @@ void BM_PlotterRepaint(benchmark::State& state)
             Refill(0, random);
             state.ResumeTiming();
         }
-        if (way != Way::KeptPicture)
+        if (way == Way::EachSegment || way == Way::PolyLines)
             g_Plotter->InvalidateAll();
         Paint();
     }
+    g_Plotter->SetDragging(false);
     g_Plotter->SetViewport(start);
     g_Lines[0]->Enable();
 }
@@ -137,6 +142,7 @@ void BM_PlotterRepaint(benchmark::State& state)
 BENCHMARK(BM_PlotterRepaint)
     ->ArgNames({"change", "way"})
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
+    ->Args({1, 3})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "plotting/plot2d/PlotterWindow.h"
 #include "tests/support/WxTestSupport.h"
 
+#include "bench/BenchReport.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -143,7 +146,8 @@ BENCHMARK(BM_PlotterRepaint)
     ->ArgNames({"change", "way"})
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
     ->Args({1, 3})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime(); // the X server draws in a process of its own
 
 } // namespace
 
@@ -169,9 +173,14 @@ int main(int argc, char** argv)
     fscv::test::PumpUntil([] { return g_Plotter->GetClientSize().x > 0; });
     MakeLines();
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    std::vector<fscv::bench::BaselineRule> rules;
+    for (int change = 0; change < 4; ++change) {
+        const std::string name = "BM_PlotterRepaint/change:" + std::to_string(change) + "/way:";
+        rules.push_back({name + "1", name + "0"});
+        rules.push_back({name + "2", name + "1"});
+    }
+    rules.push_back({"BM_PlotterRepaint/change:1/way:3", "BM_PlotterRepaint/change:1/way:2"});
+    const int status = fscv::bench::RunBenchmarksAndReport(argc, argv, rules);
 
     for (auto& line : g_Lines)
         g_Plotter->RemoveObject(line.get());
@@ -180,5 +189,5 @@ int main(int argc, char** argv)
     g_Lines.clear();
     wxTheApp->OnExit();
     wxEntryCleanup();
-    return 0;
+    return status;
 }

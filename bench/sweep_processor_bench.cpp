@@ -15,6 +15,8 @@
 #include "plotting/gl/kglGradientColor.h"
 #include "voltammetry/SweepProcessor.h"
 
+#include "bench/BenchReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -110,12 +112,18 @@ void BM_LiveSweep(benchmark::State& state)
     processor.ClearSweeps();
     rzMutexLocker lock(processor.GetLock());
     SweepRing& ring = processor.GetRing();
+    // The instrument's currents of each sweep, as the worker copies them.
+    std::vector<std::vector<float>> currents;
+    for (const ComplexArray& sweep : sweeps) {
+        currents.emplace_back(kSamples);
+        for (uint32_t k = 0; k < kSamples; ++k)
+            currents.back()[k] = float(sweep.Get(k).re);
+    }
     int next = 0;
     for (auto _ : state) {
         const int w = next % kLiveSlots;
         SweepSlot& slot = ring.Slot(w);
-        const ComplexArray& sweep = sweeps[size_t(next % kDistinctSweeps)];
-        slot.samples.Assign(sweep.Data(), kSamples);
+        slot.samples.Assign(currents[size_t(next % kDistinctSweeps)].data(), kSamples);
         processor.ProcessSweep(w, slot.samples);
         processor.PutCursorOnSlot(w);
         processor.InvalidateSurfaceStrips(w);
@@ -197,4 +205,6 @@ BENCHMARK(BM_ReprocessRing)
     ->Iterations(3)
     ->UseRealTime();
 
-BENCHMARK_MAIN();
+FSCV_BENCHMARK_MAIN({{"BM_ProcessSweep", "BM_CopySweep"},
+                     {"BM_LiveSweep", "BM_ProcessSweep"},
+                     {"BM_ReprocessRing", "BM_CopyRing"}})

@@ -61,6 +61,7 @@ bool SweepProcessor::SetSamplesPerSweep(int n)
     const double step = 2.0 * (m_HighVoltage - m_LowVoltage) / double(n);
     m_UnfoldedAxis.Clear();
     m_TriangleAxis.Clear();
+    ++m_AxisGeneration;
     m_UnfoldedAxis.Resize(uint32_t(n));
     m_TriangleAxis.Resize(uint32_t(n));
     Complex* unfolded = m_UnfoldedAxis.Data();

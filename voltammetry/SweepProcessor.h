@@ -212,6 +212,8 @@ public:
     // --- Results (read with the lock held) ---------------------------------------------
     const ComplexArray& GetUnfoldedAxis() const { return m_UnfoldedAxis; }
     const ComplexArray& GetTriangleAxis() const { return m_TriangleAxis; }
+    // Moves on whenever the potential axes are made again.
+    uint64_t GetAxisGeneration() const { return m_AxisGeneration; }
     const ComplexArray& GetWorkingArray() const { return m_Working; }
     // The trace: point i at GetTraceSeconds()[i] seconds from slot 0.
     const std::vector<double>& GetTraceSeconds() const { return m_TraceSeconds; }
@@ -251,6 +253,7 @@ private:
     double m_SweepPeriod = 0.1;
     ComplexArray m_UnfoldedAxis;
     ComplexArray m_TriangleAxis;
+    uint64_t m_AxisGeneration = 0;
     ComplexArray m_Background;
     const SweepValues m_NoValues;
 

@@ -295,12 +295,18 @@ void SweepDisplayViews::OnCursorVoltammogramChanged(const ComplexArray& axis,
                                                     const SweepValues& values, uint32_t count,
                                                     uint32_t half)
 {
-    // Kept as plain values until the view draws (FillCursorVoltammogram).
+    // Kept as plain values until the view draws (FillCursorVoltammogram); the
+    // axis (the processor's triangle axis) only when it was made again.
     count = std::min({count, axis.GetCount(), values.GetCount()});
-    const Complex* x = axis.Data();
-    m_CursorX.resize(count);
-    for (uint32_t k = 0; k < count; ++k)
-        m_CursorX[k] = x[k].re;
+    const uint64_t generation = m_Processor.GetAxisGeneration();
+    if (&axis != &m_Processor.GetTriangleAxis() || generation != m_CursorAxisGeneration
+        || m_CursorX.size() < count) {
+        const Complex* x = axis.Data();
+        m_CursorX.resize(axis.GetCount());
+        for (uint32_t k = 0; k < axis.GetCount(); ++k)
+            m_CursorX[k] = x[k].re;
+        m_CursorAxisGeneration = &axis == &m_Processor.GetTriangleAxis() ? generation : ~0ull;
+    }
     m_CursorY.assign(values.Data(), values.Data() + count);
     m_CursorHalf = std::min(half, count);
     m_CursorPending = true;

@@ -128,7 +128,8 @@ private:
     std::unique_ptr<ComplexPlottableLine> m_BackgroundLine;
     // The cursor voltammogram handed over and not drawn yet: point k =
     // (m_CursorX[k], m_CursorY[k]), the forward sweep below m_CursorHalf.
-    std::vector<double> m_CursorX;
+    std::vector<double> m_CursorX; // the whole axis of that generation
+    uint64_t m_CursorAxisGeneration = ~0ull;
     std::vector<double> m_CursorY;
     uint32_t m_CursorHalf = 0;
     bool m_CursorPending = false;

@@ -263,7 +263,7 @@ TEST_P(SweepDisplayViewsResultsTest, ReprocessingMatchesThePlainWay)
 // processed and put under the cursor, lost sweeps' slots blanked, the next
 // slot emptied, the slot times restarted at each wrap and the trace brought
 // up to date point by point; round more than once, with a trace potential
-// change and a ring resize on the way. First smoothed sweeps, then plain ones
+// change, new sweep settings and a ring resize on the way. First smoothed sweeps, then plain ones
 // whose value at the trace index ties the trace's ends, is a signed zero or NaN.
 TEST_P(SweepDisplayViewsResultsTest, LiveSweepsMatchThePlainWay)
 {
@@ -283,6 +283,11 @@ TEST_P(SweepDisplayViewsResultsTest, LiveSweepsMatchThePlainWay)
             SCOPED_TRACE("step " + std::to_string(step));
             if (step == 2 * kSlots)
                 processor.SetSweepCount(kSlots - 2);
+            if (step == kSlots + 4) {
+                // New sweep settings: the same count on other potentials.
+                processor.SetVoltages(-0.2, 0.9);
+                ASSERT_TRUE(processor.SetSamplesPerSweep(int(GetParam().samples)));
+            }
             const int n = ring.GetSize();
             const int w = ring.GetWriteIndex();
             SweepValues& samples = ring.Slot(w).samples;

@@ -69,13 +69,22 @@ inline bool MeasuresRealTime(const benchmark::BenchmarkName& name)
         || name.time_type.find("manual_time") != std::string::npos;
 }
 
+// Four significant digits, without an exponent.
+inline std::string Number(double value)
+{
+    char text[64];
+    if (value >= 1000.0 || value <= -1000.0)
+        std::snprintf(text, sizeof text, "%.0f", value);
+    else
+        std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
 inline std::string CountersOf(const benchmark::UserCounters& counters)
 {
     std::string out;
     for (const auto& [name, counter] : counters) {
-        char value[64];
-        std::snprintf(value, sizeof value, "%.4g", counter.value);
-        out += (out.empty() ? "" : " ") + name + "=" + value;
+        out += (out.empty() ? "" : " ") + name + "=" + Number(counter.value);
     }
     return out;
 }
@@ -199,16 +208,19 @@ inline void PrintRows(const CollectingReporter& reporter, const std::vector<Base
     for (const Figure& figure : reporter.figures) {
         bool isBaseline = false;
         const Figure* baseline = BaselineOf(figure, reporter, rules, &isBaseline);
-        // Is it anyone's baseline?
+        // Is it anyone's baseline (also when that one did not run)?
         for (const Figure& other : reporter.figures) {
             bool otherIsBaseline = false;
             if (BaselineOf(other, reporter, rules, &otherIsBaseline) == &figure)
                 isBaseline = true;
         }
-        std::printf("row\t%s\t%.4g\t%s\t", figure.name.c_str(), figure.time,
+        for (const BaselineRule& rule : rules)
+            if (rule.baseline == figure.name || rule.baseline == figure.function)
+                isBaseline = true;
+        std::printf("row\t%s\t%s\t%s\t", figure.name.c_str(), Number(figure.time).c_str(),
                     benchmark::GetTimeUnitString(figure.unit));
         if (baseline != nullptr && Seconds(*baseline) > 0.0)
-            std::printf("%s\t%.4g\t%s\t%.3fx", baseline->name.c_str(), baseline->time,
+            std::printf("%s\t%s\t%s\t%.3fx", baseline->name.c_str(), Number(baseline->time).c_str(),
                         benchmark::GetTimeUnitString(baseline->unit),
                         Seconds(figure) / Seconds(*baseline));
         else

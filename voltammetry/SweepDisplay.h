@@ -71,6 +71,14 @@ public:
                                              const SweepValues& /*values*/, uint32_t /*count*/,
                                              uint32_t /*half*/)
     {}
+    // Worker (the live step): the same for the sweep just processed; another
+    // follows with the next sweep, so the display may keep the values until it
+    // draws. The default is OnCursorVoltammogramChanged.
+    virtual void OnLiveCursorVoltammogram(const ComplexArray& axis, const SweepValues& values,
+                                          uint32_t count, uint32_t half)
+    {
+        OnCursorVoltammogramChanged(axis, values, count, half);
+    }
     // Either thread: the surface pieces drawn from this slot's strip (those
     // joining it to its neighbours) are to be made again.
     virtual void OnSurfaceStripsStale(int /*slot*/) {}

@@ -470,7 +470,7 @@ void SweepProcessor::ShowTrace()
 void SweepProcessor::ShowVoltammogramAtCursor()
 {
     rzMutexLocker lock(m_SweepDataMutex);
-    ShowVoltammogramOf(m_Ring.FindSlotAtSeconds(m_TimeCursor.load()));
+    ShowVoltammogramOf(m_Ring.FindSlotAtSeconds(m_TimeCursor.load()), false);
 }
 
 void SweepProcessor::PutCursorOnSlot(int slot)
@@ -479,16 +479,18 @@ void SweepProcessor::PutCursorOnSlot(int slot)
     if (!m_Ring.IsValidSlot(slot))
         return;
     SetTimeCursor(m_Ring.SecondsFromStart(slot));
-    ShowVoltammogramOf(slot);
+    ShowVoltammogramOf(slot, true);
 }
 
-void SweepProcessor::ShowVoltammogramOf(int c)
+void SweepProcessor::ShowVoltammogramOf(int c, bool live)
 {
     m_CursorSlot = c;
     const SweepSlot& slot = m_Ring.Slot(c);
     const uint32_t n = std::min(m_TriangleAxis.GetCount(), slot.secondLine.GetCount());
     const uint32_t half = std::min(n, uint32_t(m_SamplesPerSweep / 2));
-    if (m_Display != nullptr)
+    if (m_Display != nullptr && live)
+        m_Display->OnLiveCursorVoltammogram(m_TriangleAxis, slot.secondLine, n, half);
+    else if (m_Display != nullptr)
         m_Display->OnCursorVoltammogramChanged(m_TriangleAxis, slot.secondLine, n, half);
     RequestRepaint(SweepViewHost::kVoltammogramCanvas);
     if (m_Host != nullptr)

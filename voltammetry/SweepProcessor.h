@@ -231,8 +231,8 @@ private:
     void ShowSlot(int slot, bool shown);
     void ShowSlotLines(int index, const SweepValues& first);
     void ShowTrace();
-    // Lock held: the voltammogram at the cursor from slot c.
-    void ShowVoltammogramOf(int c);
+    // Lock held: the voltammogram at the cursor from slot c (live: the live step's).
+    void ShowVoltammogramOf(int c, bool live);
     void Subtract(const SweepValues& samples);
     // Lock held: the slot's point of the trace may have changed.
     void NoteTraceSlot(int slot);

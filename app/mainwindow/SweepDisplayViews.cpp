@@ -291,9 +291,9 @@ void SweepDisplayViews::OnTracePointEdited(TraceEdit edit, uint32_t index,
         OnTraceChanged(seconds, currents);
 }
 
-void SweepDisplayViews::OnCursorVoltammogramChanged(const ComplexArray& axis,
-                                                    const SweepValues& values, uint32_t count,
-                                                    uint32_t half)
+void SweepDisplayViews::OnLiveCursorVoltammogram(const ComplexArray& axis,
+                                                 const SweepValues& values, uint32_t count,
+                                                 uint32_t half)
 {
     // Kept as plain values until the view draws (FillCursorVoltammogram); the
     // axis (the processor's triangle axis) only when it was made again.
@@ -310,6 +310,16 @@ void SweepDisplayViews::OnCursorVoltammogramChanged(const ComplexArray& axis,
     m_CursorY.assign(values.Data(), values.Data() + count);
     m_CursorHalf = std::min(half, count);
     m_CursorPending = true;
+}
+
+void SweepDisplayViews::OnCursorVoltammogramChanged(const ComplexArray& axis,
+                                                    const SweepValues& values, uint32_t count,
+                                                    uint32_t half)
+{
+    // Playback, a moved cursor, a reprocessed ring: the lines follow at once,
+    // so whatever draws them next (a screenshot too) has them.
+    OnLiveCursorVoltammogram(axis, values, count, half);
+    FillCursorVoltammogram();
 }
 
 void SweepDisplayViews::FillCursorVoltammogram()

@@ -73,8 +73,10 @@ public:
     kglGradientLine& GetForwardLine();
     kglGradientLine& GetReverseLine();
     // Lock held, GUI thread, before the GL voltammogram view draws: its
-    // forward and reverse lines take the voltammogram last handed over. The
-    // worker hands one over with every sweep; the view draws a few a second.
+    // forward and reverse lines take the voltammogram the live step handed
+    // over last. The worker hands one over with every sweep and the view
+    // draws a few a second, so they are kept as values until then; other
+    // changes of the cursor voltammogram reach the lines at once.
     void FillCursorVoltammogram();
     ComplexPlottableLine* GetBackgroundLine() const { return m_BackgroundLine.get(); }
     int GetLineCount() const { return int(m_FirstLines.size()); }
@@ -95,6 +97,8 @@ public:
                             const std::vector<double>& currents) override;
     void OnCursorVoltammogramChanged(const ComplexArray& axis, const SweepValues& values,
                                      uint32_t count, uint32_t half) override;
+    void OnLiveCursorVoltammogram(const ComplexArray& axis, const SweepValues& values,
+                                  uint32_t count, uint32_t half) override;
     void OnSurfaceStripsStale(int slot) override;
     void OnAllSurfaceStripsStale() override;
     void OnSurfaceBoundsStale() override;

@@ -18,6 +18,8 @@
 #include "tests/support/LoopbackTcpServer.h"
 #include "tests/support/PtyPair.h"
 
+#include "bench/BenchReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -373,4 +375,10 @@ FSCV_LINK_BENCH(BM_Tcp_FirstByteLatency_Async);
 FSCV_LINK_BENCH(BM_Tcp_TenTimesInstrumentRate_BareLoop);
 FSCV_LINK_BENCH(BM_Tcp_TenTimesInstrumentRate_Async);
 
-BENCHMARK_MAIN();
+FSCV_BENCHMARK_MAIN(
+    {{"BM_Pty_Throughput_Async", "BM_Pty_Throughput_BareLoop"},
+     {"BM_Pty_FirstByteLatency_Async", "BM_Pty_FirstByteLatency_BareLoop"},
+     {"BM_Pty_TenTimesInstrumentRate_Async", "BM_Pty_TenTimesInstrumentRate_BareLoop"},
+     {"BM_Tcp_Throughput_Async", "BM_Tcp_Throughput_BareLoop"},
+     {"BM_Tcp_FirstByteLatency_Async", "BM_Tcp_FirstByteLatency_BareLoop"},
+     {"BM_Tcp_TenTimesInstrumentRate_Async", "BM_Tcp_TenTimesInstrumentRate_BareLoop"}})

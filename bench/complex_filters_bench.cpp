@@ -2,9 +2,11 @@
 // width 15 against a naive median that sorts every window and against a median
 // that keeps a sorted window with binary searches, and the centred moving
 // average of width 5. Every iteration filters a different noisy sweep (a
-// repeated sweep lets the branch predictor learn it). Prints sweeps per second
-// and, at the end, the running median's speed-up over the two baselines.
+// repeated sweep lets the branch predictor learn it), against a plain copy
+// of the sweep for the average. Prints sweeps per second.
 #include "core/ComplexArray.h"
+
+#include "bench/BenchReport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,9 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -162,6 +162,20 @@ void BM_SearchingMedian15(benchmark::State& state)
 }
 BENCHMARK(BM_SearchingMedian15);
 
+// The moving average's baseline: the sweep copied.
+void BM_CopySweep(benchmark::State& state)
+{
+    SweepPool pool;
+    ComplexArray out;
+    for (auto _ : state) {
+        out = pool.Next();
+        benchmark::DoNotOptimize(out.Data());
+        benchmark::ClobberMemory();
+    }
+    CountSweeps(state);
+}
+BENCHMARK(BM_CopySweep);
+
 void BM_MovingAverage5(benchmark::State& state)
 {
     SweepPool pool;
@@ -191,29 +205,6 @@ void BM_Median15ThenAverage5(benchmark::State& state)
 }
 BENCHMARK(BM_Median15ThenAverage5);
 
-// Keeps each benchmark's time per sweep (all in the default unit) so main can print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // The median of repetitions when there are any, else the single run.
-        for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                timePerSweep[name] = run.GetAdjustedRealTime();
-                fromMedian.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0
-                       && fromMedian.count(name) == 0) {
-                timePerSweep[name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> timePerSweep; // in each run's time unit (ns)
-    std::set<std::string> fromMedian;
-};
-
 bool ResultsAgree()
 {
     const ComplexArray sweep = MakeSweep();
@@ -237,21 +228,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "running median and naive median disagree\n");
         return EXIT_FAILURE;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return EXIT_FAILURE;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto running = reporter.timePerSweep.find("BM_RunningMedian15");
-    if (running != reporter.timePerSweep.end() && running->second > 0.0) {
-        for (const char* baseline : {"BM_NaiveSortMedian15", "BM_SearchingMedian15"}) {
-            const auto other = reporter.timePerSweep.find(baseline);
-            if (other != reporter.timePerSweep.end())
-                std::printf("running median (width %d) is %.2fx the speed of %s\n", kMedianWidth,
-                            other->second / running->second, baseline);
-        }
-    }
-    return EXIT_SUCCESS;
+    return fscv::bench::RunBenchmarksAndReport(argc, argv,
+                                               {{"BM_RunningMedian15", "BM_NaiveSortMedian15"},
+                                                {"BM_SearchingMedian15", "BM_NaiveSortMedian15"},
+                                                {"BM_MovingAverage5", "BM_CopySweep"},
+                                                {"BM_Median15ThenAverage5", "BM_RunningMedian15"}});
 }

@@ -3,6 +3,8 @@
 #include "core/Complex.h"
 #include "core/DataStores.h"
 
+#include "bench/BenchReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <deque>
@@ -168,4 +170,10 @@ BENCHMARK(Deque_PushPopFront);
 BENCHMARK(Store_PushPopBack);
 BENCHMARK(Deque_PushPopBack);
 
-BENCHMARK_MAIN();
+FSCV_BENCHMARK_MAIN({{"Store_Append", "Std_Append<std::vector<COMPLEX>>"},
+                     {"Std_Append<std::deque<COMPLEX>>", ""},
+                     {"Store_AppendAfterClear", "Deque_AppendAfterClear"},
+                     {"Store_Get", "Std_Get<std::vector<COMPLEX>>"},
+                     {"Std_Get<std::deque<COMPLEX>>", ""},
+                     {"Store_PushPopFront", "Deque_PushPopFront"},
+                     {"Store_PushPopBack", "Deque_PushPopBack"}})

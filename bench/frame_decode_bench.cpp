@@ -5,6 +5,8 @@
 #include "voltammetry/SweepFrame.h"
 #include "voltammetry/SweepFrameAssembler.h"
 
+#include "bench/BenchReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -185,4 +187,8 @@ BENCHMARK(BM_MemcpyRandomChunks);
 BENCHMARK(BM_AssembleOneBuffer);
 BENCHMARK(BM_AssembleRandomChunks);
 
-BENCHMARK_MAIN();
+FSCV_BENCHMARK_MAIN({{"BM_DecodeOneFrame", "BM_MemcpyOneBuffer"},
+                     {"BM_ConvertOneFrame", "BM_MemcpyOneBuffer"},
+                     {"BM_ChecksumOneFrame", "BM_MemcpyOneBuffer"},
+                     {"BM_AssembleOneBuffer", "BM_MemcpyOneBuffer"},
+                     {"BM_AssembleRandomChunks", "BM_MemcpyRandomChunks"}})

@@ -10,6 +10,8 @@
 #include "storage/files/FSCV_BinaryFile.h"
 #include "storage/files/SweepArrays.h"
 
+#include "bench/BenchReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -195,13 +197,34 @@ void BM_SeekTime(benchmark::State& state)
     }
 }
 
+// SeekTime's baseline: one record read with pread() at a random place.
+void BM_PlainRecordRead(benchmark::State& state)
+{
+    const int fd = ::open(ReadFixture().c_str(), O_RDONLY);
+    std::mt19937 random(36000);
+    std::uniform_int_distribution<uint32_t> record(0, kSweeps - 1);
+    std::vector<char> bytes(kRecordSize);
+    for (auto _ : state) {
+        const off_t at = off_t(1024 + 4 * kSamples + record(random) * kRecordSize);
+        if (fd < 0 || ::pread(fd, bytes.data(), bytes.size(), at) != ssize_t(bytes.size()))
+            state.SkipWithError("plain record read failed");
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
 BENCHMARK(BM_Append)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SequentialReadIntoSweeps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SeekTime)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PlainRecordRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+FSCV_BENCHMARK_MAIN({{"BM_Append", "BM_PlainWrite"},
+                     {"BM_SequentialRead", "BM_PlainRead"},
+                     {"BM_SequentialReadIntoSweeps", "BM_PlainRead"},
+                     {"BM_SeekTime", "BM_PlainRecordRead"}})

@@ -13,6 +13,8 @@
 #include "plotting/gl/kgl_wxGLCanvas.h"
 #include "tests/support/WxTestSupport.h"
 
+#include "bench/BenchReport.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -27,6 +29,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -354,13 +357,29 @@ int main(int argc, char** argv)
     fscv::test::ShowAndWait(g_Frame);
     fscv::test::PumpUntil([] { return g_Canvas->sizeWidth > 0; });
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // Textures (2) against every strip checked (1), that against the
+    // geometry in display lists (0), where the same case runs that way.
+    std::vector<fscv::bench::BaselineRule> rules;
+    const auto against = [&rules](const std::string& function, const std::string& before,
+                                  const std::string& after) {
+        for (const auto& [way, baseline] : {std::pair{"2", "1"}, std::pair{"1", "0"}})
+            rules.push_back({function + "/" + before + way + after,
+                             function + "/" + before + baseline + after});
+    };
+    for (const char* count : {"600/", "6000/", "36000/"})
+        against("BM_SurfaceRedraw", count, "");
+    rules.push_back({"BM_SurfaceGradientChange/6000/2", "BM_SurfaceGradientChange/6000/0"});
+    against("BM_SurfaceAppendSweep", "6000/", "");
+    against("BM_SurfaceAppendStrip", "6000/", "");
+    for (const char* primitive : {"/0", "/1", "/7"}) {
+        against("BM_Surface3DRedraw", "6000/", primitive);
+        against("BM_Surface3DGradientChange", "6000/", primitive);
+    }
+    const int status = fscv::bench::RunBenchmarksAndReport(argc, argv, rules);
 
     g_Frame->Destroy();
     fscv::test::PumpEvents();
     wxTheApp->OnExit();
     wxEntryCleanup();
-    return 0;
+    return status;
 }

@@ -11,6 +11,8 @@
 
 #include "video/KVFS_Store.h"
 
+#include "bench/BenchReport.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -258,4 +260,4 @@ BENCHMARK(BM_PlainFilesBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-BENCHMARK_MAIN();
+FSCV_BENCHMARK_MAIN({{"BM_BlockStoreRecording", "BM_PlainFilesBaseline"}})

@@ -4,11 +4,15 @@
 // refilled (the ring refills hidden lines with every sweep). Three ways in the same
 // run: segment by segment on every paint (the first baseline), poly-lines on
 // every paint (the second), and the kept picture, drawn again only when
-// something it shows changed. change: 0 none, 1 pan, 2 new sweep, 3 new sweep
-// on a hidden line; way: 0, 1, 2 in that order.
+// something it shows changed; and the pan once more as the window draws it
+// while the mouse drags the view (lines set pixel by pixel, against way 2 as
+// its baseline). change: 0 none, 1 pan, 2 new sweep, 3 new sweep on a hidden
+// line; way: 0, 1, 2, 3 (dragged) in that order.
 #include "plotting/plot2d/ComplexPlottableLine.h"
 #include "plotting/plot2d/PlotterWindow.h"
 #include "tests/support/WxTestSupport.h"
+
+#include "bench/BenchReport.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,7 +71,8 @@ enum class Way
 {
     EachSegment, // every paint draws every segment by its own call
     PolyLines,   // every paint draws each line as poly-lines
-    KeptPicture  // the paint copies the kept picture unless something changed
+    KeptPicture, // the paint copies the kept picture unless something changed
+    Dragged      // the kept picture, drawn as while the mouse drags the view
 };
 
 // A fresh noisy sweep for line k.
@@ -107,6 +113,7 @@ void BM_PlotterRepaint(benchmark::State& state)
     std::mt19937 random(11);
     if (change == Change::HiddenSweep)
         g_Lines[0]->Disable();
+    g_Plotter->SetDragging(way == Way::Dragged);
     g_Plotter->InvalidateAll();
     Paint();
     int step = 0;
@@ -126,10 +133,11 @@ void BM_PlotterRepaint(benchmark::State& state)
             Refill(0, random);
             state.ResumeTiming();
         }
-        if (way != Way::KeptPicture)
+        if (way == Way::EachSegment || way == Way::PolyLines)
             g_Plotter->InvalidateAll();
         Paint();
     }
+    g_Plotter->SetDragging(false);
     g_Plotter->SetViewport(start);
     g_Lines[0]->Enable();
 }
@@ -137,7 +145,9 @@ void BM_PlotterRepaint(benchmark::State& state)
 BENCHMARK(BM_PlotterRepaint)
     ->ArgNames({"change", "way"})
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
-    ->Unit(benchmark::kMillisecond);
+    ->Args({1, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime(); // the X server draws in a process of its own
 
 } // namespace
 
@@ -163,9 +173,14 @@ int main(int argc, char** argv)
     fscv::test::PumpUntil([] { return g_Plotter->GetClientSize().x > 0; });
     MakeLines();
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    std::vector<fscv::bench::BaselineRule> rules;
+    for (int change = 0; change < 4; ++change) {
+        const std::string name = "BM_PlotterRepaint/change:" + std::to_string(change) + "/way:";
+        rules.push_back({name + "1", name + "0"});
+        rules.push_back({name + "2", name + "1"});
+    }
+    rules.push_back({"BM_PlotterRepaint/change:1/way:3", "BM_PlotterRepaint/change:1/way:2"});
+    const int status = fscv::bench::RunBenchmarksAndReport(argc, argv, rules);
 
     for (auto& line : g_Lines)
         g_Plotter->RemoveObject(line.get());
@@ -174,5 +189,5 @@ int main(int argc, char** argv)
     g_Lines.clear();
     wxTheApp->OnExit();
     wxEntryCleanup();
-    return 0;
+    return status;
 }

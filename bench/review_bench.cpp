@@ -31,6 +31,8 @@
 #include "voltammetry/OfflineReview.h"
 #include "voltammetry/SweepProcessor.h"
 
+#include "bench/BenchReport.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <wx/app.h>
@@ -439,7 +441,6 @@ BENCHMARK(BM_WindowOpen)
 // The window benchmark needs the toolkit on an X display; the others run without.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     if (std::getenv("DISPLAY") != nullptr) {
         setenv("GDK_BACKEND", "x11", 1);
         setenv("NO_AT_BRIDGE", "1", 1);
@@ -449,9 +450,16 @@ int main(int argc, char** argv)
         g_Toolkit = wxEntryStart(wxArgc, wxArgv) && wxTheApp->CallOnInit();
         std::setlocale(LC_NUMERIC, "C");
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = fscv::bench::RunBenchmarksAndReport(argc, argv,
+                                                           {{"BM_Open", "BM_PlainRead"},
+                                                            {"BM_Trace", "BM_PlainRead"},
+                                                            {"BM_TraceUnsmoothed", "BM_PlainRead"},
+                                                            {"BM_ExportTrace", "BM_PlainRead"},
+                                                            {"BM_OpenAndTrace", "BM_PlainRead"},
+                                                            {"BM_Reopen", "BM_PlainRead"},
+                                                            {"BM_ReopenAndTrace", "BM_PlainRead"},
+                                                            {"BM_WindowOpen", "BM_Open"}});
     if (g_Toolkit)
         wxEntryCleanup();
-    return 0;
+    return status;
 }

@@ -5,14 +5,17 @@
 //    average of 15, both lines and both colour-surface strips) and with the
 //    smoothing off.
 //  - LiveSweep: what the worker does per arriving sweep on a 600-slot ring
-//    (a minute at 10 Hz): ProcessSweep, the cursor voltammogram, the next slot
-//    emptied and the current-versus-time trace brought up to date.
+//    (a minute at 10 Hz) in a continuous run: ProcessSweep, the cursor
+//    voltammogram, the next slot emptied, the slot times restarted at each
+//    wrap and the current-versus-time trace brought up to date.
 //  - ReprocessAllSweeps on a full ring (5000 slots, inter-sweep average 5);
 //    the counter "hour_s" scales it to one hour (36,000 sweeps), against a
 //    copy-only pass over the same ring.
 #include "app/mainwindow/SweepDisplayViews.h"
 #include "plotting/gl/kglGradientColor.h"
 #include "voltammetry/SweepProcessor.h"
+
+#include "bench/BenchReport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,19 +112,27 @@ void BM_LiveSweep(benchmark::State& state)
     processor.ClearSweeps();
     rzMutexLocker lock(processor.GetLock());
     SweepRing& ring = processor.GetRing();
+    // The instrument's currents of each sweep, as the worker copies them.
+    std::vector<std::vector<float>> currents;
+    for (const ComplexArray& sweep : sweeps) {
+        currents.emplace_back(kSamples);
+        for (uint32_t k = 0; k < kSamples; ++k)
+            currents.back()[k] = float(sweep.Get(k).re);
+    }
     int next = 0;
     for (auto _ : state) {
         const int w = next % kLiveSlots;
         SweepSlot& slot = ring.Slot(w);
-        const ComplexArray& sweep = sweeps[size_t(next % kDistinctSweeps)];
-        slot.samples.Assign(sweep.Data(), kSamples);
+        slot.samples.Assign(currents[size_t(next % kDistinctSweeps)].data(), kSamples);
         processor.ProcessSweep(w, slot.samples);
-        processor.SetTimeCursor(ring.SecondsFromStart(w));
-        processor.ShowVoltammogramAtCursor();
+        processor.PutCursorOnSlot(w);
         processor.InvalidateSurfaceStrips(w);
+        // A continuous run restarts the slot times at each wrap.
+        if (w + 1 == kLiveSlots)
+            processor.UpdateSweepTimes(rzHighTime(1700000000 + next / 10, 0.0));
         ring.SetWriteIndex(w + 1);
         processor.ClearSlotLines((w + 1) % kLiveSlots);
-        processor.RefreshTimePlot();
+        processor.UpdateTimePlot();
         ++next;
     }
 }
@@ -194,4 +205,6 @@ BENCHMARK(BM_ReprocessRing)
     ->Iterations(3)
     ->UseRealTime();
 
-BENCHMARK_MAIN();
+FSCV_BENCHMARK_MAIN({{"BM_ProcessSweep", "BM_CopySweep"},
+                     {"BM_LiveSweep", "BM_ProcessSweep"},
+                     {"BM_ReprocessRing", "BM_CopyRing"}})

@@ -272,8 +272,7 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
             samples[k] = 0.0;
 
         m_Processor.ProcessSweep(w, slot.samples);
-        m_Processor.SetTimeCursor(ring.SecondsFromStart(w));
-        m_Processor.ShowVoltammogramAtCursor();
+        m_Processor.PutCursorOnSlot(w);
         m_Processor.InvalidateSurfaceStrips(w);
 
         const int32_t count = m_SweepCount.fetch_add(1) + 1;
@@ -287,7 +286,7 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         }
         ring.SetWriteIndex(w);
         m_Processor.ClearSlotLines(w);
-        m_Processor.RefreshTimePlot();
+        m_Processor.UpdateTimePlot();
         nextSeconds = RunSecondsOfSlot(w);
         target = ServoTargetAt(nextSeconds);
     }

@@ -23,7 +23,9 @@
 //   5. advance the write index, wrapping to 0 (in a continuous run the slot
 //      times restart from now; lost sweeps that carry the index past the end
 //      wrap the ring the same way), blank the slot to be written next and
-//      rebuild the current-versus-time trace;
+//      bring the current-versus-time trace up to date (the written slot's
+//      point put in or replaced, the blanked slot's taken out; rebuilt when
+//      the slot times restart or many sweeps were lost);
 //   6. release the lock, then send the servo its target for the next slot:
 //      the injection position when that slot's time in the run (seconds
 //      since the run's first slot, counting every wrap of the ring) lies in

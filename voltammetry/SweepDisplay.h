@@ -49,6 +49,21 @@ public:
     virtual void OnTraceChanged(const std::vector<double>& /*seconds*/,
                                 const std::vector<double>& /*currents*/)
     {}
+    // How one point of the trace changed.
+    enum class TraceEdit
+    {
+        kReplaced, // point `index` holds other values
+        kInserted, // a point came in at `index`
+        kRemoved,  // point `index` went
+    };
+    // Either thread: the trace changed by one point; `seconds` and `currents`
+    // are the whole trace afterwards. The default hands that to OnTraceChanged.
+    virtual void OnTracePointEdited(TraceEdit /*edit*/, uint32_t /*index*/,
+                                    const std::vector<double>& seconds,
+                                    const std::vector<double>& currents)
+    {
+        OnTraceChanged(seconds, currents);
+    }
     // Either thread: the voltammogram at the cursor, point k = (axis[k],
     // values[k]) for k < count (the triangle potential axis): k < half is
     // the forward sweep, the rest the reverse sweep.
@@ -56,6 +71,14 @@ public:
                                              const SweepValues& /*values*/, uint32_t /*count*/,
                                              uint32_t /*half*/)
     {}
+    // Worker (the live step): the same for the sweep just processed; another
+    // follows with the next sweep, so the display may keep the values until it
+    // draws. The default is OnCursorVoltammogramChanged.
+    virtual void OnLiveCursorVoltammogram(const ComplexArray& axis, const SweepValues& values,
+                                          uint32_t count, uint32_t half)
+    {
+        OnCursorVoltammogramChanged(axis, values, count, half);
+    }
     // Either thread: the surface pieces drawn from this slot's strip (those
     // joining it to its neighbours) are to be made again.
     virtual void OnSurfaceStripsStale(int /*slot*/) {}

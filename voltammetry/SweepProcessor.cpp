@@ -61,6 +61,7 @@ bool SweepProcessor::SetSamplesPerSweep(int n)
     const double step = 2.0 * (m_HighVoltage - m_LowVoltage) / double(n);
     m_UnfoldedAxis.Clear();
     m_TriangleAxis.Clear();
+    ++m_AxisGeneration;
     m_UnfoldedAxis.Resize(uint32_t(n));
     m_TriangleAxis.Resize(uint32_t(n));
     Complex* unfolded = m_UnfoldedAxis.Data();
@@ -80,6 +81,8 @@ bool SweepProcessor::SetSamplesPerSweep(int n)
     }
     m_Average.Clear();
     m_Average.Resize(uint32_t(n));
+    m_TraceIndex = -1;
+    NoteTraceStale();
     return true;
 }
 
@@ -98,6 +101,7 @@ int SweepProcessor::SetSweepCount(int n)
     const int size = m_Ring.Resize(n, samples);
     m_Ring.UpdateSweepTimes(rzHighTime::Now(), m_SweepPeriod);
     m_CursorSlot = -1;
+    NoteTraceStale();
     if (m_Display != nullptr)
         m_Display->OnRingResized(size, samples);
     if (m_Host != nullptr)
@@ -109,6 +113,7 @@ void SweepProcessor::ClearSweeps()
 {
     rzMutexLocker lock(m_SweepDataMutex);
     m_Ring.Clear();
+    NoteTraceStale();
     for (int i = 0; i < m_Ring.GetSize(); ++i)
         ShowSlotLines(i, m_NoValues);
 }
@@ -117,6 +122,7 @@ void SweepProcessor::UpdateSweepTimes(const rzHighTime& start)
 {
     rzMutexLocker lock(m_SweepDataMutex);
     m_Ring.UpdateSweepTimes(start, m_SweepPeriod);
+    NoteTraceStale();
 }
 
 void SweepProcessor::ShowSlotLines(int index, const SweepValues& first)
@@ -290,6 +296,7 @@ void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
     }
 
     s.secondLine.Assign(m_Working.Data(), m_Working.GetCount());
+    NoteTraceSlot(slot);
     ShowSlotLines(slot, m_ShowProcessedInFirstLine ? s.secondLine : samples);
     if (m_Display != nullptr)
         m_Display->OnSlotProcessed(slot, t, m_UnfoldedAxis, s.secondLine);
@@ -299,6 +306,7 @@ void SweepProcessor::BlankSlot(int slot)
 {
     SweepSlot& s = m_Ring.Slot(slot);
     s.secondLine.Clear();
+    NoteTraceSlot(slot);
     ShowSlotLines(slot, m_NoValues);
     if (m_Display != nullptr)
         m_Display->OnSlotProcessed(slot, m_Ring.SecondsFromStart(slot), m_UnfoldedAxis, m_NoValues);
@@ -362,12 +370,17 @@ void SweepProcessor::ReprocessAllSweeps(bool autoscale)
 
 uint32_t SweepProcessor::TraceIndex() const
 {
+    if (m_TraceIndex >= 0)
+        return uint32_t(m_TraceIndex);
+    m_TraceIndex = 0;
     const uint32_t n = m_UnfoldedAxis.GetCount();
     for (uint32_t k = 0; k < n; ++k) {
-        if (m_UnfoldedAxis.Get(k).re > m_TracePotential)
-            return k;
+        if (m_UnfoldedAxis.Get(k).re > m_TracePotential) {
+            m_TraceIndex = k;
+            break;
+        }
     }
-    return 0;
+    return uint32_t(m_TraceIndex);
 }
 
 void SweepProcessor::RefreshTimePlot()
@@ -376,16 +389,89 @@ void SweepProcessor::RefreshTimePlot()
     const uint32_t b = TraceIndex();
     m_TraceSeconds.clear();
     m_TraceCurrents.clear();
+    m_TraceSlots.clear();
     for (int s = 0; s < m_Ring.GetSize(); ++s) {
         // A slot emptied for the next sweep has no value to show.
         const SweepValues& line = m_Ring.Slot(s).secondLine;
         if (line.GetCount() > b) {
             m_TraceSeconds.push_back(m_Ring.SecondsFromStart(s));
             m_TraceCurrents.push_back(line.Data()[b]);
+            m_TraceSlots.push_back(s);
         }
     }
+    m_TraceFollowsRing = true;
+    m_TraceChangedSlots.clear();
     ShowTrace();
     RequestRepaint(SweepViewHost::kTimePlot | SweepViewHost::kPlotters);
+}
+
+void SweepProcessor::UpdateTimePlot()
+{
+    rzMutexLocker lock(m_SweepDataMutex);
+    if (!m_TraceFollowsRing) {
+        RefreshTimePlot();
+        return;
+    }
+    for (int slot : m_TraceChangedSlots)
+        UpdateTracePoint(slot);
+    m_TraceChangedSlots.clear();
+    RequestRepaint(SweepViewHost::kTimePlot | SweepViewHost::kPlotters);
+}
+
+void SweepProcessor::NoteTraceSlot(int slot)
+{
+    if (!m_TraceFollowsRing)
+        return;
+    if (std::find(m_TraceChangedSlots.begin(), m_TraceChangedSlots.end(), slot)
+        != m_TraceChangedSlots.end())
+        return;
+    // A whole pass over the ring is rebuilt rather than edited point by point.
+    if (m_TraceChangedSlots.size() >= kMaxTracePointUpdates) {
+        NoteTraceStale();
+        return;
+    }
+    m_TraceChangedSlots.push_back(slot);
+}
+
+void SweepProcessor::NoteTraceStale()
+{
+    m_TraceFollowsRing = false;
+    m_TraceChangedSlots.clear();
+}
+
+void SweepProcessor::UpdateTracePoint(int slot)
+{
+    const uint32_t b = TraceIndex();
+    const SweepValues& line = m_Ring.Slot(slot).secondLine;
+    const bool hasPoint = line.GetCount() > b;
+    const auto at = std::lower_bound(m_TraceSlots.begin(), m_TraceSlots.end(), slot);
+    const size_t index = size_t(at - m_TraceSlots.begin());
+    const bool listed = at != m_TraceSlots.end() && *at == slot;
+    using Edit = SweepDisplay::TraceEdit;
+    Edit edit;
+    if (hasPoint) {
+        const double seconds = m_Ring.SecondsFromStart(slot);
+        const double current = line.Data()[b];
+        if (listed) {
+            m_TraceSeconds[index] = seconds;
+            m_TraceCurrents[index] = current;
+            edit = Edit::kReplaced;
+        } else {
+            m_TraceSeconds.insert(m_TraceSeconds.begin() + std::ptrdiff_t(index), seconds);
+            m_TraceCurrents.insert(m_TraceCurrents.begin() + std::ptrdiff_t(index), current);
+            m_TraceSlots.insert(at, slot);
+            edit = Edit::kInserted;
+        }
+    } else if (listed) {
+        m_TraceSeconds.erase(m_TraceSeconds.begin() + std::ptrdiff_t(index));
+        m_TraceCurrents.erase(m_TraceCurrents.begin() + std::ptrdiff_t(index));
+        m_TraceSlots.erase(at);
+        edit = Edit::kRemoved;
+    } else {
+        return;
+    }
+    if (m_Display != nullptr)
+        m_Display->OnTracePointEdited(edit, uint32_t(index), m_TraceSeconds, m_TraceCurrents);
 }
 
 void SweepProcessor::ClearTrace()
@@ -393,6 +479,8 @@ void SweepProcessor::ClearTrace()
     rzMutexLocker lock(m_SweepDataMutex);
     m_TraceSeconds.clear();
     m_TraceCurrents.clear();
+    m_TraceSlots.clear();
+    NoteTraceStale();
     ShowTrace();
 }
 
@@ -405,12 +493,27 @@ void SweepProcessor::ShowTrace()
 void SweepProcessor::ShowVoltammogramAtCursor()
 {
     rzMutexLocker lock(m_SweepDataMutex);
-    const int c = m_Ring.FindSlotAtSeconds(m_TimeCursor.load());
+    ShowVoltammogramOf(m_Ring.FindSlotAtSeconds(m_TimeCursor.load()), false);
+}
+
+void SweepProcessor::PutCursorOnSlot(int slot)
+{
+    rzMutexLocker lock(m_SweepDataMutex);
+    if (!m_Ring.IsValidSlot(slot))
+        return;
+    SetTimeCursor(m_Ring.SecondsFromStart(slot));
+    ShowVoltammogramOf(slot, true);
+}
+
+void SweepProcessor::ShowVoltammogramOf(int c, bool live)
+{
     m_CursorSlot = c;
     const SweepSlot& slot = m_Ring.Slot(c);
     const uint32_t n = std::min(m_TriangleAxis.GetCount(), slot.secondLine.GetCount());
     const uint32_t half = std::min(n, uint32_t(m_SamplesPerSweep / 2));
-    if (m_Display != nullptr)
+    if (m_Display != nullptr && live)
+        m_Display->OnLiveCursorVoltammogram(m_TriangleAxis, slot.secondLine, n, half);
+    else if (m_Display != nullptr)
         m_Display->OnCursorVoltammogramChanged(m_TriangleAxis, slot.secondLine, n, half);
     RequestRepaint(SweepViewHost::kVoltammogramCanvas);
     if (m_Host != nullptr)
@@ -445,6 +548,7 @@ void SweepProcessor::ClearSlotLines(int slot)
         return;
     SweepSlot& s = m_Ring.Slot(slot);
     s.secondLine.Clear();
+    NoteTraceSlot(slot);
     ShowSlotLines(slot, m_NoValues);
 }
 
@@ -457,6 +561,8 @@ void SweepProcessor::SetTracePotential(double volts)
 {
     rzMutexLocker lock(m_SweepDataMutex);
     m_TracePotential = volts;
+    m_TraceIndex = -1;
+    NoteTraceStale();
 }
 
 void SweepProcessor::ScaleFactorsForBounds(const float extents[3], double factors[3])

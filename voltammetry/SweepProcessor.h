@@ -15,9 +15,9 @@
 //
 // Threads and the sweep-data lock (GetLock(), recursive):
 //   - Worker thread of the instrument connection (through LiveSweepIntake):
-//     ProcessSweep, RefreshTimePlot, ShowVoltammogramAtCursor,
-//     InvalidateSurfaceStrips, ClearSlotLines, SetTimeCursor, all with the
-//     lock held.
+//     ProcessSweep, UpdateTimePlot, RefreshTimePlot, PutCursorOnSlot,
+//     ShowVoltammogramAtCursor, InvalidateSurfaceStrips, ClearSlotLines,
+//     SetTimeCursor, all with the lock held.
 //   - GUI thread: every other operation. Operations that change the ring, the
 //     background or the settings take the lock themselves.
 //   - Never take a data stream's lock while holding this lock (the worker
@@ -176,10 +176,20 @@ public:
     void ReprocessAllSweeps(bool autoscale);
     // Lock held: rebuilds the current-versus-time trace at the trace potential.
     void RefreshTimePlot();
+    // Lock held: the trace as RefreshTimePlot would make it, point by point
+    // for the few slots processed or emptied since it was last brought up to
+    // date (the live step: the slot written and the one emptied for the next
+    // sweep), else rebuilt.
+    void UpdateTimePlot();
     // Lock held: the trace is emptied until the next RefreshTimePlot.
     void ClearTrace();
     // Lock held: the forward and reverse lines from the slot at the cursor.
     void ShowVoltammogramAtCursor();
+    // Lock held: the time cursor on the slot's time and the voltammogram at
+    // the cursor from that slot, without searching the ring (the live step:
+    // the slot just written; the same as SetTimeCursor and
+    // ShowVoltammogramAtCursor while the slot times ascend).
+    void PutCursorOnSlot(int slot);
     // Lock held: the display remakes the surface pieces drawn from the slot.
     void InvalidateSurfaceStrips(int slot);
     // Lock held: the display remakes every surface piece.
@@ -195,8 +205,8 @@ public:
     double GetTimeCursor() const { return m_TimeCursor.load(); }
     void SetTracePotential(double volts);
     double GetTracePotential() const { return m_TracePotential; }
-    // The index of the first unfolded-axis value above the potential; 0 when
-    // none is.
+    // Lock held: the index of the first unfolded-axis value above the
+    // potential; 0 when none is.
     uint32_t TraceIndex() const;
     // The slot the voltammogram at the cursor shows (-1 before any).
     int GetCursorSlot() const { return m_CursorSlot; }
@@ -209,6 +219,8 @@ public:
     // --- Results (read with the lock held) ---------------------------------------------
     const ComplexArray& GetUnfoldedAxis() const { return m_UnfoldedAxis; }
     const ComplexArray& GetTriangleAxis() const { return m_TriangleAxis; }
+    // Moves on whenever the potential axes are made again.
+    uint64_t GetAxisGeneration() const { return m_AxisGeneration; }
     const ComplexArray& GetWorkingArray() const { return m_Working; }
     // The trace: point i at GetTraceSeconds()[i] seconds from slot 0.
     const std::vector<double>& GetTraceSeconds() const { return m_TraceSeconds; }
@@ -228,7 +240,16 @@ private:
     void BlankSlot(int slot);
     void ShowSlotLines(int index, const SweepValues& first);
     void ShowTrace();
+    // Lock held: the voltammogram at the cursor from slot c (live: the live step's).
+    void ShowVoltammogramOf(int c, bool live);
     void Subtract(const SweepValues& samples);
+    // Lock held: the slot's point of the trace may have changed.
+    void NoteTraceSlot(int slot);
+    // Lock held: the trace no longer follows the ring slot by slot (times,
+    // sizes or the trace potential changed): the next update rebuilds it.
+    void NoteTraceStale();
+    // Lock held: the slot's point put into, replaced in or taken out of the trace.
+    void UpdateTracePoint(int slot);
 
     mutable rzMutex m_SweepDataMutex;
     SweepRing m_Ring;
@@ -241,6 +262,7 @@ private:
     double m_SweepPeriod = 0.1;
     ComplexArray m_UnfoldedAxis;
     ComplexArray m_TriangleAxis;
+    uint64_t m_AxisGeneration = 0;
     ComplexArray m_Background;
     const SweepValues m_NoValues{};
 
@@ -261,6 +283,15 @@ private:
 
     std::vector<double> m_TraceSeconds;
     std::vector<double> m_TraceCurrents;
+    // The slot of each trace point, ascending.
+    std::vector<int> m_TraceSlots;
+    // The trace is what RefreshTimePlot would make of the ring, but for the
+    // slots listed (each point updated on its own by UpdateTimePlot).
+    bool m_TraceFollowsRing = false;
+    std::vector<int> m_TraceChangedSlots;
+    static constexpr size_t kMaxTracePointUpdates = 8;
+    // The first unfolded-axis index above the trace potential, when known.
+    mutable int64_t m_TraceIndex = -1;
     double m_TracePotential = 0.0;
     std::atomic<double> m_TimeCursor{0.0};
     int m_CursorSlot = -1;

@@ -1,5 +1,8 @@
 #include "voltammetry/SweepValues.h"
 
+#include <cstddef>
+#include <iterator>
+
 SweepValues& SweepValues::operator=(const ComplexArray& values)
 {
     Assign(values.Data(), values.GetCount());
@@ -24,9 +27,54 @@ void SweepValues::Assign(const float* values, uint32_t n)
     m_Values.assign(values, values + n);
 }
 
+namespace {
+
+// Walks the real parts of complex values, so that assign() writes each value
+// once instead of zeroing the room first (a slot emptied for the next sweep
+// is refilled whole).
+struct RealParts
+{
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = double;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const double*;
+    using reference = const double&;
+
+    const Complex* at;
+    reference operator*() const { return at->re; }
+    RealParts& operator++()
+    {
+        ++at;
+        return *this;
+    }
+    RealParts operator++(int)
+    {
+        RealParts before = *this;
+        ++at;
+        return before;
+    }
+    RealParts& operator--()
+    {
+        --at;
+        return *this;
+    }
+    RealParts& operator+=(difference_type n)
+    {
+        at += n;
+        return *this;
+    }
+    difference_type operator-(const RealParts& other) const { return at - other.at; }
+    bool operator==(const RealParts& other) const { return at == other.at; }
+    bool operator!=(const RealParts& other) const { return at != other.at; }
+};
+
+} // namespace
+
 void SweepValues::Assign(const Complex* values, uint32_t n)
 {
-    m_Values.resize(n);
-    for (uint32_t k = 0; k < n; ++k)
-        m_Values[k] = values[k].re;
+    if (values == nullptr || n == 0) {
+        m_Values.clear();
+        return;
+    }
+    m_Values.assign(RealParts{values}, RealParts{values + n});
 }

@@ -287,23 +287,85 @@ void SweepDisplayViews::OnTraceChanged(const std::vector<double>& seconds,
     });
 }
 
+void SweepDisplayViews::OnTracePointEdited(TraceEdit edit, uint32_t index,
+                                           const std::vector<double>& seconds,
+                                           const std::vector<double>& currents)
+{
+    // The line is edited in place where its bounds can follow, else made again.
+    bool edited = false;
+    if (edit == TraceEdit::kRemoved) {
+        edited = m_Trace.TryRemovePoint(index);
+    } else if (index < seconds.size() && index < currents.size()) {
+        const kglGradientLinePoint point{seconds[index], currents[index], 1.0, 1.0};
+        edited = edit == TraceEdit::kReplaced ? m_Trace.TryReplacePoint(index, point)
+                                              : m_Trace.TryInsertPoint(index, point);
+    }
+    if (!edited)
+        OnTraceChanged(seconds, currents);
+}
+
+void SweepDisplayViews::OnLiveCursorVoltammogram(const ComplexArray& axis,
+                                                 const SweepValues& values, uint32_t count,
+                                                 uint32_t half)
+{
+    // Kept as plain values until the view draws (FillCursorVoltammogram); the
+    // axis (the processor's triangle axis) only when it was made again.
+    count = std::min({count, axis.GetCount(), values.GetCount()});
+    const uint64_t generation = m_Processor.GetAxisGeneration();
+    if (&axis != &m_Processor.GetTriangleAxis() || generation != m_CursorAxisGeneration
+        || m_CursorX.size() < count) {
+        const Complex* x = axis.Data();
+        m_CursorX.resize(axis.GetCount());
+        for (uint32_t k = 0; k < axis.GetCount(); ++k)
+            m_CursorX[k] = x[k].re;
+        m_CursorAxisGeneration = &axis == &m_Processor.GetTriangleAxis() ? generation : ~0ull;
+    }
+    m_CursorY.assign(values.Data(), values.Data() + count);
+    m_CursorHalf = std::min(half, count);
+    m_CursorPending = true;
+}
+
 void SweepDisplayViews::OnCursorVoltammogramChanged(const ComplexArray& axis,
                                                     const SweepValues& values, uint32_t count,
                                                     uint32_t half)
 {
-    // Filled in bulk, not through SetPoints, which is for the GUI thread only.
+    // Playback, a moved cursor, a reprocessed ring: the lines follow at once,
+    // so whatever draws them next (a screenshot too) has them.
+    OnLiveCursorVoltammogram(axis, values, count, half);
+    FillCursorVoltammogram();
+}
+
+void SweepDisplayViews::FillCursorVoltammogram()
+{
+    if (!m_CursorPending)
+        return;
+    m_CursorPending = false;
     m_ForwardLine.Clear();
     m_ReverseLine.Clear();
-    count = std::min({count, axis.GetCount(), values.GetCount()});
-    half = std::min(half, count);
-    const Complex* x = axis.Data();
-    const double* y = values.Data();
+    const double* x = m_CursorX.data();
+    const double* y = m_CursorY.data();
+    const uint32_t count = uint32_t(m_CursorY.size());
+    const uint32_t half = m_CursorHalf;
     m_ForwardLine.AppendPoints(half, [x, y](uint32_t k) {
-        return kglGradientLinePoint{x[k].re, y[k], 1.0, 1.0};
+        return kglGradientLinePoint{x[k], y[k], 1.0, 1.0};
     });
     m_ReverseLine.AppendPoints(count - half, [x, y, half](uint32_t k) {
-        return kglGradientLinePoint{x[half + k].re, y[half + k], 1.0, 1.0};
+        return kglGradientLinePoint{x[half + k], y[half + k], 1.0, 1.0};
     });
+}
+
+kglGradientLine& SweepDisplayViews::GetForwardLine()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    FillCursorVoltammogram();
+    return m_ForwardLine;
+}
+
+kglGradientLine& SweepDisplayViews::GetReverseLine()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    FillCursorVoltammogram();
+    return m_ReverseLine;
 }
 
 void SweepDisplayViews::OnSurfaceStripsStale(int slot)

@@ -72,8 +72,15 @@ public:
     kglGradientLine& GetStrip(int slot) { return *m_Strips[size_t(slot)]; }
     int GetStripCount() const { return int(m_Strips.size()); }
     kglGradientLine& GetTrace() { return m_Trace; }
-    kglGradientLine& GetForwardLine() { return m_ForwardLine; }
-    kglGradientLine& GetReverseLine() { return m_ReverseLine; }
+    // GUI thread (takes the lock): the cursor voltammogram's lines, filled first.
+    kglGradientLine& GetForwardLine();
+    kglGradientLine& GetReverseLine();
+    // Lock held, GUI thread, before the GL voltammogram view draws: its
+    // forward and reverse lines take the voltammogram the live step handed
+    // over last. The worker hands one over with every sweep and the view
+    // draws a few a second, so they are kept as values until then; other
+    // changes of the cursor voltammogram reach the lines at once.
+    void FillCursorVoltammogram();
     ComplexPlottableLine* GetBackgroundLine() const { return m_BackgroundLine.get(); }
     int GetLineCount() const { return int(m_FirstLines.size()); }
     ComplexPlottableLine* GetVoltammogramLine(int slot) const;
@@ -89,8 +96,12 @@ public:
     void OnBackgroundChanged(const ComplexArray& axis, const ComplexArray& background) override;
     void OnTraceChanged(const std::vector<double>& seconds,
                         const std::vector<double>& currents) override;
+    void OnTracePointEdited(TraceEdit edit, uint32_t index, const std::vector<double>& seconds,
+                            const std::vector<double>& currents) override;
     void OnCursorVoltammogramChanged(const ComplexArray& axis, const SweepValues& values,
                                      uint32_t count, uint32_t half) override;
+    void OnLiveCursorVoltammogram(const ComplexArray& axis, const SweepValues& values,
+                                  uint32_t count, uint32_t half) override;
     void OnSurfaceStripsStale(int slot) override;
     void OnAllSurfaceStripsStale() override;
     void OnSurfaceBoundsStale() override;
@@ -122,4 +133,11 @@ private:
     Lines m_SecondLines; // the second plotter's
     bool m_SecondLinesFilled = false;
     std::unique_ptr<ComplexPlottableLine> m_BackgroundLine;
+    // The cursor voltammogram handed over and not drawn yet: point k =
+    // (m_CursorX[k], m_CursorY[k]), the forward sweep below m_CursorHalf.
+    std::vector<double> m_CursorX; // the whole axis of that generation
+    uint64_t m_CursorAxisGeneration = ~0ull;
+    std::vector<double> m_CursorY;
+    uint32_t m_CursorHalf = 0;
+    bool m_CursorPending = false;
 };

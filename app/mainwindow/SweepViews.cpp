@@ -241,8 +241,10 @@ void SweepViews::RenderMarked(unsigned targets)
         if (plot != nullptr)
             plot->canvas->Render();
     };
-    if (targets & kVoltammogramCanvas)
+    if (targets & kVoltammogramCanvas) {
+        m_Display.FillCursorVoltammogram();
         render(m_VoltammogramGLPlot);
+    }
     if (targets & kColourCanvas)
         render(m_IntensityPlot);
     if (targets & kSurfaceCanvas)
@@ -615,7 +617,8 @@ void SweepViews::CreatePlotNotebook(wxWindow* parent)
     GuardPaints(m_SecondaryPlotter->plotter, kPlotters, [this] { m_Display.FillSecondLines(); });
     GuardPaints(m_IntensityPlot->canvas, kColourCanvas);
     GuardPaints(m_SurfacePlot->canvas, kSurfaceCanvas);
-    GuardPaints(m_VoltammogramGLPlot->canvas, kVoltammogramCanvas);
+    GuardPaints(m_VoltammogramGLPlot->canvas, kVoltammogramCanvas,
+                [this] { m_Display.FillCursorVoltammogram(); });
     GuardPaints(m_CurrentPlot->canvas, kTimePlot);
     GuardPaints(m_TimeCurrentPlot->canvas, 0);
 }

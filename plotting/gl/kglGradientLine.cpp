@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -37,6 +38,35 @@ double RealAt(const DataStore_base* store, uint32_t index)
     if (element != nullptr)
         std::memcpy(&value, element, sizeof(double));
     return value;
+}
+
+// The ends lo, hi of a fold over values (v < lo ? v : lo, v > hi ? v : hi),
+// which skips NaN and keeps the first of +0 and -0, seeded with the first
+// value (the bounds, from point 0). Taking out one value that is not the
+// first: the ends stay when it lies strictly inside them, when every value is
+// the one value lo == hi (the seed's, which stays), or when it is NaN.
+template <typename T>
+bool RemovalKeepsEnds(T c, T lo, T hi)
+{
+    // A fold seeded with NaN stays NaN while its seed stays.
+    if (std::isnan(c) || std::isnan(lo) || std::isnan(hi))
+        return true;
+    return (lo < c && c < hi) || (c == lo && c == hi);
+}
+
+// Adding a value: the ends widen to it, or the fold's order decides (a zero
+// equal to an end: +0 and -0 compare equal).
+template <typename T>
+bool WidenEnds(T c, T& lo, T& hi)
+{
+    if (std::isnan(c))
+        return true;
+    const bool zeroTie = (c == lo || c == hi) && c == T(0);
+    if (c < lo)
+        lo = c;
+    if (c > hi)
+        hi = c;
+    return !zeroTie;
 }
 
 } // namespace
@@ -182,6 +212,97 @@ void kglGradientLine::CopyPointsFrom(kglGradientLine& other)
     valueMin = other.valueMin;
     valueMax = other.valueMax;
     lastPoint = other.lastPoint;
+}
+
+bool kglGradientLine::EditPointUnlocked(uint32_t index, bool removeOld,
+                                        const kglGradientLinePoint* added)
+{
+    const uint32_t count = points.GetCount();
+    if (added != nullptr && !removeOld && index == count) {
+        AppendUnlocked(added->x, added->y, added->z, added->value);
+        return true;
+    }
+    // Point 0 starts the fold of the bounds: changing it changes every end.
+    if (index == 0 || index >= count || (added == nullptr && !removeOld))
+        return false;
+    points.Linearize();
+    auto* data = reinterpret_cast<kgl_gradient_point_t*>(points.Record()->data);
+    const kgl_gradient_point_t element =
+        added != nullptr ? kgl_gradient_point_t{float(added->value), float(added->x),
+                                                float(added->y), float(added->z), 1.0f}
+                         : kgl_gradient_point_t{};
+    kglBox edited = bounds;
+    double newValueMin = valueMin;
+    double newValueMax = valueMax;
+    if (removeOld) {
+        const kgl_gradient_point_t& old = data[index];
+        const float coordinates[3] = {old.x, old.y, old.z};
+        for (int axis = 0; axis < 3; ++axis)
+            if (!RemovalKeepsEnds(coordinates[axis], bounds.min[axis], bounds.max[axis]))
+                return false;
+        // The value range folds the doubles given, of which only floats are
+        // kept: a float strictly inside by more than its rounding, or a range
+        // of one value that point 0 still holds.
+        const float value = old.value;
+        const bool inside = double(std::nextafter(value, -HUGE_VALF)) > valueMin
+                         && double(std::nextafter(value, HUGE_VALF)) < valueMax;
+        const bool single = valueMin == valueMax && valueMin != 0.0 && !std::isnan(data[0].value);
+        if (!std::isnan(value) && !inside && !single)
+            return false;
+    }
+    if (added != nullptr) {
+        const float coordinates[3] = {element.x, element.y, element.z};
+        for (int axis = 0; axis < 3; ++axis)
+            if (!WidenEnds(coordinates[axis], edited.min[axis], edited.max[axis]))
+                return false;
+        if (!WidenEnds(added->value, newValueMin, newValueMax))
+            return false;
+    }
+    if (removeOld && added != nullptr)
+        data[index] = element;
+    else if (added != nullptr)
+        points.Insert(element, index);
+    else
+        points.RemoveAt(index);
+    bounds = edited;
+    valueMin = newValueMin;
+    valueMax = newValueMax;
+    const kgl_gradient_point_t last = points.Get(points.GetCount() - 1);
+    lastPoint = kglPoint(last.x, last.y, last.z, 1.0f);
+    return true;
+}
+
+bool kglGradientLine::TryReplacePoint(uint32_t index, const kglGradientLinePoint& p)
+{
+    {
+        StoreLock lock(points);
+        if (index >= points.GetCount() || !EditPointUnlocked(index, true, &p))
+            return false;
+    }
+    Invalidate();
+    return true;
+}
+
+bool kglGradientLine::TryInsertPoint(uint32_t index, const kglGradientLinePoint& p)
+{
+    {
+        StoreLock lock(points);
+        if (!EditPointUnlocked(index, false, &p))
+            return false;
+    }
+    Invalidate();
+    return true;
+}
+
+bool kglGradientLine::TryRemovePoint(uint32_t index)
+{
+    {
+        StoreLock lock(points);
+        if (!EditPointUnlocked(index, true, nullptr))
+            return false;
+    }
+    Invalidate();
+    return true;
 }
 
 void kglGradientLine::ResetUnlocked()

@@ -79,6 +79,17 @@ public:
     // points (point limit off): the same points, bounds, value range and
     // last point, copied under both lines' locks (this line's first).
     void CopyPointsFrom(kglGradientLine& other);
+    // Edits of one point (index in stored order) for a line that keeps its
+    // points in the order they were added (point limit off): each leaves the
+    // line as Clear() and then AddPoint over the edited points would make it,
+    // with the same points, bounds, value range and last point. Each gives
+    // false and changes nothing when only that rebuild can tell the new bounds
+    // or value range (an end might move back, a NaN or a signed zero takes
+    // part, point 0 changes, the index is out of range): the caller rebuilds.
+    // An insert at the end is an AddPoint and always succeeds.
+    bool TryReplacePoint(uint32_t index, const kglGradientLinePoint& p);
+    bool TryInsertPoint(uint32_t index, const kglGradientLinePoint& p);
+    bool TryRemovePoint(uint32_t index);
     // Empties the line: no points, the zero box, the value range reset to
     // (DBL_MAX, lowest double), list marked for rebuild.
     void Clear();
@@ -130,6 +141,9 @@ private:
     // point, point limit) and the value range of their values.
     void EndAppend(uint32_t count, double runValueMin, double runValueMax);
     void AppendUnlocked(double x, double y, double z, double value);
+    // Lock held: point `index` is taken out (removeOld) and/or `added` put in
+    // its place, when the bounds and value range can follow (see TryReplacePoint).
+    bool EditPointUnlocked(uint32_t index, bool removeOld, const kglGradientLinePoint* added);
     void CountChange();
 
     std::atomic<bool> m_Counted{false}; // m_ChangeCounts is not empty

@@ -1,6 +1,7 @@
 #include "plotting/plot2d/ComplexPlottableLine.h"
 
 #include "plotting/plot2d/PlotLineGeometry.h"
+#include "plotting/plot2d/PlotRaster.h"
 #include "plotting/plot2d/PlotScaling.h"
 #include "plotting/plot2d/PlotterWindow.h"
 #include "storage/files/ReplacingFileWriter.h"
@@ -280,9 +281,7 @@ void ComplexPlottableLine::Draw(wxDC& dc, const PlotViewport& v)
         DrawSegmentBySegment(dc, v);
         return;
     }
-    if (!m_pixelsValid || m_dirty || !m_pixelView.SameView(v)
-        || (m_showPoints && !m_pixelsWithPoints))
-        RebuildPixels(v);
+    UpdatePixels(v);
     dc.SetPen(m_pen);
     dc.SetBrush(m_brush);
     // The pixels are whole already: smoothing a thousand-point poly-line costs
@@ -301,6 +300,37 @@ void ComplexPlottableLine::Draw(wxDC& dc, const PlotViewport& v)
     if (m_showPoints)
         for (const wxPoint& p : m_finitePoints)
             dc.DrawEllipse(p.x - 2, p.y - 2, 4, 4);
+}
+
+void ComplexPlottableLine::UpdatePixels(const PlotViewport& v)
+{
+    if (!m_pixelsValid || m_dirty || !m_pixelView.SameView(v)
+        || (m_showPoints && !m_pixelsWithPoints))
+        RebuildPixels(v);
+}
+
+bool ComplexPlottableLine::DrawQuickly(PlotRaster& raster, const PlotViewport& v)
+{
+    if (drawEachSegment || !m_pen.IsOk() || m_pen.GetWidth() > 1
+        || m_pen.GetStyle() != wxPENSTYLE_SOLID)
+        return false;
+    UpdatePixels(v);
+    const wxColour colour = m_pen.GetColour();
+    if (m_showLines) {
+        const size_t runs = m_runStarts.size();
+        for (size_t r = 0; r < runs; ++r) {
+            const uint32_t begin = m_runStarts[r];
+            const uint32_t end = r + 1 < runs ? m_runStarts[r + 1] : uint32_t(m_runPixels.size());
+            raster.DrawPolyline(m_runPixels.data() + begin, end - begin, colour);
+        }
+    }
+    const wxColour fill = m_brush.IsOk() ? m_brush.GetColour() : colour;
+    for (const wxPoint& c : m_gapCircles)
+        raster.DrawMark(c, colour, fill);
+    if (m_showPoints)
+        for (const wxPoint& p : m_finitePoints)
+            raster.DrawMark(p, colour, fill);
+    return true;
 }
 
 void ComplexPlottableLine::DrawSegmentBySegment(wxDC& dc, const PlotViewport& v)

@@ -52,6 +52,9 @@ public:
     // only after new data or a change of view; each run of finite points is one
     // poly-line call.
     void Draw(wxDC& dc, const PlotViewport& viewport) override;
+    // The same pixels joined one pixel wide, without smoothing, and the
+    // circles as small squares, for a one-pixel solid pen (the drag frames).
+    bool DrawQuickly(PlotRaster& raster, const PlotViewport& viewport) override;
     // Smallest and largest finite real parts of x (left, right) and y
     // (bottom, top); zero for an array without any.
     PlotBounds GetBounds() override;
@@ -82,6 +85,7 @@ public:
 private:
     using Values = std::vector<double>;
     void RebuildPixels(const PlotViewport& viewport);
+    void UpdatePixels(const PlotViewport& viewport);
     void DrawSegmentBySegment(wxDC& dc, const PlotViewport& viewport);
     void StoreX(const ComplexArray& x, uint32_t from, uint32_t n);
     // Stores x for n y values and gives back y room far beyond n; the data lock is held.

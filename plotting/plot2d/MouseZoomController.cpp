@@ -50,6 +50,9 @@ void MouseZoomController::OnLeftDown(wxMouseEvent& event)
     // A double click delivers a second down without an up in between: one capture only.
     if (m_owner && !m_owner->HasCapture())
         m_owner->CaptureMouse();
+    // The view or a band follows the mouse until the release.
+    if (m_owner && PlotZoomTool::Drags(m_tool))
+        m_owner->SetDragging(true);
 }
 
 void MouseZoomController::OnMotion(wxMouseEvent& event)
@@ -83,11 +86,13 @@ void MouseZoomController::OnLeftUp(wxMouseEvent& event)
     if (cancelled) {
         ReleaseOwnerCapture();
         SetEnabled(false);
+        m_owner->SetDragging(false);
         return;
     }
     SetEnabled(false);
     m_owner->SetViewport(v);
     ReleaseOwnerCapture();
+    m_owner->SetDragging(false);
     m_owner->Refresh();
     m_owner->Update();
 }
@@ -96,6 +101,8 @@ void MouseZoomController::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
     // The gesture ends without being applied.
     SetEnabled(false);
+    if (m_owner)
+        m_owner->SetDragging(false);
 }
 
 void MouseZoomController::Draw(wxDC& dc, const PlotViewport& v)

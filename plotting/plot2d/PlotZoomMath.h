@@ -21,7 +21,12 @@ enum : int
     AutoScale = 31495,
     Pan = 31496,
 };
+// Tools whose gesture drags the view or a band until the release.
+inline bool Drags(int tool)
+{
+    return tool == Pan || tool == Box || tool == BandX || tool == BandY;
 }
+} // namespace PlotZoomTool
 
 struct PlotPixel
 {

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 
+class PlotRaster;
 class PlotterWindow;
 class wxCommandEvent;
 class wxDC;
@@ -117,6 +118,13 @@ public:
     // Draws the object into dc for the viewport; called by the owner for
     // enabled objects only.
     virtual void Draw(wxDC& dc, const PlotViewport& viewport) = 0;
+    // Draws the object pixel by pixel for a frame while the view is dragged
+    // (see PlotterWindow::SetDragging); false, drawing nothing, for an object
+    // that draws through a device context only (the owner then calls Draw).
+    virtual bool DrawQuickly(PlotRaster& /*raster*/, const PlotViewport& /*viewport*/)
+    {
+        return false;
+    }
     // The data extent used by autoscaling; the stored bounds by default.
     virtual PlotBounds GetBounds();
     // False while the object has nothing to fit (an empty line): autoscaling

@@ -159,6 +159,43 @@ void PlotterWindow::DrawObjects(wxDC& dc)
     }
 }
 
+void PlotterWindow::SetDragging(bool dragging)
+{
+    if (dragging == m_dragging)
+        return;
+    m_dragging = dragging;
+    if (!dragging) {
+        m_raster.Release();
+        InvalidateAll();
+        Refresh(false);
+    }
+}
+
+void PlotterWindow::DrawObjectsQuickly(wxDC& dc)
+{
+    const wxSize size = m_backBuffer.IsOk() ? m_backBuffer.GetSize() : wxSize(0, 0);
+    m_raster.Reset(size.x, size.y);
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        PlottableObject* object = m_objects[i];
+        if (!object)
+            continue;
+        if (!object->IsEnabled()) {
+            object->SetDirty(false);
+            object->ReleaseDrawingCache();
+            continue;
+        }
+        if (!object->GetCachedViewport().SameView(m_viewport))
+            object->SetDirty(true);
+        if (!object->DrawQuickly(m_raster, m_viewport)) {
+            // What is drawn so far goes under it.
+            m_raster.DrawOnto(dc);
+            object->Draw(dc, m_viewport);
+        }
+        object->SetCachedViewport(m_viewport);
+    }
+    m_raster.DrawOnto(dc);
+}
+
 bool PlotterWindow::PictureIsCurrent() const
 {
     if (m_invalid || !m_drawnViewport.SameView(m_viewport)
@@ -219,7 +256,10 @@ bool PlotterWindow::UpdateBackBuffer()
     RememberPicture();
     m_memoryDC.SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
     m_memoryDC.Clear();
-    DrawObjects(m_memoryDC);
+    if (m_dragging)
+        DrawObjectsQuickly(m_memoryDC);
+    else
+        DrawObjects(m_memoryDC);
     return true;
 }
 

@@ -11,6 +11,7 @@
 //
 // GUI thread only.
 
+#include "plotting/plot2d/PlotRaster.h"
 #include "plotting/plot2d/PlotScaling.h"
 #include "plotting/plot2d/PlotViewport.h"
 
@@ -45,6 +46,14 @@ public:
 
     // Requests a full redraw of the buffer and every object's picture at the next paint.
     void InvalidateAll();
+
+    // Set while a mouse gesture drags the view or a zoom band (the zoom
+    // controller sets it from the press to the release): paints then draw the
+    // objects that can pixel by pixel, without smoothing (PlottableObject::
+    // DrawQuickly), so the picture keeps up with the mouse. Clearing it
+    // invalidates and repaints: the full picture comes back.
+    void SetDragging(bool dragging);
+    bool IsDragging() const { return m_dragging; }
     bool IsInvalidated() const { return m_invalid; }
 
     // Bounds of the enabled, autoscaled objects with the window's margins and
@@ -88,6 +97,9 @@ private:
     bool PictureIsCurrent() const;
     void RememberPicture();
     void DrawCompanions();
+    // A frame of a drag: objects drawn as DrawObjects does, those that can
+    // pixel by pixel into the raster, laid over the picture in list order.
+    void DrawObjectsQuickly(wxDC& dc);
 
     // What the back buffer shows: each listed object as it was when drawn.
     struct DrawnObject
@@ -105,6 +117,8 @@ private:
     std::vector<DrawnObject> m_drawnObjects;
     PlotViewport m_drawnViewport;
     wxColour m_drawnBackground;
+    bool m_dragging = false;
+    PlotRaster m_raster;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -17,9 +17,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -215,6 +217,71 @@ TEST_F(IntakeTest, LostSweepsAcrossTheRingEndWrapTheRing)
     EXPECT_EQ(processor.GetRing().Slot(0).secondLine.GetCount(), 0u);
     EXPECT_EQ(processor.GetRing().Slot(0).samples.GetCount(), 0u);
     EXPECT_EQ(processor.GetRing().Slot(1).secondLine.GetCount(), 818u);
+}
+
+// The trace the live step keeps point by point is the one a full rebuild
+// makes of the ring, sweep after sweep: through wraps of a continuous run,
+// lost sweeps inside the ring, past its end and more than a few at once, a
+// trace potential change, a ring resized during the run and a new run.
+TEST_F(IntakeTest, LiveTraceIsWhatRebuildingMakesOfTheRing)
+{
+    const auto expectRebuilt = [this](const std::string& where) {
+        rzMutexLocker lock(processor.GetLock());
+        const SweepRing& ring = processor.GetRing();
+        // The first unfolded-axis value above the trace potential, or 0.
+        const ComplexArray& axis = processor.GetUnfoldedAxis();
+        uint32_t b = 0;
+        while (b < axis.GetCount() && !(axis.Get(b).re > processor.GetTracePotential()))
+            ++b;
+        if (b == axis.GetCount())
+            b = 0;
+        std::vector<double> seconds;
+        std::vector<double> currents;
+        for (int s = 0; s < ring.GetSize(); ++s) {
+            const SweepValues& line = ring.Slot(s).secondLine;
+            if (line.GetCount() > b) {
+                seconds.push_back(ring.SecondsFromStart(s));
+                currents.push_back(line.Data()[b]);
+            }
+        }
+        const auto same = [](const std::vector<double>& a, const std::vector<double>& e) {
+            return a.size() == e.size()
+                && std::memcmp(a.data(), e.data(), a.size() * sizeof(double)) == 0;
+        };
+        EXPECT_TRUE(same(processor.GetTraceSeconds(), seconds)) << where;
+        EXPECT_TRUE(same(processor.GetTraceCurrents(), currents)) << where;
+    };
+    struct Run
+    {
+        int slots;
+        std::vector<int> ids;
+    };
+    const Run runs[] = {
+        // Round the ring three times; one lost; twelve lost (past the end).
+        {7, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+             15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 39, 40, 41, 42}},
+        // Ten lost inside a ring of 16, three lost, ids wrapping at 255.
+        {16, {250, 251, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+    };
+    for (const Run& run : runs) {
+        Prepare(run.slots);
+        intake.SetContinuous(true);
+        for (size_t i = 0; i < run.ids.size(); ++i) {
+            if (i == 9)
+                processor.SetTracePotential(0.5);
+            if (i == 20) {
+                // The ring resized while sweeps arrive.
+                rzMutexLocker lock(processor.GetLock());
+                processor.SetSweepCount(run.slots - 2);
+            }
+            Feed(uint8_t(run.ids[i]));
+            expectRebuilt("run of " + std::to_string(run.slots) + ", id "
+                          + std::to_string(run.ids[i]));
+            if (HasFailure())
+                return;
+        }
+        processor.SetTracePotential(0.0);
+    }
 }
 
 TEST_F(IntakeTest, EventsThatAreNotSweepsAreIgnored)

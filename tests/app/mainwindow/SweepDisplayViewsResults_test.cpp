@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <random>
@@ -186,7 +187,12 @@ protected:
     void ExpectTraceAndCursorLines()
     {
         const SweepRing& ring = processor.GetRing();
-        const uint32_t b = processor.TraceIndex();
+        const ComplexArray& axis = processor.GetUnfoldedAxis();
+        uint32_t b = 0; // the first axis value above the trace potential, or 0
+        while (b < axis.GetCount() && !(axis.Get(b).re > processor.GetTracePotential()))
+            ++b;
+        if (b == axis.GetCount())
+            b = 0;
         kglGradientLine trace;
         for (int s = 0; s < ring.GetSize(); ++s) {
             if (ring.Slot(s).secondLine.GetCount() > b)
@@ -253,30 +259,69 @@ TEST_P(SweepDisplayViewsResultsTest, ReprocessingMatchesThePlainWay)
     }
 }
 
-// As the worker goes round the ring: each sweep processed, the next slot
-// emptied, the trace renewed; round more than once, with a trace potential
-// change on the way.
+// As the worker goes round the ring in a continuous run: each sweep
+// processed and put under the cursor, lost sweeps' slots blanked, the next
+// slot emptied, the slot times restarted at each wrap and the trace brought
+// up to date point by point; round more than once, with a trace potential
+// change, new sweep settings and a ring resize on the way. First smoothed sweeps, then plain ones
+// whose value at the trace index ties the trace's ends, is a signed zero or NaN.
 TEST_P(SweepDisplayViewsResultsTest, LiveSweepsMatchThePlainWay)
 {
-    const Settings settings = WithWidth(kSettings[0], GetParam().width);
-    Apply(settings, 1);
-    processor.ClearSweeps();
-    rzMutexLocker lock(processor.GetLock());
-    SweepRing& ring = processor.GetRing();
-    for (int step = 0; step < 2 * kSlots + 3; ++step) {
-        SCOPED_TRACE("step " + std::to_string(step));
-        const int w = step % kSlots;
-        ring.Slot(w).samples =
-            NoisySweep(GetParam().samples, unsigned(100 + step), GetParam().nanEvery);
-        processor.ProcessSweep(w, ring.Slot(w).samples);
-        processor.SetTimeCursor(ring.SecondsFromStart(w));
-        processor.ShowVoltammogramAtCursor();
-        processor.ClearSlotLines((w + 1) % kSlots);
-        if (step == kSlots)
-            processor.SetTracePotential(0.9);
-        processor.RefreshTimePlot();
-        ExpectSlot(w, ring.Slot(w).samples, settings);
-        ExpectTraceAndCursorLines();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double delicate[] = {0.0, -0.0, 50.0, 50.0, -50.0, nan, -0.0, 50.0, -50.0};
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain sweeps" : "smoothed sweeps");
+        const Settings settings =
+            plain ? Settings{false, false, 1, false} : WithWidth(kSettings[0], GetParam().width);
+        Apply(settings, 1);
+        processor.SetTracePotential(0.3);
+        processor.SetSweepCount(kSlots);
+        processor.ClearSweeps();
+        rzMutexLocker lock(processor.GetLock());
+        SweepRing& ring = processor.GetRing();
+        for (int step = 0; step < 3 * kSlots + 4; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            if (step == 2 * kSlots)
+                processor.SetSweepCount(kSlots - 2);
+            if (step == kSlots + 4) {
+                // New sweep settings: the same count on other potentials.
+                processor.SetVoltages(-0.2, 0.9);
+                ASSERT_TRUE(processor.SetSamplesPerSweep(int(GetParam().samples)));
+            }
+            const int n = ring.GetSize();
+            const int w = ring.GetWriteIndex();
+            SweepValues& samples = ring.Slot(w).samples;
+            samples = NoisySweep(GetParam().samples, unsigned(100 + step), GetParam().nanEvery);
+            const uint32_t b = processor.TraceIndex();
+            if (plain && b < samples.GetCount())
+                samples.Data()[b] = delicate[size_t(step) % std::size(delicate)];
+            processor.ProcessSweep(w, samples);
+            processor.PutCursorOnSlot(w);
+            processor.InvalidateSurfaceStrips(w);
+            int next = w + 1;
+            if (step == kSlots + 2) {
+                // Two sweeps lost.
+                for (int k = 0; k < 2; ++k) {
+                    ring.Slot((next + k) % n).samples.Resize(0);
+                    processor.ClearSlotLines((next + k) % n);
+                }
+                next += 2;
+            }
+            if (next >= n) {
+                next %= n;
+                processor.UpdateSweepTimes(rzHighTime(1700000000 + step, 0.75));
+            }
+            ring.SetWriteIndex(next);
+            processor.ClearSlotLines(next);
+            if (step == kSlots)
+                processor.SetTracePotential(0.9);
+            processor.UpdateTimePlot();
+            ExpectSlot(w, samples, settings);
+            EXPECT_EQ(processor.GetCursorSlot(), w);
+            ExpectTraceAndCursorLines();
+            if (HasFailure())
+                return;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -474,4 +475,85 @@ TEST(kglGradientLine, ChangesOnAWorkerReachTheCountAndOutliveIt)
     });
     worker.join();
     EXPECT_EQ(lines[0]->GetPointCount(), 5u + 100u);
+}
+
+// Random point edits against rebuilding the line from the edited points, over
+// values that make the bounds' and the value range's ends delicate: ties,
+// signed zeros, NaN, infinities, values that round to the same float or
+// overflow it. An edit either leaves the line as the rebuild would, or is
+// refused and leaves it as it was (the caller then rebuilds).
+TEST(kglGradientLine, PointEditsEndAsRebuildingWould)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Pool
+    {
+        const char* name;
+        std::vector<double> values; // empty: uniform in -100 .. 100
+        bool grow;                  // to a few hundred points, else a few
+    };
+    const Pool pools[] = {
+        {"delicate values",
+         {0.0, -0.0, 1.0, -1.0, 2.0, nan, inf, -inf, 1e-9, 1e40, 1.0 + 1e-12, 1e-46, -3.5},
+         true},
+        {"zeros at the ends", {0.0, -0.0, 1.0, nan}, true},
+        {"only zeros", {0.0, -0.0, nan}, false},
+        {"one value", {1.0, nan}, false},
+        {"plain values", {}, true},
+    };
+    std::mt19937 random(17);
+    for (const Pool& pool : pools) {
+        SCOPED_TRACE(pool.name);
+        const auto pick = [&]() {
+            if (pool.values.empty())
+                return std::uniform_real_distribution<double>(-100.0, 100.0)(random);
+            return pool
+                .values[std::uniform_int_distribution<size_t>(0, pool.values.size() - 1)(random)];
+        };
+        kglGradientLine line;
+        std::vector<kglGradientLinePoint> model;
+        int edited = 0;
+        const int steps = 2000;
+        for (int step = 0; step < steps; ++step) {
+            // Replace, insert, remove.
+            int kind = std::discrete_distribution<int>({2, 2, pool.grow ? 1.0 : 2.0})(random);
+            if (model.size() < 3)
+                kind = 1;
+            // Sometimes past the end, to be refused.
+            const uint32_t index =
+                std::uniform_int_distribution<uint32_t>(0, uint32_t(model.size()) + 1)(random);
+            const kglGradientLinePoint p{pick(), pick(), pick(), pick()};
+            kglGradientLine before;
+            before.CopyPointsFrom(line);
+            const bool done = kind == 0 ? line.TryReplacePoint(index, p)
+                            : kind == 1 ? line.TryInsertPoint(index, p)
+                                        : line.TryRemovePoint(index);
+            const bool valid = kind == 1 ? index <= model.size() : index < model.size();
+            if (valid && kind == 0)
+                model[index] = p;
+            else if (valid && kind == 1)
+                model.insert(model.begin() + index, p);
+            else if (valid)
+                model.erase(model.begin() + index);
+            if (done) {
+                ++edited;
+            } else {
+                ExpectSameLine(line, before);
+                // What a caller does then.
+                line.Clear();
+                line.AppendPoints(uint32_t(model.size()),
+                                  [&model](uint32_t i) { return model[i]; });
+            }
+            kglGradientLine rebuilt;
+            for (const kglGradientLinePoint& q : model)
+                rebuilt.AddPoint(q.x, q.y, q.z, q.value);
+            ExpectSameLine(line, rebuilt);
+            if (HasFailure())
+                return;
+        }
+        // Plain values move an end rarely: most edits need no rebuild.
+        if (pool.values.empty()) {
+            EXPECT_GT(edited, steps * 8 / 10);
+        }
+    }
 }

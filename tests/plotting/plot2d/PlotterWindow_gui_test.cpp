@@ -1,14 +1,18 @@
 #include "plotting/plot2d/PlotterWindow.h"
 
 #include "plotting/plot2d/ComplexPlottableLine.h"
+#include "plotting/plot2d/MouseZoomController.h"
 
 #include "tests/plotting/plot2d/Plot2dTestSupport.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -325,4 +329,122 @@ TEST_F(PlotterWindowTest, MouseEventsReachTheTargetFromTheWindow)
     EXPECT_EQ(target.types[1], wxEVT_MOUSEWHEEL);
     EXPECT_EQ(target.objects[0], plotter);
     EXPECT_EQ(plotter->GetToolTipText(), "( 0.050000, 0.900000 )");
+}
+
+namespace {
+
+// A line that counts the paints that went through the device context.
+class CountingLine : public ComplexPlottableLine
+{
+public:
+    void Draw(wxDC& dc, const PlotViewport& viewport) override
+    {
+        ++dcDraws;
+        ComplexPlottableLine::Draw(dc, viewport);
+    }
+    int dcDraws = 0;
+};
+
+bool SamePixels(const wxImage& a, const wxImage& b)
+{
+    return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight()
+        && std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
+}
+
+} // namespace
+
+// While the zoom controller's pan drags the view, the lines are set pixel by
+// pixel (the device context draws only the other objects); the release brings
+// back the full picture, pixel for pixel the one a plain repaint draws, also
+// when the view did not move at the release.
+TEST(PlotterWindowDrag, DraggedFramesAreQuickAndTheReleaseDrawsTheFullPicture)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "dragged plotter");
+    auto* plotter = new PlotterWindow(frame);
+    plotter->SetBackgroundColour(*wxWHITE);
+    frame->SetClientSize(640, 480);
+    ASSERT_TRUE(ShowAndWait(frame));
+    ASSERT_TRUE(PumpUntil([&] { return plotter->GetViewport().pixWidth == 640; }));
+    plotter->SetViewport(ViewOf(-0.5, 1.5, -1.5, 1.5, plotter->GetViewport()));
+    PlottableGrid grid;
+    grid.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
+    FilledBox box(0.9, -1.4, 1.4, -0.9, *wxGREEN);
+    MouseZoomController controller(PlotZoomTool::Pan);
+    std::vector<std::unique_ptr<CountingLine>> lines;
+    plotter->AddObject(&grid);
+    plotter->AddObject(&box);
+    plotter->AddObject(&controller);
+    for (int k = 0; k < 3; ++k) {
+        ComplexArray x, y;
+        for (int i = 0; i < 400; ++i) {
+            x.AppendReal(i / 400.0);
+            // A gap in each line: circles mark the points beside it.
+            y.AppendReal(i == 200 + 10 * k ? std::nan("") : std::sin(i * 0.05 + k) * 0.8);
+        }
+        auto line = std::make_unique<CountingLine>();
+        line->SetPen(wxPen(wxColour(200 * (k == 0), 150 * (k == 1), 200 * (k == 2)), 1));
+        line->SetData(x, y);
+        plotter->AddObject(line.get());
+        lines.push_back(std::move(line));
+    }
+    plotter->eventTarget = &controller;
+    // What the window shows (the back buffer's own image may lag behind its drawing).
+    const auto paint = [&] { return fscv::test::GrabWindow(plotter); };
+    paint();
+
+    SendMouse(plotter, wxEVT_LEFT_DOWN, 300, 200);
+    EXPECT_TRUE(plotter->IsDragging());
+    SendMouse(plotter, wxEVT_MOTION, 340, 230);
+    const int drawsBefore = lines[0]->dcDraws;
+    const wxImage dragged = paint();
+    EXPECT_EQ(lines[0]->dcDraws, drawsBefore);
+    // The dragged frame shows the lines in their pen colour over the grid and the box.
+    const PlotViewport during = plotter->GetViewport();
+    const int px = during.XToPixel(0.25);
+    const int py = during.YToPixel(std::sin(100 * 0.05) * 0.8);
+    bool lineShown = false;
+    for (int dy = -2; dy <= 2; ++dy)
+        lineShown = lineShown
+                 || wxColour(dragged.GetRed(px, py + dy), dragged.GetGreen(px, py + dy),
+                             dragged.GetBlue(px, py + dy))
+                        == wxColour(200, 0, 0);
+    EXPECT_TRUE(lineShown);
+    const int bx = during.XToPixel(1.2), by = during.YToPixel(-1.2);
+    EXPECT_EQ(wxColour(dragged.GetRed(bx, by), dragged.GetGreen(bx, by), dragged.GetBlue(bx, by)),
+              *wxGREEN);
+
+    SendMouse(plotter, wxEVT_LEFT_UP, 340, 230);
+    EXPECT_FALSE(plotter->IsDragging());
+    EXPECT_FALSE(plotter->HasCapture());
+    const wxImage released = paint();
+    EXPECT_GT(lines[0]->dcDraws, drawsBefore);
+    plotter->InvalidateAll();
+    const wxImage plain = paint();
+    EXPECT_TRUE(SamePixels(released, plain));
+    EXPECT_FALSE(SamePixels(dragged, plain)); // the quick frame is another drawing
+    if (const char* dir = std::getenv("FSCV_PLOT_PNG_DIR")) {
+        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+            wxImage::AddHandler(new wxPNGHandler);
+        dragged.SaveFile(wxString(dir) + "/plotter_dragged.png", wxBITMAP_TYPE_PNG);
+        released.SaveFile(wxString(dir) + "/plotter_released.png", wxBITMAP_TYPE_PNG);
+    }
+
+    // A lost capture ends the drag the same way.
+    SendMouse(plotter, wxEVT_LEFT_DOWN, 300, 200);
+    SendMouse(plotter, wxEVT_MOTION, 310, 200);
+    ASSERT_TRUE(plotter->IsDragging());
+    plotter->ReleaseMouse();
+    wxMouseCaptureLostEvent lost(plotter->GetId());
+    lost.SetEventObject(plotter);
+    plotter->GetEventHandler()->ProcessEvent(lost);
+    EXPECT_FALSE(plotter->IsDragging());
+
+    plotter->eventTarget = nullptr;
+    for (auto& line : lines)
+        plotter->RemoveObject(line.get());
+    plotter->RemoveObject(&controller);
+    plotter->RemoveObject(&box);
+    plotter->RemoveObject(&grid);
+    frame->Destroy();
+    PumpEvents();
 }

@@ -13,20 +13,22 @@ SweepValues::operator ComplexArray() const
     if (n == 0 || !out.Resize(n))
         return out;
     Complex* to = out.Data();
+    const double* from = Data();
     for (uint32_t k = 0; k < n; ++k)
-        to[k] = Complex{m_Values[k], 0.0};
+        to[k] = Complex{from[k], 0.0};
     return out;
 }
 
 void SweepValues::Assign(const float* values, uint32_t n)
 {
-    // Written once, without zeroing first: a slot's first fill is its first use.
-    m_Values.assign(values, values + n);
+    double* to = m_Values.AssignUnwritten(values == nullptr ? 0 : n);
+    for (uint32_t k = 0; k < GetCount(); ++k)
+        to[k] = values[k];
 }
 
 void SweepValues::Assign(const Complex* values, uint32_t n)
 {
-    m_Values.resize(n);
-    for (uint32_t k = 0; k < n; ++k)
-        m_Values[k] = values[k].re;
+    double* to = m_Values.AssignUnwritten(values == nullptr ? 0 : n);
+    for (uint32_t k = 0; k < GetCount(); ++k)
+        to[k] = values[k].re;
 }

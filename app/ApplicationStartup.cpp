@@ -68,12 +68,29 @@ void RegisterImageHandlers()
     });
 }
 
-bool OpenOrCreatePreferences()
+// Said once, at the start that found the file unusable: the next start finds the new one.
+void TellPreferencesReplaced(const wxString& path, const wxString& aside)
 {
-    const wxString path = wxFileName(TheHomeFolder(), kPreferencesFileName).GetFullPath();
+    ShowUserMessage(wxString::Format("The preference database %s could not be read (it is "
+                                     "damaged or not a database).\nIt was kept as %s, and a new "
+                                     "one was made: the window layout and the settings start "
+                                     "from their defaults.",
+                                     path, aside),
+                    kPreferencesFatalCaption, wxOK | wxICON_WARNING | wxCENTRE);
+}
+
+wxString PreferencesPath()
+{
+    return wxFileName(TheHomeFolder(), kPreferencesFileName).GetFullPath();
+}
+
+// *movedAside: where an unusable old file was kept ("" when there was none).
+bool OpenOrCreatePreferences(wxString* movedAside)
+{
+    const wxString path = PreferencesPath();
     if (OpenPreferencesDatabase(path))
         return true;
-    return CreatePreferencesDatabase(path) && OpenPreferencesDatabase(path);
+    return CreatePreferencesDatabase(path, movedAside) && OpenPreferencesDatabase(path);
 }
 
 void EnterLastWorkingFolder()
@@ -132,7 +149,8 @@ bool InitApplication(const wxString& name)
     SetupHomeFolder();
     OpenLogFile(name);
 
-    if (!OpenOrCreatePreferences()) {
+    wxString movedAside;
+    if (!OpenOrCreatePreferences(&movedAside)) {
         ReportFatal(kPreferencesFatalMessage, kPreferencesFatalCaption);
         return false;
     }
@@ -142,6 +160,8 @@ bool InitApplication(const wxString& name)
     TheWorkingMessage = nullptr;
     VornWatchDogThread::SetLogFunction(&LogMessage);
     WriteLogLine("Started Logging", rzHighTime::Now());
+    if (!movedAside.empty())
+        TellPreferencesReplaced(PreferencesPath(), movedAside);
     return true;
 }
 

@@ -3,7 +3,8 @@
 // the home folder, the log file, the preference database and the login name.
 //
 // Start-up (InitApplication): image handlers, clock frequency, SetupHomeFolder, the log,
-// the preference database "preferences.db3" in the home folder (made when missing), the
+// the preference database "preferences.db3" in the home folder (made when missing; one
+// that is damaged or unreadable is kept aside, a new one made, and the user told once), the
 // user preferences bound to the login name, the last working folder ("LastWorkingDiretory")
 // entered, the watchdog's log hooked up, then the line "Started Logging".
 // Shut-down (ShutdownApplication): the current folder stored under "LastWorkingDiretory",

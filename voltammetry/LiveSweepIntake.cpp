@@ -29,16 +29,28 @@ void LiveSweepIntake::SetServoPositions(uint16_t buffer, uint16_t injection)
     m_InjectionPosition.store(injection);
 }
 
-void LiveSweepIntake::SetInjectionWindow(int first, int last)
+void LiveSweepIntake::SetInjectionWindow(int firstSecond, int lastSecond)
 {
-    m_InjectionFirst.store(first);
-    m_InjectionLast.store(last);
+    m_InjectionFirst.store(firstSecond);
+    m_InjectionLast.store(lastSecond);
 }
 
-uint16_t LiveSweepIntake::ServoTargetForSlot(int slot) const
+bool LiveSweepIntake::InInjectionWindow(double runSeconds, int firstSecond, int lastSecond)
 {
-    const bool inside = slot >= m_InjectionFirst.load() && slot <= m_InjectionLast.load();
+    constexpr double kTolerance = 1e-6;
+    return runSeconds >= firstSecond - kTolerance && runSeconds <= lastSecond + kTolerance;
+}
+
+uint16_t LiveSweepIntake::ServoTargetAt(double runSeconds) const
+{
+    const bool inside =
+        InInjectionWindow(runSeconds, m_InjectionFirst.load(), m_InjectionLast.load());
     return inside ? m_InjectionPosition.load() : m_BufferPosition.load();
+}
+
+double LiveSweepIntake::RunSecondsOfSlot(int slot) const
+{
+    return double(m_EarlierRingSlots + slot) * m_Processor.GetSweepPeriod();
 }
 
 ExperimentInformationRecord LiveSweepIntake::GetRunInformation()
@@ -53,12 +65,24 @@ rzHighTime LiveSweepIntake::GetReviewTime()
     return m_ReviewTime;
 }
 
-void LiveSweepIntake::StartRecording(FSCV_BinaryFile* file)
+bool LiveSweepIntake::StartRecording(FSCV_BinaryFile* file)
 {
+    m_LastError.clear();
     rzMutexLocker lock(m_Processor.GetLock());
+    m_Failure.reset();
     m_File = file;
-    m_FirstRecord = true;
-    m_Recording.store(file != nullptr);
+    m_FirstRecord = file != nullptr;
+    const bool prepared = m_Processor.GetSamplesPerSweep() >= SweepProcessor::kMinSamplesPerSweep
+                       && m_Processor.GetSweepPeriod() > 0.0;
+    if (file != nullptr && prepared) {
+        m_FirstRecord = false;
+        if (!WriteRecordingStart()) {
+            m_LastError = file->GetLastError();
+            m_File = nullptr;
+        }
+    }
+    m_Recording.store(m_File != nullptr);
+    return m_File == file;
 }
 
 void LiveSweepIntake::StopRecording()
@@ -67,6 +91,14 @@ void LiveSweepIntake::StopRecording()
     m_Recording.store(false);
     m_File = nullptr;
     m_FirstRecord = false;
+}
+
+std::optional<LiveSweepIntake::RecordingFailure> LiveSweepIntake::TakeRecordingFailure()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    std::optional<RecordingFailure> failure = std::move(m_Failure);
+    m_Failure.reset();
+    return failure;
 }
 
 bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSettings)
@@ -100,19 +132,39 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
         m_Processor.SetVoltages(sweep.low_voltage, sweep.high_voltage);
         m_Processor.SetSweepPeriod(period);
         m_Processor.SetSamplesPerSweep(samples);
-        const int slots = m_Processor.SetSweepCount(cycles);
+        m_Processor.SetSweepCount(cycles);
         m_Processor.ClearSweeps();
         m_SweepCount.store(0);
+        m_EarlierRingSlots = 0;
         m_Processor.ClearTrace();
         m_Processor.SetTimeCursor(0.0);
         m_Processor.UpdateSweepTimes(now);
         m_ReviewTime = now;
-        lastSlotSeconds = m_Processor.GetRing().SecondsFromStart(slots - 1);
+        lastSlotSeconds = m_Processor.GetRing().SpanSeconds();
     }
     if (LiveSweepIntakeHost* host = m_Host.load())
         host->OnAcquisitionPrepared(sweep.low_voltage, 2.0 * sweep.high_voltage - sweep.low_voltage,
                                     lastSlotSeconds);
     return true;
+}
+
+bool LiveSweepIntake::WriteRecordingStart()
+{
+    return m_File->WriteWaveform(m_Processor.GetTriangleAxis())
+        && m_File->SetSweepPeriod(m_Processor.GetSweepPeriod());
+}
+
+void LiveSweepIntake::FailRecording()
+{
+    m_RecordErrors.fetch_add(1);
+    m_Failure = RecordingFailure{m_File->GetLastError(), m_File->GetRecordCount()};
+    // A later sweep written after a lost one would leave a hole that no gap
+    // annotation marks: nothing more goes to this file.
+    m_Recording.store(false);
+    m_File = nullptr;
+    m_FirstRecord = false;
+    if (LiveSweepIntakeHost* host = m_Host.load())
+        host->OnRecordingFailed();
 }
 
 void LiveSweepIntake::RecordSweep(const float* currents)
@@ -121,18 +173,20 @@ void LiveSweepIntake::RecordSweep(const float* currents)
         return;
     if (m_FirstRecord) {
         m_FirstRecord = false;
-        if (!m_File->WriteWaveform(m_Processor.GetTriangleAxis()))
-            m_RecordErrors.fetch_add(1);
-        m_File->SetSweepPeriod(m_Processor.GetSweepPeriod());
+        if (!WriteRecordingStart()) {
+            FailRecording();
+            return;
+        }
     }
     const size_t count = std::min<size_t>(m_File->GetSamplesPerSweep(), SweepFrame::kWordCount);
     if (!m_File->AppendSamples(currents, count, rzHighTime::Now()))
-        m_RecordErrors.fetch_add(1);
+        FailRecording();
 }
 
 void LiveSweepIntake::RestartRing(int slotOfNow)
 {
     LiveSweepIntakeHost* host = m_Host.load();
+    m_EarlierRingSlots += m_Processor.GetRing().GetSize();
     if (m_Continuous.load()) {
         const double period = m_Processor.GetSweepPeriod();
         m_Processor.UpdateSweepTimes(
@@ -174,8 +228,11 @@ void LiveSweepIntake::CheckCycleId(uint8_t cycleId, int ringSize)
             const int target = w + gap;
             BlankSkippedSlots(w, std::min(gap, ringSize - 1), ringSize);
             // Lost sweeps that carry the ring past its end wrap it like a sweep would.
-            if (target >= ringSize)
+            if (target >= ringSize) {
+                // RestartRing counts one pass; a gap longer than the ring makes more.
+                m_EarlierRingSlots += int64_t(target / ringSize - 1) * ringSize;
                 RestartRing(target % ringSize);
+            }
             ring.SetWriteIndex(target % ringSize);
         }
     }
@@ -190,6 +247,7 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         return;
     LiveSweepIntakeHost* host = m_Host.load();
     uint16_t target = 0;
+    double nextSeconds = 0.0;
     {
         rzMutexLocker lock(m_Processor.GetLock());
         SweepRing& ring = m_Processor.GetRing();
@@ -230,10 +288,11 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         ring.SetWriteIndex(w);
         m_Processor.ClearSlotLines(w);
         m_Processor.RefreshTimePlot();
-        target = ServoTargetForSlot(w);
+        nextSeconds = RunSecondsOfSlot(w);
+        target = ServoTargetAt(nextSeconds);
     }
     if (MaestroServo* servo = m_Servo.load())
         servo->SetTarget(target); // false, and nothing sent, without a connection
     if (host != nullptr)
-        host->OnServoTarget(target);
+        host->OnServoTarget(target, nextSeconds);
 }

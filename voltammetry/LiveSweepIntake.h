@@ -10,7 +10,10 @@
 // notification (OnDataStreamEvent):
 //   1. take the sweep-data lock; stop when the ring is not prepared;
 //   2. when recording, append the sweep (with the potential waveform and the
-//      true sweep period before the first record of the file);
+//      true sweep period before the first record of the file, unless they
+//      went in when the recording started); the first append that fails ends
+//      the writing at once, so no record ever follows a failed one, and the
+//      host is told to finish the recording on the GUI thread;
 //   3. compare the cycle id with the last one + 1 (not for the first sweep of
 //      a run); a gap of g lost sweeps is logged and annotated through the host,
 //      blanks the g skipped slots and moves the write index on by g, so that
@@ -21,7 +24,10 @@
 //      times restart from now; lost sweeps that carry the index past the end
 //      wrap the ring the same way), blank the slot to be written next and
 //      rebuild the current-versus-time trace;
-//   6. release the lock, then send the servo its target for the next slot.
+//   6. release the lock, then send the servo its target for the next slot:
+//      the injection position when that slot's time in the run (seconds
+//      since the run's first slot, counting every wrap of the ring) lies in
+//      the injection window, else the buffer position.
 //
 // Threads:
 //   - worker thread: OnDataStreamEvent, and the host calls made from it;
@@ -41,6 +47,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class FSCV_BinaryFile;
@@ -67,8 +74,13 @@ public:
     virtual void OnRingRestarted(const rzHighTime& /*slot0Time*/) {}
     // Worker: the ring wrapped while "Pump with Sweeps" is on: stop the pump.
     virtual void StopPump() {}
-    // Worker, sweep-data lock released: the servo's new target (the slider).
-    virtual void OnServoTarget(uint16_t /*target*/) {}
+    // Worker: a sweep could not be written, and the intake has stopped writing
+    // to the file (TakeRecordingFailure tells why). The recording is to be
+    // finished on the GUI thread: post it.
+    virtual void OnRecordingFailed() {}
+    // Worker, sweep-data lock released: the servo's new target (the slider)
+    // for the slot written next, which lies `runSeconds` into the run.
+    virtual void OnServoTarget(uint16_t /*target*/, double /*runSeconds*/) {}
     // GUI thread, from PrepareAcquisition: the views' ranges for the run
     // (potential from lowVoltage to unfoldedHigh = 2 x high - low, time from 0
     // to lastSlotSeconds).
@@ -109,22 +121,44 @@ public:
     bool PrepareAcquisition(const std::function<bool()>& sendRunSettings = {});
     const std::string& GetLastError() const { return m_LastError; }
 
+    // Why the intake stopped writing a recording by itself.
+    struct RecordingFailure
+    {
+        std::string reason;         // the file's own account of the failed write
+        uint32_t recordsInFile = 0; // the sweeps the file holds, all complete
+    };
+
     // GUI thread: the sweeps go to the file (created and owned by the caller)
-    // from the next one on; the first writes the waveform and the period.
-    void StartRecording(FSCV_BinaryFile* file);
+    // from the next one on. With a prepared ring the reference sweep (the
+    // potential of every sample) and the true sweep period are written at
+    // once, so that the file is never left without them; otherwise before the
+    // first record. False, and nothing recorded, when that write fails (the
+    // reason in GetLastError()).
+    bool StartRecording(FSCV_BinaryFile* file);
     // GUI thread: no sweep is written after this returns; the caller may
     // close the file.
     void StopRecording();
     bool IsRecording() const { return m_Recording.load(); }
-    // Sweeps that could not be appended to the file.
+    // GUI thread: the failure that stopped the writing, once; empty when the
+    // writing did not fail (or the failure was taken already).
+    std::optional<RecordingFailure> TakeRecordingFailure();
+    // Sweeps that could not be appended to the file (at most one per recording).
     uint64_t GetRecordErrors() const { return m_RecordErrors.load(); }
 
     void SetContinuous(bool continuous) { m_Continuous.store(continuous); }
     void SetPumpWithSweeps(bool on) { m_PumpWithSweeps.store(on); }
     void SetServoPositions(uint16_t buffer, uint16_t injection);
-    void SetInjectionWindow(int first, int last);
-    // The target for the slot written next: injection inside the window.
-    uint16_t ServoTargetForSlot(int slot) const;
+    // The injection window in whole seconds of the run.
+    void SetInjectionWindow(int firstSecond, int lastSecond);
+    // The target for a sweep `runSeconds` into the run: injection inside the window.
+    uint16_t ServoTargetAt(double runSeconds) const;
+    // Whether a sweep `runSeconds` into the run lies in the window first .. last
+    // (whole seconds, both ends included). Sweep times are products of the
+    // period, so they are compared to a microsecond: 400 x 0.1 s is 40 s.
+    static bool InInjectionWindow(double runSeconds, int firstSecond, int lastSecond);
+    // Lock held: seconds from the run's first slot to `slot` of the ring as
+    // it stands, the ring's earlier passes in a continuous run included.
+    double RunSecondsOfSlot(int slot) const;
 
     int32_t GetSweepCount() const { return m_SweepCount.load(); }
     uint8_t GetLastCycleId() const { return m_LastCycleId.load(); }
@@ -138,6 +172,10 @@ public:
 
 private:
     void RecordSweep(const float* currents);
+    // The reference sweep and the sweep period (lock held); false when a write failed.
+    bool WriteRecordingStart();
+    // Stops the writing after a failed write (lock held) and tells the host.
+    void FailRecording();
     void CheckCycleId(uint8_t cycleId, int ringSize);
     // Empties `count` slots from `first` on (lock held): lost sweeps.
     void BlankSkippedSlots(int first, int count, int ringSize);
@@ -155,8 +193,10 @@ private:
     // Guarded by the processor's sweep-data lock.
     FSCV_BinaryFile* m_File = nullptr;
     bool m_FirstRecord = false;
+    std::optional<RecordingFailure> m_Failure;
     ExperimentInformationRecord m_RunInformation;
     rzHighTime m_ReviewTime;
+    int64_t m_EarlierRingSlots = 0; // slots of the ring's passes before this one
 
     std::atomic<bool> m_Recording{false};
     std::atomic<bool> m_Continuous{false};

@@ -389,8 +389,15 @@ int OfflineReview::LoadSweepsFromFile(bool autoscale, const std::function<void()
                     break;
             }
         }
+        // The slots past the file's end hold no sweep; they keep the file's
+        // period after its last record, so the ring stays the time axis.
+        const double period = m_Processor.GetSweepPeriod();
         for (int i = filled; i < ring.GetSize(); ++i) {
-            ring.Slot(i).samples.Clear();
+            SweepSlot& slot = ring.Slot(i);
+            slot.samples.Clear();
+            if (filled > 0)
+                slot.time = rzHighTime::AddSeconds(ring.Slot(filled - 1).time,
+                                                   double(i - filled + 1) * period);
             m_Processor.ClearSlotLines(i);
         }
         m_FileStart = m_File->GetStartTime();

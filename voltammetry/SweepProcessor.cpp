@@ -98,6 +98,8 @@ int SweepProcessor::SetSweepCount(int n)
     m_CursorSlot = -1;
     if (m_Display != nullptr)
         m_Display->OnRingResized(size, samples);
+    if (m_Host != nullptr)
+        m_Host->OnRingResized(size);
     return size;
 }
 
@@ -291,6 +293,15 @@ void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
         m_Display->OnSlotProcessed(slot, t, m_UnfoldedAxis, s.secondLine);
 }
 
+void SweepProcessor::BlankSlot(int slot)
+{
+    SweepSlot& s = m_Ring.Slot(slot);
+    s.secondLine.Clear();
+    ShowSlotLines(slot, m_NoValues);
+    if (m_Display != nullptr)
+        m_Display->OnSlotProcessed(slot, m_Ring.SecondsFromStart(slot), m_UnfoldedAxis, m_NoValues);
+}
+
 void SweepProcessor::ShowSlot(int index, bool shown)
 {
     m_Ring.Slot(index).shown = shown;
@@ -303,29 +314,40 @@ void SweepProcessor::ReprocessAllSweeps(bool autoscale)
     rzMutexLocker lock(m_SweepDataMutex);
     const int n = m_Ring.GetSize();
     const int count = std::clamp(m_AverageCount, 1, n);
-    // Slot i shows the mean of sweeps i .. i + count - 1.
-    for (int i = 0; i + count <= n; ++i) {
-        if (count == 1) {
-            ProcessSweep(i, m_Ring.Slot(i).samples);
+    // Slot i shows the mean of the sweeps of slots i .. i + count - 1 that the
+    // ring holds; the last slots, whose windows run past the ring, the mean of
+    // the sweeps left. Every slot is shown, as live, so that review and live
+    // show the same span; a slot without a sweep shows nothing.
+    for (int i = 0; i < n; ++i) {
+        const SweepValues& own = m_Ring.Slot(i).samples;
+        const int end = std::min(i + count, n);
+        if (own.GetCount() == 0) {
+            BlankSlot(i);
+        } else if (end - i == 1) {
+            ProcessSweep(i, own);
         } else {
             m_Average.Clear();
-            for (int j = i; j < i + count; ++j)
-                SweepAveraging::AddInto(m_Average, m_Ring.Slot(j).samples);
+            int sweeps = 0;
+            for (int j = i; j < end; ++j) {
+                const SweepValues& samples = m_Ring.Slot(j).samples;
+                if (samples.GetCount() == 0)
+                    continue;
+                SweepAveraging::AddInto(m_Average, samples);
+                ++sweeps;
+            }
             double* mean = m_Average.Data();
             for (uint32_t k = 0; k < m_Average.GetCount(); ++k)
-                mean[k] /= double(count);
+                mean[k] /= double(sweeps);
             ProcessSweep(i, m_Average);
         }
         ShowSlot(i, true);
     }
-    for (int i = n - count + 1; i < n; ++i)
-        ShowSlot(i, false);
 
     if (m_Display != nullptr)
         m_Display->OnBackgroundChanged(m_UnfoldedAxis, m_Background);
     InvalidateAllSurfaceStrips();
     if (m_Host != nullptr) {
-        m_Host->SetTimeRanges(m_Ring.SecondsFromStart(n - count));
+        m_Host->SetTimeRanges(m_Ring.SpanSeconds());
         if (autoscale)
             m_Host->AutoscaleViews();
     }

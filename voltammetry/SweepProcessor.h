@@ -70,6 +70,11 @@ public:
     virtual void AutoscaleViews() {}
     // GUI thread, lock held: the long processing has ended.
     virtual void HideWorkingMessage() {}
+    // GUI thread, lock held: SetSweepCount rebuilt the ring with `slots`
+    // slots, whoever asked for it (the ring-size spin, a run, a stimulation
+    // run, a file or a session): the window's slot indices and their
+    // controls follow the new size.
+    virtual void OnRingResized(int /*slots*/) {}
 };
 
 class SweepProcessor
@@ -114,8 +119,8 @@ public:
     double GetSweepPeriod() const { return m_SweepPeriod; }
     // Rebuilds the ring for n slots (clamped to 1 .. SweepRing::kMaxSlots),
     // each with the samples per sweep in zeros and empty shown lines, stamps
-    // the slots from now and tells the display. Slots below both sizes are
-    // reused with their memory. Returns the slot count.
+    // the slots from now and tells the display, then the host. Slots below
+    // both sizes are reused with their memory. Returns the slot count.
     int SetSweepCount(int n);
     // Empties every slot and its lines; the write index becomes 0.
     void ClearSweeps();
@@ -165,7 +170,9 @@ public:
     void ProcessSweep(int slot, const SweepValues& samples);
     // The same for a sweep given as complex values (their real parts).
     void ProcessSweep(int slot, const ComplexArray& samples);
-    // GUI thread, takes the lock: the whole ring with the inter-sweep average.
+    // GUI thread, takes the lock: the whole ring with the inter-sweep average
+    // (forward, shorter where the ring ends); every slot is shown, and the
+    // views span the ring (SweepRing::SpanSeconds).
     void ReprocessAllSweeps(bool autoscale);
     // Lock held: rebuilds the current-versus-time trace at the trace potential.
     void RefreshTimePlot();
@@ -217,6 +224,8 @@ public:
 private:
     void RequestRepaint(unsigned targets);
     void ShowSlot(int slot, bool shown);
+    // A slot without a sweep to show: its lines and strip are emptied.
+    void BlankSlot(int slot);
     void ShowSlotLines(int index, const SweepValues& first);
     void ShowTrace();
     void Subtract(const SweepValues& samples);
@@ -233,7 +242,7 @@ private:
     ComplexArray m_UnfoldedAxis;
     ComplexArray m_TriangleAxis;
     ComplexArray m_Background;
-    const SweepValues m_NoValues;
+    const SweepValues m_NoValues{};
 
     bool m_RemoveBackground = true;
     bool m_MedianFilter = true;

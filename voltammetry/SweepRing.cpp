@@ -97,7 +97,10 @@ double SweepRing::SecondsFromStart(int slot) const
 
 int SweepRing::FindSlotAtSeconds(double seconds) const
 {
-    const rzHighTime cursor = rzHighTime::AddSeconds(m_Slots[0]->time, seconds);
+    // A slot's own seconds, taken back from its time, may land a rounding below it; a
+    // microsecond is far below any sweep period.
+    const double kRoundingSeconds = 1e-6;
+    const rzHighTime cursor = rzHighTime::AddSeconds(m_Slots[0]->time, seconds + kRoundingSeconds);
     for (int i = 1; i < GetSize(); ++i) {
         if (m_Slots[size_t(i)]->time > cursor)
             return i - 1;

@@ -66,6 +66,9 @@ public:
     void UpdateSweepTimes(const rzHighTime& start, double periodSeconds);
     // The time of the slot minus the time of slot 0, in seconds.
     double SecondsFromStart(int slot) const;
+    // Seconds from slot 0 to the last slot: the time span the views show,
+    // live and in review alike.
+    double SpanSeconds() const { return SecondsFromStart(GetSize() - 1); }
     // The last slot whose time is not later than slot 0 + seconds (0 when the
     // cursor lies before slot 1, the last slot when no slot is later).
     int FindSlotAtSeconds(double seconds) const;

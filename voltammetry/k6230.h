@@ -292,8 +292,8 @@ private:
     VornPacket m_ResendPacket;
     char m_ResendFrame[VornPacket::kMaxPayload + 9] = {};
 
+    // Not owned: the instrument never closes its connection.
     std::atomic<AsyncIOConnection*> m_Connection{nullptr};
-    const bool m_OwnsConnection = false; // the instrument never closes its connection
 
     DataConverter m_SpareConverter;
     DataConverter m_StimulusDac;

@@ -9,6 +9,10 @@
 #include <wx/printdlg.h>
 #include <wx/window.h>
 
+#ifdef __WXGTK3__
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -23,6 +27,33 @@ void MoveIntoParentShown(wxWindow* window, wxWindow* parent)
 #ifdef __WXGTK__
     // What the idle time would do: show the widget, with the wx show event.
     window->GTKShowFromOnIdle();
+#endif
+}
+
+bool ShowPlainScrollBars(wxWindow* window)
+{
+    if (window == nullptr)
+        return false;
+#ifdef __WXGTK3__
+    // Looked up at run time: the toolkit's headers are not needed for one setting. A
+    // window made with scroll bars is a GtkScrolledWindow; no other widget is touched.
+    using TypeFunction = unsigned long (*)();
+    using IsAFunction = int (*)(void*, unsigned long);
+    using SetFunction = void (*)(void*, int);
+    static const auto scrolledType =
+        reinterpret_cast<TypeFunction>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
+    static const auto isA =
+        reinterpret_cast<IsAFunction>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    static const auto setOverlay = reinterpret_cast<SetFunction>(
+        dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
+    void* widget = window->GetHandle();
+    if (scrolledType == nullptr || isA == nullptr || setOverlay == nullptr || widget == nullptr
+        || isA(widget, scrolledType()) == 0)
+        return false;
+    setOverlay(widget, 0);
+    return true;
+#else
+    return window->HasFlag(wxHSCROLL) || window->HasFlag(wxVSCROLL);
 #endif
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Window helpers shared by the windows of the program: icons decoded from bytes held in
-// memory, centring a window, moving a window into another parent and printing an image
-// on one page. GUI thread only.
+// memory, centring a window, moving a window into another parent, plain scroll bars and
+// printing an image on one page. GUI thread only.
 
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
@@ -30,6 +30,12 @@ void CentreWindowOn(wxWindow* window, wxWindow* reference);
 // for it as well: a busy program may not reach an idle time for minutes, and the window
 // stays blank. Nothing happens for a null window or parent.
 void MoveIntoParentShown(wxWindow* window, wxWindow* parent);
+
+// Keeps the window's scroll bars beside its contents, shown whenever the contents do not
+// fit: GTK 3 draws them by default as overlay indicators that appear only while the pointer
+// moves over the window, which tells a user nothing about rows out of sight. False when
+// the window has no such bars (it was made without wxHSCROLL or wxVSCROLL).
+bool ShowPlainScrollBars(wxWindow* window);
 
 // Saves the image as a JPEG file at path, encoded in memory first and put in place only
 // when the whole file was written: a picture that cannot be made or written leaves the

@@ -64,7 +64,7 @@ void kwxMenu::DisconnectAllBlocks()
     }
 }
 
-void kwxMenu::Detach(kwxSubMenuInfo* info)
+void kwxMenu::DetachSubMenu(kwxSubMenuInfo* info)
 {
     if (info->item != nullptr) {
         DeleteEntry(info->item);
@@ -78,7 +78,7 @@ void kwxMenu::Clear()
 {
     for (uint32_t i = 0; i < m_subMenus.GetCount(); ++i)
         if (kwxSubMenuInfo* info = m_subMenus.Get(i))
-            Detach(info);
+            DetachSubMenu(info);
 
     for (int id = m_idBase; id < m_nextId; ++id) {
         wxMenu* holder = nullptr;
@@ -159,7 +159,7 @@ void kwxMenu::RemoveSubMenu(kwxMenu* sub)
         kwxSubMenuInfo* info = m_subMenus.Get(i);
         if (info == nullptr || info->subMenu != sub)
             continue;
-        Detach(info);
+        DetachSubMenu(info);
         m_subMenus.RemoveAt(i);
         delete info;
     }

@@ -100,7 +100,7 @@ private:
     void DisconnectAllBlocks();
     // Places sub at this menu's next id and connects this menu's dispatcher for its block.
     void PlaceSubMenu(kwxMenu* sub);
-    void Detach(kwxSubMenuInfo* info);
+    void DetachSubMenu(kwxSubMenuInfo* info);
 
     kwxSubMenuInfoDataStore m_subMenus;
     std::vector<std::pair<int, int>> m_connectedBlocks;

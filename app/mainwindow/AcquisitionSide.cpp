@@ -290,7 +290,9 @@ void AcquisitionSide::StopSweepDelivery()
     m_Delivering = false;
     m_StatusTimer.Stop();
     m_PlaybackTimer.Stop();
-    m_Recording.StopRecording();
+    const wxString failure = m_Recording.StopRecording();
+    if (!failure.empty())
+        LogMessage(failure, rzHighTime::Now()); // no window is left to show it in
     // Waits for a sweep being delivered (under the stream's lock).
     m_Instrument.RemoveListener(&m_Intake);
     m_Intake.SetHost(nullptr);
@@ -339,6 +341,10 @@ void AcquisitionSide::Connect()
 {
     IOConnectionSettingsDialog* dialog = GetConnectionDialog();
     m_ConnectionSerialPanel->RefreshPortList();
+    // The refresh falls back to the first listed port; a port typed last time (an rfcomm
+    // link the list does not offer, say) is what the user wants to see again.
+    if (m_InstrumentPort != kNoPortName)
+        m_ConnectionSerialPanel->ShowPort(m_InstrumentPort.ToStdString());
     if (dialog->ShowModal() != IOConnectionSettingsDialog::kOkId)
         return; // an existing connection stays as it is
     IOConnectionSettings* selected = dialog->GetSelectedSettings();
@@ -474,7 +480,7 @@ void AcquisitionSide::StartSweepStimSweep()
     double lastSlot = 0.0;
     {
         rzMutexLocker lock(m_Processor.GetLock());
-        lastSlot = m_Processor.GetRing().SecondsFromStart(m_Processor.GetRing().GetSize() - 1);
+        lastSlot = m_Processor.GetRing().SpanSeconds();
     }
     const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
     m_Host->OnAcquisitionPrepared(sweep.low_voltage, 2.0 * sweep.high_voltage - sweep.low_voltage,
@@ -549,10 +555,12 @@ void AcquisitionSide::Record()
 
 void AcquisitionSide::StopRecording()
 {
-    m_Recording.StopRecording();
+    const wxString failure = m_Recording.StopRecording();
     ShowRecordingLamp(false);
     if (m_Host->IsPumpWithSweeps())
         m_Host->StopPump();
+    if (!failure.empty())
+        ShowMessage(failure);
 }
 
 void AcquisitionSide::SetDataSaved(bool saved)
@@ -583,11 +591,23 @@ void AcquisitionSide::OnSweepGap(const wxString& message, const rzHighTime& time
     CallAfter([this] { m_Recording.WritePendingGaps(); });
 }
 
+void AcquisitionSide::OnRecordingFailed()
+{
+    // Finished as "Stop" finishes it, unless that happened meanwhile: a new
+    // recording started since has the intake writing again.
+    CallAfter([this] {
+        if (m_Recording.IsRecording() && !m_Intake.IsRecording())
+            StopRecording();
+    });
+}
+
 void AcquisitionSide::OnSweepCounted(int32_t count)
 {
     // The panel's sequencer takes reports from the worker under its own lock.
     if (SweepStimSweepControlPanel* panel = m_SequencerPanel.load())
         panel->ReportSweepCount(count);
+    if (count == 1)
+        CallAfter([this] { m_Host->OnFirstSweepOfRun(); });
 }
 
 void AcquisitionSide::OnRingRestarted(const rzHighTime& slot0Time)
@@ -603,16 +623,10 @@ void AcquisitionSide::StopPump()
     });
 }
 
-void AcquisitionSide::OnServoTarget(uint16_t target)
+void AcquisitionSide::OnServoTarget(uint16_t target, double runSeconds)
 {
-    if (m_SweepServo) {
-        int slot = 0;
-        {
-            rzMutexLocker lock(m_Processor.GetLock());
-            slot = m_Processor.GetRing().GetWriteIndex();
-        }
-        m_SweepServo(slot);
-    }
+    if (m_SweepServo)
+        m_SweepServo(runSeconds);
     CallAfter([this, target] { m_Host->OnServoTarget(target); });
 }
 
@@ -636,8 +650,10 @@ void AcquisitionSide::OnStatusTimer()
 {
     // Annotations the posted call has not written yet.
     m_Recording.WritePendingGaps();
+    // Only an instrument that answered counts sweeps: a link that opened and then
+    // failed (its message still shown) leaves the status bar as it was.
     AsyncIOConnection* connection = m_Radio.GetConnection();
-    if (connection == nullptr || !connection->IsOpen())
+    if (!m_InstrumentConnected || connection == nullptr || !connection->IsOpen())
         return;
     if (m_Frame != nullptr && m_Frame->GetStatusBar() != nullptr)
         m_Frame->SetStatusText(wxString::Format("# Sweeps: %d", m_Intake.GetSweepCount()));
@@ -670,42 +686,25 @@ void AcquisitionSide::PlaybackPause()
     m_Host->OnPlaybackChanged(false);
 }
 
-void AcquisitionSide::ShowPlaybackAt(int index)
+int AcquisitionSide::RingSize()
 {
-    double seconds = 0.0;
-    {
-        rzMutexLocker lock(m_Processor.GetLock());
-        const SweepRing& ring = m_Processor.GetRing();
-        if (ring.GetSize() < 1)
-            return;
-        m_CurrentIndex = std::clamp(index, 0, ring.GetSize() - 1);
-        seconds = ring.SecondsFromStart(m_CurrentIndex);
-        m_Processor.SetTimeCursor(seconds);
-        m_Processor.ShowVoltammogramAtCursor();
-    }
-    m_Host->ShowPlaybackSlot(m_CurrentIndex, seconds);
+    rzMutexLocker lock(m_Processor.GetLock());
+    return m_Processor.GetRing().GetSize();
 }
 
 void AcquisitionSide::PlaybackForward()
 {
-    int slots = 0;
-    {
-        rzMutexLocker lock(m_Processor.GetLock());
-        slots = m_Processor.GetRing().GetSize();
-    }
+    const int slots = RingSize();
     if (slots < 1)
         return;
-    ShowPlaybackAt(NextPlaybackIndex(m_CurrentIndex, slots, m_Processor.GetAverageCount()));
+    m_Host->ShowPlaybackSlot(
+        NextPlaybackIndex(m_Host->GetCurrentSweep(), slots, m_Processor.GetAverageCount()));
 }
 
 void AcquisitionSide::PlaybackBack()
 {
-    int slots = 0;
-    {
-        rzMutexLocker lock(m_Processor.GetLock());
-        slots = m_Processor.GetRing().GetSize();
-    }
+    const int slots = RingSize();
     if (slots < 1)
         return;
-    ShowPlaybackAt(PreviousPlaybackIndex(m_CurrentIndex, slots));
+    m_Host->ShowPlaybackSlot(PreviousPlaybackIndex(m_Host->GetCurrentSweep(), slots));
 }

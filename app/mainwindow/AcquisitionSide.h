@@ -53,8 +53,10 @@ public:
     virtual void OnContinuousChanged(bool /*running*/) {}
     // The status timer's repaint of the voltammogram, colour and 3-D views.
     virtual void RepaintLiveViews() {}
+    // The window's current sweep: the slot of the time line, where playback goes on from.
+    virtual int GetCurrentSweep() const { return 0; }
     // Playback shows this slot alone, with the time line at its time.
-    virtual void ShowPlaybackSlot(int /*slot*/, double /*seconds*/) {}
+    virtual void ShowPlaybackSlot(int /*slot*/) {}
     // The playback tools: playing or stopped.
     virtual void OnPlaybackChanged(bool /*playing*/) {}
     // The stimulation band and its two lines (hidden for runs without stimulus).
@@ -65,6 +67,8 @@ public:
     {}
     // A continuous run wrapped the ring: slot 0 now starts at this time.
     virtual void OnRingRestarted(const rzHighTime& /*slot0Time*/) {}
+    // The first sweep of a run is in the ring (posted: more may have come since).
+    virtual void OnFirstSweepOfRun() {}
     // Offer to save unsaved data before a run; false: the user cancelled.
     virtual bool PromptSaveUnsavedData() { return true; }
     // The sweeps shown are saved (a recording writes them) or not (a new run).
@@ -89,7 +93,8 @@ class AcquisitionSide : public wxEvtHandler, private LiveSweepIntakeHost
 public:
     static constexpr int kStatusPeriodMs = 1000;
     static constexpr int kPlaybackPeriodMs = 100;
-    static constexpr int kInitialPlaybackIndex = 25;
+    // The last port before any was chosen (also what the preferences give without one).
+    static constexpr const char* kNoPortName = "COM0";
 
     AcquisitionSide(wxFrame* frame, SweepProcessor& processor);
     ~AcquisitionSide() override;
@@ -98,10 +103,13 @@ public:
 
     // Null goes back to the empty host.
     void SetHost(AcquisitionSideHost* host) { m_Host = host != nullptr ? host : &m_NoHost; }
-    // Moves the servo for the ring slot written next; called on the connection's
-    // worker for every sweep taken, with the sweep-data lock released. Set before
-    // connecting.
-    void SetSweepServo(std::function<void(int slot)> mover) { m_SweepServo = std::move(mover); }
+    // Moves the servo for the sweep written next, `runSeconds` into the run; called
+    // on the connection's worker for every sweep taken, with the sweep-data lock
+    // released. Set before connecting.
+    void SetSweepServo(std::function<void(double runSeconds)> mover)
+    {
+        m_SweepServo = std::move(mover);
+    }
     // The lamp of the connection toolbar (made by the frame; may be null).
     void SetConnectionLed(awxLed* led);
 
@@ -153,7 +161,7 @@ public:
     void StartSweepStimSweep(); // 72, 136
     void ToggleContinuous();    // 108
     void Record();              // 132
-    void StopRecording();       // 133
+    void StopRecording();       // 133; tells the user when a sweep could not be written
     bool IsContinuous() const { return m_Continuous; }
     bool IsRecording() const { return m_Recording.IsRecording(); }
     int32_t GetSweepCount() const { return m_Intake.GetSweepCount(); }
@@ -165,7 +173,8 @@ public:
     void PlaybackForward();
     void PlaybackBack();
     bool IsPlaying() const { return m_Playing; }
-    int GetPlaybackIndex() const { return m_CurrentIndex; }
+    // The host's current sweep, which playback steps from.
+    int GetPlaybackIndex() const { return m_Host->GetCurrentSweep(); }
     // The slot after / before `index` in a ring of `slots` shown as averages of
     // `average` sweeps: forward wraps before the last `average` slots, back
     // wraps to the last slot.
@@ -185,10 +194,11 @@ public:
 private:
     // LiveSweepIntakeHost, worker thread.
     void OnSweepGap(const wxString& message, const rzHighTime& time) override;
+    void OnRecordingFailed() override;
     void OnSweepCounted(int32_t count) override;
     void OnRingRestarted(const rzHighTime& slot0Time) override;
     void StopPump() override;
-    void OnServoTarget(uint16_t target) override;
+    void OnServoTarget(uint16_t target, double runSeconds) override;
     // GUI thread, from PrepareAcquisition.
     void OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh,
                                double lastSlotSeconds) override;
@@ -199,7 +209,7 @@ private:
     void StopContinuous();
     void ShowRecordingLamp(bool recording);
     void SetTitle(const wxString& title);
-    void ShowPlaybackAt(int index);
+    int RingSize();
     void OnTimer(wxTimerEvent& event);
     void SetDataSaved(bool saved);
     static void ShowMessage(const wxString& text);
@@ -208,7 +218,7 @@ private:
     SweepProcessor& m_Processor;
     AcquisitionSideHost m_NoHost;
     AcquisitionSideHost* m_Host = &m_NoHost;
-    std::function<void(int slot)> m_SweepServo;
+    std::function<void(double runSeconds)> m_SweepServo;
 
     k6230 m_Instrument;
     AsyncIOConnection m_Connection;
@@ -232,10 +242,9 @@ private:
     std::atomic<SweepStimSweepControlPanel*> m_SequencerPanel{nullptr};
     bool m_Delivering = true;
 
-    wxString m_InstrumentPort = "COM0";
+    wxString m_InstrumentPort = kNoPortName;
     bool m_InstrumentConnected = false;
     bool m_Continuous = false;
     bool m_DataSaved = true;
     bool m_Playing = false;
-    int m_CurrentIndex = kInitialPlaybackIndex;
 };

@@ -23,10 +23,7 @@ AnnotationsSide::AnnotationsSide(SweepViews& views) : m_Views(views) {}
 
 void AnnotationsSide::RegisterCommands(CommandDispatcher& dispatcher)
 {
-    const auto hasDatabase = [this] {
-        ExperimentDatabase* database = m_DatabaseSource ? m_DatabaseSource() : nullptr;
-        return database != nullptr && database->IsOpen();
-    };
+    const auto hasDatabase = [this] { return WhyNotAnnotatable().empty(); };
     dispatcher.Route(
         ID_AddAnnotationColorPlot,
         [this](wxCommandEvent&) {
@@ -55,13 +52,32 @@ rzHighTime AnnotationsSide::MenuTime(kgl_wxPlotBase& plot) const
     return start + rzHighTime::FromSeconds(seconds);
 }
 
+ExperimentDatabase* AnnotationsSide::OpenDatabase() const
+{
+    ExperimentDatabase* database = m_DatabaseSource ? m_DatabaseSource() : nullptr;
+    return database != nullptr && database->IsOpen() ? database : nullptr;
+}
+
+wxString AnnotationsSide::WhyNotAnnotatable() const
+{
+    if (OpenDatabase() != nullptr)
+        return wxString();
+    return m_Companion.whyNot ? m_Companion.whyNot() : wxString("no experiment is open");
+}
+
 void AnnotationsSide::EditAndAddAnnotation(const rzHighTime& time)
 {
     if (m_Dialog == nullptr)
         return;
+    const wxString whyNot = WhyNotAnnotatable();
+    if (!whyNot.empty()) {
+        ShowUserMessage(wxString::Format("An annotation cannot be stored here: %s.", whyNot),
+                        "Annotation", wxOK | wxICON_WARNING, m_Parent);
+        return;
+    }
     int8_t zone = 0;
     bool daylightSaving = false;
-    if (ExperimentDatabase* database = m_DatabaseSource ? m_DatabaseSource() : nullptr) {
+    if (ExperimentDatabase* database = OpenDatabase()) {
         const ExperimentInformationRecord info = database->GetExperimentInformation();
         zone = info.m_TimeZone;
         daylightSaving = info.m_IsDst != 0;
@@ -69,14 +85,23 @@ void AnnotationsSide::EditAndAddAnnotation(const rzHighTime& time)
     m_Dialog->SetAnnotation(zone, daylightSaving, time);
     if (m_Dialog->ShowModal() != AnnotationDialog::ID_OK)
         return;
+    if (OpenDatabase() == nullptr) {
+        wxString error;
+        if (!m_Companion.make || m_Companion.make(&error) == nullptr) {
+            // The dialog keeps the comment for the next try.
+            ShowUserMessage(wxString::Format("The annotation was not stored: %s.", error),
+                            "Annotation", wxOK | wxICON_ERROR, m_Parent);
+            return;
+        }
+    }
     StoreAnnotation(m_Dialog->GetAnnotationTime(zone, daylightSaving), m_Dialog->GetComment());
 }
 
 bool AnnotationsSide::StoreAnnotation(const rzHighTime& time, const wxString& comment)
 {
-    ExperimentDatabase* database = m_DatabaseSource ? m_DatabaseSource() : nullptr;
+    ExperimentDatabase* database = OpenDatabase();
     // Without this check an annotation made while no experiment is open would vanish unnoticed.
-    if (database == nullptr || !database->IsOpen()) {
+    if (database == nullptr) {
         ShowUserMessage("The annotation was not stored: no experiment is open.", "Annotation",
                         wxOK | wxICON_WARNING, m_Parent);
         return false;

@@ -4,11 +4,16 @@
 // annotation dialog), stored in the experiment database that is open (the
 // recording's or the reviewed file's), drawn by both time plots' annotation
 // groups and stepped through with "Next Annotation" / "Previous Annotation".
+// A reviewed file without a database gets one at its first annotation; when
+// none can be made the user is told why before the dialog opens, so nothing
+// typed is ever thrown away.
 //
 // GUI thread only.
 
 #include "core/rzHighTime.h"
 #include "storage/files/ExperimentRecords.h"
+
+#include <wx/string.h>
 
 #include <functional>
 
@@ -41,6 +46,15 @@ public:
     {
         m_MoveTo = std::move(moveTo);
     }
+    // When no database is open: why none can be made for the data shown (empty: one
+    // can), and making it (null, with the reason, when that fails). Without these,
+    // annotating needs an open database.
+    struct CompanionDatabase
+    {
+        std::function<wxString()> whyNot;
+        std::function<ExperimentDatabase*(wxString* error)> make;
+    };
+    void SetCompanionDatabase(CompanionDatabase companion) { m_Companion = std::move(companion); }
     void SetDialog(AnnotationDialog* dialog) { m_Dialog = dialog; }
     void SetParent(wxWindow* parent) { m_Parent = parent; }
 
@@ -49,7 +63,11 @@ public:
     // The time the plot's menu was opened at: start time + the pointer's seconds.
     rzHighTime MenuTime(kgl_wxPlotBase& plot) const;
     // The dialog preset with the time; on OK its time and comment are stored.
+    // Refused with the reason, before the dialog, when there is no database to
+    // store it in and none can be made.
     void EditAndAddAnnotation(const rzHighTime& time);
+    // Why an annotation cannot be stored now; empty when it can.
+    wxString WhyNotAnnotatable() const;
     // False (with a message) when no database is open or the insert failed.
     bool StoreAnnotation(const rzHighTime& time, const wxString& comment);
     // The annotations between the range's ends, into both plots' groups.
@@ -63,6 +81,7 @@ public:
     const ExperimentAnnotationRecordArray& GetAnnotations() const { return m_Annotations; }
 
 private:
+    ExperimentDatabase* OpenDatabase() const;
     double HalfWindowSeconds() const;
     void MoveTo(const rzHighTime& middle);
 
@@ -70,6 +89,7 @@ private:
     std::function<ExperimentDatabase*()> m_DatabaseSource;
     std::function<rzHighTime()> m_StartTimeSource;
     std::function<void(const rzHighTime&)> m_MoveTo;
+    CompanionDatabase m_Companion;
     AnnotationDialog* m_Dialog = nullptr;
     wxWindow* m_Parent = nullptr;
     ExperimentAnnotationRecordArray m_Annotations;

@@ -135,6 +135,7 @@ public:
     {
         if (MainMenuBar* menu = m_Frame.GetMainMenuBar())
             menu->EnableFscvMenu(connected);
+        m_Frame.GetToolbars().ShowConnected(connected);
     }
     void OnContinuousChanged(bool running) override
     {
@@ -147,27 +148,42 @@ public:
     void OnAcquisitionPrepared(double low, double unfoldedHigh, double lastSlotSeconds) override
     {
         SweepViews& views = m_Frame.GetViews();
-        rzMutexLocker lock(views.GetProcessor().GetLock());
-        views.SetTimeRanges(lastSlotSeconds);
-        m_Frame.GetReviewHost().LayoutReviewDisplay(low, (low + unfoldedHigh) / 2.0, -1.0);
+        {
+            rzMutexLocker lock(views.GetProcessor().GetLock());
+            views.SetTimeRanges(lastSlotSeconds);
+            m_Frame.GetReviewHost().LayoutReviewDisplay(low, (low + unfoldedHigh) / 2.0, -1.0);
+        }
+        // The run's sweeps take the place of a reviewed file's: the file is let go (with
+        // its annotations) and the current axes fit the first live sweeps.
+        if (m_Review && m_Review->LetGoOfReviewedFile())
+            m_AutoscaleLiveSweeps = true;
+    }
+    void OnFirstSweepOfRun() override
+    {
+        if (!m_AutoscaleLiveSweeps)
+            return;
+        m_AutoscaleLiveSweeps = false;
+        m_Frame.GetViews().RescaleColourPlot();
     }
     void OnRingRestarted(const rzHighTime& slot0Time) override
     {
         m_Frame.GetReviewHost().SetAnnotationTimeOrigin(slot0Time);
     }
-    void ShowPlaybackSlot(int slot, double) override { m_Frame.GetViews().SetCurrentIndex(slot); }
+    int GetCurrentSweep() const override { return m_Frame.GetViews().GetCurrentIndex(); }
+    void ShowPlaybackSlot(int slot) override { m_Frame.GetInformation().ShowPlaybackSweep(slot); }
 
 private:
     FSCV_wxFrame& m_Frame;
     const std::unique_ptr<PeripheralsSide>& m_Peripherals;
     const std::unique_ptr<ReviewSide>& m_Review;
+    bool m_AutoscaleLiveSweeps = false;
 };
 
 // What the review asks of the acquisition and the video pages.
 class FrameReviewHost : public ExperimentReviewHost
 {
 public:
-    FrameReviewHost(SweepViews& views, InformationPane& information,
+    FrameReviewHost(wxFrame& frame, SweepViews& views, InformationPane& information,
                     ExperimentInfoPane& experimentInfo, ColourPrintPanes& colourPrint,
                     AnnotationsSide& annotations,
                     const std::unique_ptr<AcquisitionSide>& acquisition,
@@ -175,6 +191,7 @@ public:
                     const std::unique_ptr<PeripheralsSide>& peripherals,
                     const std::unique_ptr<MainToolbars>& toolbars)
         : ExperimentReviewHost(views, information, experimentInfo, colourPrint, annotations),
+          m_Frame(frame),
           m_Acquisition(acquisition),
           m_Video(video),
           m_Peripherals(peripherals),
@@ -217,6 +234,11 @@ public:
         if (wxSpinCtrl* spin = SweepsSpin())
             spin->Disable();
     }
+    void ShowFileSweepCount(int sweeps) override
+    {
+        if (m_Frame.GetStatusBar() != nullptr)
+            m_Frame.SetStatusText(wxString::Format("# Sweeps: %d", sweeps));
+    }
     void ApplyViewState(const SessionState& state, int itemsRead) override
     {
         ExperimentReviewHost::ApplyViewState(state, itemsRead);
@@ -254,6 +276,7 @@ protected:
 private:
     wxSpinCtrl* SweepsSpin() const { return m_Toolbars ? m_Toolbars->GetSweepsSpin() : nullptr; }
 
+    wxFrame& m_Frame;
     const std::unique_ptr<AcquisitionSide>& m_Acquisition;
     const std::unique_ptr<VideoPages>& m_Video;
     const std::unique_ptr<PeripheralsSide>& m_Peripherals;
@@ -276,8 +299,8 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     m_Acquisition->RegisterPanes(*m_PaneLayout);
     CreateExperimentPanes();
     auto reviewHost = std::make_unique<FrameReviewHost>(
-        *m_Views, *m_Information, *m_ExperimentInfo, *m_ColourPrint, *m_Annotations, m_Acquisition,
-        m_VideoPages, m_Peripherals, m_Toolbars);
+        *this, *m_Views, *m_Information, *m_ExperimentInfo, *m_ColourPrint, *m_Annotations,
+        m_Acquisition, m_VideoPages, m_Peripherals, m_Toolbars);
     ExperimentReviewHost* experimentHost = reviewHost.get();
     m_ReviewHost = std::move(reviewHost);
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
@@ -360,11 +383,11 @@ void FSCV_wxFrame::CreatePeripherals()
             && m_Acquisition->GetInstrument().SendDoStim(sweeps1, stimSweeps, sweeps2);
     };
     // "ZAP!" and the periodic stimulations go into the experiment being recorded.
-    hooks.storeAnnotation = [this](const wxString& text) {
+    hooks.storeAnnotation = [this](const wxString& text, const rzHighTime& time) {
         if (!m_Acquisition)
             return false;
         ExperimentDatabase& database = m_Acquisition->GetRecording().GetDatabase();
-        return database.IsOpen() && database.AddAnnotation(text);
+        return database.IsOpen() && database.AddAnnotation(text, time);
     };
     hooks.showInjectionMarkers = [this](bool show) {
         if (!m_Views)
@@ -382,9 +405,9 @@ void FSCV_wxFrame::CreatePeripherals()
     };
     m_Peripherals = std::make_unique<PeripheralsSide>(std::move(hooks));
     m_VideoPages = std::make_unique<VideoPages>();
-    // The servo follows the injection window of the plots while the sweeps come in.
-    m_Acquisition->SetSweepServo([this](int slot) {
-        m_Peripherals->MoveServoForSweep(slot, m_Information->GetInjectStart(),
+    // The servo follows the injection band of the current trace while the sweeps come in.
+    m_Acquisition->SetSweepServo([this](double runSeconds) {
+        m_Peripherals->MoveServoForSweep(runSeconds, m_Information->GetInjectStart(),
                                          m_Information->GetInjectEnd());
     });
     // Video is recorded beside a recording when "Capture Video" is chosen.
@@ -455,6 +478,26 @@ void FSCV_wxFrame::CreateExperimentPanes()
             return &m_Review->GetExperimentDatabase();
         return nullptr;
     });
+    // A reviewed file without its database gets one at its first annotation. A
+    // recording whose database could not be made gets none (the disk is likely full).
+    AnnotationsSide::CompanionDatabase companion;
+    companion.whyNot = [this]() -> wxString {
+        if (m_Acquisition && m_Acquisition->IsRecording())
+            return "the experiment database of the recording could not be made";
+        return m_Review ? m_Review->WhyNoCompanionDatabase() : wxString("no data file is open");
+    };
+    companion.make = [this](wxString* error) -> ExperimentDatabase* {
+        if (m_Acquisition && m_Acquisition->IsRecording()) {
+            *error = "the experiment database of the recording could not be made";
+            return nullptr;
+        }
+        if (!m_Review) {
+            *error = "no data file is open";
+            return nullptr;
+        }
+        return m_Review->MakeCompanionDatabase(error);
+    };
+    m_Annotations->SetCompanionDatabase(std::move(companion));
     m_Annotations->SetStartTimeSource([this] {
         SweepProcessor& processor = m_Views->GetProcessor();
         rzMutexLocker lock(processor.GetLock());

@@ -206,6 +206,15 @@ void InformationPane::SetSweepCount(int ringSize)
     const SweepViewMath::IndexRange range = SweepViewMath::SweepIndexRange(ringSize);
     for (wxSpinCtrl* spin : {m_TimeLineSpin, m_BackgroundStartSpin, m_BackgroundEndSpin})
         spin->SetRange(range.first, range.last);
+    // The slots stay within the ring, and the lines stand at their slots' new times.
+    m_BackgroundStart = std::clamp(m_BackgroundStart, range.first, range.last);
+    m_BackgroundEnd = std::clamp(m_BackgroundEnd, range.first, range.last);
+    const int current = m_Views.GetCurrentIndex();
+    m_TimeLineSpin->SetValue(current);
+    m_BackgroundStartSpin->SetValue(m_BackgroundStart);
+    m_BackgroundEndSpin->SetValue(m_BackgroundEnd);
+    Place(m_Views.m_TimeLine, SlotSeconds(current));
+    PlaceBackground(SlotSeconds(m_BackgroundStart), SlotSeconds(m_BackgroundEnd));
 }
 
 // --- Helpers ---------------------------------------------------------------------------
@@ -256,18 +265,35 @@ void InformationPane::RefreshPlot(unsigned target)
 
 // --- Typed values ------------------------------------------------------------------------
 
-void InformationPane::OnTimeLineSpin()
+int InformationPane::ShowSweep(int slot)
 {
     SweepProcessor& processor = m_Views.GetProcessor();
-    rzMutexLocker lock(processor.GetLock());
-    const int slot = ClampSlot(m_TimeLineSpin->GetValue());
+    slot = ClampSlot(slot);
     m_Views.SetCurrentIndex(slot);
     const double seconds = SlotSeconds(slot);
     Place(m_Views.m_TimeLine, seconds);
-    m_TimeLineSpin->SetValue(slot);
+    if (m_TimeLineSpin != nullptr)
+        m_TimeLineSpin->SetValue(slot);
     processor.SetTimeCursor(seconds);
     processor.ShowVoltammogramAtCursor();
+    return slot;
+}
+
+void InformationPane::OnTimeLineSpin()
+{
+    rzMutexLocker lock(m_Views.GetProcessor().GetLock());
+    ShowSweep(m_TimeLineSpin->GetValue());
     RefreshPlot(SweepViewHost::kColourCanvas);
+}
+
+void InformationPane::ShowPlaybackSweep(int slot)
+{
+    {
+        rzMutexLocker lock(m_Views.GetProcessor().GetLock());
+        m_Views.ShowOnlySweepLine(ShowSweep(slot));
+    }
+    RefreshPlot(SweepViewHost::kColourCanvas | SweepViewHost::kVoltammogramCanvas
+                | SweepViewHost::kPlotters);
 }
 
 void InformationPane::OnBackgroundSpins()

@@ -39,7 +39,9 @@ public:
     // As "Information".
     void RegisterPanes(PaneLayout& layout);
     void RegisterCommands(CommandDispatcher& dispatcher);
-    // The sweep-index spins take the ring's slots (0 .. n - 1).
+    // Sweep-data lock held, after every resize of the ring: the sweep-index spins
+    // take the ring's slots (0 .. n - 1) and show the indices clamped into them; the
+    // time line and the background markers stand at their slots' times.
     void SetSweepCount(int ringSize);
 
     // The pair read-out: |b - a| as "%0.3f".
@@ -83,6 +85,10 @@ public:
     // pairs with their read-outs. Slots are clamped to the ring.
     void ApplySession(const SessionState& state, int itemsRead);
 
+    // Playback's step to a slot (clamped to the ring): the time line, its spin and the
+    // voltammogram at the cursor move there, and both plotters draw that slot's line alone.
+    void ShowPlaybackSweep(int slot);
+
     // Typed into a spin (ids 196-199, 179-182, 187-190).
     void OnTimeLineSpin();
     void OnBackgroundSpins();
@@ -122,6 +128,9 @@ private:
     void CreateControls();
     void AddRow(const wxString& label, wxWindow* control);
     int ClampSlot(int slot) const;
+    // Lock held: the slot (clamped) becomes the current sweep, with the time line at its
+    // time, the spin showing it and the voltammogram at the cursor drawn from it.
+    int ShowSweep(int slot);
     double SlotSeconds(int slot) const;
     int SlotAtSeconds(double seconds) const;
     void PlaceBackground(double startSeconds, double endSeconds);

@@ -97,6 +97,11 @@ void MainToolbars::AddToLayout(PaneLayout& layout)
     layout.AddToolbar("AnimateToolbar", m_AnimateToolbar);
 }
 
+void MainToolbars::ShowConnected(bool connected)
+{
+    m_ConnectionToolbar->EnableTool(ID_ShowSweepSettings, connected);
+}
+
 wxToolBar* MainToolbars::FindToolbarOf(int id) const
 {
     for (wxToolBar* toolbar :

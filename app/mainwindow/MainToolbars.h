@@ -29,6 +29,9 @@ public:
     wxSpinCtrl* GetSweepsSpin() const { return m_SweepsSpin; }
     // The toolbar that carries the tool id, or null.
     wxToolBar* FindToolbarOf(int id) const;
+    // The connection toolbar's "Settings" tool follows the instrument's connection (its
+    // menu twin stays usable); the acquisition tools follow their commands' checks.
+    void ShowConnected(bool connected);
 
 private:
     wxToolBar* m_FileToolbar = nullptr;

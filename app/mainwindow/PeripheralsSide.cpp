@@ -10,6 +10,7 @@
 #include "link/connections/FTDI_IOConnectionSettingsPanel.h"
 #include "link/connections/IOConnectionSettings.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
+#include "voltammetry/LiveSweepIntake.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <wx/button.h>
@@ -726,9 +727,9 @@ void PeripheralsSide::ServoToInjection()
     SendServoTarget(m_InjectPosition);
 }
 
-uint16_t PeripheralsSide::MoveServoForSweep(int slot, int injectFirst, int injectLast)
+uint16_t PeripheralsSide::MoveServoForSweep(double runSeconds, int injectFirst, int injectLast)
 {
-    const bool inside = slot >= injectFirst && slot <= injectLast;
+    const bool inside = LiveSweepIntake::InInjectionWindow(runSeconds, injectFirst, injectLast);
     const uint16_t target = inside ? m_InjectPosition.load() : m_BufferPosition.load();
     // One queued slider update at a time; it shows the latest target when it runs.
     if (m_PendingSliderTarget.exchange(target) < 0) {
@@ -779,8 +780,10 @@ bool PeripheralsSide::FireStimController()
         Report(m_StimControllerMessageText, "Stim Controller is not connected");
         return false;
     }
-    const bool started = m_StimController.DoStimAsync(
-        [this](VornStatus status) { CallAfter([this, status] { OnStimControllerDone(status); }); });
+    const rzHighTime fired = rzHighTime::Now();
+    const bool started = m_StimController.DoStimAsync([this, fired](VornStatus status) {
+        CallAfter([this, status, fired] { OnStimControllerDone(status, fired); });
+    });
     if (!started)
         return false;
     if (m_StimControllerDoStimButton)
@@ -788,22 +791,25 @@ bool PeripheralsSide::FireStimController()
     return true;
 }
 
-void PeripheralsSide::OnStimControllerDone(VornStatus status)
+void PeripheralsSide::OnStimControllerDone(VornStatus status, const rzHighTime& fired)
 {
     if (m_StimControllerDoStimButton)
         m_StimControllerDoStimButton->Enable();
-    if (status != VornStatus_Ok) {
-        // No reply: the stimulus may not have happened, so none is recorded.
+    const bool answered = status == VornStatus_Ok;
+    // Without an answer the stimulus may or may not have happened: the attempt is
+    // recorded at the moment it was made, marked as such.
+    const wxString annotation = answered ? "ZAP!" : "ZAP! (no reply)";
+    const wxString outcome =
+        answered ? wxString("Stim done") : "Stim Controller Do Stim failed: " + StatusText(status);
+    const bool stored = m_Hooks.storeAnnotation
+                     && m_Hooks.storeAnnotation(annotation, answered ? rzHighTime::Now() : fired);
+    if (!stored) {
         Report(m_StimControllerMessageText,
-               "Stim Controller Do Stim failed: " + StatusText(status));
+               outcome + "; \"" + annotation + "\" not stored: no experiment database is open");
         return;
     }
-    if (!m_Hooks.storeAnnotation || !m_Hooks.storeAnnotation("ZAP!")) {
-        Report(m_StimControllerMessageText,
-               "Stim done; \"ZAP!\" not stored: no experiment database is open");
-        return;
-    }
-    Report(m_StimControllerMessageText, wxEmptyString);
+    Report(m_StimControllerMessageText,
+           answered ? wxString() : outcome + "; stored \"" + annotation + "\"");
 }
 
 // ---- periodic stimulation ----
@@ -827,7 +833,7 @@ void PeripheralsSide::OnPeriodicStimTimer()
         return;
     }
     if (m_Hooks.storeAnnotation)
-        m_Hooks.storeAnnotation("Periodic Stim");
+        m_Hooks.storeAnnotation("Periodic Stim", rzHighTime::Now());
 }
 
 void PeripheralsSide::Report(wxStaticText* line, const wxString& text)

@@ -10,8 +10,9 @@
 //   "Auto Stim"        the periodic stimulation through the instrument while it runs
 //                      continuously, on its own timer.
 //   "Stim Controller"  the external stimulus controller over FTDI, fired by hand; its
-//                      Do Stim waits on a thread of its own and "ZAP!" is stored only
-//                      when the controller answered.
+//                      Do Stim waits on a thread of its own; "ZAP!" is stored when the
+//                      controller answered, "ZAP! (no reply)" at the time it was fired
+//                      when it did not, so the record shows every attempt.
 //
 // What it needs from the rest of the window comes through Hooks; a missing hook acts
 // as "no": no continuous run, no instrument stimulation, no annotation stored.
@@ -62,9 +63,9 @@ public:
         // Sends the instrument's sweep-stimulation-sweep command; true when sent.
         std::function<bool(uint8_t sweeps1, uint8_t stimSweeps, uint8_t sweeps2)>
             sendInstrumentDoStim;
-        // Stores an annotation at the current time in the experiment database; true
-        // when it was stored.
-        std::function<bool(const wxString& text)> storeAnnotation;
+        // Stores an annotation at the time in the experiment database; true when it was
+        // stored.
+        std::function<bool(const wxString& text, const rzHighTime& time)> storeAnnotation;
         // Shows or hides the injection marker lines and band of the plots.
         std::function<void(bool show)> showInjectionMarkers;
     };
@@ -143,10 +144,11 @@ public:
     void ServoToInjection();
     uint16_t GetBufferPosition() const { return m_BufferPosition.load(); }
     uint16_t GetInjectPosition() const { return m_InjectPosition.load(); }
-    // The per-sweep move (any thread): the injection position when the sweep's ring
-    // slot lies inside the injection window [injectFirst, injectLast], else the buffer
-    // position; the slider follows on the GUI thread. Gives the target.
-    uint16_t MoveServoForSweep(int slot, int injectFirst, int injectLast);
+    // The per-sweep move (any thread): the injection position when the sweep lies
+    // `runSeconds` into the run inside the injection window [injectFirst, injectLast]
+    // (whole seconds on the current trace's time axis), else the buffer position; the
+    // slider follows on the GUI thread. Gives the target.
+    uint16_t MoveServoForSweep(double runSeconds, int injectFirst, int injectLast);
 
     // Stimulus controller.
     void ConnectStimController();
@@ -212,7 +214,7 @@ private:
     void PumpFailed(const wxString& what);
     bool SendServoTarget(uint16_t target);
     void SetSliderNow(uint16_t target);
-    void OnStimControllerDone(VornStatus status);
+    void OnStimControllerDone(VornStatus status, const rzHighTime& fired);
     void Report(wxStaticText* line, const wxString& text);
 
     Hooks m_Hooks;

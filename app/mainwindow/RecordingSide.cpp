@@ -2,6 +2,7 @@
 
 #include "app/LogFile.h"
 #include "core/rzMutex.h"
+#include "storage/database/DatabaseSupport.h"
 #include "voltammetry/GapAnnotationQueue.h"
 #include "voltammetry/LiveSweepIntake.h"
 #include "voltammetry/SweepProcessor.h"
@@ -9,6 +10,7 @@
 #include "widgets/UserMessages.h"
 
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
@@ -38,7 +40,7 @@ RecordingSide::RecordingSide(k6230& instrument, SweepProcessor& processor, LiveS
 
 RecordingSide::~RecordingSide()
 {
-    StopRecording();
+    LogStopFailure(StopRecording());
 }
 
 void RecordingSide::ShowMessage(const wxString& text) const
@@ -75,7 +77,7 @@ bool RecordingSide::OpenRecordingFiles(const wxString& path)
         return false;
     // A recording still open is finished first: the worker must never append
     // to a file being closed.
-    StopRecording();
+    LogStopFailure(StopRecording());
     if (m_DataFile.IsOpen())
         m_DataFile.Close();
     m_Database.Close();
@@ -85,6 +87,8 @@ bool RecordingSide::OpenRecordingFiles(const wxString& path)
         return false;
     }
     if (m_Database.Create(path + kDatabaseSuffix)) {
+        // The end of the recording is written even when the disk fills meanwhile.
+        m_Database.SetJournalSpaceKept(true);
         WriteRunParameters();
         m_Information.m_NumChannels = 1;
         m_Database.SetExperimentInformation(m_Information);
@@ -96,6 +100,15 @@ bool RecordingSide::OpenRecordingFiles(const wxString& path)
     }
     m_Path = path;
     return true;
+}
+
+void RecordingSide::DiscardRecordingFiles()
+{
+    m_DataFile.Close();
+    wxRemoveFile(m_Path);
+    m_Database.Close();
+    RemoveDatabaseFile(m_Path + kDatabaseSuffix);
+    m_Path.clear();
 }
 
 void RecordingSide::WriteChannelInformation(const wxString& path)
@@ -135,14 +148,14 @@ void RecordingSide::WriteRunParameters()
         m_ParameterWriter(m_Database);
 }
 
-void RecordingSide::WriteHeaderFromInstrument()
+bool RecordingSide::WriteHeaderFromInstrument()
 {
     const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
-    m_DataFile.SetScanRate(float(sweep.desired_slope));
-    m_DataFile.SetLowPotential(float(sweep.low_voltage));
-    m_DataFile.SetHighPotential(float(sweep.high_voltage));
     // The true sweep frequency, so that review spaces the sweeps right.
-    m_DataFile.SetSweepPeriod(SweepPeriodSeconds(sweep));
+    return m_DataFile.SetScanRate(float(sweep.desired_slope))
+        && m_DataFile.SetLowPotential(float(sweep.low_voltage))
+        && m_DataFile.SetHighPotential(float(sweep.high_voltage))
+        && m_DataFile.SetSweepPeriod(SweepPeriodSeconds(sweep));
 }
 
 bool RecordingSide::StartRecording()
@@ -174,14 +187,23 @@ bool RecordingSide::StartRecordingTo(const wxString& path, const wxString& video
     m_Information.SetEndTime(m_Information.GetStartTime());
     if (!OpenRecordingFiles(path))
         return false;
-    m_VideoPath = videoPath;
-    if (!m_VideoPath.empty() && m_Video.start && !m_Video.start(m_VideoPath))
-        LogMessage(wxString::Format("Unable to record video to %s", m_VideoPath),
-                   rzHighTime::Now());
+    bool started = false;
     {
         rzMutexLocker lock(m_Processor.GetLock());
-        WriteHeaderFromInstrument();
-        m_Intake.StartRecording(&m_DataFile);
+        started = WriteHeaderFromInstrument() && m_Intake.StartRecording(&m_DataFile);
+    }
+    if (!started) {
+        // Typically a full disk: no file that holds nothing is left behind.
+        const wxString reason(m_DataFile.GetLastError());
+        DiscardRecordingFiles();
+        ShowMessage(wxString::Format("Unable to write the data file %s: %s", path, reason));
+        return false;
+    }
+    m_VideoPath = videoPath;
+    if (!m_VideoPath.empty() && m_Video.start && !m_Video.start(m_VideoPath)) {
+        ShowMessage(wxString::Format(
+            "Unable to record video to %s. The data are recorded without video.", m_VideoPath));
+        m_VideoPath.clear();
     }
     m_Recording = true;
     if (m_TitleSink)
@@ -189,27 +211,46 @@ bool RecordingSide::StartRecordingTo(const wxString& path, const wxString& video
     return true;
 }
 
-void RecordingSide::StopRecording()
+wxString RecordingSide::StopRecording()
 {
     if (!m_Recording)
-        return;
+        return wxString();
     m_Intake.StopRecording(); // no sweep is appended after this
     m_Recording = false;
+    const std::optional<LiveSweepIntake::RecordingFailure> failure =
+        m_Intake.TakeRecordingFailure();
     WritePendingGaps();
-    m_Information.SetEndTime(rzHighTime::Now());
+    // A recording that failed ended with its last record, not now.
+    const bool endsWithLastRecord = failure && m_DataFile.GetRecordCount() > 0;
+    m_Information.SetEndTime(endsWithLastRecord ? m_DataFile.GetEndTime() : rzHighTime::Now());
+    bool endStored = true;
     if (m_Database.IsOpen()) {
-        m_Database.SetExperimentInformation(m_Information);
+        endStored = m_Database.SetExperimentInformation(m_Information);
         m_Channel.endTime = m_Information.GetEndTime();
-        m_Database.GetChannelInformationTable().Replace(m_Channel);
+        endStored = m_Database.GetChannelInformationTable().Replace(m_Channel) && endStored;
+        m_Database.SetJournalSpaceKept(false);
     }
+    const uint32_t records = m_DataFile.GetRecordCount();
     if (m_DataFile.IsOpen())
         m_DataFile.Close();
     if (m_Video.stop)
         m_Video.stop();
-    if (m_Intake.GetRecordErrors() > 0)
-        LogMessage(wxString::Format("%llu sweeps could not be written to %s",
-                                    (unsigned long long)m_Intake.GetRecordErrors(), m_Path),
-                   rzHighTime::Now());
+    if (!failure)
+        return wxString();
+    wxString message = wxString::Format(
+        "The recording stopped: a sweep could not be written to %s (%s). The file holds %u "
+        "sweeps.",
+        m_Path, wxString(failure->reason), records);
+    if (!endStored)
+        message +=
+            wxString::Format(" The end time could not be stored in %s%s.", m_Path, kDatabaseSuffix);
+    return message;
+}
+
+void RecordingSide::LogStopFailure(const wxString& message)
+{
+    if (!message.empty())
+        LogMessage(message, rzHighTime::Now());
 }
 
 void RecordingSide::WritePendingGaps()

@@ -9,6 +9,10 @@
 // Files on disk stay readable at every moment: each sweep is appended as a
 // whole record by the intake (a killed process leaves at most one partial
 // record, which the reader drops), and the database commits every write.
+// The reference sweep goes in when the recording starts. When the disk fills,
+// the intake stops writing at the first sweep that does not fit and the
+// recording is finished as "Stop" finishes it, with a message; the database
+// keeps its journal allocated meanwhile so that the end time still goes in.
 //
 // GUI thread only. The intake appends on the instrument connection's worker
 // under the processor's sweep-data lock; starting and stopping take that lock
@@ -72,16 +76,21 @@ public:
     void SetVideoRecorder(VideoRecorder recorder) { m_Video = std::move(recorder); }
 
     // Asks for the data file (and, with video chosen, the video file) and opens
-    // the files, then starts the video and writing sweeps. False (nothing
-    // recorded) when cancelled or when the data file cannot be created (with a
-    // message); a cancelled video dialog records data without video.
+    // the files, then starts writing sweeps and the video. False (nothing
+    // recorded) when cancelled or when the data file cannot be created or
+    // written (with a message; a file left empty is removed with its
+    // database); a cancelled video dialog records data without video, and so
+    // does a video that cannot start (with a message).
     bool StartRecording();
     // As StartRecording with the paths chosen already (no dialog, no question);
     // an empty video path records no video.
     bool StartRecordingTo(const wxString& path, const wxString& videoPath = wxString());
     // No sweep is written after this returns; the files are closed complete and
-    // the video recording is stopped.
-    void StopRecording();
+    // the video recording is stopped. When the intake had stopped writing
+    // because a sweep could not be written (a full disk), the result is the
+    // message for the user: the file and how many sweeps it holds. Empty after
+    // a recording that ended normally, or when none was running.
+    wxString StopRecording();
     // The video dialog; empty when cancelled.
     wxString AskVideoPath();
     const wxString& GetVideoPath() const { return m_VideoPath; }
@@ -103,7 +112,10 @@ public:
 
 private:
     void WriteRunParameters();
-    void WriteHeaderFromInstrument();
+    bool WriteHeaderFromInstrument();
+    // Closes and removes the files of a recording that could not start.
+    void DiscardRecordingFiles();
+    static void LogStopFailure(const wxString& message);
     void WriteChannelInformation(const wxString& path);
     void ShowMessage(const wxString& text) const;
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -196,12 +197,14 @@ void ReviewSide::SetTitle(const wxString& title)
 void ReviewSide::ForgetDataFile()
 {
     m_DataFileName.clear();
+    m_ReadsCompanion = false;
     SetTitle("FSCV");
 }
 
 bool ReviewSide::OpenCompanionDatabase(const std::string& dataPath)
 {
     m_ExperimentDb.Close();
+    m_ReadsCompanion = true;
     const wxString path = FromUtf8(dataPath) + ".db3";
     // Review never writes a new database next to the data: without one the
     // sweeps open without parameters or annotations.
@@ -273,18 +276,64 @@ void ReviewSide::OpenDataFile()
     }
 }
 
+wxString ReviewSide::WhyNoCompanionDatabase() const
+{
+    if (m_DataFileName.empty())
+        return "no data file is open; record or open one first";
+    const wxString data = FromUtf8(m_DataFileName);
+    if (!m_ReadsCompanion)
+        return wxString::Format("%s keeps no annotations", data);
+    const wxString path = data + ".db3";
+    if (wxFileName::FileExists(path))
+        return wxString::Format("its experiment database %s cannot be opened", path);
+    if (!wxFileName::IsDirWritable(wxFileName(data).GetPath()))
+        return wxString::Format("the folder of %s cannot be written", data);
+    return wxString();
+}
+
+ExperimentDatabase* ReviewSide::MakeCompanionDatabase(wxString* error)
+{
+    const wxString why = WhyNoCompanionDatabase();
+    if (!why.empty()) {
+        *error = why;
+        return nullptr;
+    }
+    const wxString path = FromUtf8(m_DataFileName) + ".db3";
+    if (!m_ExperimentDb.Open(path)) {
+        *error = wxString::Format("the experiment database %s cannot be made: %s", path,
+                                  m_ExperimentDb.GetLastError());
+        return nullptr;
+    }
+    return &m_ExperimentDb;
+}
+
 void ReviewSide::CloseExperiment()
 {
     m_DataFileName.clear();
+    m_ReadsCompanion = false;
     if (m_ExperimentDb.IsOpen()) {
         m_Host->SaveExperimentParameters(m_ExperimentDb);
         m_ExperimentDb.Close();
     }
     // The review file goes with its experiment, so that scrolling the time
-    // display never reloads it over other data.
+    // display never reloads it over other data; so does its trace, which the
+    // next file must not show or export as its own.
     m_Review.SetFile(nullptr);
     m_ReviewFile.Close();
+    m_Review.SetFileTrace(ComplexArray(), ComplexArray());
     m_Host->OnExperimentClosed();
+}
+
+bool ReviewSide::LetGoOfReviewedFile()
+{
+    if (m_DataFileName.empty() && !m_ReviewFile.IsOpen())
+        return false;
+    const wxString reviewed = FromUtf8(m_DataFileName);
+    CloseExperiment();
+    // A run names its own title before its sweeps come; one still naming the file goes.
+    if (m_Frame != nullptr && !reviewed.empty() && m_Frame->GetTitle().Contains(reviewed))
+        SetTitle("FSCV");
+    return true;
 }
 
 bool ReviewSide::LoadFscvFile(const std::string& chosen)
@@ -340,14 +389,15 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     // message is shown for it; the cursor says the program is busy.
     std::optional<wxBusyCursor> busy(std::in_place);
     m_Host->ShowRingSize(slots, true);
+    // The resized ring's slots stand at the file's period from the start.
+    const double period = m_ReviewFile.GetSweepPeriod();
+    m_Processor.SetSweepPeriod(period);
     ResizeRing(slots);
     m_Processor.SetSamplesPerSweep(int(waveform.GetCount()));
 
     m_ExperimentStart = m_ReviewFile.GetStartTime();
     m_ExperimentEnd = m_ReviewFile.GetEndTime();
     m_StartTime = m_ExperimentStart;
-    const double period = m_ReviewFile.GetSweepPeriod();
-    m_Processor.SetSweepPeriod(period);
     m_Host->ShowReviewTime(m_ExperimentStart, m_ExperimentEnd, slots * period * 0.25, true);
 
     // The ring is filled from the review time (the file's start) on; the
@@ -361,14 +411,15 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     m_Review.LoadSweepsFromFile(true, [&] {
         {
             rzMutexLocker lock(m_Processor.GetLock());
-            const SweepRing& ring = m_Processor.GetRing();
-            span = ring.SecondsFromStart(ring.GetSize() - 1);
+            span = m_Processor.GetRing().SpanSeconds();
         }
         m_Host->LayoutReviewDisplay(m_Processor.GetLowVoltage(), m_Processor.GetHighVoltage(),
                                     span);
         SetBackgroundFromSelection();
     });
     busy.reset();
+    m_Host->ShowFileSweepCount(
+        int(std::min<uint32_t>(records, uint32_t(std::numeric_limits<int>::max()))));
 
     const FSCV_BinaryFile::OpenReport& report = m_ReviewFile.GetOpenReport();
     if (report.headerRecordCount != report.recordCount || report.trailingBytes != 0)
@@ -433,14 +484,14 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
     double span = 0.0;
     {
         rzMutexLocker lock(m_Processor.GetLock());
-        const SweepRing& ring = m_Processor.GetRing();
-        span = ring.SecondsFromStart(ring.GetSize() - 1);
+        span = m_Processor.GetRing().SpanSeconds();
     }
     const double low = m_Processor.GetLowVoltage();
     m_Host->SetVoltammogramRange(low, m_TurnVoltage);
     m_Host->LayoutReviewDisplay(low, m_Processor.GetHighVoltage(), span);
     m_DataSaved = true;
     m_Processor.InvalidateAllSurfaceStrips();
+    m_Host->ShowFileSweepCount(m_TsvFile.GetColumnCount());
     return true;
 }
 
@@ -503,6 +554,7 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
     m_DataSaved = true;
     m_Processor.InvalidateAllSurfaceStrips();
     busy.reset();
+    m_Host->ShowFileSweepCount(m_TarheelFile.GetColumnCount());
     if (m_TarheelFile.GetPartialSweepBytes() != 0)
         ShowMessage(wxString::Format(
             "The data file ends inside a sweep: its %d complete sweeps were opened.\n%s",

@@ -62,6 +62,8 @@ public:
 
     // Analysis toolbar: the ring-size spin and the review time control.
     virtual void ShowRingSize(int /*slots*/, bool /*enabled*/) {}
+    // The status bar: the sweeps of the file just opened.
+    virtual void ShowFileSweepCount(int /*sweeps*/) {}
     virtual void ShowReviewTime(const rzHighTime& /*start*/, const rzHighTime& /*end*/,
                                 double /*spanSeconds*/, bool /*enabled*/)
     {}
@@ -155,6 +157,10 @@ public:
     bool ExportTarheel(const std::string& path = std::string());
     bool OpenBackgroundFile(const std::string& path = std::string());
     void CloseExperiment();
+    // A live run's sweeps replace the reviewed ones: the reviewed file and its
+    // experiment are closed and the title no longer names it. False when no file
+    // was reviewed.
+    bool LetGoOfReviewedFile();
 
     // --- Offline reprocessing and exports -------------------------------------------
     bool GenerateTimeCurrentPlot();
@@ -199,6 +205,13 @@ public:
     rzHighTime GetExperimentEnd() const { return m_ExperimentEnd; }
     double GetTurnVoltage() const { return m_TurnVoltage; }
     ExperimentDatabase& GetExperimentDatabase() { return m_ExperimentDb; }
+    // A data file reviewed without an experiment database gets one (its name plus
+    // ".db3", as a recording has) at its first annotation. Why it cannot: no file is
+    // open, it is a kind that keeps none (Tarheel), its folder cannot be written; empty
+    // when it can.
+    wxString WhyNoCompanionDatabase() const;
+    // Makes and opens it; null with the reason otherwise.
+    ExperimentDatabase* MakeCompanionDatabase(wxString* error);
     FSCV_BinaryFile& GetReviewFile() { return m_ReviewFile; }
     void SetPrintSettings(bool autoFit, double heightMm, double widthMm);
     bool GetPrintAuto() const { return m_PrintAuto; }
@@ -245,6 +258,8 @@ private:
     FileChooser m_FileChooser;
 
     std::string m_DataFileName;
+    // The file's review reads its companion database (".fscv" and ".tsv" files).
+    bool m_ReadsCompanion = false;
     FSCV_BinaryFile m_ReviewFile;
     ExperimentDatabase m_ExperimentDb;
     FSCV_TSV_File m_TsvFile;

@@ -51,6 +51,8 @@ void ApplyBox(kgl_wxPlotBase* plot, const SessionViewBox& box, bool rescale)
     if (rescale)
         viewport->UpdateScale();
     viewport->RefreshCanvas();
+    // The plot's axes follow the canvas's notification.
+    plot->canvas->PostChanged();
 }
 
 SessionPlotterView ViewOf(DefaultPlotter* plotter, const std::vector<ComplexPlottableLine*>& lines,
@@ -214,10 +216,6 @@ void ReviewViewsHost::SetVoltammogramRange(double low, double turn)
 void ReviewViewsHost::OnFileTraceReady(const ComplexArray& times, const ComplexArray& currents)
 {
     m_Views.ShowFileTrace(times, currents);
-    if (kglViewport* viewport = ViewportOf(m_Views.GetTimeCurrentPlot())) {
-        viewport->AutoScale();
-        viewport->RefreshCanvas();
-    }
 }
 
 void ReviewViewsHost::CaptureViewState(SessionState& s)
@@ -323,6 +321,8 @@ void ReviewViewsHost::ApplyViewState(const SessionState& s, int itemsRead)
         transform.scale.z = s.surfaceScale[2];
         transform.Update();
     }
-    if (has(35))
+    if (has(35)) {
         ApplyBox(m_Views.GetTimeCurrentPlot(), s.traceBox, false);
+        m_Views.ShowTimeCurrentView();
+    }
 }

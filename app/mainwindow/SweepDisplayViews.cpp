@@ -210,6 +210,19 @@ void SweepDisplayViews::FillSecondLines()
         SetLineData(m_SecondLines[i].get(), axis, ring.Slot(int(i)).secondLine);
 }
 
+void SweepDisplayViews::ShowOnlyLine(int slot)
+{
+    for (Lines* lines : {&m_FirstLines, &m_SecondLines}) {
+        for (size_t i = 0; i < lines->size(); ++i) {
+            ComplexPlottableLine& line = *(*lines)[i];
+            if (int(i) == slot)
+                line.Enable();
+            else
+                line.Disable();
+        }
+    }
+}
+
 // --- Strips and surfaces -------------------------------------------------------------------
 
 void SweepDisplayViews::ResetStrips(int slots, uint32_t room)

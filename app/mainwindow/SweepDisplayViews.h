@@ -61,6 +61,9 @@ public:
     // follow every change.
     void FillSecondLines();
     bool AreSecondLinesFilled() const { return m_SecondLinesFilled; }
+    // Lock held, GUI thread: every per-slot line of both plotters is disabled but the
+    // slot's (until the next resize or reprocessing shows the slots again).
+    void ShowOnlyLine(int slot);
     // The plotters' background line, made once (the toolkit running).
     ComplexPlottableLine* CreateBackgroundLine();
 

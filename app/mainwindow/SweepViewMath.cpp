@@ -64,6 +64,44 @@ bool RescaleRange(double lowest, double highest, CurrentRange& range)
     return true;
 }
 
+TraceView TimeCurrentView(const ComplexArray& times, const ComplexArray& currents, double margin)
+{
+    TraceView view{0.0, 10.0, -1.0, 1.0};
+    bool any = false;
+    const uint32_t points = std::min(times.GetCount(), currents.GetCount());
+    for (uint32_t i = 0; i < points; ++i) {
+        const double t = times.Get(i).re;
+        const double current = currents.Get(i).re;
+        if (!std::isfinite(t) || !std::isfinite(current))
+            continue;
+        if (!any) {
+            view = TraceView{t, t, current, current};
+            any = true;
+            continue;
+        }
+        view.firstSeconds = std::min(view.firstSeconds, t);
+        view.lastSeconds = std::max(view.lastSeconds, t);
+        view.lowest = std::min(view.lowest, current);
+        view.highest = std::max(view.highest, current);
+    }
+    if (!any)
+        return view;
+    if (view.firstSeconds == view.lastSeconds) {
+        view.firstSeconds -= 0.5;
+        view.lastSeconds += 0.5;
+    }
+    if (view.lowest == view.highest) {
+        view.lowest -= 0.5;
+        view.highest += 0.5;
+    }
+    const double spare = (margin - 1.0) * 0.5 * (view.highest - view.lowest);
+    if (std::isfinite(spare) && spare > 0.0) {
+        view.lowest -= spare;
+        view.highest += spare;
+    }
+    return view;
+}
+
 ComplexArray ApplyMedianFilter(const ComplexArray& input, int width)
 {
     if (input.GetCount() == 0)

@@ -3,7 +3,7 @@
 // that tests call them directly: the voltammogram plotters' start-up view,
 // the colour of each per-sweep line, the range of the sweep-index controls,
 // the 3-D surface's primitive per mode, the current range of "Autoscale
-// Current" and the per-sweep median filter.
+// Current", the view of the "T vs I" page and the per-sweep median filter.
 
 #include "core/ComplexArray.h"
 #include "core/DataStores.h"
@@ -49,6 +49,21 @@ struct CurrentRange
     double highest;
 };
 bool RescaleRange(double lowest, double highest, CurrentRange& range);
+
+// The "T vs I" page's view of its trace, point i = (times[i], currents[i]) for
+// the length of the shorter array, points that are not numbers left out: the
+// points' times, and their currents with (margin - 1) / 2 of their range to
+// spare above and below (the plots' autoscale margin); a single time or
+// current is widened by half a unit each way. Without points: 0 to 10 s (as
+// the colour plot starts) and -1 to 1.
+struct TraceView
+{
+    double firstSeconds;
+    double lastSeconds;
+    double lowest;
+    double highest;
+};
+TraceView TimeCurrentView(const ComplexArray& times, const ComplexArray& currents, double margin);
 
 // The running median of the sweep; the width is clamped to 1 .. the sweep's
 // length (widths from preferences or a session are not trusted). The input is

@@ -22,6 +22,7 @@
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/toolbar.h>
@@ -115,15 +116,17 @@ SweepViews::~SweepViews()
 
 int SweepViews::SetSweepCount(int n)
 {
-    rzMutexLocker lock(m_Processor.GetLock());
-    // The display makes the slots' strips and lines again.
-    const int size = m_Processor.SetSweepCount(n);
+    // The display makes the slots' strips and lines again, then OnRingResized follows.
+    return m_Processor.SetSweepCount(n);
+}
+
+void SweepViews::OnRingResized(int slots)
+{
     FitLegends();
-    ClampIndices(size);
+    ClampIndices(slots);
     RequestRepaint(kAllViews);
     if (m_RingResizedListener)
-        m_RingResizedListener(size);
-    return size;
+        m_RingResizedListener(slots);
 }
 
 int SweepViews::GetRingSize()
@@ -166,7 +169,8 @@ void SweepViews::FitLegends()
 void SweepViews::FitLegend(DefaultPlotter* plotter, int lineCount)
 {
     // The legend asks for no width of its own: the sash is placed so that the
-    // longest name shows whole beside its swatch.
+    // longest name shows whole beside its swatch and the scroll bar the rows
+    // need when they do not fit.
     if (!plotter->IsLegendShown() || plotter->GetLegendSide() != wxLEFT
         || !plotter->GetSplitter()->IsSplit())
         return;
@@ -176,7 +180,8 @@ void SweepViews::FitLegend(DefaultPlotter* plotter, int lineCount)
     for (const wxString& name : {wxString("Background"), wxString("Voltage?"),
                                  wxString::Format("FSCV %d", std::max(lineCount - 1, 0))})
         widest = std::max(widest, dc.GetTextExtent(name).x);
-    plotter->GetSplitter()->SetSashPosition(widest + kLegendSwatchRoom);
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, plotter->legend);
+    plotter->GetSplitter()->SetSashPosition(widest + kLegendSwatchRoom + std::max(scrollBar, 0));
 }
 
 void SweepViews::ClampIndices(int ringSize)
@@ -193,6 +198,12 @@ void SweepViews::SetCurrentIndex(int index)
     const SweepViewMath::IndexRange range =
         SweepViewMath::SweepIndexRange(m_Processor.GetRing().GetSize());
     m_CurrentIndex = std::clamp(index, range.first, range.last);
+}
+
+void SweepViews::ShowOnlySweepLine(int slot)
+{
+    m_Display.ShowOnlyLine(slot);
+    RequestRepaint(kPlotters);
 }
 
 // --- Repaint -------------------------------------------------------------------------------
@@ -396,6 +407,34 @@ void SweepViews::ShowFileTrace(const ComplexArray& times, const ComplexArray& cu
     m_FileTrace.AppendPoints(points, [t, current](uint32_t i) {
         return kglGradientLinePoint{t[i].re, current[i].re, 1.0, 1.0};
     });
+    FitTimeCurrentPlot(times, currents);
+}
+
+void SweepViews::FitTimeCurrentPlot(const ComplexArray& times, const ComplexArray& currents)
+{
+    if (m_TimeCurrentPlot == nullptr)
+        return;
+    kgl_wxGLCanvas* canvas = m_TimeCurrentPlot->canvas;
+    const SweepViewMath::TraceView view =
+        SweepViewMath::TimeCurrentView(times, currents, canvas->viewport.margins.y);
+    kglBox box = canvas->viewport.viewBox;
+    box.min.x = float(view.firstSeconds);
+    box.max.x = float(view.lastSeconds);
+    box.min.y = float(view.lowest);
+    box.max.y = float(view.highest);
+    canvas->SetViewBox(box);
+    // At once: the canvas's own notification reaches the axes only on a
+    // later turn of the event loop.
+    ShowTimeCurrentView();
+    canvas->Refresh(false);
+}
+
+void SweepViews::ShowTimeCurrentView()
+{
+    if (m_TimeCurrentPlot == nullptr)
+        return;
+    m_TimeCurrentPlot->UpdateTimeAxis();
+    m_TimeCurrentPlot->UpdateValueAxis();
 }
 
 void SweepViews::ReprocessWithRescale()
@@ -970,7 +1009,11 @@ void SweepViews::CreateTimeCurrentPage()
 {
     m_TimeCurrentPlot = new kgl_wxTimePlot(m_Notebook, wxID_ANY, "kgl_wxTimePlot");
     AddTraceTools(m_TimeCurrentPlot, ID_SaveTvsIToTsv, true);
+    // The trace is a current over time, as on the current-versus-time plot.
+    m_TimeCurrentPlot->SetPlotValueAxisTitle("Current");
+    m_TimeCurrentPlot->SetPlotValueAxisUnits("nA");
     m_TimeCurrentMarker.SetColor(kRed);
     m_TimeCurrentPlot->canvas->AddRenderable(&m_TimeCurrentMarker);
     m_TimeCurrentPlot->canvas->AddRenderable(&m_FileTrace);
+    FitTimeCurrentPlot(ComplexArray(), ComplexArray());
 }

@@ -91,8 +91,9 @@ public:
 
     // --- The ring (GUI thread; each holds the sweep-data lock throughout) ---------------
     // n slots (clamped as the ring clamps), each with its line on both
-    // plotters and its strip in both surfaces; the indices kept here are
-    // clamped into the new ring. Returns the slot count.
+    // plotters and its strip in both surfaces. Returns the slot count. Every
+    // resize of the processor's ring, also one asked of the processor alone,
+    // reaches OnRingResized.
     int SetSweepCount(int n);
     int GetRingSize();
     // Every slot and its lines emptied; ring size and lines stay.
@@ -116,6 +117,9 @@ public:
     void SetTimeRanges(double lastSeconds) override;
     void AutoscaleViews() override;
     void HideWorkingMessage() override;
+    // The indices kept here are clamped into the new ring, the legends fitted
+    // to the new names and the ring-resized listener told.
+    void OnRingResized(int slots) override;
 
     // Worker or GUI thread: told the time of the sweep the voltammogram at the
     // cursor shows (the video follows it). Set before sweeps arrive.
@@ -143,13 +147,18 @@ public:
     void SetShowBackgroundView(bool on);
     bool GetShowBackgroundView() const { return m_ShowBackgroundView; }
     // The "T vs I" page shows this trace: point i = (times[i], currents[i])
-    // for the length of the shorter array.
+    // for the length of the shorter array; its view and axes fit the trace at
+    // once (SweepViewMath::TimeCurrentView; an empty trace shows 0 to 10 s).
     void ShowFileTrace(const ComplexArray& times, const ComplexArray& currents);
+    // The "T vs I" axes show the page's view now (after its box was set).
+    void ShowTimeCurrentView();
     kglGradientLine& GetFileTrace() { return m_FileTrace; }
 
     // Slot of the time line and of playback (clamped to the ring).
     int GetCurrentIndex() const { return m_CurrentIndex; }
     void SetCurrentIndex(int index);
+    // Lock held: both plotters draw the slot's line and no other (playback).
+    void ShowOnlySweepLine(int slot);
     int GetBackgroundStart() const { return m_BackgroundStart; }
     int GetBackgroundEnd() const { return m_BackgroundEnd; }
     // The slots the background marker lines stand at (their positions are times).
@@ -232,6 +241,7 @@ private:
     void FitLegend(DefaultPlotter* plotter, int lineCount);
     static constexpr int kLegendSwatchRoom = 40;
     void AddTraceTools(kgl_wxPlotBase* plot, int saveDataId, bool timePlot);
+    void FitTimeCurrentPlot(const ComplexArray& times, const ComplexArray& currents);
     void GuardPaints(wxWindow* window, unsigned target, std::function<void()> beforePaint = {});
     void SetNotifyTarget(kglRenderableObject& object, int id);
 

@@ -144,17 +144,28 @@ void SerialIOConnectionSettingsPanel::SetSettings(const IOConnectionSettings* se
 void SerialIOConnectionSettingsPanel::UpdateControls()
 {
     RefreshPortList();
-    const std::string& port = m_settings.GetPortName();
-    const std::string prefix = PortPrefix();
-    const std::string shown =
-        port.compare(0, prefix.size(), prefix) == 0 ? port.substr(prefix.size()) : port;
-    m_portComboBox->SetValue(wxString::FromUTF8(shown.c_str()));
+    ShowPort(m_settings.GetPortName());
     m_baudComboBox->SetValue(wxString::Format("%d", m_settings.GetBaudRate()));
     m_dataBitsComboBox->SetValue(wxString::Format("%d", m_settings.GetDataBits()));
     m_stopBitsComboBox->SetValue(wxString::Format("%d", m_settings.GetStopBits()));
     m_parityComboBox->SetSelection(SelectionOfCode(m_settings.GetParity(), std::size(kParities)));
     m_flowComboBox->SetSelection(
         SelectionOfCode(m_settings.GetFlowControl(), std::size(kFlowControls)));
+}
+
+void SerialIOConnectionSettingsPanel::ShowPort(const std::string& port)
+{
+    const std::string prefix = PortPrefix();
+    const std::string shown =
+        port.compare(0, prefix.size(), prefix) == 0 ? port.substr(prefix.size()) : port;
+    const wxString text = wxString::FromUTF8(shown.c_str());
+    for (unsigned int index = 0; index < m_portComboBox->GetCount(); ++index) {
+        if (m_portComboBox->GetString(index).IsSameAs(text, false)) {
+            m_portComboBox->SetSelection(int(index));
+            return;
+        }
+    }
+    m_portComboBox->SetValue(text); // a port the list does not offer (an rfcomm link, a pty)
 }
 
 void SerialIOConnectionSettingsPanel::FreePortList()

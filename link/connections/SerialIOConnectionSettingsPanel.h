@@ -43,6 +43,9 @@ public:
     // Lists the ports again, keeping the chosen one when it is still there, else the
     // first port.
     void RefreshPortList();
+    // Shows the port (a full device path) in the port box: its entry when the list offers
+    // it, else the path as typed text.
+    void ShowPort(const std::string& port);
 
     // The folder whose ports are listed and whose path prefixes the port names
     // ("/dev" unless a test points it elsewhere).

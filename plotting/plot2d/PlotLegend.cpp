@@ -1,6 +1,7 @@
 #include "plotting/plot2d/PlotLegend.h"
 
 #include "plotting/plot2d/PlotterWindow.h"
+#include "widgets/WindowUtilities.h"
 #include "widgets/wxPenBrushDialog.h"
 
 #include <wx/dcclient.h>
@@ -35,6 +36,8 @@ PlotLegend::PlotLegend(wxWindow* parent, const wxString& name)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollbars(kRowHeight, kRowHeight, 50, 50);
+    // Rows out of sight must show that they are there.
+    ShowPlainScrollBars(this);
     for (wxWindowIDRef& id : m_menuIds)
         id = NewControlId();
     auto* menu = new wxMenu();

@@ -239,11 +239,14 @@ bool ExperimentDatabase::Create(const wxString& path)
         } // a table that cannot be made rolls the others back
         if (!made) {
             CloseDatabaseQuietly(m_Database, "experiment database close");
+            RemoveDatabaseFile(path);
             return false;
         }
     } catch (const wxSQLite3Exception& error) {
         NoteError("experiment database create " + path, error);
         CloseDatabaseQuietly(m_Database, "experiment database close");
+        // What SQLite made before the error (a full disk) holds nothing.
+        RemoveDatabaseFile(path);
         return false;
     }
     m_Path = path;
@@ -251,9 +254,36 @@ bool ExperimentDatabase::Create(const wxString& path)
     return true;
 }
 
+bool ExperimentDatabase::SetJournalSpaceKept(bool kept)
+{
+    rzMutexLocker lock(m_DatabaseLock);
+    if (!CheckOpen("experiment database journal mode"))
+        return false;
+    try {
+        // "persist" leaves the journal file allocated between transactions; "delete"
+        // removes it again.
+        wxSQLite3ResultSet row = m_Database.ExecuteQuery(kept ? "PRAGMA journal_mode=PERSIST;"
+                                                              : "PRAGMA journal_mode=DELETE;");
+        const bool set =
+            row.NextRow() && row.GetAsString(0).IsSameAs(kept ? "persist" : "delete", false);
+        if (!set) {
+            NoteError("experiment database journal mode", "the journal mode was not changed");
+            return false;
+        }
+        m_JournalSpaceKept = kept;
+        return true;
+    } catch (const wxSQLite3Exception& error) {
+        NoteError("experiment database journal mode", error);
+        return false;
+    }
+}
+
 bool ExperimentDatabase::Close()
 {
     rzMutexLocker lock(m_DatabaseLock);
+    if (m_JournalSpaceKept && m_Database.IsOpen())
+        SetJournalSpaceKept(false); // the journal file goes with the connection
+    m_JournalSpaceKept = false;
     UnbindTables();
     try {
         if (m_Database.IsOpen())
@@ -305,12 +335,16 @@ ExperimentInformationRecord ExperimentDatabase::GetExperimentInformation()
 
 bool ExperimentDatabase::AddAnnotation(const wxString& comment)
 {
-    const rzHighTime now = rzHighTime::Now();
+    return AddAnnotation(comment, rzHighTime::Now());
+}
+
+bool ExperimentDatabase::AddAnnotation(const wxString& comment, const rzHighTime& time)
+{
     rzMutexLocker lock(m_DatabaseLock);
     if (!CheckOpen("experiment annotation"))
         return false;
     const ExperimentAnnotationRecord record(comment, -1, ExperimentAnnotationRecord::kAssignNextId,
-                                            now, now);
+                                            time, time);
     m_AnnotationTable.ClearLastError();
     if (m_AnnotationTable.Insert(record))
         return true;

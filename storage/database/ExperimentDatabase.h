@@ -50,11 +50,17 @@ public:
     bool Open(const wxString& path);
     // Closes the current file and makes a new one at the path with every table, in one
     // transaction. An old file there is replaced. False when the old file cannot be
-    // removed or a table cannot be made (nothing half-made stays open).
+    // removed or a table cannot be made (nothing half-made stays open or on disk).
     bool Create(const wxString& path);
     // Closes the connection and unbinds the tables; true when nothing was open.
     bool Close();
     bool IsOpen() const;
+    // While kept (a recording runs), SQLite's rollback journal stays allocated between
+    // transactions instead of being made and removed for each one, so that the writes
+    // ending a recording still find room on a disk that filled up meanwhile. Not kept,
+    // and at Close, the journal file is removed again. False when no file is open or
+    // the mode cannot be changed.
+    bool SetJournalSpaceKept(bool kept);
 
     // Replaces the experiment-information row with the record, in one transaction.
     bool SetExperimentInformation(const ExperimentInformationRecord& record);
@@ -62,6 +68,8 @@ public:
     ExperimentInformationRecord GetExperimentInformation();
     // Stores a new annotation of the whole experiment (channel -1) at the current time.
     bool AddAnnotation(const wxString& comment);
+    // The same at the given time.
+    bool AddAnnotation(const wxString& comment, const rzHighTime& time);
     // The annotations inside [start, end].
     ExperimentAnnotationRecordArray GetAnnotations(const rzHighTime& start, const rzHighTime& end);
 
@@ -107,6 +115,7 @@ private:
     ExperimentExtraParametersTable m_ExtraParametersTable;
     DevicePreferencesTable m_DevicePreferencesTable;
     int32_t m_CurrentChannel = -1;
+    bool m_JournalSpaceKept = false;
 };
 
 // Makes a new file at the path with the five experiment tables in one transaction (an old

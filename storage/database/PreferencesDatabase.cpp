@@ -50,6 +50,22 @@ bool MoveAside(const wxString& path, wxString* newPath)
     return true;
 }
 
+// SQLite's quick structural check of every page. A file with a damaged table page opens
+// and reads its schema like a sound one; only its statements fail later, every time.
+bool PassesQuickCheck(wxSQLite3Database& database, wxString* problem)
+{
+    wxSQLite3ResultSet rows = database.ExecuteQuery("PRAGMA quick_check;");
+    if (!rows.NextRow()) {
+        *problem = "the check gave no answer";
+        return false;
+    }
+    const wxString first = rows.GetAsString(0);
+    if (first == "ok")
+        return true;
+    *problem = first;
+    return false;
+}
+
 } // namespace
 
 wxSQLite3Database& ThePreferencesDatabase()
@@ -109,6 +125,12 @@ bool OpenPreferencesDatabase(const wxString& path, int busyTimeoutMs)
     try {
         OpenDatabaseConnection(database, path, busyTimeoutMs);
         ReadDatabaseSchema(database);
+        wxString problem;
+        if (!PassesQuickCheck(database, &problem)) {
+            NoteError("preferences check " + path, "the file is damaged: " + problem);
+            CloseDatabaseQuietly(database, "preferences close");
+            return false;
+        }
         return true;
     } catch (const wxSQLite3Exception& error) {
         NoteError("preferences open " + path, error);

@@ -3,9 +3,9 @@
 // connection, the user-preference table of the login name, and a device-preference table.
 //
 // Start-up: OpenPreferencesDatabase; when it fails, CreatePreferencesDatabase and open
-// again; then BindUserPreferences with the login name. A file that cannot be opened or is
-// not a database is never deleted: CreatePreferencesDatabase moves it aside (its name plus
-// ".bad-<date>_<time>") so that nothing stored in it is lost.
+// again; then BindUserPreferences with the login name. A file that cannot be opened, is
+// not a database or is damaged is never deleted: CreatePreferencesDatabase moves it aside
+// (its name plus ".bad-<date>_<time>") so that nothing stored in it is lost.
 //
 // Thread safety: GUI thread only.
 
@@ -33,9 +33,10 @@ DevicePreferencesTable& TheDevicePreferences();
 // renamed first, never deleted (the new name goes to *movedAsidePath). False for an empty
 // path, when the old file cannot be moved, or when a table cannot be made.
 bool CreatePreferencesDatabase(const wxString& path, wxString* movedAsidePath = nullptr);
-// Opens ThePreferencesDatabase on an existing file. False when the file is missing, cannot
-// be opened or is not a database (the connection is then closed). A file that another
-// program holds locked opens: its statements wait up to the busy time-out.
+// Opens ThePreferencesDatabase on an existing file and checks its structure (SQLite's
+// quick check). False when the file is missing, cannot be opened, is not a database or is
+// damaged (the connection is then closed). A file that another program holds locked
+// opens: its statements wait up to the busy time-out.
 bool OpenPreferencesDatabase(const wxString& path, int busyTimeoutMs = kDatabaseBusyTimeoutMs);
 // Binds TheUserPreferences to ThePreferencesDatabase and the login name; false when its
 // table is missing and cannot be made.

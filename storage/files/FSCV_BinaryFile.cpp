@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unistd.h>
 
 using namespace fscv::files;
 
@@ -137,6 +138,7 @@ void FSCV_BinaryFile::StartOver(const std::string& path)
     m_openReport = OpenReport();
     m_trimBeforeAppend = false;
     m_readOnlyReason.clear();
+    m_hasReferenceSweep = false;
     m_currentIndex = 0;
     m_currentTime = rzHighTime();
 }
@@ -187,8 +189,12 @@ bool FSCV_BinaryFile::Create(const std::string& path)
     if (!m_file.Create(path, kFileMode))
         return Fail("cannot create \"" + path + "\": " + m_file.LastErrorText());
     ResetHeaderValues();
-    if (!WriteHeader())
+    if (!WriteHeader()) {
+        // A full disk: the file would hold nothing, so none is left.
+        m_file.Close();
+        ::unlink(path.c_str());
         return false;
+    }
     // The recording's name must survive a power loss as well as its records.
     SyncParentFolder(path);
     return true;
@@ -311,6 +317,8 @@ bool FSCV_BinaryFile::ValidateAndRecover(uint64_t fileSize)
                          + " bytes) instead of after the reference sweep ("
                          + std::to_string(FirstRecordOffset(m_samplesPerSweep))
                          + "): the file is damaged and open for reading only";
+
+    m_hasReferenceSweep = fileSize >= uint64_t(kHeaderSize) + 4ull * m_samplesPerSweep;
 
     uint64_t onDisk = fileSize > firstRecord ? (fileSize - firstRecord) / recordSize : 0;
     if (onDisk > std::numeric_limits<uint32_t>::max())
@@ -488,6 +496,7 @@ bool FSCV_BinaryFile::WriteWaveformSamples(const float* samples, size_t count)
     EncodeF32LEArray(samples, m_recordBytes.data(), count);
     if (!m_file.WriteAt(kHeaderSize, m_recordBytes.data(), m_recordBytes.size()))
         return FailIo("cannot write the reference sweep");
+    m_hasReferenceSweep = true;
     return true;
 }
 
@@ -688,6 +697,12 @@ bool FSCV_BinaryFile::AppendPrepared(const rzHighTime& givenTime)
         return false;
     if (m_recordCount == std::numeric_limits<uint32_t>::max())
         return Fail("the file holds the largest number of records");
+    // A record written now would land after a hole where the reference sweep
+    // belongs, and the hole would read back as a zero potential axis.
+    if (!m_hasReferenceSweep)
+        return Fail("the file has no reference sweep after its header ("
+                    + std::to_string(4ull * m_samplesPerSweep)
+                    + " bytes of potentials): records cannot be appended to it");
 
     const rzHighTime time = givenTime.Normalized();
     const uint64_t position = RecordPosition(m_recordCount);

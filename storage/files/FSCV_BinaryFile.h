@@ -76,6 +76,7 @@ public:
     bool OpenForReading(const std::string& path);
     // Closes any open file, creates or truncates the path (permission 0600) and
     // writes a fresh header: version 1, start = end = now, N = 1000, no records.
+    // A header that cannot be written (a full disk) removes the file again.
     bool Create(const std::string& path);
     // Closes the file; the header on disk is already current.
     bool Close();
@@ -172,6 +173,8 @@ public:
 
     // Appends one record: the real parts of the sweep (0 past its end, the
     // elements past N ignored) stamped with the time; then rewrites the header.
+    // Refused while the file has no reference sweep (a new file before
+    // WriteWaveform, or one cut off after its header).
     bool AppendRecord(const ComplexArray& sweep, const rzHighTime& time);
     // The same with count plain samples.
     bool AppendSamples(const float* samples, size_t count, const rzHighTime& time);
@@ -220,6 +223,8 @@ private:
     bool m_trimBeforeAppend = false;
     // Why a damaged file is open for reading only (empty when it is not).
     std::string m_readOnlyReason;
+    // The reference sweep is in the file: written since Create, or found by Open.
+    bool m_hasReferenceSweep = false;
 
     rzHighTime m_currentTime;
     uint32_t m_currentIndex = 0;

@@ -2,10 +2,13 @@
 
 #include "app/LogFile.h"
 #include "storage/database/PreferencesDatabase.h"
+#include "tests/storage/database/DatabaseTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "widgets/UserMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -43,6 +46,10 @@ protected:
         SetStartupFatalHandler([this](const wxString& message, const wxString& caption) {
             m_fatalMessages.push_back((caption + "|" + message).ToStdString());
         });
+        SetUserMessageHandler([this](const wxString& text, const wxString& caption, long) {
+            m_messages.push_back((caption + "|" + text).ToStdString());
+            return wxOK;
+        });
     }
 
     void TearDown() override
@@ -50,6 +57,7 @@ protected:
         CloseLogFile();
         ClosePreferencesDatabase();
         SetStartupFatalHandler(nullptr);
+        SetUserMessageHandler(nullptr);
         if (m_hadHome)
             wxSetEnv("VEXA_HOME_PATH", m_savedHome);
         else
@@ -68,6 +76,7 @@ protected:
 
     TempDir m_dir;
     std::vector<std::string> m_fatalMessages;
+    std::vector<std::string> m_messages; // every other message box
 
 private:
     wxString m_savedCwd;
@@ -124,6 +133,58 @@ TEST_F(ApplicationStartupTest, TheNextRunStartsInTheLastWorkingFolderWhenItStill
     ASSERT_TRUE(wxRmdir(work));
     ASSERT_TRUE(InitApplication("fscv"));
     EXPECT_EQ(Canonical(wxGetCwd()), Canonical(home));
+    EndRun();
+    EXPECT_TRUE(m_fatalMessages.empty());
+}
+
+// A preference file with a damaged table page opens, and every preference would fail
+// start after start: it is kept aside like an unreadable one, a new one is used, and the
+// user hears of it once.
+TEST_F(ApplicationStartupTest, ADamagedPreferenceDatabaseIsKeptAsideReplacedAndToldOnce)
+{
+    const std::string home = m_dir.File("home");
+    const std::string work = m_dir.File("experiments");
+    ASSERT_TRUE(wxFileName::Mkdir(work, 0777, wxPATH_MKDIR_FULL));
+    UseHome(home);
+    ASSERT_TRUE(InitApplication("fscv"));
+    ASSERT_TRUE(wxSetWorkingDirectory(work));
+    EndRun();
+    const std::string preferences = home + "/preferences.db3";
+    fscv::test::ZeroTablePage(preferences, "user_preferences_table");
+    const std::string damaged = ReadFileBytes(preferences);
+
+    // The program keeps every message box in its log.
+    SetUserMessageObserver([](const wxString& text, const wxString& caption, long) {
+        LogMessage(caption + ": " + text, rzHighTime::Now());
+    });
+    ASSERT_TRUE(InitApplication("fscv"));
+    SetUserMessageObserver(nullptr);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].rfind("Message|The preference database " + preferences, 0), 0u)
+        << m_messages[0];
+    // Told once the run's log has begun, so that it still starts with "Started Logging"
+    // (a log of the same second may hold the run before).
+    const auto lines = Lines(ReadFileBytes(TheLogFile().GetPath().ToStdString()));
+    size_t started = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(": Started Logging") != std::string::npos)
+            started = i;
+    ASSERT_LT(started + 1, lines.size());
+    EXPECT_NE(lines[started + 1].find(": Message: The preference database"), std::string::npos)
+        << lines[started + 1];
+    wxArrayString aside;
+    wxDir::GetAllFiles(home, &aside, "preferences.db3.bad-*", wxDIR_FILES);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(aside[0].ToStdString()), damaged);
+    EXPECT_NE(m_messages[0].find(aside[0].ToStdString()), std::string::npos);
+    EXPECT_EQ(Canonical(wxGetCwd()), Canonical(home)); // the folder was in the lost page
+    ASSERT_TRUE(wxSetWorkingDirectory(work));
+    EndRun();
+
+    // The new file keeps what this run saved, and nothing more is said.
+    ASSERT_TRUE(InitApplication("fscv"));
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(Canonical(wxGetCwd()), Canonical(work));
     EndRun();
     EXPECT_TRUE(m_fatalMessages.empty());
 }

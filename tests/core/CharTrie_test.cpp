@@ -10,7 +10,13 @@
 
 namespace {
 int a = 1, b = 2, c = 3, d = 4;
+
+// Keys are bytes: a node's child is found by the unsigned value of its character.
+const CharTrie* Child(const CharTrie* node, char key)
+{
+    return node->children[static_cast<unsigned char>(key)];
 }
+} // namespace
 
 TEST(CharTrie, PrefixesShareNodesAndHoldNoValueOfTheirOwn)
 {
@@ -24,9 +30,9 @@ TEST(CharTrie, PrefixesShareNodesAndHoldNoValueOfTheirOwn)
     EXPECT_EQ(map.Find("uint160"), nullptr); // longer than any key
     EXPECT_EQ(map.Find("UINT8"), nullptr);   // case-sensitive
     EXPECT_EQ(map.Find(nullptr), nullptr);
-    const CharTrie* u = map.Root()->children['u'];
+    const CharTrie* u = Child(map.Root(), 'u');
     ASSERT_NE(u, nullptr);
-    EXPECT_EQ(u->children['i']->children['n']->children['t']->children['8']->value, &a);
+    EXPECT_EQ(Child(Child(Child(Child(u, 'i'), 'n'), 't'), '8')->value, &a);
 }
 
 TEST(CharTrie, InsertReplacesAndReturnsThePreviousValue)
@@ -39,7 +45,7 @@ TEST(CharTrie, InsertReplacesAndReturnsThePreviousValue)
     EXPECT_EQ(map.Find("key"), &b);
     EXPECT_EQ(map.Insert("key", nullptr), &b); // erasing keeps the nodes
     EXPECT_EQ(map.Find("key"), nullptr);
-    EXPECT_NE(map.Root()->children['k'], nullptr);
+    EXPECT_NE(Child(map.Root(), 'k'), nullptr);
 }
 
 TEST(CharTrie, HighBytesAndTheEmptyKey)

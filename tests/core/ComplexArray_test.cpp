@@ -85,7 +85,8 @@ TEST(ComplexArrayCopy, IsDeepAndKeepsTheOrderOfAWrappedRing)
 
     ComplexArray moved(std::move(copy));
     EXPECT_EQ(-1.0, moved[0].re);
-    assigned = assigned; // self-assignment keeps the content
+    const auto& sameArray = assigned;
+    assigned = sameArray; // self-assignment keeps the content
     EXPECT_EQ(90u, assigned.GetCount());
 }
 

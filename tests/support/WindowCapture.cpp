@@ -14,17 +14,13 @@
 
 namespace fscv::test {
 
-wxImage GrabWindow(wxWindow* window)
+namespace {
+
+// The pixels of a rectangle of the screen.
+wxImage GrabScreenArea(const wxPoint& origin, const wxSize& size)
 {
-    window->Refresh();
-    window->Update();
-    // The X server paints exposed areas after the toolkit asked: let it settle.
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= settle; });
-    const wxSize size = window->GetClientSize();
     if (size.x <= 0 || size.y <= 0)
         return wxImage();
-    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
     // Read the screen itself (the toolkit's screen DC hands back a stale copy).
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -46,7 +42,16 @@ wxImage GrabWindow(wxWindow* window)
     return image;
 }
 
-wxString SaveWindowPng(wxWindow* window, const wxString& name)
+void Repaint(wxWindow* window)
+{
+    window->Refresh();
+    window->Update();
+    // The X server paints exposed areas after the toolkit asked: let it settle.
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= settle; });
+}
+
+wxString SavePng(const wxImage& image, const wxString& name)
 {
     wxString dir;
     if (!wxGetEnv("FSCV_TEST_PNG_DIR", &dir) || dir.empty())
@@ -54,10 +59,34 @@ wxString SaveWindowPng(wxWindow* window, const wxString& name)
     const wxString path = wxFileName(dir, name + ".png").GetFullPath();
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
-    wxImage image = GrabWindow(window);
     if (image.IsOk())
         image.SaveFile(path, wxBITMAP_TYPE_PNG);
     return path;
+}
+
+} // namespace
+
+wxImage GrabWindow(wxWindow* window)
+{
+    Repaint(window);
+    return GrabScreenArea(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+}
+
+wxImage GrabWholeWindow(wxWindow* window)
+{
+    Repaint(window);
+    const wxRect rect = window->GetScreenRect();
+    return GrabScreenArea(rect.GetTopLeft(), rect.GetSize());
+}
+
+wxString SaveWindowPng(wxWindow* window, const wxString& name)
+{
+    return SavePng(GrabWindow(window), name);
+}
+
+wxString SaveWholeWindowPng(wxWindow* window, const wxString& name)
+{
+    return SavePng(GrabWholeWindow(window), name);
 }
 
 std::vector<wxWindow*> TabOrderFrom(wxWindow* first, int count)

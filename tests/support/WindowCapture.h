@@ -12,10 +12,14 @@ namespace fscv::test {
 
 // The window's on-screen pixels (frame decorations excluded), after a repaint.
 wxImage GrabWindow(wxWindow* window);
+// The same for the whole window: a frame with its menu bar and status bar.
+wxImage GrabWholeWindow(wxWindow* window);
 
 // Saves GrabWindow(window) as <dir>/<name>.png, dir = $FSCV_TEST_PNG_DIR or the
 // system temp folder, so a person can look at what a test drew. Returns the path.
 wxString SaveWindowPng(wxWindow* window, const wxString& name);
+// Saves GrabWholeWindow(window) likewise.
+wxString SaveWholeWindowPng(wxWindow* window, const wxString& name);
 
 // Presses Tab (real key events) count times starting from first, and returns the
 // window that held the focus after each press (nullptr when none of ours did).

@@ -5,6 +5,7 @@
 #include "link/peripherals/MaestroServo.h"
 #include "storage/database/ExperimentDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TempDir.h"
@@ -54,10 +55,16 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         ++pumpStops;
     }
-    void OnServoTarget(uint16_t target) override
+    void OnServoTarget(uint16_t target, double runSeconds) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         targets.push_back(target);
+        targetSeconds.push_back(runSeconds);
+    }
+    void OnRecordingFailed() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++recordingFailures;
     }
     std::vector<std::string> Gaps()
     {
@@ -69,8 +76,10 @@ public:
     std::vector<std::string> gaps;
     std::vector<int32_t> counts;
     std::vector<uint16_t> targets;
+    std::vector<double> targetSeconds;
     int restarts = 0;
     int pumpStops = 0;
+    int recordingFailures = 0;
 
 private:
     std::mutex m_mutex;
@@ -285,24 +294,45 @@ TEST_F(IntakeTest, ServoFollowsTheInjectionWindowOverItsSerialLine)
     servo.SetConnection(&async);
     intake.SetServo(&servo);
     intake.SetServoPositions(1000, 2000);
+    // The window is in seconds of the run: at 100 ms a sweep, sweeps 30 to 40, once,
+    // although a ring of 20 slots wraps four times in the meantime.
+    intake.SetInjectionWindow(3, 4);
+    ASSERT_TRUE(instrument.SetSweepPeriod(100, 0));
+    intake.SetContinuous(true);
 
-    Prepare(50);
-    for (int id = 0; id < 45; ++id)
+    constexpr int kSweeps = 95;
+    Prepare(20);
+    for (int id = 0; id < kSweeps; ++id)
         Feed(uint8_t(id));
-    ASSERT_EQ(host.targets.size(), 45u);
-    for (int i = 0; i < 45; ++i) {
-        const int next = i + 1; // the slot written next
+    ASSERT_EQ(host.targets.size(), size_t(kSweeps));
+    for (int i = 0; i < kSweeps; ++i) {
+        const int next = i + 1; // the sweep written next
+        EXPECT_NEAR(host.targetSeconds[size_t(i)], next * 0.1, 1e-9) << i;
         EXPECT_EQ(host.targets[size_t(i)], next >= 30 && next <= 40 ? 2000 : 1000) << i;
     }
-    const std::vector<uint8_t> bytes = servoPty.Read(45 * 4, 3000);
-    ASSERT_EQ(bytes.size(), 45u * 4);
-    for (int i = 0; i < 45; ++i) {
+    const std::vector<uint8_t> bytes = servoPty.Read(kSweeps * 4, 3000);
+    ASSERT_EQ(bytes.size(), size_t(kSweeps) * 4);
+    for (int i = 0; i < kSweeps; ++i) {
         uint8_t expected[4];
         MaestroServo::EncodeSetTarget(0, host.targets[size_t(i)], expected);
         EXPECT_TRUE(std::equal(expected, expected + 4, bytes.begin() + 4 * i)) << i;
     }
     intake.SetServo(nullptr);
     servo.SetConnection(nullptr);
+}
+
+// Lost sweeps keep the servo on the run's clock, also when they carry the ring
+// round more than once.
+TEST_F(IntakeTest, LostSweepsKeepTheServoOnTheRunsClock)
+{
+    ASSERT_TRUE(instrument.SetSweepPeriod(100, 0));
+    intake.SetContinuous(true);
+    Prepare(3);
+    Feed(0);
+    Feed(10); // sweeps 1 to 9 lost: sweep 10 is the run's eleventh
+    ASSERT_EQ(host.targetSeconds.size(), 2u);
+    EXPECT_NEAR(host.targetSeconds[0], 0.1, 1e-9);
+    EXPECT_NEAR(host.targetSeconds[1], 1.1, 1e-9);
 }
 
 TEST_F(IntakeTest, RecordingWritesTheWaveformPeriodAndEverySweep)
@@ -332,6 +362,59 @@ TEST_F(IntakeTest, RecordingWritesTheWaveformPeriodAndEverySweep)
     // Record 5 is the sweep of cycle 15: compare with the ring's copy (slot 1).
     for (uint32_t k = 0; k < 818; k += 97)
         EXPECT_FLOAT_EQ(record[k], float(processor.GetRing().Slot(1).samples.Get(k).re)) << k;
+}
+
+// A full disk (FileSizeLimit refuses to grow the file) stops the writing at the
+// first sweep that does not fit: the file keeps the sweeps before it, complete,
+// and no later sweep is written once there is room again, so the file never
+// holds a hole that nothing marks. The sweeps are still taken into the ring.
+TEST_F(IntakeTest, TheFirstFailedAppendEndsTheWritingForGood)
+{
+    TempDir dir;
+    const std::string path = dir.File("full.fscv");
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Create(path)) << file.GetLastError();
+    Prepare(4);
+    ASSERT_TRUE(intake.StartRecording(&file)) << intake.GetLastError();
+    // The reference sweep is in the file before any sweep arrives.
+    EXPECT_EQ(fscv::test::ReadFileBytes(path).size(), 1024u + 4 * 818);
+    {
+        fscv::test::FileSizeLimit limit(1024 + 4 * 818 + 3 * file.GetRecordSize() + 100);
+        ASSERT_TRUE(limit.IsSet());
+        for (int id = 0; id < 6; ++id)
+            Feed(uint8_t(id));
+    }
+    for (int id = 6; id < 10; ++id)
+        Feed(uint8_t(id));
+    EXPECT_FALSE(intake.IsRecording());
+    EXPECT_EQ(intake.GetSweepCount(), 10);
+    EXPECT_EQ(host.recordingFailures, 1);
+    EXPECT_EQ(intake.GetRecordErrors(), 1u);
+    const std::optional<LiveSweepIntake::RecordingFailure> failure = intake.TakeRecordingFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->recordsInFile, 3u);
+    EXPECT_NE(failure->reason.find("record 3"), std::string::npos) << failure->reason;
+    EXPECT_FALSE(intake.TakeRecordingFailure()) << "told once";
+    intake.StopRecording();
+    file.Close();
+
+    FSCV_BinaryFile reader;
+    ASSERT_TRUE(reader.Open(path)) << reader.GetLastError();
+    EXPECT_FALSE(reader.GetOpenReport().Repaired());
+    EXPECT_EQ(reader.GetRecordCount(), 3u);
+
+    // A disk already full when the recording starts: nothing is recorded.
+    FSCV_BinaryFile second;
+    ASSERT_TRUE(second.Create(dir.File("second.fscv")));
+    {
+        fscv::test::FileSizeLimit limit(2048);
+        EXPECT_FALSE(intake.StartRecording(&second));
+    }
+    EXPECT_FALSE(intake.IsRecording());
+    EXPECT_FALSE(intake.GetLastError().empty());
+    Feed(10);
+    EXPECT_EQ(second.GetRecordCount(), 0u);
+    EXPECT_EQ(host.recordingFailures, 1);
 }
 
 TEST(GapAnnotations, QueuedGapsReachTheDatabaseWithTheirOwnTime)
@@ -443,7 +526,7 @@ class ClosingHost : public LiveSweepIntakeHost
 public:
     void OnSweepGap(const wxString&, const rzHighTime&) override { Called(); }
     void OnSweepCounted(int32_t) override { Called(); }
-    void OnServoTarget(uint16_t) override { Called(); }
+    void OnServoTarget(uint16_t, double) override { Called(); }
     std::atomic<bool> gone{false};
     std::atomic<int> calls{0};
     std::atomic<int> lateCalls{0};

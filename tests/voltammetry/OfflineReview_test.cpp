@@ -89,6 +89,9 @@ TEST_F(OfflineReviewTest, LoadingFillsTheRingFromTheReviewTimeAndEmptiesTheRest)
     }
     EXPECT_EQ(ring.Slot(3).samples.GetCount(), 0u);
     EXPECT_EQ(ring.Slot(3).secondLine.GetCount(), 0u);
+    // The slot past the end keeps the period: the views span what the ring covers.
+    EXPECT_EQ(ring.Slot(3).time, RecordTime(5));
+    EXPECT_NEAR(ring.SpanSeconds(), 1.5, 1e-9);
     EXPECT_EQ(review.GetFileStartTime(), start);
 }
 

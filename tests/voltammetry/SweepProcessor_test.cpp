@@ -141,33 +141,47 @@ TEST_F(SweepProcessorTest, MedianThenMovingAverageKeepsARampInPlace)
     EXPECT_EQ(Reals(Slot(0).secondLine), spiked);
 }
 
-TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndHidesTheTail)
+TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndShowsEverySlot)
 {
     struct Case
     {
         int count;
-        std::vector<double> shown; // the value each shown slot ends with
+        bool lastEmpty;            // slot 3 holds no sweep
+        std::vector<double> shows; // the value each slot ends with; none for a blank slot
     };
-    // Slot i holds the constant i + 1.
+    // Slot i holds the constant i + 1. Windows that run past the ring take
+    // the sweeps left; a slot without a sweep shows nothing and counts for none.
     const Case cases[] = {
-        {1, {1, 2, 3, 4}}, {2, {1.5, 2.5, 3.5}},
-        {4, {2.5}},        {9, {2.5}}, // more than the ring: capped at the ring size
-        {0, {1, 2, 3, 4}},             // no average is the sweep itself
+        {1, false, {1, 2, 3, 4}},     {2, false, {1.5, 2.5, 3.5, 4}}, {4, false, {2.5, 3, 3.5, 4}},
+        {9, false, {2.5, 3, 3.5, 4}}, // more than the ring: capped at the ring size
+        {0, false, {1, 2, 3, 4}},     // no average is the sweep itself
+        {2, true, {1.5, 2.5, 3}},     {1, true, {1, 2, 3}},
     };
+    struct SpanHost : SweepViewHost
+    {
+        void SetTimeRanges(double lastSeconds) override { spans.push_back(lastSeconds); }
+        std::vector<double> spans;
+    } host;
+    processor.SetHost(&host);
     for (const Case& c : cases) {
         for (int i = 0; i < 4; ++i)
             Slot(i).samples = Constant(10, i + 1.0);
+        if (c.lastEmpty)
+            Slot(3).samples.Clear();
         processor.SetAverageCount(c.count);
         processor.ReprocessAllSweeps(false);
         for (int i = 0; i < 4; ++i) {
-            const bool shown = size_t(i) < c.shown.size();
-            EXPECT_EQ(Slot(i).shown, shown) << "A " << c.count << " slot " << i;
-            if (shown) {
-                EXPECT_EQ(Reals(Slot(i).secondLine), std::vector<double>(10, c.shown[size_t(i)]))
-                    << "A " << c.count << " slot " << i;
-            }
+            EXPECT_TRUE(Slot(i).shown) << "A " << c.count << " slot " << i;
+            const std::vector<double> expected = size_t(i) < c.shows.size()
+                                                   ? std::vector<double>(10, c.shows[size_t(i)])
+                                                   : std::vector<double>();
+            EXPECT_EQ(Reals(Slot(i).secondLine), expected) << "A " << c.count << " slot " << i;
         }
+        // The views span the ring, whatever the average.
+        ASSERT_FALSE(host.spans.empty());
+        EXPECT_NEAR(host.spans.back(), 1.5, 1e-9) << "A " << c.count;
     }
+    processor.SetHost(nullptr);
 }
 
 TEST_F(SweepProcessorTest, AveragingZeroExtendsSweepsOfOtherLengths)

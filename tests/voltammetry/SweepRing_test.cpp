@@ -184,3 +184,37 @@ TEST(SweepRing, ANewSweepLengthZeroesTheSamplesAndKeepsTheProcessedLines)
     // Rooms of 12 serve sweeps of 8 and of 2: the processed lines stay in them.
     EXPECT_TRUE(ring.Slot(2).secondLine.InLentRoom());
 }
+
+// The seconds of a slot, as the views place the time line there, find that slot again,
+// whatever rounding the start's fraction and the period bring.
+TEST(SweepRing, EachSlotIsFoundAtItsOwnSeconds)
+{
+    const struct
+    {
+        rzHighTime start;
+        double period;
+    } evenlySpaced[] = {{rzHighTime(0, 0.0), 0.1},
+                        {rzHighTime(1781000000, 0.123456789), 0.1},
+                        {rzHighTime(1781000000, 0.987654321), 0.2},
+                        {rzHighTime(3900000000, 0.3), 1.0 / 60.0},
+                        {rzHighTime(1781000000, 0.999999), 0.0333}};
+    const auto expectEachSlotFound = [](const SweepRing& ring, const char* what) {
+        for (int slot = 0; slot < ring.GetSize(); ++slot)
+            ASSERT_EQ(ring.FindSlotAtSeconds(ring.SecondsFromStart(slot)), slot) << what;
+        EXPECT_EQ(ring.FindSlotAtSeconds(ring.SecondsFromStart(7) - 0.01), 6) << what;
+        EXPECT_EQ(ring.FindSlotAtSeconds(-1.0), 0) << what;
+        EXPECT_EQ(ring.FindSlotAtSeconds(1e9), ring.GetSize() - 1) << what;
+    };
+    for (const auto& c : evenlySpaced) {
+        SweepRing ring;
+        ring.Resize(600, 4);
+        ring.UpdateSweepTimes(c.start, c.period);
+        expectEachSlotFound(ring, "evenly spaced");
+    }
+    // Times as a file's records hold them: whole seconds and tenths.
+    SweepRing recorded;
+    recorded.Resize(600, 4);
+    for (int slot = 0; slot < recorded.GetSize(); ++slot)
+        recorded.Slot(slot).time = rzHighTime(1700000000 + slot / 10, 0.1 * (slot % 10));
+    expectEachSlotFound(recorded, "recorded");
+}

@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/mstream.h>
 #include <wx/printdlg.h>
+#include <wx/scrolwin.h>
 #include <wx/testing.h>
 
 #include <string>
@@ -187,4 +188,24 @@ TEST(PrintImageDialog, CancelPrintsNothingAndLeavesTheImage)
     wxTEST_DIALOG(PrintImage(nullptr, image, PRINT_IMAGE_MILLIMETRES, -1, 100),
                   wxExpectDismissableModal<wxPrintDialogBase>(wxID_CANCEL));
     EXPECT_EQ(image.GetSize(), wxSize(80, 60));
+}
+
+TEST(ShowPlainScrollBars, ABarTakesRoomBesideContentThatDoesNotFitAndOnlyScrolledWindowsChange)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bars", wxPoint(0, 0), wxSize(300, 200));
+    auto* scrolled =
+        new wxScrolledWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+    auto* plain = new wxWindow(frame, wxID_ANY);
+    EXPECT_TRUE(ShowPlainScrollBars(scrolled));
+    EXPECT_FALSE(ShowPlainScrollBars(plain));
+    EXPECT_FALSE(ShowPlainScrollBars(nullptr));
+    scrolled->SetScrollRate(0, 10);
+    scrolled->SetVirtualSize(100, 5000);
+    scrolled->SetSize(0, 0, 150, 150);
+    ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+    // An overlay indicator would leave the whole width to the content.
+    EXPECT_TRUE(
+        fscv::test::PumpUntil([&] { return scrolled->GetClientSize().x < scrolled->GetSize().x; }));
+    frame->Destroy();
+    fscv::test::PumpEvents();
 }

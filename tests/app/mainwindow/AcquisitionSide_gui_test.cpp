@@ -24,9 +24,11 @@
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/app/mainwindow/ChildProcesses.h"
 #include "tests/app/mainwindow/RecordedFrames.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WxTestSupport.h"
 #include "voltammetry/SweepFrame.h"
@@ -53,7 +55,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -391,6 +395,33 @@ TEST_F(AcquisitionWindow, PortThatDoesNotOpenLeavesTheWindowUsable)
     EXPECT_EQ(window.led->GetState(), awxLed::STATE_ON);
 }
 
+// A port the list does not offer (here the pty's own device, as an rfcomm link
+// would be) is shown again at the next Connect, and after a start that read it
+// from the preferences, instead of the first listed port.
+TEST_F(AcquisitionWindow, TheConnectionDialogShowsTheLastPortUsed)
+{
+    typedPort = pty.SlavePath();
+    ConnectThroughDialog();
+    window.Command(ID_Disconnect);
+
+    std::vector<wxString> shown;
+    messages.SetDialogHandler([&](wxDialog* dialog) {
+        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog) == nullptr)
+            return int(wxID_NONE);
+        shown.push_back(window.side->GetConnectionSerialPanel()->GetPortComboBox()->GetValue());
+        return int(IOConnectionSettingsDialog::kCancelId);
+    });
+    window.Command(ID_Connect);
+    FrameSettingsValues stored;
+    stored.instrumentPort = pty.PortName(); // a listed port, saved by an earlier run
+    window.side->LoadSettings(stored);
+    window.Command(ID_Connect);
+    stored.instrumentPort = pty.SlavePath();
+    window.side->LoadSettings(stored);
+    window.Command(ID_Connect);
+    EXPECT_EQ(shown, (std::vector<wxString>{pty.SlavePath(), "ttyUSB0", pty.SlavePath()}));
+}
+
 TEST_F(AcquisitionWindow, SilentInstrumentIsNotConnected)
 {
     simulator.SetSilent(true);
@@ -489,6 +520,41 @@ TEST_F(AcquisitionWindow, ChosenVideoIsRecordedBesideTheData)
     window.Command(ID_Continuous);
 }
 
+TEST_F(AcquisitionWindow, AVideoThatCannotStartIsToldAndTheDataAreRecordedWithoutIt)
+{
+    int stops = 0;
+    RecordingSide::VideoRecorder video;
+    video.isChosen = [] { return true; };
+    video.start = [](const wxString&) { return false; }; // no store can be made there
+    video.stop = [&] { ++stops; };
+    window.side->GetRecording().SetVideoRecorder(std::move(video));
+    const std::string videoPath = dir.File("no-such-folder/video.vfs");
+    messages.SetDialogHandler([&](wxDialog* dialog) {
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+            const bool isVideo = files->GetWildcard() == RecordingSide::kVideoFilter;
+            files->SetPath(isVideo ? videoPath : recordingPath);
+            return int(wxID_OK);
+        }
+        return Answer(dialog);
+    });
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(10);
+    recordingPath = dir.File("data-only.fscv");
+    window.Command(ID_Continuous);
+    ASSERT_TRUE(window.side->IsRecording());
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].message,
+              "Unable to record video to " + videoPath + ". The data are recorded without video.");
+    EXPECT_TRUE(window.side->GetRecording().GetVideoPath().empty());
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 10; }, 20s));
+    window.Command(ID_StopRecording);
+    EXPECT_EQ(stops, 1);
+    window.Command(ID_Continuous);
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(recordingPath));
+    EXPECT_GE(file.GetRecordCount(), 10u);
+}
+
 TEST_F(AcquisitionWindow, ClosingTheWindowMidRecordingLeavesCompleteFiles)
 {
     ConnectThroughDialog();
@@ -506,6 +572,109 @@ TEST_F(AcquisitionWindow, ClosingTheWindowMidRecordingLeavesCompleteFiles)
     ASSERT_TRUE(database.Open(wxString(recordingPath) + ".db3"));
     const ExperimentInformationRecord information = database.GetExperimentInformation();
     EXPECT_LT(information.GetStartTime(), information.GetEndTime());
+}
+
+// A disk that fills during a recording ends it as "Stop" would (lamp, tools,
+// video), with one message naming the file and the sweeps it holds. The file
+// and its database stay complete and readable, and once there is room again no
+// later sweep is written: the file never holds a hole that nothing marks.
+// Both kinds of full disk: a file that may not grow, and a small disk of its own
+// (which also refuses new blocks to the database).
+TEST_F(AcquisitionWindow, AFullDiskEndsTheRecordingAndSaysSo)
+{
+    int videoStops = 0;
+    RecordingSide::VideoRecorder video;
+    video.stop = [&] { ++videoStops; };
+    window.side->GetRecording().SetVideoRecorder(std::move(video));
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(5);
+    const uint64_t recordSize = FSCV_BinaryFile::RecordSize(kSamples);
+    const uint64_t fileStart = 1024 + 4 * kSamples;
+
+    SmallDisk disk(2 * 1024 * 1024);
+    for (const bool smallDisk : {false, true}) {
+        SCOPED_TRACE(smallDisk ? "small disk" : "file size limit");
+        if (smallDisk && !disk.IsMounted()) {
+            std::cout << "no small disk can be mounted here: that part is skipped\n";
+            continue;
+        }
+        recordingPath = smallDisk ? disk.File("full.fscv") : dir.File("limited.fscv");
+        messages.boxes.clear();
+        videoStops = 0;
+        std::optional<FileSizeLimit> limit;
+        if (!smallDisk)
+            limit.emplace(fileStart + 30 * recordSize + 100);
+        window.Command(ID_Continuous);
+        ASSERT_TRUE(window.side->IsRecording());
+        ASSERT_TRUE(PumpUntil([&] { return !window.side->IsRecording(); }, 60s))
+            << window.side->GetSweepCount() << " sweeps and still recording";
+        PumpEvents();
+        limit.reset();
+        if (smallDisk)
+            disk.Free();
+
+        // Stopped as "Stop" stops it, and told once.
+        EXPECT_EQ(window.led->GetState(), awxLed::STATE_ON);
+        EXPECT_EQ(window.led->GetColour(), awxLed::COLOUR_GREEN);
+        EXPECT_TRUE(window.dispatcher.IsEnabled(ID_Record));
+        EXPECT_FALSE(window.dispatcher.IsEnabled(ID_StopRecording));
+        EXPECT_EQ(videoStops, 1);
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.Open(recordingPath)) << file.GetLastError();
+        const uint32_t kept = file.GetRecordCount();
+        if (!smallDisk) {
+            EXPECT_EQ(kept, 30u);
+        }
+        EXPECT_GT(kept, 0u);
+        const std::string& said = messages.boxes[0].message;
+        EXPECT_NE(said.find(recordingPath), std::string::npos) << said;
+        EXPECT_NE(said.find("The file holds " + std::to_string(kept) + " sweeps."),
+                  std::string::npos)
+            << said;
+
+        // Room again: the sweeps go on into the ring, none into the file.
+        const int32_t atStop = window.side->GetSweepCount();
+        ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= atStop + 20; }, 20s));
+        window.Command(ID_Continuous);
+        ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+        file.Close();
+        ASSERT_TRUE(file.Open(recordingPath));
+        EXPECT_FALSE(file.GetOpenReport().Repaired());
+        EXPECT_EQ(file.GetRecordCount(), kept);
+        EXPECT_EQ(CheckRecordsAgainstFrames(file, window.side->GetInstrument()), 0);
+        ExperimentDatabase database;
+        ASSERT_TRUE(database.Open(wxString(recordingPath) + ".db3"));
+        const ExperimentInformationRecord information = database.GetExperimentInformation();
+        EXPECT_LT(information.GetStartTime(), information.GetEndTime());
+        EXPECT_EQ(information.GetEndTime(), file.GetEndTime()) << "the last record's time";
+        EXPECT_EQ(messages.boxes.size(), 1u);
+    }
+}
+
+// With the disk full already when "Record" is pressed nothing is recorded, the
+// user is told why, and neither an empty data file nor a database is left.
+TEST_F(AcquisitionWindow, AFullDiskAtRecordLeavesNoEmptyFiles)
+{
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(10);
+    for (const uint64_t room : {uint64_t(0), uint64_t(2000)}) {
+        SCOPED_TRACE(room);
+        recordingPath = dir.File("never.fscv");
+        messages.boxes.clear();
+        {
+            FileSizeLimit limit(room); // 2000: the header fits, nothing after it
+            window.Command(ID_Continuous);
+        }
+        EXPECT_TRUE(window.side->IsContinuous());
+        EXPECT_FALSE(window.side->IsRecording());
+        EXPECT_EQ(window.led->GetState(), awxLed::STATE_ON);
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_NE(messages.boxes[0].message.find(recordingPath), std::string::npos)
+            << messages.boxes[0].message;
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{});
+        window.Command(ID_Continuous);
+    }
 }
 
 TEST_F(AcquisitionWindow, PanesShowOnlyWhatTheWindowDoesNotProvideElsewhere)

@@ -140,6 +140,54 @@ TEST_F(AnnotationsWindow, WithoutAnOpenExperimentTheUserIsToldAndNothingIsKept)
     EXPECT_TRUE(m_Boxes.Saw("The annotation was not stored: no experiment is open."));
 }
 
+// Without an open database the companion is asked first: a reason refuses before the
+// dialog opens; a database made after OK takes the note; one that cannot be made
+// after all leaves the typed comment in the dialog for the next try.
+TEST_F(AnnotationsWindow, WithoutADatabaseNothingTypedIsThrownAway)
+{
+    m_Open = false;
+    wxString whyNot = "the folder cannot be written";
+    bool makes = false;
+    AnnotationsSide::CompanionDatabase companion;
+    companion.whyNot = [&] { return whyNot; };
+    companion.make = [&](wxString* error) -> ExperimentDatabase* {
+        if (!makes) {
+            *error = "no room left";
+            return nullptr;
+        }
+        m_Open = true;
+        return &m_Database;
+    };
+    m_Annotations->SetCompanionDatabase(companion);
+    int dialogs = 0;
+    m_Boxes.SetDialogHandler([&](wxDialog* dialog) {
+        if (dialog != m_Dialog)
+            return int(wxID_NONE);
+        ++dialogs;
+        m_Dialog->SetSetOnExit(false);
+        m_Dialog->GetCommentText()->SetValue("typed once");
+        return int(AnnotationDialog::ID_OK);
+    });
+
+    EXPECT_FALSE(m_Dispatcher.IsEnabled(ID_AddAnnotationColorPlot));
+    ASSERT_TRUE(m_Dispatcher.Dispatch(ID_AddAnnotationColorPlot));
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(m_Boxes.Saw("An annotation cannot be stored here: the folder cannot be written."));
+
+    whyNot.clear();
+    EXPECT_TRUE(m_Dispatcher.IsEnabled(ID_AddAnnotationColorPlot));
+    ASSERT_TRUE(m_Dispatcher.Dispatch(ID_AddAnnotationColorPlot));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(m_Boxes.Saw("The annotation was not stored: no room left."));
+    EXPECT_EQ(m_Dialog->GetCommentText()->GetValue(), "typed once");
+
+    makes = true;
+    m_Annotations->SetRange(m_Start, m_Start + rzHighTime::FromSeconds(100.0));
+    ASSERT_TRUE(m_Dispatcher.Dispatch(ID_AddAnnotationColorPlot));
+    ASSERT_EQ(m_Annotations->GetAnnotations().GetCount(), 1u);
+    EXPECT_EQ(m_Annotations->GetAnnotations()[0].GetComment(), "typed once");
+}
+
 TEST_F(AnnotationsWindow, NextAndPreviousBringAnAnnotationToTheMiddle)
 {
     const auto at = [this](double s) { return m_Start + rzHighTime::FromSeconds(s); };

@@ -43,8 +43,15 @@ inline pid_t StartChild(const char* program, std::vector<std::string> arguments,
 {
     const std::string prefix = variable + "=";
     std::vector<std::string> variables = {prefix + value};
+    // A child runs whatever its filter names, not the part of the suite this shard runs.
+    const auto dropped = [&prefix](const char* entry) {
+        return std::strncmp(entry, prefix.c_str(), prefix.size()) == 0
+            || std::strncmp(entry, "GTEST_SHARD_INDEX=", 18) == 0
+            || std::strncmp(entry, "GTEST_TOTAL_SHARDS=", 19) == 0
+            || std::strncmp(entry, "GTEST_SHARD_STATUS_FILE=", 24) == 0;
+    };
     for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0)
+        if (!dropped(*entry))
             variables.emplace_back(*entry);
     std::vector<char*> envp;
     for (std::string& entry : variables)

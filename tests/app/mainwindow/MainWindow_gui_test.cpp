@@ -472,10 +472,13 @@ TEST_F(MainWindowTest, DamagedPreferenceFileIsKeptBesideAndAFreshOneUsed)
     WriteFileBytes(m_Home.File("preferences.db3"), damaged);
     FSCV_wxFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
-    EXPECT_TRUE(m_Boxes.boxes.empty());
     wxArrayString aside;
     wxDir::GetAllFiles(m_Home.Path(), &aside, "preferences.db3.bad-*", wxDIR_FILES);
     ASSERT_EQ(aside.size(), 1u);
+    // Told once, naming where the old file is kept.
+    ASSERT_EQ(m_Boxes.boxes.size(), 1u);
+    EXPECT_NE(m_Boxes.boxes[0].message.find(aside[0].ToStdString()), std::string::npos)
+        << m_Boxes.boxes[0].message;
     EXPECT_EQ(ReadFileBytes(aside[0].ToStdString()), damaged);
     Close();
     Stop();

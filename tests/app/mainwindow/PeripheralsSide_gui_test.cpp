@@ -64,6 +64,7 @@ struct HostRecord
     bool storeSucceeds = true;
     std::vector<std::tuple<int, int, int>> doStims;
     std::vector<wxString> annotations;
+    std::vector<rzHighTime> annotationTimes;
     std::vector<bool> markerChanges;
 
     std::vector<wxString> Annotations()
@@ -86,10 +87,12 @@ struct PaneRig
             host.doStims.emplace_back(a, b, c);
             return true;
         };
-        hooks.storeAnnotation = [this](const wxString& text) {
+        hooks.storeAnnotation = [this](const wxString& text, const rzHighTime& time) {
             std::lock_guard<std::mutex> guard(host.lock);
-            if (host.storeSucceeds)
+            if (host.storeSucceeds) {
                 host.annotations.push_back(text);
+                host.annotationTimes.push_back(time);
+            }
             return host.storeSucceeds;
         };
         hooks.showInjectionMarkers = [this](bool show) { host.markerChanges.push_back(show); };
@@ -518,7 +521,10 @@ TEST(PeripheralsSidePanes, DoStimAnswerReachesTheAnnotation)
     EXPECT_FALSE(rig.side->IsStimControllerConnected());
 }
 
-TEST(PeripheralsSidePanes, DoStimWithoutAnswerStoresNothing)
+// Without a (valid) answer the stimulus may have happened: the attempt is stored,
+// marked, at the time Do Stim was pressed rather than when the wait gave up, and
+// the pane says so.
+TEST(PeripheralsSidePanes, DoStimWithoutAnswerStoresTheAttemptAtItsTime)
 {
     fscv::test::FakeFtdiDriver driver;
     driver.AddDevice("Stim Controller", "SC0001");
@@ -532,15 +538,20 @@ TEST(PeripheralsSidePanes, DoStimWithoutAnswerStoresNothing)
         rig.Click(ID_StimControllerConnect);
         ASSERT_TRUE(rig.side->IsStimControllerConnected());
         link.simulator.SetMode(mode);
+        const rzHighTime pressed = rzHighTime::Now();
         rig.Click(ID_StimControllerDoStim);
         EXPECT_FALSE(rig.side->GetStimControllerDoStimButton()->IsEnabled());
         ASSERT_TRUE(
             PumpUntil([&] { return rig.side->GetStimControllerDoStimButton()->IsEnabled(); },
                       std::chrono::milliseconds(20000)));
-        EXPECT_TRUE(rig.host.Annotations().empty());
-        EXPECT_TRUE(Said(rig.side->GetStimControllerMessageText())
-                        .StartsWith("Stim Controller Do Stim failed"))
-            << Said(rig.side->GetStimControllerMessageText());
+        const rzHighTime ended = rzHighTime::Now();
+        ASSERT_EQ(rig.host.Annotations(), std::vector<wxString>{"ZAP! (no reply)"});
+        const double sincePressed = (rig.host.annotationTimes[0] - pressed).ToSeconds();
+        EXPECT_GE(sincePressed, 0.0);
+        EXPECT_LT(sincePressed, 0.5 * (ended - pressed).ToSeconds()) << "stored when it gave up";
+        const wxString said = Said(rig.side->GetStimControllerMessageText());
+        EXPECT_TRUE(said.StartsWith("Stim Controller Do Stim failed")) << said;
+        EXPECT_TRUE(said.EndsWith("stored \"ZAP! (no reply)\"")) << said;
         if (mode == VornDeviceSimulator::Mode::Silent)
             rig.SaveShot("peripherals_stim_failed.png");
     }

@@ -2,6 +2,7 @@
 // "Open" command fills the views' ring, the ring-size spin reloads it from the
 // file, and closing with unsaved data asks first.
 
+#include "app/AnnotationDialog.h"
 #include "app/ApplicationStartup.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/AnnotationsSide.h"
@@ -143,8 +144,9 @@ TEST_F(ReviewInFrame, WithoutAnInstrumentTheVoltammogramCursorMovesTheVideo)
     MJPGVideoStore& shown = pages.GetVideoViewControlPanel()->GetView()->GetVideo();
     ASSERT_TRUE(pages.GetVideoViewControlPanel()->GetView()->IsVideoOpen());
 
-    for (const auto& [cursorSeconds, slot] :
+    for (const auto& [cursorSeconds, expectedSlot] :
          {std::pair{2.05, 20}, std::pair{0.0, 0}, std::pair{3.31, 33}}) {
+        const int slot = expectedSlot;
         {
             rzMutexLocker lock(processor.GetLock());
             processor.SetTimeCursor(cursorSeconds);
@@ -244,6 +246,67 @@ TEST_F(ReviewInFrame, NextAnnotationStepsThroughTheWholeFileNotOnlyTheShownSweep
         rzMutexLocker lock(processor.GetLock());
         EXPECT_EQ(processor.GetRing().Slot(0).samples.Get(0).re, step.firstRecord * 1000.0);
     }
+}
+
+// A recording reviewed without its experiment database (it was lost or never made)
+// gets one beside it at its first annotation, and the note is there at the next
+// review. With no data file open the user is told why before typing anything.
+TEST_F(ReviewInFrame, AReviewedFileWithoutADatabaseGetsOneAtItsFirstAnnotation)
+{
+    SweepProcessor& processor = m_Frame->GetViews().GetProcessor();
+    ReviewSide& review = m_Frame->GetReview();
+    const int samples = 100;
+    processor.SetVoltages(-0.4, 1.1);
+    ASSERT_TRUE(processor.SetSamplesPerSweep(samples));
+    fscv::test::TempDir data;
+    const std::string path = data.File("bare.fscv");
+    const rzHighTime start(1700000000, 0.0);
+    {
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.Create(path));
+        ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
+        ASSERT_TRUE(file.SetSweepPeriod(0.1));
+        ComplexArray sweep;
+        for (int k = 0; k < samples; ++k)
+            sweep.AppendReal(k);
+        for (int r = 0; r < 60; ++r)
+            ASSERT_TRUE(file.AppendRecord(sweep, start + rzHighTime::FromSeconds(0.1 * r)));
+    }
+    int dialogs = 0;
+    m_Boxes.SetDialogHandler([&](wxDialog* dialog) {
+        auto* annotation = dynamic_cast<AnnotationDialog*>(dialog);
+        if (annotation == nullptr)
+            return int(wxID_NONE);
+        ++dialogs;
+        annotation->SetSetOnExit(false);
+        annotation->GetCommentText()->SetValue("noted in review");
+        return int(AnnotationDialog::ID_OK);
+    });
+    review.SetFileChooser([path](const ReviewSide::FileRequest&) { return path; });
+    Menu(ID_Open);
+    ASSERT_EQ(review.GetDataFileName(), path);
+    ASSERT_FALSE(wxFileExists(wxString::FromUTF8(path) + ".db3"));
+    EXPECT_TRUE(m_Frame->GetDispatcher().IsEnabled(ID_AddAnnotationColorPlot));
+
+    Menu(ID_AddAnnotationColorPlot);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(m_Boxes.boxes.empty()) << m_Boxes.boxes[0].message;
+    ASSERT_TRUE(wxFileExists(wxString::FromUTF8(path) + ".db3"));
+    ASSERT_EQ(m_Frame->GetAnnotations().GetAnnotations().GetCount(), 1u);
+
+    review.CloseExperiment();
+    EXPECT_FALSE(m_Frame->GetDispatcher().IsEnabled(ID_AddAnnotationColorPlot));
+    Menu(ID_AddAnnotationColorPlot);
+    EXPECT_EQ(dialogs, 1) << "no dialog without a place to store what is typed";
+    ASSERT_EQ(m_Boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_Boxes.boxes[0].message, "An annotation cannot be stored here: no data file is "
+                                        "open; record or open one first.");
+
+    Menu(ID_Open);
+    const ExperimentAnnotationRecordArray& back = m_Frame->GetAnnotations().GetAnnotations();
+    ASSERT_EQ(back.GetCount(), 1u);
+    EXPECT_EQ(back[0].GetComment(), "noted in review");
+    review.SetDataSaved(true);
 }
 
 // The "Sweeps:" spin shows the ring of an opened recording and is greyed again when the

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,6 +67,40 @@ TEST(SweepViewMath, IndexRangesPrimitivesAndRescaleRanges)
     EXPECT_DOUBLE_EQ(range.highest, 13.0);
     EXPECT_FALSE(SweepViewMath::RescaleRange(NAN, 1.0, range));
     EXPECT_FALSE(SweepViewMath::RescaleRange(2.0, 1.0, range));
+}
+
+TEST(SweepViewMath, TimeCurrentViewFitsTheTraceAndNeverStartsBeforeZeroWithoutOne)
+{
+    const auto reals = [](std::initializer_list<double> values) {
+        ComplexArray a;
+        for (double v : values)
+            a.AppendReal(v);
+        return a;
+    };
+    struct Case
+    {
+        const char* name;
+        ComplexArray times;
+        ComplexArray currents;
+        SweepViewMath::TraceView view;
+    };
+    const Case cases[] = {
+        {"no points", reals({}), reals({}), {0.0, 10.0, -1.0, 1.0}},
+        {"a range", reals({1.0, 2.0, 4.0}), reals({10.0, -10.0, 30.0}), {1.0, 4.0, -14.0, 34.0}},
+        {"one point", reals({2.0}), reals({5.0}), {1.5, 2.5, 4.4, 5.6}},
+        {"not numbers left out",
+         reals({1.0, NAN, 3.0}),
+         reals({0.0, 99.0, INFINITY}),
+         {0.5, 1.5, -0.6, 0.6}},
+        {"the shorter array", reals({1.0, 2.0, 3.0}), reals({0.0, 10.0}), {1.0, 2.0, -1.0, 11.0}},
+    };
+    for (const Case& c : cases) {
+        const SweepViewMath::TraceView v = SweepViewMath::TimeCurrentView(c.times, c.currents, 1.2);
+        EXPECT_DOUBLE_EQ(v.firstSeconds, c.view.firstSeconds) << c.name;
+        EXPECT_DOUBLE_EQ(v.lastSeconds, c.view.lastSeconds) << c.name;
+        EXPECT_NEAR(v.lowest, c.view.lowest, 1e-12) << c.name;
+        EXPECT_NEAR(v.highest, c.view.highest, 1e-12) << c.name;
+    }
 }
 
 TEST(SweepViewMath, MedianFilterLeavesItsInputAndClampsItsWidth)
@@ -129,6 +164,19 @@ TEST_F(SweepViewsRing, SizingGivesZeroedSlotsOnePeriodApartAndClampsIndices)
     EXPECT_LE(m_Views.GetBackgroundEnd(), 9);
     // Without plotters there are no 2-D lines to keep.
     EXPECT_EQ(m_Views.GetLineCount(), 0);
+}
+
+// A run or a stimulation run resizes the processor's ring itself: the views follow it
+// as they follow their own resize.
+TEST_F(SweepViewsRing, AResizeOfTheProcessorAloneReachesTheViews)
+{
+    std::vector<int> told;
+    m_Views.SetRingResizedListener([&told](int slots) { told.push_back(slots); });
+    EXPECT_EQ(m_Views.GetProcessor().SetSweepCount(10), 10);
+    EXPECT_EQ(told, std::vector<int>{10});
+    EXPECT_EQ(m_Views.GetCurrentIndex(), 9);
+    EXPECT_LE(m_Views.GetBackgroundEnd(), 9);
+    m_Views.SetRingResizedListener({});
 }
 
 TEST_F(SweepViewsRing, ClearingEmptiesSlotsButKeepsTheRingAndReleaseRunsTwice)

@@ -4,8 +4,10 @@
 
 #include "storage/database/DatabaseSupport.h"
 
+#include <gtest/gtest.h>
 #include <wx/wxsqlite3.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,29 @@ public:
 private:
     std::vector<std::string> m_Lines;
 };
+
+// Zeroes the page that holds the table's rows, as a disk error would: the file still opens
+// and its schema reads, but every statement on that table fails ("malformed").
+inline void ZeroTablePage(const std::string& path, const char* table)
+{
+    int root = 0;
+    int pageSize = 0;
+    {
+        RawDatabase raw(path);
+        wxSQLite3Statement s =
+            raw.Db().PrepareStatement("SELECT rootpage FROM sqlite_master WHERE name=?;");
+        s.Bind(1, wxString(table));
+        wxSQLite3ResultSet r = s.ExecuteQuery();
+        root = r.NextRow() ? r.GetInt(0) : 0;
+        pageSize = raw.ExecuteScalarInt("PRAGMA page_size;");
+    }
+    ASSERT_GT(root, 1) << table;
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff(root - 1) * pageSize);
+    const std::string zeros(size_t(pageSize), '\0');
+    file.write(zeros.data(), std::streamsize(zeros.size()));
+    ASSERT_TRUE(file.good());
+}
 
 // Texts that would change a statement if they were pasted into it.
 inline std::vector<wxString> HostileTexts()

@@ -2,6 +2,7 @@
 
 #include "tests/storage/database/DatabaseTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,44 @@ TEST_F(ExperimentDatabaseTest, ExperimentInformationIsOneRowReplacedEachTime)
     EXPECT_EQ(back.m_EndTime, rzHighTime(4000, 0.25));
     EXPECT_EQ(back.GetExtraText(), "");
     EXPECT_EQ(back.GetAnimalId(), "animal");
+}
+
+// A recording's database on a disk that fills while it runs: with its journal kept
+// the end time still goes in; the usual journal, made for each write, finds no
+// room. A database that cannot be made on a full disk leaves no file behind.
+TEST_F(ExperimentDatabaseTest, AKeptJournalLetsTheEndOfARecordingInOnAFullDisk)
+{
+    fscv::test::SmallDisk disk(512 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "no small disk can be mounted here";
+    ExperimentDatabase kept;
+    ExperimentDatabase usual;
+    ASSERT_TRUE(kept.Create(wxString::FromUTF8(disk.File("kept.db3"))));
+    ASSERT_TRUE(usual.Create(wxString::FromUTF8(disk.File("usual.db3"))));
+    ASSERT_TRUE(kept.SetJournalSpaceKept(true));
+    for (ExperimentDatabase* database : {&kept, &usual})
+        ASSERT_TRUE(database->SetExperimentInformation(Information("", "started", 1000)));
+
+    disk.Fill();
+    EXPECT_TRUE(kept.SetExperimentInformation(Information("", "stopped", 2000)))
+        << kept.GetLastError();
+    EXPECT_EQ(kept.GetExperimentInformation().m_EndTime, rzHighTime(2000, 0.25));
+    EXPECT_FALSE(usual.SetExperimentInformation(Information("", "stopped", 2000)));
+    EXPECT_EQ(usual.GetExperimentInformation().m_EndTime, rzHighTime(1000, 0.25));
+
+    ASSERT_TRUE(kept.SetJournalSpaceKept(false));
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(disk.File("kept.db3-journal"))));
+    ExperimentDatabase none;
+    EXPECT_FALSE(none.Create(wxString::FromUTF8(disk.File("none.db3"))));
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(disk.File("none.db3"))));
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(disk.File("none.db3-journal"))));
+
+    // Closing gives the journal's room back as well.
+    ASSERT_TRUE(kept.SetJournalSpaceKept(true));
+    ASSERT_TRUE(kept.SetExperimentInformation(Information("", "again", 3000)));
+    EXPECT_TRUE(wxFileExists(wxString::FromUTF8(disk.File("kept.db3-journal"))));
+    kept.Close();
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(disk.File("kept.db3-journal"))));
 }
 
 TEST_F(ExperimentDatabaseTest, RecordingSettingsSurviveReopening)

@@ -203,6 +203,24 @@ TEST_F(PreferencesDatabaseTest, ADamagedFileIsMovedAsideAndNeverLost)
     EXPECT_EQ(back, "/data");
 }
 
+// A sound file whose user table page was lost opens and reads its schema; without a
+// check every preference read and write would then fail, start after start.
+TEST_F(PreferencesDatabaseTest, AFileWithADamagedTablePageIsRefusedAtOpen)
+{
+    StartUp("erin");
+    ASSERT_TRUE(TheUserPreferences().SetString("LastWorkingDiretory", "/data"));
+    TheUserPreferences().SetUser(wxString(), nullptr);
+    ClosePreferencesDatabase();
+    fscv::test::ZeroTablePage(PathUtf8(), "user_preferences_table");
+    const std::string damaged = fscv::test::ReadFileBytes(PathUtf8());
+
+    EXPECT_FALSE(OpenPreferencesDatabase(m_Path));
+    EXPECT_NE(GetPreferencesDatabaseError().Find("damaged"), wxNOT_FOUND)
+        << GetPreferencesDatabaseError();
+    EXPECT_FALSE(ThePreferencesDatabase().IsOpen());
+    EXPECT_EQ(fscv::test::ReadFileBytes(PathUtf8()), damaged); // the check changed nothing
+}
+
 TEST_F(PreferencesDatabaseTest, ALockedFileOpensAndWaitsThenGoesOnWithNothingLost)
 {
     StartUp("frank", 100);

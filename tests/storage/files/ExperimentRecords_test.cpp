@@ -56,7 +56,8 @@ TEST(ExperimentAnnotationRecordArray, CopiesSurviveEmptyingTheSource)
         EXPECT_EQ((*array)[0].GetComment(), "first");
         EXPECT_EQ((*array)[1].GetComment(), "second");
     }
-    assigned = assigned; // self-assignment keeps the records
+    const auto& sameArray = assigned;
+    assigned = sameArray; // self-assignment keeps the records
     EXPECT_EQ(assigned.GetCount(), 2u);
     copy.Append(copy);
     ASSERT_EQ(copy.GetCount(), 4u);

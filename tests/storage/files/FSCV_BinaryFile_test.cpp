@@ -90,6 +90,52 @@ TEST_F(BinaryFileTest, CreateWaveformAndFirstAppendGiveTheExactLayout)
     EXPECT_EQ(GetF32LE(BytesAt(image, 5040 + 4 * 999)), samples[999]);
 }
 
+// A record appended without the reference sweep would land after a hole that
+// reads back as a zero potential axis. A new file, one killed right after its
+// header was written, and one cut inside the reference sweep all refuse it and
+// stay as they are; once the reference sweep is written the record follows it.
+TEST_F(BinaryFileTest, NoRecordIsAppendedBeforeTheReferenceSweep)
+{
+    const std::string headerOnly =
+        ReadFileBytes(std::string(FSCV_TEST_SOURCE_DIR)
+                      + "/corpus/fscv/"
+                        "header_only_killed_before_the_first_sweep.fscv");
+    ASSERT_EQ(headerOnly.size(), 1024u);
+    const std::vector<float> waveform = SweepSamples(999, 1000);
+    const std::vector<float> samples = SweepSamples(1, 1000);
+    const std::function<void(FSCV_BinaryFile&)> cases[] = {
+        [&](FSCV_BinaryFile& file) { ASSERT_TRUE(file.Create(path)); },
+        [&](FSCV_BinaryFile& file) {
+            WriteFileBytes(path, headerOnly);
+            ASSERT_TRUE(file.Open(path)) << file.GetLastError();
+        },
+        [&](FSCV_BinaryFile& file) {
+            std::string cut = headerOnly;
+            cut.append(2000, '\x01'); // half of the potentials
+            WriteFileBytes(path, cut);
+            ASSERT_TRUE(file.Open(path)) << file.GetLastError();
+        },
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE(c);
+        FSCV_BinaryFile file;
+        cases[c](file);
+        const std::string before = ReadFileBytes(path);
+        EXPECT_FALSE(file.AppendSamples(samples.data(), samples.size(), kT0));
+        EXPECT_NE(file.GetLastError().find("no reference sweep"), std::string::npos)
+            << file.GetLastError();
+        EXPECT_EQ(file.GetRecordCount(), 0u);
+        EXPECT_TRUE(ReadFileBytes(path) == before) << "a refused append changed the file";
+
+        ASSERT_TRUE(file.WriteWaveformSamples(waveform.data(), waveform.size()));
+        ASSERT_TRUE(file.AppendSamples(samples.data(), samples.size(), kT0)) << file.GetLastError();
+        EXPECT_EQ(FileSize(path), 9040u);
+        ComplexArray axis;
+        ASSERT_TRUE(file.ReadWaveform(axis));
+        EXPECT_EQ(axis.Get(999).re, waveform[999]);
+    }
+}
+
 TEST_F(BinaryFileTest, WaveformLengthSetsSamplesPerSweepOnlyWhileNoRecordsExist)
 {
     FSCV_BinaryFile file(std::string{});
@@ -537,6 +583,20 @@ TEST_F(BinaryFileTest, FailedAppendReportsFailureAndKeepsTheFileConsistent)
     ASSERT_TRUE(file.AppendSamples(s.data(), n, RecordTime(3))) << "works again once there is room";
     FSCV_BinaryFile reader(path);
     EXPECT_EQ(reader.GetRecordCount(), 4u);
+}
+
+TEST_F(BinaryFileTest, CreateOnAFullDiskLeavesNoFileBehind)
+{
+    WriteFileBytes(path, "an old recording the user agreed to replace");
+    FSCV_BinaryFile file;
+    {
+        FileSizeLimit limit(100); // not even the header fits
+        EXPECT_FALSE(file.Create(path));
+    }
+    EXPECT_FALSE(file.GetLastError().empty());
+    EXPECT_FALSE(file.IsOpen());
+    struct stat info;
+    EXPECT_NE(::stat(path.c_str(), &info), 0) << "an empty file was left";
 }
 
 TEST_F(BinaryFileTest, InterfaceAnswersAreFixed)

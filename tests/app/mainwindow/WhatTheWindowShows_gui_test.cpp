@@ -1,0 +1,487 @@
+// What a user reads off the real main window, with the simulated instrument on a pty:
+// playback moves the time line, its spin and the one voltammogram drawn; every resize
+// of the ring reaches the sweep-index spins; the servo follows the injection band in
+// seconds of the run; the "Settings" tool follows the connection; the status bar and
+// the title tell what the views hold.
+//
+// Set FSCV_TEST_PNG_DIR to keep the pictures the tests take.
+
+#include "app/mainwindow/AcquisitionSide.h"
+#include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/FSCV_wxFrame.h"
+#include "app/mainwindow/InformationPane.h"
+#include "app/mainwindow/MainMenuBar.h"
+#include "app/mainwindow/MainToolbars.h"
+#include "app/mainwindow/PaneLayout.h"
+#include "app/mainwindow/PeripheralsSide.h"
+#include "app/mainwindow/ReviewSide.h"
+#include "app/mainwindow/SweepViews.h"
+#include "core/rzMutex.h"
+#include "link/connections/IOConnectionSettingsDialog.h"
+#include "link/connections/SerialIOConnectionSettingsPanel.h"
+#include "plotting/gl/kgl_wxTimePlot.h"
+#include "plotting/gl/kgl_wxXYPlot.h"
+#include "plotting/plot2d/ComplexPlottableLine.h"
+#include "plotting/plot2d/DefaultPlotter.h"
+#include "storage/files/FSCV_BinaryFile.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/support/InstrumentSimulator.h"
+#include "tests/support/MessageBoxCatcher.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WindowCapture.h"
+#include "tests/support/WxTestSupport.h"
+#include "voltammetry/SweepProcessor.h"
+#include "voltammetry/SweepStimSweepControlPanel.h"
+#include "voltammetry/k6230_ControlPanel.h"
+#include "voltammetry/k6230_SweepControlPanel.h"
+#include "widgets/WidgetEvents.h"
+#include "widgets/wxQuadSplitter.h"
+#include "widgets/wxFloatSpinCtrl.h"
+
+#include <gtest/gtest.h>
+#include <wx/aui/framemanager.h>
+#include <wx/dcclient.h>
+#include <wx/filedlg.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace fscv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kFileSamples = 100;
+
+// A recording of `records` sweeps of kFileSamples samples, 0.1 s apart; sample k of
+// record r holds current(r, k).
+void WriteRecording(const std::string& path, int records,
+                    const std::function<double(int, int)>& current)
+{
+    const double low = -0.4;
+    const double high = 1.1;
+    const double step = 2.0 * (high - low) / kFileSamples;
+    ComplexArray waveform;
+    for (int k = 0; k < kFileSamples; ++k)
+        waveform.AppendReal(low + std::min(k, kFileSamples - k) * step);
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Create(path));
+    ASSERT_TRUE(file.WriteWaveform(waveform));
+    ASSERT_TRUE(file.SetSweepPeriod(0.1));
+    for (int r = 0; r < records; ++r) {
+        ComplexArray sweep;
+        for (int k = 0; k < kFileSamples; ++k)
+            sweep.AppendReal(current(r, k));
+        ASSERT_TRUE(file.AppendRecord(sweep, rzHighTime(1700000000 + r / 10, 0.1 * (r % 10))));
+    }
+}
+
+std::vector<uint8_t> ServoBytes(uint16_t target)
+{
+    const uint16_t v = static_cast<uint16_t>(target * 4);
+    return {0x84, 0x00, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>((v >> 7) & 0x7F)};
+}
+
+// Every whole 4-byte move the servo was sent, reading until the line goes quiet.
+std::vector<std::vector<uint8_t>> ServoMoves(PtyPair& servo)
+{
+    std::vector<uint8_t> bytes;
+    for (std::vector<uint8_t> more = servo.ReadAvailable(65536, 500); !more.empty();
+         more = servo.ReadAvailable(65536, 500))
+        bytes.insert(bytes.end(), more.begin(), more.end());
+    std::vector<std::vector<uint8_t>> moves;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
+        moves.emplace_back(bytes.begin() + long(i), bytes.begin() + long(i + 4));
+    return moves;
+}
+
+void Click(wxWindow* button)
+{
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
+
+bool SameImage(const wxImage& a, const wxImage& b)
+{
+    return a.GetSize() == b.GetSize()
+        && std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+}
+
+class WhatTheWindowShows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.IsValid());
+        ASSERT_TRUE(servo.IsValid());
+        m_Program.emplace(home.Path());
+        ASSERT_TRUE(StartProgram());
+        frame = OpenMainWindow();
+        ASSERT_NE(frame, nullptr);
+        ShowAndWait(frame);
+        messages.SetDialogHandler([this](wxDialog* dialog) { return Answer(dialog); });
+    }
+    void TearDown() override
+    {
+        if (frame) {
+            messages.QueueAnswer(wxID_NO); // unsaved live sweeps are let go
+            frame->Close(false);
+            EXPECT_TRUE(PumpUntil([this] { return !frame; }, 10s));
+        }
+        m_Program.reset();
+    }
+    int Answer(wxDialog* dialog)
+    {
+        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
+            frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(pty.PortName());
+            return int(IOConnectionSettingsDialog::kOkId);
+        }
+        if (dynamic_cast<wxFileDialog*>(dialog))
+            return int(wxID_CANCEL); // live runs go unrecorded
+        if (onMessageBox)
+            onMessageBox(dialog);
+        return int(wxID_NONE);
+    }
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(event);
+    }
+    void ConnectInstrument()
+    {
+        Command(ID_Connect);
+        ASSERT_TRUE(frame->GetAcquisition().IsConnected())
+            << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    }
+    void OpenRecording(const std::string& path)
+    {
+        frame->GetReview().SetFileChooser([path](const ReviewSide::FileRequest&) { return path; });
+        Command(ID_Open);
+        ASSERT_EQ(frame->GetReview().GetDataFileName(), path);
+    }
+    // A counted run of `cycles` sweeps from the instrument pane's cycle count.
+    void CountedRun(int cycles)
+    {
+        k6230_ControlPanel* panel = frame->GetAcquisition().GetControlPanel();
+        ASSERT_NE(panel, nullptr);
+        panel->m_CycleSpin->SetValue(cycles);
+        const int before = frame->GetAcquisition().GetSweepCount();
+        Command(ID_SimpleRun);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                const int now = frame->GetAcquisition().GetSweepCount();
+                return now >= cycles && now != before;
+            },
+            60s));
+    }
+    void TypeTimeLine(int slot)
+    {
+        frame->GetInformation().GetTimeLineSpin()->SetValue(slot);
+        wxCommandEvent typed(wxEVT_SPINCTRL, ID_TimeLineSpin);
+        frame->ProcessWindowEvent(typed);
+    }
+    double SlotSeconds(int slot)
+    {
+        SweepProcessor& processor = frame->GetViews().GetProcessor();
+        rzMutexLocker lock(processor.GetLock());
+        return processor.GetRing().SecondsFromStart(slot);
+    }
+    // The per-sweep lines drawn by each plotter.
+    std::vector<int> EnabledLines(bool secondary)
+    {
+        SweepViews& views = frame->GetViews();
+        std::vector<int> enabled;
+        for (int i = 0; i < views.GetLineCount(); ++i) {
+            ComplexPlottableLine* line =
+                secondary ? views.GetSecondaryLine(i) : views.GetVoltammogramLine(i);
+            if (line != nullptr && line->IsEnabled())
+                enabled.push_back(i);
+        }
+        return enabled;
+    }
+    bool ToolEnabled(int id)
+    {
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        wxToolBar* toolbar = frame->GetToolbars().FindToolbarOf(id);
+        return toolbar != nullptr && toolbar->GetToolEnabled(id);
+    }
+    wxString StatusText() { return frame->GetMainStatusBar()->GetStatusText(); }
+
+    TempDir home;
+    TempDir dir;
+    PtyPair pty;
+    InstrumentSimulator simulator{pty};
+    PtyPair servo;
+    MessageBoxCatcher messages;
+    std::function<void(wxDialog*)> onMessageBox;
+    wxWeakRef<FSCV_wxFrame> frame;
+    std::optional<ProgramHomeScope> m_Program;
+};
+
+} // namespace
+
+// Play, Forward and Back step the one current sweep of the window: the time line and
+// its spin move with them, both plotters draw that sweep alone and the colour plot
+// changes; moving the time line is where playback goes on from.
+TEST_F(WhatTheWindowShows, PlaybackStepsTheTimeLineItsSpinAndTheOneSweepDrawn)
+{
+    const std::string path = dir.File("played.fscv");
+    WriteRecording(path, 80, [](int r, int k) { return 10.0 * r + std::sin(0.1 * k) * 50.0; });
+    OpenRecording(path);
+    SweepViews& views = frame->GetViews();
+    SweepProcessor& processor = views.GetProcessor();
+    wxSpinCtrl* timeLineSpin = frame->GetInformation().GetTimeLineSpin();
+    const auto expectShown = [&](int slot) {
+        EXPECT_EQ(views.GetCurrentIndex(), slot);
+        EXPECT_EQ(timeLineSpin->GetValue(), slot);
+        EXPECT_NEAR(views.m_TimeLine.GetValue(), SlotSeconds(slot), 1e-4) << slot;
+        EXPECT_EQ(processor.GetCursorSlot(), slot);
+        EXPECT_EQ(EnabledLines(false), std::vector<int>{slot});
+        EXPECT_EQ(EnabledLines(true), std::vector<int>{slot});
+    };
+
+    TypeTimeLine(10);
+    Command(ID_Forward);
+    expectShown(11);
+    Command(ID_Back);
+    Command(ID_Back);
+    expectShown(9);
+    Command(ID_Back);
+    Command(ID_Back);
+    Command(ID_Back);
+    Command(ID_Back);
+    Command(ID_Back);
+    Command(ID_Back);
+    Command(ID_Back);
+    Command(ID_Back);
+    Command(ID_Back);
+    Command(ID_Back); // from slot 0 back to the last slot
+    expectShown(49);
+    // A dragged time line is where Forward goes on from.
+    views.m_TimeLine.SetValue(SlotSeconds(30), SlotSeconds(30));
+    wxCommandEvent dragged(wxEVT_COMMAND_VALUE_UPDATED, ID_TimeLine);
+    frame->ProcessWindowEvent(dragged);
+    Command(ID_Forward);
+    expectShown(31);
+
+    // Play: the tools follow, the time line moves on by itself and what is drawn changes.
+    Command(ID_Play);
+    EXPECT_FALSE(ToolEnabled(ID_Play));
+    EXPECT_TRUE(ToolEnabled(ID_Pause));
+    EXPECT_FALSE(ToolEnabled(ID_Forward));
+    EXPECT_FALSE(ToolEnabled(ID_Back));
+    wxWindow* intensity = views.GetQuadSplitter();
+    ASSERT_TRUE(PumpUntil([&] { return views.GetCurrentIndex() != 31; }, 20s));
+    const wxImage early = GrabWindow(intensity);
+    SaveWindowPng(frame, "playback-early");
+    const int earlyIndex = views.GetCurrentIndex();
+    ASSERT_TRUE(
+        PumpUntil([&] { return std::abs(views.GetCurrentIndex() - earlyIndex) >= 3; }, 20s));
+    Command(ID_Pause);
+    const wxImage later = GrabWindow(intensity);
+    SaveWindowPng(frame, "playback-later");
+    EXPECT_FALSE(SameImage(early, later));
+    EXPECT_TRUE(ToolEnabled(ID_Play));
+    expectShown(views.GetCurrentIndex());
+    // Forward playback never shows the slots the inter-sweep average cannot fill.
+    EXPECT_LT(views.GetCurrentIndex(), 50 - processor.GetAverageCount());
+}
+
+// Runs size the ring to their cycle count, a sweep-stim-sweep run to its sweeps: each
+// resize reaches the sweep-index spins, clamps the current sweep into the ring and
+// fits the legends to the new names.
+TEST_F(WhatTheWindowShows, EveryResizeOfTheRingReachesTheSweepSpins)
+{
+    ConnectInstrument();
+    simulator.SetFramePeriodMs(2);
+    InformationPane& information = frame->GetInformation();
+    SweepViews& views = frame->GetViews();
+    const auto expectRing = [&](int slots) {
+        ASSERT_EQ(views.GetRingSize(), slots);
+        for (wxSpinCtrl* spin :
+             {information.GetTimeLineSpin(), information.GetBackgroundStartSpin(),
+              information.GetBackgroundEndSpin()}) {
+            EXPECT_EQ(spin->GetMin(), 0);
+            EXPECT_EQ(spin->GetMax(), slots - 1) << slots;
+        }
+        for (DefaultPlotter* plotter :
+             {views.GetVoltammogramPlotter(), views.GetSecondaryPlotter()}) {
+            wxClientDC dc(plotter->legend);
+            dc.SetFont(plotter->legend->GetFont());
+            const int longest = dc.GetTextExtent(wxString::Format("FSCV %d", slots - 1)).x;
+            EXPECT_GE(plotter->GetSplitter()->GetSashPosition(), longest) << slots;
+        }
+    };
+
+    CountedRun(200);
+    expectRing(200);
+    TypeTimeLine(150);
+    EXPECT_EQ(information.GetTimeLineSpin()->GetValue(), 150);
+    // The pane docked beside the plots for the picture (floating needs a window manager).
+    wxAuiManager& manager = frame->GetPaneLayout().GetManager();
+    manager.GetPane("Information").Show().Dock().Left().Layer(0).Row(0).Position(1);
+    manager.Update();
+    SaveWholeWindowPng(frame, "sweep-spins-200");
+
+    CountedRun(20);
+    expectRing(20);
+    EXPECT_EQ(views.GetCurrentIndex(), 19);
+    EXPECT_EQ(information.GetTimeLineSpin()->GetValue(), 19);
+    EXPECT_NEAR(views.m_TimeLine.GetValue(), SlotSeconds(19), 1e-4);
+
+    SweepStimSweepCounts counts;
+    counts.sweep1 = 30;
+    counts.stim = 10;
+    counts.sweep2 = 25;
+    frame->GetAcquisition().GetSweepStimSweepPanel()->SetCounts(counts);
+    const int before = frame->GetAcquisition().GetSweepCount();
+    Command(ID_SweepStimSweep);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const int now = frame->GetAcquisition().GetSweepCount();
+            return now >= 65 && now != before;
+        },
+        60s));
+    expectRing(65);
+}
+
+// The injection band stands on the current trace in seconds; the servo takes the
+// injection position for exactly the sweeps inside it, counted in seconds of the run
+// across the wraps of the ring.
+TEST_F(WhatTheWindowShows, TheServoFollowsTheInjectionBandInSecondsOfTheRun)
+{
+    ConnectInstrument();
+    PeripheralsSide& side = frame->GetPeripherals();
+    side.GetServoConnectionPanel()->GetPortComboBox()->SetValue(servo.PortName());
+    side.ConnectServo();
+    ASSERT_TRUE(side.IsServoConnected());
+    side.GetServoPositionSlider()->SetValue(1800);
+    Command(ID_ServoSetInjection);
+    const uint16_t injection = side.GetInjectPosition();
+    const uint16_t buffer = side.GetBufferPosition();
+    ASSERT_NE(injection, buffer);
+    ASSERT_EQ(frame->GetInformation().GetInjectStart(), 30);
+    ASSERT_EQ(frame->GetInformation().GetInjectEnd(), 40);
+
+    // A sweep every 100 ms on the time axis, sent as fast as the link takes them.
+    k6230_SweepControlPanel* sweep = frame->GetAcquisition().GetControlPanel()->m_SweepPanel;
+    sweep->m_PeriodField->SetValue(100.0);
+    Click(sweep->m_SetupButton);
+    simulator.SetFramePeriodMs(2);
+    (void)ServoMoves(servo);
+
+    Command(ID_Continuous);
+    ASSERT_TRUE(frame->GetAcquisition().IsContinuous());
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetAcquisition().GetSweepCount() >= 450; }, 120s));
+    Command(ID_Continuous);
+    const std::vector<std::vector<uint8_t>> moves = ServoMoves(servo);
+    ASSERT_GE(moves.size(), 450u);
+    // Move i is sent after sweep i for the sweep that follows it, (i + 1) x 100 ms in.
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const size_t next = i + 1;
+        const bool inside = next >= 300 && next <= 400;
+        ASSERT_EQ(moves[i], ServoBytes(inside ? injection : buffer)) << "move " << i;
+    }
+}
+
+// The "Settings" tool of the connection toolbar is usable exactly while an instrument
+// is connected; its menu twin always is.
+TEST_F(WhatTheWindowShows, TheSettingsToolFollowsTheConnection)
+{
+    EXPECT_FALSE(ToolEnabled(ID_ShowSweepSettings));
+    simulator.SetSilent(true);
+    Command(ID_Connect);
+    ASSERT_FALSE(frame->GetAcquisition().IsConnected());
+    EXPECT_FALSE(ToolEnabled(ID_ShowSweepSettings));
+    simulator.SetSilent(false);
+    ConnectInstrument();
+    EXPECT_TRUE(ToolEnabled(ID_ShowSweepSettings));
+    EXPECT_TRUE(ToolEnabled(ID_Continuous)); // beside its neighbours
+    Command(ID_Disconnect);
+    EXPECT_FALSE(ToolEnabled(ID_ShowSweepSettings));
+    EXPECT_TRUE(frame->GetMainMenuBar()->IsEnabled(ID_ShowSweepSettings));
+}
+
+// The status bar tells the sweeps the views hold: nothing left over from a connection
+// that failed while its message was read, the file's own count once one is opened.
+TEST_F(WhatTheWindowShows, TheStatusBarCountsTheSweepsShown)
+{
+    // The user reads the failure's message for a while; the timers run meanwhile.
+    simulator.SetSilent(true);
+    onMessageBox = [](wxDialog*) { PumpUntil([] { return false; }, 2500ms); };
+    Command(ID_Connect);
+    onMessageBox = nullptr;
+    ASSERT_TRUE(messages.Saw("Unable to communication with selected device."));
+    PumpUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(StatusText(), "");
+
+    const std::string path = dir.File("six-hundred.fscv");
+    WriteRecording(path, 600, [](int r, int k) { return r + 0.01 * k; });
+    OpenRecording(path);
+    EXPECT_EQ(StatusText(), "# Sweeps: 600");
+    SaveWholeWindowPng(frame, "status-file-open");
+}
+
+// A live run after a review: once its sweeps replace the reviewed ones the title no
+// longer names the file and the current axes fit the live currents once, without
+// Autoscale; a zoom of the user's stays after that.
+TEST_F(WhatTheWindowShows, ALiveRunAfterAReviewLeavesTheFileBehind)
+{
+    const std::string path = dir.File("reviewed.fscv");
+    WriteRecording(path, 120,
+                   [](int r, int k) { return -11.4 + (2321.8 * ((r + k) % 50)) / 49.0; });
+    OpenRecording(path);
+    SweepViews& views = frame->GetViews();
+    kglViewport& viewport = views.GetVoltammogramGLPlot()->canvas->viewport;
+    const kglBox reviewed = viewport.viewBox;
+    ASSERT_GT(reviewed.max.y - reviewed.min.y, 1000.0f);
+
+    ConnectInstrument();
+    simulator.SetFramePeriodMs(20);
+    Command(ID_Continuous);
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetAcquisition().GetSweepCount() >= 10; }, 20s));
+    EXPECT_EQ(frame->GetTitle().Find(path), wxNOT_FOUND) << frame->GetTitle();
+    EXPECT_TRUE(PumpUntil([&] { return viewport.viewBox.max.y != reviewed.max.y; }, 10s));
+    // The axes span the live currents (the simulated instrument's differ by far).
+    double lowest = 0.0;
+    double highest = 0.0;
+    {
+        SweepProcessor& processor = views.GetProcessor();
+        rzMutexLocker lock(processor.GetLock());
+        views.GetColorSurface().UpdateBounds();
+        lowest = views.GetColorSurface().bounds.min.z;
+        highest = views.GetColorSurface().bounds.max.z;
+    }
+    const double liveSpan = highest - lowest;
+    ASSERT_GT(liveSpan, 4.0 * (reviewed.max.y - reviewed.min.y));
+    EXPECT_NEAR(viewport.viewBox.max.y - viewport.viewBox.min.y, liveSpan, 0.5 * liveSpan);
+    EXPECT_NEAR(0.5 * (viewport.viewBox.max.y + viewport.viewBox.min.y), 0.5 * (highest + lowest),
+                0.25 * liveSpan);
+    SaveWindowPng(frame, "live-after-review");
+
+    // Once: the user's own range stays while the sweeps go on.
+    kglBox zoomed = viewport.viewBox;
+    zoomed.min.y = -3.0f;
+    zoomed.max.y = 3.0f;
+    views.GetVoltammogramGLPlot()->canvas->SetViewBox(zoomed);
+    const int seen = frame->GetAcquisition().GetSweepCount();
+    ASSERT_TRUE(
+        PumpUntil([&] { return frame->GetAcquisition().GetSweepCount() >= seen + 20; }, 20s));
+    PumpUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(viewport.viewBox.min.y, -3.0f);
+    EXPECT_EQ(viewport.viewBox.max.y, 3.0f);
+    Command(ID_Continuous);
+}

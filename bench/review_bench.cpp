@@ -19,13 +19,24 @@
 //    resized first, with the 2-D plotter lines, until the views have painted.
 //    The counters give the heap the views hold after the open and the growth
 //    of the resident set (MB). It runs at the ring size Open uses.
+//  - RingResize/slots (under an X display): the "Sweeps:" spin of the
+//    program's main window showing a recording in 50 slots set to the ring
+//    size of Open, until the views have painted.
+//  - PlainRead and PlainReadOfOpen, the baselines: the whole file, and the
+//    bytes an open reads (header, waveform and the ring's records), read with
+//    nothing done to them.
 // Each iteration reviews a different recording of the same size, so no run
 // reads what the previous one left in the caches of the program.
 
+#include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/FSCV_wxApp.h"
+#include "app/mainwindow/FSCV_wxFrame.h"
+#include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepDisplayViews.h"
 #include "app/mainwindow/SweepViews.h"
 #include "core/rzMutex.h"
 #include "plotting/gl/kglGradientColor.h"
+#include "storage/database/PreferencesDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/support/WxTestSupport.h"
 #include "voltammetry/OfflineReview.h"
@@ -39,6 +50,8 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
+#include <wx/spinctrl.h>
 
 #include <algorithm>
 #include <clocale>
@@ -206,18 +219,24 @@ void BM_Open(benchmark::State& state)
     const auto& paths = Recordings();
     int next = 0;
     double heap = 0.0;
+    double resident = 0.0;
     for (auto _ : state) {
         {
             const double heapBefore = HeapInUseMB();
+            const double residentBefore = ResidentMB();
             Review review;
             if (!review.Open(paths[size_t(next++ % kRecordings)]))
                 state.SkipWithError("open failed");
             heap = std::max(heap, HeapInUseMB() - heapBefore);
+            resident = std::max(resident, ResidentMB() - residentBefore);
         }
         ReturnFreedMemory(state);
     }
-    // The heap a review holds after the open (processor, ring and strips).
+    // The memory a review holds after the open (processor, ring and strips):
+    // on the heap, and in all (the ring and the strips live in blocks of
+    // their own, outside the heap).
     state.counters["heap_MB"] = heap;
+    state.counters["rss_MB"] = resident;
 }
 
 void BM_Trace(benchmark::State& state)
@@ -394,29 +413,124 @@ void BM_WindowOpen(benchmark::State& state)
     state.counters["rss_MB"] = resident;
 }
 
-// The baseline: the same bytes read in 1 MiB blocks with nothing done to them.
+// The program's main window as it starts (its home in the bench folder),
+// kept for the whole benchmark as a user keeps it open.
+class MainWindowRun
+{
+public:
+    MainWindowRun()
+    {
+        const std::string home = Folder().File("home");
+        std::filesystem::create_directories(home);
+        wxSetEnv("VEXA_HOME_PATH", home);
+        if (!StartProgram())
+            return;
+        m_Frame = OpenMainWindow();
+        fscv::test::ShowAndWait(m_Frame);
+    }
+    ~MainWindowRun()
+    {
+        if (m_Frame != nullptr)
+            m_Frame->Destroy();
+        fscv::test::PumpEvents();
+        StopProgram();
+        ClosePreferencesDatabase();
+    }
+    FSCV_wxFrame* GetFrame() const { return m_Frame; }
+    // "Sweeps:" set to n as the user sets it, until the views have painted.
+    void SetSweeps(int n)
+    {
+        if (auto* spin = dynamic_cast<wxSpinCtrl*>(m_Frame->FindWindow(ID_SweepCountSpin)))
+            spin->SetValue(n);
+        wxSpinEvent spun(wxEVT_SPINCTRL, ID_SweepCountSpin);
+        spun.SetInt(n);
+        m_Frame->GetEventHandler()->ProcessEvent(spun);
+        fscv::test::PumpEvents();
+    }
+
+private:
+    FSCV_wxFrame* m_Frame = nullptr;
+};
+
+// "Sweeps:" set from 50 to the ring size of Open in the main window showing
+// a recording, until the views have painted (each iteration opens the other
+// recording in 50 slots first, untimed).
+void BM_RingResize(benchmark::State& state)
+{
+    if (!g_Toolkit) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    const auto& paths = Recordings();
+    MainWindowRun program;
+    if (program.GetFrame() == nullptr) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    SweepViews& views = program.GetFrame()->GetViews();
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.SetSweeps(SweepViews::kDefaultRingSize);
+        if (!program.GetFrame()->GetReview().LoadFscvFile(paths[size_t(next++ % kRecordings)]))
+            state.SkipWithError("open failed");
+        fscv::test::PumpEvents();
+        malloc_trim(0);
+        state.ResumeTiming();
+        program.SetSweeps(int(state.range(0)));
+        if (views.GetRingSize() != int(state.range(0)))
+            state.SkipWithError("resize failed");
+    }
+}
+
+// The first `bytes` bytes of a recording read in 1 MiB blocks with nothing
+// done to them; the bytes read.
+uint64_t ReadPlainly(const std::string& path, uint64_t bytes, std::vector<char>& buffer)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    uint64_t total = 0;
+    ssize_t n = 0;
+    while (
+        total < bytes
+        && (n = read(fd, buffer.data(), size_t(std::min<uint64_t>(buffer.size(), bytes - total))))
+               > 0)
+        total += uint64_t(n);
+    close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+    return total;
+}
+
+// The baselines: the whole file read plainly (what the trace reads), and
+// the bytes an open reads: the header, the waveform and the ring's records.
 void BM_PlainRead(benchmark::State& state)
 {
     const auto& paths = Recordings();
     int next = 0;
     std::vector<char> buffer(1 << 20);
     for (auto _ : state) {
-        const int fd = open(paths[size_t(next++ % kRecordings)].c_str(), O_RDONLY);
-        uint64_t total = 0;
-        ssize_t n = 0;
-        while ((n = read(fd, buffer.data(), buffer.size())) > 0)
-            total += uint64_t(n);
-        close(fd);
-        if (total != kFileBytes)
+        if (ReadPlainly(paths[size_t(next++ % kRecordings)], kFileBytes, buffer) != kFileBytes)
             state.SkipWithError("plain read failed");
-        benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations() * kFileBytes));
+}
+
+void BM_PlainReadOfOpen(benchmark::State& state)
+{
+    constexpr uint64_t kOpenBytes = 1024 + 4 * kSamples + uint64_t(kRingSlots) * kRecordSize;
+    const auto& paths = Recordings();
+    int next = 0;
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        if (ReadPlainly(paths[size_t(next++ % kRecordings)], kOpenBytes, buffer) != kOpenBytes)
+            state.SkipWithError("plain read failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * kOpenBytes));
 }
 
 } // namespace
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+BENCHMARK(BM_PlainReadOfOpen)->Unit(benchmark::kMillisecond)->Iterations(12)->UseRealTime();
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Trace)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 // The same with the CPU time of every thread (the smoothing helpers included).
@@ -432,6 +546,12 @@ BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime(
 BENCHMARK(BM_ReopenAndTrace)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 BENCHMARK(BM_WindowOpen)
+    ->Arg(kRingSlots)
+    ->ArgName("slots")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_RingResize)
     ->Arg(kRingSlots)
     ->ArgName("slots")
     ->Unit(benchmark::kMillisecond)

@@ -86,13 +86,70 @@ void* DataStore_ElementAddress(const DataStore_base* record, uint32_t index)
     return SlotAddress(record, SlotOf(record, index));
 }
 
+DataStoreResult DataStore_LendSlots(DataStore_base* record, void* memory, uint32_t slots,
+                                    bool zeroed)
+{
+    if (!HasSlots(record) || memory == nullptr)
+        return DS_INVALID;
+    if (record->capacity > slots)
+        return DS_NO_MEMORY;
+    auto* lent = static_cast<uint8_t*>(memory);
+    if (lent == record->data && record->slotsLent) {
+        // Lent again: the slots stay as they are.
+        if (slots < record->allocated)
+            record->zeroFrom = std::min(record->zeroFrom, slots);
+        record->allocated = slots;
+        return DS_OK;
+    }
+    const size_t size = record->elementSize;
+    DataStoreOps::Linearize(record);
+    if (record->count > 0)
+        std::memmove(lent, record->data, size_t(record->count) * size);
+    if (!record->slotsLent)
+        std::free(record->data);
+    record->data = lent;
+    // Sized for the slots it had.
+    std::free(record->scratch);
+    record->scratch = nullptr;
+    // The slots past the elements read as never used.
+    if (!zeroed)
+        std::memset(lent + size_t(record->count) * size, 0,
+                    size_t(record->capacity - record->count) * size);
+    record->allocated = slots;
+    record->zeroFrom = zeroed ? record->capacity : slots;
+    record->slotsLent = true;
+    return DS_OK;
+}
+
+DataStoreResult DataStore_OwnSlots(DataStore_base* record)
+{
+    if (!HasSlots(record))
+        return DS_INVALID;
+    if (!record->slotsLent)
+        return DS_OK;
+    DataStoreOps::Linearize(record);
+    const size_t bytes = size_t(record->capacity) * record->elementSize;
+    auto* own = static_cast<uint8_t*>(std::malloc(bytes));
+    if (own == nullptr)
+        return DS_NO_MEMORY;
+    std::memcpy(own, record->data, bytes);
+    std::free(record->scratch);
+    record->scratch = nullptr;
+    record->data = own;
+    record->allocated = record->capacity;
+    record->zeroFrom = record->capacity;
+    record->slotsLent = false;
+    return DS_OK;
+}
+
 namespace DataStoreOps {
 
 void Free(DataStore_base* record)
 {
     if (record == nullptr)
         return;
-    std::free(record->data);
+    if (!record->slotsLent)
+        std::free(record->data);
     std::free(record->scratch);
     delete record->mutex;
     delete record;
@@ -111,11 +168,15 @@ DataStoreResult Grow(DataStore_base* record, uint32_t n)
     const size_t size = record->elementSize;
 
     if (newCapacity <= record->allocated) {
-        // Room is already there: make the ring linear and open the new slots zeroed.
+        // Room is already there: make the ring linear and open the new slots
+        // zeroed (those not known to hold zeros already).
         Linearize(record);
-        std::memset(SlotAddress(record, record->capacity), 0,
-                    size_t(newCapacity - record->capacity) * size);
+        const uint64_t dirtyEnd = std::min<uint64_t>(newCapacity, record->zeroFrom);
+        if (dirtyEnd > record->capacity)
+            std::memset(SlotAddress(record, record->capacity), 0,
+                        size_t(dirtyEnd - record->capacity) * size);
         record->capacity = uint32_t(newCapacity);
+        record->zeroFrom = std::max(record->zeroFrom, record->capacity);
         return DS_OK;
     }
 
@@ -124,12 +185,21 @@ DataStoreResult Grow(DataStore_base* record, uint32_t n)
     if (slots > std::numeric_limits<size_t>::max() / size)
         slots = newCapacity;
     // Grow the slot array with realloc (large blocks are remapped, not copied);
-    // a failure keeps the store whole.
+    // lent slots are copied into memory of the record's own. A failure keeps
+    // the store whole.
     if (record->data != nullptr)
         Linearize(record);
-    auto* data = static_cast<uint8_t*>(std::realloc(record->data, size_t(slots) * size));
+    uint8_t* data = nullptr;
+    if (record->slotsLent) {
+        data = static_cast<uint8_t*>(std::malloc(size_t(slots) * size));
+        if (data != nullptr)
+            std::memcpy(data, record->data, size_t(record->capacity) * size);
+    } else {
+        data = static_cast<uint8_t*>(std::realloc(record->data, size_t(slots) * size));
+    }
     if (data == nullptr)
         return DS_NO_MEMORY;
+    record->slotsLent = false;
     // New slots up to the new capacity are zero; those beyond it are zeroed when the
     // capacity reaches them.
     std::memset(data + size_t(record->capacity) * size, 0,
@@ -140,6 +210,7 @@ DataStoreResult Grow(DataStore_base* record, uint32_t n)
     record->data = data;
     record->allocated = uint32_t(slots);
     record->capacity = uint32_t(newCapacity);
+    record->zeroFrom = record->capacity;
     record->head = 0;
     record->tail = record->count;
     return DS_OK;

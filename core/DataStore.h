@@ -79,6 +79,12 @@ struct DataStore_base
     // 128-slot growth callers see, while memory grows geometrically underneath, so
     // a long run of appends does not copy the whole store every 128 elements.
     uint32_t allocated = 0;
+    // Slots at and past this one (up to allocated) are known to hold zeros, so
+    // growing into them needs no zeroing; never below the capacity.
+    uint32_t zeroFrom = 0;
+    // The slot array is lent (DataStore_LendSlots): the record never frees or
+    // reallocates it, and moves to memory of its own when it must grow past it.
+    bool slotsLent = false;
 };
 
 // Growth is by this many slots past the requested count, never by doubling.
@@ -90,6 +96,17 @@ DataStore_base* DataStore_New(const char* storeName, const char* elementName, ui
 
 // Address of element i in ring order (i below the count), or null.
 void* DataStore_ElementAddress(const DataStore_base* record, uint32_t index);
+
+// The record keeps its slots in `memory` (room for `slots` elements, not owned:
+// the lender keeps it until the record is freed, lent other slots or given
+// slots of its own). The elements move there in order; the capacity stays.
+// `zeroed`: the memory holds zeros. DS_NO_MEMORY, nothing changed, when the
+// capacity does not fit; DS_INVALID without a record or memory.
+DataStoreResult DataStore_LendSlots(DataStore_base* record, void* memory, uint32_t slots,
+                                    bool zeroed);
+// The record moves out of lent slots into memory of its own (the elements and
+// the slots up to the capacity as they are); nothing for a record that owns its slots.
+DataStoreResult DataStore_OwnSlots(DataStore_base* record);
 
 // The free functions behind the operation table; all accept a null record.
 namespace DataStoreOps {

@@ -25,6 +25,9 @@ public:
     // GUI thread: the ring now has `slots` slots of `samples` samples, all
     // empty and shown (also once when the display is attached).
     virtual void OnRingResized(int /*slots*/, uint32_t /*samples*/) {}
+    // GUI thread: the slots now hold sweeps of `samples` samples (their
+    // lines and strips are as they were).
+    virtual void OnSweepLengthChanged(uint32_t /*samples*/) {}
     // Either thread: the slot's two lines now hold these y values against
     // the start of `axis` (the unfolded potential axis); both may be empty.
     // `second` is the slot's processed line in the ring; `first` may be a

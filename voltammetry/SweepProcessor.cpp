@@ -70,11 +70,9 @@ bool SweepProcessor::SetSamplesPerSweep(int n)
         unfolded[k] = Complex{m_LowVoltage + double(k) * step, 0.0};
         triangle[k] = Complex{m_LowVoltage + double(std::min(k, n - k)) * step, 0.0};
     }
-    for (int i = 0; i < m_Ring.GetSize(); ++i) {
-        SweepValues& samples = m_Ring.Slot(i).samples;
-        samples.Clear();
-        samples.Resize(uint32_t(n));
-    }
+    m_Ring.ResizeSamples(uint32_t(n));
+    if (m_Display != nullptr)
+        m_Display->OnSweepLengthChanged(uint32_t(n));
     for (ComplexArray* working : {&m_Working, &m_Smoothed}) {
         working->Clear();
         working->Resize(uint32_t(n));

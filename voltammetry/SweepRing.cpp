@@ -18,6 +18,9 @@ int SweepRing::Resize(int n, uint32_t samples)
             slot = std::make_unique<SweepSlot>();
         else
             ResetSlot(*slot);
+    }
+    LendRooms(samples);
+    for (auto& slot : m_Slots) {
         slot->samples.Resize(samples);
         // Room for a whole processed sweep, taken once here rather than
         // grown while the slot is processed.
@@ -25,6 +28,41 @@ int SweepRing::Resize(int n, uint32_t samples)
     }
     m_WriteIndex = 0;
     return n;
+}
+
+void SweepRing::ResizeSamples(uint32_t samples)
+{
+    LendRooms(samples);
+    for (auto& slot : m_Slots) {
+        slot->samples.Clear();
+        slot->samples.Resize(samples);
+    }
+}
+
+void SweepRing::LendRooms(uint32_t samples)
+{
+    const size_t rooms = 2 * m_Slots.size();
+    const size_t bytes = size_t(samples) * sizeof(double);
+    const bool kept = m_Rooms.Serves(rooms, bytes);
+    PageBlock fresh;
+    if (!kept && samples > 0)
+        fresh = PageBlock(bytes, rooms);
+    const PageBlock& block = fresh.IsOk() ? fresh : m_Rooms;
+    const bool lend = fresh.IsOk() || kept;
+    const uint32_t capacity = lend ? uint32_t(block.GetRoomBytes() / sizeof(double)) : 0;
+    // Arrays that cannot move into a room (none made, or values that do not
+    // fit) leave the old block before it goes.
+    for (size_t i = 0; i < m_Slots.size(); ++i) {
+        for (size_t a = 0; a < 2; ++a) {
+            SweepValues& values = a == 0 ? m_Slots[i]->samples : m_Slots[i]->secondLine;
+            if (!lend
+                || !values.UseRoom(static_cast<double*>(block.Room(2 * i + a)), capacity,
+                                   fresh.IsOk()))
+                values.LeaveRoom();
+        }
+    }
+    if (!kept)
+        m_Rooms = std::move(fresh);
 }
 
 void SweepRing::ResetSlot(SweepSlot& slot)

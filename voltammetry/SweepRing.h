@@ -12,10 +12,16 @@
 // the slot is processed and kept only by them: a slot holds no copy of what
 // its samples and its processed line already hold.
 //
+// Memory: the slots' samples and processed lines live in rooms of one block
+// (PageBlock) sized for the ring, made when the slot count or the sweep
+// length changes and kept while they stay: a ring reopened at its size
+// fills the memory it has.
+//
 // Thread safety: NOT thread safe. The owner (SweepProcessor) guards the ring
 // with its sweep-data lock.
 
 #include "core/rzHighTime.h"
+#include "platform/PageBlock.h"
 #include "voltammetry/SweepValues.h"
 
 #include <cstdint>
@@ -47,6 +53,8 @@ public:
     // values in each line; the write index becomes 0. Returns the slot count.
     // Slots below both sizes are reset in place, keeping their memory.
     int Resize(int n, uint32_t samples);
+    // Every slot holds `samples` zero samples (its processed line is kept).
+    void ResizeSamples(uint32_t samples);
     int GetSize() const { return int(m_Slots.size()); }
     SweepSlot& Slot(int index) { return *m_Slots[size_t(index)]; }
     const SweepSlot& Slot(int index) const { return *m_Slots[size_t(index)]; }
@@ -71,7 +79,11 @@ public:
 
 private:
     static void ResetSlot(SweepSlot& slot);
+    // Gives every slot's arrays a room for `samples` values (a new block
+    // unless the one held has rooms for these slots and that many values).
+    void LendRooms(uint32_t samples);
 
+    PageBlock m_Rooms; // two per slot: samples, processed line
     std::vector<std::unique_ptr<SweepSlot>> m_Slots;
     int m_WriteIndex = 0;
 };

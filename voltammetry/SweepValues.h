@@ -4,7 +4,8 @@
 // are real numbers, so a slot keeps 8 bytes a value, with no room past the
 // sweep, where a ComplexArray takes 16 and 128 elements more: the ring of a
 // review holds thousands of slots, and opening one pays for first touching
-// every byte of it.
+// every byte of it. The values live in a room of the ring's block while they
+// fit there (RoomValues).
 //
 // Element access mirrors ComplexArray's for readers that want complex values
 // (imaginary parts 0), and the values convert to a ComplexArray (a copy).
@@ -13,9 +14,9 @@
 
 #include "core/Complex.h"
 #include "core/ComplexArray.h"
+#include "core/RoomValues.h"
 
 #include <cstdint>
-#include <vector>
 
 class SweepValues
 {
@@ -26,26 +27,36 @@ public:
     // (value, 0) per value.
     operator ComplexArray() const;
 
-    uint32_t GetCount() const { return uint32_t(m_Values.size()); }
+    // See RoomValues.
+    bool UseRoom(double* room, uint32_t capacity, bool zeroed)
+    {
+        return m_Values.UseRoom(room, capacity, zeroed);
+    }
+    void LeaveRoom() { m_Values.LeaveRoom(); }
+    bool InLentRoom() const { return m_Values.InLentRoom(); }
+    uint32_t GetCapacity() const { return m_Values.GetCapacity(); }
+
+    uint32_t GetCount() const { return m_Values.GetCount(); }
     // No values; the room is kept.
-    void Clear() { m_Values.clear(); }
-    void Reserve(uint32_t count) { m_Values.reserve(count); }
+    void Clear() { m_Values.Clear(); }
+    void Reserve(uint32_t count) { m_Values.Reserve(count); }
     // Makes the count exactly n: new values are zero, surplus ones dropped
     // (the room is kept).
-    void Resize(uint32_t n) { m_Values.resize(n); }
+    void Resize(uint32_t n) { m_Values.Resize(n); }
     // The count becomes n and the values those given (the real parts of
-    // complex ones).
+    // complex ones), written once, without zeroing first.
     void Assign(const float* values, uint32_t n);
     void Assign(const Complex* values, uint32_t n);
+    void Assign(const double* values, uint32_t n) { m_Values.Assign(values, n); }
 
-    double* Data() { return m_Values.data(); }
-    const double* Data() const { return m_Values.data(); }
+    double* Data() { return m_Values.Data(); }
+    const double* Data() const { return m_Values.Data(); }
     // (value, 0); zero past the end.
     Complex Get(uint32_t index) const
     {
-        return index < m_Values.size() ? Complex{m_Values[index], 0.0} : Complex{0.0, 0.0};
+        return index < GetCount() ? Complex{m_Values[index], 0.0} : Complex{0.0, 0.0};
     }
 
 private:
-    std::vector<double> m_Values;
+    RoomValues m_Values;
 };

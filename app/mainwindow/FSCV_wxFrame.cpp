@@ -308,7 +308,7 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
     experimentHost->SetReview(m_Review.get());
     ChainRecordingParameters(*experimentHost);
-    m_Views->SetRingReloader([this] { m_Review->LoadSweepsFromFile(); });
+    m_Views->SetRingReloader([this] { return m_Review->LoadSweepsFromFile(true); });
     // Unsaved data are asked about first; a cancelled answer keeps the window.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (!m_Review->HandleClose(event.CanVeto())) {

@@ -766,12 +766,13 @@ bool ReviewSide::SaveTimePlotToTsv(const std::string& path)
     return RunExport(path, &OfflineReview::SaveTimePlotToTsv);
 }
 
-void ReviewSide::LoadSweepsFromFile()
+bool ReviewSide::LoadSweepsFromFile(bool autoscale)
 {
     if (!m_Review.HasOpenFile())
-        return;
+        return false;
     m_Review.SetReviewTime(m_StartTime);
-    m_Review.LoadSweepsFromFile();
+    m_Review.LoadSweepsFromFile(autoscale);
+    return true;
 }
 
 void ReviewSide::OnTimeDisplayScroll(const rzHighTime& time)

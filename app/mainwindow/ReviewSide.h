@@ -167,8 +167,10 @@ public:
     bool SaveTimeCurrentToTsv(const std::string& path = std::string());
     bool SaveVoltammogramToTsv(const std::string& path = std::string());
     bool SaveTimePlotToTsv(const std::string& path = std::string());
-    // The ring was resized: its sweeps come again from the open file.
-    void LoadSweepsFromFile();
+    // The ring was resized: its sweeps come again from the open file (and
+    // are reprocessed, rescaling the views when asked). False, nothing
+    // done, without an open file.
+    bool LoadSweepsFromFile(bool autoscale = false);
     // The review time moved: reload the ring from the file at that time.
     void OnTimeDisplayScroll(const rzHighTime& time);
     OfflineReview& GetOfflineReview() { return m_Review; }

@@ -100,11 +100,13 @@ void SweepDisplayViews::ReleaseLines()
 {
     // A plotter already destroyed (its window went first) needs nothing taken out.
     const auto takeOut = [](DefaultPlotter* plotter, Lines& lines) {
-        for (auto& line : lines) {
-            if (plotter != nullptr) {
-                plotter->plotter->RemoveObject(line.get());
-                plotter->legend->RemoveItem(line.get());
-            }
+        if (plotter != nullptr && !lines.empty()) {
+            std::vector<PlottableObject*> objects;
+            objects.reserve(lines.size());
+            for (auto& line : lines)
+                objects.push_back(line.get());
+            plotter->plotter->RemoveObjects(objects);
+            plotter->legend->RemoveItems(objects);
         }
         lines.clear();
     };
@@ -133,19 +135,51 @@ void SweepDisplayViews::MakeLines(int slots)
         return;
     m_FirstLines.reserve(size_t(slots));
     m_SecondLines.reserve(size_t(slots));
-    const ComplexArray& axis = m_Processor.GetUnfoldedAxis();
+    std::vector<wxString> names;
+    names.reserve(size_t(slots));
+    std::vector<PlottableObject*> objects[2];
     for (int i = 0; i < slots; ++i) {
-        const wxString name = wxString::Format("FSCV %d", i);
+        wxString name("FSCV ");
+        name << i;
+        names.push_back(name);
         for (int p = 0; p < 2; ++p) {
             auto line = std::make_unique<ComplexPlottableLine>();
             StyleLine(*line, i, slots);
-            if (p == 0)
-                SetLineData(line.get(), axis, m_Processor.FirstLineOf(i));
-            plotters[p]->plotter->AddObject(line.get());
-            plotters[p]->AddLegendEntry(line.get(), name);
+            objects[p].push_back(line.get());
             (p == 0 ? m_FirstLines : m_SecondLines).push_back(std::move(line));
         }
     }
+    for (int p = 0; p < 2; ++p) {
+        plotters[p]->plotter->AddObjects(objects[p]);
+        plotters[p]->AddLegendEntries(objects[p], names);
+    }
+    LendLineRooms();
+    const ComplexArray& axis = m_Processor.GetUnfoldedAxis();
+    for (int i = 0; i < slots; ++i)
+        SetLineData(m_FirstLines[size_t(i)].get(), axis, m_Processor.FirstLineOf(i));
+}
+
+void SweepDisplayViews::LendLineRooms()
+{
+    const size_t lines = m_FirstLines.size() + m_SecondLines.size();
+    const size_t bytes = size_t(m_LineSamples) * sizeof(double);
+    const bool kept = m_LineRooms.Serves(lines, bytes);
+    PageBlock fresh;
+    if (!kept && lines > 0 && m_LineSamples > 0)
+        fresh = PageBlock(bytes, lines);
+    const PageBlock& block = fresh.IsOk() ? fresh : m_LineRooms;
+    const bool lend = fresh.IsOk() || kept;
+    const uint32_t room = uint32_t(block.GetRoomBytes() / sizeof(double));
+    size_t k = 0;
+    for (Lines* group : {&m_FirstLines, &m_SecondLines}) {
+        for (auto& line : *group) {
+            if (!lend || !line->UseRoom(static_cast<double*>(block.Room(k)), room, fresh.IsOk()))
+                line->LeaveRoom();
+            ++k;
+        }
+    }
+    if (!kept)
+        m_LineRooms = std::move(fresh);
 }
 
 bool SweepDisplayViews::ReuseLines(int slots)
@@ -196,17 +230,44 @@ void SweepDisplayViews::ResetStrips(int slots, uint32_t room)
     // Strips that stay keep their room, so a ring rebuilt at the same size
     // is processed without allocating.
     m_Strips.resize(size_t(slots));
-    for (auto& strip : m_Strips) {
+    LendStripRooms(room, true);
+}
+
+void SweepDisplayViews::LendStripRooms(uint32_t samples, bool reset)
+{
+    // A strip takes its sweep's points and room for the growth a store
+    // keeps past them, in one room of a block for all strips.
+    const uint32_t points = samples + kDataStoreGrowthSlots;
+    const size_t bytes = size_t(points) * sizeof(kgl_gradient_point_t);
+    const bool kept = m_StripRooms.Serves(m_Strips.size(), bytes);
+    // Made also before the sweep length is known: strips in memory of their
+    // own would cost the heap's fresh pages, then be moved when it is known.
+    PageBlock fresh;
+    if (!kept)
+        fresh = PageBlock(bytes, m_Strips.size());
+    const PageBlock& block = fresh.IsOk() ? fresh : m_StripRooms;
+    const bool lend = fresh.IsOk() || kept;
+    const uint32_t room = uint32_t(block.GetRoomBytes() / sizeof(kgl_gradient_point_t));
+    for (size_t i = 0; i < m_Strips.size(); ++i) {
+        auto& strip = m_Strips[i];
         if (strip == nullptr) {
             strip = std::make_unique<kglGradientLine>();
-        } else {
+        } else if (reset) {
             strip->Clear();
             strip->SetVisible(true);
         }
         strip->gradient = &m_Gradient;
         strip->Invalidate();
-        strip->points.Reserve(room);
+        // Lent as each strip is made, so that the store it was made with is
+        // freed before the next strip is made and its memory serves that one.
+        if (!lend
+            || !strip->UseRoom(static_cast<kgl_gradient_point_t*>(block.Room(i)), room,
+                               fresh.IsOk()))
+            strip->LeaveRoom();
+        strip->points.Reserve(samples);
     }
+    if (!kept)
+        m_StripRooms = std::move(fresh);
 }
 
 void SweepDisplayViews::RebuildSurfaces()
@@ -226,10 +287,20 @@ void SweepDisplayViews::OnRingResized(int slots, uint32_t samples)
     ResetStrips(slots, samples);
     RebuildSurfaces();
     OnAllSurfaceStripsStale();
-    if (!ReuseLines(slots)) {
+    m_LineSamples = samples;
+    if (ReuseLines(slots)) {
+        LendLineRooms();
+    } else {
         ReleaseLines();
         MakeLines(slots);
     }
+}
+
+void SweepDisplayViews::OnSweepLengthChanged(uint32_t samples)
+{
+    LendStripRooms(samples, false);
+    m_LineSamples = samples;
+    LendLineRooms();
 }
 
 void SweepDisplayViews::OnSlotLinesChanged(int slot, const ComplexArray& axis,

@@ -19,6 +19,7 @@
 // the threads); its own operations below are GUI-thread and take the lock.
 
 #include "core/DataStores.h"
+#include "platform/PageBlock.h"
 #include "plotting/gl/kglGradientLine.h"
 #include "plotting/gl/kglGradientSurface.h"
 #include "plotting/plot2d/DefaultPlotter.h"
@@ -88,6 +89,7 @@ public:
 
     // --- SweepDisplay --------------------------------------------------------------------
     void OnRingResized(int slots, uint32_t samples) override;
+    void OnSweepLengthChanged(uint32_t samples) override;
     void OnSlotLinesChanged(int slot, const ComplexArray& axis, const SweepValues& first,
                             const SweepValues& second) override;
     void OnSlotProcessed(int slot, double seconds, const ComplexArray& axis,
@@ -110,15 +112,22 @@ private:
     using Lines = std::vector<std::unique_ptr<ComplexPlottableLine>>;
     // Lock held.
     void ResetStrips(int slots, uint32_t room);
+    // Every strip (made where missing, emptied when `reset`) keeps its
+    // points in a room of one block with room for `samples` points.
+    void LendStripRooms(uint32_t samples, bool reset);
     void RebuildSurfaces();
     void ReleaseLines();
     void MakeLines(int slots);
+    // Every per-slot line keeps its y values in a room of one block with
+    // room for a sweep (m_LineSamples values).
+    void LendLineRooms();
     void StyleLine(ComplexPlottableLine& line, int slot, int slots) const;
     // Empties and styles the lines afresh; false when their count is not `slots`.
     bool ReuseLines(int slots);
 
     SweepProcessor& m_Processor;
     kglGradientColor& m_Gradient;
+    PageBlock m_StripRooms; // one room per strip; outlives the strips
     std::vector<std::unique_ptr<kglGradientLine>> m_Strips; // one per slot
     kglGradientSurface m_ColorSurface;
     kglGradientSurface m_Surface3D;
@@ -129,8 +138,10 @@ private:
     wxWeakRef<DefaultPlotter> m_FirstPlotter;
     wxWeakRef<DefaultPlotter> m_SecondPlotter;
     LineStyle m_LineStyle;
-    Lines m_FirstLines;  // the first plotter's, one per slot
-    Lines m_SecondLines; // the second plotter's
+    uint32_t m_LineSamples = 0;
+    PageBlock m_LineRooms; // one room per line, the first plotter's first
+    Lines m_FirstLines;    // the first plotter's, one per slot
+    Lines m_SecondLines;   // the second plotter's
     bool m_SecondLinesFilled = false;
     std::unique_ptr<ComplexPlottableLine> m_BackgroundLine;
     // The cursor voltammogram handed over and not drawn yet: point k =

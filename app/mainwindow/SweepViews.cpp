@@ -26,6 +26,7 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -309,7 +310,7 @@ void SweepViews::SetRingResizedListener(std::function<void(int)> listener)
     m_RingResizedListener = std::move(listener);
 }
 
-void SweepViews::SetRingReloader(std::function<void()> reloader)
+void SweepViews::SetRingReloader(std::function<bool()> reloader)
 {
     m_RingReloader = std::move(reloader);
 }
@@ -513,10 +514,14 @@ void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
         ReprocessWithRescale();
     });
     dispatcher.Route(ID_SweepCountSpin, [this](wxCommandEvent& e) {
+        // Filling, processing and drawing a ring of thousands of sweeps
+        // takes a while: the cursor says so until the views have drawn it.
+        wxBusyCursor busy;
         SetSweepCount(e.GetInt());
-        if (m_RingReloader)
-            m_RingReloader();
-        ReprocessWithRescale();
+        // A ring reloaded from its file has been reprocessed already.
+        if (!m_RingReloader || !m_RingReloader())
+            ReprocessWithRescale();
+        RepaintViews();
     });
     // The plotters' zoom tools; the second plotter's ids sit 27 above the first's.
     dispatcher.RouteRange(ID_VoltammogramNoZoom, ID_VoltammogramPan, [this](wxCommandEvent& e) {

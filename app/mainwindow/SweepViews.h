@@ -129,7 +129,9 @@ public:
     void SetRingResizedListener(std::function<void(int)> listener);
     // After the ring-size spin resized the ring, before the reprocessing:
     // whoever has a file open reloads its sweeps into the ring.
-    void SetRingReloader(std::function<void()> reloader);
+    // It returns whether it did (the ring then has been reprocessed, the views
+    // rescaled).
+    void SetRingReloader(std::function<bool()> reloader);
     // After "Autoscale Current" replaced the gradient (the colour pane shows it).
     void SetGradientListener(std::function<void(const kglGradientColor&)> listener);
 
@@ -298,7 +300,7 @@ private:
     std::vector<std::unique_ptr<SweepPaintGuard>> m_PaintGuards;
     std::atomic<unsigned> m_PendingRepaint{0};
     std::function<void(const rzHighTime&)> m_CursorTimeListener;
-    std::function<void()> m_RingReloader;
+    std::function<bool()> m_RingReloader;
     std::function<void(int)> m_RingResizedListener;
     std::function<void(const kglGradientColor&)> m_GradientListener;
 };

@@ -93,6 +93,13 @@ public:
     // Empties the line: no points, the zero box, the value range reset to
     // (DBL_MAX, lowest double), list marked for rebuild.
     void Clear();
+    // The points live in `room` (room for `slots` points, not owned: the
+    // lender keeps it until the line leaves it or is given another) while
+    // they fit; `zeroed`: the room holds zeros. False, nothing changed, when
+    // the points the line may hold do not fit (see DataStore_LendSlots).
+    bool UseRoom(kgl_gradient_point_t* room, uint32_t slots, bool zeroed);
+    // The points move out of a lent room into memory of the line's own.
+    void LeaveRoom();
 
     uint32_t GetPointCount();
     // Point i in stored order (oldest first); a zero point when out of range.

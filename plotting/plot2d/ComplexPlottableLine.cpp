@@ -61,11 +61,12 @@ std::weak_ptr<const std::vector<double>> g_sharedX;
 
 const std::vector<double> kNoValues;
 
-bool FiniteRange(const std::vector<double>& a, double& lo, double& hi)
+bool FiniteRange(const double* a, size_t n, double& lo, double& hi)
 {
     lo = std::numeric_limits<double>::infinity();
     hi = -lo;
-    for (double v : a) {
+    for (size_t i = 0; i < n; ++i) {
+        const double v = a[i];
         if (!std::isfinite(v))
             continue;
         if (v < lo)
@@ -163,8 +164,8 @@ void ComplexPlottableLine::StoreXAndFitY(const ComplexArray& x, uint32_t n)
     else
         StoreX(x, 0, nx);
     // No more room than the values need: a window may hold thousands of lines.
-    if (m_ys.capacity() > n + n / 4 + 16)
-        Values().swap(m_ys);
+    if (!m_ys.InLentRoom() && m_ys.GetCapacity() > n + n / 4 + 16)
+        m_ys = RoomValues();
 }
 
 void ComplexPlottableLine::SetData(const ComplexArray& x, const ComplexArray& y)
@@ -172,10 +173,10 @@ void ComplexPlottableLine::SetData(const ComplexArray& x, const ComplexArray& y)
     rzMutexLocker lock(m_dataMutex);
     const uint32_t n = y.GetCount();
     StoreXAndFitY(x, n);
-    m_ys.resize(n);
+    double* ys = m_ys.AssignUnwritten(n);
     const RealReader re(y);
     for (uint32_t i = 0; i < n; ++i)
-        m_ys[i] = re[i];
+        ys[i] = re[i];
     m_dirty = true;
     NoteChange();
 }
@@ -185,7 +186,7 @@ void ComplexPlottableLine::SetData(const ComplexArray& x, const double* y, uint3
     rzMutexLocker lock(m_dataMutex);
     const uint32_t n = y == nullptr ? 0 : count;
     StoreXAndFitY(x, n);
-    m_ys.assign(y, y + n);
+    m_ys.Assign(y, n);
     m_dirty = true;
     NoteChange();
 }
@@ -206,72 +207,125 @@ void ComplexPlottableLine::ShowPoints(bool show)
         m_legendMenu->SetLabel(ID_TOGGLE_POINTS, show ? "Hide Points" : "Show Points");
 }
 
+void ComplexPlottableLine::PixelRuns::Clear()
+{
+    pixels.clear();
+    starts.clear();
+    gapCircles.clear();
+    finitePoints.clear();
+}
+
+uint32_t ComplexPlottableLine::PixelRuns::RunEnd(size_t run) const
+{
+    return run + 1 < starts.size() ? starts[run + 1] : uint32_t(pixels.size());
+}
+
 void ComplexPlottableLine::ReleaseDrawingCache()
 {
-    std::vector<wxPoint>().swap(m_runPixels);
-    std::vector<uint32_t>().swap(m_runStarts);
-    std::vector<wxPoint>().swap(m_gapCircles);
-    std::vector<wxPoint>().swap(m_finitePoints);
+    m_pixels = PixelRuns();
     m_pixelsValid = false;
 }
 
-void ComplexPlottableLine::RebuildPixels(const PlotViewport& v)
+void ComplexPlottableLine::ComputePixels(PixelRuns& out, const PlotViewport& v,
+                                         const PlotCullArea& area)
 {
-    m_runPixels.clear();
-    m_runStarts.clear();
-    m_gapCircles.clear();
-    m_finitePoints.clear();
+    out.Clear();
     // Cleared under the data mutex, which SetData holds while it sets it: new
-    // data arriving during the rebuild marks the cache stale again.
+    // data arriving during the rebuild marks the pixels stale again.
     rzMutexLocker lock(m_dataMutex);
     m_dirty = false;
-    m_pixelView = v;
-    m_pixelsValid = true;
-    m_pixelsWithPoints = m_showPoints;
     const Values& xs = Xs();
-    const size_t n = std::min(xs.size(), m_ys.size());
+    const size_t n = std::min(xs.size(), size_t(m_ys.GetCount()));
     if (n == 0)
         return;
+    const double* ys = m_ys.Data();
+    out.pixels.reserve(n + 1);
     // What BuildLineGeometry gives, without its vectors: a segment joins each
     // finite point to the finite one before it (point 0 to itself), a circle
-    // marks each finite point next to a gap.
-    auto finite = [&](size_t i) { return std::isfinite(xs[i]) && std::isfinite(m_ys[i]); };
-    auto pixel = [&](size_t i) { return wxPoint(v.XToPixel(xs[i]), v.YToPixel(m_ys[i])); };
+    // marks each finite point next to a gap. Only what can show is kept: a
+    // run (one poly-line) lying wholly beyond one edge of the drawing goes,
+    // and so do marks beyond it. A run is kept whole or not at all: the
+    // renderer's pixels along a poly-line depend on all of it.
+    auto finite = [&](size_t i) { return std::isfinite(xs[i]) && std::isfinite(ys[i]); };
+    auto pixel = [&](size_t i) { return wxPoint(v.XToPixel(xs[i]), v.YToPixel(ys[i])); };
+    const int markReach = 2 + std::max(m_pen.IsOk() ? m_pen.GetWidth() : 1, 1);
+    auto markShows = [&](const wxPoint& p) { return !area.HidesMark(p.x, p.y, markReach); };
+    wxPoint low, high; // the open run's box
+    bool inRun = false;
+    auto closeRun = [&] {
+        if (inRun && area.HidesBox(low.x, low.y, high.x, high.y)) {
+            out.pixels.resize(out.starts.back());
+            out.starts.pop_back();
+        }
+        inRun = false;
+    };
     bool previousFinite = finite(0);
     wxPoint previous = pixel(0);
-    bool inRun = false;
     for (size_t i = 0; i < n; ++i) {
         const bool currentFinite = finite(i);
         const wxPoint current = pixel(i);
         if (!previousFinite || !currentFinite) {
-            if (previousFinite)
-                m_gapCircles.push_back(previous);
-            if (currentFinite)
-                m_gapCircles.push_back(current);
-            inRun = false;
+            if (previousFinite && markShows(previous))
+                out.gapCircles.push_back(previous);
+            if (currentFinite && markShows(current))
+                out.gapCircles.push_back(current);
+            closeRun();
         } else {
             if (!inRun) {
-                m_runStarts.push_back(uint32_t(m_runPixels.size()));
-                m_runPixels.push_back(previous);
+                out.starts.push_back(uint32_t(out.pixels.size()));
+                out.pixels.push_back(previous);
+                low = high = previous;
                 inRun = true;
             }
-            m_runPixels.push_back(current);
+            out.pixels.push_back(current);
+            low.x = std::min(low.x, current.x);
+            low.y = std::min(low.y, current.y);
+            high.x = std::max(high.x, current.x);
+            high.y = std::max(high.y, current.y);
         }
-        if (currentFinite && m_showPoints)
-            m_finitePoints.push_back(current);
+        if (currentFinite && m_showPoints && markShows(current))
+            out.finitePoints.push_back(current);
         previousFinite = currentFinite;
         previous = current;
     }
+    closeRun();
+}
+
+PlotCullArea ComplexPlottableLine::CullAreaFor(wxDC& dc) const
+{
+    // A dashed line split into runs would start its dashes again after each
+    // piece left out: it is drawn whole. So is a line drawn where logical
+    // pixels are not the device's (a scaled or moved printing context).
+    if (m_pen.IsOk() && m_pen.GetStyle() != wxPENSTYLE_SOLID)
+        return PlotCullArea::Everything();
+    if (dc.LogicalToDeviceX(0) != 0 || dc.LogicalToDeviceX(1) != 1 || dc.LogicalToDeviceY(0) != 0
+        || dc.LogicalToDeviceY(1) != 1)
+        return PlotCullArea::Everything();
+    const wxSize size = dc.GetSize();
+    return PlotCullArea::For(size.x, size.y, m_pen.IsOk() ? m_pen.GetWidth() : 1);
+}
+
+void ComplexPlottableLine::EnsurePixels(const PlotCullArea& area, const PlotViewport& v)
+{
+    if (m_pixelsValid && !m_dirty && m_pixelView.SameView(v)
+        && (!m_showPoints || m_pixelsWithPoints) && m_pixelArea == area)
+        return;
+    ComputePixels(m_pixels, v, area);
+    m_pixelView = v;
+    m_pixelArea = area;
+    m_pixelsWithPoints = m_showPoints;
+    m_pixelsValid = true;
 }
 
 void ComplexPlottableLine::DrawRuns(wxDC& dc)
 {
-    const size_t runs = m_runStarts.size();
-    for (size_t r = 0; r < runs; ++r) {
-        const uint32_t begin = m_runStarts[r];
-        const uint32_t end = r + 1 < runs ? m_runStarts[r + 1] : uint32_t(m_runPixels.size());
-        if (end - begin >= 2)
-            dc.DrawLines(int(end - begin), m_runPixels.data() + begin);
+    for (size_t r = 0; r < m_pixels.starts.size(); ++r) {
+        const uint32_t begin = m_pixels.starts[r];
+        const uint32_t end = m_pixels.RunEnd(r);
+        if (end - begin >= 2) {
+            dc.DrawLines(int(end - begin), m_pixels.pixels.data() + begin);
+            m_strokedSegments += end - begin - 1;
+        }
     }
 }
 
@@ -281,7 +335,8 @@ void ComplexPlottableLine::Draw(wxDC& dc, const PlotViewport& v)
         DrawSegmentBySegment(dc, v);
         return;
     }
-    UpdatePixels(v);
+    m_strokedSegments = 0;
+    EnsurePixels(CullAreaFor(dc), v);
     dc.SetPen(m_pen);
     dc.SetBrush(m_brush);
     // The pixels are whole already: smoothing a thousand-point poly-line costs
@@ -295,18 +350,11 @@ void ComplexPlottableLine::Draw(wxDC& dc, const PlotViewport& v)
         DrawRuns(dc);
     if (graphics != nullptr)
         graphics->SetAntialiasMode(smoothing);
-    for (const wxPoint& c : m_gapCircles)
+    for (const wxPoint& c : m_pixels.gapCircles)
         dc.DrawEllipse(c.x - 2, c.y - 2, 4, 4);
     if (m_showPoints)
-        for (const wxPoint& p : m_finitePoints)
+        for (const wxPoint& p : m_pixels.finitePoints)
             dc.DrawEllipse(p.x - 2, p.y - 2, 4, 4);
-}
-
-void ComplexPlottableLine::UpdatePixels(const PlotViewport& v)
-{
-    if (!m_pixelsValid || m_dirty || !m_pixelView.SameView(v)
-        || (m_showPoints && !m_pixelsWithPoints))
-        RebuildPixels(v);
 }
 
 bool ComplexPlottableLine::DrawQuickly(PlotRaster& raster, const PlotViewport& v)
@@ -314,21 +362,18 @@ bool ComplexPlottableLine::DrawQuickly(PlotRaster& raster, const PlotViewport& v
     if (drawEachSegment || !m_pen.IsOk() || m_pen.GetWidth() > 1
         || m_pen.GetStyle() != wxPENSTYLE_SOLID)
         return false;
-    UpdatePixels(v);
+    EnsurePixels(PlotCullArea::For(raster.GetWidth(), raster.GetHeight(), 1), v);
     const wxColour colour = m_pen.GetColour();
-    if (m_showLines) {
-        const size_t runs = m_runStarts.size();
-        for (size_t r = 0; r < runs; ++r) {
-            const uint32_t begin = m_runStarts[r];
-            const uint32_t end = r + 1 < runs ? m_runStarts[r + 1] : uint32_t(m_runPixels.size());
-            raster.DrawPolyline(m_runPixels.data() + begin, end - begin, colour);
+    if (m_showLines)
+        for (size_t r = 0; r < m_pixels.starts.size(); ++r) {
+            const uint32_t begin = m_pixels.starts[r];
+            raster.DrawPolyline(m_pixels.pixels.data() + begin, m_pixels.RunEnd(r) - begin, colour);
         }
-    }
     const wxColour fill = m_brush.IsOk() ? m_brush.GetColour() : colour;
-    for (const wxPoint& c : m_gapCircles)
+    for (const wxPoint& c : m_pixels.gapCircles)
         raster.DrawMark(c, colour, fill);
     if (m_showPoints)
-        for (const wxPoint& p : m_finitePoints)
+        for (const wxPoint& p : m_pixels.finitePoints)
             raster.DrawMark(p, colour, fill);
     return true;
 }
@@ -341,10 +386,10 @@ void ComplexPlottableLine::DrawSegmentBySegment(wxDC& dc, const PlotViewport& v)
     {
         rzMutexLocker lock(m_dataMutex);
         const Values& xs = Xs();
-        const size_t n = std::min(xs.size(), m_ys.size());
+        const size_t n = std::min(xs.size(), size_t(m_ys.GetCount()));
         if (n == 0)
             return;
-        geometry = BuildLineGeometry(xs.data(), m_ys.data(), n, v);
+        geometry = BuildLineGeometry(xs.data(), m_ys.Data(), n, v);
     }
     for (const PlotLineGeometry::Segment& s : geometry.segments)
         dc.DrawLine(s.from.x, s.from.y, s.to.x, s.to.y);
@@ -356,9 +401,9 @@ PlotBounds ComplexPlottableLine::GetBounds()
 {
     rzMutexLocker lock(m_dataMutex);
     PlotBounds b;
-    if (!FiniteRange(Xs(), b.left, b.right))
+    if (!FiniteRange(Xs().data(), Xs().size(), b.left, b.right))
         b.left = b.right = 0.0;
-    if (!FiniteRange(m_ys, b.bottom, b.top))
+    if (!FiniteRange(m_ys.Data(), m_ys.GetCount(), b.bottom, b.top))
         b.bottom = b.top = 0.0;
     m_bounds = b;
     return b;
@@ -368,9 +413,9 @@ bool ComplexPlottableLine::HasBounds()
 {
     rzMutexLocker lock(m_dataMutex);
     const Values& xs = Xs();
-    const size_t n = std::min(xs.size(), m_ys.size());
+    const size_t n = std::min(xs.size(), size_t(m_ys.GetCount()));
     for (size_t i = 0; i < n; ++i)
-        if (std::isfinite(xs[i]) && std::isfinite(m_ys[i]))
+        if (std::isfinite(xs[i]) && std::isfinite(m_ys[uint32_t(i)]))
             return true;
     return false;
 }
@@ -424,7 +469,7 @@ bool ComplexPlottableLine::WriteCsv(const wxString& path)
         char line[64];
         for (size_t i = 0; i < xs.size(); ++i) {
             const int n = std::snprintf(line, sizeof line, "%e, %e\n", xs[i],
-                                        i < m_ys.size() ? m_ys[i] : 0.0);
+                                        i < m_ys.GetCount() ? m_ys[uint32_t(i)] : 0.0);
             text.append(line, size_t(std::max(n, 0)));
         }
     }
@@ -441,7 +486,19 @@ std::vector<double> ComplexPlottableLine::GetXValues()
 std::vector<double> ComplexPlottableLine::GetYValues()
 {
     rzMutexLocker lock(m_dataMutex);
-    return m_ys;
+    return std::vector<double>(m_ys.Data(), m_ys.Data() + m_ys.GetCount());
+}
+
+bool ComplexPlottableLine::UseRoom(double* room, uint32_t capacity, bool zeroed)
+{
+    rzMutexLocker lock(m_dataMutex);
+    return m_ys.UseRoom(room, capacity, zeroed);
+}
+
+void ComplexPlottableLine::LeaveRoom()
+{
+    rzMutexLocker lock(m_dataMutex);
+    m_ys.LeaveRoom();
 }
 
 PlottableGrid::PlottableGrid()

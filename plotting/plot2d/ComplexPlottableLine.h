@@ -9,7 +9,9 @@
 // (display flags, menu, file selector) is GUI thread only.
 
 #include "core/ComplexArray.h"
+#include "core/RoomValues.h"
 #include "core/rzMutex.h"
+#include "plotting/plot2d/PlotLineGeometry.h"
 #include "plotting/plot2d/PlottableObject.h"
 
 #include <wx/menu.h>
@@ -40,6 +42,11 @@ public:
     void SetData(const ComplexArray& x, const ComplexArray& y);
     // The same with `count` real y values (null for none).
     void SetData(const ComplexArray& x, const double* y, uint32_t count);
+    // The y values live in `room` (room for `capacity` values, not owned:
+    // the lender keeps it until the line leaves it or is given another)
+    // while they fit; see RoomValues. For owners of thousands of lines.
+    bool UseRoom(double* room, uint32_t capacity, bool zeroed);
+    void LeaveRoom();
 
     void ShowLines(bool show);
     void ShowPoints(bool show);
@@ -50,7 +57,8 @@ public:
     // circle on each finite point next to a gap and, when points are shown, on
     // every finite point. The pixels are kept between paints and made again
     // only after new data or a change of view; each run of finite points is one
-    // poly-line call.
+    // poly-line call. Segments and marks beyond dc's edges are left out (the
+    // picture stays the same).
     void Draw(wxDC& dc, const PlotViewport& viewport) override;
     // The same pixels joined one pixel wide, without smoothing, and the
     // circles as small squares, for a one-pixel solid pen (the drag frames).
@@ -81,11 +89,28 @@ public:
     // Draws every segment by its own call from freshly computed pixels: the
     // way lines used to be drawn, kept for the benchmark's comparison.
     bool drawEachSegment = false;
+    // The segments the last Draw stroked (those of runs drawn as poly-lines).
+    uint32_t GetStrokedSegmentCount() const { return m_strokedSegments; }
 
 private:
     using Values = std::vector<double>;
-    void RebuildPixels(const PlotViewport& viewport);
-    void UpdatePixels(const PlotViewport& viewport);
+    // The pixels the line draws: the joined points run after run, where
+    // each run starts, the gap circles and (only while points are shown)
+    // every finite point.
+    struct PixelRuns
+    {
+        std::vector<wxPoint> pixels;
+        std::vector<uint32_t> starts;
+        std::vector<wxPoint> gapCircles;
+        std::vector<wxPoint> finitePoints;
+        void Clear();
+        uint32_t RunEnd(size_t run) const;
+    };
+    void ComputePixels(PixelRuns& out, const PlotViewport& viewport, const PlotCullArea& area);
+    PlotCullArea CullAreaFor(wxDC& dc) const;
+    // The whole line's pixels for the area and the viewport, made again when
+    // either changed.
+    void EnsurePixels(const PlotCullArea& area, const PlotViewport& viewport);
     void DrawSegmentBySegment(wxDC& dc, const PlotViewport& viewport);
     void StoreX(const ComplexArray& x, uint32_t from, uint32_t n);
     // Stores x for n y values and gives back y room far beyond n; the data lock is held.
@@ -96,16 +121,14 @@ private:
     rzMutex m_dataMutex;
     // Real parts only: nothing here reads an imaginary part.
     std::shared_ptr<const Values> m_xs;
-    Values m_ys;
+    RoomValues m_ys;
     bool m_showLines = true;
     bool m_showPoints = false;
-    // Pixel cache: the joined points run after run, where each run starts,
-    // the gap circles and (only while points are shown) every finite point.
-    std::vector<wxPoint> m_runPixels;
-    std::vector<uint32_t> m_runStarts;
-    std::vector<wxPoint> m_gapCircles;
-    std::vector<wxPoint> m_finitePoints;
+    // The line's pixels while m_pixelsValid (for m_pixelView and m_pixelArea).
+    PixelRuns m_pixels;
+    uint32_t m_strokedSegments = 0;
     PlotViewport m_pixelView;
+    PlotCullArea m_pixelArea;
     bool m_pixelsValid = false;
     bool m_pixelsWithPoints = false;
 };

@@ -157,7 +157,13 @@ void DefaultPlotter::BuildMenu()
 
 void DefaultPlotter::AddLegendEntry(PlottableObject* object, const wxString& name)
 {
-    legend->AddItem(object, name);
+    AddLegendEntries({object}, {name});
+}
+
+void DefaultPlotter::AddLegendEntries(const std::vector<PlottableObject*>& objects,
+                                      const std::vector<wxString>& names)
+{
+    legend->AddItems(objects, names);
     // A name longer than the legend pane widens it.
     if (!m_legendShown || !m_splitter->IsSplit() || m_splitter->GetSplitMode() != wxSPLIT_VERTICAL)
         return;

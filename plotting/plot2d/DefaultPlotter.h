@@ -49,6 +49,9 @@ public:
     void SetViewport(const PlotViewport& v) { plotter->SetViewport(v); }
     PlotViewport GetViewport() const { return plotter->GetViewport(); }
     void AddLegendEntry(PlottableObject* object, const wxString& name);
+    // The same for many objects at once (names[i] for objects[i]).
+    void AddLegendEntries(const std::vector<PlottableObject*>& objects,
+                          const std::vector<wxString>& names);
     void SetXAxisLabel(const wxString& title);
     void SetYAxisLabel(const wxString& title);
 

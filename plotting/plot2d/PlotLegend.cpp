@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <iterator>
 
 wxBEGIN_EVENT_TABLE(PlotLegend, wxScrolledWindow)
@@ -84,11 +85,36 @@ void PlotLegend::AddItem(PlottableObject* object, const wxString& name)
     Refresh();
 }
 
+void PlotLegend::AddItems(const std::vector<PlottableObject*>& objects,
+                          const std::vector<wxString>& names)
+{
+    const size_t count = std::min(objects.size(), names.size());
+    m_items.reserve(m_items.size() + count);
+    m_nameWidths.reserve(m_nameWidths.size() + count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!objects[i])
+            continue;
+        objects[i]->SetName(names[i]);
+        m_items.push_back(objects[i]);
+        m_nameWidths.push_back(MeasureName(objects[i]));
+    }
+    FitToNames(true);
+    m_bufferStale = true;
+    m_dirty = true;
+    Refresh();
+}
+
 void PlotLegend::RemoveItem(PlottableObject* object)
 {
+    RemoveItems({object});
+}
+
+void PlotLegend::RemoveItems(const std::vector<PlottableObject*>& objects)
+{
+    const std::unordered_set<const PlottableObject*> gone(objects.begin(), objects.end());
     size_t kept = 0;
     for (size_t i = 0; i < m_items.size(); ++i) {
-        if (m_items[i] == object)
+        if (gone.count(m_items[i]) != 0)
             continue;
         m_items[kept] = m_items[i];
         m_nameWidths[kept] = m_nameWidths[i];
@@ -96,7 +122,7 @@ void PlotLegend::RemoveItem(PlottableObject* object)
     }
     m_items.resize(kept);
     m_nameWidths.resize(kept);
-    if (object && object == m_current) {
+    if (m_current != nullptr && gone.count(m_current) != 0) {
         DetachOptionsEntry();
         m_current = nullptr;
     }

@@ -47,6 +47,10 @@ public:
     // The object's legend name becomes name; it is listed last.
     void AddItem(PlottableObject* object, const wxString& name);
     void RemoveItem(PlottableObject* object);
+    // The same for many objects at once, fitted and repainted once: a ring
+    // of thousands of sweeps lists a line per sweep.
+    void AddItems(const std::vector<PlottableObject*>& objects, const std::vector<wxString>& names);
+    void RemoveItems(const std::vector<PlottableObject*>& objects);
     const std::vector<PlottableObject*>& GetItems() const { return m_items; }
 
     // Repaints the legend (every plot repaint repaints it).

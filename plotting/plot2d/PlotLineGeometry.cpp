@@ -1,6 +1,8 @@
 #include "plotting/plot2d/PlotLineGeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 PlotLineGeometry BuildLineGeometry(const double* xs, const double* ys, size_t n,
                                    const PlotViewport& v)
@@ -31,4 +33,23 @@ PlotLineGeometry BuildLineGeometry(const double* xs, const double* ys, size_t n,
         previous = current;
     }
     return g;
+}
+
+PlotCullArea PlotCullArea::For(int width, int height, int penWidth)
+{
+    const int reach = 5 * std::max(penWidth, 1) + 2;
+    PlotCullArea area;
+    area.left = -reach;
+    area.top = -reach;
+    area.right = width - 1 + reach;
+    area.bottom = height - 1 + reach;
+    return area;
+}
+
+PlotCullArea PlotCullArea::Everything()
+{
+    PlotCullArea area;
+    area.left = area.top = std::numeric_limits<int>::min();
+    area.right = area.bottom = std::numeric_limits<int>::max();
+    return area;
 }

@@ -5,6 +5,8 @@
 #include <wx/dcclient.h>
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 wxBEGIN_EVENT_TABLE(PlotterWindow, wxScrolledWindow)
     EVT_ERASE_BACKGROUND(PlotterWindow::OnEraseBackground)
@@ -51,6 +53,42 @@ void PlotterWindow::RemoveObject(PlottableObject* object)
     if (object && object->GetOwner() == this
         && std::find(m_objects.begin(), m_objects.end(), object) == m_objects.end())
         object->SetOwner(nullptr);
+    InvalidateAll();
+}
+
+void PlotterWindow::AddObjects(const std::vector<PlottableObject*>& objects)
+{
+    m_objects.reserve(m_objects.size() + objects.size());
+    for (PlottableObject* object : objects) {
+        m_objects.push_back(object);
+        if (object)
+            object->SetOwner(this);
+    }
+    InvalidateAll();
+}
+
+void PlotterWindow::RemoveObjects(const std::vector<PlottableObject*>& objects)
+{
+    // As RemoveObject for each: the first entry of each object goes.
+    std::unordered_map<const PlottableObject*, size_t> toRemove;
+    for (PlottableObject* object : objects)
+        ++toRemove[object];
+    std::vector<PlottableObject*> kept;
+    kept.reserve(m_objects.size());
+    for (PlottableObject* object : m_objects) {
+        auto it = toRemove.find(object);
+        if (it != toRemove.end() && it->second > 0) {
+            --it->second;
+            continue;
+        }
+        kept.push_back(object);
+    }
+    m_objects.swap(kept);
+    // A removed object must not repaint a window it no longer belongs to.
+    const std::unordered_set<const PlottableObject*> left(m_objects.begin(), m_objects.end());
+    for (PlottableObject* object : objects)
+        if (object && object->GetOwner() == this && left.count(object) == 0)
+            object->SetOwner(nullptr);
     InvalidateAll();
 }
 

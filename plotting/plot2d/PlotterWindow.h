@@ -37,6 +37,9 @@ public:
     void RemoveObject(PlottableObject* object);
     // Drops every entry of an object that is being destroyed (no repaint request).
     void ForgetObject(PlottableObject* object);
+    // AddObject and RemoveObject for many objects at once.
+    void AddObjects(const std::vector<PlottableObject*>& objects);
+    void RemoveObjects(const std::vector<PlottableObject*>& objects);
     const std::vector<PlottableObject*>& GetObjects() const { return m_objects; }
 
     // Stores v, invalidates and repaints unless v shows the same view as now

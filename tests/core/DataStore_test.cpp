@@ -142,6 +142,61 @@ TEST(DataStoreRecord, AStoreGrownPastItsReorderArrayWrapsAndLinearizesAgain)
     EXPECT_EQ(Contents(store), Range(960, next));
 }
 
+// A store kept in lent slots: the elements move there in order and the
+// slots past them read as never used; the store grows in the lent slots as
+// far as they reach, then moves to memory of its own and leaves them alone.
+// Neither that move nor freeing the store frees the lent slots.
+TEST(DataStoreRecord, LentSlotsHoldTheElementsUntilTheStoreOutgrowsThem)
+{
+    std::vector<int32_t> lent(300, -7); // what another store left there
+    {
+        Sint32_DataStore store;
+        MakeWrapped(store);
+        DataStore_base* record = store.Record();
+        std::vector<int32_t> tooFew(100);
+        EXPECT_EQ(DataStore_LendSlots(record, tooFew.data(), 100, false), DS_NO_MEMORY);
+        EXPECT_NE(record->data, reinterpret_cast<uint8_t*>(tooFew.data()));
+
+        ASSERT_EQ(DataStore_LendSlots(record, lent.data(), 300, false), DS_OK);
+        EXPECT_EQ(record->data, reinterpret_cast<uint8_t*>(lent.data()));
+        EXPECT_EQ(record->capacity, 128u);
+        EXPECT_EQ(Contents(store), Range(60, 150));
+        EXPECT_EQ(store.At(99), 0); // slots 90 .. 99 come out zero
+        EXPECT_EQ(Contents(store).size(), 100u);
+        store.Clear();
+        for (int32_t v = 0; v < 253; ++v)
+            store.Append(v);
+        EXPECT_EQ(record->data, reinterpret_cast<uint8_t*>(lent.data()));
+        EXPECT_EQ(record->capacity, 255u); // the next growth needs 382 slots
+
+        store.Append(253);
+        EXPECT_NE(record->data, reinterpret_cast<uint8_t*>(lent.data()));
+        EXPECT_EQ(Contents(store), Range(0, 254));
+        lent.assign(lent.size(), 5);
+        for (int32_t v = 254; v < 400; ++v)
+            store.Append(v);
+        EXPECT_EQ(Contents(store), Range(0, 400));
+        EXPECT_EQ(lent, std::vector<int32_t>(300, 5));
+
+        // Lent again, then back into memory of its own.
+        store.Clear();
+        for (int32_t v = 0; v < 50; ++v)
+            store.Append(v);
+        const uint32_t capacity = record->capacity;
+        std::vector<int32_t> room(capacity);
+        ASSERT_EQ(DataStore_LendSlots(record, room.data(), capacity, true), DS_OK);
+        ASSERT_EQ(DataStore_OwnSlots(record), DS_OK);
+        EXPECT_NE(record->data, reinterpret_cast<uint8_t*>(room.data()));
+        room.assign(room.size(), 9);
+        EXPECT_EQ(Contents(store), Range(0, 50));
+        ASSERT_EQ(DataStore_LendSlots(record, lent.data(), 300, true), DS_NO_MEMORY);
+        std::vector<int32_t> last(capacity + 1);
+        ASSERT_EQ(DataStore_LendSlots(record, last.data(), capacity + 1, true), DS_OK);
+        EXPECT_EQ(Contents(store), Range(0, 50));
+    } // the store goes, the lent vectors stay theirs
+    EXPECT_EQ(lent.size(), 300u);
+}
+
 TEST(DataStoreRecord, OperationsOnAWrappedRing)
 {
     struct Case

@@ -117,8 +117,10 @@ TEST(SweepRing, SlotsKeepTheirValuesThroughRefillsAroundTheRing)
 }
 
 // A ring made again gives every slot `samples` zeros and an empty processed
-// line; slots that stay keep their memory, so a review opened again into the
-// same ring fills it without allocating.
+// line, all in rooms of the ring's block; while the block serves (a ring of
+// the same size, or down to half of it, with sweeps no longer) slots that
+// stay keep their memory, so a review opened again into the same ring fills
+// it without allocating.
 TEST(SweepRing, ResizedSlotsHoldZerosAndStaysKeepTheirMemory)
 {
     SweepRing ring;
@@ -133,8 +135,10 @@ TEST(SweepRing, ResizedSlotsHoldZerosAndStaysKeepTheirMemory)
     {
         int slots;
         uint32_t samples;
+        bool kept; // the block of the ring before serves this one
     };
-    for (const Case& c : {Case{4, 10}, Case{6, 10}, Case{2, 8}, Case{5, 14}}) {
+    for (const Case& c : {Case{4, 10, true}, Case{3, 8, true}, Case{6, 10, false},
+                          Case{2, 8, false}, Case{5, 14, false}}) {
         const std::string what = std::to_string(c.slots) + " slots of " + std::to_string(c.samples);
         ASSERT_EQ(ring.Resize(c.slots, c.samples), c.slots) << what;
         for (int s = 0; s < c.slots; ++s) {
@@ -142,12 +146,43 @@ TEST(SweepRing, ResizedSlotsHoldZerosAndStaysKeepTheirMemory)
                         what + ", slot " + std::to_string(s));
             EXPECT_EQ(ring.Slot(s).secondLine.GetCount(), 0u) << what;
             EXPECT_TRUE(ring.Slot(s).shown) << what;
+            EXPECT_TRUE(ring.Slot(s).samples.InLentRoom()) << what;
+            EXPECT_TRUE(ring.Slot(s).secondLine.InLentRoom()) << what;
         }
-        if (c.samples <= 10) {
+        if (c.kept) {
             for (int s = 0; s < std::min(c.slots, 2); ++s)
                 EXPECT_EQ(ring.Slot(s).samples.Data(), memory[size_t(s)]) << what;
         }
+        memory.clear();
+        for (int s = 0; s < c.slots; ++s)
+            memory.push_back(ring.Slot(s).samples.Data());
     }
+}
+
+// A new sweep length gives every slot that many zero samples; the processed
+// lines stay as they were, moving into the ring's rooms where they fit them.
+TEST(SweepRing, ANewSweepLengthZeroesTheSamplesAndKeepsTheProcessedLines)
+{
+    SweepRing ring;
+    ASSERT_EQ(ring.Resize(3, 4), 3);
+    std::vector<std::vector<double>> processed;
+    for (int s = 0; s < 3; ++s) {
+        FillSlot(ring.Slot(s), Fill::InPlace, 4, 1.0 + s);
+        processed.push_back(AwkwardValues(10, 5.0 + s));
+        ring.Slot(s).secondLine = Complexes(processed.back()); // longer than its room
+        EXPECT_FALSE(ring.Slot(s).secondLine.InLentRoom());
+    }
+    for (uint32_t samples : {12u, 8u, 2u}) {
+        const std::string what = std::to_string(samples) + " samples";
+        ring.ResizeSamples(samples);
+        for (int s = 0; s < 3; ++s) {
+            ExpectHolds(ring.Slot(s).samples, std::vector<double>(samples, 0.0), what);
+            EXPECT_TRUE(ring.Slot(s).samples.InLentRoom()) << what;
+            ExpectHolds(ring.Slot(s).secondLine, processed[size_t(s)], what);
+        }
+    }
+    // Rooms of 12 serve sweeps of 8 and of 2: the processed lines stay in them.
+    EXPECT_TRUE(ring.Slot(2).secondLine.InLentRoom());
 }
 
 // The seconds of a slot, as the views place the time line there, find that slot again,

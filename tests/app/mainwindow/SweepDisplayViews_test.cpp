@@ -98,6 +98,38 @@ TEST_F(SweepDisplayViewsTest, RingRebuildsBothSurfacesOverTheSameStrips)
     EXPECT_EQ(intensity.GetStripCount(), 0u);
 }
 
+// The strips keep their points in rooms of one block for the ring: a ring
+// made again at its size (a review opened again) or given a sweep length its
+// rooms serve keeps them where they are; a longer sweep moves them all to a
+// new block. Either way every strip draws its sweep.
+TEST_F(SweepDisplayViewsTest, StripsKeepTheirRoomsWhileTheRingsBlockServes)
+{
+    const auto roomsNow = [this] {
+        std::vector<const uint8_t*> rooms;
+        for (int s = 0; s < display.GetStripCount(); ++s) {
+            const DataStore_base* record = display.GetStrip(s).points.Record();
+            EXPECT_TRUE(record->slotsLent) << s;
+            rooms.push_back(record->data);
+        }
+        return rooms;
+    };
+    const std::vector<const uint8_t*> rooms = roomsNow();
+    EXPECT_EQ(processor.SetSweepCount(4), 4);
+    ASSERT_TRUE(processor.SetSamplesPerSweep(8));
+    EXPECT_EQ(roomsNow(), rooms);
+    processor.ProcessSweep(1, Constant(8, 2.0));
+    EXPECT_EQ(display.GetStrip(1).GetPointCount(), 8u);
+
+    ASSERT_TRUE(processor.SetSamplesPerSweep(300));
+    const std::vector<const uint8_t*> moved = roomsNow();
+    for (size_t s = 0; s < moved.size(); ++s)
+        EXPECT_NE(moved[s], rooms[s]) << s;
+    EXPECT_EQ(display.GetStrip(1).GetPointCount(), 8u); // kept through the move
+    processor.ProcessSweep(3, Constant(300, 1.0));
+    EXPECT_EQ(display.GetStrip(3).GetPointCount(), 300u);
+    EXPECT_EQ(roomsNow(), moved);
+}
+
 TEST_F(SweepDisplayViewsTest, TraceFollowsTheProcessor)
 {
     for (int i = 0; i < 4; ++i)

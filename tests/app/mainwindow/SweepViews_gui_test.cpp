@@ -28,6 +28,7 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include <atomic>
 #include <cmath>
@@ -567,12 +568,21 @@ TEST_F(SweepViewsWindow, EveryViewCommandReachesItsHandler)
     EXPECT_TRUE(m_Views->GetShowBackgroundView());
     EXPECT_TRUE(processor.GetShowProcessedInFirstLine());
 
+    // The ring resized from the spin is reloaded, under the busy cursor.
     int reloads = 0;
-    m_Views->SetRingReloader([&reloads] { ++reloads; });
+    bool busyWhileResized = false;
+    m_Views->SetRingReloader([&reloads] {
+        ++reloads;
+        return false;
+    });
+    m_Views->SetRingResizedListener([&](int) { busyWhileResized = wxIsBusy(); });
     spin(ID_SweepCountSpin, 30);
     EXPECT_EQ(m_Views->GetRingSize(), 30);
     EXPECT_EQ(m_Views->GetLineCount(), 30);
     EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(busyWhileResized);
+    EXPECT_FALSE(wxIsBusy());
+    m_Views->SetRingResizedListener({});
 
     // Zoom tools of both plotters; the second plotter's ids act 27 lower.
     const int tools[] = {PlotZoomTool::None,    PlotZoomTool::Box,      PlotZoomTool::ZoomIn,

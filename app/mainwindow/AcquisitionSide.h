@@ -67,8 +67,9 @@ public:
     {}
     // A continuous run wrapped the ring: slot 0 now starts at this time.
     virtual void OnRingRestarted(const rzHighTime& /*slot0Time*/) {}
-    // The first sweep of a run is in the ring (posted: more may have come since).
-    virtual void OnFirstSweepOfRun() {}
+    // One of the first sweeps of a run is in the ring (posted for each of the first
+    // AcquisitionSide::kEarlySweepsOfRun sweeps: more may have come since).
+    virtual void OnEarlySweepOfRun() {}
     // Offer to save unsaved data before a run; false: the user cancelled.
     virtual bool PromptSaveUnsavedData() { return true; }
     // The sweeps shown are saved (a recording writes them) or not (a new run).
@@ -93,6 +94,8 @@ class AcquisitionSide : public wxEvtHandler, private LiveSweepIntakeHost
 public:
     static constexpr int kStatusPeriodMs = 1000;
     static constexpr int kPlaybackPeriodMs = 100;
+    // The first sweeps of a run, each reported to the host (the axes fit them).
+    static constexpr int kEarlySweepsOfRun = 20;
     // The last port before any was chosen (also what the preferences give without one).
     static constexpr const char* kNoPortName = "COM0";
 

@@ -157,15 +157,14 @@ public:
         }
         // The run's sweeps take the place of a reviewed file's: the file is let go (with
         // its annotations) and the current axes fit the first live sweeps.
-        if (m_Review && m_Review->LetGoOfReviewedFile())
-            m_AutoscaleLiveSweeps = true;
+        m_AutoscaleLiveSweeps = m_Review && m_Review->LetGoOfReviewedFile();
     }
-    void OnFirstSweepOfRun() override
+    void OnEarlySweepOfRun() override
     {
-        if (!m_AutoscaleLiveSweeps)
-            return;
-        m_AutoscaleLiveSweeps = false;
-        m_Frame.GetViews().RescaleColourPlot();
+        // Until the views hold a spread of currents (a loaded machine may paint the first
+        // sweep late) the next early sweep tries again.
+        if (m_AutoscaleLiveSweeps && m_Frame.GetViews().RescaleColourPlot())
+            m_AutoscaleLiveSweeps = false;
     }
     void OnRingRestarted(const rzHighTime& slot0Time) override
     {

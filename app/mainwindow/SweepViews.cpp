@@ -322,7 +322,7 @@ void SweepViews::SetGradientListener(std::function<void(const kglGradientColor&)
 
 // --- Commands ------------------------------------------------------------------------------
 
-void SweepViews::RescaleColourPlot()
+bool SweepViews::RescaleColourPlot()
 {
     rzMutexLocker lock(m_Processor.GetLock());
     kglGradientSurface& colourSurface = m_Display.GetColorSurface();
@@ -333,7 +333,7 @@ void SweepViews::RescaleColourPlot()
     if (colourSurface.GetStripCount() == 0
         || !SweepViewMath::RescaleRange(colourSurface.bounds.min.z, colourSurface.bounds.max.z,
                                         range))
-        return;
+        return false;
     m_ColorGradient = MakeDefaultGradient(float(range.highest), float(range.lowest));
     if (m_GradientListener)
         m_GradientListener(m_ColorGradient);
@@ -348,8 +348,9 @@ void SweepViews::RescaleColourPlot()
         kglScale(float(m_SurfaceScale[0]), float(m_SurfaceScale[1]), float(m_SurfaceScale[2]));
     m_SurfaceOffsetGroup.transform.Update();
 
+    const bool spread = colourSurface.bounds.min.z < colourSurface.bounds.max.z;
     if (m_PlotsNotebookPanel == nullptr)
-        return;
+        return spread;
     for (kgl_wxXYPlot* plot : {m_CurrentPlot, m_VoltammogramGLPlot}) {
         SetAxisRange(plot->valueAxis, range.lowest, range.highest);
         SetViewRange(plot->canvas, 1, range.lowest, range.highest);
@@ -369,6 +370,7 @@ void SweepViews::RescaleColourPlot()
     for (kgl_wxPlotBase* plot : std::initializer_list<kgl_wxPlotBase*>{
              m_VoltammogramGLPlot, m_IntensityPlot, m_SurfacePlot, m_CurrentPlot})
         plot->canvas->Refresh(false);
+    return spread;
 }
 
 void SweepViews::SetSurfaceMode(int selection)

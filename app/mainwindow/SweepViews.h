@@ -136,8 +136,9 @@ public:
     void SetGradientListener(std::function<void(const kglGradientColor&)> listener);
 
     // --- Commands -----------------------------------------------------------------------
-    // "Autoscale Current" (204).
-    void RescaleColourPlot();
+    // "Autoscale Current" (204). True when the sweeps shown had a spread of currents to
+    // fit (flat or no sweeps get a range of 20 nA around their value, or nothing).
+    bool RescaleColourPlot();
     // The 3-D surface's primitive from the mode combo's selection; redrawn at once.
     void SetSurfaceMode(int selection);
     // As SetSurfaceMode, and the mode combo shows the selection (a restored session).

@@ -1,6 +1,5 @@
 #include "voltammetry/SweepValues.h"
 
-
 SweepValues& SweepValues::operator=(const ComplexArray& values)
 {
     Assign(values.Data(), values.GetCount());

@@ -178,20 +178,27 @@ void PlotterWindow::OnSize(wxSizeEvent&)
     Refresh(true);
 }
 
+bool PlotterWindow::ReadyToDraw(PlottableObject* object)
+{
+    if (!object)
+        return false;
+    if (!object->IsEnabled()) {
+        object->SetDirty(false);
+        object->ReleaseDrawingCache();
+        return false;
+    }
+    if (!object->GetCachedViewport().SameView(m_viewport))
+        object->SetDirty(true);
+    return true;
+}
+
 void PlotterWindow::DrawObjects(wxDC& dc)
 {
     // Index loop: a Draw may make the owner forget an object.
     for (size_t i = 0; i < m_objects.size(); ++i) {
         PlottableObject* object = m_objects[i];
-        if (!object)
+        if (!ReadyToDraw(object))
             continue;
-        if (!object->IsEnabled()) {
-            object->SetDirty(false);
-            object->ReleaseDrawingCache();
-            continue;
-        }
-        if (!object->GetCachedViewport().SameView(m_viewport))
-            object->SetDirty(true);
         object->Draw(dc, m_viewport);
         object->SetCachedViewport(m_viewport);
     }
@@ -215,15 +222,8 @@ void PlotterWindow::DrawObjectsQuickly(wxDC& dc)
     m_raster.Reset(size.x, size.y);
     for (size_t i = 0; i < m_objects.size(); ++i) {
         PlottableObject* object = m_objects[i];
-        if (!object)
+        if (!ReadyToDraw(object))
             continue;
-        if (!object->IsEnabled()) {
-            object->SetDirty(false);
-            object->ReleaseDrawingCache();
-            continue;
-        }
-        if (!object->GetCachedViewport().SameView(m_viewport))
-            object->SetDirty(true);
         if (!object->DrawQuickly(m_raster, m_viewport)) {
             // What is drawn so far goes under it.
             m_raster.DrawOnto(dc);

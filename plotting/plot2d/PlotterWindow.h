@@ -68,6 +68,9 @@ public:
 
     // Draws every enabled object in list order into dc with the window's viewport.
     void DrawObjects(wxDC& dc);
+    // Whether the object is drawn in this view; a disabled one lets its cache go, one
+    // drawn for another view is marked dirty.
+    bool ReadyToDraw(PlottableObject* object);
     // Redraws the back buffer unless it still shows the present view and
     // objects; true when it redrew. A kept picture still has the objects that
     // draw in windows of their own (legend, axis strips) drawn. The paint

@@ -9,8 +9,24 @@
 
 namespace fscv::test {
 
+namespace {
+
+// A sanitizer starts a thread of its own beside the first thread a process makes; one
+// thread made and joined first keeps that out of what a test counts as started.
+void LetTheRuntimeStartItsThreads()
+{
+    static const bool started = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)started;
+}
+
+} // namespace
+
 std::vector<pid_t> ThreadIds()
 {
+    LetTheRuntimeStartItsThreads();
     std::vector<pid_t> ids;
     if (DIR* tasks = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(tasks))

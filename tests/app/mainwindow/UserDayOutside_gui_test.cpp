@@ -79,10 +79,10 @@ struct Spot
 };
 constexpr int kPaneWidth = 360;
 constexpr int kPaneHeight = 560;
-constexpr Spot kGainField{125, 103};
-constexpr Spot kGainSetButton{294, 103};
-constexpr Spot kPeriodField{185, 299};
-constexpr Spot kSetupButton{180, 337};
+constexpr Spot kGainField{137, 103};
+constexpr Spot kGainSetButton{254, 103};
+constexpr Spot kPeriodField{186, 275};
+constexpr Spot kSetupButton{180, 309};
 
 uint64_t FileSize(const std::string& path)
 {

@@ -64,22 +64,23 @@ struct GtkWindowCalls
     bool IsUsable() const { return getSize && getPosition && resize && move; }
 };
 
+// A function of the toolkit already loaded, or null when it has none of that name.
+template <typename Function>
+Function ToolkitFunction(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
+
 const GtkWindowCalls& GtkWindows()
 {
     static const GtkWindowCalls calls = [] {
         GtkWindowCalls found;
-        found.getSize =
-            reinterpret_cast<GtkWindowCalls::GetPair>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"));
-        found.getPosition = reinterpret_cast<GtkWindowCalls::GetPair>(
-            dlsym(RTLD_DEFAULT, "gtk_window_get_position"));
-        found.resize =
-            reinterpret_cast<GtkWindowCalls::SetPair>(dlsym(RTLD_DEFAULT, "gtk_window_resize"));
-        found.move =
-            reinterpret_cast<GtkWindowCalls::SetPair>(dlsym(RTLD_DEFAULT, "gtk_window_move"));
-        found.checkResize = reinterpret_cast<GtkWindowCalls::Call>(
-            dlsym(RTLD_DEFAULT, "gtk_container_check_resize"));
-        found.isMapped =
-            reinterpret_cast<GtkWindowCalls::Query>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+        found.getSize = ToolkitFunction<GtkWindowCalls::GetPair>("gtk_window_get_size");
+        found.getPosition = ToolkitFunction<GtkWindowCalls::GetPair>("gtk_window_get_position");
+        found.resize = ToolkitFunction<GtkWindowCalls::SetPair>("gtk_window_resize");
+        found.move = ToolkitFunction<GtkWindowCalls::SetPair>("gtk_window_move");
+        found.checkResize = ToolkitFunction<GtkWindowCalls::Call>("gtk_container_check_resize");
+        found.isMapped = ToolkitFunction<GtkWindowCalls::Query>("gtk_widget_get_mapped");
         return found;
     }();
     return calls;

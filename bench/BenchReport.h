@@ -35,6 +35,8 @@ struct BaselineRule
 {
     std::string benchmark;
     std::string baseline; // empty: the benchmark is a baseline itself
+    // A second baseline: its ratio joins the counters as "x_<name>=<ratio>x".
+    std::string alsoAgainst = {};
 };
 
 namespace detail {
@@ -172,34 +174,60 @@ inline double Seconds(const Figure& figure)
     return figure.time / benchmark::GetTimeUnitMultiplier(figure.unit);
 }
 
-// The rule's baseline for the figure, or null (and *isBaseline when the rule
-// says the figure is one).
-inline const Figure* BaselineOf(const Figure& figure, const CollectingReporter& reporter,
-                                const std::vector<BaselineRule>& rules, bool* isBaseline)
+// The rule for the figure: the one naming it with its arguments, else by function.
+inline const BaselineRule* RuleOf(const Figure& figure, const std::vector<BaselineRule>& rules)
 {
-    *isBaseline = false;
     const BaselineRule* rule = nullptr;
     for (const BaselineRule& r : rules) {
-        if (r.benchmark == figure.name) {
-            rule = &r;
-            break;
-        }
+        if (r.benchmark == figure.name)
+            return &r;
         if (rule == nullptr && r.benchmark == figure.function)
             rule = &r;
     }
-    if (rule == nullptr)
+    return rule;
+}
+
+// The figure of the baseline `baseline` for the figure (with the figure's
+// arguments when one has them), or null.
+inline const Figure* FigureOfBaseline(const Figure& figure, const std::string& baseline,
+                                      const CollectingReporter& reporter)
+{
+    if (baseline.empty())
         return nullptr;
-    if (rule->baseline.empty()) {
-        *isBaseline = true;
-        return nullptr;
-    }
     const std::string args = figure.name.substr(figure.function.size());
-    for (const std::string& name : {rule->baseline + args, rule->baseline}) {
+    for (const std::string& name : {baseline + args, baseline}) {
         const auto found = reporter.index.find(name);
         if (found != reporter.index.end() && name != figure.name)
             return &reporter.figures[found->second];
     }
     return nullptr;
+}
+
+// The rule's baseline for the figure, or null (and *isBaseline when the rule
+// says the figure is one).
+inline const Figure* BaselineOf(const Figure& figure, const CollectingReporter& reporter,
+                                const std::vector<BaselineRule>& rules, bool* isBaseline)
+{
+    const BaselineRule* rule = RuleOf(figure, rules);
+    *isBaseline = rule != nullptr && rule->baseline.empty();
+    return rule == nullptr ? nullptr : FigureOfBaseline(figure, rule->baseline, reporter);
+}
+
+// The counters, with the ratio against the rule's second baseline when it ran.
+inline std::string CountersWithSecondRatio(const Figure& figure, const CollectingReporter& reporter,
+                                           const std::vector<BaselineRule>& rules)
+{
+    std::string counters = figure.counters;
+    const BaselineRule* rule = RuleOf(figure, rules);
+    const Figure* second =
+        rule == nullptr ? nullptr : FigureOfBaseline(figure, rule->alsoAgainst, reporter);
+    if (second != nullptr && Seconds(*second) > 0.0) {
+        char ratio[96];
+        std::snprintf(ratio, sizeof ratio, "x_%s=%.3fx", second->name.c_str(),
+                      Seconds(figure) / Seconds(*second));
+        counters += (counters.empty() ? "" : " ") + std::string(ratio);
+    }
+    return counters;
 }
 
 inline void PrintRows(const CollectingReporter& reporter, const std::vector<BaselineRule>& rules)
@@ -215,8 +243,9 @@ inline void PrintRows(const CollectingReporter& reporter, const std::vector<Base
                 isBaseline = true;
         }
         for (const BaselineRule& rule : rules)
-            if (rule.baseline == figure.name || rule.baseline == figure.function)
-                isBaseline = true;
+            for (const std::string& baselineName : {rule.baseline, rule.alsoAgainst})
+                if (baselineName == figure.name || baselineName == figure.function)
+                    isBaseline = true;
         std::printf("row\t%s\t%s\t%s\t", figure.name.c_str(), Number(figure.time).c_str(),
                     benchmark::GetTimeUnitString(figure.unit));
         if (baseline != nullptr && Seconds(*baseline) > 0.0)
@@ -225,7 +254,8 @@ inline void PrintRows(const CollectingReporter& reporter, const std::vector<Base
                         Seconds(figure) / Seconds(*baseline));
         else
             std::printf("%s\t-\t-\t-", isBaseline ? "(baseline)" : "(no baseline)");
-        std::printf("\t%s\n", figure.counters.empty() ? "-" : figure.counters.c_str());
+        const std::string counters = CountersWithSecondRatio(figure, reporter, rules);
+        std::printf("\t%s\n", counters.empty() ? "-" : counters.c_str());
     }
     std::fflush(stdout);
 }

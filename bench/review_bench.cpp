@@ -24,7 +24,8 @@
 //    size of Open, until the views have painted.
 //  - PlainRead and PlainReadOfOpen, the baselines: the whole file, and the
 //    bytes an open reads (header, waveform and the ring's records), read with
-//    nothing done to them.
+//    nothing done to them. Open's row is against the first; its counters give
+//    the ratio against the second. WindowOpen and RingResize are against Open.
 // Each iteration reviews a different recording of the same size, so no run
 // reads what the previous one left in the caches of the program.
 
@@ -570,15 +571,17 @@ int main(int argc, char** argv)
         g_Toolkit = wxEntryStart(wxArgc, wxArgv) && wxTheApp->CallOnInit();
         std::setlocale(LC_NUMERIC, "C");
     }
-    const int status = fscv::bench::RunBenchmarksAndReport(argc, argv,
-                                                           {{"BM_Open", "BM_PlainRead"},
-                                                            {"BM_Trace", "BM_PlainRead"},
-                                                            {"BM_TraceUnsmoothed", "BM_PlainRead"},
-                                                            {"BM_ExportTrace", "BM_PlainRead"},
-                                                            {"BM_OpenAndTrace", "BM_PlainRead"},
-                                                            {"BM_Reopen", "BM_PlainRead"},
-                                                            {"BM_ReopenAndTrace", "BM_PlainRead"},
-                                                            {"BM_WindowOpen", "BM_Open"}});
+    const int status =
+        fscv::bench::RunBenchmarksAndReport(argc, argv,
+                                            {{"BM_Open", "BM_PlainRead", "BM_PlainReadOfOpen"},
+                                             {"BM_Trace", "BM_PlainRead"},
+                                             {"BM_TraceUnsmoothed", "BM_PlainRead"},
+                                             {"BM_ExportTrace", "BM_PlainRead"},
+                                             {"BM_OpenAndTrace", "BM_PlainRead"},
+                                             {"BM_Reopen", "BM_PlainRead"},
+                                             {"BM_ReopenAndTrace", "BM_PlainRead"},
+                                             {"BM_WindowOpen", "BM_Open"},
+                                             {"BM_RingResize", "BM_Open"}});
     if (g_Toolkit)
         wxEntryCleanup();
     return status;

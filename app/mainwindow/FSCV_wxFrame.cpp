@@ -645,12 +645,15 @@ void FSCV_wxFrame::OnSizeOrMove(wxEvent& event)
         m_NormalRect = GetRect();
     // The docking manager has laid the panes out for the new size: all of the window is
     // painted as soon as the toolkit's layout is done, not pane by pane as each gets
-    // round to it (the old status bar stayed on the screen meanwhile).
+    // round to it (the old status bar stayed on the screen meanwhile). Only painted:
+    // forcing another layout here would give a size set by the program back the old one
+    // for a moment.
     if (event.GetEventType() == wxEVT_SIZE && !m_RepaintPending) {
         m_RepaintPending = true;
         CallAfter([this] {
             m_RepaintPending = false;
-            RepaintNow(this);
+            Refresh();
+            Update();
         });
     }
     event.Skip();

@@ -378,6 +378,14 @@ bool ComplexPlottableLine::DrawQuickly(PlotRaster& raster, const PlotViewport& v
     return true;
 }
 
+uint64_t ComplexPlottableLine::GetStrokeLoad()
+{
+    if (!m_showLines)
+        return 0;
+    rzMutexLocker lock(m_dataMutex);
+    return std::min(uint64_t(Xs().size()), uint64_t(m_ys.GetCount()));
+}
+
 void ComplexPlottableLine::DrawSegmentBySegment(wxDC& dc, const PlotViewport& v)
 {
     dc.SetPen(m_pen);

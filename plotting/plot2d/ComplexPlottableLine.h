@@ -63,6 +63,8 @@ public:
     // The same pixels joined one pixel wide, without smoothing, and the
     // circles as small squares, for a one-pixel solid pen (the drag frames).
     bool DrawQuickly(PlotRaster& raster, const PlotViewport& viewport) override;
+    // The point count while lines are shown (taken under the data mutex).
+    uint64_t GetStrokeLoad() override;
     // Smallest and largest finite real parts of x (left, right) and y
     // (bottom, top); zero for an array without any.
     PlotBounds GetBounds() override;

@@ -346,7 +346,7 @@ void DefaultPlotter::OnUnsplit(wxSplitterEvent& event)
     });
 }
 
-void DefaultPlotter::Render(wxDC& dc, int w, int h)
+void DefaultPlotter::Render(wxDC& dc, int w, int h, bool stroked)
 {
     const PlotViewport saved = plotter->GetViewport();
     PlotViewport t = saved;
@@ -382,7 +382,10 @@ void DefaultPlotter::Render(wxDC& dc, int w, int h)
         yLabel->Render(dc, 0, 0);
     if (xShown)
         xLabel->Render(dc, t.pixLeft, t.pixBottom);
-    plotter->DrawObjects(dc);
+    if (stroked)
+        plotter->DrawObjects(dc);
+    else
+        plotter->DrawPicture(dc);
     plotter->SetViewport(saved);
 }
 
@@ -449,7 +452,7 @@ void DefaultPlotter::Print()
         printer->StartPage();
         printer->SetBackground(*wxWHITE_BRUSH);
         printer->Clear();
-        Render(*printer, size.x, size.y);
+        Render(*printer, size.x, size.y, true);
         printer->EndPage();
     }
     printer->EndDoc();

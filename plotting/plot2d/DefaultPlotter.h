@@ -62,8 +62,10 @@ public:
     void ShowXAxisLabel(bool show);
     void ShowYAxisLabel(bool show);
 
-    // Draws the plot with its axis labels (not the legend) into a dc of w x h.
-    void Render(wxDC& dc, int w, int h);
+    // Draws the plot with its axis labels (not the legend) into a dc of w x h,
+    // as the window paints it; `stroked` strokes every line through dc even
+    // when the picture is large (a printer's page, too big for a pixel buffer).
+    void Render(wxDC& dc, int w, int h, bool stroked = false);
     // The plot as it looks now, w x h of the client area; invalid when the
     // area is empty.
     wxBitmap RenderBitmap();

@@ -125,6 +125,9 @@ public:
     {
         return false;
     }
+    // About how many line segments Draw strokes (0 for an object that strokes
+    // none): the owner weighs the whole picture by it.
+    virtual uint64_t GetStrokeLoad() { return 0; }
     // The data extent used by autoscaling; the stored bounds by default.
     virtual PlotBounds GetBounds();
     // False while the object has nothing to fit (an empty line): autoscaling

@@ -210,15 +210,39 @@ void PlotterWindow::SetDragging(bool dragging)
         return;
     m_dragging = dragging;
     if (!dragging) {
-        m_raster.Release();
         InvalidateAll();
         Refresh(false);
     }
 }
 
+bool PlotterWindow::IsLargePicture()
+{
+    uint64_t segments = 0;
+    for (PlottableObject* object : m_objects)
+        if (object && object->IsEnabled() && object->DrawsIntoPlot()) {
+            segments += object->GetStrokeLoad();
+            if (segments > kLargePictureSegments)
+                return true;
+        }
+    return false;
+}
+
+void PlotterWindow::DrawPicture(wxDC& dc)
+{
+    // Stroking hundreds of thousands of one-pixel segments through the device
+    // context takes seconds (an hour's ring of sweeps); set pixel by pixel they
+    // look the same but for a few pixels at sharp joins.
+    if (m_dragging || IsLargePicture()) {
+        DrawObjectsQuickly(dc);
+        return;
+    }
+    m_raster.Release();
+    DrawObjects(dc);
+}
+
 void PlotterWindow::DrawObjectsQuickly(wxDC& dc)
 {
-    const wxSize size = m_backBuffer.IsOk() ? m_backBuffer.GetSize() : wxSize(0, 0);
+    const wxSize size = dc.GetSize();
     m_raster.Reset(size.x, size.y);
     for (size_t i = 0; i < m_objects.size(); ++i) {
         PlottableObject* object = m_objects[i];
@@ -294,10 +318,7 @@ bool PlotterWindow::UpdateBackBuffer()
     RememberPicture();
     m_memoryDC.SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
     m_memoryDC.Clear();
-    if (m_dragging)
-        DrawObjectsQuickly(m_memoryDC);
-    else
-        DrawObjects(m_memoryDC);
+    DrawPicture(m_memoryDC);
     return true;
 }
 

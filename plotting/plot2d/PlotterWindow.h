@@ -68,6 +68,12 @@ public:
 
     // Draws every enabled object in list order into dc with the window's viewport.
     void DrawObjects(wxDC& dc);
+    // The picture a paint shows: DrawObjects, or pixel by pixel as while dragging
+    // when the view is dragged or the picture is large (IsLargePicture).
+    void DrawPicture(wxDC& dc);
+    // Whether the enabled objects stroke more than kLargePictureSegments segments.
+    bool IsLargePicture();
+    static constexpr uint64_t kLargePictureSegments = 250000;
     // Whether the object is drawn in this view; a disabled one lets its cache go, one
     // drawn for another view is marked dirty.
     bool ReadyToDraw(PlottableObject* object);

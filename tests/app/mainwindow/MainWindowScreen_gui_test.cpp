@@ -25,6 +25,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <unistd.h>
 
 using namespace fscv::test;
@@ -159,6 +160,41 @@ TEST_F(MainWindowScreenTest, LoadingASessionShowsTheBusyCursor)
     for (bool busy : busyDuringMessages)
         EXPECT_TRUE(busy);
     EXPECT_FALSE(wxIsBusy());
+}
+
+// A size the program sets holds from the first size event on: the repaint after a
+// resize does not lay the window out again at its old size on the way.
+TEST_F(MainWindowScreenTest, AResizeGoesStraightToTheNewSize)
+{
+    // The frame's sizes as its size events arrive.
+    struct SizeRecorder : wxEventFilter
+    {
+        explicit SizeRecorder(wxWindow* window) : frame(window) { wxEvtHandler::AddFilter(this); }
+        ~SizeRecorder() override { wxEvtHandler::RemoveFilter(this); }
+        int FilterEvent(wxEvent& event) override
+        {
+            if (event.GetEventType() == wxEVT_SIZE && event.GetEventObject() == frame)
+                seen.push_back(frame->GetSize());
+            return Event_Skip;
+        }
+        wxWindow* frame;
+        std::vector<wxSize> seen;
+    };
+    const wxSize before = m_Frame->GetSize();
+    const wxSize after(before.x + 120, before.y + 90);
+    std::vector<wxSize> seen;
+    {
+        SizeRecorder recorder(m_Frame.get());
+        m_Frame->SetSize(after);
+        ASSERT_TRUE(PumpUntil(
+            [&] { return !recorder.seen.empty() && recorder.seen.back() == after; }, 10s));
+        Settle(m_Frame.get());
+        seen = recorder.seen;
+    }
+    const auto first = std::find(seen.begin(), seen.end(), after);
+    for (auto size = first; size != seen.end(); ++size)
+        EXPECT_EQ(*size, after) << "seen " << size->x << "x" << size->y << " after the new size";
+    EXPECT_EQ(m_Frame->GetSize(), after);
 }
 
 namespace {

@@ -448,3 +448,77 @@ TEST(PlotterWindowDrag, DraggedFramesAreQuickAndTheReleaseDrawsTheFullPicture)
     frame->Destroy();
     PumpEvents();
 }
+
+// A ring of thousands of sweeps strokes too many segments for the device
+// context: such a picture is set pixel by pixel as the drag frames are, the
+// same pixels; a picture of a few lines is still stroked.
+TEST(PlotterWindowLargePicture, ManySweepsAreSetPixelByPixelAsWhileDragging)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "large picture");
+    auto* plotter = new PlotterWindow(frame);
+    plotter->SetBackgroundColour(*wxWHITE);
+    frame->SetClientSize(400, 300);
+    ASSERT_TRUE(ShowAndWait(frame));
+    ASSERT_TRUE(PumpUntil([&] { return plotter->GetViewport().pixWidth == 400; }));
+    plotter->SetViewport(ViewOf(0.0, 1.0, -1.5, 1.5, plotter->GetViewport()));
+    FilledBox box(0.8, -1.45, 0.95, -1.25, *wxGREEN); // below every line
+    MouseZoomController controller(PlotZoomTool::Pan);
+    plotter->AddObject(&box);
+    plotter->AddObject(&controller);
+    constexpr int kLines = 260, kPoints = 1000;
+    static_assert(uint64_t(kLines) * kPoints > PlotterWindow::kLargePictureSegments);
+    std::vector<std::unique_ptr<CountingLine>> lines;
+    std::srand(7);
+    ComplexArray x;
+    for (int i = 0; i < kPoints; ++i)
+        x.AppendReal(i / double(kPoints));
+    for (int k = 0; k < kLines; ++k) {
+        ComplexArray y;
+        for (int i = 0; i < kPoints; ++i)
+            y.AppendReal(std::sin(i * 0.01 + k * 0.02) + (std::rand() % 100 - 50) * 0.002);
+        auto line = std::make_unique<CountingLine>();
+        line->SetPen(wxPen(wxColour(k % 200, 40, 200 - k % 200), 1));
+        line->SetData(x, y);
+        plotter->AddObject(line.get());
+        lines.push_back(std::move(line));
+    }
+    plotter->eventTarget = &controller;
+    const auto paint = [&] {
+        plotter->InvalidateAll();
+        return fscv::test::GrabWindow(plotter);
+    };
+    const auto strokedLines = [&] {
+        int stroked = 0;
+        for (const auto& line : lines)
+            stroked += line->dcDraws > 0;
+        return stroked;
+    };
+
+    EXPECT_TRUE(plotter->IsLargePicture());
+    const wxImage large = paint();
+    EXPECT_EQ(strokedLines(), 0);
+    SendMouse(plotter, wxEVT_LEFT_DOWN, 200, 150);
+    ASSERT_TRUE(plotter->IsDragging());
+    const wxImage dragged = paint();
+    SendMouse(plotter, wxEVT_LEFT_UP, 200, 150);
+    EXPECT_TRUE(SamePixels(large, dragged));
+    const int bx = plotter->GetViewport().XToPixel(0.9),
+              by = plotter->GetViewport().YToPixel(-1.35);
+    EXPECT_EQ(wxColour(large.GetRed(bx, by), large.GetGreen(bx, by), large.GetBlue(bx, by)),
+              *wxGREEN);
+
+    // Hidden lines no longer count.
+    for (size_t k = 10; k < lines.size(); ++k)
+        lines[k]->Disable();
+    EXPECT_FALSE(plotter->IsLargePicture());
+    paint();
+    EXPECT_EQ(strokedLines(), 10);
+
+    plotter->eventTarget = nullptr;
+    for (auto& line : lines)
+        plotter->RemoveObject(line.get());
+    plotter->RemoveObject(&controller);
+    plotter->RemoveObject(&box);
+    frame->Destroy();
+    PumpEvents();
+}

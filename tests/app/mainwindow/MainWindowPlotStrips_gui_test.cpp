@@ -149,15 +149,20 @@ void ResizeAndSettle(wxWindow* frame, const wxSize& size)
     }
 }
 
-// The part of the window that shows on the screen: what its parents leave of it.
+// The part of the window that shows on the screen: what the client areas of its
+// parents leave of it, each rectangle taken in its own parent's client
+// coordinates (as the parent lays it out).
 wxRect VisiblePart(wxWindow* window)
 {
-    wxRect shown(window->GetScreenPosition(), window->GetSize());
+    wxRect shown = window->GetRect();
     for (wxWindow* parent = window->GetParent(); parent != nullptr && !shown.IsEmpty();
          parent = parent->GetParent()) {
-        shown.Intersect(wxRect(parent->ClientToScreen(wxPoint(0, 0)), parent->GetClientSize()));
+        shown.Intersect(wxRect(parent->GetClientSize()));
         if (parent->IsTopLevel())
             break;
+        const wxPoint clientOrigin =
+            parent->ClientToScreen(wxPoint(0, 0)) - parent->GetScreenPosition();
+        shown.Offset(parent->GetPosition() + clientOrigin);
     }
     return shown;
 }
@@ -237,6 +242,7 @@ TEST_F(PlotStripsInTheMainWindow, PlotsOfTheIntensityPageLeaveTheirCanvasesTheRo
     // in its line's green on the screen.
     const wxRect keySeen = VisiblePart(key);
     EXPECT_GE(keySeen.width, key->GetWindowBorderSize().x + PlotLegend::kSwatchColumn);
+    EXPECT_GE(key->GetClientSize().x, PlotLegend::kSwatchColumn) << "under its scroll bar";
     const wxImage shot = fscv::test::GrabWindow(m_Frame.get());
     EXPECT_EQ(ScreenPixel(shot, m_Frame.get(), key, wxPoint(8, 8)), wxColour(0, 200, 0));
 }

@@ -13,6 +13,7 @@
 #include <wx/printdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -205,6 +206,9 @@ int DefaultPlotter::LegendForSash(int sash) const
 
 void DefaultPlotter::PlaceSash()
 {
+    // A drag the splitter lost (its capture taken away) sends no change at its end.
+    if (m_userDragging && !wxGetMouseState().LeftIsDown())
+        m_userDragging = false;
     if (!m_legendShown || !m_splitter->IsSplit() || m_userDragging)
         return;
     const int total = SharedExtent();

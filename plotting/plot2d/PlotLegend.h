@@ -61,8 +61,6 @@ public:
     // kWantedRows of them: a legend above or below a plot scrolls the rest.
     int GetWantedHeight(int width) const;
     static constexpr int kWantedRows = 4;
-    // The minimum size is the swatch column (one row high): names may be cut,
-    // the swatches and their clicks stay.
     // Called after items came or went, when what the legend wants may differ.
     void SetWantedChangedHandler(std::function<void()> handler)
     {
@@ -80,7 +78,9 @@ public:
     // The row under a point in bitmap coordinates, -1 for none.
     int RowAt(int y) const;
     static bool InSwatchColumn(int x) { return x >= 4 && x <= 12; }
-    // The client width of the swatches and their margins.
+    // The client width of the swatches and their margins. The minimum size is
+    // this column, one row high: names may be cut, the swatches and their
+    // clicks stay.
     static constexpr int kSwatchColumn = 16;
 
     // Makes the object of row the current item and prepares the menu for it

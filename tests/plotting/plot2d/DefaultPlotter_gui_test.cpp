@@ -773,10 +773,12 @@ TEST_F(PlotterLegendRoom, ASashTheUserDraggedStaysWithinTheBounds)
     Resize(wxSize(400, 300));
     wxSplitterWindow* splitter = plot->GetSplitter();
     int motions = 0;
-    splitter->Bind(wxEVT_MOTION, [&](wxMouseEvent& event) {
+    const auto countMotion = [&](wxMouseEvent& event) {
         ++motions;
         event.Skip();
-    });
+    };
+    splitter->Bind(wxEVT_MOTION, countMotion);
+    splitter->Bind(wxEVT_ENTER_WINDOW, countMotion);
     // Drags the sash by dx; true once the plotter took it as the user's.
     const auto dragSash = [&](int toX) {
         const int grip = splitter->GetSashPosition() + splitter->GetSashSize() / 2;
@@ -784,12 +786,14 @@ TEST_F(PlotterLegendRoom, ASashTheUserDraggedStaysWithinTheBounds)
         const wxPoint to = splitter->ClientToScreen(wxPoint(toX, 150));
         const int before = plot->GetUserLegendExtent();
         for (int attempt = 0; attempt < 5; ++attempt) {
-            // The splitter must have seen the pointer before the press.
+            // The splitter must have seen the pointer before the press; a pointer
+            // resting on the grip from the last drag moves off it first.
             motions = 0;
-            user.MovePointer(from.x, from.y + attempt % 2);
+            user.MovePointer(from.x, from.y - 3 - attempt);
+            user.MovePointer(from.x, from.y);
             if (!PumpUntil([&] { return motions > 0; }, std::chrono::seconds(5)))
                 continue;
-            user.Drag(from.x, from.y + attempt % 2, to.x, to.y);
+            user.Drag(from.x, from.y, to.x, to.y);
             if (PumpUntil([&] { return plot->GetUserLegendExtent() != before; },
                           std::chrono::seconds(5)))
                 break;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
@@ -722,6 +723,7 @@ TEST_F(PlotterLegendRoom, TheLegendGivesWayToThePlotDownToItsSwatches)
         {wxTOP, wxSize(400, 150), false, "top, rows cut"},
         {wxBOTTOM, wxSize(400, 140), false, "bottom, one row"},
     };
+    int shot = 0;
     for (const RoomCase& c : cases) {
         SCOPED_TRACE(c.what);
         plot->ShowLegend(true, c.side);
@@ -758,8 +760,8 @@ TEST_F(PlotterLegendRoom, TheLegendGivesWayToThePlotDownToItsSwatches)
         EXPECT_TRUE(PumpUntil([&] {
             return PixelOf(fscv::test::GrabWindow(legend), wxPoint(8, 8)) == kSwatchGreen;
         })) << PixelOf(fscv::test::GrabWindow(legend), wxPoint(8, 8)).GetAsString();
+        fscv::test::SaveWindowPng(frame, "plotter-legend-room-" + std::to_string(shot++));
     }
-    SaveWindowPng(frame, "plotter-legend-swatches");
 }
 
 // A sash the user dragged stays where it was put as the plotter is resized and as

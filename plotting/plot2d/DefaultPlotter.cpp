@@ -107,6 +107,9 @@ DefaultPlotter::~DefaultPlotter()
     plotter->RemoveObject(controller);
     plotter->RemoveObject(&m_grid);
     plotter->eventTarget = nullptr;
+    // Nor may the legend and the splitter call back into this window.
+    legend->SetWantedChangedHandler({});
+    m_splitter->Unbind(wxEVT_SIZE, &DefaultPlotter::OnSplitterSize, this);
     delete controller;
     controller = nullptr;
     delete m_printDialog;

@@ -169,7 +169,7 @@ void MoveIntoParentShown(wxWindow* window, wxWindow* parent)
 #endif
 }
 
-bool ShowPlainScrollBars(wxWindow* window)
+bool ShowPlainScrollBars(wxWindow* window, bool plain)
 {
     if (window == nullptr)
         return false;
@@ -189,9 +189,10 @@ bool ShowPlainScrollBars(wxWindow* window)
     if (scrolledType == nullptr || isA == nullptr || setOverlay == nullptr || widget == nullptr
         || isA(widget, scrolledType()) == 0)
         return false;
-    setOverlay(widget, 0);
+    setOverlay(widget, plain ? 0 : 1);
     return true;
 #else
+    (void)plain;
     return window->HasFlag(wxHSCROLL) || window->HasFlag(wxVSCROLL);
 #endif
 }

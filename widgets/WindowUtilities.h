@@ -57,8 +57,9 @@ void MoveIntoParentShown(wxWindow* window, wxWindow* parent);
 // Keeps the window's scroll bars beside its contents, shown whenever the contents do not
 // fit: GTK 3 draws them by default as overlay indicators that appear only while the pointer
 // moves over the window, which tells a user nothing about rows out of sight. False when
-// the window has no such bars (it was made without wxHSCROLL or wxVSCROLL).
-bool ShowPlainScrollBars(wxWindow* window);
+// the window has no such bars (it was made without wxHSCROLL or wxVSCROLL). With plain
+// false the bars float over the contents again, taking no room of their own.
+bool ShowPlainScrollBars(wxWindow* window, bool plain = true);
 
 // Saves the image as a JPEG file at path, encoded in memory first and put in place only
 // when the whole file was written: a picture that cannot be made or written leaves the

@@ -19,10 +19,8 @@
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
-#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/toolbar.h>
@@ -122,7 +120,6 @@ int SweepViews::SetSweepCount(int n)
 
 void SweepViews::OnRingResized(int slots)
 {
-    FitLegends();
     ClampIndices(slots);
     RequestRepaint(kAllViews);
     if (m_RingResizedListener)
@@ -155,33 +152,6 @@ ComplexPlottableLine* SweepViews::GetVoltammogramLine(int i) const
 ComplexPlottableLine* SweepViews::GetSecondaryLine(int i) const
 {
     return m_Display.GetSecondaryLine(i);
-}
-
-void SweepViews::FitLegends()
-{
-    // 2-D lines exist only for the plotters that show them.
-    if (m_VoltammogramPlotter == nullptr || m_SecondaryPlotter == nullptr)
-        return;
-    FitLegend(m_VoltammogramPlotter, m_Display.GetLineCount());
-    FitLegend(m_SecondaryPlotter, m_Display.GetLineCount());
-}
-
-void SweepViews::FitLegend(DefaultPlotter* plotter, int lineCount)
-{
-    // The legend asks for no width of its own: the sash is placed so that the
-    // longest name shows whole beside its swatch and the scroll bar the rows
-    // need when they do not fit.
-    if (!plotter->IsLegendShown() || plotter->GetLegendSide() != wxLEFT
-        || !plotter->GetSplitter()->IsSplit())
-        return;
-    wxClientDC dc(plotter->legend);
-    dc.SetFont(plotter->legend->GetFont());
-    int widest = 0;
-    for (const wxString& name : {wxString("Background"), wxString("Voltage?"),
-                                 wxString::Format("FSCV %d", std::max(lineCount - 1, 0))})
-        widest = std::max(widest, dc.GetTextExtent(name).x);
-    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, plotter->legend);
-    plotter->GetSplitter()->SetSashPosition(widest + kLegendSwatchRoom + std::max(scrollBar, 0));
 }
 
 void SweepViews::ClampIndices(int ringSize)
@@ -616,7 +586,6 @@ void SweepViews::CreatePlotNotebook(wxWindow* parent)
         style.lines = m_ShowLines;
         style.points = m_ShowPoints;
         m_Display.ShowLinesIn(m_VoltammogramPlotter, m_SecondaryPlotter, style);
-        FitLegends();
     }
 
     GuardPaints(m_VoltammogramPlotter->plotter, kPlotters);

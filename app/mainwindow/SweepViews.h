@@ -117,8 +117,8 @@ public:
     void SetTimeRanges(double lastSeconds) override;
     void AutoscaleViews() override;
     void HideWorkingMessage() override;
-    // The indices kept here are clamped into the new ring, the legends fitted
-    // to the new names and the ring-resized listener told.
+    // The indices kept here are clamped into the new ring and the ring-resized
+    // listener told (the plotters fit their legends to the new names themselves).
     void OnRingResized(int slots) override;
 
     // Worker or GUI thread: told the time of the sweep the voltammogram at the
@@ -239,15 +239,12 @@ private:
     void CreateSurface3DView();
     void CreateTimeCurrentPage();
     void SetUpPlotter(DefaultPlotter* plotter);
-    void FitLegend(DefaultPlotter* plotter, int lineCount);
-    static constexpr int kLegendSwatchRoom = 40;
     void AddTraceTools(kgl_wxPlotBase* plot, int saveDataId, bool timePlot);
     void FitTimeCurrentPlot(const ComplexArray& times, const ComplexArray& currents);
     void GuardPaints(wxWindow* window, unsigned target, std::function<void()> beforePaint = {});
     void SetNotifyTarget(kglRenderableObject& object, int id);
 
     // Lock held.
-    void FitLegends();
     void ClampIndices(int ringSize);
     void RenderMarked(unsigned targets);
     void RunPlotterTool(DefaultPlotter* plotter, int toolId);

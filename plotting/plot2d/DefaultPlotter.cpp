@@ -13,11 +13,14 @@
 #include <wx/printdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
 wxBEGIN_EVENT_TABLE(DefaultPlotter, wxScrolledWindow)
     EVT_SPLITTER_UNSPLIT(DefaultPlotter::ID_SPLITTER, DefaultPlotter::OnUnsplit)
+    EVT_SPLITTER_SASH_POS_CHANGING(DefaultPlotter::ID_SPLITTER, DefaultPlotter::OnSashChanging)
+    EVT_SPLITTER_SASH_POS_CHANGED(DefaultPlotter::ID_SPLITTER, DefaultPlotter::OnSashChanged)
     EVT_MOUSE_EVENTS(DefaultPlotter::OnMouse)
     EVT_MOUSE_CAPTURE_LOST(DefaultPlotter::OnCaptureLost)
     EVT_MENU_RANGE(20000, 20014, DefaultPlotter::OnCommand)
@@ -57,7 +60,9 @@ DefaultPlotter::DefaultPlotter(wxWindow* parent, const wxString& name)
     legend = new PlotLegend(m_splitter, "PlotLegend");
     legend->SetBackgroundColour(*wxWHITE);
     legend->Hide();
+    legend->SetWantedChangedHandler([this] { PlaceSash(); });
     m_splitter->Initialize(m_plotPanel);
+    m_splitter->Bind(wxEVT_SIZE, &DefaultPlotter::OnSplitterSize, this);
     // One check button and its label, hidden from the start and never read.
     (new awxCheckButton(this))->Hide();
     (new wxStaticText(this, wxID_ANY, wxEmptyString))->Hide();
@@ -102,6 +107,9 @@ DefaultPlotter::~DefaultPlotter()
     plotter->RemoveObject(controller);
     plotter->RemoveObject(&m_grid);
     plotter->eventTarget = nullptr;
+    // Nor may the legend and the splitter call back into this window.
+    legend->SetWantedChangedHandler({});
+    m_splitter->Unbind(wxEVT_SIZE, &DefaultPlotter::OnSplitterSize, this);
     delete controller;
     controller = nullptr;
     delete m_printDialog;
@@ -163,15 +171,87 @@ void DefaultPlotter::AddLegendEntry(PlottableObject* object, const wxString& nam
 void DefaultPlotter::AddLegendEntries(const std::vector<PlottableObject*>& objects,
                                       const std::vector<wxString>& names)
 {
-    legend->AddItems(objects, names);
-    // A name longer than the legend pane widens it.
-    if (!m_legendShown || !m_splitter->IsSplit() || m_splitter->GetSplitMode() != wxSPLIT_VERTICAL)
+    legend->AddItems(objects, names); // the legend asks for its sash again
+}
+
+bool DefaultPlotter::LegendSplitsVertically() const
+{
+    return m_legendSide == wxLEFT || m_legendSide == wxRIGHT;
+}
+
+int DefaultPlotter::SharedExtent() const
+{
+    const wxSize size = m_splitter->GetClientSize();
+    return (LegendSplitsVertically() ? size.x : size.y) - m_splitter->GetSashSize();
+}
+
+LegendSplit DefaultPlotter::MakeSplit() const
+{
+    const wxSize size = m_splitter->GetClientSize();
+    const wxSize least = legend->GetMinSize();
+    if (LegendSplitsVertically()) {
+        const int strip = yLabel->IsShown() ? kYStrip : 0;
+        return LegendSplit(legend->GetWantedWidth(size.y), least.x, strip + kLeastDataWidth);
+    }
+    const int strip = xLabel->IsShown() ? kXStrip : 0;
+    return LegendSplit(legend->GetWantedHeight(size.x), least.y, strip + kLeastDataHeight);
+}
+
+int DefaultPlotter::SashForLegend(int extent) const
+{
+    return LegendFirst() ? extent : SharedExtent() - extent;
+}
+
+int DefaultPlotter::LegendForSash(int sash) const
+{
+    return LegendFirst() ? sash : SharedExtent() - sash;
+}
+
+void DefaultPlotter::PlaceSash()
+{
+    // A drag the splitter lost (its capture taken away) sends no change at its end.
+    if (m_userDragging && !wxGetMouseState().LeftIsDown())
+        m_userDragging = false;
+    if (!m_legendShown || !m_splitter->IsSplit() || m_userDragging)
         return;
-    const int wanted = legend->GetMinSize().x;
-    if (legend->GetSize().x >= wanted)
+    const int total = SharedExtent();
+    if (total <= 0)
         return;
-    m_splitter->SetSashPosition(m_legendSide == wxLEFT ? wanted
-                                                       : m_splitter->GetClientSize().x - wanted);
+    const LegendSplit split = MakeSplit();
+    const int extent = m_userExtent > 0 ? split.Clamp(m_userExtent, total) : split.Extent(total);
+    // A bar beside the rows would take the room of the names, or of the
+    // swatches themselves.
+    legend->OverlayScrollBars(extent < split.Wanted());
+    if (m_splitter->GetSashPosition() != SashForLegend(extent))
+        m_splitter->SetSashPosition(SashForLegend(extent));
+}
+
+void DefaultPlotter::OnSplitterSize(wxSizeEvent& event)
+{
+    PlaceSash();
+    event.Skip(); // the splitter lays its two windows out
+}
+
+void DefaultPlotter::OnSashChanging(wxSplitterEvent& event)
+{
+    // Only a drag sends this; the edges still unsplit as the splitter does.
+    const int total = SharedExtent();
+    const int sash = event.GetSashPosition();
+    if (!m_legendShown || sash <= 0 || sash >= total || total <= 0)
+        return;
+    m_userDragging = true;
+    event.SetSashPosition(SashForLegend(MakeSplit().Clamp(LegendForSash(sash), total)));
+}
+
+void DefaultPlotter::OnSashChanged(wxSplitterEvent& event)
+{
+    event.Skip();
+    if (!m_userDragging)
+        return;
+    m_userDragging = false;
+    if (m_splitter->IsSplit())
+        m_userExtent = LegendForSash(event.GetSashPosition());
+    PlaceSash();
 }
 
 void DefaultPlotter::SetXAxisLabel(const wxString& title)
@@ -189,32 +269,34 @@ void DefaultPlotter::SetYAxisLabel(const wxString& title)
 void DefaultPlotter::ShowLegend(bool show, int side)
 {
     m_legendShown = show;
+    m_userDragging = false;
     if (!show) {
         if (m_splitter->IsSplit())
             m_splitter->Unsplit(legend);
         return;
     }
+    if (side != m_legendSide)
+        m_userExtent = 0; // a width dragged on one side means nothing on another
     m_legendSide = side;
     if (m_splitter->IsSplit())
         m_splitter->Unsplit(legend);
-    const wxSize minimum = legend->GetMinSize();
-    const wxSize client = GetClientSize();
     switch (side) {
     case wxLEFT:
-        m_splitter->SplitVertically(legend, m_plotPanel, minimum.x);
+        m_splitter->SplitVertically(legend, m_plotPanel);
         break;
     case wxRIGHT:
-        m_splitter->SplitVertically(m_plotPanel, legend, client.x - minimum.x);
+        m_splitter->SplitVertically(m_plotPanel, legend);
         break;
     case wxTOP:
-        m_splitter->SplitHorizontally(legend, m_plotPanel, minimum.y);
+        m_splitter->SplitHorizontally(legend, m_plotPanel);
         break;
     case wxBOTTOM:
-        m_splitter->SplitHorizontally(m_plotPanel, legend, client.y - minimum.y);
+        m_splitter->SplitHorizontally(m_plotPanel, legend);
         break;
     default:
-        break;
+        return;
     }
+    PlaceSash();
 }
 
 void DefaultPlotter::ShowXAxisLabel(bool show)
@@ -223,6 +305,7 @@ void DefaultPlotter::ShowXAxisLabel(bool show)
     xLabel->Show(show);
     m_corner->Show(xLabel->IsShown() && yLabel->IsShown());
     m_plotPanel->Layout();
+    PlaceSash(); // the plot's strips are part of the room it keeps
 }
 
 void DefaultPlotter::ShowYAxisLabel(bool show)
@@ -231,6 +314,7 @@ void DefaultPlotter::ShowYAxisLabel(bool show)
     yLabel->Show(show);
     m_corner->Show(xLabel->IsShown() && yLabel->IsShown());
     m_plotPanel->Layout();
+    PlaceSash(); // the plot's strips are part of the room it keeps
 }
 
 void DefaultPlotter::ShowPopupMenu(wxMenu* menu)
@@ -336,6 +420,9 @@ void DefaultPlotter::RunCommand(int id)
 void DefaultPlotter::OnUnsplit(wxSplitterEvent& event)
 {
     event.Skip();
+    // A legend dragged away comes back where it wants to be.
+    m_userDragging = false;
+    m_userExtent = 0;
     if (!m_legendShown)
         return;
     // The splitter finishes its own unsplit (sash to 0) after this handler:

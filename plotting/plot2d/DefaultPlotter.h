@@ -2,13 +2,17 @@
 // DefaultPlotter: the ready-made two-dimensional plot panel: a plotter window
 // with a vertical axis label on its left and a horizontal one below, a grid,
 // a mouse zoom controller and a legend that docks on any side through a
-// splitter. A right-click opens one menu for the zoom tools, autoscaling,
+// splitter. The plotter places the sash itself as it is resized and as lines
+// come and go (LegendSplit): the legend shows its names whole while the plot
+// keeps its least data area, and gives way down to its swatches when not. A
+// sash the user dragged stays where it was put, within the same bounds. A right-click opens one menu for the zoom tools, autoscaling,
 // legend placement, showing or hiding the labels and the grid, the viewport
 // dialog, saving the plot as JPEG and printing it.
 //
 // GUI thread only.
 
 #include "plotting/plot2d/ComplexPlottableLine.h"
+#include "plotting/plot2d/LegendSplit.h"
 #include "plotting/plot2d/MouseZoomController.h"
 #include "plotting/plot2d/PlotAxisLabel.h"
 #include "plotting/plot2d/PlotLegend.h"
@@ -59,6 +63,13 @@ public:
     void ShowLegend(bool show, int side);
     bool IsLegendShown() const { return m_legendShown; }
     int GetLegendSide() const { return m_legendSide; }
+    // The least data area the plot keeps beside or below its legend.
+    static constexpr int kLeastDataWidth = 120;
+    static constexpr int kLeastDataHeight = 100;
+    // Places the sash as the legend wants it (or as the user dragged it).
+    void PlaceSash();
+    // The legend's extent as the user dragged it, 0 when never dragged on this side.
+    int GetUserLegendExtent() const { return m_userExtent; }
     void ShowXAxisLabel(bool show);
     void ShowYAxisLabel(bool show);
 
@@ -101,6 +112,16 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnCommand(wxCommandEvent& event);
     void OnUnsplit(wxSplitterEvent& event);
+    void OnSashChanging(wxSplitterEvent& event);
+    void OnSashChanged(wxSplitterEvent& event);
+    void OnSplitterSize(wxSizeEvent& event);
+    bool LegendSplitsVertically() const;
+    bool LegendFirst() const { return m_legendSide == wxLEFT || m_legendSide == wxTOP; }
+    // The pixels the legend and the plot share along the split, and the rule for them.
+    int SharedExtent() const;
+    LegendSplit MakeSplit() const;
+    int SashForLegend(int extent) const;
+    int LegendForSash(int sash) const;
     void EditViewport();
 
     wxSplitterWindow* m_splitter = nullptr;
@@ -109,6 +130,8 @@ private:
     PlottableGrid m_grid;
     bool m_legendShown = false;
     int m_legendSide = wxRIGHT;
+    int m_userExtent = 0;
+    bool m_userDragging = false;
     wxPrintDialog* m_printDialog = nullptr;
     ViewportDialog* m_viewportDialog = nullptr;
 

@@ -6,6 +6,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -35,7 +36,9 @@ PlotLegend::PlotLegend(wxWindow* parent, const wxString& name)
                        wxHSCROLL | wxVSCROLL | wxSUNKEN_BORDER, name)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetScrollbars(kRowHeight, kRowHeight, 50, 50);
+    // Rows scroll; names too long for the width are cut, never scrolled aside,
+    // so the swatches stay in sight.
+    SetScrollbars(0, kRowHeight, 0, 50);
     // Rows out of sight must show that they are there.
     ShowPlainScrollBars(this);
     for (wxWindowIDRef& id : m_menuIds)
@@ -49,7 +52,8 @@ PlotLegend::PlotLegend(wxWindow* parent, const wxString& name)
                  "Change the color, width, or other parameter of this item on the plot.");
     SetRightClickMenu(menu);
     m_styleDialog = new wxPenBrushDialog(this, wxID_ANY);
-    SetMinSize(wxSize(22, 22));
+    const wxSize border = GetWindowBorderSize();
+    SetMinSize(wxSize(kSwatchColumn + border.x, RowsHeight(1) + border.y));
     m_dirty = true;
 }
 
@@ -102,6 +106,7 @@ void PlotLegend::AddItems(const std::vector<PlottableObject*>& objects,
     m_bufferStale = true;
     m_dirty = true;
     Refresh();
+    WantedChanged();
 }
 
 void PlotLegend::RemoveItem(PlottableObject* object)
@@ -130,6 +135,36 @@ void PlotLegend::RemoveItems(const std::vector<PlottableObject*>& objects)
     ResizeBackBuffer();
     m_dirty = true;
     Refresh();
+    WantedChanged();
+}
+
+void PlotLegend::WantedChanged()
+{
+    if (m_wantedChanged)
+        m_wantedChanged();
+}
+
+int PlotLegend::GetWantedWidth(int height) const
+{
+    const wxSize border = GetWindowBorderSize();
+    const int rows = RowsHeight(static_cast<int>(m_items.size()));
+    const int bar =
+        rows > height - border.y ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) : 0;
+    return m_namesWidth + border.x + std::max(bar, 0);
+}
+
+int PlotLegend::GetWantedHeight(int) const
+{
+    const int rows = std::clamp(static_cast<int>(m_items.size()), 1, kWantedRows);
+    return RowsHeight(rows) + GetWindowBorderSize().y;
+}
+
+void PlotLegend::OverlayScrollBars(bool overlay)
+{
+    if (overlay == m_overlaid)
+        return;
+    m_overlaid = overlay;
+    ShowPlainScrollBars(this, !overlay);
 }
 
 void PlotLegend::Draw(wxDC&, const PlotViewport&)
@@ -145,13 +180,11 @@ void PlotLegend::FitToNames(bool fitHeight)
             m_nameWidths[i] = MeasureName(m_items[i]);
         widest = std::max(widest, m_nameWidths[i].width);
     }
-    const int width = std::max(22, 20 + widest + 8);
-    SetMinSize(wxSize(width, 22));
-    // Rows scroll; the width never needs to.
+    m_namesWidth = std::max(kSwatchColumn, 20 + widest + 8);
     // Removing an item keeps the scrollable height, as adding sets it.
     const int height =
-        fitHeight ? kRowHeight * static_cast<int>(m_items.size()) + 9 : GetVirtualSize().y;
-    SetVirtualSize(wxSize(width, height));
+        fitHeight ? RowsHeight(static_cast<int>(m_items.size())) : GetVirtualSize().y;
+    SetVirtualSize(wxSize(m_namesWidth, height));
 }
 
 PlotLegend::NameWidth PlotLegend::MeasureName(const PlottableObject* item) const

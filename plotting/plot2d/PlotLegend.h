@@ -20,6 +20,7 @@
 #include <wx/scrolwin.h>
 #include <wx/windowid.h>
 
+#include <functional>
 #include <vector>
 
 class wxMenuItem;
@@ -53,6 +54,23 @@ public:
     void RemoveItems(const std::vector<PlottableObject*>& objects);
     const std::vector<PlottableObject*>& GetItems() const { return m_items; }
 
+    // The outer width that shows every name whole at that outer height, with
+    // the room of a scroll bar when the rows do not fit.
+    int GetWantedWidth(int height) const;
+    // The outer height that shows the rows at that outer width, at most
+    // kWantedRows of them: a legend above or below a plot scrolls the rest.
+    int GetWantedHeight(int width) const;
+    static constexpr int kWantedRows = 4;
+    // Called after items came or went, when what the legend wants may differ.
+    void SetWantedChangedHandler(std::function<void()> handler)
+    {
+        m_wantedChanged = std::move(handler);
+    }
+    // Lets the scroll bars float over the rows (a narrow legend whose bar would
+    // hide the swatches) or take room of their own beside them.
+    void OverlayScrollBars(bool overlay);
+    bool AreScrollBarsOverlaid() const { return m_overlaid; }
+
     // Repaints the legend (every plot repaint repaints it).
     void Draw(wxDC& dc, const PlotViewport& viewport) override;
     bool DrawsIntoPlot() const override { return false; }
@@ -60,6 +78,10 @@ public:
     // The row under a point in bitmap coordinates, -1 for none.
     int RowAt(int y) const;
     static bool InSwatchColumn(int x) { return x >= 4 && x <= 12; }
+    // The client width of the swatches and their margins. The minimum size is
+    // this column, one row high: names may be cut, the swatches and their
+    // clicks stay.
+    static constexpr int kSwatchColumn = 16;
 
     // Makes the object of row the current item and prepares the menu for it
     // (entry 0's label, the "Options" entry); false for a row without item.
@@ -98,8 +120,10 @@ private:
     void OnMenu(wxCommandEvent& event);
     void OnLegendCommand(MenuEntry entry);
     void ResizeBackBuffer();
-    // Minimum and virtual width from the longest name: swatch, gap, name, margin.
+    // The virtual width from the longest name: swatch, gap, name, margin.
     void FitToNames(bool fitHeight);
+    void WantedChanged();
+    int RowsHeight(int rows) const { return kRowHeight * rows + 9; }
     NameWidth MeasureName(const PlottableObject* item) const;
     void DetachOptionsEntry();
     void RefreshOwner();
@@ -119,6 +143,9 @@ private:
 
     std::vector<PlottableObject*> m_items;
     std::vector<NameWidth> m_nameWidths;
+    int m_namesWidth = 0; // the virtual width FitToNames set
+    std::function<void()> m_wantedChanged;
+    bool m_overlaid = false;
     wxBitmap m_backBuffer;
     // Adding items only marks the buffer: it is sized once, when next drawn,
     // rather than once per item for a legend filled with thousands of them.

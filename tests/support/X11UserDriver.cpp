@@ -343,6 +343,27 @@ void X11UserDriver::Click(int x, int y, int button)
     std::this_thread::sleep_for(m_KeyPause);
 }
 
+void X11UserDriver::MovePointer(int x, int y)
+{
+    XTestFakeMotionEvent(m_Display, -1, x, y, CurrentTime);
+    Flush();
+    std::this_thread::sleep_for(m_KeyPause);
+}
+
+void X11UserDriver::Drag(int fromX, int fromY, int toX, int toY, int steps, int button)
+{
+    MovePointer(fromX, fromY);
+    XTestFakeButtonEvent(m_Display, unsigned(button), True, CurrentTime);
+    Flush();
+    std::this_thread::sleep_for(m_KeyPause);
+    steps = std::max(steps, 1);
+    for (int i = 1; i <= steps; ++i)
+        MovePointer(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+    XTestFakeButtonEvent(m_Display, unsigned(button), False, CurrentTime);
+    Flush();
+    std::this_thread::sleep_for(m_KeyPause);
+}
+
 void X11UserDriver::ClickIn(WindowId window, int x, int y, int button)
 {
     const Rect rect = RectOf(window);

@@ -76,6 +76,12 @@ public:
     // A click (button 1 left, 3 right) at a point of the root window.
     void Click(int x, int y, int button = 1);
     void ClickIn(WindowId window, int x, int y, int button = 1);
+    // Moves the pointer to the point, no button held. A press that comes with the
+    // pointer's entry into a window can be lost under Xvfb: move there first and
+    // wait until the window has seen the motion before a Click or Drag there.
+    void MovePointer(int x, int y);
+    // Presses the button at from, moves the pointer to to in steps and releases it there.
+    void Drag(int fromX, int fromY, int toX, int toY, int steps = 8, int button = 1);
     // What a window manager sends when the close box is clicked.
     void RequestClose(WindowId window);
 

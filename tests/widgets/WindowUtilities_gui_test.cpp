@@ -206,6 +206,11 @@ TEST(ShowPlainScrollBars, ABarTakesRoomBesideContentThatDoesNotFitAndOnlyScrolle
     // An overlay indicator would leave the whole width to the content.
     EXPECT_TRUE(
         fscv::test::PumpUntil([&] { return scrolled->GetClientSize().x < scrolled->GetSize().x; }));
+    // Floating again, the bar leaves the whole width to the content (a narrow
+    // window whose bar would cover all it shows).
+    EXPECT_TRUE(ShowPlainScrollBars(scrolled, false));
+    EXPECT_TRUE(fscv::test::PumpUntil(
+        [&] { return scrolled->GetClientSize().x == scrolled->GetSize().x; }));
     frame->Destroy();
     fscv::test::PumpEvents();
 }

@@ -8,6 +8,7 @@
 #include "plotting/gl/kgl_wxXYPlot.h"
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "plotting/plot2d/PlotAxisLabel.h"
+#include "plotting/plot2d/PlotLegend.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/support/WindowCapture.h"
 
@@ -18,6 +19,7 @@
 #include <wx/image.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -147,21 +149,71 @@ void ResizeAndSettle(wxWindow* frame, const wxSize& size)
     }
 }
 
+// The part of the window that shows on the screen: what the client areas of its
+// parents leave of it, each rectangle taken in its own parent's client
+// coordinates (as the parent lays it out).
+wxRect VisiblePart(wxWindow* window)
+{
+    wxRect shown = window->GetRect();
+    for (wxWindow* parent = window->GetParent(); parent != nullptr && !shown.IsEmpty();
+         parent = parent->GetParent()) {
+        shown.Intersect(wxRect(parent->GetClientSize()));
+        if (parent->IsTopLevel())
+            break;
+        const wxPoint clientOrigin =
+            parent->ClientToScreen(wxPoint(0, 0)) - parent->GetScreenPosition();
+        shown.Offset(parent->GetPosition() + clientOrigin);
+    }
+    return shown;
+}
+
+// What a plot of the page gives its data: the canvas as laid out and as seen.
+struct CanvasRoom
+{
+    wxSize plot;
+    wxSize canvas;
+    wxSize visible;
+    double Fraction() const
+    {
+        return double(visible.x) * visible.y / (double(plot.x) * std::max(1, plot.y));
+    }
+};
+
+CanvasRoom RoomOf(const PlotRoom& room)
+{
+    return {room.plot->GetSize(), room.canvas->GetSize(), VisiblePart(room.canvas).GetSize()};
+}
+
+std::string Describe(const char* name, const CanvasRoom& room)
+{
+    return testing::PrintToString(name) + ": canvas " + std::to_string(room.canvas.x) + "x"
+         + std::to_string(room.canvas.y) + " (" + std::to_string(room.visible.x) + "x"
+         + std::to_string(room.visible.y) + " seen) in " + std::to_string(room.plot.x) + "x"
+         + std::to_string(room.plot.y);
+}
+
+wxColour ScreenPixel(const wxImage& shot, wxWindow* top, wxWindow* window, wxPoint at)
+{
+    const wxPoint p = top->ScreenToClient(window->ClientToScreen(at));
+    return wxColour(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y));
+}
+
 } // namespace
 
 // At the window's default size the plots are mostly data: the range controls
-// at the axis ends are a compact field with a pair of arrows at its side.
+// at the axis ends are a compact field with a pair of arrows at its side. On a
+// small screen every plot, the 2-D voltammogram beside its key too, still shows
+// a usable data area, whole on the screen.
 TEST_F(PlotStripsInTheMainWindow, PlotsOfTheIntensityPageLeaveTheirCanvasesTheRoom)
 {
     SweepViews& views = m_Frame->GetViews();
     ResizeAndSettle(m_Frame.get(), wxSize(1024, 768));
     fscv::test::SaveWindowPng(m_Frame.get(), "intensity_page_1024x768");
-    for (const PlotRoom& room : IntensityPagePlots(views)) {
-        const wxSize plot = room.plot->GetSize(), canvas = room.canvas->GetSize();
-        const double fraction =
-            double(canvas.x) * canvas.y / (double(plot.x) * std::max(1, plot.y));
-        EXPECT_GE(fraction, 0.5) << room.name << ": canvas " << canvas.x << "x" << canvas.y
-                                 << " in " << plot.x << "x" << plot.y;
+    for (const PlotRoom& plot : IntensityPagePlots(views)) {
+        const CanvasRoom room = RoomOf(plot);
+        RecordProperty(std::string("1024x768 ") + plot.name, Describe(plot.name, room));
+        EXPECT_EQ(room.visible, room.canvas) << Describe(plot.name, room);
+        EXPECT_GE(room.Fraction(), 0.5) << Describe(plot.name, room);
     }
     for (wxFloatSpinCtrl* spin : IntensityPageRangeSpins(views)) {
         const wxSize arrows = spin->GetSpinButton()->GetSize();
@@ -175,18 +227,24 @@ TEST_F(PlotStripsInTheMainWindow, PlotsOfTheIntensityPageLeaveTheirCanvasesTheRo
          {views.GetVoltammogramPlotter()->xLabel, views.GetVoltammogramPlotter()->yLabel})
         for (wxTextCtrl* field : {label->GetLowerField(), label->GetUpperField()})
             EXPECT_LE(field->GetSize().x, 90) << field->GetValue();
+    // The key shows its names whole.
+    PlotLegend* key = views.GetVoltammogramPlotter()->legend;
+    EXPECT_GE(key->GetClientSize().x, key->GetVirtualSize().x);
 
-    // On a small screen the GL plots still show a usable data area. (The 2-D
-    // voltammogram's width there goes mostly to its key.)
     ResizeAndSettle(m_Frame.get(), wxSize(800, 600));
     fscv::test::SaveWindowPng(m_Frame.get(), "intensity_page_800x600");
-    for (const PlotRoom& room : IntensityPagePlots(views)) {
-        if (!room.hasRangeSpins)
-            continue;
-        const wxSize canvas = room.canvas->GetSize();
-        EXPECT_TRUE(canvas.x >= 120 && canvas.y >= 100)
-            << room.name << ": canvas " << canvas.x << "x" << canvas.y;
+    for (const PlotRoom& plot : IntensityPagePlots(views)) {
+        const CanvasRoom room = RoomOf(plot);
+        RecordProperty(std::string("800x600 ") + plot.name, Describe(plot.name, room));
+        EXPECT_TRUE(room.visible.x >= 120 && room.visible.y >= 100) << Describe(plot.name, room);
     }
+    // The key keeps its swatches in sight: the first row's ("Voltage?") is drawn
+    // in its line's green on the screen.
+    const wxRect keySeen = VisiblePart(key);
+    EXPECT_GE(keySeen.width, key->GetWindowBorderSize().x + PlotLegend::kSwatchColumn);
+    EXPECT_GE(key->GetClientSize().x, PlotLegend::kSwatchColumn) << "under its scroll bar";
+    const wxImage shot = fscv::test::GrabWindow(m_Frame.get());
+    EXPECT_EQ(ScreenPixel(shot, m_Frame.get(), key, wxPoint(8, 8)), wxColour(0, 200, 0));
 }
 
 // The "Voltammograms" page's bias axis at the default size: its zero has a

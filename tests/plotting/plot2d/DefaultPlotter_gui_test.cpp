@@ -6,7 +6,9 @@
 #include "tests/plotting/plot2d/Plot2dTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
+#include "tests/support/X11UserDriver.h"
 #include "widgets/awxButton.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
@@ -14,11 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/splitter.h>
 
 using namespace plot2d_test;
 using fscv::test::PumpEvents;
@@ -335,7 +339,7 @@ TEST_F(DefaultPlotterTest, LegendIsWideEnoughForItsLongestName)
     PumpEvents();
     int w = 0, h = 0;
     plot->legend->GetTextExtent("Background subtracted", &w, &h, nullptr, nullptr, wxNORMAL_FONT);
-    EXPECT_GE(plot->legend->GetMinSize().x, 20 + w);
+    EXPECT_GE(plot->legend->GetWantedWidth(plot->legend->GetSize().y), 20 + w);
     EXPECT_TRUE(PumpUntil([&] { return plot->legend->GetClientSize().x >= 20 + w; }))
         << plot->legend->GetClientSize().x;
     // On the right too, and after the names were all given.
@@ -630,4 +634,204 @@ TEST_F(DefaultPlotterTest, AFullRingOfSweepsPaintsWithItsLegend)
         plot->legend->RemoveItem(line.get());
         plot->plotter->RemoveObject(line.get());
     }
+}
+
+namespace {
+
+using fscv::test::X11UserDriver;
+
+const wxColour kSwatchGreen(0, 200, 0);
+
+// A plotter with a few named lines, the first green, in a frame of a chosen size.
+class PlotterLegendRoom : public DefaultPlotterTest
+{
+protected:
+    void SetUp() override
+    {
+        DefaultPlotterTest::SetUp();
+        for (int i = 0; i < 5; ++i) {
+            lines.push_back(std::make_unique<ComplexPlottableLine>());
+            const wxColour colour = i == 0 ? kSwatchGreen : *wxRED;
+            lines.back()->SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+            lines.back()->SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+            plot->plotter->AddObject(lines.back().get());
+            plot->AddLegendEntry(lines.back().get(), i == 0 ? wxString("Background subtracted")
+                                                            : wxString::Format("FSCV %d", i));
+        }
+    }
+    void TearDown() override
+    {
+        for (auto& line : lines) {
+            plot->legend->RemoveItem(line.get());
+            plot->plotter->RemoveObject(line.get());
+        }
+        DefaultPlotterTest::TearDown();
+    }
+    // The frame gets that client size and the legend settles on its place.
+    void Resize(const wxSize& size)
+    {
+        frame->SetClientSize(size);
+        ASSERT_TRUE(PumpUntil([&] { return plot->GetClientSize() == size; })) << size.x;
+        Settle();
+    }
+    void Settle()
+    {
+        wxSize last;
+        PumpUntil([&] {
+            const wxSize now = plot->legend->GetSize();
+            const bool still = now == last;
+            last = now;
+            wxMilliSleep(20);
+            return still;
+        });
+    }
+    int LegendExtent(bool vertical) const
+    {
+        return vertical ? plot->legend->GetSize().x : plot->legend->GetSize().y;
+    }
+    std::vector<std::unique_ptr<ComplexPlottableLine>> lines;
+};
+
+struct RoomCase
+{
+    int side;
+    wxSize client;
+    bool namesWhole;
+    const char* what;
+};
+
+wxColour PixelOf(const wxImage& image, wxPoint at)
+{
+    return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y),
+                    image.GetBlue(at.x, at.y));
+}
+
+} // namespace
+
+// On every side the legend shows its names (or its first rows) whole when the
+// plot keeps its least data area beside it; short of room it gives way, down to
+// its swatches, which still show and still toggle their lines.
+TEST_F(PlotterLegendRoom, TheLegendGivesWayToThePlotDownToItsSwatches)
+{
+    const RoomCase cases[] = {
+        {wxLEFT, wxSize(400, 300), true, "left, room for both"},
+        {wxRIGHT, wxSize(400, 300), true, "right, room for both"},
+        {wxLEFT, wxSize(240, 300), false, "left, names cut"},
+        {wxRIGHT, wxSize(190, 300), false, "right, only the swatches"},
+        {wxTOP, wxSize(400, 300), true, "top, four rows"},
+        {wxBOTTOM, wxSize(400, 300), true, "bottom, four rows"},
+        {wxTOP, wxSize(400, 150), false, "top, rows cut"},
+        {wxBOTTOM, wxSize(400, 140), false, "bottom, one row"},
+    };
+    int shot = 0;
+    for (const RoomCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        plot->ShowLegend(true, c.side);
+        Resize(c.client);
+        PlotLegend* legend = plot->legend;
+        const bool vertical = c.side == wxLEFT || c.side == wxRIGHT;
+        const wxSize canvas = plot->plotter->GetSize();
+        if (c.namesWhole) {
+            if (vertical) {
+                EXPECT_GE(legend->GetClientSize().x, legend->GetVirtualSize().x);
+                EXPECT_EQ(legend->GetSize().x, legend->GetWantedWidth(legend->GetSize().y));
+            } else {
+                EXPECT_GE(legend->GetClientSize().y,
+                          PlotLegend::kRowHeight * PlotLegend::kWantedRows + 9);
+                EXPECT_EQ(legend->GetSize().y, legend->GetWantedHeight(legend->GetSize().x));
+            }
+            EXPECT_FALSE(legend->AreScrollBarsOverlaid());
+        } else {
+            EXPECT_TRUE(legend->AreScrollBarsOverlaid());
+        }
+        // The plot keeps its data area, or the legend is down to its swatches.
+        if (vertical) {
+            EXPECT_TRUE(canvas.x >= DefaultPlotter::kLeastDataWidth
+                        || LegendExtent(true) == legend->GetMinSize().x)
+                << canvas.x << " beside " << LegendExtent(true);
+            EXPECT_GE(legend->GetClientSize().x, PlotLegend::kSwatchColumn);
+        } else {
+            EXPECT_TRUE(canvas.y >= DefaultPlotter::kLeastDataHeight
+                        || LegendExtent(false) == legend->GetMinSize().y)
+                << canvas.y << " under " << LegendExtent(false);
+            EXPECT_GE(legend->GetClientSize().y, PlotLegend::kRowHeight);
+        }
+        // The first swatch shows on the screen in its line's colour.
+        EXPECT_TRUE(PumpUntil([&] {
+            return PixelOf(fscv::test::GrabWindow(legend), wxPoint(8, 8)) == kSwatchGreen;
+        })) << PixelOf(fscv::test::GrabWindow(legend), wxPoint(8, 8)).GetAsString();
+        fscv::test::SaveWindowPng(frame, "plotter-legend-room-" + std::to_string(shot++));
+    }
+}
+
+// A sash the user dragged stays where it was put as the plotter is resized and as
+// lines come and go, within the same bounds: the plot keeps its data area and the
+// legend its swatches.
+TEST_F(PlotterLegendRoom, ASashTheUserDraggedStaysWithinTheBounds)
+{
+    X11UserDriver user;
+    ASSERT_TRUE(user.IsUsable());
+    plot->ShowLegend(true, wxLEFT);
+    Resize(wxSize(400, 300));
+    wxSplitterWindow* splitter = plot->GetSplitter();
+    int motions = 0;
+    const auto countMotion = [&](wxMouseEvent& event) {
+        ++motions;
+        event.Skip();
+    };
+    splitter->Bind(wxEVT_MOTION, countMotion);
+    splitter->Bind(wxEVT_ENTER_WINDOW, countMotion);
+    // Drags the sash by dx; true once the plotter took it as the user's.
+    const auto dragSash = [&](int toX) {
+        const int grip = splitter->GetSashPosition() + splitter->GetSashSize() / 2;
+        const wxPoint from = splitter->ClientToScreen(wxPoint(grip, 150));
+        const wxPoint to = splitter->ClientToScreen(wxPoint(toX, 150));
+        const int before = plot->GetUserLegendExtent();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            // The splitter must have seen the pointer before the press; a pointer
+            // resting on the grip from the last drag moves off it first.
+            motions = 0;
+            user.MovePointer(from.x, from.y - 3 - attempt);
+            user.MovePointer(from.x, from.y);
+            if (!PumpUntil([&] { return motions > 0; }, std::chrono::seconds(5)))
+                continue;
+            user.Drag(from.x, from.y, to.x, to.y);
+            if (PumpUntil([&] { return plot->GetUserLegendExtent() != before; },
+                          std::chrono::seconds(5)))
+                break;
+        }
+        Settle();
+        return plot->GetUserLegendExtent() != before;
+    };
+
+    const int wanted = plot->legend->GetSize().x;
+    ASSERT_TRUE(dragSash(wanted + 20));
+    const int chosen = plot->legend->GetSize().x;
+    EXPECT_NEAR(chosen, wanted + 20, 3);
+    // Wider, and a line more: the user's width stays.
+    Resize(wxSize(500, 300));
+    EXPECT_EQ(plot->legend->GetSize().x, chosen);
+    ComplexPlottableLine extra;
+    plot->plotter->AddObject(&extra);
+    plot->AddLegendEntry(&extra, "FSCV 5");
+    Settle();
+    EXPECT_EQ(plot->legend->GetSize().x, chosen);
+    plot->legend->RemoveItem(&extra);
+    plot->plotter->RemoveObject(&extra);
+
+    // Dragged over the plot: the plot keeps its data area.
+    ASSERT_TRUE(dragSash(480));
+    EXPECT_GE(plot->plotter->GetSize().x, DefaultPlotter::kLeastDataWidth);
+    EXPECT_LE(plot->plotter->GetSize().x, DefaultPlotter::kLeastDataWidth + 2);
+    // Narrower: still the plot's data area, taken from the legend.
+    Resize(wxSize(360, 300));
+    EXPECT_GE(plot->plotter->GetSize().x, DefaultPlotter::kLeastDataWidth);
+    EXPECT_LE(plot->plotter->GetSize().x, DefaultPlotter::kLeastDataWidth + 2);
+    // Dragged near the edge: the swatches stay.
+    ASSERT_TRUE(dragSash(8));
+    EXPECT_EQ(plot->legend->GetSize().x, plot->legend->GetMinSize().x);
+    EXPECT_TRUE(plot->legend->AreScrollBarsOverlaid());
+    EXPECT_TRUE(PumpUntil([&] {
+        return PixelOf(fscv::test::GrabWindow(plot->legend), wxPoint(8, 8)) == kSwatchGreen;
+    }));
 }

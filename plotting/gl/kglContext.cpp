@@ -3,11 +3,19 @@
 #include <wx/glcanvas.h>
 #include <wx/module.h>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace {
 
-wxGLContext* sharedContext = nullptr;
+// The first context of the share group: it draws nothing and lives until shutdown, so
+// the lists and textures of the group outlive every canvas.
+wxGLContext* rootContext = nullptr;
+// Each canvas draws with a context of its own in the root's share group. Binding one
+// context to canvas after canvas makes a software renderer drop and reallocate the
+// drawable's buffers at every switch: fresh memory for each frame of each plot.
+std::map<wxGLCanvas*, std::unique_ptr<wxGLContext>> canvasContexts;
 wxGLCanvas* currentCanvas = nullptr;
 std::vector<GLuint> pendingReleases;
 std::vector<GLuint> pendingTextureReleases;
@@ -32,8 +40,9 @@ public:
         currentCanvas = nullptr;
         pendingReleases.clear();
         pendingTextureReleases.clear();
-        delete sharedContext;
-        sharedContext = nullptr;
+        canvasContexts.clear();
+        delete rootContext;
+        rootContext = nullptr;
     }
 
 private:
@@ -41,6 +50,18 @@ private:
 };
 
 wxIMPLEMENT_DYNAMIC_CLASS(kglContextModule, wxModule);
+
+wxGLContext* ContextOf(wxGLCanvas* canvas)
+{
+    if (rootContext == nullptr)
+        rootContext = new wxGLContext(canvas);
+    if (!rootContext->IsOK())
+        return nullptr;
+    std::unique_ptr<wxGLContext>& context = canvasContexts[canvas];
+    if (context == nullptr)
+        context = std::make_unique<wxGLContext>(canvas, rootContext);
+    return context->IsOK() ? context.get() : nullptr;
+}
 
 } // namespace
 
@@ -60,9 +81,8 @@ bool MakeCurrent(wxGLCanvas* canvas)
 {
     if (canvas == nullptr || !canvas->IsShownOnScreen())
         return false;
-    if (sharedContext == nullptr)
-        sharedContext = new wxGLContext(canvas);
-    if (!sharedContext->IsOK() || !canvas->SetCurrent(*sharedContext))
+    wxGLContext* context = ContextOf(canvas);
+    if (context == nullptr || !canvas->SetCurrent(*context))
         return false;
     currentCanvas = canvas;
     ReleasePendingLists();
@@ -78,6 +98,7 @@ void ForgetCanvas(wxGLCanvas* canvas)
 {
     if (currentCanvas == canvas)
         currentCanvas = nullptr;
+    canvasContexts.erase(canvas);
 }
 
 void ReleaseList(GLuint list)

@@ -1,8 +1,8 @@
 #pragma once
-// The one GL context that every canvas of the process draws with. Display lists
-// belong to a context, so sharing one keeps a renderable's list valid in every
-// canvas, and deleting a list can never hit another context's list of the same
-// name. The context is created with the first canvas that asks for it and freed
+// The GL contexts the canvases of the process draw with: one per canvas, all in one
+// share group. Display lists and textures belong to the group, so a renderable's list
+// stays valid in every canvas, and deleting a list can never hit another list of the
+// same name. The group is created with the first canvas that asks for it and freed
 // when the toolkit shuts down.
 //
 // GUI thread only.
@@ -19,7 +19,7 @@ namespace kglContext {
 // Pixel format of every canvas: RGBA, double-buffered, with a depth buffer.
 const wxGLAttributes& CanvasAttributes();
 
-// Makes the shared context current on the canvas. False (and nothing done) when
+// Makes the canvas's context current on it. False (and nothing done) when
 // the canvas is not shown on screen: GTK cannot bind an unrealised window.
 bool MakeCurrent(wxGLCanvas* canvas);
 
@@ -27,7 +27,7 @@ bool MakeCurrent(wxGLCanvas* canvas);
 bool HasCurrentCanvas();
 
 // Called by a canvas that is being destroyed: GL calls made afterwards must not
-// go to its drawable.
+// go to its drawable, and its context goes with it.
 void ForgetCanvas(wxGLCanvas* canvas);
 
 // Deletes a display list now when the context is current, otherwise at the next

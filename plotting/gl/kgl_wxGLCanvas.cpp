@@ -94,7 +94,7 @@ bool kgl_wxGLCanvas::InitGL()
 
 void kgl_wxGLCanvas::DrawScene()
 {
-    // Every canvas shares one context, so the clear colour is set per frame.
+    // A colour set while the canvas was hidden never reached its context.
     glClearColor(background.red, background.green, background.blue, background.alpha);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     viewport.Apply();

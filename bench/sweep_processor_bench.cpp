@@ -126,7 +126,6 @@ void BM_LiveSweep(benchmark::State& state)
         slot.samples.Assign(currents[size_t(next % kDistinctSweeps)].data(), kSamples);
         processor.ProcessSweep(w, slot.samples);
         processor.PutCursorOnSlot(w);
-        processor.InvalidateSurfaceStrips(w);
         // A continuous run restarts the slot times at each wrap.
         if (w + 1 == kLiveSlots)
             processor.UpdateSweepTimes(rzHighTime(1700000000 + next / 10, 0.0));

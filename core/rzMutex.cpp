@@ -2,19 +2,34 @@
 
 void rzMutex::TakeOwnership()
 {
-    if (depth_.load(std::memory_order_relaxed) == 0)
-        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    depth_.fetch_add(1, std::memory_order_relaxed);
+    owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    depth_.store(1, std::memory_order_relaxed);
+}
+
+void rzMutex::Deepen(int32_t levels)
+{
+    // Only the owner writes the depth, and it holds the mutex while it does.
+    depth_.store(depth_.load(std::memory_order_relaxed) + levels, std::memory_order_relaxed);
 }
 
 void rzMutex::Lock()
 {
+    // A thread that holds the mutex only counts the level: the inner calls of
+    // a locked scope cost no atomic read-modify-write.
+    if (IsLockedByCurrentThread()) {
+        Deepen(1);
+        return;
+    }
     mutex_.lock();
     TakeOwnership();
 }
 
 bool rzMutex::TryLock()
 {
+    if (IsLockedByCurrentThread()) {
+        Deepen(1);
+        return true;
+    }
     if (!mutex_.try_lock())
         return false;
     TakeOwnership();
@@ -23,10 +38,17 @@ bool rzMutex::TryLock()
 
 bool rzMutex::IsLockedByCurrentThread() const
 {
-    // owner_ is only ever set to the calling thread's id by that thread while it
-    // holds the mutex, so a match cannot be stale.
-    return depth_.load(std::memory_order_relaxed) > 0
-        && owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    // owner_ holds a thread's id only while that thread holds the mutex (the
+    // thread sets it after locking and clears it before unlocking), so a
+    // thread that reads its own id there cannot be reading a stale value.
+    return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+void rzMutex::Release()
+{
+    depth_.store(0, std::memory_order_relaxed);
+    owner_.store(std::thread::id(), std::memory_order_relaxed);
+    mutex_.unlock();
 }
 
 int rzMutex::Unlock()
@@ -34,9 +56,10 @@ int rzMutex::Unlock()
     // Releasing a mutex this thread does not hold would be undefined behaviour.
     if (!IsLockedByCurrentThread())
         return 0;
-    if (depth_.fetch_sub(1, std::memory_order_relaxed) == 1)
-        owner_.store(std::thread::id(), std::memory_order_relaxed);
-    mutex_.unlock();
+    if (depth_.load(std::memory_order_relaxed) > 1)
+        Deepen(-1);
+    else
+        Release();
     return 1;
 }
 
@@ -45,13 +68,14 @@ int32_t rzMutex::ReleaseAll()
     if (!IsLockedByCurrentThread())
         return 0;
     const int32_t levels = depth_.load(std::memory_order_relaxed);
-    for (int32_t i = 0; i < levels; ++i)
-        Unlock();
+    Release();
     return levels;
 }
 
 void rzMutex::Reacquire(int32_t levels)
 {
-    for (int32_t i = 0; i < levels; ++i)
-        Lock();
+    if (levels <= 0)
+        return;
+    Lock();
+    Deepen(levels - 1);
 }

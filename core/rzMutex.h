@@ -45,9 +45,13 @@ public:
     bool try_lock() { return TryLock(); }
 
 private:
+    // Lock held by the calling thread.
     void TakeOwnership();
+    void Deepen(int32_t levels);
+    void Release();
 
-    std::recursive_mutex mutex_;
+    // Taken once per owner; the levels are counted in depth_.
+    std::mutex mutex_;
     std::atomic<std::thread::id> owner_{};
     std::atomic<int32_t> depth_{0};
 };

@@ -273,7 +273,6 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
 
         m_Processor.ProcessSweep(w, slot.samples);
         m_Processor.PutCursorOnSlot(w);
-        m_Processor.InvalidateSurfaceStrips(w);
 
         const int32_t count = m_SweepCount.fetch_add(1) + 1;
         if (host != nullptr)

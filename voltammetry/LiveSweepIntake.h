@@ -18,14 +18,16 @@
 //      a run); a gap of g lost sweeps is logged and annotated through the host,
 //      blanks the g skipped slots and moves the write index on by g, so that
 //      later sweeps keep their place on the time axis;
-//   4. copy the sweep into the slot, process it, put the time cursor on it,
-//      mark its surface strips and count it;
+//   4. copy the sweep into the slot, process it (its colour strip refilled,
+//      which the surface pieces drawn from it follow) and put the time cursor
+//      on it, and count it;
 //   5. advance the write index, wrapping to 0 (in a continuous run the slot
 //      times restart from now; lost sweeps that carry the index past the end
 //      wrap the ring the same way), blank the slot to be written next and
 //      bring the current-versus-time trace up to date (the written slot's
-//      point put in or replaced, the blanked slot's taken out; rebuilt when
-//      the slot times restart or many sweeps were lost);
+//      point put in or replaced, the blanked slot's taken out, both at once
+//      by one replaced point once the ring is full; rebuilt when the slot
+//      times restart or many sweeps were lost);
 //   6. release the lock, then send the servo its target for the next slot:
 //      the injection position when that slot's time in the run (seconds
 //      since the run's first slot, counting every wrap of the ring) lies in

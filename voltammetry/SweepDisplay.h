@@ -36,7 +36,8 @@ public:
                                     const SweepValues& /*first*/, const SweepValues& /*second*/)
     {}
     // Either thread: the slot was processed; its colour strip holds point k =
-    // (seconds, axis[k], processed[k]) for k below both counts.
+    // (seconds, axis[k], processed[k]) for k below both counts. Surface
+    // pieces drawn from the strip follow it without OnSurfaceStripsStale.
     virtual void OnSlotProcessed(int /*slot*/, double /*seconds*/, const ComplexArray& /*axis*/,
                                  const SweepValues& /*processed*/)
     {}

@@ -410,10 +410,45 @@ void SweepProcessor::UpdateTimePlot()
         RefreshTimePlot();
         return;
     }
-    for (int slot : m_TraceChangedSlots)
-        UpdateTracePoint(slot);
+    if (!MoveTracePoint()) {
+        for (int slot : m_TraceChangedSlots)
+            UpdateTracePoint(slot);
+    }
     m_TraceChangedSlots.clear();
     RequestRepaint(SweepViewHost::kTimePlot | SweepViewHost::kPlotters);
+}
+
+bool SweepProcessor::MoveTracePoint()
+{
+    if (m_TraceChangedSlots.size() != 2)
+        return false;
+    const uint32_t b = TraceIndex();
+    const auto hasPoint = [this, b](int slot) {
+        return m_Ring.Slot(slot).secondLine.GetCount() > b;
+    };
+    int gained = m_TraceChangedSlots[0];
+    int lost = m_TraceChangedSlots[1];
+    if (!hasPoint(gained))
+        std::swap(gained, lost);
+    if (!hasPoint(gained) || hasPoint(lost))
+        return false;
+    const auto at = std::lower_bound(m_TraceSlots.begin(), m_TraceSlots.end(), lost);
+    if (at == m_TraceSlots.end() || *at != lost)
+        return false;
+    // The point that came belongs where the one that went was when no listed
+    // slot lies between the two (nor the slot that came itself).
+    const bool sameIndex = gained < lost ? at == m_TraceSlots.begin() || *(at - 1) < gained
+                                         : at + 1 == m_TraceSlots.end() || *(at + 1) > gained;
+    if (!sameIndex)
+        return false;
+    const size_t index = size_t(at - m_TraceSlots.begin());
+    *at = gained;
+    m_TraceSeconds[index] = m_Ring.SecondsFromStart(gained);
+    m_TraceCurrents[index] = m_Ring.Slot(gained).secondLine.Data()[b];
+    if (m_Display != nullptr)
+        m_Display->OnTracePointEdited(SweepDisplay::TraceEdit::kReplaced, uint32_t(index),
+                                      m_TraceSeconds, m_TraceCurrents);
+    return true;
 }
 
 void SweepProcessor::NoteTraceSlot(int slot)

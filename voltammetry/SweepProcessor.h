@@ -250,6 +250,11 @@ private:
     void NoteTraceStale();
     // Lock held: the slot's point put into, replaced in or taken out of the trace.
     void UpdateTracePoint(int slot);
+    // Lock held: when the two slots noted are one whose point went and one
+    // whose point came in at the same place in the trace (the live step after
+    // a wrap: the slot emptied for the next sweep and the one written), the
+    // point is replaced there; false, nothing done, otherwise.
+    bool MoveTracePoint();
 
     mutable rzMutex m_SweepDataMutex;
     SweepRing m_Ring;

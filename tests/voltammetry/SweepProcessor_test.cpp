@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -244,6 +246,180 @@ TEST_F(SweepProcessorTest, RingIsStampedAPeriodApartAndKeepsAtLeastOneSlot)
     processor.SetAverageCount(5);
     processor.ReprocessAllSweeps(true); // one slot, average capped to it
     EXPECT_TRUE(Slot(0).shown);
+}
+
+// Keeps its own trace by replaying every point edit it is told of on the
+// trace it was last handed whole.
+class TraceReplayDisplay : public SweepDisplay
+{
+public:
+    void OnTraceChanged(const std::vector<double>& s, const std::vector<double>& c) override
+    {
+        seconds = s;
+        currents = c;
+        ++wholeTraces;
+    }
+    void OnTracePointEdited(TraceEdit edit, uint32_t index, const std::vector<double>& s,
+                            const std::vector<double>& c) override
+    {
+        edits.push_back(edit);
+        const auto at = std::ptrdiff_t(index);
+        if (edit == TraceEdit::kRemoved && index < seconds.size()) {
+            seconds.erase(seconds.begin() + at);
+            currents.erase(currents.begin() + at);
+        } else if (edit == TraceEdit::kInserted && index <= seconds.size() && index < s.size()) {
+            seconds.insert(seconds.begin() + at, s[index]);
+            currents.insert(currents.begin() + at, c[index]);
+        } else if (edit == TraceEdit::kReplaced && index < seconds.size() && index < s.size()) {
+            seconds[index] = s[index];
+            currents[index] = c[index];
+        } else {
+            badEdits.push_back(index);
+        }
+    }
+
+    std::vector<double> seconds;
+    std::vector<double> currents;
+    int wholeTraces = 0;
+    std::vector<TraceEdit> edits;
+    std::vector<uint32_t> badEdits;
+};
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The trace the processor keeps up to date point by point, and the one its
+// display replays from the edits, are both what a rebuild makes of the ring.
+class TraceEditsTest : public SweepProcessorTest
+{
+protected:
+    void SetUp() override
+    {
+        SweepProcessorTest::SetUp();
+        processor.SetDisplay(&display);
+        processor.SetTracePotential(0.5); // sample 3
+    }
+    void TearDown() override { processor.SetDisplay(nullptr); }
+
+    // Lock held.
+    void Process(int slot)
+    {
+        ++sweeps;
+        const double v = double(sweeps);
+        Slot(slot).samples = RealArray({v, v, v, v * 1.5 + 0.25, v, v, v, v, v, v});
+        processor.ProcessSweep(slot, Slot(slot).samples);
+    }
+    void ExpectRebuilt(const std::string& where)
+    {
+        const uint32_t b = processor.TraceIndex();
+        std::vector<double> seconds;
+        std::vector<double> currents;
+        for (int s = 0; s < processor.GetRing().GetSize(); ++s) {
+            if (Slot(s).secondLine.GetCount() > b) {
+                seconds.push_back(processor.GetRing().SecondsFromStart(s));
+                currents.push_back(Slot(s).secondLine.Data()[b]);
+            }
+        }
+        EXPECT_TRUE(SameBits(processor.GetTraceSeconds(), seconds)) << where;
+        EXPECT_TRUE(SameBits(processor.GetTraceCurrents(), currents)) << where;
+        EXPECT_TRUE(SameBits(display.seconds, seconds)) << where;
+        EXPECT_TRUE(SameBits(display.currents, currents)) << where;
+        EXPECT_TRUE(display.badEdits.empty()) << where;
+    }
+
+    TraceReplayDisplay display;
+    int sweeps = 0;
+};
+
+// Slots processed and emptied in other pairs than the live step's, on a full
+// ring: a point may only be moved from the emptied slot to the processed one
+// where no other point lies between them.
+TEST_F(TraceEditsTest, PairsOfChangedSlotsOnAFullRing)
+{
+    ASSERT_NO_FATAL_FAILURE(Configure(6));
+    rzMutexLocker lock(processor.GetLock());
+    for (int s = 0; s < 6; ++s)
+        Process(s);
+    processor.RefreshTimePlot();
+    struct Step
+    {
+        char what; // 'P' processed, 'C' emptied
+        int slot;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{'P', 0}, {'C', 1}}, // the processed slot had a point already
+        {{'P', 1}, {'C', 2}}, // the live step's pair
+        {{'C', 4}, {'P', 2}}, // slot 3's point lies between
+        {{'P', 4}, {'C', 3}}, // the emptied slot before the processed one
+        {{'P', 3}, {'C', 5}}, // slot 4's point lies between
+        {{'C', 0}, {'P', 0}}, // one slot, emptied and processed
+        {{'C', 2}, {'C', 3}}, // two points go
+        {{'P', 2}, {'P', 3}}, // two points come
+        {{'P', 5}, {'C', 0}}, // across the ring's end
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        for (const Step& step : cases[i]) {
+            if (step.what == 'P')
+                Process(step.slot);
+            else
+                processor.ClearSlotLines(step.slot);
+        }
+        processor.UpdateTimePlot();
+        ExpectRebuilt("case " + std::to_string(i));
+    }
+}
+
+// The live step round a ring many times, with the slot times restarted at
+// each wrap and sweeps lost on the way: a step that empties a slot with a
+// point moves that point to the slot written, and the trace after it all is a
+// fresh rebuild's.
+TEST_F(TraceEditsTest, LiveStepsRoundTheRingManyTimes)
+{
+    constexpr int kSlots = 5;
+    ASSERT_NO_FATAL_FAILURE(Configure(kSlots));
+    processor.ClearSweeps();
+    rzMutexLocker lock(processor.GetLock());
+    SweepRing& ring = processor.GetRing();
+    int w = 0;
+    for (int step = 0; step < 12 * kSlots; ++step) {
+        const std::string where = "step " + std::to_string(step);
+        display.edits.clear();
+        const int wholeTraces = display.wholeTraces;
+        Process(w);
+        processor.PutCursorOnSlot(w);
+        int next = w + 1;
+        const bool lost = step % 17 == 16;
+        if (lost) {
+            ring.Slot(next % kSlots).samples.Resize(0);
+            processor.ClearSlotLines(next % kSlots);
+            ++next;
+        }
+        const bool wraps = next >= kSlots;
+        if (wraps)
+            processor.UpdateSweepTimes(rzHighTime(2000 + step, 0.1 * (step % 7)));
+        next %= kSlots;
+        ring.SetWriteIndex(next);
+        const bool nextHadPoint = Slot(next).secondLine.GetCount() > processor.TraceIndex();
+        processor.ClearSlotLines(next);
+        processor.UpdateTimePlot();
+        ExpectRebuilt(where);
+        if (nextHadPoint && !lost && !wraps) {
+            EXPECT_EQ(display.wholeTraces, wholeTraces) << where;
+            EXPECT_EQ(display.edits,
+                      std::vector<SweepDisplay::TraceEdit>{SweepDisplay::TraceEdit::kReplaced})
+                << where;
+        }
+        if (HasFailure())
+            return;
+        w = next;
+    }
+    const std::vector<double> seconds = processor.GetTraceSeconds();
+    const std::vector<double> currents = processor.GetTraceCurrents();
+    processor.RefreshTimePlot();
+    EXPECT_TRUE(SameBits(processor.GetTraceSeconds(), seconds));
+    EXPECT_TRUE(SameBits(processor.GetTraceCurrents(), currents));
 }
 
 TEST(SweepProcessorScale, FlatAxesKeepTheirScaleFactor)

@@ -297,7 +297,6 @@ TEST_P(SweepDisplayViewsResultsTest, LiveSweepsMatchThePlainWay)
                 samples.Data()[b] = delicate[size_t(step) % std::size(delicate)];
             processor.ProcessSweep(w, samples);
             processor.PutCursorOnSlot(w);
-            processor.InvalidateSurfaceStrips(w);
             int next = w + 1;
             if (step == kSlots + 2) {
                 // Two sweeps lost.

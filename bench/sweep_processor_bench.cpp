@@ -103,6 +103,27 @@ void BM_ProcessSweep(benchmark::State& state)
     }
 }
 
+// The same processing into the slots of the live step's ring, in the order the step
+// writes them: beside BM_LiveSweep it tells the step's own work from the cost of
+// memory that a ring of hundreds of slots no longer keeps in the cache.
+void BM_ProcessSweepLiveRing(benchmark::State& state)
+{
+    const auto& sweeps = Sweeps();
+    ShownProcessor shown;
+    SweepProcessor& processor = shown.processor;
+    Configure(processor, kLiveSlots, state.range(0) != 0);
+    processor.ClearSweeps();
+    rzMutexLocker lock(processor.GetLock());
+    SweepRing& ring = processor.GetRing();
+    for (int i = 0; i < kLiveSlots; ++i)
+        ring.Slot(i).samples = sweeps[size_t(i % kDistinctSweeps)];
+    int next = 0;
+    for (auto _ : state) {
+        const int w = next++ % kLiveSlots;
+        processor.ProcessSweep(w, ring.Slot(w).samples);
+    }
+}
+
 void BM_LiveSweep(benchmark::State& state)
 {
     const auto& sweeps = Sweeps();
@@ -194,6 +215,11 @@ void BM_CopyRing(benchmark::State& state)
 
 BENCHMARK(BM_CopySweep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessSweep)->Arg(1)->Arg(0)->ArgName("smoothing")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessSweepLiveRing)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("smoothing")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveSweep)->Arg(1)->Arg(0)->ArgName("smoothing")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyRing)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReprocessRing)
@@ -205,5 +231,6 @@ BENCHMARK(BM_ReprocessRing)
     ->UseRealTime();
 
 FSCV_BENCHMARK_MAIN({{"BM_ProcessSweep", "BM_CopySweep"},
-                     {"BM_LiveSweep", "BM_ProcessSweep"},
+                     {"BM_ProcessSweepLiveRing", "BM_CopySweep"},
+                     {"BM_LiveSweep", "BM_ProcessSweep", "BM_ProcessSweepLiveRing"},
                      {"BM_ReprocessRing", "BM_CopyRing"}})

@@ -103,16 +103,25 @@ void BM_ProcessSweep(benchmark::State& state)
     }
 }
 
+// A shown processor on the live step's ring, emptied as a new run leaves it.
+struct LiveRing
+{
+    explicit LiveRing(bool smoothing)
+    {
+        Configure(shown.processor, kLiveSlots, smoothing);
+        shown.processor.ClearSweeps();
+    }
+    ShownProcessor shown;
+};
+
 // The same processing into the slots of the live step's ring, in the order the step
 // writes them: beside BM_LiveSweep it tells the step's own work from the cost of
 // memory that a ring of hundreds of slots no longer keeps in the cache.
 void BM_ProcessSweepLiveRing(benchmark::State& state)
 {
     const auto& sweeps = Sweeps();
-    ShownProcessor shown;
-    SweepProcessor& processor = shown.processor;
-    Configure(processor, kLiveSlots, state.range(0) != 0);
-    processor.ClearSweeps();
+    LiveRing live(state.range(0) != 0);
+    SweepProcessor& processor = live.shown.processor;
     rzMutexLocker lock(processor.GetLock());
     SweepRing& ring = processor.GetRing();
     for (int i = 0; i < kLiveSlots; ++i)
@@ -127,10 +136,8 @@ void BM_ProcessSweepLiveRing(benchmark::State& state)
 void BM_LiveSweep(benchmark::State& state)
 {
     const auto& sweeps = Sweeps();
-    ShownProcessor shown;
-    SweepProcessor& processor = shown.processor;
-    Configure(processor, kLiveSlots, state.range(0) != 0);
-    processor.ClearSweeps();
+    LiveRing live(state.range(0) != 0);
+    SweepProcessor& processor = live.shown.processor;
     rzMutexLocker lock(processor.GetLock());
     SweepRing& ring = processor.GetRing();
     // The instrument's currents of each sweep, as the worker copies them.

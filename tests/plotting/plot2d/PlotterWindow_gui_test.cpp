@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -485,7 +486,18 @@ TEST(PlotterWindowLargePicture, ManySweepsAreSetPixelByPixelAsWhileDragging)
     plotter->eventTarget = &controller;
     const auto paint = [&] {
         plotter->InvalidateAll();
-        return fscv::test::GrabWindow(plotter);
+        // A loaded X server may still show part of an earlier frame or of a window
+        // that went away: the picture is taken once two grabs agree.
+        wxImage last = fscv::test::GrabWindow(plotter);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            PumpEvents();
+            wxImage next = fscv::test::GrabWindow(plotter);
+            if (SamePixels(last, next))
+                break;
+            last = next;
+        }
+        return last;
     };
     const auto strokedLines = [&] {
         int stroked = 0;
@@ -501,7 +513,8 @@ TEST(PlotterWindowLargePicture, ManySweepsAreSetPixelByPixelAsWhileDragging)
     ASSERT_TRUE(plotter->IsDragging());
     const wxImage dragged = paint();
     SendMouse(plotter, wxEVT_LEFT_UP, 200, 150);
-    EXPECT_TRUE(SamePixels(large, dragged));
+    EXPECT_TRUE(SamePixels(large, dragged))
+        << fscv::test::DifferingPixels(large, dragged, 0) << " pixels differ";
     const int bx = plotter->GetViewport().XToPixel(0.9),
               by = plotter->GetViewport().YToPixel(-1.35);
     EXPECT_EQ(wxColour(large.GetRed(bx, by), large.GetGreen(bx, by), large.GetBlue(bx, by)),

@@ -5,12 +5,12 @@
 
 #include "tests/plotting/plot2d/Plot2dTestSupport.h"
 #include "tests/support/WindowCapture.h"
+#include "tests/support/X11UserDriver.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -352,6 +352,18 @@ bool SamePixels(const wxImage& a, const wxImage& b)
         && std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
 }
 
+// Moves the real pointer, wherever an earlier test left it, off the window: a
+// pointer resting on a plot shows its readout tip in some pictures and not others.
+bool MovePointerOffWindow(wxWindow* window)
+{
+    fscv::test::X11UserDriver user;
+    if (!user.IsUsable())
+        return false;
+    const wxPoint away = window->GetScreenRect().GetBottomRight() + wxPoint(40, 40);
+    user.MovePointer(away.x, away.y);
+    return PumpUntil([&] { return wxGetMouseState().GetPosition() == away; });
+}
+
 } // namespace
 
 // While the zoom controller's pan drags the view, the lines are set pixel by
@@ -366,6 +378,7 @@ TEST(PlotterWindowDrag, DraggedFramesAreQuickAndTheReleaseDrawsTheFullPicture)
     frame->SetClientSize(640, 480);
     ASSERT_TRUE(ShowAndWait(frame));
     ASSERT_TRUE(PumpUntil([&] { return plotter->GetViewport().pixWidth == 640; }));
+    ASSERT_TRUE(MovePointerOffWindow(frame));
     plotter->SetViewport(ViewOf(-0.5, 1.5, -1.5, 1.5, plotter->GetViewport()));
     PlottableGrid grid;
     grid.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
@@ -461,6 +474,7 @@ TEST(PlotterWindowLargePicture, ManySweepsAreSetPixelByPixelAsWhileDragging)
     frame->SetClientSize(400, 300);
     ASSERT_TRUE(ShowAndWait(frame));
     ASSERT_TRUE(PumpUntil([&] { return plotter->GetViewport().pixWidth == 400; }));
+    ASSERT_TRUE(MovePointerOffWindow(frame));
     plotter->SetViewport(ViewOf(0.0, 1.0, -1.5, 1.5, plotter->GetViewport()));
     FilledBox box(0.8, -1.45, 0.95, -1.25, *wxGREEN); // below every line
     MouseZoomController controller(PlotZoomTool::Pan);
@@ -486,18 +500,7 @@ TEST(PlotterWindowLargePicture, ManySweepsAreSetPixelByPixelAsWhileDragging)
     plotter->eventTarget = &controller;
     const auto paint = [&] {
         plotter->InvalidateAll();
-        // A loaded X server may still show part of an earlier frame or of a window
-        // that went away: the picture is taken once two grabs agree.
-        wxImage last = fscv::test::GrabWindow(plotter);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            PumpEvents();
-            wxImage next = fscv::test::GrabWindow(plotter);
-            if (SamePixels(last, next))
-                break;
-            last = next;
-        }
-        return last;
+        return fscv::test::GrabWindow(plotter);
     };
     const auto strokedLines = [&] {
         int stroked = 0;

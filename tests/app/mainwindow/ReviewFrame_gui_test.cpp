@@ -33,7 +33,6 @@
 #include <wx/toolbar.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -49,21 +48,40 @@ using namespace std::chrono_literals;
 
 using ReviewInFrame = fscv::test::MainWindowTest;
 
-// A recording of sweeps ten a second on the processor's waveform; sample k of sweep r
-// is current(r, k).
-void WriteTenASecond(const std::string& path, const SweepProcessor& processor, int records,
-                     int samples, const std::function<double(int, int)>& current)
+// A recording on the processor's waveform, `period` seconds a sweep: sample k of
+// sweep r is current(r, k), taken at timeOf(r).
+void WriteRecording(const std::string& path, const SweepProcessor& processor, int records,
+                    int samples, const std::function<double(int, int)>& current,
+                    const std::function<rzHighTime(int)>& timeOf, double period)
 {
     FSCV_BinaryFile file;
     ASSERT_TRUE(file.Create(path));
     ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
-    ASSERT_TRUE(file.SetSweepPeriod(0.1));
+    ASSERT_TRUE(file.SetSweepPeriod(period));
     for (int r = 0; r < records; ++r) {
         ComplexArray sweep;
         for (int k = 0; k < samples; ++k)
             sweep.AppendReal(current(r, k));
-        ASSERT_TRUE(file.AppendRecord(sweep, rzHighTime(1700000000 + r / 10, 0.1 * (r % 10))));
+        ASSERT_TRUE(file.AppendRecord(sweep, timeOf(r)));
     }
+}
+
+// Ten a second from 1700000000 s.
+void WriteTenASecond(const std::string& path, const SweepProcessor& processor, int records,
+                     int samples, const std::function<double(int, int)>& current)
+{
+    WriteRecording(
+        path, processor, records, samples, current,
+        [](int r) { return rzHighTime(1700000000 + r / 10, 0.1 * (r % 10)); }, 0.1);
+}
+
+// The views' processor on sweeps of `samples` samples from -0.4 V to 1.1 V and back.
+SweepProcessor& ProcessorOver(SweepViews& views, int samples)
+{
+    SweepProcessor& processor = views.GetProcessor();
+    processor.SetVoltages(-0.4, 1.1);
+    EXPECT_TRUE(processor.SetSamplesPerSweep(samples));
+    return processor;
 }
 
 } // namespace
@@ -307,39 +325,15 @@ TEST_F(ReviewInFrame, AReviewedFileWithoutADatabaseGetsOneAtItsFirstAnnotation)
     review.SetDataSaved(true);
 }
 
-namespace {
-
-// Columns of the picture where the colour covers more than `share` of the height: a
-// trace that runs off to an infinity draws one as a vertical spike.
-int TallColumnsOf(const wxImage& picture, const wxColour& colour, double share)
-{
-    int tall = 0;
-    for (int x = 0; x < picture.GetWidth(); ++x) {
-        int covered = 0;
-        for (int y = 0; y < picture.GetHeight(); ++y) {
-            const int distance = std::abs(picture.GetRed(x, y) - colour.Red())
-                               + std::abs(picture.GetGreen(x, y) - colour.Green())
-                               + std::abs(picture.GetBlue(x, y) - colour.Blue());
-            covered += distance < 60 ? 1 : 0;
-        }
-        tall += covered > share * picture.GetHeight() ? 1 : 0;
-    }
-    return tall;
-}
-
-} // namespace
-
 // A recording with a sweep holding an infinity and a NaN: the open says so, and the
 // sweep is left out of every view instead of drawn as a spike.
 TEST_F(ReviewInFrame, ASweepThatIsNotNumbersIsCountedAndDrawnAsNothing)
 {
     m_Frame->SetSize(wxRect(0, 0, 1024, 768));
     SweepViews& views = m_Frame->GetViews();
-    SweepProcessor& processor = views.GetProcessor();
-    ReviewSide& review = m_Frame->GetReview();
     const int samples = 100;
-    processor.SetVoltages(-0.4, 1.1);
-    ASSERT_TRUE(processor.SetSamplesPerSweep(samples));
+    SweepProcessor& processor = ProcessorOver(views, samples);
+    ReviewSide& review = m_Frame->GetReview();
     fscv::test::TempDir data;
     const std::string path = data.File("spike.fscv");
     ASSERT_NO_FATAL_FAILURE(WriteTenASecond(path, processor, 40, samples, [](int r, int k) {
@@ -367,11 +361,21 @@ TEST_F(ReviewInFrame, ASweepThatIsNotNumbersIsCountedAndDrawnAsNothing)
     }
     EXPECT_EQ(views.GetDisplay().GetForwardLine().GetPointCount(), 0u);
     EXPECT_EQ(views.GetDisplay().GetReverseLine().GetPointCount(), 0u);
+    // Nothing of it is drawn: the plot looks as it does with both lines emptied.
+    kgl_wxGLCanvas* canvas = views.GetVoltammogramGLPlot()->canvas;
     views.RepaintViews();
-    const wxImage voltammogram = views.GetVoltammogramGLPlot()->canvas->GetScreenshot();
-    ASSERT_TRUE(voltammogram.IsOk());
-    EXPECT_EQ(TallColumnsOf(voltammogram, *wxBLACK, 0.8), 0);
-    EXPECT_EQ(TallColumnsOf(voltammogram, wxColour(0, 168, 0), 0.8), 0);
+    const wxImage shown = canvas->GetScreenshot();
+    {
+        rzMutexLocker lock(processor.GetLock());
+        views.GetDisplay().GetForwardLine().Clear();
+        views.GetDisplay().GetReverseLine().Clear();
+    }
+    canvas->Refresh(false);
+    views.RepaintViews();
+    const wxImage empty = canvas->GetScreenshot();
+    ASSERT_TRUE(shown.IsOk() && empty.IsOk());
+    ASSERT_EQ(shown.GetSize(), empty.GetSize());
+    EXPECT_EQ(fscv::test::DifferingPixels(shown, empty), 0);
     fscv::test::SaveWindowPng(m_Frame.get(), "sweep_that_is_not_numbers");
     review.SetDataSaved(true);
 }
@@ -386,27 +390,17 @@ TEST_F(ReviewInFrame, AnAnnotationAtThePlotsLeftEdgeGetsTheTimeOfTheFirstSweepSh
         GTEST_SKIP() << "no X display with XTest";
     m_Frame->SetSize(wxRect(0, 0, 1024, 768));
     SweepViews& views = m_Frame->GetViews();
-    SweepProcessor& processor = views.GetProcessor();
-    ReviewSide& review = m_Frame->GetReview();
     const int samples = 100;
-    processor.SetVoltages(-0.4, 1.1);
-    ASSERT_TRUE(processor.SetSamplesPerSweep(samples));
+    const SweepProcessor& processor = ProcessorOver(views, samples);
+    ReviewSide& review = m_Frame->GetReview();
     // Records 09:37:56.0 .. 09:38:07.8 (UTC), 199 ms apart.
     fscv::test::TempDir data;
     const std::string path = data.File("edge.fscv");
     const rzHighTime first(1700041076, 0.0);
-    {
-        FSCV_BinaryFile file;
-        ASSERT_TRUE(file.Create(path));
-        ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
-        ASSERT_TRUE(file.SetSweepPeriod(0.199));
-        for (int r = 0; r < 60; ++r) {
-            ComplexArray sweep;
-            for (int k = 0; k < samples; ++k)
-                sweep.AppendReal(500.0 * std::sin(0.1 * k + 0.2 * r));
-            ASSERT_TRUE(file.AppendRecord(sweep, rzHighTime::AddSeconds(first, 0.199 * r)));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteRecording(
+        path, processor, 60, samples,
+        [](int r, int k) { return 500.0 * std::sin(0.1 * k + 0.2 * r); },
+        [&](int r) { return rzHighTime::AddSeconds(first, 0.199 * r); }, 0.199));
     review.SetFileChooser([path](const ReviewSide::FileRequest&) { return path; });
     Menu(ID_Open);
     ASSERT_EQ(review.GetDataFileName(), path);

@@ -247,10 +247,10 @@ bool FSCV_BinaryFile::PutInPlace()
 void FSCV_BinaryFile::Discard()
 {
     const std::string name = m_temporaryPath.empty() ? m_path : m_temporaryPath;
-    const bool open = m_file.IsOpen();
+    const bool wasOpen = m_file.IsOpen();
     m_temporaryPath.clear();
     m_file.Close();
-    if (open && !name.empty())
+    if (wasOpen && !name.empty())
         ::unlink(name.c_str());
 }
 

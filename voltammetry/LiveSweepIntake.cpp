@@ -150,8 +150,9 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
 
 bool LiveSweepIntake::WriteRecordingStart()
 {
+    // The file takes its name only with its reference sweep and period in it.
     return m_File->WriteWaveform(m_Processor.GetTriangleAxis())
-        && m_File->SetSweepPeriod(m_Processor.GetSweepPeriod());
+        && m_File->SetSweepPeriod(m_Processor.GetSweepPeriod()) && m_File->PutInPlace();
 }
 
 void LiveSweepIntake::FailRecording()

@@ -136,7 +136,7 @@ public:
     // from the next one on. With a prepared ring the reference sweep (the
     // potential of every sample) and the true sweep period are written at
     // once, so that the file is never left without them; otherwise before the
-    // first record. False, and nothing recorded, when that write fails (the
+    // first record. A file made under a temporary name takes its path then. False, and nothing recorded, when that write fails (the
     // reason in GetLastError()).
     bool StartRecording(FSCV_BinaryFile* file);
     // GUI thread: no sweep is written after this returns; the caller may

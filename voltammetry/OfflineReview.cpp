@@ -362,14 +362,28 @@ int OfflineReview::LoadSweepsFromFile(bool autoscale, const std::function<void()
     if (!HasOpenFile())
         return 0;
     int filled = 0;
+    rzHighTime origin = m_ReviewTime;
     {
         rzMutexLocker lock(m_Processor.GetLock());
         SweepRing& ring = m_Processor.GetRing();
         SweepSlot& first = ring.Slot(0);
         ComplexArray firstSamples;
+        const double period = m_Processor.GetSweepPeriod();
+        // A record whose time no recording can have written is left out; its
+        // slot stands a period after the one before, so the ring stays the
+        // time axis.
+        const auto place = [&](SweepSlot& slot, const rzHighTime& time,
+                               const rzHighTime& expected) {
+            if (FSCV_BinaryFile::IsPossibleRecordTime(time)) {
+                slot.time = time;
+            } else {
+                slot.samples.Clear();
+                slot.time = expected;
+            }
+        };
         if (m_File->SeekTime(m_ReviewTime, firstSamples)) {
             first.samples = firstSamples;
-            first.time = m_File->GetCurrentRecordTime();
+            place(first, m_File->GetCurrentRecordTime(), m_ReviewTime);
             filled = 1;
             // The records after it, a block at a time, until the ring is full
             // or a record cannot be read.
@@ -383,28 +397,31 @@ int OfflineReview::LoadSweepsFromFile(bool autoscale, const std::function<void()
                 for (uint32_t r = 0; r < read; ++r, ++filled) {
                     SweepSlot& slot = ring.Slot(filled);
                     slot.samples.Assign(block.data() + size_t(r) * n, n);
-                    slot.time = times[r];
+                    place(slot, times[r],
+                          rzHighTime::AddSeconds(ring.Slot(filled - 1).time, period));
                 }
                 if (read < wanted)
                     break;
             }
         }
         // The slots past the file's end hold no sweep; they keep the file's
-        // period after its last record, so the ring stays the time axis.
-        const double period = m_Processor.GetSweepPeriod();
+        // period after its last record (after the review time in a file without
+        // records), so the ring stays the time axis.
         for (int i = filled; i < ring.GetSize(); ++i) {
             SweepSlot& slot = ring.Slot(i);
             slot.samples.Clear();
-            if (filled > 0)
-                slot.time = rzHighTime::AddSeconds(ring.Slot(filled - 1).time,
-                                                   double(i - filled + 1) * period);
+            slot.time = filled > 0 ? rzHighTime::AddSeconds(ring.Slot(filled - 1).time,
+                                                            double(i - filled + 1) * period)
+                                   : rzHighTime::AddSeconds(m_ReviewTime, double(i) * period);
             m_Processor.ClearSlotLines(i);
         }
         m_FileStart = m_File->GetStartTime();
         m_FileEnd = m_File->GetEndTime();
+        origin = ring.Slot(0).time;
     }
+    // The plots count their seconds from slot 0, and the annotations with them.
     if (m_Host != nullptr)
-        m_Host->OnReviewTimeOrigin(m_ReviewTime);
+        m_Host->OnReviewTimeOrigin(origin);
     if (beforeReprocess)
         beforeReprocess();
     m_Processor.ReprocessAllSweeps(autoscale);
@@ -420,8 +437,20 @@ uint32_t OfflineReview::TraceIndexForWaveform(const ComplexArray& waveform, doub
     const uint32_t n = waveform.GetCount();
     if (n < 2)
         return 0;
-    const double low = waveform.Get(0).re;
-    const double high = waveform.Max().re;
+    // The axis from the first potential and the largest that are numbers: a
+    // damaged value of the reference sweep does not move every point.
+    double low = std::numeric_limits<double>::quiet_NaN();
+    double high = -std::numeric_limits<double>::infinity();
+    for (uint32_t k = 0; k < n; ++k) {
+        const double value = waveform.Get(k).re;
+        if (!std::isfinite(value))
+            continue;
+        if (std::isnan(low))
+            low = value;
+        high = std::max(high, value);
+    }
+    if (std::isnan(low))
+        return 0;
     const double step = 2.0 * (high - low) / double(n);
     for (uint32_t k = 0; k < n; ++k) {
         if (low + double(k) * step > potential)
@@ -467,6 +496,12 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
         // The running sums of the real parts (the records have no imaginary
         // parts), added and subtracted in the order a complex sum would take.
         std::vector<double> sum(used, 0.0);
+        // A record holding a value that is not a number (or a time that is not
+        // one) counts as zeros in the sums, and the points whose means it would
+        // take part in are left out: one such record never spoils the rest.
+        const std::vector<float> zeros(used, 0.0f);
+        std::vector<char> unusable(size_t(average), 0);
+        int unusableInWindow = 0;
         TraceSmoother smoother(used, b, width, average, smooth ? count - 2 * average : 0,
                                [this](double t, double current) { AddTracePoint(t, current); });
         // Records come from the file a block at a time, only as far as the last point needs.
@@ -484,10 +519,16 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
                 if (blockCount == 0)
                     return false;
             }
-            const float* record = block.data() + size_t(r - blockFirst) * n + first;
+            const float* whole = block.data() + size_t(r - blockFirst) * n;
+            const rzHighTime& recordTime = blockTimes[size_t(r - blockFirst)];
             if (time != nullptr)
-                *time = blockTimes[size_t(r - blockFirst)];
-            SlideRunningSums(record, history.data() + size_t(r % average) * used, sum.data(), used,
+                *time = recordTime;
+            const bool usable = FSCV_BinaryFile::IsFiniteRecord(recordTime, whole, n);
+            char& unusableSlot = unusable[size_t(r % average)];
+            unusableInWindow += (usable ? 0 : 1) - (r >= average ? unusableSlot : 0);
+            unusableSlot = usable ? 0 : 1;
+            SlideRunningSums(usable ? whole + first : zeros.data(),
+                             history.data() + size_t(r % average) * used, sum.data(), used,
                              r >= average);
             return true;
         };
@@ -504,7 +545,7 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
                 ok = fail(wxString::Format("Record %d of the file cannot be read.", v));
                 break;
             }
-            if (b >= n)
+            if (b >= n || unusableInWindow > 0)
                 continue;
             const double t = (time - start).ToSeconds();
             if (smooth) {
@@ -535,8 +576,9 @@ void OfflineReview::SetFileTrace(const ComplexArray& times, const ComplexArray& 
     for (uint32_t i = 0; i < points; ++i) {
         const double t = times.Get(i).re;
         const double current = currents.Get(i).re;
-        m_TraceTimes.AppendReal(t);
-        m_TraceCurrents.AppendReal(current);
+        // A point that is not a number would be drawn as a spike: it is left out.
+        if (std::isfinite(t) && std::isfinite(current))
+            AddTracePoint(t, current);
     }
     if (m_Host != nullptr)
         m_Host->OnFileTraceReady();
@@ -547,6 +589,8 @@ bool OfflineReview::SaveTimeCurrentToTsv(const std::string& path, ReviewProgress
 {
     if (!HasOpenFile())
         return Fail(error, kNoFileMessage);
+    if (m_TraceTimes.GetCount() == 0 || m_TraceCurrents.GetCount() == 0)
+        return Fail(error, kNoTraceMessage);
     CharSeparatedValueDataFile file;
     if (!file.Create(path, 1, '\t', {"Current"}))
         return Fail(error, file.GetLastError());
@@ -608,11 +652,11 @@ bool OfflineReview::SaveTimePlotToTsv(const std::string& path, ReviewProgress* p
         rzMutexLocker lock(m_Processor.GetLock());
         const SweepRing& ring = m_Processor.GetRing();
         const uint32_t b = m_Processor.TraceIndex();
-        const int shown =
-            ring.GetSize() - std::clamp(m_Processor.GetAverageCount(), 1, ring.GetSize());
-        for (int s = 0; s < shown; ++s) {
+        // The points the time plot draws: every slot with a value at b (the
+        // slots the inter-sweep average cannot fill hold none).
+        for (int s = 0; s < ring.GetSize(); ++s) {
             const SweepSlot& slot = ring.Slot(s);
-            if (slot.secondLine.GetCount() <= b)
+            if (!slot.shown || slot.secondLine.GetCount() <= b)
                 continue;
             times.push_back(slot.time);
             values.push_back(slot.secondLine.Get(b).re);

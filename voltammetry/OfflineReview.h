@@ -26,8 +26,9 @@ class OfflineReviewHost
 {
 public:
     virtual ~OfflineReviewHost() = default;
-    // Both annotation groups take the review time as their time origin.
-    virtual void OnReviewTimeOrigin(const rzHighTime& /*reviewTime*/) {}
+    // Both annotation groups take this time origin: that of slot 0, the record
+    // at (or last before) the review time, from which the plots count.
+    virtual void OnReviewTimeOrigin(const rzHighTime& /*origin*/) {}
     // The ring holds the file's sweeps from the review time on (the surfaces'
     // bounds are renewed): put the "T vs I" cursor at the file's start, redraw.
     virtual void OnSweepsLoaded(const rzHighTime& /*fileStart*/) {}
@@ -56,6 +57,9 @@ public:
     static constexpr const char* kProgressTitle = "Processing";
     static constexpr const char* kProgressMessage = "Processing";
     static constexpr const char* kNoFileMessage = "Open a file first.";
+    static constexpr const char* kNoTraceMessage =
+        "There is no T vs I trace to save: generate it first (\"Generate Time vs. Current "
+        "Plot\").";
     static constexpr const char* kMessageCaption = "Message";
 
     explicit OfflineReview(SweepProcessor& processor);
@@ -83,7 +87,8 @@ public:
 
     // The trace over the whole file: point v is the mean of records v - A + 1
     // .. v (A the inter-sweep average count), smoothed like a live sweep,
-    // taken at the trace potential, for v = A .. count - A - 1. False with the
+    // taken at the trace potential, for v = A .. count - A - 1; a point whose
+    // records hold a value that is not a number is left out. False with the
     // message for the user ("Open a file first.", a record that cannot be
     // read); a cancelled progress keeps the points computed so far (true).
     bool GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* message);
@@ -97,15 +102,16 @@ public:
     // when complete. False with the reason when nothing could be written;
     // false with no reason when the progress was cancelled (the file of that
     // name, if any, stays as it was).
-    // "Current": one row per point of the file trace, at file start + t.
+    // "Current": one row per point of the file trace, at file start + t;
+    // refused (kNoTraceMessage, nothing written) while the trace is empty.
     bool SaveTimeCurrentToTsv(const std::string& path, ReviewProgress* progress,
                               std::string* error);
     // "Voltage", "Current": the processed sweep of the slot at the time cursor
     // against the triangle potential axis, every row at that sweep's time.
     bool SaveVoltammogramToTsv(const std::string& path, ReviewProgress* progress,
                                std::string* error);
-    // "Current": the trace value of slots 0 .. N - A - 1, each at its slot's
-    // time (blank slots are left out).
+    // "Current": the points of the time plot, the trace value of every slot
+    // drawn, each at its slot's time (blank and hidden slots are left out).
     bool SaveTimePlotToTsv(const std::string& path, ReviewProgress* progress, std::string* error);
 
     // The index of the first value above the potential on the unfolded axis

@@ -287,17 +287,36 @@ void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
     const double t = m_Ring.SecondsFromStart(slot);
 
     Subtract(samples);
-    if (m_MedianFilter) {
-        m_Working.MedianFilterInto(m_Working, m_MedianWidth, m_Median);
-        m_Working.MovingAverageInto(m_Smoothed, m_MedianWidth);
-        std::swap(m_Working, m_Smoothed);
+    // A value that is not a number would spread through the filters and draw
+    // as a spike: such a sweep is left out.
+    if (!WorkingIsFinite()) {
+        BlankSlot(slot);
+    } else {
+        if (m_MedianFilter) {
+            m_Working.MedianFilterInto(m_Working, m_MedianWidth, m_Median);
+            m_Working.MovingAverageInto(m_Smoothed, m_MedianWidth);
+            std::swap(m_Working, m_Smoothed);
+        }
+        s.secondLine.Assign(m_Working.Data(), m_Working.GetCount());
+        NoteTraceSlot(slot);
+        ShowSlotLines(slot, m_ShowProcessedInFirstLine ? s.secondLine : samples);
+        if (m_Display != nullptr)
+            m_Display->OnSlotProcessed(slot, t, m_UnfoldedAxis, s.secondLine);
     }
+    // A live sweep shows its slot again after a reprocessing hid it.
+    if (!s.shown)
+        ShowSlot(slot, true);
+}
 
-    s.secondLine.Assign(m_Working.Data(), m_Working.GetCount());
-    NoteTraceSlot(slot);
-    ShowSlotLines(slot, m_ShowProcessedInFirstLine ? s.secondLine : samples);
-    if (m_Display != nullptr)
-        m_Display->OnSlotProcessed(slot, t, m_UnfoldedAxis, s.secondLine);
+bool SweepProcessor::WorkingIsFinite() const
+{
+    // The real parts are what is drawn; no early exit keeps the pass plain.
+    const uint32_t n = m_Working.GetCount();
+    const Complex* values = n > 0 ? m_Working.Data() : nullptr;
+    bool finite = true;
+    for (uint32_t k = 0; k < n; ++k)
+        finite &= (values[k].re - values[k].re) == 0.0;
+    return finite;
 }
 
 void SweepProcessor::BlankSlot(int slot)
@@ -322,40 +341,38 @@ void SweepProcessor::ReprocessAllSweeps(bool autoscale)
     rzMutexLocker lock(m_SweepDataMutex);
     const int n = m_Ring.GetSize();
     const int count = std::clamp(m_AverageCount, 1, n);
-    // Slot i shows the mean of the sweeps of slots i .. i + count - 1 that the
-    // ring holds; the last slots, whose windows run past the ring, the mean of
-    // the sweeps left. Every slot is shown, as live, so that review and live
-    // show the same span; a slot without a sweep shows nothing.
-    for (int i = 0; i < n; ++i) {
-        const SweepValues& own = m_Ring.Slot(i).samples;
-        const int end = std::min(i + count, n);
-        if (own.GetCount() == 0) {
+    // Slot i shows the mean of the sweeps of slots i .. i + count - 1; a mean
+    // the ring cannot fill (a slot of the window holds no sweep) is not drawn.
+    for (int i = 0; i + count <= n; ++i) {
+        bool whole = true;
+        for (int j = i; j < i + count && whole; ++j)
+            whole = m_Ring.Slot(j).samples.GetCount() != 0;
+        if (!whole) {
             BlankSlot(i);
-        } else if (end - i == 1) {
-            ProcessSweep(i, own);
+        } else if (count == 1) {
+            ProcessSweep(i, m_Ring.Slot(i).samples);
         } else {
             m_Average.Clear();
-            int sweeps = 0;
-            for (int j = i; j < end; ++j) {
-                const SweepValues& samples = m_Ring.Slot(j).samples;
-                if (samples.GetCount() == 0)
-                    continue;
-                SweepAveraging::AddInto(m_Average, samples);
-                ++sweeps;
-            }
+            for (int j = i; j < i + count; ++j)
+                SweepAveraging::AddInto(m_Average, m_Ring.Slot(j).samples);
             double* mean = m_Average.Data();
             for (uint32_t k = 0; k < m_Average.GetCount(); ++k)
-                mean[k] /= double(sweeps);
+                mean[k] /= double(count);
             ProcessSweep(i, m_Average);
         }
         ShowSlot(i, true);
+    }
+    // The last count - 1 slots: their windows run past the ring.
+    for (int i = n - count + 1; i < n; ++i) {
+        BlankSlot(i);
+        ShowSlot(i, false);
     }
 
     if (m_Display != nullptr)
         m_Display->OnBackgroundChanged(m_UnfoldedAxis, m_Background);
     InvalidateAllSurfaceStrips();
     if (m_Host != nullptr) {
-        m_Host->SetTimeRanges(m_Ring.SpanSeconds());
+        m_Host->SetTimeRanges(ShownSpanSeconds());
         if (autoscale)
             m_Host->AutoscaleViews();
     }
@@ -364,6 +381,12 @@ void SweepProcessor::ReprocessAllSweeps(bool autoscale)
     ShowVoltammogramAtCursor();
     if (m_Host != nullptr)
         m_Host->HideWorkingMessage();
+}
+
+double SweepProcessor::ShownSpanSeconds() const
+{
+    const int n = m_Ring.GetSize();
+    return m_Ring.SecondsFromStart(n - std::clamp(m_AverageCount, 1, n));
 }
 
 uint32_t SweepProcessor::TraceIndex() const

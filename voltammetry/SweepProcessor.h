@@ -166,14 +166,21 @@ public:
     int GetLastBackgroundEnd() const { return m_LastBackgroundEnd; }
 
     // --- Processing ---------------------------------------------------------------
-    // Lock held (either thread): one sweep into the slot's lines and strip.
+    // Lock held (either thread): one sweep into the slot's lines and strip, and
+    // the slot shown. A sweep that holds a value that is not a number (or meets
+    // one in the background) is not drawn: the slot shows nothing.
     void ProcessSweep(int slot, const SweepValues& samples);
     // The same for a sweep given as complex values (their real parts).
     void ProcessSweep(int slot, const ComplexArray& samples);
     // GUI thread, takes the lock: the whole ring with the inter-sweep average
-    // (forward, shorter where the ring ends); every slot is shown, and the
-    // views span the ring (SweepRing::SpanSeconds).
+    // A, forward: slot i shows the mean of the sweeps of slots i .. i + A - 1
+    // for i = 0 .. N - A (nothing when one of them holds no sweep); the last
+    // A - 1 slots, whose means the ring cannot fill, are hidden, and the views
+    // span the slots drawn (ShownSpanSeconds).
     void ReprocessAllSweeps(bool autoscale);
+    // Lock held: seconds from slot 0 to the last slot the inter-sweep average
+    // draws (N - A).
+    double ShownSpanSeconds() const;
     // Lock held: rebuilds the current-versus-time trace at the trace potential.
     void RefreshTimePlot();
     // Lock held: the trace as RefreshTimePlot would make it, point by point
@@ -238,6 +245,7 @@ private:
     void ShowSlot(int slot, bool shown);
     // A slot without a sweep to show: its lines and strip are emptied.
     void BlankSlot(int slot);
+    bool WorkingIsFinite() const;
     void ShowSlotLines(int index, const SweepValues& first);
     void ShowTrace();
     // Lock held: the voltammogram at the cursor from slot c (live: the live step's).

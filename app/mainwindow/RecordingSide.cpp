@@ -81,11 +81,17 @@ bool RecordingSide::OpenRecordingFiles(const wxString& path)
     if (m_DataFile.IsOpen())
         m_DataFile.Close();
     m_Database.Close();
-    if (!m_DataFile.Create(path.ToStdString())) {
+    // The data file takes its name once its header and reference sweep are in it
+    // (LiveSweepIntake::StartRecording), so a kill never leaves one without them.
+    if (!m_DataFile.CreateUnderTemporaryName(path.utf8_string())) {
         ShowMessage(wxString::Format("Unable to create the data file %s: %s", path,
                                      wxString(m_DataFile.GetLastError())));
         return false;
     }
+    // The old recording the user chose to replace goes with its database: a kill
+    // before the new file is in place never pairs it with the new database.
+    if (wxFileName::FileExists(path))
+        wxRemoveFile(path);
     if (m_Database.Create(path + kDatabaseSuffix)) {
         // The end of the recording is written even when the disk fills meanwhile.
         m_Database.SetJournalSpaceKept(true);
@@ -104,8 +110,7 @@ bool RecordingSide::OpenRecordingFiles(const wxString& path)
 
 void RecordingSide::DiscardRecordingFiles()
 {
-    m_DataFile.Close();
-    wxRemoveFile(m_Path);
+    m_DataFile.Discard();
     m_Database.Close();
     RemoveDatabaseFile(m_Path + kDatabaseSuffix);
     m_Path.clear();

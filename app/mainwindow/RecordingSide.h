@@ -6,10 +6,12 @@
 // replaced with the end time at stop), the run's instrument parameters and the
 // annotations of lost sweeps.
 //
-// Files on disk stay readable at every moment: each sweep is appended as a
-// whole record by the intake (a killed process leaves at most one partial
-// record, which the reader drops), and the database commits every write.
-// The reference sweep goes in when the recording starts. When the disk fills,
+// Files on disk stay readable at every moment: the data file is made under a
+// temporary name and takes its own with the run's header and reference sweep
+// in it, when the recording starts; each sweep is then appended as a whole
+// record by the intake (a killed process leaves at most one partial record,
+// which the reader drops), and the database commits every write. Both files
+// get the permissions the umask leaves. When the disk fills,
 // the intake stops writing at the first sweep that does not fit and the
 // recording is finished as "Stop" finishes it, with a message; the database
 // keeps its journal allocated meanwhile so that the end time still goes in.

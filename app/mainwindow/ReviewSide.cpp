@@ -51,11 +51,35 @@ wxString WithReason(const wxString& text, const std::string& reason)
     return reason.empty() ? text : text + "\n" + FromUtf8(reason);
 }
 
-// Case-sensitive ending check of the "Open" command's path.
-bool EndsWith(const std::string& text, const std::string& ending)
+// What the user is told about a recording that opened with less than a whole
+// account of its sweeps; empty when it opened as written.
+wxString OpenNote(FSCV_BinaryFile& file, bool hasReferenceSweep,
+                  const FSCV_BinaryFile::NonFiniteValues& notNumbers)
 {
-    return text.size() >= ending.size()
-        && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+    wxString note;
+    const auto add = [&note](const wxString& line) { note += (note.empty() ? "" : "\n") + line; };
+    const FSCV_BinaryFile::OpenReport& report = file.GetOpenReport();
+    const uint32_t records = file.GetRecordCount();
+    if (report.headerRecordCount != report.recordCount || report.trailingBytes != 0)
+        add(wxString::Format("The data file was cut short or damaged: its %u complete sweeps were "
+                             "opened (the header named %u).",
+                             report.recordCount, report.headerRecordCount));
+    else if (records == 0 && !hasReferenceSweep)
+        add("The data file holds no sweeps and no reference sweep: its recording ended before "
+            "its first sweep (a file of an older version). It is shown as a recording of 0 "
+            "sweeps, laid out from its header.");
+    else if (records == 0)
+        add("The data file holds no sweeps: its recording ended before its first sweep.");
+    if (notNumbers.records != 0)
+        add(wxString::Format("%u of its %u sweeps hold values that are not numbers (NaN or "
+                             "infinite); the plots leave them out.",
+                             notNumbers.records, records));
+    if (notNumbers.referenceSweep)
+        add("Its reference sweep holds values that are not numbers (NaN or infinite).");
+    if (notNumbers.header)
+        add("Its header holds values that are not numbers (NaN or infinite); they are not "
+            "used (its times are taken from its sweeps).");
+    return note;
 }
 
 std::string FolderOf(const std::string& path)
@@ -270,13 +294,17 @@ void ReviewSide::OpenDataFile()
                    false, false);
     if (path.empty())
         return;
-    // Asked first, so a cancelled dialog leaves the instrument connected.
-    if (EndsWith(path, ".tsv")) {
+    // Asked first, so a cancelled dialog leaves the instrument connected. The
+    // ending decides the loader whatever its case ("RUN.FSCV"), as for a session.
+    if (EndsWithNoCase(path, ".tsv")) {
         m_Host->DisconnectInstrument();
         LoadTsvFile(path);
-    } else if (EndsWith(path, ".fscv")) {
+    } else if (EndsWithNoCase(path, ".fscv")) {
         m_Host->DisconnectInstrument();
         LoadFscvFile(path);
+    } else {
+        ShowMessage("Unable to open data file:  " + FromUtf8(path)
+                    + "\nOnly recordings (.fscv) and tab-separated files (.tsv) open here.");
     }
 }
 
@@ -287,10 +315,9 @@ wxString ReviewSide::WhyNoCompanionDatabase() const
     const wxString data = FromUtf8(m_DataFileName);
     if (!m_ReadsCompanion)
         return wxString::Format("%s keeps no annotations", data);
+    // A database that appeared since the file was opened is opened when annotating.
     const wxString path = data + ".db3";
-    if (wxFileName::FileExists(path))
-        return wxString::Format("its experiment database %s cannot be opened", path);
-    if (!wxFileName::IsDirWritable(wxFileName(data).GetPath()))
+    if (!wxFileName::FileExists(path) && !wxFileName::IsDirWritable(wxFileName(data).GetPath()))
         return wxString::Format("the folder of %s cannot be written", data);
     return wxString();
 }
@@ -303,9 +330,12 @@ ExperimentDatabase* ReviewSide::MakeCompanionDatabase(wxString* error)
         return nullptr;
     }
     const wxString path = FromUtf8(m_DataFileName) + ".db3";
+    const bool existed = wxFileName::FileExists(path);
+    // Open makes a missing database whole or not at all.
     if (!m_ExperimentDb.Open(path)) {
-        *error = wxString::Format("the experiment database %s cannot be made: %s", path,
-                                  m_ExperimentDb.GetLastError());
+        *error = wxString::Format(existed ? "the experiment database %s cannot be opened: %s"
+                                          : "the experiment database %s cannot be made: %s",
+                                  path, m_ExperimentDb.GetLastError());
         return nullptr;
     }
     return &m_ExperimentDb;
@@ -367,13 +397,24 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     };
     if (!m_ReviewFile.OpenForReading(path))
         return failOpen(m_ReviewFile.GetLastError());
-    ComplexArray waveform;
-    if (!m_ReviewFile.ReadWaveform(waveform)
-        || waveform.GetCount() < uint32_t(SweepProcessor::kMinSamplesPerSweep))
-        return failOpen("The file's reference sweep cannot be read.");
     const uint32_t records = m_ReviewFile.GetRecordCount();
-    if (records == 0)
-        return failOpen("The file holds no sweeps.");
+    // A recording stopped (or killed) before its first sweep holds none; one
+    // from an older version may lack its reference sweep too, and is then
+    // laid out from its header.
+    ComplexArray waveform;
+    const bool hasReferenceSweep = m_ReviewFile.ReadWaveform(waveform);
+    if (!hasReferenceSweep && records > 0)
+        return failOpen("The file's reference sweep cannot be read.");
+    const uint32_t samplesPerSweep =
+        hasReferenceSweep ? waveform.GetCount() : m_ReviewFile.GetSamplesPerSweep();
+    if (samplesPerSweep < uint32_t(SweepProcessor::kMinSamplesPerSweep))
+        return failOpen("The file's sweeps hold fewer than two samples.");
+    FSCV_BinaryFile::NonFiniteValues notNumbers;
+    {
+        wxBusyCursor busy; // every record is read
+        if (!m_ReviewFile.FindNonFiniteValues(&notNumbers))
+            return failOpen(m_ReviewFile.GetLastError());
+    }
 
     // The header's potentials, unless the experiment's parameters say otherwise.
     const double low = m_ReviewFile.GetLowPotential();
@@ -388,7 +429,10 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
         rzMutexLocker lock(m_Processor.GetLock());
         ringSize = m_Processor.GetRing().GetSize();
     }
-    const int slots = int(std::min<uint32_t>(uint32_t(ringSize), records));
+    // A file without sweeps keeps the ring as it is, so that the next file is not
+    // shown in a ring of one slot.
+    const int slots =
+        records == 0 ? ringSize : int(std::min<uint32_t>(uint32_t(ringSize), records));
     // Filling and reprocessing a large ring takes seconds, and no working
     // message is shown for it; the cursor says the program is busy.
     std::optional<wxBusyCursor> busy(std::in_place);
@@ -397,7 +441,7 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     const double period = m_ReviewFile.GetSweepPeriod();
     m_Processor.SetSweepPeriod(period);
     ResizeRing(slots);
-    m_Processor.SetSamplesPerSweep(int(waveform.GetCount()));
+    m_Processor.SetSamplesPerSweep(int(samplesPerSweep));
 
     m_ExperimentStart = m_ReviewFile.GetStartTime();
     m_ExperimentEnd = m_ReviewFile.GetEndTime();
@@ -415,7 +459,7 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     m_Review.LoadSweepsFromFile(true, [&] {
         {
             rzMutexLocker lock(m_Processor.GetLock());
-            span = m_Processor.GetRing().SpanSeconds();
+            span = m_Processor.ShownSpanSeconds();
         }
         m_Host->LayoutReviewDisplay(m_Processor.GetLowVoltage(), m_Processor.GetHighVoltage(),
                                     span);
@@ -425,12 +469,9 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     m_Host->ShowFileSweepCount(
         int(std::min<uint32_t>(records, uint32_t(std::numeric_limits<int>::max()))));
 
-    const FSCV_BinaryFile::OpenReport& report = m_ReviewFile.GetOpenReport();
-    if (report.headerRecordCount != report.recordCount || report.trailingBytes != 0)
-        ShowMessage(
-            wxString::Format("The data file was cut short or damaged: its %u complete sweeps were "
-                             "opened (the header named %u).\n%s",
-                             report.recordCount, report.headerRecordCount, FromUtf8(path)));
+    const wxString note = OpenNote(m_ReviewFile, hasReferenceSweep, notNumbers);
+    if (!note.empty())
+        ShowMessage(note + "\n" + FromUtf8(path));
     return true;
 }
 
@@ -488,7 +529,7 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
     double span = 0.0;
     {
         rzMutexLocker lock(m_Processor.GetLock());
-        span = m_Processor.GetRing().SpanSeconds();
+        span = m_Processor.ShownSpanSeconds();
     }
     const double low = m_Processor.GetLowVoltage();
     m_Host->SetVoltammogramRange(low, m_TurnVoltage);
@@ -690,9 +731,9 @@ bool ReviewSide::OpenBackgroundFile(const std::string& chosen)
 
 // --- Offline reprocessing and exports -----------------------------------------------------
 
-void ReviewSide::OnReviewTimeOrigin(const rzHighTime& reviewTime)
+void ReviewSide::OnReviewTimeOrigin(const rzHighTime& origin)
 {
-    m_Host->SetAnnotationTimeOrigin(reviewTime);
+    m_Host->SetAnnotationTimeOrigin(origin);
 }
 
 void ReviewSide::OnSweepsLoaded(const rzHighTime& fileStart)
@@ -751,6 +792,11 @@ bool ReviewSide::SaveTimeCurrentToTsv(const std::string& path)
 {
     if (!m_Review.HasOpenFile()) {
         ShowMessage(OfflineReview::kNoFileMessage);
+        return false;
+    }
+    // Refused before the file dialog: an empty export would only look like data.
+    if (m_Review.GetTraceTimes().GetCount() == 0) {
+        ShowMessage(OfflineReview::kNoTraceMessage);
         return false;
     }
     return RunExport(path, &OfflineReview::SaveTimeCurrentToTsv);

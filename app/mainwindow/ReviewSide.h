@@ -210,7 +210,8 @@ public:
     // open, it is a kind that keeps none (Tarheel), its folder cannot be written; empty
     // when it can.
     wxString WhyNoCompanionDatabase() const;
-    // Makes and opens it; null with the reason otherwise.
+    // Makes and opens it (whole, or no file is left), or opens one that appeared
+    // meanwhile; null with the reason otherwise.
     ExperimentDatabase* MakeCompanionDatabase(wxString* error);
     FSCV_BinaryFile& GetReviewFile() { return m_ReviewFile; }
     void SetPrintSettings(bool autoFit, double heightMm, double widthMm);
@@ -226,7 +227,7 @@ public:
 
 private:
     // OfflineReviewHost.
-    void OnReviewTimeOrigin(const rzHighTime& reviewTime) override;
+    void OnReviewTimeOrigin(const rzHighTime& origin) override;
     void OnSweepsLoaded(const rzHighTime& fileStart) override;
     void OnFileTraceReady() override;
 

@@ -7,6 +7,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/menu.h>
+#include <wx/utils.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -330,7 +331,11 @@ void kgl_wxGLCanvas::OnContextMenu(wxContextMenuEvent& event)
 {
     if (contextMenu == nullptr)
         return;
-    const wxPoint position = event.GetPosition();
+    // The event gives the point on the screen (the default position for the menu
+    // key); the menu's commands read it on the canvas.
+    const wxPoint screen =
+        event.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : event.GetPosition();
+    const wxPoint position = ScreenToClient(screen);
     contextMenuX = position.x;
     contextMenuY = position.y;
     PopupMenu(contextMenu);

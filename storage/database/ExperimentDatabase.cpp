@@ -1,8 +1,13 @@
 #include "storage/database/ExperimentDatabase.h"
 
 #include "storage/database/DatabaseSupport.h"
+#include "storage/files/PosixFile.h"
 
 #include <wx/filefn.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -40,29 +45,50 @@ bool CanCreateDatabaseFile(const wxString& path)
     return RemoveDatabaseFile(path);
 }
 
-bool CreateExperimentDatabaseFile(const wxString& path, int busyTimeoutMs)
+bool CreateExperimentDatabaseFile(const wxString& path, int busyTimeoutMs, wxString* error)
 {
-    if (!CanCreateDatabaseFile(path)) {
-        ReportDatabaseError("experiment database create " + path, "the old file cannot be removed");
+    const auto fail = [&](const wxString& line) {
+        if (error != nullptr)
+            *error = line;
         return false;
-    }
+    };
+    const wxString where = "experiment database create " + path;
+    if (!CanCreateDatabaseFile(path))
+        return fail(ReportDatabaseError(where, "the old file cannot be removed"));
+    // Made whole beside the path and renamed onto it: a failure (a full disk) or a
+    // kill never leaves a file under the path that lacks the tables.
+    const std::string temporary =
+        fscv::files::MakeFileBeside(path.utf8_string(), fscv::files::DefaultFileMode());
+    if (temporary.empty())
+        return fail(ReportDatabaseError(where, wxString::FromUTF8(std::strerror(errno))));
+    const wxString made = wxString::FromUTF8(temporary);
     wxSQLite3Database database;
+    wxString reason = "a table cannot be made";
+    bool whole = false;
     try {
-        OpenDatabaseConnection(database, path, busyTimeoutMs);
-        bool made = false;
+        OpenDatabaseConnection(database, made, busyTimeoutMs);
         {
             DatabaseWriteScope scope(database);
-            made = CreateExperimentTables(database, nullptr);
-            if (made)
+            whole = CreateExperimentTables(database, &reason);
+            if (whole)
                 scope.Commit();
         } // a table that cannot be made rolls the others back
         database.Close();
-        return made;
-    } catch (const wxSQLite3Exception& error) {
-        ReportDatabaseError("experiment database create " + path, error);
+    } catch (const wxSQLite3Exception& exception) {
+        reason = ReportDatabaseError(where, exception);
         CloseDatabaseQuietly(database, "experiment database close");
-        return false;
+        whole = false;
     }
+    if (whole && std::rename(temporary.c_str(), path.utf8_string().c_str()) != 0) {
+        reason = ReportDatabaseError(where, wxString::FromUTF8(std::strerror(errno)));
+        whole = false;
+    }
+    if (!whole) {
+        RemoveDatabaseFile(made);
+        return fail(reason);
+    }
+    fscv::files::SyncParentFolder(path.utf8_string());
+    return true;
 }
 
 ExperimentDatabase::ExperimentDatabase(const wxString& path, int busyTimeoutMs)
@@ -196,8 +222,9 @@ bool ExperimentDatabase::Open(const wxString& path)
         NoteError("experiment database open", "no file name");
         return false;
     }
-    if (!wxFileExists(path) && !CreateExperimentDatabaseFile(path, m_BusyTimeoutMs)) {
-        NoteError("experiment database open " + path, "the file cannot be made");
+    wxString made;
+    if (!wxFileExists(path) && !CreateExperimentDatabaseFile(path, m_BusyTimeoutMs, &made)) {
+        NoteError("experiment database open " + path, "the file cannot be made: " + made);
         return false;
     }
     try {

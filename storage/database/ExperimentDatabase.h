@@ -119,8 +119,11 @@ private:
 };
 
 // Makes a new file at the path with the five experiment tables in one transaction (an old
-// file there is removed first). False when that fails; nothing is left half-made.
-bool CreateExperimentDatabaseFile(const wxString& path, int busyTimeoutMs = kDatabaseBusyTimeoutMs);
+// file there is removed first). The file is made beside the path and takes it only when
+// whole. False (the reason in *error when given) when that fails; nothing is left at the
+// path nor beside it.
+bool CreateExperimentDatabaseFile(const wxString& path, int busyTimeoutMs = kDatabaseBusyTimeoutMs,
+                                  wxString* error = nullptr);
 // Prepares the path for a new file: false for an empty path or a file that cannot be
 // removed (with its journal files).
 bool CanCreateDatabaseFile(const wxString& path);

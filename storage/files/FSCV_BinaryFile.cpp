@@ -4,8 +4,10 @@
 #include "storage/files/SweepArrays.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@ using namespace fscv::files;
 namespace {
 
 constexpr char kMagic[4] = {'F', 'S', 'C', 'V'};
-constexpr mode_t kFileMode = 0600;
 // Records start right after the reference sweep in every file this program
 // writes; a record offset beyond this is a damaged header, not a layout.
 constexpr int64_t kMaxRecordOffset = int64_t(1) << 40;
@@ -78,7 +79,7 @@ FSCV_BinaryFile::FSCV_BinaryFile(const std::string& path)
 
 FSCV_BinaryFile::~FSCV_BinaryFile()
 {
-    m_file.Close();
+    Close();
 }
 
 bool FSCV_BinaryFile::Fail(const std::string& message)
@@ -133,12 +134,13 @@ void FSCV_BinaryFile::ResetHeaderValues()
 
 void FSCV_BinaryFile::StartOver(const std::string& path)
 {
-    m_file.Close();
+    Close();
     m_path = path;
     m_openReport = OpenReport();
     m_trimBeforeAppend = false;
     m_readOnlyReason.clear();
     m_hasReferenceSweep = false;
+    m_headerNotFinite = false;
     m_currentIndex = 0;
     m_currentTime = rzHighTime();
 }
@@ -186,25 +188,81 @@ bool FSCV_BinaryFile::Create(const std::string& path)
     StartOver(path);
     if (path.empty())
         return Fail("no file name given");
-    if (!m_file.Create(path, kFileMode))
+    // 0666: open() leaves what the umask allows.
+    if (!m_file.Create(path, 0666))
         return Fail("cannot create \"" + path + "\": " + m_file.LastErrorText());
-    ResetHeaderValues();
-    if (!WriteHeader()) {
-        // A full disk: the file would hold nothing, so none is left.
-        m_file.Close();
-        ::unlink(path.c_str());
+    if (!WriteFreshHeader(path))
         return false;
-    }
     // The recording's name must survive a power loss as well as its records.
     SyncParentFolder(path);
     return true;
 }
 
+bool FSCV_BinaryFile::CreateUnderTemporaryName(const std::string& path)
+{
+    StartOver(path);
+    if (path.empty())
+        return Fail("no file name given");
+    const std::string temporary = MakeFileBeside(path, DefaultFileMode());
+    if (temporary.empty())
+        return Fail("cannot create \"" + path + "\": " + std::strerror(errno));
+    if (!m_file.OpenReadWrite(temporary, false)) {
+        ::unlink(temporary.c_str());
+        return Fail("cannot create \"" + path + "\": " + m_file.LastErrorText());
+    }
+    m_temporaryPath = temporary;
+    if (!WriteFreshHeader(temporary)) {
+        m_temporaryPath.clear();
+        return false;
+    }
+    return true;
+}
+
+bool FSCV_BinaryFile::WriteFreshHeader(const std::string& writtenPath)
+{
+    ResetHeaderValues();
+    if (WriteHeader())
+        return true;
+    // A full disk: the file would hold nothing, so none is left.
+    m_file.Close();
+    ::unlink(writtenPath.c_str());
+    return false;
+}
+
+bool FSCV_BinaryFile::PutInPlace()
+{
+    if (m_temporaryPath.empty())
+        return true;
+    if (!CheckOpen())
+        return false;
+    if (::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0)
+        return Fail("cannot put \"" + m_path + "\" in place (it stays \"" + m_temporaryPath
+                    + "\"): " + std::strerror(errno));
+    m_temporaryPath.clear();
+    // The recording's name must survive a power loss as well as its records.
+    SyncParentFolder(m_path);
+    return true;
+}
+
+void FSCV_BinaryFile::Discard()
+{
+    const std::string name = m_temporaryPath.empty() ? m_path : m_temporaryPath;
+    const bool wasOpen = m_file.IsOpen();
+    m_temporaryPath.clear();
+    m_file.Close();
+    if (wasOpen && !name.empty())
+        ::unlink(name.c_str());
+}
+
 bool FSCV_BinaryFile::Close()
 {
+    // A file closed before it was put in place is whole as it stands; one that
+    // cannot take its name keeps its sweeps under the temporary name.
+    const bool placed = !m_file.IsOpen() || PutInPlace();
+    m_temporaryPath.clear();
     if (!m_file.Close())
         return FailIo("cannot close the file");
-    return true;
+    return placed;
 }
 
 bool FSCV_BinaryFile::Sync()
@@ -292,6 +350,9 @@ bool FSCV_BinaryFile::ReadHeader()
     m_recordCount = GetU32LE(bytes + kRecordCountAt);
     m_waveformOffset = GetI64LE(bytes + kWaveformOffsetAt);
     m_recordOffset = recordOffset;
+    const double headerNumbers[] = {m_startTime.fraction, m_endTime.fraction, m_scanRate,
+                                    m_lowPotential,       m_highPotential,    m_sweepFrequency};
+    m_headerNotFinite = !AllFinite(headerNumbers, std::size(headerNumbers));
     // Impossible start or end times are taken from the records instead.
     m_openReport.timesRepaired = !IsPlausibleTime(m_startTime) || !IsPlausibleTime(m_endTime);
     if (m_openReport.timesRepaired)
@@ -582,6 +643,48 @@ uint32_t FSCV_BinaryFile::ReadRecordBlock(uint32_t first, uint32_t count, float*
         }
     }
     return done;
+}
+
+bool FSCV_BinaryFile::IsPossibleRecordTime(const rzHighTime& time)
+{
+    return IsPlausibleTime(time);
+}
+
+bool FSCV_BinaryFile::IsFiniteRecord(const rzHighTime& time, const float* samples, uint32_t count)
+{
+    return std::isfinite(time.fraction) && AllFinite(samples, count);
+}
+
+bool FSCV_BinaryFile::FindNonFiniteValues(NonFiniteValues* found)
+{
+    *found = NonFiniteValues();
+    found->header = m_headerNotFinite;
+    std::vector<float> samples;
+    if (m_hasReferenceSweep) {
+        if (!ReadWaveformSamples(samples))
+            return false;
+        found->referenceSweep = !AllFinite(samples.data(), samples.size());
+    }
+    const uint32_t n = m_samplesPerSweep;
+    const uint32_t perBlock = uint32_t(std::max<uint64_t>(1, kBlockReadBytes / GetRecordSize()));
+    samples.resize(size_t(perBlock) * n);
+    std::vector<rzHighTime> times(perBlock);
+    const uint32_t currentIndex = m_currentIndex;
+    const rzHighTime currentTime = m_currentTime;
+    bool ok = true;
+    for (uint32_t first = 0; first < m_recordCount; first += perBlock) {
+        const uint32_t wanted = std::min(perBlock, m_recordCount - first);
+        const uint32_t read = ReadRecordBlock(first, wanted, samples.data(), times.data());
+        for (uint32_t r = 0; r < read; ++r)
+            found->records += IsFiniteRecord(times[r], samples.data() + size_t(r) * n, n) ? 0 : 1;
+        if (read < wanted) {
+            ok = false;
+            break;
+        }
+    }
+    m_currentIndex = currentIndex;
+    m_currentTime = currentTime;
+    return ok;
 }
 
 bool FSCV_BinaryFile::ReadRecord(uint32_t index, ComplexArray& target, rzHighTime* time)

@@ -59,6 +59,15 @@ public:
         }
     };
 
+    // Values that are not numbers (NaN, infinities) found in an opened file.
+    struct NonFiniteValues
+    {
+        uint32_t records = 0;        // records whose time or samples hold one
+        bool referenceSweep = false; // the reference sweep holds one
+        bool header = false;         // the header's times, potentials, scan rate or frequency
+        bool Any() const { return records != 0 || referenceSweep || header; }
+    };
+
     // Opens the path unless it is empty.
     explicit FSCV_BinaryFile(const std::string& path = std::string());
     ~FSCV_BinaryFile() override;
@@ -74,11 +83,26 @@ public:
     // The same for review: the file is opened for reading only, so nothing
     // done with this object can change it.
     bool OpenForReading(const std::string& path);
-    // Closes any open file, creates or truncates the path (permission 0600) and
-    // writes a fresh header: version 1, start = end = now, N = 1000, no records.
-    // A header that cannot be written (a full disk) removes the file again.
+    // Closes any open file, creates or truncates the path (with the permissions
+    // the umask leaves of 0666, as every file the program writes) and writes a
+    // fresh header: version 1, start = end = now, N = 1000, no records. A header
+    // that cannot be written (a full disk) removes the file again.
     bool Create(const std::string& path);
-    // Closes the file; the header on disk is already current.
+    // The same for a recording: the file is made under a temporary name beside
+    // the path and takes the path only at PutInPlace (or Close), so that no file
+    // under the path ever lacks the header values and the reference sweep
+    // written before. A kill before that leaves the path as it was.
+    bool CreateUnderTemporaryName(const std::string& path);
+    // Renames a file made by CreateUnderTemporaryName onto its path (replacing
+    // a file there) and flushes the folder entry; true at once for a file that
+    // has its name already. False with the reason when the rename fails (the
+    // file stays open under its temporary name).
+    bool PutInPlace();
+    bool IsInPlace() const { return m_temporaryPath.empty(); }
+    // Closes the file and removes it, under whichever name it has.
+    void Discard();
+    // Closes the file (putting it in place first); the header on disk is
+    // already current.
     bool Close();
     // Forces the written records and header to the disk (fdatasync).
     bool Sync();
@@ -157,6 +181,17 @@ public:
     // untouched. The record read last becomes the current one.
     uint32_t ReadRecordBlock(uint32_t first, uint32_t count, float* samples,
                              rzHighTime* times = nullptr);
+    // Reads the reference sweep and every record (a block at a time) for values
+    // that are not numbers; the header was looked at when it was read. False
+    // when a read fails (the reason in GetLastError()). The record read last
+    // stays the current one.
+    bool FindNonFiniteValues(NonFiniteValues* found);
+    // Whether a record's time and samples are all numbers.
+    static bool IsFiniteRecord(const rzHighTime& time, const float* samples, uint32_t count);
+    // A time a recording can have written: seconds from 1970 on, not far in the
+    // future, and a fraction within [0, 1].
+    static bool IsPossibleRecordTime(const rzHighTime& time);
+
     // The record after the one read last.
     bool ReadNextRecord(ComplexArray& target, rzHighTime* time = nullptr);
     bool ReadNextRecordSamples(float* samples, rzHighTime* time = nullptr);
@@ -200,6 +235,7 @@ private:
     void ResetHeaderValues();
     // Forgets the file open before and what was read from it.
     void StartOver(const std::string& path);
+    bool WriteFreshHeader(const std::string& writtenPath);
     bool ReadOpenedHeader(const std::string& path);
     void EncodeHeader(uint8_t* bytes) const;
     bool Fail(const std::string& message);
@@ -217,6 +253,8 @@ private:
 
     fscv::files::PosixFile m_file;
     std::string m_path;
+    // Where a file made by CreateUnderTemporaryName stays until PutInPlace.
+    std::string m_temporaryPath;
     std::string m_lastError;
     OpenReport m_openReport;
     // Set when Open found bytes after the last complete record.
@@ -225,6 +263,8 @@ private:
     std::string m_readOnlyReason;
     // The reference sweep is in the file: written since Create, or found by Open.
     bool m_hasReferenceSweep = false;
+    // The header as read held a value that is not a number.
+    bool m_headerNotFinite = false;
 
     rzHighTime m_currentTime;
     uint32_t m_currentIndex = 0;

@@ -101,6 +101,20 @@ std::string Quoted(const std::string& token)
     return "\"" + token + "\"";
 }
 
+// The digits after a value's decimal point (-1 without one): a table's writer
+// gives every value the same count ("%f" six), so a last value with fewer lost
+// them when the file was cut off.
+int FractionDigits(const std::string& token)
+{
+    const size_t point = token.find('.');
+    if (point == std::string::npos)
+        return -1;
+    int digits = 0;
+    for (size_t i = point + 1; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
+        ++digits;
+    return digits;
+}
+
 } // namespace
 
 FSCV_TSV_File::FSCV_TSV_File(const std::string& path)
@@ -179,6 +193,9 @@ bool FSCV_TSV_File::Read(const std::string& path)
                     + " columns and " + std::to_string(rows) + " rows");
 
     std::vector<float> values(valueCount);
+    // Whether every value before the last has the same number of decimals.
+    int fractionDigits = 0;
+    bool uniformDecimals = true;
     for (unsigned long long i = 0; i < valueCount; ++i) {
         const TokenReader::Result result = reader.Next(token);
         if (result == TokenReader::kReadError)
@@ -190,10 +207,17 @@ bool FSCV_TSV_File::Read(const std::string& path)
             || !ParseFloatToken(token.data(), token.data() + token.size(), &values[i]))
             return Fail("line " + std::to_string(reader.Line()) + ": " + Quoted(token.substr(0, 40))
                         + " is not a number");
+        if (i + 1 < valueCount) {
+            const int digits = FractionDigits(token);
+            if (i == 0)
+                fractionDigits = digits;
+            uniformDecimals = uniformDecimals && digits == fractionDigits;
+        }
     }
-    // Every line ends with a line break: a last value that runs into the end
-    // of the file may have lost digits when the file was cut off.
-    if (reader.TokenEndsFile())
+    // Every declared value is there, whether or not the last line ends with a
+    // line break. Only a last value that runs into the end of the file with
+    // fewer decimals than all the others shows that digits were cut off.
+    if (reader.TokenEndsFile() && uniformDecimals && FractionDigits(token) < fractionDigits)
         return Fail("line " + std::to_string(reader.Line())
                     + ": the file ends inside its last value (it was cut off)");
 

@@ -1,6 +1,8 @@
 #include "storage/files/PosixFile.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -192,6 +194,41 @@ bool SyncParentFolder(const std::string& path)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+mode_t DefaultFileMode()
+{
+    // The umask read without changing it (umask() would race with other threads
+    // creating files).
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = mode_t(std::strtoul(line + 6, nullptr, 8) & 0777);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+std::string MakeFileBeside(const std::string& path, mode_t mode)
+{
+    std::string name = path + ".partial-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    if (::fchmod(fd, mode) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(name.c_str());
+        errno = error;
+        return std::string();
+    }
+    ::close(fd);
+    return name;
 }
 
 } // namespace fscv::files

@@ -58,4 +58,11 @@ private:
 // the name survives a power loss too. False when the folder cannot be flushed.
 bool SyncParentFolder(const std::string& path);
 
+// The permissions open() gives a new file: 0666 less the process umask.
+mode_t DefaultFileMode();
+// Makes a new, empty file beside path ("<path>.partial-XXXXXX") with the mode, for
+// a file that takes the path only once it is whole. Its name, or empty (errno
+// says why).
+std::string MakeFileBeside(const std::string& path, mode_t mode);
+
 } // namespace fscv::files

@@ -2,9 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,31 +11,13 @@ namespace {
 
 constexpr size_t kBufferLimit = 1 << 20;
 
-// The process umask, read without changing it (umask() would race with other
-// threads creating files).
-mode_t CurrentUmask()
-{
-    mode_t mask = 022;
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status)) {
-            if (std::strncmp(line, "Umask:", 6) == 0) {
-                mask = mode_t(std::strtoul(line + 6, nullptr, 8) & 0777);
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return mask;
-}
-
 // A replaced file keeps its permissions; a new one gets what fopen would give.
 mode_t ModeFor(const std::string& path)
 {
     struct stat info;
     if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         return info.st_mode & 07777;
-    return 0666 & ~CurrentUmask();
+    return DefaultFileMode();
 }
 
 } // namespace
@@ -76,18 +56,13 @@ bool ReplacingFileWriter::Begin(const std::string& path)
         m_error = "\"" + path + "\" is a folder";
         return false;
     }
-    std::string pattern = path + ".partial-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
+    const std::string name = MakeFileBeside(path, ModeFor(path));
+    if (name.empty()) {
         m_failed = true;
         m_error = "cannot create \"" + path + "\": " + std::strerror(errno);
         return false;
     }
-    ::fchmod(fd, ModeFor(path));
-    ::close(fd);
-    m_temporaryPath = name.data();
+    m_temporaryPath = name;
     if (!m_file.OpenReadWrite(m_temporaryPath, false)) {
         ::unlink(m_temporaryPath.c_str());
         m_temporaryPath.clear();

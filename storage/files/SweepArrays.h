@@ -23,6 +23,17 @@ inline float NarrowToFloat(double value)
     return float(value);
 }
 
+// Whether every value is a number (no NaN, no infinity).
+template <typename T>
+bool AllFinite(const T* values, size_t count)
+{
+    bool finite = true;
+    // No early exit: the loop stays a plain pass the compiler can widen.
+    for (size_t i = 0; i < count; ++i)
+        finite &= (values[i] - values[i]) == T(0);
+    return finite;
+}
+
 // Replaces the array's elements by (samples[i], 0), growing it once.
 // False when the array could not hold them (it is then left empty).
 template <typename T>

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <unistd.h>
 #include <vector>
@@ -95,6 +96,55 @@ TEST_F(OfflineReviewTest, LoadingFillsTheRingFromTheReviewTimeAndEmptiesTheRest)
     EXPECT_EQ(review.GetFileStartTime(), start);
 }
 
+// Records holding values that are not numbers draw nothing; one whose time is
+// not a time keeps its place in the ring a period after the one before.
+TEST_F(OfflineReviewTest, RecordsThatAreNotNumbersAreLeftOutOfTheRing)
+{
+    Record(5);
+    file.Close();
+    const std::string path = dir.File("run.fscv");
+    std::string image = fscv::test::ReadFileBytes(path);
+    const size_t firstRecord = 1024 + 4 * 10;
+    const size_t recordBytes = 16 + 4 * 10;
+    const auto put32 = [&](size_t at, float value) { std::memcpy(&image[at], &value, 4); };
+    const auto put64 = [&](size_t at, double value) { std::memcpy(&image[at], &value, 8); };
+    put32(firstRecord + 1 * recordBytes + 16 + 4 * 3, std::numeric_limits<float>::quiet_NaN());
+    put64(firstRecord + 2 * recordBytes + 8, std::numeric_limits<double>::quiet_NaN());
+    put32(firstRecord + 3 * recordBytes + 16, std::numeric_limits<float>::infinity());
+    fscv::test::WriteFileBytes(path, image);
+    ASSERT_TRUE(file.OpenForReading(path)) << file.GetLastError();
+
+    review.SetReviewTime(start);
+    ASSERT_EQ(review.LoadSweepsFromFile(), 4);
+    rzMutexLocker lock(processor.GetLock());
+    const SweepRing& ring = processor.GetRing();
+    const uint32_t drawn[] = {10, 0, 0, 0};
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(ring.Slot(s).secondLine.GetCount(), drawn[s]) << s;
+        EXPECT_TRUE(std::isfinite(ring.SecondsFromStart(s))) << s;
+    }
+    EXPECT_EQ(ring.Slot(2).samples.GetCount(), 0u) << "a record without a time is left out";
+    EXPECT_EQ(ring.Slot(2).time, RecordTime(2));
+    EXPECT_EQ(ring.Slot(3).time, RecordTime(3));
+    // The time plot has the one point left.
+    EXPECT_EQ(processor.GetTraceSeconds().size(), 1u);
+}
+
+// A recording stopped before its first sweep holds none: the ring is empty and
+// its slots stand a period apart from the review time.
+TEST_F(OfflineReviewTest, AFileWithoutRecordsLeavesTheRingEmptyOnItsTimeAxis)
+{
+    Record(0);
+    review.SetReviewTime(start);
+    EXPECT_EQ(review.LoadSweepsFromFile(), 0);
+    rzMutexLocker lock(processor.GetLock());
+    const SweepRing& ring = processor.GetRing();
+    for (int s = 0; s < ring.GetSize(); ++s) {
+        EXPECT_EQ(ring.Slot(s).samples.GetCount(), 0u) << s;
+        EXPECT_EQ(ring.Slot(s).time, RecordTime(s)) << s;
+    }
+}
+
 TEST_F(OfflineReviewTest, FileTraceAveragesBackwardAndSkipsBothEnds)
 {
     wxString message;
@@ -144,9 +194,19 @@ TEST_F(OfflineReviewTest, ExportsWriteOneRowPerValue)
     processor.UpdateSweepTimes(start);
     for (int s = 0; s < 50; ++s)
         processor.ProcessSweep(s, Constant(10, s));
-    processor.SetAverageCount(5);
+    // The time plot's export writes the points the plot draws: live, every slot.
     ASSERT_TRUE(review.SaveTimePlotToTsv(dir.File("timeplot.tsv"), nullptr, &error)) << error;
-    EXPECT_EQ(RowsOf(dir.File("timeplot.tsv")), 45);
+    EXPECT_EQ(RowsOf(dir.File("timeplot.tsv")), 50);
+    // Reprocessed with A = 5, slots 0 .. 45 hold means of five sweeps; the last
+    // four are hidden, and the export leaves them out as the plot does.
+    processor.SetAverageCount(5);
+    processor.ReprocessAllSweeps(false);
+    ASSERT_TRUE(review.SaveTimePlotToTsv(dir.File("timeplot.tsv"), nullptr, &error)) << error;
+    EXPECT_EQ(RowsOf(dir.File("timeplot.tsv")), 46);
+    {
+        rzMutexLocker lock(processor.GetLock());
+        EXPECT_EQ(processor.GetTraceSeconds().size(), 46u);
+    }
 
     processor.SetTimeCursor(2.0);
     ASSERT_TRUE(review.SaveVoltammogramToTsv(dir.File("voltammogram.tsv"), nullptr, &error))
@@ -160,17 +220,29 @@ TEST_F(OfflineReviewTest, ExportsWriteOneRowPerValue)
 
 // The trace computed the plain way: every record read whole, the mean of the
 // last A records, both filters over the whole sweep, the value at the trace
-// index.
+// index. A record holding a NaN counts as zeros, and the points whose means it
+// takes part in are left out.
 std::vector<double> WholeSweepTrace(FSCV_BinaryFile& file, uint32_t b, int average, int width,
                                     bool smooth)
 {
     std::vector<double> trace;
     const int count = int(file.GetRecordCount());
     std::vector<ComplexArray> records{size_t(count)};
-    for (int r = 0; r < count; ++r)
+    std::vector<bool> holdsNaN(size_t(count), false);
+    for (int r = 0; r < count; ++r) {
         EXPECT_TRUE(file.ReadRecord(uint32_t(r), records[size_t(r)]));
+        for (uint32_t k = 0; k < records[size_t(r)].GetCount(); ++k)
+            holdsNaN[size_t(r)] = holdsNaN[size_t(r)] || std::isnan(records[size_t(r)].Get(k).re);
+        if (holdsNaN[size_t(r)])
+            records[size_t(r)] = Constant(records[size_t(r)].GetCount(), 0.0);
+    }
     RunningMedian median;
     for (int v = average; v < count - average; ++v) {
+        bool leftOut = false;
+        for (int r = v - average + 1; r <= v; ++r)
+            leftOut = leftOut || holdsNaN[size_t(r)];
+        if (leftOut)
+            continue;
         ComplexArray sum;
         for (int r = 0; r < average; ++r)
             SweepAveraging::AddInto(sum, records[size_t(r)]);
@@ -195,8 +267,8 @@ std::vector<double> WholeSweepTrace(FSCV_BinaryFile& file, uint32_t b, int avera
 
 TEST_F(OfflineReviewTest, FileTraceEqualsTheWholeSweepFiltersBitForBit)
 {
-    // Noisy sweeps of 120 samples with a few NaN samples; trace indices at
-    // both ends and inside, widths from 1 to wider than the sweep.
+    // Noisy sweeps of 120 samples, two of them with a NaN sample; trace indices
+    // at both ends and inside, widths from 1 to wider than the sweep.
     ASSERT_TRUE(file.Create(dir.File("noisy.fscv"))) << file.GetLastError();
     ComplexArray waveform;
     for (uint32_t k = 0; k < 120; ++k)
@@ -208,7 +280,9 @@ TEST_F(OfflineReviewTest, FileTraceEqualsTheWholeSweepFiltersBitForBit)
     for (int i = 0; i < 14; ++i) {
         ComplexArray sweep;
         for (uint32_t k = 0; k < 120; ++k)
-            sweep.AppendReal((k + i) % 37 == 0 ? std::nan("") : 0.5 * k + noise(random));
+            sweep.AppendReal((i == 4 || i == 10) && k == uint32_t(17 * i) % 120
+                                 ? std::nan("")
+                                 : 0.5 * k + noise(random));
         ASSERT_TRUE(file.AppendRecord(sweep, RecordTime(i)));
     }
     struct Case
@@ -234,7 +308,7 @@ TEST_F(OfflineReviewTest, FileTraceEqualsTheWholeSweepFiltersBitForBit)
         ASSERT_EQ(review.GetTraceCurrents().GetCount(), uint32_t(expected.size()));
         for (uint32_t i = 0; i < expected.size(); ++i) {
             const double got = review.GetTraceCurrents().Get(i).re;
-            // Bit for bit, NaN included.
+            // Bit for bit.
             EXPECT_EQ(std::memcmp(&got, &expected[i], sizeof got), 0)
                 << "point " << i << ": " << got << " against " << expected[i] << ", potential "
                 << c.potential << ", A " << c.average << ", width " << c.width;

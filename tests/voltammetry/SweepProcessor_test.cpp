@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -143,21 +144,30 @@ TEST_F(SweepProcessorTest, MedianThenMovingAverageKeepsARampInPlace)
     EXPECT_EQ(Reals(Slot(0).secondLine), spiked);
 }
 
-TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndShowsEverySlot)
+TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndHidesWhatTheAverageCannotFill)
 {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case
     {
         int count;
-        bool lastEmpty;            // slot 3 holds no sweep
-        std::vector<double> shows; // the value each slot ends with; none for a blank slot
+        int emptySlot;             // a slot that holds no sweep (-1: none)
+        int nanSlot;               // a slot whose sweep holds a NaN (-1: none)
+        std::vector<double> shows; // the value each slot ends with; NaN for a blank slot
+        int shown;                 // slots 0 .. shown - 1 are shown, the rest hidden
+        double span;               // the views' time span (slot shown - 1)
     };
-    // Slot i holds the constant i + 1. Windows that run past the ring take
-    // the sweeps left; a slot without a sweep shows nothing and counts for none.
+    // Slot i holds the constant i + 1; slot i draws the mean of slots i .. i + A - 1.
     const Case cases[] = {
-        {1, false, {1, 2, 3, 4}},     {2, false, {1.5, 2.5, 3.5, 4}}, {4, false, {2.5, 3, 3.5, 4}},
-        {9, false, {2.5, 3, 3.5, 4}}, // more than the ring: capped at the ring size
-        {0, false, {1, 2, 3, 4}},     // no average is the sweep itself
-        {2, true, {1.5, 2.5, 3}},     {1, true, {1, 2, 3}},
+        {1, -1, -1, {1, 2, 3, 4}, 4, 1.5},
+        {2, -1, -1, {1.5, 2.5, 3.5, nan}, 3, 1.0},
+        {4, -1, -1, {2.5, nan, nan, nan}, 1, 0.0},
+        {9, -1, -1, {2.5, nan, nan, nan}, 1, 0.0}, // more than the ring: capped at the ring size
+        {0, -1, -1, {1, 2, 3, 4}, 4, 1.5},         // no average is the sweep itself
+        // A mean the ring cannot fill is not drawn, and neither is one that meets a NaN.
+        {2, 2, -1, {1.5, nan, nan, nan}, 3, 1.0},
+        {1, 3, -1, {1, 2, 3, nan}, 4, 1.5},
+        {1, -1, 1, {1, nan, 3, 4}, 4, 1.5},
+        {2, -1, 0, {nan, 2.5, 3.5, nan}, 3, 1.0},
     };
     struct SpanHost : SweepViewHost
     {
@@ -166,23 +176,39 @@ TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndShowsEverySlot)
     } host;
     processor.SetHost(&host);
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "A " << c.count << ", empty slot " << c.emptySlot
+                                        << ", NaN in slot " << c.nanSlot);
         for (int i = 0; i < 4; ++i)
             Slot(i).samples = Constant(10, i + 1.0);
-        if (c.lastEmpty)
-            Slot(3).samples.Clear();
+        if (c.emptySlot >= 0)
+            Slot(c.emptySlot).samples.Clear();
+        if (c.nanSlot >= 0)
+            Slot(c.nanSlot).samples.Data()[4] = nan;
         processor.SetAverageCount(c.count);
         processor.ReprocessAllSweeps(false);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_TRUE(Slot(i).shown) << "A " << c.count << " slot " << i;
-            const std::vector<double> expected = size_t(i) < c.shows.size()
-                                                   ? std::vector<double>(10, c.shows[size_t(i)])
-                                                   : std::vector<double>();
-            EXPECT_EQ(Reals(Slot(i).secondLine), expected) << "A " << c.count << " slot " << i;
+            EXPECT_EQ(Slot(i).shown, i < c.shown) << "slot " << i;
+            const double value = c.shows[size_t(i)];
+            const std::vector<double> expected =
+                std::isnan(value) ? std::vector<double>() : std::vector<double>(10, value);
+            EXPECT_EQ(Reals(Slot(i).secondLine), expected) << "slot " << i;
         }
-        // The views span the ring, whatever the average.
+        // The views span the slots drawn; the trace has a point for each drawn slot.
         ASSERT_FALSE(host.spans.empty());
-        EXPECT_NEAR(host.spans.back(), 1.5, 1e-9) << "A " << c.count;
+        EXPECT_NEAR(host.spans.back(), c.span, 1e-9);
+        size_t drawn = 0;
+        for (double value : c.shows)
+            drawn += std::isnan(value) ? 0 : 1;
+        EXPECT_EQ(processor.GetTraceSeconds().size(), drawn);
     }
+
+    // A live sweep into a slot the reprocessing hid shows it again.
+    processor.SetAverageCount(2);
+    processor.ReprocessAllSweeps(false);
+    ASSERT_FALSE(Slot(3).shown);
+    processor.ProcessSweep(3, Constant(10, 7.0));
+    EXPECT_TRUE(Slot(3).shown);
+    EXPECT_EQ(Reals(Slot(3).secondLine), std::vector<double>(10, 7.0));
     processor.SetHost(nullptr);
 }
 

@@ -17,9 +17,12 @@
 #include "storage/database/ExperimentDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "plotting/gl/kgl_wxGradientColorPanel.h"
+#include "plotting/gl/kgl_wxTimePlot.h"
+#include "plotting/gl/kgl_wxXYPlot.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/app/mainwindow/TypedInput.h"
 #include "tests/support/WindowCapture.h"
+#include "tests/support/X11UserDriver.h"
 #include "video/KVFS_Store.h"
 #include "video/MJPGVideoStore.h"
 #include "video/MJPGVideoViewControlPanel.h"
@@ -29,32 +32,56 @@
 #include <wx/spinctrl.h>
 #include <wx/toolbar.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
 using fscv::test::PumpUntil;
+using namespace std::chrono_literals;
 
 using ReviewInFrame = fscv::test::MainWindowTest;
 
-// A recording of sweeps ten a second on the processor's waveform; sample k of sweep r
-// is current(r, k).
-void WriteTenASecond(const std::string& path, const SweepProcessor& processor, int records,
-                     int samples, const std::function<double(int, int)>& current)
+// A recording on the processor's waveform, `period` seconds a sweep: sample k of
+// sweep r is current(r, k), taken at timeOf(r).
+void WriteRecording(const std::string& path, const SweepProcessor& processor, int records,
+                    int samples, const std::function<double(int, int)>& current,
+                    const std::function<rzHighTime(int)>& timeOf, double period)
 {
     FSCV_BinaryFile file;
     ASSERT_TRUE(file.Create(path));
     ASSERT_TRUE(file.WriteWaveform(processor.GetTriangleAxis()));
-    ASSERT_TRUE(file.SetSweepPeriod(0.1));
+    ASSERT_TRUE(file.SetSweepPeriod(period));
     for (int r = 0; r < records; ++r) {
         ComplexArray sweep;
         for (int k = 0; k < samples; ++k)
             sweep.AppendReal(current(r, k));
-        ASSERT_TRUE(file.AppendRecord(sweep, rzHighTime(1700000000 + r / 10, 0.1 * (r % 10))));
+        ASSERT_TRUE(file.AppendRecord(sweep, timeOf(r)));
     }
+}
+
+// Ten a second from 1700000000 s.
+void WriteTenASecond(const std::string& path, const SweepProcessor& processor, int records,
+                     int samples, const std::function<double(int, int)>& current)
+{
+    WriteRecording(
+        path, processor, records, samples, current,
+        [](int r) { return rzHighTime(1700000000 + r / 10, 0.1 * (r % 10)); }, 0.1);
+}
+
+// The views' processor on sweeps of `samples` samples from -0.4 V to 1.1 V and back.
+SweepProcessor& ProcessorOver(SweepViews& views, int samples)
+{
+    SweepProcessor& processor = views.GetProcessor();
+    processor.SetVoltages(-0.4, 1.1);
+    EXPECT_TRUE(processor.SetSamplesPerSweep(samples));
+    return processor;
 }
 
 } // namespace
@@ -295,6 +322,135 @@ TEST_F(ReviewInFrame, AReviewedFileWithoutADatabaseGetsOneAtItsFirstAnnotation)
     const ExperimentAnnotationRecordArray& back = m_Frame->GetAnnotations().GetAnnotations();
     ASSERT_EQ(back.GetCount(), 1u);
     EXPECT_EQ(back[0].GetComment(), "noted in review");
+    review.SetDataSaved(true);
+}
+
+// A recording with a sweep holding an infinity and a NaN: the open says so, and the
+// sweep is left out of every view instead of drawn as a spike.
+TEST_F(ReviewInFrame, ASweepThatIsNotNumbersIsCountedAndDrawnAsNothing)
+{
+    m_Frame->SetSize(wxRect(0, 0, 1024, 768));
+    SweepViews& views = m_Frame->GetViews();
+    const int samples = 100;
+    SweepProcessor& processor = ProcessorOver(views, samples);
+    ReviewSide& review = m_Frame->GetReview();
+    fscv::test::TempDir data;
+    const std::string path = data.File("spike.fscv");
+    ASSERT_NO_FATAL_FAILURE(WriteTenASecond(path, processor, 40, samples, [](int r, int k) {
+        if (r == 5 && k == 30)
+            return double(std::numeric_limits<float>::infinity());
+        if (r == 5 && k == 60)
+            return std::nan("");
+        return 400.0 * std::sin(0.06 * k) + 5.0 * r;
+    }));
+    review.SetFileChooser([path](const ReviewSide::FileRequest&) { return path; });
+    Menu(ID_Open);
+    ASSERT_EQ(review.GetDataFileName(), path);
+    ASSERT_EQ(m_Boxes.boxes.size(), 1u);
+    EXPECT_NE(m_Boxes.boxes[0].message.find("1 of its 40 sweeps hold values that are not numbers"),
+              std::string::npos)
+        << m_Boxes.boxes[0].message;
+
+    // The voltammogram at sweep 5, and the picture a user sees of it.
+    {
+        rzMutexLocker lock(processor.GetLock());
+        processor.SetTimeCursor(0.5);
+        processor.ShowVoltammogramAtCursor();
+        EXPECT_EQ(processor.GetCursorSlot(), 5);
+        EXPECT_EQ(processor.GetRing().Slot(5).secondLine.GetCount(), 0u);
+    }
+    EXPECT_EQ(views.GetDisplay().GetForwardLine().GetPointCount(), 0u);
+    EXPECT_EQ(views.GetDisplay().GetReverseLine().GetPointCount(), 0u);
+    // Nothing of it is drawn: the plot looks as it does with both lines emptied.
+    kgl_wxGLCanvas* canvas = views.GetVoltammogramGLPlot()->canvas;
+    views.RepaintViews();
+    const wxImage shown = canvas->GetScreenshot();
+    {
+        rzMutexLocker lock(processor.GetLock());
+        views.GetDisplay().GetForwardLine().Clear();
+        views.GetDisplay().GetReverseLine().Clear();
+    }
+    canvas->Refresh(false);
+    views.RepaintViews();
+    const wxImage empty = canvas->GetScreenshot();
+    ASSERT_TRUE(shown.IsOk() && empty.IsOk());
+    ASSERT_EQ(shown.GetSize(), empty.GetSize());
+    EXPECT_EQ(fscv::test::DifferingPixels(shown, empty), 0);
+    fscv::test::SaveWindowPng(m_Frame.get(), "sweep_that_is_not_numbers");
+    review.SetDataSaved(true);
+}
+
+// A real right click at the colour plot's left edge, "Add Annotation" picked from the
+// menu that opens there: the dialog proposes the time of the first sweep shown (where
+// the plot's time axis starts), and the annotation is drawn where it was asked for.
+TEST_F(ReviewInFrame, AnAnnotationAtThePlotsLeftEdgeGetsTheTimeOfTheFirstSweepShown)
+{
+    fscv::test::X11UserDriver user;
+    if (!user.IsUsable())
+        GTEST_SKIP() << "no X display with XTest";
+    m_Frame->SetSize(wxRect(0, 0, 1024, 768));
+    SweepViews& views = m_Frame->GetViews();
+    const int samples = 100;
+    const SweepProcessor& processor = ProcessorOver(views, samples);
+    ReviewSide& review = m_Frame->GetReview();
+    // Records 09:37:56.0 .. 09:38:07.8 (UTC), 199 ms apart.
+    fscv::test::TempDir data;
+    const std::string path = data.File("edge.fscv");
+    const rzHighTime first(1700041076, 0.0);
+    ASSERT_NO_FATAL_FAILURE(WriteRecording(
+        path, processor, 60, samples,
+        [](int r, int k) { return 500.0 * std::sin(0.1 * k + 0.2 * r); },
+        [&](int r) { return rzHighTime::AddSeconds(first, 0.199 * r); }, 0.199));
+    review.SetFileChooser([path](const ReviewSide::FileRequest&) { return path; });
+    Menu(ID_Open);
+    ASSERT_EQ(review.GetDataFileName(), path);
+    ASSERT_TRUE(PumpUntil([&] { return views.GetIntensityPlot()->canvas->IsShownOnScreen(); }));
+
+    rzHighTime proposed;
+    bool asked = false;
+    m_Boxes.SetDialogHandler([&](wxDialog* dialog) {
+        auto* annotation = dynamic_cast<AnnotationDialog*>(dialog);
+        if (annotation == nullptr)
+            return int(wxID_NONE);
+        asked = true;
+        proposed = annotation->GetAnnotationTime(0, false);
+        annotation->SetSetOnExit(false);
+        annotation->GetCommentText()->SetValue("at the left edge");
+        return int(AnnotationDialog::ID_OK);
+    });
+    kgl_wxGLCanvas* canvas = views.GetIntensityPlot()->canvas;
+    const wxPoint edge = canvas->ClientToScreen(wxPoint(1, canvas->GetClientSize().y / 2));
+    ASSERT_GT(edge.x, 100) << "the plot must not sit at the screen's left edge";
+    // The menu opens in its own loop: another connection to the display picks its item.
+    std::thread picker([&] {
+        fscv::test::X11UserDriver hand;
+        const auto popup = hand.WaitForPopupNear(getpid(), edge.x, edge.y, 20s);
+        if (popup == 0)
+            return;
+        const auto rect = hand.RectOf(popup);
+        hand.MovePointer(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        hand.WaitUntilStill(popup, 5s); // the item lit under the pointer
+        hand.Click(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    });
+    user.MovePointer(edge.x, edge.y);
+    PumpUntil([&] { return wxGetMousePosition() == edge; }, 5s);
+    user.Click(edge.x, edge.y, 3);
+    const bool picked = PumpUntil([&] { return asked; }, 30s);
+    picker.join();
+    ASSERT_TRUE(picked) << "no annotation dialog after the menu";
+
+    // Within two pixels of the axis's start, not the canvas's place on the screen.
+    const double secondsPerPixel = canvas->GetViewport().unitsPerPixelX;
+    EXPECT_NEAR((proposed - first).ToSeconds(), 0.0, 2.0 * secondsPerPixel + 2e-3)
+        << "proposed " << proposed.ToText();
+    const ExperimentAnnotationRecordArray& stored = m_Frame->GetAnnotations().GetAnnotations();
+    ASSERT_EQ(stored.GetCount(), 1u);
+    EXPECT_EQ(stored[0].GetComment(), "at the left edge");
+    // The marker is drawn at the time it was asked for, on the plot's own axis.
+    EXPECT_NEAR((stored[0].GetStartTime() - views.GetIntensityAnnotations().timeOrigin).ToSeconds(),
+                0.0, 2.0 * secondsPerPixel + 2e-3);
+    EXPECT_FALSE(fscv::test::ReadFileBytes(path + ".db3").empty());
+    fscv::test::SaveWindowPng(m_Frame.get(), "annotation_at_the_left_edge");
     review.SetDataSaved(true);
 }
 

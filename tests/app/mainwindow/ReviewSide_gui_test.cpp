@@ -6,6 +6,7 @@
 #include "storage/files/ByteOrder.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/support/MessageBoxCatcher.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <functional>
 #include <sstream>
 
@@ -261,7 +263,7 @@ TEST_F(ReviewSideTest, OpensARecordingAndShowsEverySweepOfIt)
     }
 }
 
-TEST_F(ReviewSideTest, OpenCommandPicksTheLoaderByEndingAfterTheDialog)
+TEST_F(ReviewSideTest, OpenCommandPicksTheLoaderByEndingInAnyCaseAndSaysWhatItCannotOpen)
 {
     const std::string path = Record("run.fscv", 10);
     AnswerFileDialog("");
@@ -277,12 +279,51 @@ TEST_F(ReviewSideTest, OpenCommandPicksTheLoaderByEndingAfterTheDialog)
     review->OpenDataFile();
     EXPECT_EQ(host.disconnects, 1);
     EXPECT_EQ(review->GetDataFileName(), path);
-    // Capitals are not the ".tsv" the command knows: nothing happens.
-    const std::string upper = dir.File("DATA.TSV");
-    fscv::test::WriteFileBytes(upper, "1\t2\n0\t1\n1\t2\n");
-    AnswerFileDialog(upper);
-    review->OpenDataFile();
-    EXPECT_EQ(review->GetDataFileName(), path);
+
+    // The ending picks the loader whatever its case; a tab-separated file opens
+    // whether or not its last line ends with a line break.
+    struct Case
+    {
+        const char* name;
+        std::string content; // empty: a copy of the recording
+        int slots;           // -1: nothing opens
+    };
+    const std::string recording = fscv::test::ReadFileBytes(path);
+    const Case cases[] = {
+        {"RUN.FSCV", "", 10},
+        {"Mixed.Fscv", "", 10},
+        {"DATA.TSV",
+         "3\t2\n0.000000\t1.000000\t2.000000\t3.000000\n"
+         "1.000000\t2.000000\t3.000000\t4.000000\n",
+         3},
+        {"no-break.Tsv", "2\t2\n0.000000\t1.000000\t2.000000\n1.000000\t2.000000\t3.000000", 2},
+        {"notes.txt", "2\t2\n0 1 2\n1 2 3\n", -1},
+        {"run.fscv.bak", "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        catcher.boxes.clear();
+        review->CloseExperiment();
+        const int disconnects = host.disconnects;
+        const std::string file = dir.File(c.name);
+        fscv::test::WriteFileBytes(file, c.content.empty() ? recording : c.content);
+        AnswerFileDialog(file);
+        review->OpenDataFile();
+        if (c.slots < 0) {
+            // Told, and nothing else changes: the instrument stays connected.
+            ASSERT_EQ(catcher.boxes.size(), 1u);
+            EXPECT_EQ(catcher.boxes[0].message.rfind("Unable to open data file:  " + file, 0), 0u)
+                << catcher.boxes[0].message;
+            EXPECT_EQ(catcher.boxes[0].caption, "Message");
+            EXPECT_EQ(review->GetDataFileName(), "");
+            EXPECT_EQ(host.disconnects, disconnects);
+            continue;
+        }
+        EXPECT_TRUE(catcher.boxes.empty()) << catcher.boxes.front().message;
+        EXPECT_EQ(review->GetDataFileName(), file);
+        EXPECT_EQ(RingSize(), c.slots);
+        EXPECT_EQ(host.disconnects, disconnects + 1);
+    }
 }
 
 TEST_F(ReviewSideTest, SavedTextAndTarheelFilesReopenWithEverySlot)
@@ -345,6 +386,7 @@ TEST_F(ReviewSideTest, ReprocessedTraceAndExportsMatchTheRecording)
     const int average = 3;
     ASSERT_TRUE(review->LoadFscvFile(Record("run.fscv", records)));
     processor.SetAverageCount(average);
+    processor.ReprocessAllSweeps(false); // as the "Inter-Sweep Average" spin does
     processor.SetTracePotential(0.2);
     const uint32_t b = OfflineReview::TraceIndexForWaveform(processor.GetTriangleAxis(), 0.2);
     ASSERT_GT(b, 0u);
@@ -373,9 +415,9 @@ TEST_F(ReviewSideTest, ReprocessedTraceAndExportsMatchTheRecording)
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_NEAR(rows[i][0], expected[i], 1e-4 * std::max(1.0, std::fabs(expected[i]))) << i;
 
-    // Time plot: slots 0 .. N - A - 1; voltammogram: one row per sample.
+    // Time plot: the slots it draws, 0 .. N - A; voltammogram: one row per sample.
     ASSERT_TRUE(review->SaveTimePlotToTsv(dir.File("timeplot.tsv")));
-    EXPECT_EQ(ExportedValues(dir.File("timeplot.tsv"), 1).size(), size_t(records - average));
+    EXPECT_EQ(ExportedValues(dir.File("timeplot.tsv"), 1).size(), size_t(records - average + 1));
     ASSERT_TRUE(review->SaveVoltammogramToTsv(dir.File("cv.tsv")));
     const auto cv = ExportedValues(dir.File("cv.tsv"), 2);
     ASSERT_EQ(cv.size(), size_t(kSamples));
@@ -431,7 +473,10 @@ TEST_F(ReviewSideTest, EachFileDialogAsksWithItsTextsAndACancelChangesNothing)
         {"Load Session", "*.fscv_session", sessionFilter, false, false, false,
          [&] { review->LoadSession(); }},
         {"Where to save data?", "data.tsv", tsvFilter, true, true, false,
-         [&] { review->SaveTimeCurrentToTsv(); }},
+         [&] {
+             EXPECT_TRUE(review->GenerateTimeCurrentPlot()); // a trace to save
+             review->SaveTimeCurrentToTsv();
+         }},
         {"Where to save data?", "data.tsv", tsvFilter, true, true, false,
          [&] { review->SaveVoltammogramToTsv(); }},
         {"Where to save data?", "data.tsv", tsvFilter, true, true, false,
@@ -551,11 +596,11 @@ TEST_F(ReviewSideTest, ExportedTablesHoldTheRingsSweepsAndShowTheirProgress)
 
     texts.clear();
     ASSERT_TRUE(review->SaveTimePlotToTsv(dir.File("timeplot.tsv")));
-    EXPECT_EQ(texts.front(),
-              wxString::Format("Processing Point %d/%d", 0, records - 1).utf8_string());
+    // Every slot the time plot draws (A = 1: all of them).
+    EXPECT_EQ(texts.front(), wxString::Format("Processing Point %d/%d", 0, records).utf8_string());
     const auto rows = ExportedValues(dir.File("timeplot.tsv"), 1);
-    ASSERT_EQ(rows.size(), size_t(records - 1));
-    for (int s = 0; s < records - 1; ++s)
+    ASSERT_EQ(rows.size(), size_t(records));
+    for (int s = 0; s < records; ++s)
         EXPECT_NEAR(rows[size_t(s)][0], RecordedValue(s, int(b)), 1e-5) << s;
     // Seconds since the first row: one sweep period apart, not a fixed 0.2 s.
     std::ifstream in(dir.File("timeplot.tsv"));
@@ -570,7 +615,7 @@ TEST_F(ReviewSideTest, ExportedTablesHoldTheRingsSweepsAndShowTheirProgress)
         for (int f = 0; f < 4 && std::getline(split, field, '\t'); ++f) {}
         seconds.push_back(std::strtod(field.c_str(), nullptr));
     }
-    ASSERT_EQ(seconds.size(), size_t(records - 1));
+    ASSERT_EQ(seconds.size(), size_t(records));
     for (size_t i = 0; i < seconds.size(); ++i)
         EXPECT_NEAR(seconds[i], kPeriod * double(i), 1e-3) << i;
     EXPECT_TRUE(catcher.boxes.empty());
@@ -1013,6 +1058,159 @@ TEST_F(ReviewSideTest, CancelOnTheProgressDialogStopsTheTraceAndTheExports)
     EXPECT_TRUE(ProgressWithUserCancel::s_DialogShown);
     EXPECT_EQ(review->GetOfflineReview().GetTraceCurrents().GetCount(), 2u);
     EXPECT_FALSE(AnyProgressDialogLeft());
+}
+
+// A recording stopped or killed before its first sweep opens as one of 0 sweeps
+// with a note, also one of an older version that has no reference sweep.
+TEST_F(ReviewSideTest, RecordingsWithoutSweepsOpenAsRecordingsOfNoSweepsWithANote)
+{
+    struct Case
+    {
+        const char* name;
+        std::string file;
+        const char* note;
+    };
+    const std::string headerOnly = dir.File("header-only.fscv");
+    fscv::test::WriteFileBytes(headerOnly,
+                               fscv::test::ReadFileBytes(std::string(FSCV_TEST_SOURCE_DIR)
+                                                         + "/corpus/fscv/"
+                                                           "header_only_killed_before_the_first_"
+                                                           "sweep.fscv"));
+    const Case cases[] = {
+        {"header only", headerOnly, "holds no sweeps and no reference sweep"},
+        {"reference sweep, no records", Record("none.fscv", 0), "holds no sweeps:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        catcher.boxes.clear();
+        const std::string before = fscv::test::ReadFileBytes(c.file);
+        ASSERT_TRUE(review->LoadFscvFile(c.file));
+        ASSERT_EQ(catcher.boxes.size(), 1u);
+        EXPECT_NE(catcher.boxes[0].message.find(c.note), std::string::npos)
+            << catcher.boxes[0].message;
+        EXPECT_NE(catcher.boxes[0].message.find(c.file), std::string::npos);
+        EXPECT_EQ(review->GetDataFileName(), c.file);
+        // The ring keeps its size (the next file is not shown in a ring of one slot)
+        // and holds nothing.
+        EXPECT_EQ(RingSize(), 50);
+        {
+            rzMutexLocker lock(processor.GetLock());
+            for (int s = 0; s < 50; ++s)
+                EXPECT_EQ(processor.GetRing().Slot(s).samples.GetCount(), 0u) << s;
+            EXPECT_TRUE(processor.GetTraceSeconds().empty());
+        }
+        EXPECT_TRUE(review->GenerateTimeCurrentPlot());
+        EXPECT_EQ(review->GetOfflineReview().GetTraceTimes().GetCount(), 0u);
+        EXPECT_EQ(fscv::test::ReadFileBytes(c.file), before);
+    }
+}
+
+// With no trace there is nothing to save: refused with the reason before any file
+// dialog, and no file is written.
+TEST_F(ReviewSideTest, SavingTvsIWithoutATraceIsRefusedBeforeTheFileDialog)
+{
+    const wxString noTrace =
+        "There is no T vs I trace to save: generate it first (\"Generate Time vs. Current Plot\").";
+    ASSERT_TRUE(review->LoadFscvFile(Record("run.fscv", 20)));
+    const std::string path = dir.File("trace.tsv");
+    AnswerFileDialog(path);
+    EXPECT_FALSE(review->SaveTimeCurrentToTsv());
+    EXPECT_TRUE(asked.empty());
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].message, noTrace);
+    EXPECT_EQ(catcher.boxes[0].caption, "Message");
+    EXPECT_FALSE(wxFileName::FileExists(path));
+
+    ASSERT_TRUE(review->GenerateTimeCurrentPlot());
+    EXPECT_TRUE(review->SaveTimeCurrentToTsv());
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(wxFileName::FileExists(path));
+    // The next file has no trace of its own yet.
+    ASSERT_TRUE(review->LoadFscvFile(Record("next.fscv", 20)));
+    catcher.boxes.clear();
+    EXPECT_FALSE(review->SaveTimeCurrentToTsv(dir.File("next.tsv")));
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].message, noTrace);
+    EXPECT_FALSE(wxFileName::FileExists(dir.File("next.tsv")));
+}
+
+// Samples, reference values or header times that are not numbers: the open says
+// how many sweeps hold them, and neither the ring nor the traces draw them.
+TEST_F(ReviewSideTest, ValuesThatAreNotNumbersAreCountedAndLeftOutOfTheViews)
+{
+    const std::string path = Record("nan.fscv", 20);
+    std::string bytes = fscv::test::ReadFileBytes(path);
+    const size_t firstRecord = 1024 + 4 * kSamples;
+    const size_t recordBytes = 16 + 4 * kSamples;
+    const auto put32 = [&](size_t at, float value) {
+        fscv::files::PutF32LE(reinterpret_cast<uint8_t*>(&bytes[at]), value);
+    };
+    put32(firstRecord + 3 * recordBytes + 16 + 4 * 40, std::numeric_limits<float>::quiet_NaN());
+    put32(firstRecord + 7 * recordBytes + 16 + 4 * 2, -std::numeric_limits<float>::infinity());
+    fscv::files::PutF64LE(reinterpret_cast<uint8_t*>(&bytes[firstRecord + 12 * recordBytes + 8]),
+                          std::numeric_limits<double>::quiet_NaN());
+    put32(1024 + 4 * 10, std::numeric_limits<float>::quiet_NaN()); // the reference sweep
+    fscv::test::WriteFileBytes(path, bytes);
+
+    ASSERT_TRUE(review->LoadFscvFile(path));
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    const wxString& note = catcher.boxes[0].message;
+    EXPECT_NE(note.find("3 of its 20 sweeps hold values that are not numbers"), std::string::npos)
+        << note;
+    EXPECT_NE(note.find("reference sweep"), std::string::npos) << note;
+    {
+        rzMutexLocker lock(processor.GetLock());
+        const SweepRing& ring = processor.GetRing();
+        ASSERT_EQ(ring.GetSize(), 20);
+        for (int s = 0; s < 20; ++s) {
+            const bool leftOut = s == 3 || s == 7 || s == 12;
+            EXPECT_EQ(ring.Slot(s).secondLine.GetCount(), leftOut ? 0u : uint32_t(kSamples)) << s;
+            EXPECT_TRUE(std::isfinite(ring.SecondsFromStart(s))) << s;
+        }
+        EXPECT_EQ(processor.GetTraceSeconds().size(), 17u);
+    }
+    // The file trace leaves out the points whose means they would take part in.
+    ASSERT_TRUE(review->GenerateTimeCurrentPlot());
+    const ComplexArray& currents = review->GetOfflineReview().GetTraceCurrents();
+    const ComplexArray& times = review->GetOfflineReview().GetTraceTimes();
+    EXPECT_EQ(currents.GetCount(), 15u); // records 1 .. 18 but 3, 7 and 12
+    for (uint32_t i = 0; i < currents.GetCount(); ++i) {
+        EXPECT_TRUE(std::isfinite(currents.Get(i).re)) << i;
+        EXPECT_TRUE(std::isfinite(times.Get(i).re)) << i;
+    }
+}
+
+// The database an annotation of a reviewed file needs is made whole or not at all:
+// one that cannot be made (a full disk) leaves no file that would refuse the next try.
+TEST_F(ReviewSideTest, AnAnnotationDatabaseIsMadeWholeOrNotAtAll)
+{
+    fscv::test::SmallDisk disk(512 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "no small disk can be mounted here";
+    const std::string path = disk.File("reviewed.fscv");
+    fscv::test::WriteFileBytes(path, fscv::test::ReadFileBytes(Record("reviewed.fscv", 10)));
+    ASSERT_TRUE(review->LoadFscvFile(path));
+    ASSERT_FALSE(review->GetExperimentDatabase().IsOpen());
+    EXPECT_EQ(review->WhyNoCompanionDatabase(), "");
+
+    disk.Fill();
+    wxString error;
+    EXPECT_EQ(review->MakeCompanionDatabase(&error), nullptr);
+    EXPECT_NE(error.find("cannot be made"), std::string::npos) << error;
+    wxDir folder(wxString::FromUTF8(disk.Path()));
+    wxString name;
+    std::vector<std::string> names;
+    for (bool more = folder.GetFirst(&name, wxEmptyString, wxDIR_FILES); more;
+         more = folder.GetNext(&name))
+        names.push_back(name.utf8_string()); // the disk's filler is hidden
+    EXPECT_EQ(names, std::vector<std::string>{"reviewed.fscv"});
+
+    disk.Free();
+    EXPECT_EQ(review->WhyNoCompanionDatabase(), "");
+    ExperimentDatabase* made = review->MakeCompanionDatabase(&error);
+    ASSERT_NE(made, nullptr) << error;
+    EXPECT_TRUE(made->AddAnnotation("drug in", start));
+    EXPECT_EQ(made->GetAnnotations(start, RecordTime(9)).GetCount(), 1u);
 }
 
 // Saving the ring as text replaces its companion database only with a whole

@@ -106,14 +106,14 @@ TEST_F(SweepDisplayViewsLines, LinesShowTheSlotAgainstTheAxis)
     EXPECT_TRUE(first[1]->GetYValues().empty());
     EXPECT_TRUE(second[1]->GetXValues().empty());
 
-    // Reprocessing with an average of 2 draws every slot, the last one from
-    // its own (zero) sweep less the background.
+    // Reprocessing with an average of 2 hides the last slot's lines: its mean
+    // would run past the ring.
     processor.ReprocessAllSweeps(false);
     EXPECT_TRUE(second[0]->IsEnabled());
     EXPECT_TRUE(second[1]->IsEnabled());
-    EXPECT_TRUE(first[2]->IsEnabled());
-    EXPECT_TRUE(second[2]->IsEnabled());
-    EXPECT_EQ(second[2]->GetYValues(), (std::vector<double>{-1, -1, -1, -1}));
+    EXPECT_FALSE(first[2]->IsEnabled());
+    EXPECT_FALSE(second[2]->IsEnabled());
+    EXPECT_TRUE(second[2]->GetYValues().empty());
     EXPECT_EQ(display.GetBackgroundLine()->GetYValues(), (std::vector<double>{1, 1, 1, 1}));
 }
 

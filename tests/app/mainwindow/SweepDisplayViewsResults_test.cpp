@@ -1,7 +1,8 @@
 // The processor's lines and its display's strips, trace and cursor
-// voltammogram, bit for bit (NaN as NaN), against the plain point-by-point
-// way of making them: the sweep minus the background, the median and moving
-// average of the core, and every point added with AddPoint.
+// voltammogram, bit for bit, against the plain point-by-point way of making
+// them: the sweep minus the background, the median and moving average of the
+// core, and every point added with AddPoint; a sweep that meets a NaN draws
+// nothing.
 #include "app/mainwindow/SweepDisplayViews.h"
 
 #include "plotting/gl/kglGradientColor.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -54,8 +56,11 @@ void ExpectSameLine(kglGradientLine& actual, kglGradientLine& expected, const ch
             << what << " min " << axis;
         EXPECT_TRUE(SameBits(actual.bounds.max[axis], expected.bounds.max[axis]))
             << what << " max " << axis;
-        EXPECT_TRUE(SameBits(actual.lastPoint[axis], expected.lastPoint[axis]))
-            << what << " last " << axis;
+        // An emptied line keeps the last point it had, which draws nothing.
+        if (expected.GetPointCount() > 0) {
+            EXPECT_TRUE(SameBits(actual.lastPoint[axis], expected.lastPoint[axis]))
+                << what << " last " << axis;
+        }
     }
     EXPECT_TRUE(SameBits(actual.valueMin, expected.valueMin)) << what;
     EXPECT_TRUE(SameBits(actual.valueMax, expected.valueMax)) << what;
@@ -101,6 +106,15 @@ void ExpectedForSweep(const ComplexArray& samples, const ComplexArray& backgroun
             value = value - background.Get(k);
         working.Append(value);
     }
+    out.strip.Clear();
+    // A sweep that meets a value that is not a number draws nothing at all.
+    for (uint32_t k = 0; k < n; ++k) {
+        if (!std::isfinite(working.Get(k).re)) {
+            out.secondLine = ComplexArray();
+            out.firstLine = ComplexArray();
+            return;
+        }
+    }
     if (settings.smoothing) {
         RunningMedian median;
         ComplexArray smoothed;
@@ -110,7 +124,6 @@ void ExpectedForSweep(const ComplexArray& samples, const ComplexArray& backgroun
     }
     out.secondLine = working;
     out.firstLine = settings.processedInFirstLine ? working : samples;
-    out.strip.Clear();
     const uint32_t count = std::min(working.GetCount(), axis.GetCount());
     for (uint32_t k = 0; k < count; ++k)
         out.strip.AddPoint(t, axis.Get(k).re, working.Get(k).re, working.Get(k).re);

@@ -67,7 +67,7 @@ TEST_F(SweepDisplayViewsTest, StripsHoldOneRowPerSampleAtTheSlotTime)
     EXPECT_EQ(display.GetStrip(2).GetPointCount(), 10u);
 }
 
-TEST_F(SweepDisplayViewsTest, ReprocessingDrawsEverySlotThatHoldsASweep)
+TEST_F(SweepDisplayViewsTest, ReprocessingHidesTheSlotsTheAverageCannotFill)
 {
     for (int i = 0; i < 4; ++i)
         processor.GetRing().Slot(i).samples = Constant(10, i + 1.0);
@@ -76,9 +76,10 @@ TEST_F(SweepDisplayViewsTest, ReprocessingDrawsEverySlotThatHoldsASweep)
         processor.SetAverageCount(count);
         processor.ReprocessAllSweeps(false);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_TRUE(display.GetStrip(i).IsVisible()) << count << " " << i;
-            // The slot without a sweep draws nothing.
-            EXPECT_EQ(display.GetStrip(i).GetPointCount(), i < 3 ? 10u : 0u) << count << " " << i;
+            EXPECT_EQ(display.GetStrip(i).IsVisible(), i + count <= 4) << count << " " << i;
+            // A mean that takes in the slot without a sweep draws nothing.
+            EXPECT_EQ(display.GetStrip(i).GetPointCount(), i + count <= 3 ? 10u : 0u)
+                << count << " " << i;
         }
     }
 }
@@ -182,8 +183,8 @@ TEST_F(SweepDisplayViewsTest, LateDisplayShowsWhatTheRingHolds)
     EXPECT_EQ(late.GetStripCount(), 4);
     EXPECT_EQ(late.GetStrip(1).GetPointCount(), 10u);
     EXPECT_EQ(late.GetStrip(1).GetPoint(3).z, 3.5f); // slots 1 and 2 averaged
-    EXPECT_TRUE(late.GetStrip(3).IsVisible());
-    EXPECT_EQ(late.GetTrace().GetPointCount(), 4u);
+    EXPECT_FALSE(late.GetStrip(3).IsVisible());
+    EXPECT_EQ(late.GetTrace().GetPointCount(), 3u);
 }
 
 } // namespace

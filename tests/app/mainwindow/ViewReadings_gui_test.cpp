@@ -13,6 +13,7 @@
 #include "plotting/gl/kgl_wxXYPlot.h"
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "plotting/plot2d/PlotLegend.h"
+#include "storage/files/CharSeparatedValueDataFile.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/support/InstrumentSimulator.h"
@@ -223,11 +224,23 @@ Span ColourPlotSpan(SweepViews& views)
 
 } // namespace
 
-TEST_F(ViewReadingsLive, ReviewAndLiveSpanTheSameSlotsWhateverTheAverage)
+// The views span the slots the inter-sweep average draws, live and in review alike:
+// with A = 5 the last four slots, whose means the ring cannot fill, are hidden, and the
+// time plot and its export hold the same points.
+TEST_F(ViewReadingsLive, ReviewAndLiveSpanTheSlotsTheAverageDraws)
 {
     SweepViews& views = m_Frame->GetViews();
     AcquisitionSide& acquisition = m_Frame->GetAcquisition();
-    const double span = (kSlots - 1) * kPeriod; // 39.601 s
+    struct Expected
+    {
+        int average;
+        double span;
+        const char* endText;
+    };
+    const Expected expected[] = {
+        {1, (kSlots - 1) * kPeriod, "39.601"},
+        {5, (kSlots - 5) * kPeriod, "38.805"},
+    };
 
     // Live: 200 cycles 199 ms apart.
     Menu(ID_Connect);
@@ -245,12 +258,12 @@ TEST_F(ViewReadingsLive, ReviewAndLiveSpanTheSameSlotsWhateverTheAverage)
     ASSERT_TRUE(acquisition.IsContinuous());
     ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= kSlots + 20; }, 60s));
     ASSERT_EQ(views.GetRingSize(), kSlots);
-    for (int average : {1, 5}) {
-        SCOPED_TRACE(testing::Message() << "live, A = " << average);
-        Spin(ID_InterSweepAverageSpin, average); // the ring is processed again
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(testing::Message() << "live, A = " << e.average);
+        Spin(ID_InterSweepAverageSpin, e.average); // the ring is processed again
         const Span live = ColourPlotSpan(views);
-        EXPECT_NEAR(live.axis, span, 1e-3);
-        EXPECT_EQ(live.endText, "39.601");
+        EXPECT_NEAR(live.axis, e.span, 1e-3);
+        EXPECT_EQ(live.endText, e.endText);
     }
     Settle();
     fscv::test::SaveWindowPng(m_Frame.get(), "colour_plot_live");
@@ -260,20 +273,34 @@ TEST_F(ViewReadingsLive, ReviewAndLiveSpanTheSameSlotsWhateverTheAverage)
 
     // Review of the same number of sweeps, recorded 199 ms apart.
     const std::string path = Record("span.fscv", kSlots, kPeriod);
-    for (int average : {1, 5}) {
-        SCOPED_TRACE(testing::Message() << "review, A = " << average);
-        Spin(ID_InterSweepAverageSpin, average);
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(testing::Message() << "review, A = " << e.average);
+        Spin(ID_InterSweepAverageSpin, e.average);
         Open(path);
         ASSERT_EQ(views.GetRingSize(), kSlots);
         const Span reviewed = ColourPlotSpan(views);
-        EXPECT_NEAR(reviewed.axis, span, 1e-3);
-        EXPECT_EQ(reviewed.endText, "39.601");
-        // Every slot is drawn: the surface reaches the axis's end.
-        EXPECT_NEAR(reviewed.surfaceEnd, span, 1e-3);
-        EXPECT_NEAR(views.GetCurrentPlot()->xAxis->upper, span, 1e-3);
+        EXPECT_NEAR(reviewed.axis, e.span, 1e-3);
+        EXPECT_EQ(reviewed.endText, e.endText);
+        // The surface ends with the last slot drawn, at the axis's end.
+        EXPECT_NEAR(reviewed.surfaceEnd, e.span, 1e-3);
+        EXPECT_NEAR(views.GetCurrentPlot()->xAxis->upper, e.span, 1e-3);
+        // "Save Time Plot to TSV" writes the points the time plot draws.
+        const std::string exported =
+            m_Data.File(wxString::Format("plot_A%d.tsv", e.average).utf8_string());
+        ASSERT_TRUE(m_Frame->GetReview().SaveTimePlotToTsv(exported));
+        size_t points = 0;
+        {
+            rzMutexLocker lock(views.GetProcessor().GetLock());
+            points = views.GetProcessor().GetTraceSeconds().size();
+        }
+        EXPECT_EQ(points, size_t(kSlots - e.average + 1));
+        EXPECT_EQ(views.GetDisplay().GetTrace().GetPointCount(), points);
+        CharSeparatedValueDataFile rows;
+        ASSERT_TRUE(rows.Open(exported)) << rows.GetLastError();
+        EXPECT_EQ(size_t(rows.GetRowCount()), points);
         Settle();
         fscv::test::SaveWindowPng(m_Frame.get(),
-                                  wxString::Format("colour_plot_review_A%d", average));
+                                  wxString::Format("colour_plot_review_A%d", e.average));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <wx/dir.h>
 #include <wx/filefn.h>
 
 #include <algorithm>
@@ -202,6 +203,13 @@ TEST_F(ExperimentDatabaseTest, AKeptJournalLetsTheEndOfARecordingInOnAFullDisk)
     EXPECT_FALSE(none.Create(wxString::FromUTF8(disk.File("none.db3"))));
     EXPECT_FALSE(wxFileExists(wxString::FromUTF8(disk.File("none.db3"))));
     EXPECT_FALSE(wxFileExists(wxString::FromUTF8(disk.File("none.db3-journal"))));
+    // Nor does one that Open would make for a file that has none (a review's
+    // annotations): no empty file is left to be refused as damaged later.
+    EXPECT_FALSE(none.Open(wxString::FromUTF8(disk.File("reviewed.db3"))));
+    EXPECT_NE(none.GetLastError().find("cannot be made"), wxString::npos) << none.GetLastError();
+    wxArrayString left;
+    wxDir::GetAllFiles(wxString::FromUTF8(disk.Path()), &left, "reviewed.db3*");
+    EXPECT_EQ(left.GetCount(), 0u) << left[0];
 
     // Closing gives the journal's room back as well.
     ASSERT_TRUE(kept.SetJournalSpaceKept(true));

@@ -179,11 +179,12 @@ ReadOutcome ReadTable(const std::string& path)
     return outcome;
 }
 
-// Any cut loses the last rows of every sweep: only the whole table opens.
+// Any cut loses the last rows of every sweep or digits of the last value: only
+// the whole table opens, with or without its final line break.
 std::function<long long(size_t)> ColumnsWhenCut(size_t wholeSize)
 {
     return [wholeSize](size_t length) {
-        return length == wholeSize ? (long long)kTsvColumns.size() : -1;
+        return length + 1 >= wholeSize ? (long long)kTsvColumns.size() : -1;
     };
 }
 

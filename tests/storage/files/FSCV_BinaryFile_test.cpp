@@ -8,8 +8,13 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <functional>
+#include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace fscv::test;
 using namespace fscv::files;
@@ -48,9 +53,6 @@ TEST_F(BinaryFileTest, CreateWaveformAndFirstAppendGiveTheExactLayout)
     FSCV_BinaryFile file;
     ASSERT_TRUE(file.Create(path));
     EXPECT_EQ(FileSize(path), 1024u);
-    struct stat info;
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     std::string image = ReadFileBytes(path);
     EXPECT_EQ(image.substr(0, 4), "FSCV");
@@ -597,6 +599,183 @@ TEST_F(BinaryFileTest, CreateOnAFullDiskLeavesNoFileBehind)
     EXPECT_FALSE(file.IsOpen());
     struct stat info;
     EXPECT_NE(::stat(path.c_str(), &info), 0) << "an empty file was left";
+}
+
+// The umask decides, as for the file's database and every other file the
+// program writes (other accounts of a lab read the recordings they may read).
+TEST_F(BinaryFileTest, NewFilesTakeThePermissionsTheUmaskLeaves)
+{
+    const mode_t saved = ::umask(022);
+    for (mode_t mask : {mode_t(022), mode_t(027), mode_t(002), mode_t(077)}) {
+        SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+        ::umask(mask);
+        const std::string direct = dir.File("direct.fscv");
+        const std::string placed = dir.File("placed.fscv");
+        FSCV_BinaryFile first;
+        ASSERT_TRUE(first.Create(direct)) << first.GetLastError();
+        FSCV_BinaryFile second;
+        ASSERT_TRUE(second.CreateUnderTemporaryName(placed)) << second.GetLastError();
+        ASSERT_TRUE(second.PutInPlace()) << second.GetLastError();
+        for (const std::string& made : {direct, placed}) {
+            struct stat info;
+            ASSERT_EQ(::stat(made.c_str(), &info), 0) << made;
+            EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask) << made;
+        }
+        first.Close();
+        second.Close();
+        ::unlink(direct.c_str());
+        ::unlink(placed.c_str());
+    }
+    ::umask(saved);
+}
+
+// The names in the folder of path that a file being made beside it has.
+std::vector<std::string> PartialFilesBeside(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* open = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(open)) {
+            const std::string name = entry->d_name;
+            if (name.find(".partial-") != std::string::npos)
+                names.push_back(name);
+        }
+        ::closedir(open);
+    }
+    return names;
+}
+
+// A recording is made under a temporary name and takes its path only with its
+// header values and reference sweep in it: a kill before that leaves the path
+// as it was (here an old recording the user chose to replace).
+TEST_F(BinaryFileTest, ARecordingTakesItsNameOnlyWithItsHeaderAndReferenceSweep)
+{
+    WriteFileBytes(path, "an old recording");
+    const std::vector<float> waveform = SweepSamples(999, 8);
+    {
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.CreateUnderTemporaryName(path)) << file.GetLastError();
+        EXPECT_FALSE(file.IsInPlace());
+        ASSERT_TRUE(file.SetLowPotential(-0.45f));
+        ASSERT_TRUE(file.SetSweepPeriod(0.199));
+        ASSERT_TRUE(file.WriteWaveformSamples(waveform.data(), waveform.size()));
+        EXPECT_EQ(ReadFileBytes(path), "an old recording");
+        EXPECT_EQ(PartialFilesBeside(dir.Path()).size(), 1u);
+        ASSERT_TRUE(file.PutInPlace()) << file.GetLastError();
+        EXPECT_TRUE(file.IsInPlace());
+        EXPECT_TRUE(PartialFilesBeside(dir.Path()).empty());
+        ASSERT_TRUE(file.AppendSamples(waveform.data(), waveform.size(), kT0));
+    }
+    FSCV_BinaryFile reread;
+    ASSERT_TRUE(reread.OpenForReading(path)) << reread.GetLastError();
+    EXPECT_EQ(reread.GetLowPotential(), -0.45f);
+    EXPECT_NEAR(reread.GetSweepPeriod(), 0.199, 1e-6);
+    EXPECT_EQ(reread.GetSamplesPerSweep(), 8u);
+    EXPECT_EQ(reread.GetRecordCount(), 1u);
+    reread.Close();
+
+    // Closed before its reference sweep: the file is whole as it stands. Discarded:
+    // nothing is left, and the path keeps what it held.
+    {
+        FSCV_BinaryFile closed;
+        ASSERT_TRUE(closed.CreateUnderTemporaryName(path));
+        ASSERT_TRUE(closed.Close());
+        EXPECT_EQ(FileSize(path), 1024u);
+        FSCV_BinaryFile discarded;
+        ASSERT_TRUE(discarded.CreateUnderTemporaryName(dir.File("never.fscv")));
+        discarded.Discard();
+        EXPECT_EQ(FileSize(dir.File("never.fscv")), 0u);
+        EXPECT_TRUE(PartialFilesBeside(dir.Path()).empty());
+    }
+
+    // Killed between its header and its reference sweep.
+    WriteFileBytes(path, "an old recording");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FSCV_BinaryFile file;
+        const bool made = file.CreateUnderTemporaryName(path) && file.SetLowPotential(-0.45f);
+        const char mark = made ? 'y' : 'n';
+        (void)!::write(ready[1], &mark, 1);
+        for (;;)
+            ::pause();
+    }
+    char mark = 0;
+    ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+    EXPECT_EQ(mark, 'y');
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(ReadFileBytes(path), "an old recording");
+}
+
+// Values that are not numbers: a review says how many records hold them and
+// leaves those records out.
+TEST_F(BinaryFileTest, ValuesThatAreNotNumbersAreFoundWhereverTheyAre)
+{
+    constexpr uint32_t n = 8;
+    constexpr size_t kFirstRecord = 1024 + 4 * n;
+    constexpr size_t kRecordBytes = 16 + 4 * n;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Patch
+    {
+        size_t offset;
+        bool isDouble;
+        double value;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Patch> patches;
+        uint32_t records;
+        bool referenceSweep, header;
+    };
+    const auto sample = [&](uint32_t record, uint32_t k) {
+        return kFirstRecord + record * kRecordBytes + 16 + 4 * k;
+    };
+    const auto fraction = [&](uint32_t record) { return kFirstRecord + record * kRecordBytes + 8; };
+    const Case cases[] = {
+        {"as written", {}, 0, false, false},
+        {"a NaN sample", {{sample(2, 3), false, nan}}, 1, false, false},
+        {"an infinite sample and a NaN time",
+         {{sample(4, 0), false, -inf}, {fraction(5), true, nan}},
+         2,
+         false,
+         false},
+        {"every sample of a record",
+         {{sample(0, 0), false, nan}, {sample(0, 7), false, nan}},
+         1,
+         false,
+         false},
+        {"the reference sweep", {{1024 + 4 * 5, false, inf}}, 0, true, false},
+        {"the header's low potential", {{58, false, nan}}, 0, false, true},
+        {"the header's start time", {{16, true, nan}}, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRecording(path, n, 6);
+        std::string image = ReadFileBytes(path);
+        for (const Patch& patch : c.patches) {
+            if (patch.isDouble)
+                PutF64LE(MutableBytesAt(image, patch.offset), patch.value);
+            else
+                PutF32LE(MutableBytesAt(image, patch.offset), float(patch.value));
+        }
+        WriteFileBytes(path, image);
+        FSCV_BinaryFile file;
+        ASSERT_TRUE(file.OpenForReading(path)) << file.GetLastError();
+        ASSERT_EQ(file.GetRecordCount(), 6u);
+        FSCV_BinaryFile::NonFiniteValues found;
+        ASSERT_TRUE(file.FindNonFiniteValues(&found)) << file.GetLastError();
+        EXPECT_EQ(found.records, c.records);
+        EXPECT_EQ(found.referenceSweep, c.referenceSweep);
+        EXPECT_EQ(found.header, c.header);
+        EXPECT_EQ(found.Any(), c.records != 0 || c.referenceSweep || c.header);
+    }
 }
 
 TEST_F(BinaryFileTest, InterfaceAnswersAreFixed)

@@ -160,6 +160,50 @@ TEST_F(TsvFileTest, DamagedTablesFailCleanlyAndLeaveTheObjectEmpty)
     }
 }
 
+// Every declared value is there whatever the last line ends with; only a last
+// value that visibly lost digits at the end of the file is taken for a cut.
+TEST_F(TsvFileTest, ALastLineWithoutALineBreakOpensUnlessItsValueWasCut)
+{
+    const std::string written = "2\t2\n"
+                                "-0.400000\t1.000000\t-4.500000\n"
+                                "1.250000\t3.000000\t0.125000\n";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool opens;
+    };
+    const std::string withoutBreak = written.substr(0, written.size() - 1);
+    const Case cases[] = {
+        {"as written", written, true},
+        {"no final line break", withoutBreak, true},
+        {"carriage return, no line feed", withoutBreak + "\r", true},
+        {"spaces after the last value", withoutBreak + "  ", true},
+        {"typed by hand, no final line break", "1\t2\n0 1\n1 2.5", true},
+        {"cut inside the last value", withoutBreak.substr(0, withoutBreak.size() - 3), false},
+        {"cut at the decimal point", withoutBreak.substr(0, withoutBreak.size() - 6), false},
+        {"cut before the decimal point", withoutBreak.substr(0, withoutBreak.size() - 7), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, c.text);
+        FSCV_TSV_File file;
+        EXPECT_EQ(file.Read(path), c.opens) << file.GetLastError();
+        if (c.opens) {
+            EXPECT_EQ(file.GetRowCount(), 2);
+            EXPECT_EQ(file.GetColumnCount(), int(c.text[0] - '0'));
+        } else {
+            EXPECT_NE(file.GetLastError().find("the file ends inside its last value"),
+                      std::string::npos)
+                << file.GetLastError();
+        }
+    }
+    FSCV_TSV_File file;
+    WriteFileBytes(path, withoutBreak);
+    ASSERT_TRUE(file.Read(path));
+    EXPECT_EQ(RealParts(file.GetColumn(1)), (std::vector<double>{-4.5, 0.125}));
+}
+
 TEST_F(TsvFileTest, ZeroCountsReadAsAnEmptyTable)
 {
     WriteFileBytes(path, "0\t5\n");

@@ -69,6 +69,8 @@ public:
     static constexpr int kDefaultBackgroundEnd = 2;
     static constexpr int kDefaultInjectStart = 30;
     static constexpr int kDefaultInjectEnd = 40;
+    // The red voltage line's potential at start, which the current traces are taken at.
+    static constexpr double kDefaultVoltageLine = 0.6;
 
     SweepViews();
     ~SweepViews() override;

@@ -375,6 +375,20 @@ void SweepViews::SetShowBackgroundView(bool on)
         m_RemoveBackgroundCheck->SetValue(on);
 }
 
+void SweepViews::ShowStimMarkers(bool shown, double startSeconds, double endSeconds)
+{
+    if (shown) {
+        m_StimBand.from = startSeconds;
+        m_StimBand.to = endSeconds;
+        m_StimStartLine.position.x = float(startSeconds);
+        m_StimEndLine.position.x = float(endSeconds);
+    }
+    for (kglRenderableObject* marker :
+         std::initializer_list<kglRenderableObject*>{&m_StimBand, &m_StimStartLine, &m_StimEndLine})
+        marker->SetVisible(shown);
+    RequestRepaint(kTimePlot);
+}
+
 void SweepViews::ShowFileTrace(const ComplexArray& times, const ComplexArray& currents)
 {
     m_FileTrace.Clear();

@@ -155,6 +155,9 @@ public:
     void ShowFileTrace(const ComplexArray& times, const ComplexArray& currents);
     // The "T vs I" axes show the page's view now (after its box was set).
     void ShowTimeCurrentView();
+    // The stimulation band of the current trace and its two lines: placed at these
+    // seconds from slot 0 and shown, or hidden (where they stand stays).
+    void ShowStimMarkers(bool shown, double startSeconds, double endSeconds);
     kglGradientLine& GetFileTrace() { return m_FileTrace; }
 
     // Slot of the time line and of playback (clamped to the ring).

@@ -1124,6 +1124,30 @@ protected:
         wxCommandEvent event(wxEVT_MENU, id);
         frame->ProcessWindowEvent(event);
     }
+    // The user picks the pty in the connection dialog and names `recording` in the
+    // file dialogs (cancels them when it is empty).
+    void AnswerDialogs(const std::string& recording)
+    {
+        messages.SetDialogHandler([this, recording](wxDialog* dialog) {
+            if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
+                frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(pty.PortName());
+                return int(IOConnectionSettingsDialog::kOkId);
+            }
+            if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+                if (recording.empty())
+                    return int(wxID_CANCEL);
+                files->SetPath(recording);
+                return int(wxID_OK);
+            }
+            return int(wxID_NONE);
+        });
+    }
+    void ConnectInstrument()
+    {
+        Command(ID_Connect);
+        ASSERT_TRUE(frame->GetAcquisition().IsConnected())
+            << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    }
 
     TempDir home;
     TempDir dir;
@@ -1139,18 +1163,7 @@ protected:
 TEST_F(AcquisitionInMainWindow, ConnectRecordAndCloseThroughTheFrame)
 {
     const std::string path = dir.File("frame.fscv");
-    messages.SetDialogHandler([&](wxDialog* dialog) {
-        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
-            SerialIOConnectionSettingsPanel* page = frame->GetConnectionSerialPanel();
-            page->GetPortComboBox()->SetValue(pty.PortName());
-            return int(IOConnectionSettingsDialog::kOkId);
-        }
-        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
-            files->SetPath(path);
-            return int(wxID_OK);
-        }
-        return int(wxID_NONE);
-    });
+    AnswerDialogs(path);
     AcquisitionSide& side = frame->GetAcquisition();
     awxLed* led = frame->GetToolbars().GetConnectionLed();
     EXPECT_FALSE(frame->GetMainMenuBar()->IsFscvMenuEnabled());
@@ -1191,17 +1204,9 @@ TEST_F(AcquisitionInMainWindow, ConnectRecordAndCloseThroughTheFrame)
 
 TEST_F(AcquisitionInMainWindow, ARunSetsThePotentialRangesAndEachWrapMovesTheAnnotationOrigin)
 {
-    messages.SetDialogHandler([&](wxDialog* dialog) {
-        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
-            frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(pty.PortName());
-            return int(IOConnectionSettingsDialog::kOkId);
-        }
-        return dynamic_cast<wxFileDialog*>(dialog) ? int(wxID_CANCEL) : int(wxID_NONE);
-    });
+    AnswerDialogs(std::string());
     AcquisitionSide& side = frame->GetAcquisition();
-    Command(ID_Connect);
-    ASSERT_TRUE(side.IsConnected())
-        << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    ASSERT_NO_FATAL_FAILURE(ConnectInstrument());
     side.GetControlPanel()->m_CycleSpin->SetValue(5); // a ring of 5 slots
     simulator.SetFramePeriodMs(5);
     SweepViews& views = frame->GetViews();
@@ -1272,19 +1277,11 @@ bool StimMarkersShown(SweepViews& views)
 // also when they came from a reviewed file.
 TEST_F(AcquisitionInMainWindow, ASweepStimSweepRunMarksItsStimulationAndTheSavedRunKeepsIt)
 {
-    messages.SetDialogHandler([&](wxDialog* dialog) {
-        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
-            frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(pty.PortName());
-            return int(IOConnectionSettingsDialog::kOkId);
-        }
-        return dynamic_cast<wxFileDialog*>(dialog) ? int(wxID_CANCEL) : int(wxID_NONE);
-    });
+    AnswerDialogs(std::string());
     AcquisitionSide& side = frame->GetAcquisition();
     SweepViews& views = frame->GetViews();
     ReviewSide& review = frame->GetReview();
-    Command(ID_Connect);
-    ASSERT_TRUE(side.IsConnected())
-        << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    ASSERT_NO_FATAL_FAILURE(ConnectInstrument());
     side.GetControlPanel()->m_SweepPanel->m_PeriodField->SetValue(199.0);
     side.GetSweepStimSweepPanel()->SetCounts(SweepStimSweepCounts{70, 15, 200});
     simulator.SetFramePeriodMs(2);
@@ -1347,21 +1344,9 @@ TEST_F(AcquisitionInMainWindow, ASweepStimSweepRunMarksItsStimulationAndTheSaved
 TEST_F(AcquisitionInMainWindow, ARecordingKeepsTheStimulationOfARunInsideIt)
 {
     const std::string path = dir.File("evoked.fscv");
-    messages.SetDialogHandler([&](wxDialog* dialog) {
-        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
-            frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(pty.PortName());
-            return int(IOConnectionSettingsDialog::kOkId);
-        }
-        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
-            files->SetPath(path);
-            return int(wxID_OK);
-        }
-        return int(wxID_NONE);
-    });
+    AnswerDialogs(path);
     AcquisitionSide& side = frame->GetAcquisition();
-    Command(ID_Connect);
-    ASSERT_TRUE(side.IsConnected())
-        << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    ASSERT_NO_FATAL_FAILURE(ConnectInstrument());
     simulator.SetFramePeriodMs(2);
     Command(ID_Record);
     ASSERT_TRUE(side.IsRecording());
@@ -1407,20 +1392,9 @@ TEST_F(AcquisitionInMainWindow, ARecordingKeepsTheStimulationOfARunInsideIt)
 TEST_F(AcquisitionInMainWindow, OpeningAFileWhileRecordingIsRefusedBeforeTheInstrumentIsLeft)
 {
     const std::string path = dir.File("running.fscv");
-    messages.SetDialogHandler([&](wxDialog* dialog) {
-        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
-            frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(pty.PortName());
-            return int(IOConnectionSettingsDialog::kOkId);
-        }
-        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
-            files->SetPath(path);
-            return int(wxID_OK);
-        }
-        return int(wxID_NONE);
-    });
+    AnswerDialogs(path);
     AcquisitionSide& side = frame->GetAcquisition();
-    Command(ID_Connect);
-    ASSERT_TRUE(side.IsConnected());
+    ASSERT_NO_FATAL_FAILURE(ConnectInstrument());
     simulator.SetFramePeriodMs(5);
     Command(ID_Record);
     ASSERT_TRUE(side.IsRecording());

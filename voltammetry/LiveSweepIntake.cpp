@@ -101,7 +101,7 @@ std::optional<LiveSweepIntake::RecordingFailure> LiveSweepIntake::TakeRecordingF
     return failure;
 }
 
-bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSettings)
+bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSettings, int slots)
 {
     m_LastError.clear();
     // The sends wait for answers that the worker delivers; the worker needs the
@@ -111,10 +111,10 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
         return false;
     }
     const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
-    const int cycles = m_Instrument.GetCycleCount();
+    const int ringSlots = slots > 0 ? slots : m_Instrument.GetCycleCount();
     const int samples = sweep.sample_value;
     const double period = (sweep.sweep_trigger + sweep.sweep_trigger_10us * 0.01) * 0.001;
-    if (cycles < 1) {
+    if (ringSlots < 1) {
         m_LastError = "A run needs at least one sweep.";
         return false;
     }
@@ -128,11 +128,11 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
         rzMutexLocker lock(m_Processor.GetLock());
         const rzHighTime now = rzHighTime::Now();
         m_RunInformation.SetStartTime(now);
-        m_RunInformation.SetEndTime(rzHighTime::AddSeconds(now, double(cycles + 1) * period));
+        m_RunInformation.SetEndTime(rzHighTime::AddSeconds(now, double(ringSlots + 1) * period));
         m_Processor.SetVoltages(sweep.low_voltage, sweep.high_voltage);
         m_Processor.SetSweepPeriod(period);
         m_Processor.SetSamplesPerSweep(samples);
-        m_Processor.SetSweepCount(cycles);
+        m_Processor.SetSweepCount(ringSlots);
         m_Processor.ClearSweeps();
         m_SweepCount.store(0);
         m_EarlierRingSlots = 0;

@@ -118,12 +118,13 @@ public:
     // the instrument (Cycle, Setup) before anything is locked; when it gives
     // false the run is not prepared. Then, under the sweep-data lock: the
     // run's information record, the voltages and samples per sweep from the
-    // instrument, a ring of the cycle count, emptied, the sweep counter at 0,
-    // the trace emptied, the slot times from now. False with GetLastError()
-    // when the instrument's settings cannot make a ring (no cycles, fewer than
-    // 2 samples per sweep).
-    bool PrepareAcquisition(const std::function<bool()>& sendRunSettings = {});
+    // instrument, a ring of `slots` slots (the cycle count when 0), emptied,
+    // the sweep counter at 0, the trace emptied, the slot times from now.
+    // False with GetLastError() when the instrument's settings cannot make a
+    // ring (no cycles, fewer than 2 samples per sweep).
+    bool PrepareAcquisition(const std::function<bool()>& sendRunSettings = {}, int slots = 0);
     const std::string& GetLastError() const { return m_LastError; }
+    SweepProcessor& GetProcessor() { return m_Processor; }
 
     // Why the intake stopped writing a recording by itself.
     struct RecordingFailure

@@ -1,7 +1,7 @@
 #include "voltammetry/SweepStimSweepInstrumentSteps.h"
 
-#include "core/rzHighTime.h"
 #include "core/rzMutex.h"
+#include "voltammetry/LiveSweepIntake.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/k6230.h"
 #include "voltammetry/k6230_ControlPanel.h"
@@ -11,12 +11,12 @@
 SweepStimSweepInstrumentSteps::SweepStimSweepInstrumentSteps(k6230& instrument,
                                                              k6230_ControlPanel* controlPanel,
                                                              k6230_StimControlPanel& stimPanel,
-                                                             SweepProcessor* processor,
+                                                             LiveSweepIntake* intake,
                                                              MarkerSink markers)
     : m_Instrument(instrument),
       m_ControlPanel(controlPanel),
       m_StimPanel(stimPanel),
-      m_Processor(processor),
+      m_Intake(intake),
       m_Markers(std::move(markers))
 {}
 
@@ -40,21 +40,14 @@ bool SweepStimSweepInstrumentSteps::ApplyStim()
 
 bool SweepStimSweepInstrumentSteps::PrepareRing(int slots)
 {
-    if (m_Processor == nullptr)
+    if (m_Intake == nullptr)
         return true;
-    const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
-    const double period = (sweep.sweep_trigger + sweep.sweep_trigger_10us * 0.01) * 0.001;
-    if (!(period > 0.0))
-        return false;
-    // The worker writes the ring under this lock while sweeps still arrive.
-    rzMutexLocker lock(m_Processor->GetLock());
-    m_Processor->SetSweepPeriod(period);
-    if (m_Processor->SetSweepCount(slots) != slots)
-        return false;
-    m_Processor->ClearSweeps();
-    m_Processor->SetTimeCursor(0.0);
-    m_Processor->UpdateSweepTimes(rzHighTime::Now());
-    return true;
+    // After Cycle and Setup: the ring, its axes and its sample count follow the
+    // sweep the instrument now runs, not the one before.
+    if (m_Intake->PrepareAcquisition({}, slots))
+        return true;
+    m_LastError = m_Intake->GetLastError();
+    return false;
 }
 
 void SweepStimSweepInstrumentSteps::SetStimMarkers(int stimStartSlot, int stimEndSlot)
@@ -63,9 +56,10 @@ void SweepStimSweepInstrumentSteps::SetStimMarkers(int stimStartSlot, int stimEn
         return;
     double start = 0.0;
     double end = 0.0;
-    if (m_Processor != nullptr) {
-        rzMutexLocker lock(m_Processor->GetLock());
-        const SweepRing& ring = m_Processor->GetRing();
+    if (m_Intake != nullptr) {
+        SweepProcessor& processor = m_Intake->GetProcessor();
+        rzMutexLocker lock(processor.GetLock());
+        const SweepRing& ring = processor.GetRing();
         const int last = ring.GetSize() - 1;
         start = ring.SecondsFromStart(stimStartSlot < last ? stimStartSlot : last);
         end = ring.SecondsFromStart(stimEndSlot < last ? stimEndSlot : last);

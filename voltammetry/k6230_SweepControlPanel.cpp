@@ -123,10 +123,65 @@ void k6230_SweepControlPanel::CreateControls()
     SetSizer(top, true);
 }
 
+wxString k6230_SweepControlPanel::ChangeRefusal() const
+{
+    return m_ChangeRefusal ? m_ChangeRefusal() : wxString();
+}
+
+void k6230_SweepControlPanel::ShowRefusal(const wxString& reason)
+{
+    UpdateFromDevice();
+    ShowUserMessage(reason, wxT("Message"), wxOK | wxCENTRE, nullptr);
+}
+
+bool k6230_SweepControlPanel::AcceptsFieldSweep()
+{
+    if (!m_Instrument)
+        return true;
+    const wxString refusal = ChangeRefusal();
+    if (refusal.empty() || FieldsShowInstrumentSweep())
+        return true;
+    ShowRefusal(refusal);
+    return false;
+}
+
+bool k6230_SweepControlPanel::FieldsShowInstrumentSweep()
+{
+    const k6230SweepSettings sweep = m_Instrument->GetSweepSettings();
+    // Compared as the fields show them: a value typed is what the user sees.
+    auto shows = [](wxFloatSpinCtrl* field, const wxChar* format, double value) {
+        return wxFloatSpinCtrl::FormatNumber(format, field->GetValue())
+            == wxFloatSpinCtrl::FormatNumber(format, value);
+    };
+    return shows(m_SlopeField, wxT("%0.3f"), sweep.desired_slope)
+        && shows(m_LowField, wxT("%0.3f"), sweep.low_voltage)
+        && shows(m_HighField, wxT("%0.3f"), sweep.high_voltage)
+        && shows(m_PeriodField, wxT("%0.1f"),
+                 JoinPeriodMs(sweep.sweep_trigger, sweep.sweep_trigger_10us));
+}
+
+bool k6230_SweepControlPanel::CodesShowInstrumentSweep()
+{
+    const k6230SweepSettings sweep = m_Instrument->GetSweepSettings();
+    PeriodCode period;
+    return SplitPeriodMs(m_PeriodField->GetValue(), period)
+        && period.whole_ms == sweep.sweep_trigger && period.part_10us == sweep.sweep_trigger_10us
+        && m_DacStepSpin->GetValue() == sweep.dac_step && m_AdStepSpin->GetValue() == sweep.ad_step
+        && m_DacStartSpin->GetValue() == sweep.dac_start
+        && m_DacEndSpin->GetValue() == sweep.dac_end;
+}
+
 bool k6230_SweepControlPanel::CalculateSweep()
 {
     if (!m_Instrument)
         return false;
+    if (!AcceptsFieldSweep())
+        return false;
+    if (!ChangeRefusal().empty()) {
+        // The instrument's sweep is kept exactly (not recomputed from the rounded fields).
+        UpdateFromDevice();
+        return true;
+    }
     const double slope = m_SlopeField->GetValue();
     const double high = m_HighField->GetValue();
     const double low = m_LowField->GetValue();
@@ -149,6 +204,11 @@ bool k6230_SweepControlPanel::ApplySweep()
 {
     if (!(m_Instrument && m_Instrument->IsConnectionOpen()))
         return false;
+    const wxString kept = ChangeRefusal();
+    if (!kept.empty() && !CodesShowInstrumentSweep()) {
+        ShowRefusal(kept);
+        return false;
+    }
     PeriodCode period;
     if (!SplitPeriodMs(m_PeriodField->GetValue(), period))
         return false;

@@ -13,6 +13,8 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
+#include <functional>
+
 class k6230;
 class wxFloatSpinCtrl;
 
@@ -57,6 +59,14 @@ public:
     // Hides the code group and its "Caclulate DAC/AD values" button, for hosts
     // that offer only the slope, voltage and period fields.
     void HideCodeSettings();
+    // While `reason` gives a text (a host that must keep the sweep, as during a
+    // recording), CalculateSweep and ApplySweep refuse a sweep other than the
+    // instrument's: the text is shown, nothing is computed or sent and the fields
+    // show the instrument's sweep again. The instrument's own sweep still goes.
+    void SetChangeRefusal(std::function<wxString()> reason) { m_ChangeRefusal = std::move(reason); }
+    // False, with the reason shown and the fields showing the instrument's sweep
+    // again, when the fields ask for another sweep while changes are refused.
+    bool AcceptsFieldSweep();
 
     // The controls, reached directly by the windows that host the panel.
     wxFloatSpinCtrl* m_SlopeField = nullptr;
@@ -78,8 +88,15 @@ public:
 private:
     void CreateControls();
     void OnButton(wxCommandEvent& event);
+    // The host's reason to keep the sweep now; empty when it may change.
+    wxString ChangeRefusal() const;
+    // The fields show the instrument's sweep again, and the reason is shown.
+    void ShowRefusal(const wxString& reason);
+    bool FieldsShowInstrumentSweep();
+    bool CodesShowInstrumentSweep();
 
     k6230* m_Instrument = nullptr;
+    std::function<wxString()> m_ChangeRefusal;
 
     wxDECLARE_EVENT_TABLE();
 };

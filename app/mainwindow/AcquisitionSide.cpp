@@ -12,6 +12,7 @@
 #include "voltammetry/SweepStimSweepInstrumentSteps.h"
 #include "voltammetry/k6230_ControlPanel.h"
 #include "voltammetry/k6230_StimControlPanel.h"
+#include "voltammetry/k6230_SweepControlPanel.h"
 #include "widgets/awxLed.h"
 #include "widgets/wxFileTextCtrl.h"
 #include "widgets/wxFloatSpinCtrl.h"
@@ -80,6 +81,7 @@ AcquisitionSide::~AcquisitionSide()
         m_SweepStimSweepPanel->SetInstrument(nullptr);
     if (m_ControlPanel)
         m_ControlPanel->SetDevice(nullptr);
+    ReturnToCondition();
     m_Radio.SetConnection(nullptr);
     m_Instrument.SetConnection(nullptr);
     if (m_Connection.GetConnection() != nullptr)
@@ -127,6 +129,10 @@ wxWindow* AcquisitionSide::CreateInstrumentPane(wxWindow* parent)
     panel->SetDevice(&m_Instrument);
     // The window shows the connection and runs the modes itself.
     panel->HideModeAndConnectionControls();
+    // A recording's file keeps the sweep it was started with.
+    if (panel->m_SweepPanel != nullptr)
+        panel->m_SweepPanel->SetChangeRefusal(
+            [this] { return IsRecording() ? wxString(kSweepChangeRefusal) : wxString(); });
     m_ControlPanel = panel;
     sizer->Add(panel, 0, wxEXPAND, 0);
     host->SetSizer(sizer);
@@ -221,7 +227,7 @@ void AcquisitionSide::RegisterCommands(CommandDispatcher& dispatcher)
 {
     auto connected = [this] { return m_InstrumentConnected; };
     dispatcher.Route(ID_Connect, [this](wxCommandEvent&) { Connect(); });
-    dispatcher.Route(ID_Disconnect, [this](wxCommandEvent&) { DisconnectDevice(); });
+    dispatcher.Route(ID_Disconnect, [this](wxCommandEvent&) { Disconnect(); });
     dispatcher.Route(
         ID_SimpleRun, [this](wxCommandEvent&) { StartSweeps(); }, connected);
     dispatcher.Route(
@@ -352,9 +358,29 @@ void AcquisitionSide::Connect()
     if (selected == nullptr)
         return;
     const std::unique_ptr<IOConnectionSettings> settings(selected->Clone());
+    if (!MayEndRecording())
+        return;
     m_InstrumentPort = settings->GetDescription();
     DisconnectDevice();
     ConnectDevice(*settings);
+}
+
+void AcquisitionSide::Disconnect()
+{
+    if (MayEndRecording())
+        DisconnectDevice();
+}
+
+bool AcquisitionSide::MayEndRecording()
+{
+    if (!IsRecording())
+        return true;
+    const int answer = ShowUserMessage(kDisconnectWhileRecordingQuestion, "Message",
+                                       wxYES_NO | wxICON_QUESTION, m_Frame);
+    if (answer != wxYES)
+        return false;
+    StopRecording();
+    return true;
 }
 
 bool AcquisitionSide::ConnectDevice(const IOConnectionSettings& settings)
@@ -399,6 +425,7 @@ void AcquisitionSide::DisconnectDevice()
         m_Intake.SetContinuous(false);
         m_Host->OnContinuousChanged(false);
     }
+    ReturnToCondition();
     m_Radio.SetConnection(nullptr);
     m_Instrument.SetConnection(nullptr);
     if (m_Connection.GetConnection() != nullptr)
@@ -415,6 +442,14 @@ void AcquisitionSide::DisconnectDevice()
     m_Recording.WritePendingGaps();
     if (wasConnected)
         m_Host->OnConnectionChanged(false);
+}
+
+void AcquisitionSide::ReturnToCondition()
+{
+    // An instrument left sweeping would go on with nothing listening. One that never
+    // answered was never started (and would only make the disconnect wait).
+    if (m_InstrumentConnected && m_Instrument.IsConnectionOpen())
+        m_Instrument.SendCondition();
 }
 
 void AcquisitionSide::ShowBluetoothPairing()
@@ -434,6 +469,12 @@ bool AcquisitionSide::CanRun()
     return m_Instrument.IsConnectionOpen();
 }
 
+bool AcquisitionSide::SweepMayRun()
+{
+    k6230_SweepControlPanel* sweep = m_ControlPanel ? m_ControlPanel->m_SweepPanel : nullptr;
+    return sweep == nullptr || sweep->AcceptsFieldSweep();
+}
+
 bool AcquisitionSide::PrepareRun()
 {
     PlaybackPause();
@@ -447,7 +488,7 @@ bool AcquisitionSide::PrepareRun()
 
 void AcquisitionSide::StartSweeps()
 {
-    if (!CanRun() || !m_Host->PromptSaveUnsavedData())
+    if (!CanRun() || !SweepMayRun() || !m_Host->PromptSaveUnsavedData())
         return;
     if (!m_Host->PumpBeforeSweeps())
         return;
@@ -457,43 +498,48 @@ void AcquisitionSide::StartSweeps()
     if (!PrepareRun())
         return;
     // A counted run has no stimulus.
-    k6230StimSettings stim = m_Instrument.GetStimSettings();
-    stim.trigger = kNoStimulus;
-    m_Instrument.SetStimSettings(stim);
-    m_Instrument.SendStim();
+    SendNoStim();
     if (!m_Instrument.SendBegin())
         ShowMessage("Could not begin sweeping");
 }
 
 void AcquisitionSide::StartSweepStimSweep()
 {
-    if (!CanRun() || !m_SweepStimSweepPanel || !m_Host->PromptSaveUnsavedData())
+    if (!CanRun() || !m_SweepStimSweepPanel || !SweepMayRun() || !m_Host->PromptSaveUnsavedData())
         return;
     PlaybackPause();
-    if (!m_Intake.PrepareAcquisition()) {
-        ShowMessage(wxString(m_Intake.GetLastError()));
-        return;
-    }
-    SweepStimSweepInstrumentSteps steps(
-        m_Instrument, m_ControlPanel.get(), m_SweepStimSweepPanel->GetStimPanel(), &m_Processor,
-        [this](double start, double end) { m_Host->ShowStimMarkers(true, start, end); });
+    // Cycle, Setup and Stim go out first; the intake then prepares the run with
+    // the sweep the instrument now holds, and the markers stand on its slots.
+    double stimStart = 0.0;
+    double stimEnd = 0.0;
+    SweepStimSweepInstrumentSteps steps(m_Instrument, m_ControlPanel.get(),
+                                        m_SweepStimSweepPanel->GetStimPanel(), &m_Intake,
+                                        [&stimStart, &stimEnd](double start, double end) {
+                                            stimStart = start;
+                                            stimEnd = end;
+                                        });
     const SweepStimSweepStart result = m_SweepStimSweepPanel->StartRun(steps);
     if (result != SweepStimSweepStart::Started) {
-        ShowMessage(SweepStimSweepSequencer::StartFailureText(result));
+        ShowMessage(result == SweepStimSweepStart::RingFailed && !steps.GetLastError().empty()
+                        ? wxString(steps.GetLastError())
+                        : wxString(SweepStimSweepSequencer::StartFailureText(result)));
         return;
     }
-    double lastSlot = 0.0;
-    {
-        rzMutexLocker lock(m_Processor.GetLock());
-        lastSlot = m_Processor.GetRing().SpanSeconds();
-    }
-    const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
-    m_Host->OnAcquisitionPrepared(sweep.low_voltage, 2.0 * sweep.high_voltage - sweep.low_voltage,
-                                  lastSlot);
+    m_Host->ShowStimMarkers(true, stimStart, stimEnd);
+    if (IsRecording())
+        m_Recording.NoteStimulation(stimStart, stimEnd);
     if (m_Frame != nullptr && m_Frame->GetStatusBar() != nullptr)
         m_Frame->SetStatusText(wxString::Format("# Sweeps: %d", 0));
     SetDataSaved(false);
     SetTitle("FSCV - Unsaved Data");
+}
+
+bool AcquisitionSide::SendNoStim()
+{
+    k6230StimSettings stim = m_Instrument.GetStimSettings();
+    stim.trigger = kNoStimulus;
+    m_Instrument.SetStimSettings(stim);
+    return m_Instrument.SendStim();
 }
 
 void AcquisitionSide::ToggleContinuous()
@@ -501,24 +547,27 @@ void AcquisitionSide::ToggleContinuous()
     if (m_Continuous)
         StopContinuous();
     else
-        StartContinuous();
+        StartContinuous(RunStimulus::PanelStim);
 }
 
-void AcquisitionSide::StartContinuous()
+void AcquisitionSide::StartContinuous(RunStimulus stimulus)
 {
-    if (!CanRun() || !m_Host->PromptSaveUnsavedData())
+    if (!CanRun() || !SweepMayRun() || !m_Host->PromptSaveUnsavedData())
         return;
     m_Continuous = true;
     m_Host->OnContinuousChanged(true);
     m_Host->ShowStimMarkers(false, 0.0, 0.0);
     SetTitle("FSCV - Continuous");
-    if (m_SweepStimSweepPanel)
+    if (stimulus == RunStimulus::PanelStim && m_SweepStimSweepPanel)
         m_SweepStimSweepPanel->ApplyStim();
     if (!PrepareRun()) {
         m_Continuous = false;
         m_Host->OnContinuousChanged(false);
         return;
     }
+    // A plain recording never arms a stimulus the user did not ask for.
+    if (stimulus == RunStimulus::None)
+        SendNoStim();
     m_Intake.SetContinuous(true);
     if (m_Recording.StartRecording())
         ShowRecordingLamp(true);
@@ -549,7 +598,7 @@ void AcquisitionSide::Record()
     if (!CanRun())
         return;
     if (!m_Continuous) {
-        StartContinuous(); // asks for the files itself
+        StartContinuous(RunStimulus::None); // asks for the files itself
         return;
     }
     if (m_Recording.StartRecording()) {

@@ -141,9 +141,22 @@ public:
     void StopSweepDelivery();
 
     // --- Connection -------------------------------------------------------------------
-    // Command 56: the connection dialog, then disconnect and connect.
+    // Why the sweep settings cannot change while a recording runs.
+    static constexpr const char* kSweepChangeRefusal =
+        "The sweep settings cannot change during a recording: its file keeps the sweep it "
+        "started with. Stop the recording first.";
+    // Asked before a recording is ended by a disconnect (Yes stops it as "Stop" does).
+    static constexpr const char* kDisconnectWhileRecordingQuestion =
+        "A recording is running. Stop the recording and disconnect the instrument?";
+
+    // Command 56: the connection dialog, then disconnect and connect (asking first
+    // while a recording runs).
     void Connect();
     bool ConnectDevice(const IOConnectionSettings& settings);
+    // Command 57: as DisconnectDevice, asking first while a recording runs.
+    void Disconnect();
+    // The instrument goes back to Condition, then the link closes; a recording
+    // still running is finished first.
     void DisconnectDevice();
     // The Bluetooth command: there is no applet to start here, so it names the
     // port to pair through the system's Bluetooth settings.
@@ -207,9 +220,25 @@ private:
     void OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh,
                                double lastSlotSeconds) override;
 
+    // What a continuous run sends before Continuous: the sweep-stim-sweep pane's
+    // stimulation ("Continuous"), or "no stimulus" ("Record").
+    enum class RunStimulus
+    {
+        PanelStim,
+        None
+    };
+    // True when no recording runs, or the user chose to stop it (it is stopped).
+    bool MayEndRecording();
+    // Condition, when the instrument answered and its link is open.
+    void ReturnToCondition();
     bool CanRun();
+    // False (the reason shown) when the sweep fields ask for a change a recording
+    // refuses: checked before a run changes or sends anything.
+    bool SweepMayRun();
     bool PrepareRun();
-    void StartContinuous();
+    // Stim with the trigger 255: no stimulus is delivered.
+    bool SendNoStim();
+    void StartContinuous(RunStimulus stimulus);
     void StopContinuous();
     void ShowRecordingLamp(bool recording);
     void SetTitle(const wxString& title);

@@ -147,6 +147,10 @@ public:
             menu->Check(ID_Continuous, running);
     }
     void RepaintLiveViews() override { m_Frame.GetViews().RepaintViews(); }
+    void ShowStimMarkers(bool shown, double startSeconds, double endSeconds) override
+    {
+        m_Frame.GetViews().ShowStimMarkers(shown, startSeconds, endSeconds);
+    }
     void OnAcquisitionPrepared(double low, double unfoldedHigh, double lastSlotSeconds) override
     {
         SweepViews& views = m_Frame.GetViews();

@@ -105,7 +105,8 @@ void InformationPane::CreateControls()
     const SweepViews& views = m_Views;
     const auto x = [](const kglConstantLine& line) { return double(line.position.x); };
     const auto y = [](const kglConstantLine& line) { return double(line.position.y); };
-    m_VoltageLinePos = y(views.m_VoltageLine);
+    // The potential itself (the line keeps a float of it).
+    m_VoltageLinePos = m_Views.GetProcessor().GetTracePotential();
     m_VoltageLineSpin = MakeFloatSpin(panel, ID_VoltageLineSpin, -5, 5, 0.01, m_VoltageLinePos);
     m_TimeLineSpin = MakeSpin(panel, ID_TimeLineSpin, views.GetCurrentIndex());
     m_BackgroundStartSpin = MakeSpin(panel, ID_BackgroundStartSpin, m_BackgroundStart);

@@ -134,7 +134,6 @@ void RecordingSide::WriteChannelInformation(const wxString& path)
 void RecordingSide::WriteRunParameters()
 {
     const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
-    const k6230StimSettings stim = m_Instrument.GetStimSettings();
     m_Database.SetDouble("6230::DesiredSlope", sweep.desired_slope);
     m_Database.SetDouble("6230::Voltage_Low", sweep.low_voltage);
     m_Database.SetDouble("6230::Voltage_High", sweep.high_voltage);
@@ -142,6 +141,14 @@ void RecordingSide::WriteRunParameters()
                          Milliseconds(sweep.sweep_trigger, sweep.sweep_trigger_10us));
     m_Database.SetDouble("6230::Gain", m_Instrument.GetGainValue());
     m_Database.SetUint8("6230::Cycles", m_Instrument.GetCycleCount());
+    WriteStimParameters();
+    if (m_ParameterWriter)
+        m_ParameterWriter(m_Database);
+}
+
+void RecordingSide::WriteStimParameters()
+{
+    const k6230StimSettings stim = m_Instrument.GetStimSettings();
     m_Database.SetDouble("6230::StimWidth", stim.achieved_width);
     m_Database.SetDouble("6230::StimInterval", Milliseconds(stim.interval, stim.interval_10us));
     m_Database.SetDouble("6230::StimDelay", Milliseconds(stim.trigger, stim.trigger_10us));
@@ -149,8 +156,25 @@ void RecordingSide::WriteRunParameters()
         stim.dac < 4096 ? m_Instrument.GetStimulusDacConverter().ToValue(stim.dac) * 1.2 - 2.4
                         : 8.5;
     m_Database.SetDouble("6230::StimMultiplier", multiplier);
-    if (m_ParameterWriter)
-        m_ParameterWriter(m_Database);
+}
+
+void RecordingSide::NoteStimulation(double startSeconds, double endSeconds)
+{
+    if (!m_Recording || !m_Database.IsOpen())
+        return;
+    // Review counts time from the file's first record; the run's sweeps come after
+    // those recorded before it (none yet: its first sweep is the first record).
+    double offset = 0.0;
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        const SweepRing& ring = m_Processor.GetRing();
+        if (m_DataFile.GetRecordCount() > 0 && ring.GetSize() > 0)
+            offset = (ring.Slot(0).time - m_DataFile.GetRecordTime(0)).ToSeconds();
+    }
+    WriteStimParameters();
+    m_Database.SetBool("6230::StimUsed", 1);
+    m_Database.SetDouble("6230::StimStart", offset + startSeconds);
+    m_Database.SetDouble("6230::StimEnd", offset + endSeconds);
 }
 
 bool RecordingSide::WriteHeaderFromInstrument()

@@ -103,6 +103,12 @@ public:
     wxString AskRecordingPath();
     bool OpenRecordingFiles(const wxString& path);
 
+    // A stimulating run started during the recording with its band at these
+    // seconds from its first slot: the database keeps the stimulation the
+    // instrument now delivers and the band in seconds from the file's first
+    // record (where review puts time 0). Nothing without an open database.
+    void NoteStimulation(double startSeconds, double endSeconds);
+
     // GUI thread: writes the queued annotations of lost sweeps into the open
     // database (dropped when no recording is open).
     void WritePendingGaps();
@@ -114,6 +120,7 @@ public:
 
 private:
     void WriteRunParameters();
+    void WriteStimParameters();
     bool WriteHeaderFromInstrument();
     // Closes and removes the files of a recording that could not start.
     void DiscardRecordingFiles();

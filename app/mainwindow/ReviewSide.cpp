@@ -287,6 +287,9 @@ std::unique_ptr<ReviewProgress> ReviewSide::MakeProgress(const wxString& title,
 
 void ReviewSide::OpenDataFile()
 {
+    // Before the dialog and the disconnect, which would end the recording.
+    if (RefuseWhileRecording())
+        return;
     const std::string path =
         AskForFile(kDataFileTitle, wxString(),
                    "Trivane Files (*.tsv;*.fscv)|*.tsv;*.fscv|Tab Seperated Files (*.tsv) | "

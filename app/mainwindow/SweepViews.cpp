@@ -63,8 +63,8 @@ SweepViews::SweepViews()
       m_BackgroundBand(kDefaultBackgroundStart, kDefaultBackgroundEnd, 19000.0),
       m_BackgroundLabel("Background"),
       m_TimeLine(kglPoint(float(kDefaultCurrentIndex), 20000.0f, 0.0f)),
-      m_VoltageLine(kglPoint(0.0f, 0.6f, 19990.0f)),
-      m_VoltageCursorLine(kglPoint(0.6f, 0.0f, 0.0f)),
+      m_VoltageLine(kglPoint(0.0f, float(kDefaultVoltageLine), 19990.0f)),
+      m_VoltageCursorLine(kglPoint(float(kDefaultVoltageLine), 0.0f, 0.0f)),
       m_CursorX1Line(kglPoint(0.4f, 0.0f, 100.0f)),
       m_CursorX2Line(kglPoint(0.8f, 0.0f, 100.0f)),
       m_CursorXBand(0.4, 0.8, -10.0),
@@ -97,6 +97,9 @@ SweepViews::SweepViews()
     GradientColorArray::AddColor(m_SweepColours.get(), 1.0f, wxColour(0, 0, 255, 255));
     m_ColorGradient = MakeDefaultGradient(1500.0f, -500.0f);
     m_FileTrace.Clear();
+    // The traces (live, reviewed and exported) and a saved session take the potential
+    // the voltage line shows from the first moment, not only once it is moved.
+    m_Processor.SetTracePotential(kDefaultVoltageLine);
     m_Processor.SetHost(this);
     SetSweepCount(kDefaultRingSize);
 }
@@ -370,6 +373,20 @@ void SweepViews::SetShowBackgroundView(bool on)
     m_Processor.SetShowProcessedInFirstLine(on);
     if (m_RemoveBackgroundCheck != nullptr && m_RemoveBackgroundCheck->GetValue() != on)
         m_RemoveBackgroundCheck->SetValue(on);
+}
+
+void SweepViews::ShowStimMarkers(bool shown, double startSeconds, double endSeconds)
+{
+    if (shown) {
+        m_StimBand.from = startSeconds;
+        m_StimBand.to = endSeconds;
+        m_StimStartLine.position.x = float(startSeconds);
+        m_StimEndLine.position.x = float(endSeconds);
+    }
+    for (kglRenderableObject* marker :
+         std::initializer_list<kglRenderableObject*>{&m_StimBand, &m_StimStartLine, &m_StimEndLine})
+        marker->SetVisible(shown);
+    RequestRepaint(kTimePlot);
 }
 
 void SweepViews::ShowFileTrace(const ComplexArray& times, const ComplexArray& currents)

@@ -69,6 +69,8 @@ public:
     static constexpr int kDefaultBackgroundEnd = 2;
     static constexpr int kDefaultInjectStart = 30;
     static constexpr int kDefaultInjectEnd = 40;
+    // The red voltage line's potential at start, which the current traces are taken at.
+    static constexpr double kDefaultVoltageLine = 0.6;
 
     SweepViews();
     ~SweepViews() override;
@@ -153,6 +155,9 @@ public:
     void ShowFileTrace(const ComplexArray& times, const ComplexArray& currents);
     // The "T vs I" axes show the page's view now (after its box was set).
     void ShowTimeCurrentView();
+    // The stimulation band of the current trace and its two lines: placed at these
+    // seconds from slot 0 and shown, or hidden (where they stand stays).
+    void ShowStimMarkers(bool shown, double startSeconds, double endSeconds);
     kglGradientLine& GetFileTrace() { return m_FileTrace; }
 
     // Slot of the time line and of playback (clamped to the ring).

@@ -7,6 +7,7 @@
 #include "tests/voltammetry/PanelTestRig.h"
 #include "tests/support/ThreadWakeups.h"
 #include "tests/support/WaitUntil.h"
+#include "voltammetry/LiveSweepIntake.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/SweepStimSweepInstrumentSteps.h"
 #include "voltammetry/k6230_ControlPanel.h"
@@ -85,8 +86,9 @@ TEST_F(SweepStimSweepPanelTest, StartRunSendsTheSequenceAndResizesTheRing)
     controlPanel->m_CycleSpin->SetValue(12);
     Connect();
     SweepProcessor processor;
+    LiveSweepIntake intake(instrument, processor);
     double markers[2] = {-1, -1};
-    SweepStimSweepInstrumentSteps steps(instrument, controlPanel, *panel->m_StimPanel, &processor,
+    SweepStimSweepInstrumentSteps steps(instrument, controlPanel, *panel->m_StimPanel, &intake,
                                         [&](double start, double end) {
                                             markers[0] = start;
                                             markers[1] = end;

@@ -16,6 +16,7 @@
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "plotting/gl/kglExperimentAnnotationGroup.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
+#include "plotting/gl/kgl_wxXYPlot.h"
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ExperimentDatabase.h"
@@ -31,11 +32,13 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 #include "voltammetry/SweepFrame.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/SweepStimSweepControlPanel.h"
 #include "voltammetry/k6230_StimControlPanel.h"
+#include "voltammetry/k6230_SweepControlPanel.h"
 #include "widgets/awxLed.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
@@ -53,6 +56,7 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -800,6 +804,216 @@ TEST_F(AcquisitionWindow, SweepStimSweepRunFollowsThePanelsCounts)
     EXPECT_EQ(processor.GetRing().GetSize(), 9);
 }
 
+// The sweep edited last goes out before the run is prepared: its axes, sample count
+// and period are the ones the voltammograms and the ring take.
+TEST_F(AcquisitionWindow, SweepStimSweepRunTakesTheSweepSetJustBeforeIt)
+{
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(5);
+    k6230_SweepControlPanel* sweep = window.side->GetControlPanel()->m_SweepPanel;
+    sweep->m_HighField->SetValue(1.3);
+    sweep->m_PeriodField->SetValue(120.0);
+    window.side->GetSweepStimSweepPanel()->SetCounts(SweepStimSweepCounts{3, 2, 4});
+    simulator.ClearCommands();
+    PanelClick(FindChild(window.frame, "Run"));
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 9; }, 20s))
+        << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    std::vector<std::string> names;
+    for (const auto& command : simulator.Commands())
+        names.push_back(command.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Cycle", "Setup", "Stim", "DoStim"}));
+
+    const int samples = simulator.SamplesPerSweep();
+    ASSERT_NE(samples, kSamples); // the new sweep is longer than the start-up one
+    rzMutexLocker lock(processor.GetLock());
+    EXPECT_NEAR(processor.GetHighVoltage(), 1.3, 1e-9);
+    EXPECT_NEAR(processor.GetLowVoltage(), -0.4, 1e-9);
+    EXPECT_EQ(processor.GetSamplesPerSweep(), samples);
+    EXPECT_NEAR(processor.GetSweepPeriod(), 0.120, 1e-9);
+    ASSERT_EQ(processor.GetUnfoldedAxis().GetCount(), uint32_t(samples));
+    // The unfolded axis runs from the low voltage towards 2 x high - low.
+    const double step = 2.0 * (1.3 + 0.4) / samples;
+    EXPECT_NEAR(processor.GetUnfoldedAxis().Get(uint32_t(samples - 1)).re,
+                -0.4 + (samples - 1) * step, 1e-9);
+    const SweepRing& ring = processor.GetRing();
+    ASSERT_EQ(ring.GetSize(), 9);
+    for (int slot = 0; slot < ring.GetSize(); ++slot)
+        EXPECT_EQ(ring.Slot(slot).samples.GetCount(), uint32_t(samples)) << slot;
+    EXPECT_NEAR(ring.SecondsFromStart(8), 8 * 0.120, 1e-6);
+}
+
+// "Record" is a plain recording: "no stimulus" (trigger 255) goes out before
+// Continuous; "Continuous" applies the sweep-stim-sweep pane's stimulation.
+TEST_F(AcquisitionWindow, RecordArmsNoStimulusAndContinuousArmsThePanesStimulation)
+{
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(5);
+    const uint32_t paneTrigger = 16; // the stim pane's start delay of 16.7 ms
+    const struct
+    {
+        int command;
+        std::vector<std::string> sent;
+        uint32_t trigger;
+    } cases[] = {
+        {ID_Record, {"Cycle", "Setup", "Stim", "Continuous"}, 255},
+        {ID_Continuous, {"Stim", "Cycle", "Setup", "Continuous"}, paneTrigger},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        recordingPath = dir.File("plain" + std::to_string(run++) + ".fscv");
+        simulator.ClearCommands();
+        window.Command(c.command);
+        ASSERT_TRUE(window.side->IsContinuous());
+        ASSERT_TRUE(window.side->IsRecording());
+        const int32_t before = window.side->GetSweepCount();
+        ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= before + 5; }, 20s));
+        std::vector<std::string> names;
+        std::vector<uint32_t> triggers;
+        for (const auto& command : simulator.Commands()) {
+            names.push_back(command.name);
+            if (command.name == "Stim")
+                triggers.push_back(command.fields.at("trigger"));
+        }
+        EXPECT_EQ(names, c.sent);
+        EXPECT_EQ(triggers, std::vector<uint32_t>{c.trigger});
+        window.Command(ID_StopRecording);
+        window.Command(ID_Continuous);
+        ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+    }
+}
+
+// Leaving the instrument: it is put back into Condition before the link closes, and a
+// recording is ended only when the user says so (as "Stop" ends it).
+TEST_F(AcquisitionWindow, DisconnectReturnsTheInstrumentToConditionAndAsksBeforeEndingARecording)
+{
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(5);
+    window.Command(ID_Continuous); // no file chosen: nothing is recorded
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 5; }, 20s));
+    window.Command(ID_Disconnect);
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_FALSE(window.side->IsConnected());
+    EXPECT_FALSE(window.side->IsContinuous());
+    ASSERT_FALSE(simulator.Commands().empty());
+    EXPECT_EQ(simulator.Commands().back().name, "Condition");
+    EXPECT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+
+    ConnectThroughDialog();
+    recordingPath = dir.File("kept.fscv");
+    window.Command(ID_Record);
+    ASSERT_TRUE(window.side->IsRecording());
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 10; }, 20s));
+    // Neither Disconnect nor a new Connect ends the recording on a No.
+    for (int command : {ID_Disconnect, ID_Connect}) {
+        SCOPED_TRACE(command);
+        messages.QueueAnswer(wxID_NO);
+        const size_t boxes = messages.boxes.size();
+        window.Command(command);
+        ASSERT_EQ(messages.boxes.size(), boxes + 1);
+        EXPECT_EQ(messages.boxes.back().message,
+                  AcquisitionSide::kDisconnectWhileRecordingQuestion);
+        EXPECT_TRUE(window.side->IsConnected());
+        EXPECT_TRUE(window.side->IsRecording());
+        EXPECT_TRUE(simulator.IsStreaming());
+    }
+    const int32_t before = window.side->GetSweepCount();
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= before + 5; }, 20s));
+
+    messages.QueueAnswer(wxID_YES);
+    window.Command(ID_Disconnect);
+    EXPECT_FALSE(window.side->IsRecording());
+    EXPECT_FALSE(window.side->IsConnected());
+    EXPECT_EQ(simulator.Commands().back().name, "Condition");
+    EXPECT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+    EXPECT_EQ(window.led->GetState(), awxLed::STATE_OFF);
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(recordingPath)) << file.GetLastError();
+    EXPECT_FALSE(file.GetOpenReport().Repaired());
+    EXPECT_GE(file.GetRecordCount(), uint32_t(before + 5));
+    EXPECT_EQ(CheckRecordsAgainstFrames(file, window.side->GetInstrument()), 0);
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(recordingPath) + ".db3"));
+    const ExperimentInformationRecord information = database.GetExperimentInformation();
+    EXPECT_LT(information.GetStartTime(), information.GetEndTime());
+}
+
+// A recording's file keeps the sweep it started with: a new sweep, from "Setup Sweep"
+// or from a run started meanwhile, is refused with the reason and reaches nothing.
+TEST_F(AcquisitionWindow, SweepChangesAreRefusedWhileARecordingRuns)
+{
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(5);
+    recordingPath = dir.File("steady.fscv");
+    window.Command(ID_Record);
+    ASSERT_TRUE(window.side->IsRecording());
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 5; }, 20s));
+    const k6230SweepSettings recorded = window.side->GetInstrument().GetSweepSettings();
+    k6230_SweepControlPanel* sweep = window.side->GetControlPanel()->m_SweepPanel;
+    auto expectRefused = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(messages.boxes.empty());
+        EXPECT_EQ(messages.boxes.back().message, AcquisitionSide::kSweepChangeRefusal);
+        EXPECT_NE(messages.boxes.back().message.find("Stop the recording first"),
+                  std::string::npos);
+        const k6230SweepSettings now = window.side->GetInstrument().GetSweepSettings();
+        EXPECT_EQ(now.high_voltage, recorded.high_voltage);
+        EXPECT_EQ(now.sweep_trigger, recorded.sweep_trigger);
+        EXPECT_EQ(now.sample_value, recorded.sample_value);
+        EXPECT_NEAR(sweep->m_HighField->GetValue(), recorded.high_voltage, 1e-9);
+        EXPECT_NEAR(sweep->m_PeriodField->GetValue(),
+                    recorded.sweep_trigger + recorded.sweep_trigger_10us * 0.01, 1e-9);
+    };
+
+    simulator.ClearCommands();
+    sweep->m_HighField->SetValue(1.3);
+    PanelClick(sweep->m_SetupButton);
+    expectRefused("Setup Sweep");
+    // Unchanged fields are no change: the same sweep may be sent again.
+    const size_t boxes = messages.boxes.size();
+    PanelClick(sweep->m_SetupButton);
+    EXPECT_EQ(messages.boxes.size(), boxes);
+
+    window.Command(ID_Continuous); // stopped; the recording stays open
+    ASSERT_TRUE(window.side->IsRecording());
+    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+    sweep->m_PeriodField->SetValue(120.0);
+    window.Command(ID_Continuous);
+    EXPECT_FALSE(window.side->IsContinuous());
+    expectRefused("Continuous");
+    EXPECT_EQ(messages.boxes.size(), boxes + 1); // told once, by the refusal alone
+    sweep->m_LowField->SetValue(-0.2);
+    window.Command(ID_SimpleRun);
+    expectRefused("counted run");
+    sweep->m_LowField->SetValue(-0.2);
+    PanelClick(FindChild(window.frame, "Run"));
+    expectRefused("sweep-stim-sweep run");
+    {
+        std::vector<std::string> names;
+        for (const auto& command : simulator.Commands())
+            names.push_back(command.name);
+        // Only the unchanged sweep and the mode went out.
+        EXPECT_EQ(names, (std::vector<std::string>{"Setup", "Condition"}));
+    }
+    for (const auto& command : simulator.Commands()) {
+        if (command.name != "Setup")
+            continue;
+        EXPECT_EQ(command.fields.at("dac_start"), uint32_t(recorded.dac_start));
+        EXPECT_EQ(command.fields.at("dac_end"), uint32_t(recorded.dac_end));
+        EXPECT_EQ(command.fields.at("sweep_trigger"), uint32_t(recorded.sweep_trigger));
+    }
+
+    window.Command(ID_StopRecording);
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(recordingPath)) << file.GetLastError();
+    EXPECT_EQ(file.GetSamplesPerSweep(), uint32_t(recorded.sample_value));
+    // Once the recording is finished the sweep changes as asked.
+    sweep->m_HighField->SetValue(1.3);
+    PanelClick(sweep->m_SetupButton);
+    EXPECT_NEAR(window.side->GetInstrument().GetSweepSettings().high_voltage, 1.3, 1e-9);
+    EXPECT_EQ(simulator.Commands().back().name, "Setup");
+}
+
 TEST(PlaybackIndex, ForwardStopsBeforeTheAveragedTailAndBackWraps)
 {
     EXPECT_EQ(AcquisitionSide::NextPlaybackIndex(44, 50, 5), 0);
@@ -910,6 +1124,30 @@ protected:
         wxCommandEvent event(wxEVT_MENU, id);
         frame->ProcessWindowEvent(event);
     }
+    // The user picks the pty in the connection dialog and names `recording` in the
+    // file dialogs (cancels them when it is empty).
+    void AnswerDialogs(const std::string& recording)
+    {
+        messages.SetDialogHandler([this, recording](wxDialog* dialog) {
+            if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
+                frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(pty.PortName());
+                return int(IOConnectionSettingsDialog::kOkId);
+            }
+            if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+                if (recording.empty())
+                    return int(wxID_CANCEL);
+                files->SetPath(recording);
+                return int(wxID_OK);
+            }
+            return int(wxID_NONE);
+        });
+    }
+    void ConnectInstrument()
+    {
+        Command(ID_Connect);
+        ASSERT_TRUE(frame->GetAcquisition().IsConnected())
+            << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    }
 
     TempDir home;
     TempDir dir;
@@ -925,18 +1163,7 @@ protected:
 TEST_F(AcquisitionInMainWindow, ConnectRecordAndCloseThroughTheFrame)
 {
     const std::string path = dir.File("frame.fscv");
-    messages.SetDialogHandler([&](wxDialog* dialog) {
-        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
-            SerialIOConnectionSettingsPanel* page = frame->GetConnectionSerialPanel();
-            page->GetPortComboBox()->SetValue(pty.PortName());
-            return int(IOConnectionSettingsDialog::kOkId);
-        }
-        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
-            files->SetPath(path);
-            return int(wxID_OK);
-        }
-        return int(wxID_NONE);
-    });
+    AnswerDialogs(path);
     AcquisitionSide& side = frame->GetAcquisition();
     awxLed* led = frame->GetToolbars().GetConnectionLed();
     EXPECT_FALSE(frame->GetMainMenuBar()->IsFscvMenuEnabled());
@@ -977,17 +1204,9 @@ TEST_F(AcquisitionInMainWindow, ConnectRecordAndCloseThroughTheFrame)
 
 TEST_F(AcquisitionInMainWindow, ARunSetsThePotentialRangesAndEachWrapMovesTheAnnotationOrigin)
 {
-    messages.SetDialogHandler([&](wxDialog* dialog) {
-        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog)) {
-            frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(pty.PortName());
-            return int(IOConnectionSettingsDialog::kOkId);
-        }
-        return dynamic_cast<wxFileDialog*>(dialog) ? int(wxID_CANCEL) : int(wxID_NONE);
-    });
+    AnswerDialogs(std::string());
     AcquisitionSide& side = frame->GetAcquisition();
-    Command(ID_Connect);
-    ASSERT_TRUE(side.IsConnected())
-        << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    ASSERT_NO_FATAL_FAILURE(ConnectInstrument());
     side.GetControlPanel()->m_CycleSpin->SetValue(5); // a ring of 5 slots
     simulator.SetFramePeriodMs(5);
     SweepViews& views = frame->GetViews();
@@ -1020,4 +1239,183 @@ TEST_F(AcquisitionInMainWindow, ARunSetsThePotentialRangesAndEachWrapMovesTheAnn
     EXPECT_EQ(views.GetIntensityAnnotations().timeOrigin, slot0);
     EXPECT_EQ(views.GetCurrentAnnotations().timeOrigin, slot0);
     frame->GetReview().SetDataSaved(true); // closing asks nothing
+}
+
+namespace {
+
+// Pixels of the stimulation band's colour (its yellow over the white canvas) in the
+// column of the canvas picture that shows time `seconds`.
+int BandPixelsAt(const wxImage& picture, const kglViewport& view, double seconds)
+{
+    const double fraction =
+        (seconds - view.viewBox.min.x) / double(view.viewBox.max.x - view.viewBox.min.x);
+    const int x = view.pixelX + int(fraction * view.pixelWidth);
+    if (x < 0 || x >= picture.GetWidth())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y) {
+        const int r = picture.GetRed(x, y);
+        const int g = picture.GetGreen(x, y);
+        const int b = picture.GetBlue(x, y);
+        count += r > 150 && g > 150 && b < 140 && std::abs(r - g) < 40 ? 1 : 0;
+    }
+    return count;
+}
+
+bool StimMarkersShown(SweepViews& views)
+{
+    const bool band = views.m_StimBand.IsVisible();
+    EXPECT_EQ(views.m_StimStartLine.IsVisible(), band);
+    EXPECT_EQ(views.m_StimEndLine.IsVisible(), band);
+    return band;
+}
+
+} // namespace
+
+// A 70/15/200 run at 199 ms: the band and its lines mark 13.93 to 16.915 s on the
+// current trace, the saved run keeps them, and a run without stimulus hides them,
+// also when they came from a reviewed file.
+TEST_F(AcquisitionInMainWindow, ASweepStimSweepRunMarksItsStimulationAndTheSavedRunKeepsIt)
+{
+    AnswerDialogs(std::string());
+    AcquisitionSide& side = frame->GetAcquisition();
+    SweepViews& views = frame->GetViews();
+    ReviewSide& review = frame->GetReview();
+    ASSERT_NO_FATAL_FAILURE(ConnectInstrument());
+    side.GetControlPanel()->m_SweepPanel->m_PeriodField->SetValue(199.0);
+    side.GetSweepStimSweepPanel()->SetCounts(SweepStimSweepCounts{70, 15, 200});
+    simulator.SetFramePeriodMs(2);
+    EXPECT_FALSE(StimMarkersShown(views));
+    Command(ID_SweepStimSweep);
+    ASSERT_TRUE(StimMarkersShown(views))
+        << (messages.boxes.empty() ? "" : messages.boxes.back().message);
+    const double start = 70 * 0.199;
+    const double end = 85 * 0.199;
+    EXPECT_NEAR(views.m_StimBand.from, start, 1e-6);
+    EXPECT_NEAR(views.m_StimBand.to, end, 1e-6);
+    EXPECT_NEAR(views.m_StimStartLine.position.x, start, 1e-4);
+    EXPECT_NEAR(views.m_StimEndLine.position.x, end, 1e-4);
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 285; }, 60s));
+    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+
+    // What the user sees: the band's yellow over 13.9 to 16.9 s, nowhere later.
+    kgl_wxXYPlot* plot = views.GetCurrentPlot();
+    const wxImage picture = GrabWindow(plot->canvas);
+    SavePng(picture, "sweep-stim-sweep-stim-band");
+    const kglViewport& view = plot->canvas->GetViewport();
+    EXPECT_GT(BandPixelsAt(picture, view, (start + end) / 2), picture.GetHeight() / 2);
+    EXPECT_EQ(BandPixelsAt(picture, view, 40.0), 0);
+
+    // Saved: the stimulation that was delivered.
+    const std::string saved = dir.File("evoked.tsv");
+    ASSERT_TRUE(review.SaveDataAsTsv(saved));
+    {
+        ExperimentDatabase database;
+        ASSERT_TRUE(database.Open(wxString(saved) + ".db3"));
+        bool used = false;
+        double stored[2] = {0, 0};
+        EXPECT_TRUE(database.GetValue("6230::StimUsed", &used));
+        EXPECT_TRUE(used);
+        EXPECT_TRUE(database.GetValue("6230::StimStart", &stored[0]));
+        EXPECT_TRUE(database.GetValue("6230::StimEnd", &stored[1]));
+        EXPECT_NEAR(stored[0], start, 1e-6);
+        EXPECT_NEAR(stored[1], end, 1e-6);
+    }
+
+    // Runs without stimulus hide the band: a counted run, and continuous acquisition
+    // after a reviewed file showed its band.
+    Command(ID_SimpleRun);
+    EXPECT_FALSE(StimMarkersShown(views));
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() > 0; }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 20s));
+    review.SetDataSaved(true);
+    ASSERT_TRUE(review.LoadTsvFile(saved));
+    ASSERT_TRUE(StimMarkersShown(views));
+    EXPECT_NEAR(views.m_StimBand.from, start, 1e-6);
+    Command(ID_Continuous);
+    ASSERT_TRUE(side.IsContinuous());
+    EXPECT_FALSE(StimMarkersShown(views));
+    Command(ID_Continuous);
+    review.SetDataSaved(true); // closing asks nothing
+}
+
+// A sweep-stim-sweep run inside a recording: the recording's database keeps the
+// stimulation delivered and its band in seconds from the file's first record.
+TEST_F(AcquisitionInMainWindow, ARecordingKeepsTheStimulationOfARunInsideIt)
+{
+    const std::string path = dir.File("evoked.fscv");
+    AnswerDialogs(path);
+    AcquisitionSide& side = frame->GetAcquisition();
+    ASSERT_NO_FATAL_FAILURE(ConnectInstrument());
+    simulator.SetFramePeriodMs(2);
+    Command(ID_Record);
+    ASSERT_TRUE(side.IsRecording());
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 20; }, 20s));
+    Command(ID_Continuous); // the recording stays open
+    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+    ASSERT_TRUE(
+        PumpUntil([&] { return uint64_t(side.GetSweepCount()) == simulator.FramesSent(); }, 20s));
+    const uint32_t before = side.GetRecording().GetDataFile().GetRecordCount();
+
+    side.GetSweepStimSweepPanel()->SetCounts(SweepStimSweepCounts{10, 5, 20});
+    Command(ID_SweepStimSweep);
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 35; }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+    Command(ID_StopRecording);
+
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(path)) << file.GetLastError();
+    ASSERT_GT(file.GetRecordCount(), before);
+    const k6230SweepSettings sweep = side.GetInstrument().GetSweepSettings();
+    const double period = (sweep.sweep_trigger + sweep.sweep_trigger_10us * 0.01) * 0.001;
+    const double runStart = (file.GetRecordTime(before) - file.GetRecordTime(0)).ToSeconds();
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(path) + ".db3"));
+    bool used = false;
+    double stored[2] = {0, 0};
+    double delay = 0;
+    EXPECT_TRUE(database.GetValue("6230::StimUsed", &used));
+    EXPECT_TRUE(used);
+    EXPECT_TRUE(database.GetValue("6230::StimStart", &stored[0]));
+    EXPECT_TRUE(database.GetValue("6230::StimEnd", &stored[1]));
+    // The run's slot 0 is taken when it is prepared, a moment before its first record.
+    EXPECT_NEAR(stored[0] - runStart, 10 * period, 1.0);
+    EXPECT_NEAR(stored[1] - stored[0], 5 * period, 1e-6);
+    // The stimulation pane's delay (16.7 ms), not the "no stimulus" of the start.
+    EXPECT_TRUE(database.GetValue("6230::StimDelay", &delay));
+    EXPECT_NEAR(delay, 16.7, 1e-6);
+    frame->GetReview().SetDataSaved(true); // closing asks nothing
+}
+
+// While a recording runs, no file opens: each load is refused with the reason before
+// anything is asked or disconnected, and the recording goes on.
+TEST_F(AcquisitionInMainWindow, OpeningAFileWhileRecordingIsRefusedBeforeTheInstrumentIsLeft)
+{
+    const std::string path = dir.File("running.fscv");
+    AnswerDialogs(path);
+    AcquisitionSide& side = frame->GetAcquisition();
+    ASSERT_NO_FATAL_FAILURE(ConnectInstrument());
+    simulator.SetFramePeriodMs(5);
+    Command(ID_Record);
+    ASSERT_TRUE(side.IsRecording());
+    int asked = 0;
+    frame->GetReview().SetFileChooser([&](const ReviewSide::FileRequest&) {
+        ++asked;
+        return dir.File("other.tsv");
+    });
+    for (int command : {ID_Open, ID_OpenTarheel, ID_LoadSession}) {
+        SCOPED_TRACE(command);
+        const size_t boxes = messages.boxes.size();
+        Command(command);
+        ASSERT_EQ(messages.boxes.size(), boxes + 1);
+        EXPECT_EQ(messages.boxes.back().message,
+                  "A recording is running. Stop it before opening another file.");
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(side.IsConnected());
+        EXPECT_TRUE(side.IsRecording());
+    }
+    const int32_t sweeps = side.GetSweepCount();
+    EXPECT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= sweeps + 5; }, 20s));
+    Command(ID_StopRecording);
+    Command(ID_Continuous);
 }

@@ -7,6 +7,7 @@
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/AnnotationsSide.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
+#include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
 #include "app/mainwindow/ColourPrintPanes.h"
@@ -537,5 +538,48 @@ TEST_F(ReviewInFrame, ASessionShowsItsFiltersAndGradientAndSaysWhenItsVideoIsGon
 
     review.CloseExperiment();
     EXPECT_FALSE(sweeps->IsEnabled());
+    review.SetDataSaved(true);
+}
+
+// A fresh window takes its traces at the potential its voltage line shows (0.6 V) before
+// the line was ever moved: the reviewed trace, its export and a saved session.
+TEST_F(ReviewInFrame, AFreshWindowTakesTheTraceAtThePotentialItsVoltageLineShows)
+{
+    SweepViews& views = m_Frame->GetViews();
+    SweepProcessor& processor = views.GetProcessor();
+    ReviewSide& review = m_Frame->GetReview();
+    ASSERT_NEAR(m_Frame->GetInformation().GetVoltageLineSpin()->GetValue(), 0.6, 1e-9);
+    ASSERT_NEAR(views.m_VoltageLine.position.y, 0.6, 1e-6);
+    const int samples = 100;
+    const double low = -0.4;
+    const double step = 2.0 * (1.1 - low) / samples;
+    processor.SetVoltages(low, 1.1);
+    ASSERT_TRUE(processor.SetSamplesPerSweep(samples));
+    fscv::test::TempDir data;
+    const std::string path = data.File("fresh.fscv");
+    ASSERT_NO_FATAL_FAILURE(
+        WriteTenASecond(path, processor, 30, samples, [](int r, int k) { return r * 1000.0 + k; }));
+    review.SetFileChooser([path](const ReviewSide::FileRequest&) { return path; });
+    Menu(ID_Open);
+    ASSERT_EQ(review.GetDataFileName(), path);
+
+    // The first sample of the rising half above 0.6 V.
+    int above = 0;
+    while (low + above * step <= 0.6)
+        ++above;
+    ASSERT_TRUE(review.GenerateTimeCurrentPlot());
+    const ComplexArray& currents = review.GetOfflineReview().GetTraceCurrents();
+    ASSERT_GT(currents.GetCount(), 0u);
+    for (uint32_t i = 0; i < currents.GetCount(); ++i)
+        EXPECT_NEAR(std::fmod(currents.Get(i).re, 1000.0), double(above), 1e-6) << i;
+    EXPECT_TRUE(review.SaveTimeCurrentToTsv(data.File("trace.tsv")));
+
+    const std::string session = data.File("fresh.fscv_session");
+    ASSERT_TRUE(review.SaveSession(session));
+    SessionState state;
+    SessionFile::ReadResult read;
+    std::string error;
+    ASSERT_TRUE(SessionFile::Read(session, state, read, &error)) << error;
+    EXPECT_NEAR(state.voltageLine, 0.6, 1e-9);
     review.SetDataSaved(true);
 }

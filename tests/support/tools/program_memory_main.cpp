@@ -3,8 +3,10 @@
 // process with a fresh home folder on the current X display and is driven as a user
 // would drive it (File > Connect, the port typed into the dialog, the Continuous tool,
 // its file dialog cancelled or answered with a file in the home folder). The memory is
-// the resident set of /proc/<pid>/status (VmRSS, and its anonymous part RssAnon, which
-// is where the heap and the threads' arenas live), looked at every few seconds.
+// the resident set of /proc/<pid>/smaps_rollup (Rss, and its anonymous part, where the
+// heap and the threads' arenas live), counted page by page: the totals of
+// /proc/<pid>/status are kept per processor and may lag by megabytes. It is looked at
+// every few seconds.
 //
 // The level after the first minute of streaming is the reference: what the program
 // holds once every buffer, cache and display list of a full ring exists. The growth per
@@ -13,7 +15,7 @@
 //
 // Output, one row, the fields separated by tabs:
 //   <name>  <growth> MB per hour  <target> MB  <growth / target>x  (details)
-// and with --trace FILE every look as "seconds  VmRSS kB  RssAnon kB  sweeps" in FILE.
+// and with --trace FILE every look as "seconds  Rss kB  Anonymous kB  sweeps" in FILE.
 //
 // Usage: program_memory PROGRAM [--minutes M] [--period MS] [--record] [--png FOLDER]
 //                               [--look S] [--trace FILE]
@@ -43,7 +45,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kSettle = 60s;         // the first minute: the reference level after it
+constexpr auto kSettle = 60s;          // the first minute: the reference level after it
 constexpr double kTargetMbPerHour = 3; // "within a few MB" over an hour
 
 struct Look
@@ -54,10 +56,10 @@ struct Look
     uint64_t sweeps = 0;
 };
 
-// A "Name:   value kB" field of /proc/<pid>/status; -1 when it is not there.
-long StatusFieldKb(pid_t pid, const std::string& name)
+// A "Name:   value kB" field of /proc/<pid>/smaps_rollup; -1 when it is not there.
+long RollupFieldKb(pid_t pid, const std::string& name)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream status("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string line;
     while (std::getline(status, line))
         if (line.compare(0, name.size() + 1, name + ":") == 0)
@@ -186,7 +188,7 @@ int main(int argc, char** argv)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     const auto look = [&] {
-        Look now{since(), StatusFieldKb(pid, "VmRSS"), StatusFieldKb(pid, "RssAnon"),
+        Look now{since(), RollupFieldKb(pid, "Rss"), RollupFieldKb(pid, "Anonymous"),
                  simulator.FramesSent() - framesBefore};
         if (trace != nullptr) {
             std::fprintf(trace, "%.0f\t%ld\t%ld\t%llu\n", now.seconds, now.rssKb, now.anonKb,
@@ -218,8 +220,8 @@ int main(int argc, char** argv)
         100.0 * (CpuSeconds(pid) - cpuAtReference) / (last.seconds - reference.seconds);
     const double growth = GrowthMbPerHour(looks, &Look::rssKb);
 
-    std::printf("%s\t%.2f MB per hour\t%.0f MB\t%.2fx\t(VmRSS %.1f MB at the start, %.1f MB "
-                "after the first minute, %.1f MB after %.0f minutes; RssAnon %.1f -> %.1f MB, "
+    std::printf("%s\t%.2f MB per hour\t%.0f MB\t%.2fx\t(resident %.1f MB at the start, %.1f MB "
+                "after the first minute, %.1f MB after %.0f minutes; anonymous %.1f -> %.1f MB, "
                 "%.2f MB per hour; %.1f sweeps per second; program %.1f %% of a core; load "
                 "%s -> %s",
                 record ? "memory_recording" : "memory_streaming", growth, kTargetMbPerHour,

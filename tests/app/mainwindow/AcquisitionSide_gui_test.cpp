@@ -439,6 +439,10 @@ TEST_F(AcquisitionWindow, TheStatusTimerGivesFreedHeapPagesBackToTheSystem)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's allocator keeps freed memory for itself";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory for itself";
+#endif
 #endif
     ConnectThroughDialog();
     // 48 MB freed in pieces, each held apart from the next by a block that stays (as

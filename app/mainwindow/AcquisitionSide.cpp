@@ -7,6 +7,7 @@
 #include "core/rzMutex.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
+#include "platform/HeapPages.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/SweepStimSweepControlPanel.h"
 #include "voltammetry/SweepStimSweepInstrumentSteps.h"
@@ -707,6 +708,10 @@ void AcquisitionSide::OnStatusTimer()
 {
     // Annotations the posted call has not written yet.
     m_Recording.WritePendingGaps();
+    // Streaming frees and reallocates the drawing's temporaries around memory that
+    // stays: without this the freed stretches stay resident, hour after hour.
+    if (++m_StatusTicks % kStatusTicksPerHeapReturn == 0)
+        ReturnFreeHeapPages();
     // Only an instrument that answered counts sweeps: a link that opened and then
     // failed (its message still shown) leaves the status bar as it was.
     AsyncIOConnection* connection = m_Radio.GetConnection();

@@ -94,6 +94,8 @@ class AcquisitionSide : public wxEvtHandler, private LiveSweepIntakeHost
 public:
     static constexpr int kStatusPeriodMs = 1000;
     static constexpr int kPlaybackPeriodMs = 100;
+    // Status ticks between two returns of the heap's free pages to the system.
+    static constexpr int kStatusTicksPerHeapReturn = 30;
     // The first sweeps of a run, each reported to the host (the axes fit them).
     static constexpr int kEarlySweepsOfRun = 20;
     // The last port before any was chosen (also what the preferences give without one).
@@ -262,6 +264,7 @@ private:
 
     std::atomic<int32_t> m_PostedServoTarget{-1}; // the target last posted to the host
     wxTimer m_StatusTimer;
+    int m_StatusTicks = 0;
     wxTimer m_PlaybackTimer;
     wxWeakRef<awxLed> m_Led;
     wxWeakRef<k6230_ControlPanel> m_ControlPanel;

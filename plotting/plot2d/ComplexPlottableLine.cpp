@@ -138,10 +138,21 @@ const ComplexPlottableLine::Values& ComplexPlottableLine::Xs() const
     return m_xs ? *m_xs : kNoValues;
 }
 
+bool ComplexPlottableLine::SharesXValuesWith(const ComplexPlottableLine& other) const
+{
+    return m_xs != nullptr && m_xs == other.m_xs;
+}
+
 void ComplexPlottableLine::StoreX(const ComplexArray& x, uint32_t from, uint32_t n)
 {
     if (m_xs && HoldsRealParts(*m_xs, x, from, n))
         return;
+    // An emptied line holds no x values: made the shared copy, an empty one would
+    // have the next line given the axis make a copy of its own.
+    if (n == 0) {
+        m_xs.reset();
+        return;
+    }
     std::lock_guard<std::mutex> lock(g_sharedXMutex);
     std::shared_ptr<const Values> shared = g_sharedX.lock();
     if (shared && HoldsRealParts(*shared, x, from, n)) {

@@ -88,6 +88,8 @@ public:
     // Copies of the real parts, taken under the data mutex.
     std::vector<double> GetXValues();
     std::vector<double> GetYValues();
+    // Whether both lines hold the one same copy of their x values (for tests).
+    bool SharesXValuesWith(const ComplexPlottableLine& other) const;
     // Draws every segment by its own call from freshly computed pixels: the
     // way lines used to be drawn, kept for the benchmark's comparison.
     bool drawEachSegment = false;

@@ -60,6 +60,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -421,6 +423,50 @@ TEST_F(AcquisitionWindow, TheStatusTimerRunsOnlyWhileAnInstrumentIsConnected)
     EXPECT_TRUE(window.side->IsStatusTimerRunning());
     window.Command(ID_Disconnect);
     EXPECT_FALSE(window.side->IsStatusTimerRunning());
+}
+
+// The resident anonymous memory of this process, in kB, counted page by page (the
+// totals of /proc/self/status are kept per processor and may lag by megabytes).
+long ResidentAnonymousKb()
+{
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line))
+        if (line.rfind("Anonymous:", 0) == 0)
+            return std::atol(line.c_str() + 10);
+    return -1;
+}
+
+// Hours of streaming leave freed stretches between blocks that stay; the status timer
+// gives their pages back, so the resident size follows the memory in use.
+TEST_F(AcquisitionWindow, TheStatusTimerGivesFreedHeapPagesBackToTheSystem)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory for itself";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory for itself";
+#endif
+#endif
+    ConnectThroughDialog();
+    // 48 MB freed in pieces, each held apart from the next by a block that stays (as
+    // large, so that it comes from the heap's end and not from a free piece).
+    constexpr size_t kPieces = 2048, kPieceBytes = 24 * 1024;
+    std::vector<std::unique_ptr<char[]>> freed, kept;
+    for (size_t i = 0; i < kPieces; ++i) {
+        freed.emplace_back(new char[kPieceBytes]);
+        std::memset(freed.back().get(), 1, kPieceBytes);
+        kept.emplace_back(new char[kPieceBytes]);
+    }
+    freed.clear();
+    const long before = ResidentAnonymousKb();
+    ASSERT_GT(before, 0);
+    for (int tick = 0; tick < AcquisitionSide::kStatusTicksPerHeapReturn; ++tick)
+        window.side->OnStatusTimer();
+    const long after = ResidentAnonymousKb();
+
+    EXPECT_LT(after, before - long(kPieces * kPieceBytes / 1024) * 3 / 4)
+        << "resident " << before << " kB before the ticks, " << after << " kB after";
 }
 
 TEST_F(AcquisitionWindow, PortThatDoesNotOpenLeavesTheWindowUsable)

@@ -308,3 +308,27 @@ TEST(ComplexPlottableLine, LinesSharingAnAxisKeepTheirOwnValues)
     EXPECT_EQ(a.GetYValues(), (std::vector<double>{6}));
     EXPECT_EQ(b.GetXValues(), (std::vector<double>{1, 2, 3}));
 }
+
+// The sweep ring's lines, each emptied in turn before its slot is written again: one
+// copy of the axis serves them all, so a sweep allocates no axis of its own.
+TEST(ComplexPlottableLine, LinesGivenOneAxisShareOneCopyOfItWhileOthersAreEmptied)
+{
+    const ComplexArray axis = Ramp(818, -0.4);
+    const ComplexArray values = Ramp(818, 100.0);
+    ComplexPlottableLine ring[3];
+    for (ComplexPlottableLine& line : ring)
+        line.SetData(axis, values);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int slot = 0; slot < 3; ++slot) {
+            SCOPED_TRACE(testing::Message() << "pass " << pass << ", slot " << slot);
+            ComplexPlottableLine& next = ring[(slot + 1) % 3];
+            next.SetData(axis, ComplexArray()); // blanked: it is written next
+            EXPECT_TRUE(next.GetXValues().empty());
+            EXPECT_FALSE(next.SharesXValuesWith(ring[slot]));
+            next.SetData(axis, values);
+            EXPECT_TRUE(next.SharesXValuesWith(ring[slot]));
+            EXPECT_TRUE(next.SharesXValuesWith(ring[(slot + 2) % 3]));
+            EXPECT_EQ(next.GetXValues().size(), 818u);
+        }
+    }
+}

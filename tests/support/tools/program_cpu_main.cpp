@@ -13,19 +13,16 @@
 // Usage: program_cpu PROGRAM [--seconds S] [--window S] [--png FOLDER] [--dialog S]
 // With --dialog the file dialog of Continuous stays open S seconds, as a user slow to
 // answer leaves it; the instrument must not be reconnected (Continuous is sent once).
-#include "app/mainwindow/CommandIcons.h"
-#include "tests/app/mainwindow/ChildProcesses.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/X11UserDriver.h"
+#include "tests/support/tools/DrivenProgram.h"
 
 #include <wx/image.h>
 #include <wx/init.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +31,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -44,8 +40,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kTitle = "6230 - Trivane 1.2.5";
-constexpr auto kStep = 120s; // one step of the program on a loaded machine
 constexpr auto kSettle = 3s; // after a step, before measuring
 
 // utime + stime from a /proc stat file, in seconds; negative when it is gone. The
@@ -177,119 +171,6 @@ bool Fail(const char* what)
     std::fprintf(stderr, "program_cpu: %s\n", what);
     return false;
 }
-
-// The program, driven from outside through the X server.
-class DrivenProgram
-{
-public:
-    DrivenProgram(const char* program, const std::string& home)
-        : m_pid(StartChild(program, {}, "VEXA_HOME_PATH", home)),
-          m_home(home)
-    {}
-    ~DrivenProgram()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    pid_t Pid() const { return m_pid; }
-    // The screen as a PNG in the folder (none: nothing).
-    void SaveScreen(const std::string& folder, const std::string& name)
-    {
-        if (!folder.empty())
-            m_x.SaveScreenPng(folder + "/" + name + ".png");
-    }
-
-    bool WaitForStart()
-    {
-        if (!m_x.IsUsable())
-            return Fail("no X display with the XTest extension");
-        m_main = m_x.WaitForTopLevel(m_pid, kTitle, kStep);
-        if (m_main == 0)
-            return Fail("the main window did not show");
-        if (!WaitFor([&] { return LogOf(m_home).find("Started Logging") != std::string::npos; },
-                     kStep))
-            return Fail("the program did not finish starting");
-        // As large as the screen, so that every tool shows.
-        const X11UserDriver::Rect screen = m_x.RectOf(m_x.Root());
-        m_x.Place(m_main, {0, 0, screen.width, screen.height - 40}, kStep);
-        return m_x.WaitUntilStill(m_main, kStep) || Fail("the main window does not settle");
-    }
-
-    // File > Connect, the port typed into the dialog's first field, OK.
-    bool Connect(const std::string& port)
-    {
-        if (!m_x.Focus(m_main))
-            return Fail("no focus for the main window");
-        m_x.Press("F10");
-        const X11UserDriver::Rect frame = m_x.RectOf(m_main);
-        if (m_x.WaitForPopupNear(m_pid, frame.x, frame.y + 25, kStep) == 0)
-            return Fail("the File menu did not open");
-        m_x.PressTimes("Down", 1); // Connect
-        m_x.Press("Return");
-        const X11UserDriver::WindowId dialog =
-            m_x.WaitForTopLevel(m_pid, "New IO Connection", kStep);
-        if (dialog == 0 || !m_x.WaitUntilStill(dialog, kStep) || !m_x.Focus(dialog))
-            return Fail("no connection dialog");
-        m_x.Press("ctrl+a");
-        m_x.Type(port);
-        m_x.Press("Return");
-        return ToolShows(CommandIcon::Record) || Fail("the program did not connect");
-    }
-
-    // The Continuous tool; its file dialog is cancelled (after `dialogTime`), so the
-    // sweeps are not recorded.
-    bool StartContinuous(std::chrono::seconds dialogTime)
-    {
-        int x = 0, y = 0;
-        if (!m_x.WaitForPicture(m_main, wxImage(CommandIconXpm(CommandIcon::Continuous)),
-                                ToolbarArea(), &x, &y, kStep))
-            return Fail("no Continuous tool");
-        m_x.ClickIn(m_main, x, y);
-        X11UserDriver::WindowId dialog = 0;
-        WaitFor(
-            [&] {
-                for (X11UserDriver::WindowId window : m_x.TopLevelsOf(m_pid))
-                    if (window != m_main && !m_x.IsPopup(window))
-                        dialog = window;
-                return dialog != 0;
-            },
-            kStep);
-        if (dialog == 0)
-            return Fail("no file dialog");
-        std::this_thread::sleep_for(dialogTime);
-        const auto gone = [&] {
-            for (X11UserDriver::WindowId window : m_x.TopLevelsOf(m_pid))
-                if (window == dialog)
-                    return false;
-            return true;
-        };
-        // A dialog larger than a small screen may not take the focus at the first try.
-        const auto deadline = std::chrono::steady_clock::now() + kStep;
-        while (!gone() && std::chrono::steady_clock::now() < deadline) {
-            m_x.WaitUntilStill(dialog, 10s);
-            m_x.Focus(dialog);
-            m_x.Press("Escape");
-            WaitFor(gone, 3s);
-        }
-        return gone() || Fail("the file dialog stays");
-    }
-
-private:
-    bool ToolShows(CommandIcon icon)
-    {
-        int x = 0, y = 0;
-        return m_x.WaitForPicture(m_main, wxImage(CommandIconXpm(icon)), ToolbarArea(), &x, &y,
-                                  kStep);
-    }
-    X11UserDriver::Rect ToolbarArea() { return {0, 0, m_x.RectOf(m_main).width, 90}; }
-
-    pid_t m_pid;
-    std::string m_home;
-    X11UserDriver m_x;
-    X11UserDriver::WindowId m_main = 0;
-};
 
 int Usage()
 {

@@ -150,6 +150,40 @@ bool BindUserPreferences(const wxString& userName)
     return bound;
 }
 
+bool CanWritePreferencesDatabase(wxString* problem)
+{
+    wxSQLite3Database& database = ThePreferencesDatabase();
+    wxString why;
+    if (!database.IsOpen()) {
+        why = "it is not open";
+    } else {
+        // Not waiting: a lock held elsewhere says nothing about the file's rights.
+        database.SetBusyTimeout(0);
+        try {
+            database.ExecuteUpdate("BEGIN IMMEDIATE;");
+            try {
+                // Page 1 is changed (to the value it has), so the journal is made too.
+                const int version = database.ExecuteScalar("PRAGMA user_version;");
+                database.ExecuteUpdate(wxString::Format("PRAGMA user_version = %d;", version));
+            } catch (const wxSQLite3Exception&) {
+                database.ExecuteUpdate("ROLLBACK;");
+                throw;
+            }
+            database.ExecuteUpdate("ROLLBACK;");
+        } catch (const wxSQLite3Exception& error) {
+            if (!IsBusyDatabaseError(error))
+                why = error.GetMessage();
+        }
+        database.SetBusyTimeout(kDatabaseBusyTimeoutMs);
+    }
+    if (why.empty())
+        return true;
+    NoteError("preferences write check", why);
+    if (problem != nullptr)
+        *problem = why;
+    return false;
+}
+
 bool ClosePreferencesDatabase()
 {
     wxSQLite3Database& database = ThePreferencesDatabase();

@@ -327,9 +327,10 @@ bool MJPGVideoStore::FailToAppend(const char* what)
 {
     m_appendFailed = true;
     const std::string& reason = KVFS_GetErrorText(m_store);
-    m_errorText = wxString::Format(wxT("%s of \"%s\" cannot be written: %s"), what, m_name,
-                                   reason.empty() ? wxString(wxT("write error"))
-                                                  : wxString::FromUTF8(reason.c_str()));
+    // The store's reason says what went wrong (a full disk, damage); without one, what
+    // could not be written.
+    m_errorText = reason.empty() ? wxString::Format(wxT("%s cannot be written"), what)
+                                 : wxString::FromUTF8(reason.c_str());
     return false;
 }
 
@@ -345,9 +346,9 @@ bool MJPGVideoStore::IsFlushDue(const rzHighTime& time) const
 bool MJPGVideoStore::FlushBoth()
 {
     if (!m_frames.Flush())
-        return FailToAppend("The video frames");
+        return FailToAppend("the video frames");
     if (!m_index.Flush())
-        return FailToAppend("The video index");
+        return FailToAppend("the video index");
     return true;
 }
 
@@ -366,9 +367,9 @@ bool MJPGVideoStore::AppendFrame(const wxImage& image, const rzHighTime& time)
     wxOutputStream& frames = m_frames;
     const int64_t frameOffset = frames.SeekO(0, wxFromEnd);
     if (frameOffset < 0)
-        return FailToAppend("The end of the video frames");
+        return FailToAppend("the end of the video frames");
     if (!image.SaveFile(frames, wxBITMAP_TYPE_JPEG) || frames.GetLastError() != wxSTREAM_NO_ERROR)
-        return FailToAppend("A video frame");
+        return FailToAppend("a video frame");
     m_currentFrameOffset = frameOffset;
     m_width = image.GetWidth();
     m_height = image.GetHeight();
@@ -380,7 +381,7 @@ bool MJPGVideoStore::AppendFrame(const wxImage& image, const rzHighTime& time)
     MJPGVideoIndexEntry{time, frameOffset}.Encode(entry);
     if (!SeekTo(m_index, EntryPosition(EntriesIn(m_index)))
         || !WriteAllTo(m_index, entry, sizeof entry))
-        return FailToAppend("The video index");
+        return FailToAppend("the video index");
     ++m_frameCount;
     ++m_unflushedFrames;
     // Frames first, then the index: a flushed entry always names a stored frame.

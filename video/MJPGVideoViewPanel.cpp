@@ -110,7 +110,7 @@ namespace {
 wxString SizeText(uint64_t bytes)
 {
     const double mega = double(bytes) / (1024.0 * 1024.0);
-    return mega >= 1024.0 ? wxString::Format(wxT("%.1f GB"), mega / 1024.0)
+    return mega >= 1024.0 ? wxString::Format(wxT("%.2f GB"), mega / 1024.0)
                           : wxString::Format(wxT("%.1f MB"), mega);
 }
 

@@ -216,6 +216,10 @@ TEST_F(ApplicationStartupTest, AReadOnlyPreferenceDatabaseIsUsedAndToldOnceAtSta
         ASSERT_EQ(m_messages.size(), 1u);
         EXPECT_EQ(m_messages[0].rfind("Message|The preference database " + preferences, 0), 0u)
             << m_messages[0];
+        EXPECT_NE(m_messages[0].find("cannot be written (the file or the medium it is on is "
+                                     "read-only)"),
+                  std::string::npos)
+            << m_messages[0];
         EXPECT_NE(m_messages[0].find("will not be kept"), std::string::npos) << m_messages[0];
         EXPECT_EQ(Canonical(wxGetCwd()), Canonical(work)); // its settings are read
         // Writing a setting fails as before, without another message.

@@ -68,15 +68,28 @@ void RegisterImageHandlers()
     });
 }
 
+void TellAboutPreferences(const wxString& text)
+{
+    ShowUserMessage(text, kPreferencesFatalCaption, wxOK | wxICON_WARNING | wxCENTRE);
+}
+
 // Said once, at the start that found the file unusable: the next start finds the new one.
 void TellPreferencesReplaced(const wxString& path, const wxString& aside)
 {
-    ShowUserMessage(wxString::Format("The preference database %s could not be read (it is "
-                                     "damaged or not a database).\nIt was kept as %s, and a new "
-                                     "one was made: the window layout and the settings start "
-                                     "from their defaults.",
-                                     path, aside),
-                    kPreferencesFatalCaption, wxOK | wxICON_WARNING | wxCENTRE);
+    TellAboutPreferences(wxString::Format(
+        "The preference database %s could not be read (it is damaged or not a database).\nIt "
+        "was kept as %s, and a new one was made: the window layout and the settings start from "
+        "their defaults.",
+        path, aside));
+}
+
+// Said once a start: every setting is read, none is kept.
+void TellPreferencesReadOnly(const wxString& path, const wxString& problem)
+{
+    TellAboutPreferences(wxString::Format(
+        "The preference database %s cannot be written (%s).\nThe program runs on with the "
+        "settings it holds, but the window layout and the settings of this run will not be kept.",
+        path, problem));
 }
 
 wxString PreferencesPath()
@@ -155,6 +168,8 @@ bool InitApplication(const wxString& name)
         return false;
     }
     BindUserPreferences(GetLoginName());
+    wxString writeProblem;
+    const bool writable = CanWritePreferencesDatabase(&writeProblem);
     EnterLastWorkingFolder();
 
     TheWorkingMessage = nullptr;
@@ -162,6 +177,8 @@ bool InitApplication(const wxString& name)
     WriteLogLine("Started Logging", rzHighTime::Now());
     if (!movedAside.empty())
         TellPreferencesReplaced(PreferencesPath(), movedAside);
+    else if (!writable)
+        TellPreferencesReadOnly(PreferencesPath(), writeProblem);
     return true;
 }
 

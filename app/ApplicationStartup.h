@@ -4,7 +4,8 @@
 //
 // Start-up (InitApplication): image handlers, clock frequency, SetupHomeFolder, the log,
 // the preference database "preferences.db3" in the home folder (made when missing; one
-// that is damaged or unreadable is kept aside, a new one made, and the user told once), the
+// that is damaged or unreadable is kept aside, a new one made, and the user told once; one
+// that cannot be written is used as it is, and the user told that nothing will be kept), the
 // user preferences bound to the login name, the last working folder ("LastWorkingDiretory")
 // entered, the watchdog's log hooked up, then the line "Started Logging".
 // Shut-down (ShutdownApplication): the current folder stored under "LastWorkingDiretory",

@@ -2,7 +2,8 @@
 // it out: 1,000 noisy 640x480 JPEG frames (pre-encoded, a different order in
 // every iteration) appended to "video_frames", one 24-byte entry per frame to
 // "video_index" after its 1024-byte header, both flushed on the first frame
-// and every 1800th, then closed. The baseline in the same run writes the same
+// and then every 30 frames (about a second of video, as the recorder does),
+// then closed. The baseline in the same run writes the same
 // bytes to two plain files with write().
 //
 // Besides the time, the counters give the bytes the process handed to the
@@ -10,6 +11,7 @@
 // 1.0 written and 0 read is the floor.
 
 #include "video/KVFS_Store.h"
+#include "video/MJPGVideoStore.h"
 
 #include "bench/BenchReport.h"
 
@@ -33,7 +35,7 @@ namespace {
 
 constexpr int kFrames = 1000;
 constexpr int kDistinctFrames = 12;
-constexpr int kFlushInterval = 1800;
+constexpr int kFlushInterval = int(MJPGVideoStore::kMaxUnflushedFrames);
 constexpr int64_t kIndexHeaderSize = 1024;
 constexpr int64_t kIndexEntrySize = 24;
 

@@ -2,6 +2,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,7 @@ bool AVIVideoWriter::Open(const std::string& path, int width, int height, wxWind
     Abandon();
     m_error.clear();
     m_failed = false;
+    m_reachedSizeLimit = false;
     m_frameIndex = 0;
     m_index.clear();
     m_largestChunk = 0;
@@ -180,33 +182,61 @@ bool AVIVideoWriter::WriteHeaders()
     return true;
 }
 
-bool AVIVideoWriter::EncodeJpeg(const uint8_t* pixels)
+namespace {
+
+// Top-down RGB rows as one JPEG image. The input is checked beforehand, so libjpeg has
+// no reason to fail here; its default handler would exit, but only on internal errors.
+void EncodeJpegFrame(const uint8_t* pixels, int width, int height, int quality,
+                     std::vector<uint8_t>& out)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
-    // The input is checked beforehand, so libjpeg has no reason to fail here;
-    // its default handler would exit, but only on internal errors.
     jpeg_create_compress(&info);
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
     jpeg_mem_dest(&info, &output, &outputSize);
-    info.image_width = m_width;
-    info.image_height = m_height;
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, m_jpegQuality, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
-    const size_t rowBytes = size_t(m_width) * 3;
+    const size_t rowBytes = size_t(width) * 3;
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels + rowBytes * info.next_scanline);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
-    m_frameBuffer.assign(output, output + outputSize);
+    out.assign(output, output + outputSize);
     jpeg_destroy_compress(&info);
     std::free(output);
+}
+
+} // namespace
+
+uint64_t AVIVideoWriter::FileSizeFor(int64_t frames, uint64_t chunkBytes)
+{
+    const uint64_t n = uint64_t(std::max<int64_t>(frames, 0));
+    return kMoviStart + 4 + n * (8 + chunkBytes + (chunkBytes & 1u)) + 8 + 16 * n;
+}
+
+uint64_t AVIVideoWriter::ChunkBytesOf(const uint8_t* pixels, int width, int height, bool compress,
+                                      int quality)
+{
+    if (width < 1 || height < 1)
+        return 0;
+    if (!compress)
+        return uint64_t(StrideOf(width)) * uint64_t(height);
+    std::vector<uint8_t> jpeg;
+    EncodeJpegFrame(pixels, width, height, quality, jpeg);
+    return jpeg.size();
+}
+
+bool AVIVideoWriter::EncodeJpeg(const uint8_t* pixels)
+{
+    EncodeJpegFrame(pixels, m_width, m_height, m_jpegQuality, m_frameBuffer);
     return !m_frameBuffer.empty();
 }
 
@@ -247,6 +277,7 @@ bool AVIVideoWriter::WriteFrame(const uint8_t* pixels, size_t length)
     if (m_fileSize + 8 + padded + indexBytes > m_maxFileSize) {
         m_error = "the AVI file has reached its size limit after " + std::to_string(m_frameIndex)
                 + " frames";
+        m_reachedSizeLimit = true;
         return false;
     }
     std::vector<uint8_t> chunkHeader;

@@ -11,7 +11,8 @@
 //
 // An AVI 1.0 file holds 32-bit sizes: a frame that would take the file past
 // the size limit (2 GiB - 1 by default) is refused, the file written so far
-// stays a valid AVI, and GetError says why.
+// stays a valid AVI, and GetError says why. FileSizeFor and ChunkBytesOf let
+// a caller see beforehand whether a video fits.
 //
 // Thread safety: none; one thread uses a writer.
 
@@ -56,8 +57,20 @@ public:
     bool IsOpen() const { return m_out.IsActive(); }
     int GetFramesWritten() const { return m_frameIndex; }
     const std::string& GetError() const { return m_error; }
+    // The last refused frame was refused because the file reached its size limit
+    // (the file of the frames before it is still valid).
+    bool HasReachedSizeLimit() const { return m_reachedSizeLimit; }
     void SetJpegQuality(int quality) { m_jpegQuality = quality; }
     void SetMaxFileSize(uint64_t bytes) { m_maxFileSize = bytes; }
+
+    // 2 GiB - 1: the 32-bit sizes of an AVI 1.0 file.
+    static constexpr uint64_t kDefaultMaxFileSize = 0x7FFFFFFFu;
+    static constexpr int kDefaultJpegQuality = 90;
+    // The file's size for `frames` frames of chunkBytes each (headers, chunks, index).
+    static uint64_t FileSizeFor(int64_t frames, uint64_t chunkBytes);
+    // The bytes one frame's chunk takes: the JPEG at the quality, or the padded rows.
+    static uint64_t ChunkBytesOf(const uint8_t* pixels, int width, int height, bool compress,
+                                 int quality = kDefaultJpegQuality);
 
     static FrameRate FrameRateFromPeriod(double framePeriodSeconds);
     // Row length of an uncompressed frame: 3 x width rounded up to 4 bytes.
@@ -85,8 +98,9 @@ private:
     std::vector<uint8_t> m_frameBuffer;
     FrameRate m_rate;
     uint32_t m_microSecondsPerFrame = 33333;
-    int m_jpegQuality = 90;
-    uint64_t m_maxFileSize = 0x7FFFFFFFu;
+    int m_jpegQuality = kDefaultJpegQuality;
+    uint64_t m_maxFileSize = kDefaultMaxFileSize;
+    bool m_reachedSizeLimit = false;
     uint64_t m_fileSize = 0;  // bytes written so far
     uint64_t m_moviStart = 0; // offset of the "movi" FOURCC
     uint32_t m_largestChunk = 0;

@@ -68,8 +68,26 @@ int Fail(KVFS_Store* store, int code, const char* format, ...)
         va_start(args, format);
         store->errorText = FormatText(format, args);
         va_end(args);
+        if (code == KVFS_EDAMAGED && !store->damaged) {
+            store->damaged = true;
+            store->damageText = store->errorText;
+        }
     }
     return code;
+}
+
+// Why nothing may be written to the store now (KVFS_OK when it may).
+int RefuseWrites(KVFS_Store* store)
+{
+    if (store->fd < 0)
+        return Fail(store, KVFS_EMISSING, "the store is closed");
+    if (store->readOnly)
+        return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if (store->damaged)
+        return Fail(store, KVFS_EDAMAGED,
+                    "the store is damaged (%s): nothing more is written to it",
+                    store->damageText.c_str());
+    return KVFS_OK;
 }
 
 bool WriteAll(int fd, const void* data, size_t n, int64_t offset)
@@ -194,10 +212,8 @@ int KVFS_WriteBlock(KVFS_Store* store, int64_t offset)
 {
     if (!store)
         return KVFS_EMISSING;
-    if (store->fd < 0)
-        return Fail(store, KVFS_EMISSING, "the store is closed");
-    if (store->readOnly)
-        return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if (const int refused = RefuseWrites(store))
+        return refused;
     if (!KVFS_IsBlockOffset(store, offset))
         return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block", (long long)offset);
     if (!WriteAll(store->fd, store->raw.bytes.data(), store->raw.bytes.size(), offset))
@@ -210,10 +226,8 @@ int64_t KVFS_AppendBlock(KVFS_Store* store)
 {
     if (!store)
         return KVFS_EMISSING;
-    if (store->fd < 0)
-        return Fail(store, KVFS_EMISSING, "the store is closed");
-    if (store->readOnly)
-        return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if (const int refused = RefuseWrites(store))
+        return refused;
     int64_t offset = store->allocationEnd;
     int64_t newEnd = offset + Stride(store);
     const uint8_t marker = 0xFF;
@@ -237,10 +251,8 @@ namespace {
 // Writes n bytes at `at` inside the block at blockOffset.
 int WriteBlockPart(KVFS_Store* store, int64_t blockOffset, int64_t at, const void* data, size_t n)
 {
-    if (store->fd < 0)
-        return Fail(store, KVFS_EMISSING, "the store is closed");
-    if (store->readOnly)
-        return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if (const int refused = RefuseWrites(store))
+        return refused;
     if (!KVFS_IsBlockOffset(store, blockOffset) || at < 0 || at + int64_t(n) > Stride(store))
         return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block",
                     (long long)blockOffset);
@@ -701,6 +713,11 @@ const std::string& KVFS_GetErrorText(const KVFS_Store* store)
     return store ? store->errorText : none;
 }
 
+bool KVFS_IsDamaged(const KVFS_Store* store)
+{
+    return store && store->damaged;
+}
+
 const char* KVFS_ErrorName(int code)
 {
     switch (code) {
@@ -720,6 +737,8 @@ const char* KVFS_ErrorName(int code)
         return "store is read-only";
     case KVFS_ENOTFOUND:
         return "no file of that name";
+    case KVFS_EEXIST:
+        return "a file of that name exists";
     default:
         return "unknown error";
     }
@@ -749,7 +768,7 @@ int WalkDirectory(KVFS_Store* store, Visit visit)
 }
 
 // Rewrites the file's own entry in its directory block, nothing else.
-int WriteDirectoryEntry(KVFS_File* file)
+int WriteDirectoryEntry(KVFS_File* file, const KVFS_DirectoryEntry& entry)
 {
     KVFS_Store* store = file->store;
     KVFS_BlockHeader header;
@@ -764,7 +783,7 @@ int WriteDirectoryEntry(KVFS_File* file)
         return Fail(store, KVFS_EDAMAGED, "the directory entry of \"%s\" is gone",
                     file->entry.name);
     uint8_t bytes[KVFS_DIRECTORY_ENTRY_SIZE];
-    EncodeDirectoryEntry(bytes, file->entry);
+    EncodeDirectoryEntry(bytes, entry);
     return WriteBlockPart(store, file->directoryOffset,
                           KVFS_BLOCK_HEADER_SIZE + KVFS_DIRECTORY_ENTRY_SIZE * file->directorySlot,
                           bytes, sizeof bytes);
@@ -856,7 +875,7 @@ int64_t KVFS_IndexInsert(KVFS_File* file, int64_t blockOffset, const KVFS_IndexE
     if ((result = KVFS_WriteIndexBlock(store, &block)) != KVFS_OK)
         return result;
     file->entry.rootIndexOffset = rootOffset;
-    if ((result = WriteDirectoryEntry(file)) != KVFS_OK)
+    if ((result = WriteDirectoryEntry(file, file->entry)) != KVFS_OK)
         return result;
     return siblingOffset;
 }
@@ -900,6 +919,7 @@ int StoreDataBlock(KVFS_File* file)
         return result;
     file->dataDirty = false;
     file->dirtyFrom = KVFS_CLEAN_BLOCK;
+    file->storedUsed = file->data.header.used;
     return KVFS_OK;
 }
 
@@ -936,6 +956,7 @@ int AdvanceForWrite(KVFS_File* file)
     file->data = std::move(next);
     file->dataDirty = false;
     file->dirtyFrom = KVFS_CLEAN_BLOCK;
+    file->storedUsed = 0;
     file->offsetInBlock = 0;
     file->clean = 0;
     return KVFS_OK;
@@ -980,6 +1001,7 @@ int FollowNext(KVFS_File* file)
     file->data = std::move(next);
     file->dataDirty = false;
     file->dirtyFrom = KVFS_CLEAN_BLOCK;
+    file->storedUsed = file->data.header.used;
     file->offsetInBlock = 0;
     return KVFS_OK;
 }
@@ -1021,8 +1043,11 @@ bool IndexEntryMatchesChain(const KVFS_Store* store, const KVFS_IndexBlock& inde
 
 } // namespace
 
-KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name)
+KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name, int* resultOut)
 {
+    int ignored = KVFS_OK;
+    int& outcome = resultOut ? *resultOut : ignored;
+    outcome = KVFS_EINVAL;
     if (!store || store->fd < 0 || !name)
         return nullptr;
     const size_t length = std::strlen(name);
@@ -1030,12 +1055,23 @@ KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name)
         Fail(store, KVFS_EINVAL, "a file name has 1 to 255 characters");
         return nullptr;
     }
-    if (store->readOnly) {
-        Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if ((outcome = RefuseWrites(store)) != KVFS_OK)
+        return nullptr;
+    // The whole directory is walked (to its last block) and every name looked
+    // at: a second file of a name would stay hidden behind the first.
+    bool exists = false;
+    outcome = WalkDirectory(store, [&](const KVFS_DirectoryBlock& block) {
+        for (const KVFS_DirectoryEntry& entry : block.entries)
+            exists = exists || std::strcmp(entry.name, name) == 0;
+        return false;
+    });
+    if (outcome != KVFS_OK)
+        return nullptr;
+    if (exists) {
+        outcome = Fail(store, KVFS_EEXIST, "a file named \"%s\" exists already", name);
         return nullptr;
     }
-    if (WalkDirectory(store, [](const KVFS_DirectoryBlock&) { return false; }) != KVFS_OK)
-        return nullptr;
+    outcome = KVFS_EIO;
     KVFS_DirectoryBlock& last = store->directory;
     if (last.header.used >= store->directoryCapacity) {
         int64_t newOffset = KVFS_AppendBlock(store);
@@ -1087,7 +1123,7 @@ KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name)
             != KVFS_OK
         || WriteBlockHeader(store, directory.header, directory.header.used) != KVFS_OK)
         return nullptr;
-    return KVFS_NewFile(store, entry, directory.header.offset, slot);
+    return KVFS_NewFile(store, entry, directory.header.offset, slot, &outcome);
 }
 
 KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name, int* resultOut)
@@ -1196,6 +1232,7 @@ int SeekHandle(KVFS_File* file, int64_t position)
             file->index = std::move(index);
             file->dataDirty = false;
             file->dirtyFrom = KVFS_CLEAN_BLOCK;
+            file->storedUsed = file->data.header.used;
             file->offsetInBlock = int32_t(inBlock);
             file->position = position;
             return KVFS_OK;
@@ -1286,8 +1323,8 @@ int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n)
     if (result != KVFS_OK)
         return result;
     KVFS_Store* store = file->store;
-    if (store->readOnly)
-        return Fail(store, KVFS_EREADONLY, "the store is open read-only");
+    if (const int refused = RefuseWrites(store))
+        return refused;
     if (file->damaged)
         return Fail(store, KVFS_EDAMAGED, "\"%s\" is damaged: nothing is written to it",
                     file->entry.name);
@@ -1335,9 +1372,21 @@ int KVFS_FlushFile(KVFS_File* file)
     if (file->clean)
         return KVFS_OK;
     int result;
-    if (file->dataDirty && (result = StoreDataBlock(file)) != KVFS_OK)
+    if (file->dataDirty && (result = StoreDataBlock(file)) != KVFS_OK) {
+        // The blocks stored before (at each block boundary) are whole: the
+        // entry records the size up to the stored bytes, so they stay the
+        // file's after a full disk instead of the size of the last flush.
+        if (file->data.header.next == -1 && file->position >= 0) {
+            KVFS_DirectoryEntry stored = file->entry;
+            const int64_t blockStart = file->position - file->offsetInBlock;
+            stored.size = std::min(stored.size, blockStart + file->storedUsed);
+            const std::string why = file->store->errorText; // the reason is the data's
+            WriteDirectoryEntry(file, stored);
+            file->store->errorText = why;
+        }
         return result;
-    if ((result = WriteDirectoryEntry(file)) != KVFS_OK)
+    }
+    if ((result = WriteDirectoryEntry(file, file->entry)) != KVFS_OK)
         return result;
     file->clean = 1;
     return KVFS_OK;

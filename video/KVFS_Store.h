@@ -25,8 +25,15 @@
 // a seek checks the index entry it uses against the data chain (block k of a
 // file starts at k times the payload, the entry before names the previous
 // block, the block names its index block as owner), following `next` checks
-// the next block's `previous` link and owner, and a handle that met damage
-// refuses every later write.
+// the next block's `previous` link and owner. Once a store has met damage
+// anywhere it writes nothing more at all: a file created or extended in a
+// store whose structure cannot be trusted could be lost or hidden by the
+// damage after the write was acknowledged. File names are unique: creating a
+// name that exists is refused (a second file would stay hidden behind it).
+//
+// A flush that cannot store the current block's new bytes (a full disk)
+// still brings the directory entry up to what is stored, so the bytes of the
+// blocks stored before stay part of the file.
 //
 // Thread safety: all block traffic of a store passes through its one block
 // buffer, so operations on a store must not overlap. KVFS_OpenFile takes the
@@ -47,6 +54,7 @@ constexpr int KVFS_EIO = -4;       // the operating system's read or write faile
 constexpr int KVFS_EDAMAGED = -5;  // the store file's structure is inconsistent
 constexpr int KVFS_EREADONLY = -6; // the store was opened read-only
 constexpr int KVFS_ENOTFOUND = -7; // the store holds no file of that name
+constexpr int KVFS_EEXIST = -8;    // the store holds a file of that name already
 
 enum : uint8_t
 {
@@ -127,8 +135,10 @@ struct KVFS_Store
     int32_t indexCapacity = 61;    // entries per index block: (B - 16) / 16
     int64_t rootDirectoryOffset = KVFS_HEADER_SIZE;
     int64_t allocationEnd = KVFS_HEADER_SIZE; // offset of the end marker
-    bool cutShort = false; // opened read-only without its last blocks (no end marker)
-    KVFS_Block raw;        // every block read and write passes through it
+    bool cutShort = false;  // opened read-only without its last blocks (no end marker)
+    bool damaged = false;   // damage was found: nothing more is written to the store
+    std::string damageText; // the first damage found
+    KVFS_Block raw;         // every block read and write passes through it
     KVFS_DirectoryBlock directory;
     std::string errorText; // why the last operation failed
     rzMutex mutex;
@@ -145,6 +155,7 @@ struct KVFS_File
     uint8_t clean = 1;                    // 1 when nothing needs writing back
     bool dataDirty = false;               // the current data block differs from the disk
     int32_t dirtyFrom = KVFS_CLEAN_BLOCK; // first data byte of the block not yet stored
+    int32_t storedUsed = 0;               // the current block's used count on the disk
     int64_t directoryOffset = -1;
     int32_t directorySlot = -1;
     int32_t lastError = 0;
@@ -164,8 +175,9 @@ KVFS_Store* KVFS_Open(const char* path, std::string* errorText = nullptr);
 KVFS_Store* KVFS_OpenReadOnly(const char* path, std::string* errorText = nullptr);
 void KVFS_Close(KVFS_Store* store);
 
-// Adds an empty file (no check for an existing name). Null on failure.
-KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name);
+// Adds an empty file. Null on failure (the reason in KVFS_GetErrorText): a
+// name that a file has already, a damaged or read-only store, a failed write.
+KVFS_File* KVFS_CreateFile(KVFS_Store* store, const char* name, int* result = nullptr);
 // The first file whose name equals `name` byte for byte, positioned at 0.
 // On failure *result (when given) tells a missing name (KVFS_ENOTFOUND) from
 // a damaged store or file (KVFS_EDAMAGED and others).
@@ -180,6 +192,9 @@ int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n);
 int KVFS_WriteByte(KVFS_File* file, uint8_t byte);
 // n bytes; the count written (n) or a negative code.
 int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n);
+// Stores the handle's changes and its directory entry. When the current
+// block's bytes cannot be stored the entry still records the size up to the
+// stored bytes, and the error is returned.
 int KVFS_FlushFile(KVFS_File* file);
 void KVFS_FreeFile(KVFS_File* file);
 
@@ -188,6 +203,8 @@ int64_t KVFS_Tell(const KVFS_File* file);
 rzMutex* KVFS_StoreMutex(KVFS_Store* store);
 // Why the last failed operation of the store failed (empty when none).
 const std::string& KVFS_GetErrorText(const KVFS_Store* store);
+// True once damage was found in the store (it then writes nothing more).
+bool KVFS_IsDamaged(const KVFS_Store* store);
 const char* KVFS_ErrorName(int code);
 
 // Helpers (exposed for tests).

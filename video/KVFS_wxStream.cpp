@@ -48,7 +48,10 @@ bool KVFS_wxStream::OpenWrite(KVFS_Store* store, const wxString& name)
     const wxScopedCharBuffer utf8 = name.utf8_str();
     if (!store || utf8.length() > kMaxNameLength)
         return false;
-    return Attach(KVFS_CreateFile(store, utf8.data()));
+    int result = KVFS_OK;
+    const bool created = Attach(KVFS_CreateFile(store, utf8.data(), &result));
+    m_lastKvfsError = result;
+    return created;
 }
 
 bool KVFS_wxStream::Close()
@@ -66,6 +69,16 @@ bool KVFS_wxStream::Close()
     wxInputStream::m_lastcount = 0;
     wxOutputStream::m_lastcount = 0;
     return result;
+}
+
+void KVFS_wxStream::Abandon()
+{
+    if (m_file && m_owns)
+        KVFS_FreeFile(m_file);
+    m_file = nullptr;
+    m_owns = false;
+    wxInputStream::m_lastcount = 0;
+    wxOutputStream::m_lastcount = 0;
 }
 
 bool KVFS_wxStream::Flush()

@@ -28,7 +28,8 @@ public:
     // Opens an existing file (OpenRead) or creates a new one (OpenWrite),
     // closing any open file first. False for a missing store, a name longer
     // than 255 characters or when the store gives no handle; after a failed
-    // OpenRead, GetLastKvfsError is KVFS_ENOTFOUND only when no file has the name.
+    // OpenRead, GetLastKvfsError is KVFS_ENOTFOUND only when no file has the name,
+    // after a failed OpenWrite KVFS_EEXIST when one has.
     bool OpenRead(KVFS_Store* store, const wxString& name);
     bool OpenWrite(KVFS_Store* store, const wxString& name);
     // Without a file: true. A file the stream does not own is only forgotten
@@ -42,6 +43,9 @@ public:
     int GetLastKvfsError() const { return m_lastKvfsError; }
     // Writes the handle's pending changes back to the store.
     bool Flush();
+    // Frees the handle without writing anything back: the store keeps the
+    // file as its last flush left it.
+    void Abandon();
 
     // Takes the mutex of the open file's store; Unlock releases the mutex the
     // matching Lock took, even when the file has been closed in between.

@@ -113,6 +113,7 @@ bool MJPGVideoFilter::StartRecording()
     StopRecordingLocked();
     m_framesRecorded = 0;
     m_framesFailed = 0;
+    m_failureText.clear();
     m_nextDueTime = Now();
     if (m_videoStore == nullptr) {
         if (m_kvfsStore == nullptr)
@@ -172,8 +173,19 @@ void MJPGVideoFilter::Filter(uint8_t* frame, size_t length, uint16_t width, uint
     m_nextDueTime += m_desiredFramePeriod;
     PrepareImageLocked(length, width, height);
     std::memcpy(m_pixelBuffer.data(), frame, length);
-    if (m_videoStore->AppendFrame(m_frameImage, now))
+    if (m_videoStore->AppendFrame(m_frameImage, now)) {
         ++m_framesRecorded;
-    else
-        ++m_framesFailed;
+        return;
+    }
+    // A full disk or a damaged store: later frames would be lost as well, so the
+    // recording ends here and the video keeps what was stored before.
+    m_failureText = m_videoStore->GetErrorText();
+    ++m_framesFailed;
+    StopRecordingLocked();
+}
+
+wxString MJPGVideoFilter::GetFailureText()
+{
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    return m_failureText;
 }

@@ -62,7 +62,11 @@ public:
     unsigned GetQuality();
     float GetDesiredFrameRate();
     // Frames the store refused (disk full, damaged store) since StartRecording.
+    // The first refused frame ends the recording: the video keeps what was
+    // stored before it, and IsRecording turns false.
     int64_t GetFramesFailed() const { return m_framesFailed.load(std::memory_order_acquire); }
+    // Why the recording ended by itself ("" when it did not).
+    wxString GetFailureText();
 
 private:
     rzHighTime Now() const;
@@ -87,4 +91,5 @@ private:
     rzHighTime m_desiredFramePeriod;
     rzHighTime m_nextDueTime;
     std::atomic<int64_t> m_framesFailed{0};
+    wxString m_failureText;
 };

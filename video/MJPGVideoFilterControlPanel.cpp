@@ -103,6 +103,8 @@ void MJPGVideoFilterControlPanel::OnRecordButton()
     }
     if (!StartRecording(path, m_streamName->GetValue()))
         ShowUserMessage(wxT("Unable to start recording"), wxT("Message"), wxOK | wxCENTRE, this);
+    else
+        m_startedByButton = true;
 }
 
 bool MJPGVideoFilterControlPanel::StartRecording(const wxString& path, const wxString& videoName)
@@ -113,6 +115,8 @@ bool MJPGVideoFilterControlPanel::StartRecording(const wxString& path, const wxS
     m_store = KVFS_Create(path.utf8_str());
     if (m_store == nullptr)
         return false;
+    m_storePath = path;
+    m_startedByButton = false;
     m_filter->SetVideoName(videoName);
     m_filter->StopRecording();
     m_filter->SetKVFSStore(m_store);
@@ -169,4 +173,21 @@ void MJPGVideoFilterControlPanel::UpdateRate()
         return;
     const double rate = m_rateHistory.Tick(m_filter->GetFramesRecorded());
     m_rateLabel->SetLabel(wxString::Format(wxT("%0.2f"), rate));
+    if (m_store != nullptr && !m_filter->IsRecording() && m_filter->GetFramesFailed() > 0)
+        EndFailedRecording();
+}
+
+void MJPGVideoFilterControlPanel::EndFailedRecording()
+{
+    const wxString path = m_storePath;
+    const wxString reason = m_filter->GetFailureText();
+    StopRecording();
+    const wxString message = wxString::Format(
+        wxT("The video recording stopped: a frame could not be written to %s (%s). The video "
+            "keeps what was recorded before."),
+        path, reason.empty() ? wxString(wxT("write error")) : reason);
+    if (m_stoppedHandler && !m_startedByButton)
+        m_stoppedHandler(message);
+    else
+        ShowUserMessage(message, wxT("Message"), wxOK | wxCENTRE, this);
 }

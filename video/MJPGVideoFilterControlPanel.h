@@ -3,6 +3,12 @@
 // into a new KVFS store file through one MJPGVideoFilter (not owned), sets the
 // JPEG quality and the desired frame rate, and shows the achieved rate.
 //
+// A recording that ends by itself (a frame the store cannot take: a full disk,
+// a damaged store) is noticed at the next tick of the rate display: the panel
+// returns to "Record" and the user is told: by the stopped handler for a
+// recording its owner started (StartRecording), by a message box of its own
+// for one started with its button.
+//
 // Thread safety: GUI thread only. Its calls into the filter take the filter
 // mutex, which orders them against the frames of the capture thread; the
 // store is taken from the filter (stopped) before it is closed.
@@ -11,6 +17,8 @@
 
 #include <wx/panel.h>
 #include <wx/timer.h>
+
+#include <functional>
 
 struct KVFS_Store;
 class MJPGVideoFilter;
@@ -46,6 +54,10 @@ public:
     void StopRecording();
     bool IsRecording() const { return m_store != nullptr; }
 
+    // Told, on the GUI thread, why a recording ended by itself.
+    using StoppedHandler = std::function<void(const wxString& message)>;
+    void SetStoppedHandler(StoppedHandler handler) { m_stoppedHandler = std::move(handler); }
+
     void OnCommand(wxCommandEvent& event);
     void OnRateTimer(wxTimerEvent& event);
 
@@ -56,7 +68,8 @@ public:
     wxFloatSpinCtrl* GetFrameRateSpin() const { return m_frameRateSpin; }
     wxStaticText* GetRateLabel() const { return m_rateLabel; }
     wxTimer& GetRateTimer() { return m_rateTimer; }
-    // One tick of the rate display, as the timer gives it (tests).
+    // One tick of the rate display, as the timer gives it (tests); it also
+    // notices a recording that ended by itself.
     void UpdateRate();
 
 private:
@@ -64,12 +77,16 @@ private:
     void OnRecordButton();
     bool BeginRecording();
     void CloseStore();
+    void EndFailedRecording();
 
     wxButton* m_recordButton = nullptr;
     wxFileTextCtrl* m_fileControl = nullptr;
     wxTextCtrl* m_streamName = nullptr;
     MJPGVideoFilter* m_filter = nullptr;
     KVFS_Store* m_store = nullptr;
+    wxString m_storePath;
+    bool m_startedByButton = false;
+    StoppedHandler m_stoppedHandler;
     RecordingRateHistory m_rateHistory;
     wxTimer m_rateTimer;
     wxStaticText* m_rateLabel = nullptr;

@@ -157,6 +157,9 @@ void MJPGVideoStore::Reset()
     m_meanFramePeriod = 1.0;
     m_currentIndex = -1;
     m_currentShown = false;
+    m_appendFailed = false;
+    m_unflushedFrames = 0;
+    m_lastFlushTime = rzHighTime();
 }
 
 bool MJPGVideoStore::Close()
@@ -164,8 +167,21 @@ bool MJPGVideoStore::Close()
     bool flushed = true;
     if (m_store) {
         rzMutexLocker lock(KVFS_StoreMutex(m_store));
-        flushed = m_frames.Close();
-        flushed = m_index.Close() && flushed;
+        if (m_appendFailed) {
+            // The frames may not all have reached the disk: the index keeps
+            // the entries of its last flush, whose frames did.
+            flushed = false;
+            m_frames.Close();
+            m_index.Abandon();
+        } else {
+            flushed = m_frames.Close();
+            // An index flushed after a failed frames flush would name frames
+            // that are not stored.
+            if (flushed)
+                flushed = m_index.Close();
+            else
+                m_index.Abandon();
+        }
     } else {
         m_frames.Close();
         m_index.Close();
@@ -307,21 +323,53 @@ bool MJPGVideoStore::OpenForWriting(KVFS_Store* store, const wxString& name)
     return true;
 }
 
+bool MJPGVideoStore::FailToAppend(const char* what)
+{
+    m_appendFailed = true;
+    const std::string& reason = KVFS_GetErrorText(m_store);
+    // The store's reason says what went wrong (a full disk, damage); without one, what
+    // could not be written.
+    m_errorText = reason.empty() ? wxString::Format(wxT("%s cannot be written"), what)
+                                 : wxString::FromUTF8(reason.c_str());
+    return false;
+}
+
+bool MJPGVideoStore::IsFlushDue(const rzHighTime& time) const
+{
+    if (m_frameCount == 0 || m_unflushedFrames >= kMaxUnflushedFrames)
+        return true;
+    const double sinceFlush = (time - m_lastFlushTime).ToSeconds();
+    // A time before the last flush (a clock set back) counts as due too.
+    return !(sinceFlush >= 0.0 && sinceFlush < kFlushPeriodSeconds);
+}
+
+bool MJPGVideoStore::FlushBoth()
+{
+    if (!m_frames.Flush())
+        return FailToAppend("the video frames");
+    if (!m_index.Flush())
+        return FailToAppend("the video index");
+    return true;
+}
+
 bool MJPGVideoStore::AppendFrame(const wxImage& image, const rzHighTime& time)
 {
-    if (!IsOpen() || !image.IsOk() || !IsStorableFrameSize(image.GetWidth(), image.GetHeight()))
+    if (!IsOpen() || m_appendFailed || !image.IsOk())
         return false;
+    if (!IsStorableFrameSize(image.GetWidth(), image.GetHeight())) {
+        m_errorText = wxString::Format(wxT("A frame of %d x %d pixels is too large to store"),
+                                       image.GetWidth(), image.GetHeight());
+        return false;
+    }
     rzMutexLocker lock(KVFS_StoreMutex(m_store));
-    const bool flushNow = m_frameCount % kFlushInterval == 0;
+    const bool flushNow = IsFlushDue(time);
 
     wxOutputStream& frames = m_frames;
     const int64_t frameOffset = frames.SeekO(0, wxFromEnd);
     if (frameOffset < 0)
-        return false;
+        return FailToAppend("the end of the video frames");
     if (!image.SaveFile(frames, wxBITMAP_TYPE_JPEG) || frames.GetLastError() != wxSTREAM_NO_ERROR)
-        return false;
-    if (flushNow && !m_frames.Flush())
-        return false;
+        return FailToAppend("a video frame");
     m_currentFrameOffset = frameOffset;
     m_width = image.GetWidth();
     m_height = image.GetHeight();
@@ -331,13 +379,18 @@ bool MJPGVideoStore::AppendFrame(const wxImage& image, const rzHighTime& time)
     // entries stay aligned.
     uint8_t entry[kIndexEntrySize];
     MJPGVideoIndexEntry{time, frameOffset}.Encode(entry);
-    if (!SeekTo(m_index, EntryPosition(EntriesIn(m_index))))
-        return false;
-    if (!WriteAllTo(m_index, entry, sizeof entry))
-        return false;
-    if (flushNow && !m_index.Flush())
-        return false;
+    if (!SeekTo(m_index, EntryPosition(EntriesIn(m_index)))
+        || !WriteAllTo(m_index, entry, sizeof entry))
+        return FailToAppend("the video index");
     ++m_frameCount;
+    ++m_unflushedFrames;
+    // Frames first, then the index: a flushed entry always names a stored frame.
+    if (flushNow) {
+        if (!FlushBoth())
+            return false;
+        m_unflushedFrames = 0;
+        m_lastFlushTime = time;
+    }
     return true;
 }
 

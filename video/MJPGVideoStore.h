@@ -53,9 +53,13 @@ public:
     // JPEG header could otherwise make the decoder allocate gigabytes.
     static constexpr int kMaxFrameSide = 8192;
     static constexpr int64_t kMaxFramePixels = int64_t(7680) * 4320;
-    // The KVFS files are flushed on the first frame and every 1800th after it
-    // (a minute at 29.97 frames per second).
-    static constexpr int64_t kFlushInterval = 1800;
+    // The directory is brought up to date with the first frame and then once
+    // a second of video (by the frames' times) or kMaxUnflushedFrames frames
+    // have been appended, whichever comes first: a kill or a full disk loses
+    // at most about a second of video. Frames go to the disk before the index
+    // entries that point at them.
+    static constexpr double kFlushPeriodSeconds = 1.0;
+    static constexpr int64_t kMaxUnflushedFrames = 30;
 
     explicit MJPGVideoStore(const wxString& name = wxString());
     ~MJPGVideoStore();
@@ -76,13 +80,17 @@ public:
     bool OpenForWriting(KVFS_Store* store, const wxString& name);
     // Why the last open failed (empty after a success or a Close).
     const wxString& GetErrorText() const { return m_errorText; }
-    // Flushes and closes both files; false when a flush failed.
+    // Flushes and closes both files; false when a flush failed. After a
+    // failed append the index is left as its last flush stored it, so it
+    // names only frames that reached the disk whole.
     bool Close();
     void Reset();
 
     // Appends one JPEG frame (quality from the image's "quality" option);
     // false for a frame larger than kMaxFrameSide or kMaxFramePixels and when
-    // the store cannot be written (a full disk), so the recorder can stop.
+    // the store cannot be written (a full disk, a damaged store: the reason in
+    // GetErrorText), so the recorder can stop. After such a failure every
+    // later append is refused.
     bool AppendFrame(const wxImage& image, const rzHighTime& time);
     // Decodes frame i into the image and makes it current; false when i is out
     // of range or the frame does not decode (the image then keeps its content).
@@ -127,6 +135,9 @@ private:
     bool HasVideoIndexHeader();
     bool OpenFileForWriting(KVFS_wxStream& stream, const wxString& fileName, bool* created);
     bool DecodeAt(int64_t frameOffset, wxImage& image);
+    bool FailToAppend(const char* what);
+    bool IsFlushDue(const rzHighTime& time) const;
+    bool FlushBoth();
 
     rzHighTime m_currentTime;
     int64_t m_currentFrameOffset = -1;
@@ -145,4 +156,7 @@ private:
     wxString m_name;
     wxString m_errorText;
     bool m_videoMissing = false;
+    bool m_appendFailed = false;   // an append failed: nothing more is written
+    int64_t m_unflushedFrames = 0; // frames appended since the last flush
+    rzHighTime m_lastFlushTime;    // time of the last frame flushed
 };

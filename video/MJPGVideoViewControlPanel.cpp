@@ -14,7 +14,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <wx/menu.h>
+
+#include <chrono>
 #include <cmath>
+#include <memory>
 
 wxBEGIN_EVENT_TABLE(MJPGVideoViewControlPanel, wxPanel)
     EVT_BUTTON(MJPGVideoViewControlPanel::ID_OPEN, MJPGVideoViewControlPanel::OnButton)
@@ -23,6 +27,8 @@ wxBEGIN_EVENT_TABLE(MJPGVideoViewControlPanel, wxPanel)
     EVT_BUTTON(MJPGVideoViewControlPanel::ID_PAUSE, MJPGVideoViewControlPanel::OnButton)
     EVT_BUTTON(MJPGVideoViewControlPanel::ID_SAVE, MJPGVideoViewControlPanel::OnButton)
     EVT_BUTTON(MJPGVideoViewControlPanel::ID_SAVE_AVI, MJPGVideoViewControlPanel::OnButton)
+    EVT_MENU(MJPGVideoViewControlPanel::ID_SAVE, MJPGVideoViewControlPanel::OnButton)
+    EVT_MENU(MJPGVideoViewControlPanel::ID_SAVE_AVI, MJPGVideoViewControlPanel::OnButton)
     EVT_TIMER(MJPGVideoViewControlPanel::ID_PLAY_TIMER, MJPGVideoViewControlPanel::OnPlayTimer)
     EVT_COMMAND_SCROLL(MJPGVideoViewControlPanel::ID_TIME_PANEL,
                        MJPGVideoViewControlPanel::OnTimeScroll)
@@ -92,6 +98,30 @@ void MJPGVideoViewControlPanel::CreateControls()
     m_saveButton->Disable();
     m_saveAviButton->Disable();
     m_timePanel->Disable();
+    m_view->Bind(wxEVT_CONTEXT_MENU, &MJPGVideoViewControlPanel::OnPictureMenu, this);
+}
+
+bool MJPGVideoViewControlPanel::CanSave() const
+{
+    return m_view->IsVideoOpen() && !m_playTimer->IsRunning();
+}
+
+wxMenu* MJPGVideoViewControlPanel::MakePictureMenu() const
+{
+    auto* menu = new wxMenu;
+    menu->Append(ID_SAVE, wxString::FromUTF8(kSaveFrameItem));
+    menu->Append(ID_SAVE_AVI, wxString::FromUTF8(kSaveAviItem));
+    const bool available = CanSave();
+    menu->Enable(ID_SAVE, available);
+    menu->Enable(ID_SAVE_AVI, available);
+    return menu;
+}
+
+void MJPGVideoViewControlPanel::OnPictureMenu(wxContextMenuEvent& /*event*/)
+{
+    std::unique_ptr<wxMenu> menu(MakePictureMenu());
+    // Its choice comes back as a menu event of this panel (the same ids as the buttons).
+    PopupMenu(menu.get());
 }
 
 wxButton* MJPGVideoViewControlPanel::GetButton(int id) const
@@ -206,6 +236,14 @@ int MJPGVideoViewControlPanel::GapToMilliseconds(double seconds)
     return milliseconds < 1 ? 1 : milliseconds > 1e8 ? 100000000 : int(milliseconds);
 }
 
+double MJPGVideoViewControlPanel::Now() const
+{
+    if (m_clock)
+        return m_clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void MJPGVideoViewControlPanel::Play()
 {
     MJPGVideoStore& video = m_view->GetVideo();
@@ -220,21 +258,43 @@ void MJPGVideoViewControlPanel::Play()
     m_playButton->Disable();
     m_saveButton->Disable();
     m_saveAviButton->Disable();
-    // One frame per tick, shown when the next frame's time has come.
-    const double gap = (m_view->GetEntryTime(current + 1) - m_view->GetEntryTime(-1)).ToSeconds();
-    m_playTimer->StartOnce(GapToMilliseconds(gap));
+    // The frame on screen is where the video's time and the clock meet.
+    m_playStartClock = Now();
+    m_playStartTime = m_view->GetEntryTime(-1);
+    ArmForNextFrame(m_playStartClock);
+}
+
+void MJPGVideoViewControlPanel::ArmForNextFrame(double now)
+{
+    const int64_t next = m_view->GetVideo().GetCurrentIndex() + 1;
+    const double due =
+        m_playStartClock + (m_view->GetEntryTime(next) - m_playStartTime).ToSeconds();
+    m_playTimer->StartOnce(GapToMilliseconds(due - now));
 }
 
 void MJPGVideoViewControlPanel::OnPlayTimer(wxTimerEvent& /*event*/)
 {
-    rzHighTime time;
-    if (m_view->ShowNext(&time))
-        m_timePanel->SetCurrentTime(time);
-    else {
+    MJPGVideoStore& video = m_view->GetVideo();
+    const int64_t count = video.GetFrameCount();
+    int64_t shown = video.GetCurrentIndex() + 1;
+    if (!video.IsOpen() || shown >= count) {
         Pause();
         return;
     }
-    Play();
+    // The last frame that is due by now, and at least the next one.
+    const double elapsed = Now() - m_playStartClock;
+    while (shown + 1 < count
+           && (m_view->GetEntryTime(shown + 1) - m_playStartTime).ToSeconds() <= elapsed)
+        ++shown;
+    // A frame that does not decode leaves the picture before it; playing goes on.
+    if (video.ShowFrame(shown, m_view->GetImage()))
+        m_view->RepaintNow();
+    m_timePanel->SetCurrentTime(video.GetCurrentTime());
+    if (shown + 1 >= count) {
+        Pause();
+        return;
+    }
+    ArmForNextFrame(Now());
 }
 
 void MJPGVideoViewControlPanel::Pause()
@@ -248,13 +308,27 @@ void MJPGVideoViewControlPanel::Pause()
     m_saveAviButton->Enable(open);
 }
 
+namespace {
+
+// GTK knows the path only once its chooser has been on the screen; the folder and the
+// name it was given stand for it otherwise.
+wxString ChosenPath(const wxFileDialog& dialog)
+{
+    wxString path = dialog.GetPath();
+    if (path.empty() && !dialog.GetFilename().empty())
+        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+    return path;
+}
+
+} // namespace
+
 void MJPGVideoViewControlPanel::SaveImage()
 {
     wxFileDialog dialog(this, wxT("Save Image"), wxString(), wxT("frame.jpg"),
                         wxT("JPG files (*.jpg)|*.jpg"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    const wxString path = dialog.GetPath();
+    const wxString path = ChosenPath(dialog);
     if (!path.empty() && m_view->GetImage().IsOk())
         m_view->SaveFrame(path);
 }
@@ -273,11 +347,7 @@ void MJPGVideoViewControlPanel::SaveAvi()
                         wxT("AVI files (*.avi)|*.avi"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    // GTK knows the path only once its chooser has been on the screen; the folder and
-    // the name it was given stand for it otherwise.
-    wxString path = dialog.GetPath();
-    if (path.empty() && !dialog.GetFilename().empty())
-        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+    const wxString path = ChosenPath(dialog);
     if (!path.empty())
         m_view->ExportAvi(path, compress);
 }

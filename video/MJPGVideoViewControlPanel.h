@@ -3,8 +3,14 @@
 // buttons Open, Close, Play, Pause, Save and "Save AVI", and a time panel whose
 // scroll bar spans the video's time range.
 //
-// Playback shows one frame per tick of a one-shot timer armed with the gap to
-// the next frame's time, so a video plays at its recorded rate.
+// Playback keeps the video's own rate: each frame is due at the play start's
+// clock time plus its distance from the first frame shown, and a one-shot timer
+// is armed for the next frame's due time (not for the gap after the last tick,
+// which would add every tick's lateness). A tick that comes late shows the frame
+// due by then, skipping those whose time has passed.
+//
+// The picture's right-click menu offers "Save Frame as JPEG..." and "Save as
+// AVI..." (the Save and "Save AVI" buttons), also when HideControls hid those.
 //
 // Thread safety: GUI thread only.
 
@@ -13,8 +19,12 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include <functional>
+
 class MJPGVideoViewPanel;
 class wxButton;
+class wxContextMenuEvent;
+class wxMenu;
 class wxFileTextCtrl;
 class wxStaticText;
 class wxTextCtrl;
@@ -55,9 +65,22 @@ public:
     void SaveImage();
     void SaveAvi();
 
+    // Save and "Save AVI" are available: a video is open and not playing.
+    bool CanSave() const;
+
     void OnButton(wxCommandEvent& event);
     void OnPlayTimer(wxTimerEvent& event);
     void OnTimeScroll(wxScrollEvent& event);
+    void OnPictureMenu(wxContextMenuEvent& event);
+
+    // The picture's right-click menu as it stands now (the caller deletes it).
+    wxMenu* MakePictureMenu() const;
+    static constexpr const char* kSaveFrameItem = "Save Frame as JPEG...";
+    static constexpr const char* kSaveAviItem = "Save as AVI...";
+
+    // Seconds of a steady clock; playback is timed by it (tests put in their own).
+    using Clock = std::function<double()>;
+    void SetPlayClock(Clock clock) { m_clock = std::move(clock); }
 
     // The compressor choice offered before "Save AVI" asks for the file, in this order.
     static constexpr const char* kCompressorTitle = "Video Compression";
@@ -80,6 +103,8 @@ private:
     void ShowNoVideoTime();
     void CreateControls();
     void EnableForOpenVideo(bool open);
+    double Now() const;
+    void ArmForNextFrame(double now);
 
     MJPGVideoViewPanel* m_view = nullptr;
     wxButton* m_playButton = nullptr;
@@ -93,6 +118,9 @@ private:
     wxButton* m_saveButton = nullptr;
     wxButton* m_saveAviButton = nullptr;
     wxStaticText* m_streamLabel = nullptr;
+    Clock m_clock;
+    double m_playStartClock = 0.0; // the clock when the frame at m_playStartTime was due
+    rzHighTime m_playStartTime;
 
     wxDECLARE_EVENT_TABLE();
 };

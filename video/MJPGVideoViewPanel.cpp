@@ -105,11 +105,57 @@ rzHighTime MJPGVideoViewPanel::GetEntryTime(int64_t i)
     return m_video.ReadIndexEntry(i);
 }
 
+namespace {
+
+wxString SizeText(uint64_t bytes)
+{
+    const double mega = double(bytes) / (1024.0 * 1024.0);
+    return mega >= 1024.0 ? wxString::Format(wxT("%.2f GB"), mega / 1024.0)
+                          : wxString::Format(wxT("%.1f MB"), mega);
+}
+
+// Before anything is written: the frames the AVI file can take, the whole video
+// when it fits; 0 when the user declined.
+int64_t FramesToExport(MJPGVideoStore& video, const wxString& path, bool compress,
+                       uint64_t maxFileSize, wxWindow* parent)
+{
+    const MJPGAviSizeEstimate estimate = EstimateMJPGAviSize(video, compress, maxFileSize);
+    if (estimate.Fits())
+        return estimate.frames;
+    const wxString why = wxString::Format(
+        wxT("The AVI file of this video would take about %s, more than the %s an AVI file can "
+            "hold."),
+        SizeText(estimate.fileBytes), SizeText(maxFileSize));
+    const wxString smaller =
+        compress ? wxString() : wxString(wxT(" Motion JPEG makes a smaller file."));
+    if (estimate.framesThatFit < 1) {
+        ShowUserMessage(why + smaller, wxT("Save AVI"), wxOK | wxICON_WARNING | wxCENTRE, parent);
+        return 0;
+    }
+    const int answer =
+        ShowUserMessage(why + smaller
+                            + wxString::Format(wxT("\nOnly its first %" PRId64 " of %" PRId64
+                                                   " frames fit. Save those frames to %s?"),
+                                               estimate.framesThatFit, estimate.frames, path),
+                        wxT("Save AVI"), wxYES_NO | wxICON_QUESTION | wxCENTRE, parent);
+    return answer == wxYES ? estimate.framesThatFit : 0;
+}
+
+} // namespace
+
 bool MJPGVideoViewPanel::ExportAvi(const wxString& path, bool compress)
 {
     if (!m_image.IsOk() || !m_video.IsOpen())
         return false;
-    const int64_t count = m_video.GetFrameCount();
+    MJPGAviExportOptions options;
+    options.compress = compress;
+    options.maxFileSize = m_maxAviFileSize;
+    const int64_t frames = m_video.GetFrameCount();
+    const int64_t count = FramesToExport(m_video, path, compress, m_maxAviFileSize, this);
+    if (count < 1)
+        return false;
+    if (count < frames)
+        options.maxFrames = count;
     m_progressUpdates.clear();
     wxProgressDialog progress(wxT("Save AVI"), wxString::Format(wxT("Frame 0/%" PRId64), count),
                               int(count), this,
@@ -126,17 +172,29 @@ bool MJPGVideoViewPanel::ExportAvi(const wxString& path, bool compress)
                                wxString::Format(wxT("Frame %" PRId64 "/%" PRId64), g, total));
     };
     const MJPGAviExportResult result =
-        ExportMJPGVideoToAvi(m_video, std::string(path.utf8_str()), compress, onFrame);
+        ExportMJPGVideoToAvi(m_video, std::string(path.utf8_str()), options, onFrame);
     // The export put the current frame back; show it again.
     const int64_t current = m_video.GetCurrentIndex();
     if (current >= 0)
         m_video.ShowFrame(current, m_image);
     RepaintNow();
-    if (!result.ok && !result.cancelled)
-        ShowUserMessage(
-            wxString::Format(wxT("Unable to save AVI: %s"), wxString::FromUTF8(result.error)),
-            wxT("Message"), wxOK | wxCENTRE, this);
-    return result.ok;
+    if (result.ok)
+        return true;
+    wxString message;
+    if (result.fileKept && result.cancelled)
+        message = wxString::Format(wxT("The export was cancelled: %s holds only the first %" PRId64
+                                       " of the video's %" PRId64 " frames."),
+                                   path, result.framesWritten, frames);
+    else if (result.fileKept && result.sizeLimitReached)
+        message = wxString::Format(wxT("The AVI file %s reached the size an AVI file can hold (%s) "
+                                       "after %" PRId64 " of the video's %" PRId64
+                                       " frames: it holds those frames only."),
+                                   path, SizeText(m_maxAviFileSize), result.framesWritten, frames);
+    else
+        message = wxString::Format(wxT("Unable to save AVI: %s. No file was saved to %s."),
+                                   wxString::FromUTF8(result.error), path);
+    ShowUserMessage(message, wxT("Message"), wxOK | wxCENTRE, this);
+    return false;
 }
 
 bool MJPGVideoViewPanel::SaveFrame(const wxString& path)

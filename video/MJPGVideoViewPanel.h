@@ -8,6 +8,7 @@
 // from any store being recorded into.
 
 #include "core/rzHighTime.h"
+#include "video/AVIVideoWriter.h"
 #include "video/MJPGVideoStore.h"
 
 #include <wx/image.h>
@@ -44,8 +45,13 @@ public:
     rzHighTime GetEntryTime(int64_t i);
     const wxString& GetFileName() const { return m_path; }
     // Writes every frame into an AVI file behind a progress dialog, as motion JPEG or
-    // uncompressed; false (with a message) when the export failed or was cancelled.
+    // uncompressed; false when the export failed or was cancelled. A video whose file
+    // would pass the AVI size limit is told before anything is written (the user may
+    // save the frames that fit); a file kept with only part of the video (cancelled,
+    // the limit reached after all) is said to be so; a failed export keeps no file.
     bool ExportAvi(const wxString& path, bool compress = true);
+    // The AVI size limit the export keeps to (tests).
+    void SetMaxAviFileSize(uint64_t bytes) { m_maxAviFileSize = bytes; }
     // Saves the current frame as JPEG; the file at the path is replaced only
     // by a whole picture. A failure is shown; false then.
     bool SaveFrame(const wxString& path);
@@ -69,6 +75,7 @@ private:
     MJPGVideoStore m_video;
     wxString m_path;
     std::vector<int64_t> m_progressUpdates;
+    uint64_t m_maxAviFileSize = AVIVideoWriter::kDefaultMaxFileSize;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -113,6 +113,16 @@ bool SweepFrameAssembler::IsAcceptable(const uint8_t* frame, size_t& innerHeader
 void SweepFrameAssembler::Publish(const uint8_t* frame, bool checksumMatches)
 {
     const uint8_t cycleId = frame[kCycleIdOffset];
+    // A frame without sample words (all padding, or the reference word alone at
+    // index 0) holds no sweep: it is not published, and it leaves the last cycle
+    // id as it was, so the next sweep counts it as lost and the gap is reported.
+    const int sampleCount = DecodeSweepSamples(frame + kSamplesOffset, m_Codes);
+    if (sampleCount <= 0) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        ++m_Statistics.emptyFrames;
+        return;
+    }
+
     int lost = 0;
     if (m_LastCycleId >= 0)
         lost = (cycleId - (m_LastCycleId + 1)) & 0xFF;
@@ -127,13 +137,6 @@ void SweepFrameAssembler::Publish(const uint8_t* frame, bool checksumMatches)
             ++m_Statistics.cycleGaps;
             m_Statistics.lostCycles += lost;
         }
-    }
-
-    const int sampleCount = DecodeSweepSamples(frame + kSamplesOffset, m_Codes);
-    if (sampleCount < 0) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        ++m_Statistics.emptyFrames;
-        return;
     }
 
     ConvertSweepCodes(m_Codes, sampleCount, converter.StepPerGain(), converter.ZeroPerGain(),

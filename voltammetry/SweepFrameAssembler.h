@@ -34,7 +34,7 @@ struct SweepFrameStatistics
     uint64_t bytesDiscarded = 0; // bytes dropped while searching for a header
     uint64_t framesRejected = 0; // candidates with a header but a bad body
     uint64_t checksumMismatches = 0;
-    uint64_t emptyFrames = 0; // frames with only padding words: not published
+    uint64_t emptyFrames = 0; // frames without sample words: not published, counted lost
     uint64_t cycleGaps = 0;   // times the cycle id jumped
     uint64_t lostCycles = 0;  // cycle ids missing in total (modulo 256 per jump)
 };

@@ -25,6 +25,8 @@ enum CommandId : int
     ID_SaveSession = 64,
     ID_LoadSession = 65,
     ID_ExportTarheel = 66,
+    ID_SaveVideoFrame = 67, // while a video is open on the playback page
+    ID_SaveVideoAvi = 68,
     ID_Exit = 69,
     ID_SaveImage = 110,
     ID_Print = 111,

@@ -35,6 +35,10 @@ std::vector<CommandInfo> MakeTable()
          "Save to JPEG", I::Image, 'I'},
         {ID_Print, "Print", "Print data in plot", "Ctrl+P", K::Normal, I::Print, "Print", "Print",
          I::Print, 'P'},
+        {ID_SaveVideoFrame, "Save Video Frame", "Save the video frame shown as a JPEG picture", "",
+         K::Normal, I::None, "", "", I::None, 'F'},
+        {ID_SaveVideoAvi, "Save Video as AVI", "Save the whole video as an AVI file", "", K::Normal,
+         I::None, "", "", I::None, 'A'},
         {ID_Exit, "Exit", "Exit/Quit the program", "Ctrl+Q", K::Normal, I::None, "", "", I::None,
          'x'},
         // FSCV
@@ -183,10 +187,10 @@ std::vector<ToolShortcut> ToolShortcuts()
 const CommandLayout& FileMenuLayout()
 {
     static const CommandLayout layout = {
-        ID_Connect, ID_Disconnect,    kSeparator, ID_Save,        ID_CheckSave,
-        ID_Open,    ID_OpenTarheel,   kSeparator, ID_SaveSession, ID_LoadSession,
-        kSeparator, ID_ExportTarheel, kSeparator, ID_SaveImage,   ID_Print,
-        kSeparator, ID_Exit};
+        ID_Connect, ID_Disconnect,     kSeparator,      ID_Save,        ID_CheckSave,
+        ID_Open,    ID_OpenTarheel,    kSeparator,      ID_SaveSession, ID_LoadSession,
+        kSeparator, ID_ExportTarheel,  kSeparator,      ID_SaveImage,   ID_Print,
+        kSeparator, ID_SaveVideoFrame, ID_SaveVideoAvi, kSeparator,     ID_Exit};
     return layout;
 }
 

@@ -6,6 +6,7 @@
 #include "video/MJPGVideoViewControlPanel.h"
 #include "video/MJPGVideoViewPanel.h"
 #include "video/wxDirectShowVideoCaptureCtrl.h"
+#include "widgets/UserMessages.h"
 #include "widgets/kwxAuiPopoutNotebook.h"
 
 #include <wx/checkbox.h>
@@ -62,6 +63,11 @@ void VideoPages::CreateVideoPanels(wxWindow* notebook)
         new MJPGVideoFilterControlPanel(capture, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                         wxTAB_TRAVERSAL, "MJPGVideoFilterControlPanel");
     m_VideoFilterControlPanel->SetFilter(&m_MJPGVideoFilter);
+    // As a video that cannot start: said, and the data recording goes on.
+    m_VideoFilterControlPanel->SetStoppedHandler([capture](const wxString& message) {
+        ShowUserMessage(message + " The data are recorded without video.", "Message", wxOK,
+                        wxGetTopLevelParent(capture));
+    });
     m_VideoCaptureCtrl = new wxDirectShowVideoCaptureCtrl(
         capture, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
         "DS Video Capture Control", std::move(m_Source));
@@ -109,6 +115,28 @@ void VideoPages::RegisterCommands(CommandDispatcher& dispatcher)
     dispatcher.Route(
         ID_VideoDeviceCombo, [this](wxCommandEvent& event) { SelectCamera(event.GetSelection()); },
         [this] { return m_CameraCount > 0; });
+    // The playback page shows no buttons of its own: the File menu (and the picture's
+    // right-click menu) carry its two exports.
+    const auto videoOpen = [this] { return CanSavePlayback(); };
+    dispatcher.Route(
+        ID_SaveVideoFrame,
+        [this](wxCommandEvent&) {
+            if (CanSavePlayback())
+                m_VideoViewControlPanel->SaveImage();
+        },
+        videoOpen);
+    dispatcher.Route(
+        ID_SaveVideoAvi,
+        [this](wxCommandEvent&) {
+            if (CanSavePlayback())
+                m_VideoViewControlPanel->SaveAvi();
+        },
+        videoOpen);
+}
+
+bool VideoPages::CanSavePlayback() const
+{
+    return m_VideoViewControlPanel && m_VideoViewControlPanel->CanSave();
 }
 
 bool VideoPages::SelectCamera(int index)

@@ -9,7 +9,9 @@
 //                  camera gave it. With no camera the page says so, "Capture Video"
 //                  is off and disabled, and no preview starts.
 //   playback page  the recorded video, without its own playback controls: the
-//                  window's time line drives it (SeekPlayback).
+//                  window's time line drives it (SeekPlayback). Its frame and the
+//                  whole video are saved from the picture's right-click menu or the
+//                  File menu ("Save Video Frame", "Save Video as AVI").
 //
 // The recording side asks IsCaptureVideoChosen, then starts and stops the video
 // beside its data file with StartRecording/StopRecording.
@@ -75,6 +77,9 @@ public:
 
     // Playback; false when the video cannot be shown (the panel has said why).
     bool OpenPlayback(const wxString& videoPath);
+    // A video is open on the playback page: "Save Video Frame" and "Save Video as AVI"
+    // (ID_SaveVideoFrame, ID_SaveVideoAvi) are available.
+    bool CanSavePlayback() const;
     wxString GetPlaybackFileName() const;
     bool SeekPlayback(const rzHighTime& time);
 

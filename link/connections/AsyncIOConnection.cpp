@@ -178,11 +178,13 @@ bool AsyncIOConnection::SilenceExceeded() const
 void AsyncIOConnection::PollOnce()
 {
     InnerPtr inner = SnapshotInner();
+    bool closedNow = false;
     if (inner) {
         IOConnection* connection = inner->connection;
         bool open = connection->IsOpen();
         if (open != m_lastOpenState) {
             m_lastOpenState = connection->IsOpen();
+            closedNow = !m_lastOpenState;
             Deliver(m_lastOpenState ? AsyncIOEvent_Opened : AsyncIOEvent_Closed, 0);
         } else if (connection->HasError()) {
             Deliver(AsyncIOEvent_Error, 0);
@@ -200,7 +202,9 @@ void AsyncIOConnection::PollOnce()
         }
     }
 
-    if (m_reconnectOnSilence.load() && SilenceExceeded()) {
+    // A link that closed is as silent as a link can be: its silence reconnect is
+    // not left waiting for the time-out.
+    if (m_reconnectOnSilence.load() && (closedNow || SilenceExceeded())) {
         if (InnerPtr current = SnapshotInner()) {
             current->connection->Reconnect(); // Reconnected is reported whatever it returned
             RestartSilence();

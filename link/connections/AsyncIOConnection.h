@@ -25,7 +25,8 @@
 //         reconnect interval) and deliver Reconnected;
 //   4. with reconnect-on-silence on and more than the silence time-out (10,000 ms)
 //      passed since the last Data (or since the switch was turned on, or since the last
-//      silence reconnect): Reconnect, deliver Reconnected, restart the silence time;
+//      silence reconnect), or Closed delivered in this loop: Reconnect, deliver
+//      Reconnected, restart the silence time;
 //   5. release the connection lock.
 // Times are read from the wrapper's steady clock, so a loaded machine delays a
 // reconnect by its scheduling latency only. Every delivery releases the connection lock

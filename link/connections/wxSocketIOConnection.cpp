@@ -99,7 +99,6 @@ void wxSocketIOConnection::LoseConnection(int errorNumber)
     if (errorNumber != 0)
         RecordSocketError(errorNumber);
     m_connected = false;
-    m_peerDoneSending = false;
     SetOpenState(false);
 }
 
@@ -177,7 +176,7 @@ uint32_t wxSocketIOConnection::Receive(uint8_t* buffer, uint32_t max, bool peek)
     if (n > 0)
         return static_cast<uint32_t>(n);
     if (n == 0)
-        m_peerDoneSending = true; // its writing side is shut: it may still read what we send
+        LoseConnection(0); // the end of the peer's stream: an orderly close, no error
     else if (error == EAGAIN)
         RecordSocketError(error);
     else
@@ -187,7 +186,7 @@ uint32_t wxSocketIOConnection::Receive(uint8_t* buffer, uint32_t max, bool peek)
 
 int wxSocketIOConnection::InputDescriptor()
 {
-    if (m_socket < 0 || m_server || !m_connected || m_peerDoneSending)
+    if (m_socket < 0 || m_server || !m_connected)
         return kNoInput;
     return m_socket;
 }
@@ -195,12 +194,6 @@ int wxSocketIOConnection::InputDescriptor()
 uint32_t wxSocketIOConnection::BytesAvailable()
 {
     return Receive(m_peekBuffer, kPeekCapacity, true);
-}
-
-bool wxSocketIOConnection::HasPeerFinishedSending()
-{
-    rzMutexLocker lock(m_lock);
-    return m_peerDoneSending;
 }
 
 uint32_t wxSocketIOConnection::Read(uint8_t* buffer, uint32_t max)
@@ -253,7 +246,6 @@ bool wxSocketIOConnection::Close()
     SocketClose(m_socket, ignored);
     m_socket = -1;
     m_connected = false;
-    m_peerDoneSending = false;
     m_handle.store(kNoHandle);
     SetOpenState(false);
     return true;

@@ -4,11 +4,12 @@
 // keep the toolkit's socket error numbers 0..9 of the settings' name ("wxSocket").
 //
 // Open resolves the host, connects with a time-out (3000 ms unless set otherwise) and
-// keeps host and port for Reconnect. A peer that shuts its writing side (a half-close)
-// is still written to: after its last byte reads give nothing, without an error. IsOpen
-// turns false when the connection is gone both ways: a write fails or the peer resets
-// it (reads then see the error), so nothing it sent is lost and it receives what it can.
-// BytesAvailable looks ahead at most 1024 bytes.
+// keeps host and port for Reconnect. A read that finds the end of the peer's stream (it
+// closed its side, or shut its writing side) closes the connection: IsOpen turns false
+// at once, without an error, after every byte the peer sent has been read, so the
+// asynchronous worker reports Closed and takes its reconnect path without waiting for a
+// write to fail or for the silence rule. A failed write or a reset does the same with
+// an error. BytesAvailable looks ahead at most 1024 bytes.
 //
 // Error codes: 0 no socket, 1 invalid operation, 2 I/O error, 3 invalid address,
 // 4 invalid socket, 5 no such host, 6 invalid port, 7 would block (stored, but not an
@@ -31,8 +32,6 @@ public:
     // Reads the open flag only (no lock), so it never waits for a connect in progress.
     bool IsOpen() override { return m_open.load(); }
     uint32_t BytesAvailable() override;
-    // True once every byte the peer will send has been read (it shut its writing side).
-    bool HasPeerFinishedSending();
     int16_t ReadByte() override;
     uint32_t Read(uint8_t* buffer, uint32_t max) override;
     bool IsValid() override { return IsOpen(); }
@@ -66,8 +65,7 @@ public:
     };
 
 protected:
-    // The socket while connected and the peer still sends; a listening socket and a
-    // peer that has finished sending give nothing to wait for.
+    // The socket while connected; a listening socket gives nothing to wait for.
     int InputDescriptor() override;
 
 private:
@@ -83,7 +81,6 @@ private:
     bool m_server = false;
     bool m_ownsSocket = true;
     bool m_connected = false;
-    bool m_peerDoneSending = false; // the peer shut its writing side
     int m_connectTimeout = 3000;
     int m_writeTimeout = 2000;
     uint8_t m_peekBuffer[kPeekCapacity];

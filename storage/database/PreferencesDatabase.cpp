@@ -4,6 +4,8 @@
 #include <wx/filefn.h>
 #include <wx/wxsqlite3.h>
 
+#include <sqlite3.h>
+
 namespace {
 
 wxString& LastError()
@@ -64,6 +66,24 @@ bool PassesQuickCheck(wxSQLite3Database& database, wxString* problem)
         return true;
     *problem = first;
     return false;
+}
+
+// Why a write failed, in the user's words (the database's own text goes to the log).
+wxString WriteProblemText(const wxSQLite3Exception& error)
+{
+    switch (error.GetErrorCode() & 0xFF) {
+    case SQLITE_READONLY:
+        return "the file or the medium it is on is read-only";
+    case SQLITE_CANTOPEN:
+        return "its folder does not let it keep its journal";
+    case SQLITE_FULL:
+        return "the disk is full";
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return "writing to it is not permitted";
+    default:
+        return error.GetMessage();
+    }
 }
 
 } // namespace
@@ -148,6 +168,42 @@ bool BindUserPreferences(const wxString& userName)
     if (!bound)
         LastError() = table.GetLastError();
     return bound;
+}
+
+bool CanWritePreferencesDatabase(wxString* problem)
+{
+    wxSQLite3Database& database = ThePreferencesDatabase();
+    wxString why;
+    if (!database.IsOpen()) {
+        why = "it is not open";
+        NoteError("preferences write check", why);
+    } else {
+        // Not waiting: a lock held elsewhere says nothing about the file's rights.
+        database.SetBusyTimeout(0);
+        try {
+            database.ExecuteUpdate("BEGIN IMMEDIATE;");
+            try {
+                // Page 1 is changed (to the value it has), so the journal is made too.
+                const int version = database.ExecuteScalar("PRAGMA user_version;");
+                database.ExecuteUpdate(wxString::Format("PRAGMA user_version = %d;", version));
+            } catch (const wxSQLite3Exception&) {
+                database.ExecuteUpdate("ROLLBACK;");
+                throw;
+            }
+            database.ExecuteUpdate("ROLLBACK;");
+        } catch (const wxSQLite3Exception& error) {
+            if (!IsBusyDatabaseError(error)) {
+                NoteError("preferences write check", error);
+                why = WriteProblemText(error);
+            }
+        }
+        database.SetBusyTimeout(kDatabaseBusyTimeoutMs);
+    }
+    if (why.empty())
+        return true;
+    if (problem != nullptr)
+        *problem = why;
+    return false;
 }
 
 bool ClosePreferencesDatabase()

@@ -41,6 +41,11 @@ bool OpenPreferencesDatabase(const wxString& path, int busyTimeoutMs = kDatabase
 // Binds TheUserPreferences to ThePreferencesDatabase and the login name; false when its
 // table is missing and cannot be made.
 bool BindUserPreferences(const wxString& userName);
+// Whether ThePreferencesDatabase can keep what is written to it: a write is tried in a
+// transaction that is rolled back. False (with the reason in *problem) for a file or a
+// folder that may not be written (read-only file, read-only medium, no room for its
+// journal); a file another program holds locked counts as writable.
+bool CanWritePreferencesDatabase(wxString* problem = nullptr);
 // Closes ThePreferencesDatabase (true when it was not open).
 bool ClosePreferencesDatabase();
 // The last error of the functions above ("" when none).

@@ -3,6 +3,7 @@
 #include "app/LogFile.h"
 #include "storage/database/PreferencesDatabase.h"
 #include "tests/storage/database/DatabaseTestSupport.h"
+#include "tests/support/ReadOnlyFile.h"
 #include "tests/support/TempDir.h"
 #include "widgets/UserMessages.h"
 
@@ -67,6 +68,16 @@ protected:
     }
 
     void UseHome(const std::string& path) { wxSetEnv("VEXA_HOME_PATH", path); }
+
+    // A run at home that ends in the folder `work`, which it stores as the last one.
+    void RunOnceEndingIn(const std::string& home, const std::string& work)
+    {
+        ASSERT_TRUE(wxFileName::Mkdir(work, 0777, wxPATH_MKDIR_FULL));
+        UseHome(home);
+        ASSERT_TRUE(InitApplication("fscv"));
+        ASSERT_TRUE(wxSetWorkingDirectory(work));
+        EndRun();
+    }
 
     void EndRun()
     {
@@ -144,11 +155,7 @@ TEST_F(ApplicationStartupTest, ADamagedPreferenceDatabaseIsKeptAsideReplacedAndT
 {
     const std::string home = m_dir.File("home");
     const std::string work = m_dir.File("experiments");
-    ASSERT_TRUE(wxFileName::Mkdir(work, 0777, wxPATH_MKDIR_FULL));
-    UseHome(home);
-    ASSERT_TRUE(InitApplication("fscv"));
-    ASSERT_TRUE(wxSetWorkingDirectory(work));
-    EndRun();
+    ASSERT_NO_FATAL_FAILURE(RunOnceEndingIn(home, work));
     const std::string preferences = home + "/preferences.db3";
     fscv::test::ZeroTablePage(preferences, "user_preferences_table");
     const std::string damaged = ReadFileBytes(preferences);
@@ -187,6 +194,50 @@ TEST_F(ApplicationStartupTest, ADamagedPreferenceDatabaseIsKeptAsideReplacedAndT
     EXPECT_EQ(Canonical(wxGetCwd()), Canonical(work));
     EndRun();
     EXPECT_TRUE(m_fatalMessages.empty());
+}
+
+// A preference file that cannot be written (read-only media) is read as it is: the run
+// starts with its settings, and the user is told once, at start-up, that nothing of this
+// run will be kept; the file stays as it was.
+TEST_F(ApplicationStartupTest, AReadOnlyPreferenceDatabaseIsUsedAndToldOnceAtStartUp)
+{
+    const std::string home = m_dir.File("home");
+    const std::string work = m_dir.File("experiments");
+    ASSERT_NO_FATAL_FAILURE(RunOnceEndingIn(home, work));
+    const std::string preferences = home + "/preferences.db3";
+    const std::string before = ReadFileBytes(preferences);
+
+    {
+        fscv::test::ReadOnlyFile readOnly(preferences);
+        if (!readOnly.IsReadOnly())
+            GTEST_SKIP() << "a read-only bind mount needs the right to mount";
+        ASSERT_TRUE(InitApplication("fscv"));
+        EXPECT_TRUE(m_fatalMessages.empty());
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].rfind("Message|The preference database " + preferences, 0), 0u)
+            << m_messages[0];
+        EXPECT_NE(m_messages[0].find("cannot be written (the file or the medium it is on is "
+                                     "read-only)"),
+                  std::string::npos)
+            << m_messages[0];
+        EXPECT_NE(m_messages[0].find("will not be kept"), std::string::npos) << m_messages[0];
+        EXPECT_EQ(Canonical(wxGetCwd()), Canonical(work)); // its settings are read
+        // Writing a setting fails as before, without another message.
+        EXPECT_FALSE(TheUserPreferences().SetString("SomeKey", "value"));
+        ASSERT_TRUE(wxSetWorkingDirectory(home));
+        EndRun();
+        EXPECT_EQ(m_messages.size(), 1u);
+    }
+    EXPECT_TRUE(ReadFileBytes(preferences) == before);
+    wxArrayString aside;
+    wxDir::GetAllFiles(home, &aside, "preferences.db3.bad-*", wxDIR_FILES);
+    EXPECT_TRUE(aside.empty()) << "a readable file is not replaced";
+
+    // Writable again: nothing is said, and the settings are kept again.
+    ASSERT_TRUE(InitApplication("fscv"));
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(Canonical(wxGetCwd()), Canonical(work));
+    EndRun();
 }
 
 TEST_F(ApplicationStartupTest, APreferenceDatabaseThatCannotBeMadeTakesTheFatalPath)

@@ -462,6 +462,9 @@ void InstrumentSimulator::SendFrameIfDue()
     case Garble::CorruptSample:
         frame[13 + 101] ^= 0x01;
         break;
+    case Garble::NoSamples:
+        frame = BuildFrame(frame[12], 0);
+        break;
     case Garble::GarbageBefore: {
         std::vector<uint8_t> garbage(37);
         for (uint8_t& byte : garbage)

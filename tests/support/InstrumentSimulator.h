@@ -56,6 +56,7 @@ public:
         WrongTrailer,  // the final ETX replaced: the frame must be dropped
         CorruptSample, // one sample byte flipped, checksum left as it was
         GarbageBefore, // 37 random bytes before the frame (the frame itself is good)
+        NoSamples,     // a whole frame whose only word is the reference (no sample)
     };
 
     struct Command

@@ -4,7 +4,8 @@
 // sample of each input and the damaged files that once made a reader lose or
 // overwrite data; every one must give a clean result, and a write after
 // reading must leave what could be read before as it was. New finds of a
-// fuzzing campaign go into the folder of their reader.
+// fuzzing campaign go into the folder of their reader (scripts/fuzz runs the
+// block store's fuzz target on tests/corpus/block_store).
 
 #include "link/protocol/VornFraming.h"
 #include "link/protocol/VornPacket.h"
@@ -12,6 +13,7 @@
 #include "storage/files/FSCV_BinaryFile.h"
 #include "storage/files/FSCV_TSV_File.h"
 #include "storage/files/FSCV_TarheelFile.h"
+#include "tests/support/BlockStoreScript.h"
 #include "tests/support/TempDir.h"
 #include "video/KVFS_Store.h"
 #include "video/MJPGVideoStore.h"
@@ -269,9 +271,12 @@ TEST_F(CorpusFileReplay, BlockStore)
             if (!store)
                 continue;
             for (const std::string& name : names) {
-                KVFS_File* file = KVFS_OpenFile(store.get(), name.c_str());
+                int result = KVFS_OK;
+                KVFS_File* file = KVFS_OpenFile(store.get(), name.c_str(), &result);
                 if (!file) {
-                    EXPECT_FALSE(KVFS_GetErrorText(store.get()).empty());
+                    if (result != KVFS_ENOTFOUND) {
+                        EXPECT_FALSE(KVFS_GetErrorText(store.get()).empty());
+                    }
                     continue;
                 }
                 // An append goes to the end or nowhere.
@@ -291,6 +296,23 @@ TEST_F(CorpusFileReplay, BlockStore)
         }
         ExpectStillReadable(before, ReadableContents(m_path, names));
     }
+}
+
+// The block store's fuzz target on every saved input: stores as they are (run with its
+// standard steps) and scripts of steps, among them the damaged stores that once lost
+// acknowledged writes. Nothing the store acknowledged may be lost.
+TEST_F(CorpusFileReplay, BlockStoreKeepsEveryAcknowledgedWrite)
+{
+    const std::vector<CorpusFile> corpus = Corpus("block_store");
+    ASSERT_FALSE(corpus.empty());
+    int steps = 0;
+    for (const CorpusFile& input : corpus) {
+        const fscv::test::BlockStoreRunResult result =
+            fscv::test::RunBlockStoreInput(BytesOf(input.bytes), input.bytes.size(), m_path);
+        EXPECT_TRUE(result.ok) << input.name << ": " << result.failure;
+        steps += result.steps;
+    }
+    EXPECT_GT(steps, 0);
 }
 
 TEST_F(CorpusFileReplay, VideoStore)

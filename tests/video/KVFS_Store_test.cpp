@@ -1,5 +1,6 @@
 #include "video/KVFS_Store.h"
 
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,42 @@ TEST(KVFS_Store, TheDirectoryHoldsTheSizeOfTheLastFlush)
     EXPECT_EQ(KVFS_FileSize(seen.get()), 150);
 }
 
+// Names are unique: a second file of a name would stay hidden behind the first, and
+// what was written to it would be lost to every reader. Twins that an older writer made
+// open as the first of them.
+// A flush on a full disk cannot store the current block's new bytes; the blocks stored
+// before it (each when it filled) are whole, and the directory entry still records
+// them, so they stay the file's instead of the size of an earlier flush (here: none).
+TEST(KVFS_Store, AFlushOnAFullDiskKeepsTheBlocksStoredBeforeIt)
+{
+    fscv::test::SmallDisk disk(8 * 1024 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "a small disk needs the right to mount";
+    const std::string path = disk.File("full.kvfs");
+    const std::string bytes = Pattern(size_t(kPayload + kPayload / 2), 9);
+    {
+        StorePtr store(KVFS_Create(path.c_str()));
+        ASSERT_TRUE(store);
+        FilePtr file(KVFS_CreateFile(store.get(), "f"));
+        ASSERT_TRUE(WriteString(file.get(), bytes)); // the first block is stored whole
+        disk.Fill();
+        EXPECT_EQ(KVFS_FlushFile(file.get()), KVFS_EIO);
+        EXPECT_NE(KVFS_GetErrorText(store.get()).find("No space left"), std::string::npos)
+            << KVFS_GetErrorText(store.get());
+        KVFS_FreeFile(file.release());
+    }
+    disk.Free();
+    StorePtr reopened(KVFS_Open(path.c_str()));
+    ASSERT_TRUE(reopened);
+    FilePtr file(KVFS_OpenFile(reopened.get(), "f"));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(KVFS_FileSize(file.get()), kPayload);
+    EXPECT_TRUE(ReadString(file.get(), kPayload) == bytes.substr(0, size_t(kPayload)));
+    ASSERT_EQ(KVFS_Seek(file.get(), kPayload), KVFS_OK); // appending goes on at its end
+    EXPECT_TRUE(WriteString(file.get(), "more"));
+    EXPECT_EQ(KVFS_FlushFile(file.get()), KVFS_OK);
+}
+
 TEST(KVFS_Store, OpenFileFindsTheFirstOfTwinNamesAndNothingForUnknownOrEmptyNames)
 {
     TempDir dir;
@@ -216,10 +253,24 @@ TEST(KVFS_Store, OpenFileFindsTheFirstOfTwinNamesAndNothingForUnknownOrEmptyName
     StorePtr store(KVFS_Create(path.c_str()));
     FilePtr first(KVFS_CreateFile(store.get(), "twin"));
     ASSERT_TRUE(WriteString(first.get(), "first"));
-    FilePtr second(KVFS_CreateFile(store.get(), "twin"));
-    ASSERT_TRUE(WriteString(second.get(), "second!"));
+    FilePtr other(KVFS_CreateFile(store.get(), "other"));
+    ASSERT_TRUE(WriteString(other.get(), "second!"));
+    int result = KVFS_OK;
+    EXPECT_FALSE(KVFS_CreateFile(store.get(), "twin", &result));
+    EXPECT_EQ(result, KVFS_EEXIST);
+    EXPECT_NE(KVFS_GetErrorText(store.get()).find("\"twin\" exists"), std::string::npos)
+        << KVFS_GetErrorText(store.get());
     first.reset();
-    second.reset();
+    other.reset();
+    store.reset();
+    // The second entry renamed "twin" by hand, as a writer that allowed twins left it.
+    std::string bytes = ReadFileBytes(path);
+    const size_t secondName =
+        size_t(1024 + KVFS_BLOCK_HEADER_SIZE + KVFS_DIRECTORY_ENTRY_SIZE + 16);
+    ASSERT_EQ(bytes.compare(secondName, 6, std::string("other\0", 6)), 0);
+    bytes.replace(secondName, 6, std::string("twin\0\0", 6));
+    WriteFileBytes(path, bytes);
+    store.reset(KVFS_Open(path.c_str()));
     FilePtr found(KVFS_OpenFile(store.get(), "twin"));
     ASSERT_TRUE(found);
     EXPECT_EQ(ReadString(found.get(), 100), "first");
@@ -464,6 +515,40 @@ TEST(KVFS_Store, DamagedStoresGiveClearErrorsAndStayUntouched)
         store.reset();
         EXPECT_EQ(ReadFileBytes(path), bytes) << "the damaged file was changed";
     }
+}
+
+// Once the store has met damage anywhere it writes nothing: no new file (whose entry
+// and blocks would depend on a directory and an end that cannot be trusted), no byte
+// to a file that opened before the damage was found; the file stays as it was.
+TEST(KVFS_Store, AStoreThatFoundDamageCreatesAndWritesNothing)
+{
+    TempDir dir;
+    const std::string path = dir.File("damaged.kvfs");
+    std::string bytes = MakeSmallStore(dir.File("sound.kvfs"));
+    PutI64At(bytes, kDataA + 17, -1); // the chain of "a" ends after its first block
+    WriteFileBytes(path, bytes);
+    {
+        StorePtr store(KVFS_Open(path.c_str()));
+        ASSERT_TRUE(store);
+        FilePtr b(KVFS_OpenFile(store.get(), "b"));
+        ASSERT_TRUE(b);
+        ASSERT_EQ(KVFS_Seek(b.get(), KVFS_FileSize(b.get())), KVFS_OK);
+        FilePtr a(KVFS_OpenFile(store.get(), "a"));
+        ASSERT_TRUE(a);
+        EXPECT_FALSE(KVFS_IsDamaged(store.get()));
+        std::string read = ReadString(a.get(), 3000);
+        EXPECT_EQ(int64_t(read.size()), kSmallBlock - 8);
+        EXPECT_TRUE(KVFS_IsDamaged(store.get()));
+
+        int result = KVFS_OK;
+        EXPECT_FALSE(KVFS_CreateFile(store.get(), "new", &result));
+        EXPECT_EQ(result, KVFS_EDAMAGED);
+        EXPECT_NE(KVFS_GetErrorText(store.get()).find("ends before its size"), std::string::npos)
+            << "the message names the damage: " << KVFS_GetErrorText(store.get());
+        EXPECT_EQ(KVFS_Write(b.get(), "more", 4), KVFS_EDAMAGED);
+        EXPECT_EQ(KVFS_FlushFile(b.get()), KVFS_OK); // nothing to store
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == bytes) << "the damaged store was written";
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "video/MJPGVideoStore.h"
 
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,72 @@ TEST_F(MJPGVideoStoreTest, ARecordingThatIsNeverClosedKeepsTheFramesOfTheLastFlu
     wxImage image;
     EXPECT_TRUE(video.NextFrame(image));
     EXPECT_EQ(NumberOf(image), 0);
+}
+
+// The directory is brought up to date about once a second of video, so a recording that
+// is killed (never closed) keeps all but about its last second, every frame whole.
+TEST_F(MJPGVideoStoreTest, ARecordingNeverClosedLosesAtMostItsLastSecond)
+{
+    MJPGVideoStore recorder;
+    ASSERT_TRUE(recorder.OpenForWriting(m_store.get(), "video"));
+    const int frames = 50; // five seconds
+    for (int i = 0; i < frames; ++i)
+        ASSERT_TRUE(recorder.AppendFrame(Numbered(i), TenthSeconds(i)));
+    StorePtr playback(KVFS_OpenReadOnly(m_path.c_str()));
+    ASSERT_TRUE(playback);
+    MJPGVideoStore video;
+    ASSERT_TRUE(video.OpenForReading(playback.get(), "video"));
+    EXPECT_GE(video.GetFrameCount(), frames - 10 - 1);
+    wxImage image;
+    for (int64_t i = 0; i < video.GetFrameCount(); ++i) {
+        ASSERT_TRUE(video.ShowFrame(i, image)) << i;
+        EXPECT_EQ(NumberOf(image), i % 30);
+    }
+}
+
+// A disk that fills during a recording: the append that cannot be stored fails, so do
+// all after it, and after Close the video holds every frame stored before, each whole
+// (not only those of an earlier flush).
+TEST_F(MJPGVideoStoreTest, AFullDiskEndsTheAppendsAndKeepsEveryFrameStoredBefore)
+{
+    fscv::test::SmallDisk disk(3 * 1024 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "a small disk needs the right to mount";
+    const std::string path = disk.File("video.vfs");
+    std::mt19937 random(5);
+    int appended = 0;
+    {
+        StorePtr store(KVFS_Create(path.c_str()));
+        ASSERT_TRUE(store);
+        MJPGVideoStore recorder;
+        ASSERT_TRUE(recorder.OpenForWriting(store.get(), "video"));
+        // Noisy pictures, so the JPEGs are some kilobytes each.
+        wxImage noise(96, 72);
+        noise.SetOption(wxIMAGE_OPTION_QUALITY, 90);
+        while (appended < 5000) {
+            unsigned char* pixels = noise.GetData();
+            for (int k = 0; k < 96 * 72 * 3; ++k)
+                pixels[k] = (unsigned char)random();
+            if (!recorder.AppendFrame(noise, At(appended / 29.97)))
+                break;
+            ++appended;
+        }
+        ASSERT_LT(appended, 5000) << "the disk never filled";
+        EXPECT_FALSE(recorder.GetErrorText().empty());
+        EXPECT_FALSE(recorder.AppendFrame(noise, At(appended / 29.97))) << "appends go on";
+        EXPECT_FALSE(recorder.Close());
+    }
+    StorePtr reopened(KVFS_OpenReadOnly(path.c_str()));
+    ASSERT_TRUE(reopened);
+    MJPGVideoStore video;
+    ASSERT_TRUE(video.OpenForReading(reopened.get(), "video"));
+    EXPECT_GT(appended, 60);
+    EXPECT_GE(video.GetFrameCount(), appended - MJPGVideoStore::kMaxUnflushedFrames - 1)
+        << appended << " frames were appended";
+    EXPECT_LE(video.GetFrameCount(), appended);
+    wxImage image;
+    for (int64_t i = 0; i < video.GetFrameCount(); ++i)
+        ASSERT_TRUE(video.ShowFrame(i, image)) << "frame " << i << " is not whole";
 }
 
 TEST_F(MJPGVideoStoreTest, ForeignIndexFilesAreNeitherReadNorAppendedTo)

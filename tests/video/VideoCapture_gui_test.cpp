@@ -12,6 +12,7 @@
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include "tests/support/FakeVideoCaptureSource.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
@@ -66,6 +67,17 @@ protected:
         return new wxDirectShowVideoCaptureCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                 wxTAB_TRAVERSAL, wxT("DS Video Capture Control"),
                                                 std::move(source));
+    }
+
+    // A control whose frames pass flip-and-swap, the recorder and flip-and-swap again,
+    // as in the main window.
+    wxDirectShowVideoCaptureCtrl* MakeRecordingControl(FakeVideoCaptureSource::Config config)
+    {
+        wxDirectShowVideoCaptureCtrl* control = MakeControl(std::move(config));
+        control->AddVideoFilter(&flipBefore);
+        control->AddVideoFilter(&recorder);
+        control->AddVideoFilter(&flipAfter);
+        return control;
     }
 
     // Outlive the windows, as the main window's filters outlive its panels.
@@ -146,10 +158,7 @@ TEST_F(VideoWindowTest, CameraFramesAreRecordedThroughTheFilterList)
     // A camera a little slower than the recorder's pace, so no frame is stamped ahead
     // of the clock (such a tail reads back as unfinished).
     config.framePeriod = std::chrono::microseconds(40000);
-    wxDirectShowVideoCaptureCtrl* control = MakeControl(config);
-    control->AddVideoFilter(&flipBefore);
-    control->AddVideoFilter(&recorder);
-    control->AddVideoFilter(&flipAfter);
+    wxDirectShowVideoCaptureCtrl* control = MakeRecordingControl(config);
 
     auto* panel = new MJPGVideoFilterControlPanel(frame);
     panel->SetFilter(&recorder);
@@ -262,6 +271,46 @@ TEST_F(VideoWindowTest, FailedStartLeavesThePanelIdle)
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, "Unable to start recording");
     EXPECT_EQ(messages.back().caption, "Message");
+}
+
+// A recording started with the panel's own button on a disk that fills: at the first
+// frame the store cannot take the recording ends, the button reads "Record" again and
+// the panel says why (its owner's stopped handler is for recordings it started).
+TEST_F(VideoWindowTest, AFullDiskEndsTheRecordingAndThePanelSaysSo)
+{
+    fscv::test::SmallDisk disk(2 * 1024 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "a small disk needs the right to mount";
+    FakeVideoCaptureSource::Config config;
+    config.width = 320;
+    config.height = 240;
+    config.framePeriod = std::chrono::microseconds(40000);
+    wxDirectShowVideoCaptureCtrl* control = MakeRecordingControl(config);
+    auto* panel = new MJPGVideoFilterControlPanel(frame);
+    panel->SetFilter(&recorder);
+    std::vector<wxString> handed;
+    panel->SetStoppedHandler([&](const wxString& text) { handed.push_back(text); });
+    ASSERT_TRUE(fscv::test::ShowAndWait(frame));
+    ASSERT_TRUE(control->StartPreview(0));
+
+    const std::string path = disk.File("capture.vfs");
+    panel->GetFileControl()->GetTextCtrl()->ChangeValue(wxString::FromUTF8(path));
+    wxCommandEvent click(wxEVT_BUTTON, MJPGVideoFilterControlPanel::ID_RECORD_BUTTON);
+    panel->OnCommand(click);
+    ASSERT_TRUE(panel->IsRecording());
+    ASSERT_TRUE(
+        fscv::test::PumpUntil([&] { return !panel->IsRecording(); }, std::chrono::minutes(3)))
+        << "the recording went on after the disk was full";
+    control->StopGraph();
+    EXPECT_EQ(panel->GetRecordButton()->GetLabel(), "Record");
+    EXPECT_FALSE(panel->GetRateTimer().IsRunning());
+    EXPECT_EQ(recorder.GetFramesFailed(), 1) << "no frame is tried after the first failure";
+    EXPECT_TRUE(handed.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.StartsWith(
+        "The video recording stopped: a frame could not be written to " + wxString(path)))
+        << messages[0].text;
+    EXPECT_EQ(messages[0].caption, "Message");
 }
 
 TEST_F(VideoWindowTest, QualityAndRateControlsReachTheFilter)

@@ -1,5 +1,6 @@
 // The playback panels in a real window, over a video recorded into a
 // temporary store file.
+#include "video/AVIVideoWriter.h"
 #include "video/KVFS_Store.h"
 #include "video/MJPGVideoStore.h"
 #include "video/MJPGVideoViewControlPanel.h"
@@ -19,6 +20,7 @@
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -51,7 +53,9 @@ int NumberOf(const wxImage& image)
     return (image.GetRed(4, 4) + 4) / 8;
 }
 
-std::string RecordVideo(const TempDir& dir, int frames)
+// A video of `frames` frames `spacing` seconds apart; frame i is picture(i).
+std::string RecordVideo(const TempDir& dir, int frames, double spacing = kSpacing,
+                        wxImage (*picture)(int) = Numbered)
 {
     const std::string path = dir.File("play.vfs");
     KVFS_Store* store = KVFS_Create(path.c_str());
@@ -60,11 +64,30 @@ std::string RecordVideo(const TempDir& dir, int frames)
         MJPGVideoStore video;
         EXPECT_TRUE(video.OpenForWriting(store, wxT("video")));
         for (int i = 0; i < frames; ++i)
-            EXPECT_TRUE(video.AppendFrame(Numbered(i), FrameTime(i)));
+            EXPECT_TRUE(video.AppendFrame(picture(i), rzHighTime::AddSeconds(kStart, i * spacing)));
         video.Close();
     }
     KVFS_Close(store);
     return path;
+}
+
+// Noise, except the frames an export samples for its size estimate (0, 5, 10, 16 and
+// 21 of 27), which are flat: the estimate comes out far too small.
+wxImage NoisyUnlessSampled(int i)
+{
+    wxImage image(64, 48);
+    if (i == 0 || i == 5 || i == 10 || i == 16 || i == 21) {
+        image.SetRGB(wxRect(0, 0, 64, 48), 90, 90, 90);
+    } else {
+        uint32_t state = uint32_t(i) * 2654435761u + 1u;
+        unsigned char* pixels = image.GetData();
+        for (int k = 0; k < 64 * 48 * 3; ++k) {
+            state = state * 1664525u + 1013904223u;
+            pixels[k] = (unsigned char)(state >> 24);
+        }
+    }
+    image.SetOption(wxIMAGE_OPTION_QUALITY, 95);
+    return image;
 }
 
 class PlaybackTest : public ::testing::Test
@@ -176,6 +199,7 @@ TEST_F(PlaybackTest, OpenFailuresKeepThePanelClosed)
 TEST_F(PlaybackTest, PlayShowsOneFramePerTickAtTheRecordedSpacing)
 {
     panel->OpenFile(wxString::FromUTF8(RecordVideo(dir, 5)));
+    panel->SetPlayClock([] { return 100.0; }); // no time passes: every tick is early
     panel->Play();
     EXPECT_TRUE(panel->GetPlayTimer()->IsRunning());
     EXPECT_EQ(panel->GetPlayTimer()->GetInterval(), 40);
@@ -195,6 +219,139 @@ TEST_F(PlaybackTest, PlayShowsOneFramePerTickAtTheRecordedSpacing)
     EXPECT_EQ(CurrentIndex(), 4) << "played to the last frame, then paused";
     EXPECT_TRUE(Enabled(MJPGVideoViewControlPanel::ID_PLAY));
     EXPECT_FALSE(panel->GetPlayTimer()->IsRunning());
+}
+
+// A video plays at its own rate: ten seconds of 29.97 frames per second end ten seconds
+// after Play, whatever each tick's lateness (the timer's whole milliseconds, decoding,
+// a busy machine). With ticks later than the frame spacing frames are skipped, never
+// the time stretched.
+TEST_F(PlaybackTest, PlayingKeepsTheVideosOwnRate)
+{
+    const double spacing = 1 / 29.97;
+    const int frames = 300;
+    panel->OpenFile(wxString::FromUTF8(RecordVideo(dir, frames, spacing)));
+    ASSERT_TRUE(panel->GetView()->IsVideoOpen());
+    const double duration = (frames - 1) * spacing;
+    double now = 0.0;
+    panel->SetPlayClock([&] { return now; });
+    for (double lateness : {0.005, 0.05}) {
+        SCOPED_TRACE(lateness);
+        ASSERT_TRUE(panel->GetView()->GetVideo().ShowFrame(0, panel->GetView()->GetImage()));
+        now = 1000.0;
+        panel->Play();
+        int ticks = 0;
+        while (panel->GetPlayTimer()->IsRunning() && ticks < 2 * frames) {
+            const int interval = panel->GetPlayTimer()->GetInterval();
+            panel->GetPlayTimer()->Stop();
+            now += interval / 1000.0 + lateness;
+            wxTimerEvent tick(*panel->GetPlayTimer());
+            panel->OnPlayTimer(tick);
+            ++ticks;
+        }
+        EXPECT_EQ(CurrentIndex(), frames - 1);
+        EXPECT_NEAR(now - 1000.0, duration, lateness + 0.002)
+            << "played " << duration << " s of video in " << now - 1000.0 << " s";
+        if (lateness < spacing) {
+            EXPECT_EQ(ticks, frames - 1) << "every frame is shown";
+        }
+    }
+}
+
+// The page of the main window hides Save and "Save AVI": the picture's right-click menu
+// offers both while a video is open and not playing, and its choice runs them.
+TEST_F(PlaybackTest, ThePicturesMenuSavesTheFrameAndTheVideo)
+{
+    panel->HideControls();
+    auto enabled = [&](int id) {
+        std::unique_ptr<wxMenu> menu(panel->MakePictureMenu());
+        return menu->IsEnabled(id);
+    };
+    {
+        std::unique_ptr<wxMenu> menu(panel->MakePictureMenu());
+        ASSERT_EQ(menu->GetMenuItemCount(), 2u);
+        EXPECT_EQ(menu->GetLabelText(MJPGVideoViewControlPanel::ID_SAVE),
+                  MJPGVideoViewControlPanel::kSaveFrameItem);
+        EXPECT_EQ(menu->GetLabelText(MJPGVideoViewControlPanel::ID_SAVE_AVI),
+                  MJPGVideoViewControlPanel::kSaveAviItem);
+    }
+    EXPECT_FALSE(enabled(MJPGVideoViewControlPanel::ID_SAVE)) << "no video";
+    panel->OpenFile(wxString::FromUTF8(RecordVideo(dir, 8)));
+    ASSERT_TRUE(panel->SeekTo(FrameTime(3)));
+    EXPECT_TRUE(enabled(MJPGVideoViewControlPanel::ID_SAVE));
+    EXPECT_TRUE(enabled(MJPGVideoViewControlPanel::ID_SAVE_AVI));
+    panel->SetPlayClock([] { return 0.0; });
+    panel->Play();
+    EXPECT_FALSE(enabled(MJPGVideoViewControlPanel::ID_SAVE_AVI)) << "playing";
+    panel->Pause();
+
+    fscv::test::MessageBoxCatcher dialogs;
+    std::string target;
+    dialogs.SetDialogHandler([&](wxDialog* dialog) {
+        if (dynamic_cast<wxSingleChoiceDialog*>(dialog))
+            return int(wxID_OK); // motion JPEG
+        if (auto* chooser = dynamic_cast<wxFileDialog*>(dialog)) {
+            chooser->SetPath(wxString::FromUTF8(target));
+            return int(wxID_OK);
+        }
+        return int(wxID_NONE);
+    });
+    for (int id :
+         {int(MJPGVideoViewControlPanel::ID_SAVE), int(MJPGVideoViewControlPanel::ID_SAVE_AVI)}) {
+        target = dir.File(id == MJPGVideoViewControlPanel::ID_SAVE ? "chosen.jpg" : "chosen.avi");
+        wxCommandEvent chosen(wxEVT_MENU, id);
+        chosen.SetEventObject(panel);
+        panel->ProcessWindowEvent(chosen);
+    }
+    wxImage saved;
+    ASSERT_TRUE(saved.LoadFile(wxString::FromUTF8(dir.File("chosen.jpg")), wxBITMAP_TYPE_JPEG));
+    EXPECT_EQ(NumberOf(saved), 3);
+    EXPECT_EQ(fscv::test::ReadFileBytes(dir.File("chosen.avi")).substr(0, 4), "RIFF");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A video whose AVI file would pass the size limit is told before anything is written:
+// the user may save the frames that fit, or nothing. When the limit is reached after
+// all (frames larger than the estimate), the kept file is said to hold part of it.
+TEST_F(PlaybackTest, TheAviSizeLimitIsToldBeforeTheExportAndAPartialFileIsNamed)
+{
+    panel->OpenFile(wxString::FromUTF8(RecordVideo(dir, 27)));
+    MJPGVideoViewPanel* view = panel->GetView();
+    // 16 x 8 full frames take 8 + 384 bytes and 16 of index each: ten of them fit.
+    view->SetMaxAviFileSize(AVIVideoWriter::FileSizeFor(10, 384) + 100);
+    int answer = wxNO;
+    std::vector<wxString> questions;
+    SetUserMessageHandler([&](const wxString& text, const wxString&, long style) {
+        (style & wxYES_NO ? questions : messages).push_back(text);
+        return style & wxYES_NO ? answer : wxOK;
+    });
+    const std::string avi = dir.File("limited.avi");
+    EXPECT_FALSE(view->ExportAvi(wxString::FromUTF8(avi), false));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].StartsWith("The AVI file of this video would take about"))
+        << questions[0];
+    EXPECT_TRUE(questions[0].Contains("Only its first 10 of 27 frames fit")) << questions[0];
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(avi))) << "declined: nothing written";
+
+    answer = wxYES;
+    EXPECT_TRUE(view->ExportAvi(wxString::FromUTF8(avi), false));
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const std::string bytes = fscv::test::ReadFileBytes(avi);
+    EXPECT_EQ(bytes.size(), AVIVideoWriter::FileSizeFor(10, 384));
+
+    // Motion JPEG frames far larger than those the estimate encoded.
+    panel->CloseVideo();
+    panel->OpenFile(wxString::FromUTF8(RecordVideo(dir, 27, kSpacing, NoisyUnlessSampled)));
+    questions.clear();
+    view->SetMaxAviFileSize(AVIVideoWriter::FileSizeFor(27, 1500));
+    EXPECT_FALSE(view->ExportAvi(wxString::FromUTF8(avi), true));
+    EXPECT_TRUE(questions.empty()) << "the estimate said it fits";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].StartsWith("The AVI file " + wxString::FromUTF8(avi)
+                                       + " reached the size an AVI file can hold"))
+        << messages[0];
+    EXPECT_TRUE(messages[0].EndsWith("frames: it holds those frames only.")) << messages[0];
+    EXPECT_EQ(fscv::test::ReadFileBytes(avi).substr(0, 4), "RIFF") << "a valid file is kept";
 }
 
 TEST_F(PlaybackTest, SeekToAndTheScrollBarShowTheFrameAtThatTime)

@@ -308,6 +308,39 @@ TEST_F(AssemblerTest, FrameWithoutSamplesIsNotPublished)
     EXPECT_EQ(assembler.GetStatistics().emptyFrames, 1u);
 }
 
+// A frame whose only word is the reference (at index 0) decodes no sample: like
+// an all-padding frame it is no sweep, and the sweep after it reports it lost.
+TEST_F(AssemblerTest, FramesWithoutSampleWordsAreNotPublishedButCountedLost)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint16_t> words;
+        uint8_t topBits;
+    };
+    const Case cases[] = {
+        {"only padding", {}, 0},
+        {"only the reference word", {0x1234}, 0},
+        {"only the reference word, negative", {0xFFF0}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        assembler.Reset();
+        ids.clear();
+        lost.clear();
+        const SweepFrameStatistics before = assembler.GetStatistics();
+        std::vector<uint8_t> empty = FrameOfWords(c.words, c.topBits);
+        empty[SweepFrame::kCycleIdOffset] = 21;
+        Feed(Concat({Frame(20), empty, Frame(22)}));
+        EXPECT_EQ(ids, (std::vector<int>{20, 22}));
+        EXPECT_EQ(lost, (std::vector<int>{0, 1}));
+        const SweepFrameStatistics after = assembler.GetStatistics();
+        EXPECT_EQ(after.emptyFrames - before.emptyFrames, 1u);
+        EXPECT_EQ(after.lostCycles - before.lostCycles, 1u);
+        EXPECT_EQ(after.frames - before.frames, 2u);
+    }
+}
+
 // Random chunks of a long stream with noise and damaged frames in between:
 // exactly the good frames come out, each intact.
 TEST_F(AssemblerTest, RandomChunksOfANoisyStream)

@@ -393,6 +393,26 @@ TEST_F(InstrumentOverPty, DamagedStreamInSmallPieces)
     EXPECT_EQ(stats.cycleGaps, 1u);
 }
 
+// Frames whose only word is the reference hold no sweep: none of them is published, and
+// the sweeps after them report their ids lost.
+TEST_F(InstrumentOverPty, FramesWithoutSamplesAreNotPublishedButCountedLost)
+{
+    Connect();
+    simulator.SetFramePeriodMs(4);
+    ASSERT_TRUE(instrument.SendContinuous());
+    ASSERT_TRUE(recorder.WaitForSweeps(3, 5000));
+    simulator.GarbleNextFrame(Garble::NoSamples);
+    simulator.GarbleNextFrame(Garble::NoSamples);
+    ASSERT_TRUE(simulator.WaitForFrames(simulator.FramesSent() + 6, 5000));
+    ASSERT_TRUE(recorder.WaitForSweeps(6, 5000));
+    ASSERT_TRUE(instrument.SendIdle());
+    EXPECT_TRUE(recorder.AllIntact()) << "a frame without samples was published";
+    const SweepFrameStatistics stats = instrument.GetFrameStatistics();
+    EXPECT_EQ(stats.emptyFrames, 2u);
+    EXPECT_EQ(stats.lostCycles, 2u);
+    EXPECT_EQ(stats.cycleGaps, 1u);
+}
+
 // In continuous mode a link that falls silent is reconnected by the connection; the
 // instrument then re-sends Stim, Setup and Continuous and the sweeps come back.
 TEST_F(InstrumentOverPty, ReconnectAfterThePortWasClosedAndReopened)

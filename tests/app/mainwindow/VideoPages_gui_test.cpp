@@ -11,15 +11,19 @@
 #include "video/wxDirectShowVideoCaptureCtrl.h"
 
 #include "tests/support/FakeVideoCaptureSource.h"
+#include "tests/support/MessageBoxCatcher.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choicdlg.h>
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
@@ -215,4 +219,98 @@ TEST(VideoPages, DeviceChoiceSwitchesTheCamera)
     ASSERT_TRUE(rig.dispatcher.Dispatch(chosen));
     EXPECT_EQ(rig.camera->OpenedIndex(), 1);
     EXPECT_TRUE(rig.pages->GetVideoCaptureCtrl()->IsRunning());
+}
+
+// The disk fills during a recording with video: at the first frame that cannot be
+// stored the video recording stops and says so, as a video that cannot start does
+// (the data recording goes on); the video keeps every frame stored before.
+TEST(VideoPages, AFullDiskStopsTheVideoAndSaysSo)
+{
+    fscv::test::SmallDisk disk(2 * 1024 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "a small disk needs the right to mount";
+    FakeVideoCaptureSource::Config config = Camera(320, 240);
+    config.framePeriod = std::chrono::microseconds(40000);
+    VideoRig rig(config);
+    rig.pages->GetCaptureVideoCheck()->SetValue(true);
+    const std::string path = disk.File("run.vfs");
+    ASSERT_TRUE(rig.pages->StartRecording(path));
+    MJPGVideoFilterControlPanel* panel = rig.pages->GetVideoFilterControlPanel();
+    EXPECT_EQ(panel->GetRecordButton()->GetLabel(), "Stop");
+    ASSERT_TRUE(PumpUntil([&] { return !rig.pages->IsRecording(); }, std::chrono::minutes(3)))
+        << "the video recording went on after the disk was full";
+    EXPECT_EQ(panel->GetRecordButton()->GetLabel(), "Record");
+    EXPECT_FALSE(rig.pages->GetMJPGVideoFilter().IsRecording());
+    const int64_t recorded = rig.pages->GetMJPGVideoFilter().GetFramesRecorded();
+    ASSERT_EQ(rig.messages.size(), 1u);
+    const wxString& message = rig.messages[0];
+    EXPECT_TRUE(message.StartsWith("The video recording stopped: a frame could not be written to "
+                                   + wxString(path)))
+        << message;
+    EXPECT_TRUE(message.Contains("No space left on device")) << message;
+    EXPECT_TRUE(message.EndsWith("The data are recorded without video.")) << message;
+    rig.notebook->SetSelection(0);
+    rig.SaveShot("video_full_disk.png");
+
+    KVFS_Store* store = KVFS_OpenReadOnly(path.c_str());
+    ASSERT_NE(store, nullptr);
+    {
+        MJPGVideoStore reader;
+        ASSERT_TRUE(reader.OpenForReading(store, wxT("video")));
+        EXPECT_GT(recorded, 31);
+        EXPECT_GE(reader.GetFrameCount(), recorded - MJPGVideoStore::kMaxUnflushedFrames - 1);
+        wxImage image;
+        for (int64_t i = 0; i < reader.GetFrameCount(); ++i)
+            ASSERT_TRUE(reader.ShowFrame(i, image)) << "frame " << i << " is not whole";
+    }
+    KVFS_Close(store);
+}
+
+// The playback page hides the player's buttons; the File menu's "Save Video Frame" and
+// "Save Video as AVI" export the open video, and are available only while one is open.
+TEST(VideoPages, TheFileMenuSavesThePlaybackFrameAndVideo)
+{
+    TempDir dir;
+    const std::string path = dir.File("recorded.vfs");
+    {
+        KVFS_Store* store = KVFS_Create(path.c_str());
+        ASSERT_NE(store, nullptr);
+        MJPGVideoStore video;
+        ASSERT_TRUE(video.OpenForWriting(store, wxT("video")));
+        for (int i = 0; i < 6; ++i) {
+            wxImage picture(24, 16);
+            picture.SetRGB(wxRect(0, 0, 24, 16), (unsigned char)(40 * i), 120, 30);
+            ASSERT_TRUE(video.AppendFrame(picture, rzHighTime(1400000000 + i, 0.0)));
+        }
+        ASSERT_TRUE(video.Close());
+        KVFS_Close(store);
+    }
+    VideoRig rig(Camera(8, 6));
+    for (int id : {ID_SaveVideoFrame, ID_SaveVideoAvi}) {
+        EXPECT_TRUE(rig.dispatcher.IsRouted(id)) << id;
+        EXPECT_FALSE(rig.dispatcher.IsEnabled(id)) << "no video is open: " << id;
+    }
+    ASSERT_TRUE(rig.pages->OpenPlayback(path));
+    ASSERT_TRUE(rig.pages->SeekPlayback(rzHighTime(1400000002, 0.5)));
+    fscv::test::MessageBoxCatcher dialogs;
+    std::string target;
+    dialogs.SetDialogHandler([&](wxDialog* dialog) {
+        if (dynamic_cast<wxSingleChoiceDialog*>(dialog))
+            return int(wxID_OK);
+        if (auto* chooser = dynamic_cast<wxFileDialog*>(dialog)) {
+            chooser->SetPath(wxString::FromUTF8(target));
+            return int(wxID_OK);
+        }
+        return int(wxID_NONE);
+    });
+    for (int id : {ID_SaveVideoFrame, ID_SaveVideoAvi}) {
+        EXPECT_TRUE(rig.dispatcher.IsEnabled(id)) << id;
+        target = dir.File(id == ID_SaveVideoFrame ? "frame.jpg" : "video.avi");
+        EXPECT_TRUE(rig.dispatcher.Dispatch(id));
+    }
+    wxImage saved;
+    ASSERT_TRUE(saved.LoadFile(wxString::FromUTF8(dir.File("frame.jpg")), wxBITMAP_TYPE_JPEG));
+    EXPECT_NEAR(saved.GetRed(12, 8), 80, 8) << "the frame shown (2) was saved";
+    EXPECT_EQ(fscv::test::ReadFileBytes(dir.File("video.avi")).substr(0, 4), "RIFF");
+    EXPECT_TRUE(rig.messages.empty());
 }

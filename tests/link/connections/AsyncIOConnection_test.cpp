@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -578,32 +579,34 @@ TEST(AsyncIOConnection, UnpluggedPortGivesClosedAndErrorOnceThenRecoversBySilenc
 
 namespace {
 
-// A peer that closed its end of a TCP connection looks half-closed until a
-// write fails: write a byte now and then until the wrapper reports Closed.
-bool WriteUntilClosed(AsyncIOConnection& wrapper, AsyncIOEventRecorder& recorder)
+// A TCP connection to a loopback peer, watched by a wrapper that records its events.
+struct WatchedTcpLink
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!recorder.WaitForCount(AsyncIOEvent_Closed, 1, 5)) {
-        if (std::chrono::steady_clock::now() > deadline)
+    bool Connect()
+    {
+        if (!server.IsListening() || !client.IsOpen() || !server.Accept())
             return false;
-        wrapper.Write("?", 1);
+        wrapper = std::make_unique<AsyncIOConnection>(&client);
+        wrapper->AddListener(&recorder);
+        return true;
     }
-    return true;
-}
+
+    LoopbackTcpServer server;
+    wxSocketIOConnectionSettings settings{"127.0.0.1", server.Port()};
+    wxSocketIOConnection client{&settings};
+    AsyncIOEventRecorder recorder;
+    std::unique_ptr<AsyncIOConnection> wrapper; // goes first, before the client
+};
 
 } // namespace
 
 TEST(AsyncIOConnection, DroppedTcpPeerLosesNoByteAndComesBackOnReconnect)
 {
-    LoopbackTcpServer server;
-    ASSERT_TRUE(server.IsListening());
-    wxSocketIOConnectionSettings settings("127.0.0.1", server.Port());
-    wxSocketIOConnection client(&settings);
-    ASSERT_TRUE(client.IsOpen()) << client.GetErrorText();
-    ASSERT_TRUE(server.Accept());
-    AsyncIOEventRecorder recorder;
-    AsyncIOConnection wrapper(&client);
-    wrapper.AddListener(&recorder);
+    WatchedTcpLink link;
+    ASSERT_TRUE(link.Connect()) << link.client.GetErrorText();
+    LoopbackTcpServer& server = link.server;
+    AsyncIOEventRecorder& recorder = link.recorder;
+    AsyncIOConnection& wrapper = *link.wrapper;
 
     std::string burst(5000, '\0');
     for (size_t i = 0; i < burst.size(); ++i)
@@ -611,9 +614,10 @@ TEST(AsyncIOConnection, DroppedTcpPeerLosesNoByteAndComesBackOnReconnect)
     ASSERT_TRUE(server.Send(burst));
     server.DropClient(); // the last bytes and the close arrive together
     ASSERT_TRUE(recorder.WaitForBytes(burst.size()));
-    EXPECT_TRUE(wrapper.IsOpen()); // it may be a half-close: the peer may still read
+    // The end of the stream is the close: no write is needed to notice it.
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Closed, 1));
+    EXPECT_FALSE(wrapper.IsOpen());
     EXPECT_EQ(recorder.Count(AsyncIOEvent_Error), 0u); // an orderly close is no error
-    ASSERT_TRUE(WriteUntilClosed(wrapper, recorder));
     EXPECT_EQ(recorder.ReceivedBytes(), burst);
 
     wrapper.SetSilenceTimeout(30);
@@ -644,7 +648,7 @@ TEST(AsyncIOConnection, ReconnectOnCloseWaitsForTheServerToReturn)
 
     server.StopListening();
     server.DropClient();
-    ASSERT_TRUE(WriteUntilClosed(wrapper, recorder));
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Closed, 1));
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 2)); // refused, tried again
     EXPECT_FALSE(wrapper.IsOpen());
     ASSERT_TRUE(server.Listen());
@@ -653,6 +657,32 @@ TEST(AsyncIOConnection, ReconnectOnCloseWaitsForTheServerToReturn)
     ASSERT_TRUE(server.Send("back"));
     ASSERT_TRUE(recorder.WaitForBytes(4));
     EXPECT_EQ(recorder.ReceivedBytes(), "back");
+}
+
+// While the instrument streams (reconnect on silence), a peer that closes its side is
+// reported Closed and reconnected at once, not after the silence time-out.
+TEST(AsyncIOConnection, AClosedTcpPeerIsReconnectedAtOnceNotAfterTheSilence)
+{
+    WatchedTcpLink link;
+    ASSERT_TRUE(link.Connect()) << link.client.GetErrorText();
+    LoopbackTcpServer& server = link.server;
+    AsyncIOEventRecorder& recorder = link.recorder;
+    AsyncIOConnection& wrapper = *link.wrapper;
+    wrapper.SetSilenceTimeout(10 * 60 * 1000); // far beyond the waits below
+    wrapper.SetReconnectOnSilence(true);
+    ASSERT_TRUE(server.Send("sweep"));
+    ASSERT_TRUE(recorder.WaitForBytes(5));
+
+    server.DropClient();
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Closed, 1));
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Reconnected, 1));
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1));
+    wrapper.SetReconnectOnSilence(false);
+    ASSERT_TRUE(server.Send("again"));
+    ASSERT_TRUE(recorder.WaitForBytes(10));
+    EXPECT_EQ(recorder.ReceivedBytes(), "sweepagain");
+    EXPECT_EQ(recorder.Count(AsyncIOEvent_Error), 0u);
 }
 
 // The kinds keep their numeric codes; the short names are the same values.

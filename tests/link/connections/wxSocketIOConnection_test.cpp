@@ -26,23 +26,14 @@ uint32_t WaitForBytes(wxSocketIOConnection& connection, uint32_t count)
     return available;
 }
 
-// Polls until the connection has seen the end of what the peer sends.
-bool WaitForPeerEnd(wxSocketIOConnection& connection)
+// Looks for input until the connection reports itself closed (or the deadline passed).
+bool WaitUntilClosed(wxSocketIOConnection& connection)
 {
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (!connection.HasPeerFinishedSending() && std::chrono::steady_clock::now() < deadline) {
+    while (connection.IsOpen() && std::chrono::steady_clock::now() < deadline) {
         connection.BytesAvailable();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return connection.HasPeerFinishedSending();
-}
-
-// Writes a byte now and then until a write fails (the peer is gone both ways).
-bool WriteUntilRefused(wxSocketIOConnection& connection)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (connection.Write("x", 1) == 1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return !connection.IsOpen();
 }
 
@@ -105,58 +96,42 @@ TEST_F(TcpLoopback, LookAheadStopsAt1024Bytes)
     EXPECT_EQ(client.Read(buffer, sizeof buffer), 3000u);
 }
 
-TEST_F(TcpLoopback, PeerCloseEndsTheConnectionAfterItsLastBytes)
+// The end of the peer's stream is a close, seen by the next read after its last byte:
+// no write has to fail first, and it is no error. Both a closed peer and one that only
+// shut its writing side end the connection so.
+TEST_F(TcpLoopback, TheEndOfThePeersStreamClosesTheConnectionAfterItsLastBytes)
 {
-    wxSocketIOConnection client(&settings);
-    ASSERT_TRUE(client.IsOpen());
-    ASSERT_TRUE(server.Accept());
-    ASSERT_TRUE(server.Send("last"));
-    server.DropClient();
-    EXPECT_EQ(WaitForBytes(client, 4), 4u);
-    uint8_t buffer[8];
-    EXPECT_EQ(client.Read(buffer, sizeof buffer), 4u);
-    EXPECT_TRUE(client.IsOpen());
-    EXPECT_TRUE(WaitForPeerEnd(client)); // now the close is seen
-    EXPECT_FALSE(client.HasError());
-    // Only a write tells a closed peer from a half-closed one.
-    EXPECT_TRUE(WriteUntilRefused(client));
-    EXPECT_FALSE(client.IsOpen());
+    struct Case
+    {
+        const char* name;
+        bool halfClose;
+    };
+    for (const Case& c : {Case{"peer closed", false}, Case{"peer shut its sending side", true}}) {
+        SCOPED_TRACE(c.name);
+        wxSocketIOConnection client(&settings);
+        ASSERT_TRUE(client.IsOpen());
+        ASSERT_TRUE(server.Accept());
+        ASSERT_TRUE(server.Send("last"));
+        if (c.halfClose)
+            ASSERT_TRUE(server.ShutdownSending());
+        else
+            server.DropClient();
+        EXPECT_EQ(WaitForBytes(client, 4), 4u);
+        uint8_t buffer[8];
+        EXPECT_EQ(client.Read(buffer, sizeof buffer), 4u);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "last");
+        EXPECT_TRUE(WaitUntilClosed(client));
+        EXPECT_FALSE(client.HasError());
+        EXPECT_EQ(client.ReadByte(), -1);
+        EXPECT_EQ(client.Write("x", 1), 0u);
 
-    EXPECT_EQ(client.Write("x", 1), 0u);
-    EXPECT_TRUE(client.Reconnect());
-    ASSERT_TRUE(server.Accept());
-    EXPECT_EQ(client.Write("y", 1), 1u);
-    EXPECT_EQ(server.Receive(1), (std::vector<uint8_t>{'y'}));
-}
-
-// A peer that shuts only its writing side still receives: the connection
-// stays open after its last byte and takes writes until the peer is gone.
-TEST_F(TcpLoopback, AHalfClosedPeerStillReceivesWhatIsWritten)
-{
-    wxSocketIOConnection client(&settings);
-    ASSERT_TRUE(client.IsOpen());
-    ASSERT_TRUE(server.Accept());
-    ASSERT_TRUE(server.Send("last"));
-    ASSERT_TRUE(server.ShutdownSending());
-    EXPECT_EQ(WaitForBytes(client, 4), 4u);
-    uint8_t buffer[8];
-    EXPECT_EQ(client.Read(buffer, sizeof buffer), 4u);
-    EXPECT_TRUE(WaitForPeerEnd(client));
-    EXPECT_EQ(client.BytesAvailable(), 0u);
-    EXPECT_EQ(client.ReadByte(), -1);
-    EXPECT_TRUE(client.IsOpen());
-    EXPECT_FALSE(client.HasError());
-
-    EXPECT_EQ(client.Write("still there", 11), 11u);
-    EXPECT_TRUE(client.WriteByte('!'));
-    const std::string expected = "still there!";
-    EXPECT_EQ(server.Receive(expected.size()),
-              std::vector<uint8_t>(expected.begin(), expected.end()));
-    EXPECT_TRUE(client.IsOpen());
-
-    server.DropClient();
-    EXPECT_TRUE(WriteUntilRefused(client));
-    EXPECT_FALSE(client.IsOpen());
+        EXPECT_TRUE(client.Reconnect());
+        ASSERT_TRUE(server.Accept());
+        EXPECT_TRUE(client.IsOpen());
+        EXPECT_EQ(client.Write("y", 1), 1u);
+        EXPECT_EQ(server.Receive(1), (std::vector<uint8_t>{'y'}));
+        server.DropClient();
+    }
 }
 
 TEST(wxSocketIOConnection, RefusedMissingAndEmptyPeers)

@@ -215,9 +215,16 @@ bool k6230_ControlPanel::SetGainValue(double value)
         return false;
     }
     // Zero or a negative gain would give infinite or sign-flipped currents.
-    const bool taken = std::isfinite(value) && value > 0.0 && m_Instrument->SetGainValue(value);
-    m_GainValueField->SetValue(m_Instrument->GetGainValue());
-    return taken;
+    if (std::isfinite(value) && value > 0.0 && m_Instrument->SetGainValue(value)) {
+        m_GainValueField->SetValue(m_Instrument->GetGainValue());
+        return true;
+    }
+    // The refused value stays in the field, beside what is converted with instead.
+    ShowError(wxString::Format(wxT("Gain Used must be a number above 0. The currents are still "
+                                   "converted with a gain of %s."),
+                               wxFloatSpinCtrl::FormatNumber(m_GainValueField->GetFormat(),
+                                                             m_Instrument->GetGainValue())));
+    return false;
 }
 
 bool k6230_ControlPanel::ApplyGain()

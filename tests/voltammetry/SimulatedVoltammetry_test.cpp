@@ -40,6 +40,19 @@ int RisingSampleAt(const SimulatedElectrode::Sweep& sweep, double volts)
     return best;
 }
 
+// The sweep of the instrument's settings, as the simulator reads its Setup.
+SimulatedElectrode::Sweep SweepOf(const k6230SweepSettings& settings)
+{
+    SimulatedElectrode::Sweep sweep;
+    sweep.dacStart = settings.dac_start;
+    sweep.dacEnd = settings.dac_end;
+    sweep.dacStep = settings.dac_step;
+    sweep.adStep = settings.ad_step;
+    sweep.samples = InstrumentSimulator::SamplesFromSetup(sweep.dacStart, sweep.dacEnd,
+                                                          sweep.dacStep, sweep.adStep);
+    return sweep;
+}
+
 std::vector<float> Decode(const std::vector<uint8_t>& frame, const DataConverter& adc)
 {
     std::vector<float> currents;
@@ -62,13 +75,7 @@ TEST(SimulatedVoltammetry, TheProgramSeesABackgroundAndDopamineReleases)
 {
     const k6230 instrument;
     const k6230SweepSettings settings = instrument.GetSweepSettings();
-    SimulatedElectrode::Sweep sweep;
-    sweep.dacStart = settings.dac_start;
-    sweep.dacEnd = settings.dac_end;
-    sweep.dacStep = settings.dac_step;
-    sweep.adStep = settings.ad_step;
-    sweep.samples = InstrumentSimulator::SamplesFromSetup(sweep.dacStart, sweep.dacEnd,
-                                                          sweep.dacStep, sweep.adStep);
+    const SimulatedElectrode::Sweep sweep = SweepOf(settings);
     ASSERT_EQ(sweep.samples, 818);
     const double period = (settings.sweep_trigger + settings.sweep_trigger_10us * 0.01) * 1e-3;
     const int slots = int(60.0 / period);
@@ -167,8 +174,9 @@ TEST(SimulatedVoltammetry, TheProgramSeesABackgroundAndDopamineReleases)
             --rise;
         EXPECT_LE((top - rise) * period, 1.0);
         const int later = top + int(5.0 / period);
-        if (later < slots)
+        if (later < slots) {
             EXPECT_LT(subtracted[size_t(later)], transient / 3.0);
+        }
 
         // The voltammogram at the top: the pair where dopamine has it.
         const SweepValues& line = processor.GetRing().Slot(peak).secondLine;
@@ -255,13 +263,8 @@ protected:
     // The sweep the instrument holds, as the simulator reads its Setup.
     SimulatedElectrode::Sweep HeldSweep() const
     {
-        const k6230SweepSettings held = instrument.GetSweepSettings();
-        SimulatedElectrode::Sweep sweep;
-        sweep.dacStart = held.dac_start;
-        sweep.dacEnd = held.dac_end;
-        sweep.dacStep = held.dac_step;
-        sweep.adStep = held.ad_step;
-        sweep.samples = instrument.GetSamplesPerSweep();
+        const SimulatedElectrode::Sweep sweep = SweepOf(instrument.GetSweepSettings());
+        EXPECT_EQ(sweep.samples, instrument.GetSamplesPerSweep());
         return sweep;
     }
 

@@ -2,15 +2,9 @@
 // as a user types them (real key and mouse events through the X server): the refusal
 // says what would be taken, nothing goes to the instrument, and what was typed stays in
 // its field.
-#include "app/mainwindow/AcquisitionSide.h"
-#include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
 #include "app/mainwindow/PaneLayout.h"
-#include "link/connections/IOConnectionSettingsDialog.h"
-#include "link/connections/SerialIOConnectionSettingsPanel.h"
-#include "tests/app/mainwindow/MainWindowFixture.h"
-#include "tests/support/InstrumentSimulator.h"
-#include "tests/support/PtyPair.h"
+#include "tests/app/mainwindow/ConnectedMainWindow.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/X11UserDriver.h"
 #include "voltammetry/k6230_ControlPanel.h"
@@ -28,22 +22,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class PaneRefusalsTest : public MainWindowTest
+class PaneRefusalsTest : public ConnectedMainWindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Pty.IsValid());
-        MainWindowTest::SetUp();
+        ConnectedMainWindowTest::SetUp();
         ASSERT_TRUE(m_Driver.IsUsable());
-        m_Boxes.SetDialogHandler([this](wxDialog* dialog) {
-            if (dynamic_cast<IOConnectionSettingsDialog*>(dialog) == nullptr)
-                return int(wxID_NONE);
-            m_Frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(m_Pty.PortName());
-            return int(IOConnectionSettingsDialog::kOkId);
-        });
-        Menu(ID_Connect);
-        ASSERT_TRUE(m_Frame->GetAcquisition().IsConnected());
+        ConnectInstrument();
         m_Frame->GetPaneLayout().ShowPane("SettingsNoteBook");
         m_Panel = m_Frame->GetAcquisition().GetControlPanel();
         ASSERT_NE(m_Panel, nullptr);
@@ -84,8 +70,6 @@ protected:
         m_Driver.Click(x, y);
     }
 
-    PtyPair m_Pty;
-    InstrumentSimulator m_Simulator{m_Pty};
     X11UserDriver m_Driver;
     X11UserDriver::WindowId m_Window = 0;
     k6230_ControlPanel* m_Panel = nullptr;

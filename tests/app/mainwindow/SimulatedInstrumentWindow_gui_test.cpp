@@ -2,22 +2,14 @@
 // worked as the README tells a newcomer: Connect, Continuous, and once the first release
 // has passed, Set Background. What the views then hold is fast-scan voltammetry: the
 // trace at the voltage line shows the releases, the voltammograms the dopamine pair.
-#include "app/mainwindow/AcquisitionSide.h"
-#include "app/mainwindow/CommandIds.h"
-#include "app/mainwindow/FSCV_wxFrame.h"
 #include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/SweepViews.h"
-#include "link/connections/IOConnectionSettingsDialog.h"
-#include "link/connections/SerialIOConnectionSettingsPanel.h"
-#include "tests/app/mainwindow/MainWindowFixture.h"
-#include "tests/support/InstrumentSimulator.h"
-#include "tests/support/PtyPair.h"
+#include "tests/app/mainwindow/ConnectedMainWindow.h"
 #include "tests/support/WindowCapture.h"
 #include "voltammetry/SweepProcessor.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <gtest/gtest.h>
-#include <wx/filedlg.h>
 
 #include <algorithm>
 #include <vector>
@@ -27,28 +19,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class SimulatedInstrumentWindow : public MainWindowTest
+class SimulatedInstrumentWindow : public ConnectedMainWindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Pty.IsValid());
         m_Simulator.SetSweepShape(InstrumentSimulator::SweepShape::Voltammetry);
-        MainWindowTest::SetUp();
-        m_Boxes.SetDialogHandler([this](wxDialog* dialog) {
-            if (dynamic_cast<IOConnectionSettingsDialog*>(dialog) != nullptr) {
-                m_Frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(m_Pty.PortName());
-                return int(IOConnectionSettingsDialog::kOkId);
-            }
-            if (dynamic_cast<wxFileDialog*>(dialog) != nullptr)
-                return int(wxID_CANCEL); // the sweeps go unrecorded
-            return int(wxID_NONE);
-        });
-    }
-    void TearDown() override
-    {
-        m_Boxes.QueueAnswer(wxID_NO); // the unsaved live sweeps are let go
-        MainWindowTest::TearDown();
+        ConnectedMainWindowTest::SetUp();
     }
 
     // The trace at the voltage line, as the current-versus-time plot draws it.
@@ -58,17 +35,13 @@ protected:
         rzMutexLocker lock(processor.GetLock());
         return processor.GetTraceCurrents();
     }
-
-    PtyPair m_Pty;
-    InstrumentSimulator m_Simulator{m_Pty};
 };
 
 } // namespace
 
 TEST_F(SimulatedInstrumentWindow, AfterSetBackgroundTheViewsShowDopamineReleases)
 {
-    Menu(ID_Connect);
-    ASSERT_TRUE(m_Frame->GetAcquisition().IsConnected());
+    ConnectInstrument();
     // The trace follows the voltage line where the user puts it: +0.6 V.
     wxFloatSpinCtrl* line = m_Frame->GetInformation().GetVoltageLineSpin();
     ASSERT_NE(line, nullptr);

@@ -6,16 +6,10 @@
 #include "app/AboutDialog.h"
 #include "app/AnnotationDialog.h"
 #include "app/CountDownDialog.h"
-#include "app/mainwindow/AcquisitionSide.h"
-#include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
 #include "app/mainwindow/PaneLayout.h"
-#include "link/connections/IOConnectionSettingsDialog.h"
-#include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "plotting/plot2d/ViewportDialog.h"
-#include "tests/app/mainwindow/MainWindowFixture.h"
-#include "tests/support/InstrumentSimulator.h"
-#include "tests/support/PtyPair.h"
+#include "tests/app/mainwindow/ConnectedMainWindow.h"
 #include "tests/support/WxTestSupport.h"
 #include "tests/support/X11UserDriver.h"
 #include "widgets/wxDateTimeCtrl.h"
@@ -112,23 +106,15 @@ std::vector<wxWindow*> FocusableInScreenOrder(wxWindow* window)
     return ReadingOrder(blocks);
 }
 
-class TabOrderTest : public MainWindowTest
+class TabOrderTest : public ConnectedMainWindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Pty.IsValid());
-        MainWindowTest::SetUp();
+        ConnectedMainWindowTest::SetUp();
         ASSERT_TRUE(m_Driver.IsUsable());
         m_Frame->SetSize(wxRect(0, 0, 1280, 1000));
         ASSERT_TRUE(PumpUntil([&] { return m_Frame->GetSize() == wxSize(1280, 1000); }));
-        m_Boxes.SetDialogHandler([this](wxDialog* dialog) {
-            if (dynamic_cast<IOConnectionSettingsDialog*>(dialog) != nullptr) {
-                m_Frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(m_Pty.PortName());
-                return int(IOConnectionSettingsDialog::kOkId);
-            }
-            return int(wxID_NONE);
-        });
     }
 
     // Presses Tab until the focus has met as many controls as `expected` holds, starting
@@ -203,8 +189,6 @@ protected:
         PumpEvents();
     }
 
-    PtyPair m_Pty;
-    InstrumentSimulator m_Simulator{m_Pty};
     X11UserDriver m_Driver;
 };
 
@@ -213,8 +197,7 @@ protected:
 // The side panes, the instrument connected so that its panes take input.
 TEST_F(TabOrderTest, EveryPaneTakesTabThroughItsControlsAsTheyStand)
 {
-    Menu(ID_Connect);
-    ASSERT_TRUE(m_Frame->GetAcquisition().IsConnected());
+    ConnectInstrument();
     for (const char* pane :
          {"SettingsNoteBook", "FilterSettings", "SweepStimSweep", "File Settings", "Color Controls",
           "Print Settings", "Experiment Info", "Information", "Pump Controls", "Servo Controls",

@@ -106,6 +106,57 @@ SweepCodeResult ComputeSweepCodes(double slope, double low, double high, SweepCo
     return SweepCodeResult::Ok;
 }
 
+SweepSetting RefusedSetting(SweepCodeResult result)
+{
+    switch (result) {
+    case SweepCodeResult::LowOutOfRange:
+        return SweepSetting::LowVoltage;
+    case SweepCodeResult::SlopeTooLow:
+    case SweepCodeResult::SlopeTooHigh:
+    case SweepCodeResult::TooManySamples:
+        return SweepSetting::Slope;
+    default:
+        return SweepSetting::HighVoltage;
+    }
+}
+
+bool AcceptedSweepRange(SweepSetting setting, double slope, double low, double high, double lowest,
+                        double highest, double& min, double& max)
+{
+    if (!std::isfinite(lowest) || !std::isfinite(highest) || highest < lowest)
+        return false;
+    const auto accepts = [&](double value) {
+        double s = slope, l = low, h = high;
+        (setting == SweepSetting::Slope ? s : setting == SweepSetting::LowVoltage ? l : h) = value;
+        SweepCodes codes;
+        return ComputeSweepCodes(s, l, h, codes) == SweepCodeResult::Ok;
+    };
+    // Every condition of ComputeSweepCodes bounds each setting from one side, so the
+    // accepted values are one interval: find one of them on a fine grid, then its ends.
+    constexpr int kGrid = 20000;
+    double inside = 0.0;
+    bool found = false;
+    for (int i = 0; i <= kGrid && !found; ++i) {
+        inside = lowest + (highest - lowest) * i / kGrid;
+        found = accepts(inside);
+    }
+    if (!found)
+        return false;
+    const auto end = [&](double limit) {
+        if (accepts(limit))
+            return limit;
+        double in = inside, out = limit;
+        for (int i = 0; i < 64; ++i) {
+            const double middle = 0.5 * (in + out);
+            (accepts(middle) ? in : out) = middle;
+        }
+        return in;
+    };
+    min = end(lowest);
+    max = end(highest);
+    return true;
+}
+
 SweepCodeResult DeriveSweepFromCodes(uint8_t dac_step, uint8_t ad_step, uint16_t dac_start,
                                      uint16_t dac_end, SweepCodes& out)
 {

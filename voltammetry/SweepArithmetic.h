@@ -65,6 +65,26 @@ const char* SweepCodeResultText(SweepCodeResult result);
 // Ok.
 SweepCodeResult ComputeSweepCodes(double slope, double low, double high, SweepCodes& out);
 
+// The three settings a user gives, each the subject of some refusals.
+enum class SweepSetting
+{
+    Slope,
+    LowVoltage,
+    HighVoltage,
+};
+
+// The setting a refusal of ComputeSweepCodes is about: the voltage whose code falls
+// outside the DAC or the high voltage for a span that is negative or too small, the
+// slope for a DAC step outside 1 .. 255.
+SweepSetting RefusedSetting(SweepCodeResult result);
+
+// The values of one setting that ComputeSweepCodes accepts with the other two as given,
+// searched within [lowest, highest] (a field's range): the closed range [min, max]
+// around the accepted values found there, which form one interval. False when none is
+// accepted. The ends are exact to about 1e-9 of the searched range.
+bool AcceptedSweepRange(SweepSetting setting, double slope, double low, double high, double lowest,
+                        double highest, double& min, double& max);
+
 // The values that follow from sweep codes given directly (edited rather than
 // computed): span = (dac_start - dac_end) DAC steps, steps = dac_start -
 // dac_end, the sample value and the actual slope as ComputeSweepCodes derives

@@ -5,6 +5,7 @@
 #include "voltammetry/k6230_StimControlPanel.h"
 #include "voltammetry/k6230_SweepControlPanel.h"
 #include "widgets/UserMessages.h"
+#include "widgets/WindowUtilities.h"
 #include "widgets/awxLed.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
@@ -12,10 +13,8 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <vector>
 
 using namespace SweepArithmetic;
 
@@ -144,13 +143,9 @@ void k6230_ControlPanel::CreateControls()
 
     // Tab goes the way the rows read: left to right, top to bottom, then the
     // sweep and stimulation groups below.
-    const std::vector<wxWindow*> screenOrder = {
-        m_ConnectionLed,   m_CycleSpin,        m_CyclesSetButton,    m_GainChoice,
-        m_GainSetButton,   m_GainValueField,   m_GainValueSetButton, m_IdleButton,
-        m_ConditionButton, m_ContinuousButton, m_SweepPanel,         m_StimPanel,
-        m_BeginButton};
-    for (size_t i = 1; i < screenOrder.size(); ++i)
-        screenOrder[i]->MoveAfterInTabOrder(screenOrder[i - 1]);
+    SetTabOrder({m_ConnectionLed, m_CycleSpin, m_CyclesSetButton, m_GainChoice, m_GainSetButton,
+                 m_GainValueField, m_GainValueSetButton, m_IdleButton, m_ConditionButton,
+                 m_ContinuousButton, m_SweepPanel, m_StimPanel, m_BeginButton});
 
     m_GainSettingLabel->Hide();
     m_GainChoice->Hide();
@@ -173,7 +168,12 @@ void k6230_ControlPanel::UpdateFromDevice()
     if (!m_Instrument)
         return;
     if (m_Instrument->IsConnectionOpen()) {
-        Enable(true);
+        // While the panel was disabled the toolkit's Tab order left out its fields
+        // and sub-panels.
+        if (!IsThisEnabled()) {
+            Enable(true);
+            RenewTabOrder(this);
+        }
         m_ConnectionLed->SetState(awxLed::STATE_ON);
         m_CycleSpin->SetValue(m_Instrument->GetCycleCount());
     } else {
@@ -215,9 +215,16 @@ bool k6230_ControlPanel::SetGainValue(double value)
         return false;
     }
     // Zero or a negative gain would give infinite or sign-flipped currents.
-    const bool taken = std::isfinite(value) && value > 0.0 && m_Instrument->SetGainValue(value);
-    m_GainValueField->SetValue(m_Instrument->GetGainValue());
-    return taken;
+    if (std::isfinite(value) && value > 0.0 && m_Instrument->SetGainValue(value)) {
+        m_GainValueField->SetValue(m_Instrument->GetGainValue());
+        return true;
+    }
+    // The refused value stays in the field, beside what is converted with instead.
+    ShowError(wxString::Format(wxT("Gain Used must be a number above 0. The currents are still "
+                                   "converted with a gain of %s."),
+                               wxFloatSpinCtrl::FormatNumber(m_GainValueField->GetFormat(),
+                                                             m_Instrument->GetGainValue())));
+    return false;
 }
 
 bool k6230_ControlPanel::ApplyGain()

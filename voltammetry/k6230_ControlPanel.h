@@ -62,7 +62,8 @@ public:
     // or not the connection is open; nothing is sent.
     void ShowCycles(uint8_t count);
     // The gain value used to convert received codes to currents. Nothing is sent. A
-    // value that is not a positive number is refused: the field shows the instrument's.
+    // value that is not a positive number is refused with a message: the field keeps
+    // it until the user changes it, the instrument keeps its gain.
     bool SetGainValue(double value);
 
     void OnCommand(wxCommandEvent& event);

@@ -8,6 +8,11 @@
 #include <wx/msgdlg.h>
 #include <wx/statbox.h>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
 using namespace SweepArithmetic;
 
 namespace {
@@ -15,6 +20,131 @@ namespace {
 // The sweep DAC takes 12-bit codes; larger start or end codes are refused by the
 // instrument, so the spins do not offer them.
 const int kDacCodeMax = kDacMaxCode;
+
+// The slope and voltage fields show three decimals.
+const wxString kFieldFormat = wxT("%0.3f");
+
+wxString Shown(double value)
+{
+    return wxFloatSpinCtrl::FormatNumber(kFieldFormat, value);
+}
+
+struct SettingText
+{
+    SweepSetting setting;
+    const char* name;
+    const char* unit;
+    double lowest; // the field's range
+    double highest;
+};
+
+const SettingText kSettings[] = {
+    {SweepSetting::Slope, "the slope", "V/s", k6230_SweepControlPanel::kSlopeMin,
+     k6230_SweepControlPanel::kSlopeMax},
+    {SweepSetting::LowVoltage, "the low voltage", "V", k6230_SweepControlPanel::kVoltageMin,
+     k6230_SweepControlPanel::kVoltageMax},
+    {SweepSetting::HighVoltage, "the high voltage", "V", k6230_SweepControlPanel::kVoltageMin,
+     k6230_SweepControlPanel::kVoltageMax},
+};
+
+// What the user may type instead of a refused sweep: the accepted values of the setting
+// the refusal is about with the other two as typed or, when none is, of another one.
+// The ends are rounded inwards to the fields' decimals, so that each one shown is taken.
+wxString AcceptedSweepText(SweepCodeResult refusal, double slope, double low, double high)
+{
+    const double values[] = {slope, low, high};
+    std::vector<const SettingText*> order;
+    for (const SettingText& text : kSettings)
+        if (text.setting == RefusedSetting(refusal))
+            order.insert(order.begin(), &text);
+        else
+            order.push_back(&text);
+    for (const SettingText* asked : order) {
+        double min = 0.0;
+        double max = 0.0;
+        if (!AcceptedSweepRange(asked->setting, slope, low, high, asked->lowest, asked->highest,
+                                min, max))
+            continue;
+        min = std::ceil(min * 1000.0 - 1e-6) / 1000.0;
+        max = std::floor(max * 1000.0 + 1e-6) / 1000.0;
+        wxString others;
+        for (const SettingText& other : kSettings) {
+            if (&other == asked)
+                continue;
+            others += others.empty() ? wxT("With ") : wxT(" and ");
+            others += wxString::Format(wxT("%s at %s %s"), other.name,
+                                       Shown(values[int(other.setting)]), other.unit);
+        }
+        return wxString::Format(wxT("%s, %s can be %s %s to %s %s."), others, asked->name,
+                                Shown(min), asked->unit, Shown(max), asked->unit);
+    }
+    return wxString();
+}
+
+// The same for refused codes: the values of one code spin the instrument takes with
+// the others as shown.
+wxString AcceptedCodesText(SweepCodeResult refusal, int dacStep, int adStep, int dacStart,
+                           int dacEnd)
+{
+    struct Code
+    {
+        const char* name;
+        int* value;
+        int lowest;
+        int highest;
+    };
+    Code codes[] = {{"DAC Start", &dacStart, 0, kDacCodeMax},
+                    {"DAC End", &dacEnd, 0, kDacCodeMax},
+                    {"AD Step", &adStep, 1, 255},
+                    {"DAC Step", &dacStep, 1, 255}};
+    // The code a refusal is about comes first.
+    if (refusal == SweepCodeResult::HighOutOfRange)
+        std::swap(codes[0], codes[1]);
+    else if (refusal == SweepCodeResult::TooManySamples)
+        std::swap(codes[0], codes[2]);
+    else if (refusal == SweepCodeResult::SlopeTooLow)
+        std::swap(codes[0], codes[3]);
+    const auto accepted = [&] {
+        SweepCodes out;
+        return DeriveSweepFromCodes(uint8_t(dacStep), uint8_t(adStep), uint16_t(dacStart),
+                                    uint16_t(dacEnd), out)
+            == SweepCodeResult::Ok;
+    };
+    for (Code& asked : codes) {
+        const int shown = *asked.value;
+        int min = -1;
+        int max = -1;
+        for (int v = asked.lowest; v <= asked.highest; ++v) {
+            *asked.value = v;
+            if (accepted()) {
+                min = min < 0 ? v : min;
+                max = v;
+            }
+        }
+        *asked.value = shown;
+        if (min < 0)
+            continue;
+        wxString others;
+        int named = 0;
+        for (const Code& other : codes) {
+            if (&other == &asked)
+                continue;
+            others += named == 0 ? wxT("With ") : named == 1 ? wxT(", ") : wxT(" and ");
+            others += wxString::Format(wxT("%s at %d"), other.name, *other.value);
+            ++named;
+        }
+        return wxString::Format(wxT("%s, %s can be %d to %d."), others, asked.name, min, max);
+    }
+    return wxString();
+}
+
+wxString RefusalMessage(const wxString& what, SweepCodeResult refusal, const wxString& accepted)
+{
+    wxString text = wxString::Format(wxT("%s: %s."), what, SweepCodeResultText(refusal));
+    if (!accepted.empty())
+        text += wxT("\n") + accepted;
+    return text;
+}
 
 } // namespace
 
@@ -190,14 +320,18 @@ bool k6230_SweepControlPanel::CalculateSweep()
     if (SplitPeriodMs(m_PeriodField->GetValue(), period))
         m_Instrument->SetSweepPeriod(period.whole_ms, period.part_10us);
 
-    const bool computed = m_Instrument->CalculateSweep(slope, low, high);
-    UpdateFromDevice();
-    if (!computed) {
-        const wxString reason = SweepCodeResultText(m_Instrument->GetLastSweepResult());
-        ShowUserMessage(wxString::Format(wxT("Could not calculate the sweep: %s."), reason),
-                        wxT("Error"), wxOK | wxCENTRE, nullptr);
+    if (m_Instrument->CalculateSweep(slope, low, high)) {
+        UpdateFromDevice();
+        return true;
     }
-    return computed;
+    // The instrument keeps its codes; the fields keep what was typed, so the user sees
+    // what was refused beside the range that would be taken.
+    ShowCodes();
+    const SweepCodeResult refusal = m_Instrument->GetLastSweepResult();
+    ShowUserMessage(RefusalMessage(wxT("Could not calculate the sweep"), refusal,
+                                   AcceptedSweepText(refusal, slope, low, high)),
+                    wxT("Error"), wxOK | wxCENTRE, nullptr);
+    return false;
 }
 
 bool k6230_SweepControlPanel::ApplySweep()
@@ -224,14 +358,17 @@ bool k6230_SweepControlPanel::ApplySweep()
         m_Instrument->SetSweepCodes(static_cast<uint8_t>(dacStep), static_cast<uint8_t>(adStep),
                                     static_cast<uint16_t>(dacStart), static_cast<uint16_t>(dacEnd),
                                     period.whole_ms, period.part_10us);
-    // A spin may still show typed text beyond its range: show what the instrument holds.
-    UpdateFromDevice();
     const SweepCodeResult refusal = m_Instrument->GetLastSweepResult();
-    if (!sent && refusal != SweepCodeResult::Ok)
-        ShowUserMessage(wxString::Format(wxT("Could not set the sweep codes: %s."),
-                                         SweepCodeResultText(refusal)),
-                        wxT("Error"), wxOK | wxCENTRE, nullptr);
-    return sent;
+    if (sent || refusal == SweepCodeResult::Ok) {
+        // A spin may still show typed text beyond its range: show what the instrument holds.
+        UpdateFromDevice();
+        return sent;
+    }
+    // Refused: the codes stay as shown, beside the range that would be taken.
+    ShowUserMessage(RefusalMessage(wxT("Could not set the sweep codes"), refusal,
+                                   AcceptedCodesText(refusal, dacStep, adStep, dacStart, dacEnd)),
+                    wxT("Error"), wxOK | wxCENTRE, nullptr);
+    return false;
 }
 
 void k6230_SweepControlPanel::UpdateFromDevice()
@@ -240,14 +377,20 @@ void k6230_SweepControlPanel::UpdateFromDevice()
         return;
     const k6230SweepSettings sweep = m_Instrument->GetSweepSettings();
     m_SlopeField->SetValue(sweep.desired_slope);
-    m_ActualSlopeText->SetLabel(wxFloatSpinCtrl::FormatNumber(wxT("%0.2f"), sweep.actual_slope));
     m_LowField->SetValue(sweep.low_voltage);
     m_HighField->SetValue(sweep.high_voltage);
+    m_PeriodField->SetValue(JoinPeriodMs(sweep.sweep_trigger, sweep.sweep_trigger_10us));
+    ShowCodes();
+}
+
+void k6230_SweepControlPanel::ShowCodes()
+{
+    const k6230SweepSettings sweep = m_Instrument->GetSweepSettings();
+    m_ActualSlopeText->SetLabel(wxFloatSpinCtrl::FormatNumber(wxT("%0.2f"), sweep.actual_slope));
     m_DacStepSpin->SetValue(sweep.dac_step);
     m_AdStepSpin->SetValue(sweep.ad_step);
     m_DacStartSpin->SetValue(sweep.dac_start);
     m_DacEndSpin->SetValue(sweep.dac_end);
-    m_PeriodField->SetValue(JoinPeriodMs(sweep.sweep_trigger, sweep.sweep_trigger_10us));
     m_SamplesSpin->SetValue(sweep.sample_value);
 }
 

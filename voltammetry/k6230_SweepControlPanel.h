@@ -46,13 +46,15 @@ public:
 
     // Stores the period in the instrument, has it compute the codes from the slope and
     // voltage fields and shows them; sends nothing. Settings the instrument cannot take
-    // are refused with a message: the instrument keeps its codes and the fields show
-    // them again.
+    // are refused with a message that names the values it would take: the instrument
+    // keeps its codes, and the fields keep what was typed until the user changes it or
+    // the panel is refreshed.
     bool CalculateSweep();
     // Sends the codes of the code group and the period with "Setup", then shows what
     // the instrument holds (with codes edited by hand, the samples per sweep and actual
     // slope that follow from them). False without an open connection, for codes the
-    // instrument refuses (with a message) and when not answered.
+    // instrument refuses (with a message naming the values it would take; the spins
+    // keep them) and when not answered.
     bool ApplySweep();
     // Shows the instrument's sweep settings and codes.
     void UpdateFromDevice();
@@ -94,6 +96,8 @@ private:
     void ShowRefusal(const wxString& reason);
     bool FieldsShowInstrumentSweep();
     bool CodesShowInstrumentSweep();
+    // The codes, samples per sweep and actual slope the instrument holds.
+    void ShowCodes();
 
     k6230* m_Instrument = nullptr;
     std::function<wxString()> m_ChangeRefusal;

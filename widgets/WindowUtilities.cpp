@@ -2,6 +2,7 @@
 
 #include "storage/files/ReplacingFileWriter.h"
 
+#include <wx/app.h>
 #include <wx/dc.h>
 #include <wx/display.h>
 #include <wx/log.h>
@@ -155,6 +156,50 @@ void RepaintNow(wxWindow* window)
 #endif
     window->Refresh();
     window->Update();
+}
+
+void SetTabOrder(std::initializer_list<wxWindow*> order)
+{
+    wxWindow* previous = nullptr;
+    for (wxWindow* window : order) {
+        if (window == nullptr)
+            continue;
+        if (previous != nullptr)
+            window->MoveAfterInTabOrder(previous);
+        previous = window;
+    }
+}
+
+namespace {
+
+#ifdef __WXGTK__
+void MarkTabOrderStale(wxWindow* window)
+{
+    window->m_dirtyTabOrder = true;
+    for (wxWindow* child : window->GetChildren())
+        if (!child->IsTopLevel())
+            MarkTabOrderStale(child);
+}
+#endif
+
+} // namespace
+
+void RenewTabOrder(wxWindow* window)
+{
+    if (window == nullptr)
+        return;
+#ifdef __WXGTK__
+    // wxGTK makes each window's GTK focus chain from the children that could take the
+    // focus at that time, when its tab order is marked stale, at idle time.
+    MarkTabOrderStale(window);
+    for (wxWindow* above = window->GetParent(); above != nullptr && !window->IsTopLevel();
+         above = above->GetParent()) {
+        above->m_dirtyTabOrder = true;
+        if (above->IsTopLevel())
+            break;
+    }
+    wxWakeUpIdle();
+#endif
 }
 
 void MoveIntoParentShown(wxWindow* window, wxWindow* parent)

@@ -1,13 +1,14 @@
 #pragma once
 // Window helpers shared by the windows of the program: icons decoded from bytes held in
-// memory, centring a window and keeping it on the screen, repainting at once, moving a
-// window into another parent, plain scroll bars and printing an image on one page. GUI
-// thread only.
+// memory, centring a window and keeping it on the screen, repainting at once, the Tab
+// order, moving a window into another parent, plain scroll bars and printing an image on
+// one page. GUI thread only.
 
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
+#include <initializer_list>
 #include <string>
 
 class wxDC;
@@ -47,6 +48,17 @@ void FitTopLevelOnScreen(wxTopLevelWindow* window);
 // gets to it: what a change of layout uncovers must not show the old picture meanwhile.
 // Not from inside the toolkit's own layout (a size event): call it after that.
 void RepaintNow(wxWindow* window);
+
+// Tab goes through the windows (children of one parent) in the order given, as they
+// stand on screen, whatever order they were made in. Null entries are skipped.
+void SetTabOrder(std::initializer_list<wxWindow*> order);
+
+// Call after enabling a window that holds groups of controls (panels, spin fields).
+// The toolkit's Tab order of a window leaves out the groups that could not take the
+// focus when it was made, such as disabled ones, and is made again only when the order
+// changes: Tab would pass the enabled groups by. The orders in and above the window
+// are made again at the next idle time.
+void RenewTabOrder(wxWindow* window);
 
 // Moves the window into the parent (Reparent) and shows it there at once. GTK hides a
 // window moved into a visible parent until the next idle time, and a later Show waits

@@ -18,6 +18,7 @@
 #include "widgets/wxFileTextCtrl.h"
 #include "widgets/wxFloatSpinCtrl.h"
 #include "widgets/UserMessages.h"
+#include "widgets/WindowUtilities.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -219,6 +220,7 @@ wxWindow* AcquisitionSide::CreateFileSettingsPane(wxWindow* parent)
     outer->Add(grid, 0, wxEXPAND, 0);
     outer->AddStretchSpacer(1);
     panel->SetSizer(outer);
+    SetTabOrder({dataFile, appendDate, appendTime, recordVideo, videoFile});
     return panel;
 }
 

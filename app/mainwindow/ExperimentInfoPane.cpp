@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/ExperimentParameters.h"
 #include "app/mainwindow/PaneLayout.h"
+#include "widgets/WindowUtilities.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <wx/panel.h>
@@ -98,6 +99,9 @@ wxWindow* ExperimentInfoPane::CreatePane(wxWindow* parent)
     paneSizer->Add(coordinateGrid, 0, wxEXPAND);
     paneSizer->Add(m_ExperimentNotesText, 1, wxEXPAND | wxALL, 0);
     panel->SetSizer(paneSizer);
+    SetTabOrder({m_ExperimentNameText, m_TestSubjectIdText, m_UserNameText, m_ElectrodeAPSpin,
+                 m_StimAPSpin, m_ElectrodeMLSpin, m_StimMLSpin, m_ElectrodeDVSpin, m_StimDVSpin,
+                 m_ExperimentNotesText});
     return panel;
 }
 

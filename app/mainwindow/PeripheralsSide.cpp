@@ -11,6 +11,7 @@
 #include "link/connections/IOConnectionSettings.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "voltammetry/LiveSweepIntake.h"
+#include "widgets/WindowUtilities.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <wx/button.h>
@@ -215,6 +216,9 @@ wxWindow* PeripheralsSide::CreatePumpPane(wxWindow* parent)
     paneSizer->Add(controlsBox);
     paneSizer->Add(m_PumpMessageText, 0, wxEXPAND | wxALL, 2);
     panel->SetSizer(paneSizer);
+    SetTabOrder({m_PumpConnectionPanel, connect, disconnect, m_PumpWithSweepsCheck,
+                 m_PumpSweepDelaySpin, run, stop, m_PumpWithdrawButton, m_PumpInfuseButton,
+                 m_PumpVolumeSpin, m_PumpRateSpin});
 
     SerialIOConnectionSettings defaults(std::string(m_PumpPort.utf8_str()), kPumpBaudRate);
     m_PumpConnectionPanel->SetSettings(&defaults);
@@ -291,6 +295,7 @@ wxWindow* PeripheralsSide::CreateAutoStimPane(wxWindow* parent)
     m_PeriodicStimPeriodSpin->SetRange(1, 60);
     m_PeriodicStimPeriodSpin->SetValue(5);
     panel->SetSizer(grid);
+    SetTabOrder({m_PeriodicStimEnableCheck, m_PeriodicStimSweepsSpin, m_PeriodicStimPeriodSpin});
     return panel;
 }
 

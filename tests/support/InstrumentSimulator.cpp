@@ -132,19 +132,36 @@ int32_t InstrumentSimulator::SampleCode(uint8_t cycleId, int sample)
 
 std::vector<uint8_t> InstrumentSimulator::BuildFrame(uint8_t cycleId, int samplesPerSweep)
 {
+    const int words = std::clamp(samplesPerSweep + 1, 1, 999);
+    std::vector<int32_t> codes(static_cast<size_t>(words));
+    for (int k = 0; k < words; ++k)
+        codes[static_cast<size_t>(k)] = SampleCode(cycleId, k);
+    return BuildFrameOfCodes(cycleId, std::move(codes));
+}
+
+std::vector<uint8_t> InstrumentSimulator::BuildFrameOfCodes(uint8_t cycleId,
+                                                            std::vector<int32_t> codes)
+{
     static const uint8_t header[12] = {kStx, '0', '0', '0', 'B', '0',
                                        '7',  'D', '1', '5', '1', kEtx};
     std::vector<uint8_t> frame(kFrameSize, '0');
     std::memcpy(frame.data(), header, sizeof header);
     frame[12] = cycleId;
-    const int words = std::clamp(samplesPerSweep + 1, 1, 999);
+    if (codes.empty())
+        codes.push_back(0);
+    if (codes.size() > 999)
+        codes.resize(999);
+    const int words = static_cast<int>(codes.size());
     uint8_t* samples = frame.data() + 13;
     for (int k = 0; k < words; ++k) {
-        const uint32_t low = static_cast<uint32_t>(SampleCode(cycleId, k)) & 0xFFFF;
+        int32_t& code = codes[static_cast<size_t>(k)];
+        if ((code & 0xFFFF) == 0x3030)
+            code += 1;
+        const uint32_t low = static_cast<uint32_t>(code) & 0xFFFF;
         samples[2 * k] = static_cast<uint8_t>(low >> 8);
         samples[2 * k + 1] = static_cast<uint8_t>(low & 0xFF);
     }
-    const uint32_t reference = static_cast<uint32_t>(SampleCode(cycleId, words - 1)) & 0x3FFFF;
+    const uint32_t reference = static_cast<uint32_t>(codes.back()) & 0x3FFFF;
     samples[1998] = '0';
     samples[1999] = static_cast<uint8_t>('0' | (reference >> 16));
     unsigned sum = 0;
@@ -403,8 +420,13 @@ void InstrumentSimulator::ApplyCommand(const Command& command)
     case 106:
         startStreaming(-1);
         break;
+    case 107:
+        m_gainValue = SimulatedElectrode::GainOfIndex(field("gain"));
+        break;
     case 108:
         startStreaming(static_cast<long>(field("sweep1") + field("stim") + field("sweep2")));
+        // The stimulation starts once the first sweeps are done.
+        m_electrode.Stimulate(m_sweepSeconds + field("sweep1") * FramePeriodMs() * 1e-3);
         break;
     default:
         break;
@@ -437,8 +459,9 @@ void InstrumentSimulator::SendFrameIfDue()
     m_cycleId = static_cast<uint8_t>(m_cycleId + m_skip);
     m_skip = 0;
     std::vector<uint8_t> frame =
-        BuildFrame(m_cycleId, SamplesFromSetup(m_dacStart, m_dacEnd, m_dacStep, m_adStep));
+        BuildNextFrame(SamplesFromSetup(m_dacStart, m_dacEnd, m_dacStep, m_adStep));
     m_cycleId = static_cast<uint8_t>(m_cycleId + 1);
+    m_sweepSeconds += period * 1e-3;
     if (m_silent)
         return;
 
@@ -476,6 +499,25 @@ void InstrumentSimulator::SendFrameIfDue()
     Queue(frame);
     ++m_framesSent;
     m_changed.notify_all();
+}
+
+// Called with m_mutex held.
+std::vector<uint8_t> InstrumentSimulator::BuildNextFrame(int samples)
+{
+    if (m_shape == SweepShape::TravellingSine)
+        return BuildFrame(m_cycleId, samples);
+    SimulatedElectrode::Sweep sweep;
+    sweep.dacStart = m_dacStart;
+    sweep.dacEnd = m_dacEnd;
+    sweep.dacStep = m_dacStep;
+    sweep.adStep = m_adStep;
+    sweep.samples = samples;
+    std::vector<double> currents;
+    m_electrode.Currents(sweep, m_sweepSeconds, currents);
+    std::vector<int32_t> codes(currents.size());
+    for (size_t k = 0; k < currents.size(); ++k)
+        codes[k] = SimulatedElectrode::CodeForCurrent(currents[k], m_gainValue);
+    return BuildFrameOfCodes(m_cycleId, std::move(codes));
 }
 
 void InstrumentSimulator::Queue(const std::vector<uint8_t>& bytes)
@@ -577,6 +619,12 @@ void InstrumentSimulator::StartStreaming()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_framesLeft = -1;
     m_nextFrameMs = NowMs();
+}
+
+void InstrumentSimulator::SetSweepShape(SweepShape shape)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_shape = shape;
 }
 
 std::vector<InstrumentSimulator::Command> InstrumentSimulator::Commands() const

@@ -22,6 +22,11 @@
 // Sample k of the sweep with cycle id c has the 18-bit code SampleCode(c, k):
 //     round(120000 sin(2 pi (k + 7 c) / 1000)), moved up by one when its low 16 bits
 //     would read as a padding word (0x3030).
+// That fixed travelling sine is what tests check the decoding against. Run by hand, the
+// simulator sends SweepShape::Voltammetry instead: the currents of a carbon-fibre
+// electrode (SimulatedElectrode) at the potentials of the Setup it was sent, as codes
+// through the gain the program converts with (44200 until a SetGain command, then that
+// index's table entry), with a release of dopamine at every DoStim's stimulation.
 // The trailer checksum is the ones' complement of the 8-bit sum of the cycle id and the
 // 2000 sample bytes.
 //
@@ -29,6 +34,7 @@
 // called from any thread.
 
 #include "tests/support/PtyPair.h"
+#include "tests/support/SimulatedElectrode.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -68,9 +74,18 @@ public:
         bool checksumOk = false;
     };
 
+    enum class SweepShape
+    {
+        TravellingSine, // SampleCode: the fixed shape of the tests
+        Voltammetry,    // what a carbon-fibre electrode gives (SimulatedElectrode)
+    };
+
     // --- Pure protocol helpers -------------------------------------------------------
     static int32_t SampleCode(uint8_t cycleId, int sample);
     static std::vector<uint8_t> BuildFrame(uint8_t cycleId, int samplesPerSweep);
+    // A frame of these codes: the samples, then the reference word (at most 999 words;
+    // codes whose low 16 bits read as padding are moved up by one).
+    static std::vector<uint8_t> BuildFrameOfCodes(uint8_t cycleId, std::vector<int32_t> codes);
     static uint8_t PacketChecksum(const std::string& idAndPayload);
     static std::string BuildPacket(uint16_t id, const std::string& payloadHex);
     static const char* CommandName(uint16_t id);
@@ -106,6 +121,8 @@ public:
     // Starts streaming frames as if Continuous had been received (for benchmarks and
     // decoder tests that need no host).
     void StartStreaming();
+    // What the frames carry from the next one on (the travelling sine by default).
+    void SetSweepShape(SweepShape shape);
 
     std::vector<Command> Commands() const;
     void ClearCommands();
@@ -135,6 +152,7 @@ private:
     void Queue(const std::string& bytes);
     void Flush(int fd);
     void SendFrameIfDue();
+    std::vector<uint8_t> BuildNextFrame(int samples);
     void DoDrop();
     double FramePeriodMs() const;
 
@@ -169,6 +187,10 @@ private:
     long m_framesLeft = 0; // -1: continuous
     uint8_t m_cycleId = 0;
     double m_nextFrameMs = 0.0; // on the simulator's clock
+    SweepShape m_shape = SweepShape::TravellingSine;
+    SimulatedElectrode m_electrode;
+    double m_gainValue = SimulatedElectrode::kDefaultGain;
+    double m_sweepSeconds = 0.0; // sweeps streamed so far, in seconds of sweep periods
     std::atomic<uint64_t> m_framesSent{0};
 };
 

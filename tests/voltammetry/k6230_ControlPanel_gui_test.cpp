@@ -176,6 +176,9 @@ TEST_F(ControlPanelTest, GainChoiceIsStoredAndSentOnlyBySet)
     EXPECT_TRUE(messages.boxes.empty());
 }
 
+// A gain of 0 or below is refused with a message that says what is taken and what is
+// used instead; the refused value stays in the field until the user changes it. Text
+// that is no number is the field's own affair: it shows its last value again.
 TEST_F(ControlPanelTest, GainValueFieldAcceptsOnlyPositiveGains)
 {
     panel->SetDevice(&instrument);
@@ -184,17 +187,31 @@ TEST_F(ControlPanelTest, GainValueFieldAcceptsOnlyPositiveGains)
         const char* typed;
         const char* shown;
         double gain;
+        const char* message; // empty: none
     };
+    const char* const refused =
+        "Gain Used must be a number above 0. The currents are still converted with a gain of "
+        "50000.";
     const Case cases[] = {
-        {"50000", "50000", 50000.0}, {"0", "50000", 50000.0},     {"-3", "50000", 50000.0},
-        {"abc", "50000", 50000.0},   {"1e400", "50000", 50000.0}, {"125000.4", "125000", 125000.0},
+        {"50000", "50000", 50000.0, ""}, {"0", "0", 50000.0, refused},
+        {"-3", "-3", 50000.0, refused},  {"abc", "-3", 50000.0, ""},
+        {"1e400", "-3", 50000.0, ""},    {"125000.4", "125000", 125000.0, ""},
     };
     // The field re-reads its text, so a gain is taken as shown ("%0.0f").
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.boxes.clear();
         TypeAndEnter(panel->m_GainValueField, c.typed);
-        EXPECT_EQ(Shown(panel->m_GainValueField), c.shown) << c.typed;
-        EXPECT_DOUBLE_EQ(instrument.GetGainValue(), c.gain) << c.typed;
-        EXPECT_DOUBLE_EQ(instrument.GetAdcConverter().Gain(), c.gain * 1e-9) << c.typed;
+        EXPECT_EQ(Shown(panel->m_GainValueField), c.shown);
+        EXPECT_DOUBLE_EQ(instrument.GetGainValue(), c.gain);
+        EXPECT_DOUBLE_EQ(instrument.GetAdcConverter().Gain(), c.gain * 1e-9);
+        if (*c.message) {
+            ASSERT_EQ(messages.boxes.size(), 1u);
+            EXPECT_EQ(messages.boxes[0].message, c.message);
+            EXPECT_EQ(messages.boxes[0].caption, "Error");
+        } else {
+            EXPECT_TRUE(messages.boxes.empty());
+        }
     }
     // The "Set" beside the field applies typed text as well.
     panel->m_GainValueField->GetTextCtrl()->ChangeValue("60000");

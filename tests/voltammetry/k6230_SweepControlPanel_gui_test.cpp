@@ -136,7 +136,10 @@ TEST_F(SweepPanelTest, SetupSweepSendsTheComputedCodesAndPeriod)
     EXPECT_TRUE(messages.boxes.empty());
 }
 
-TEST_F(SweepPanelTest, SweepsTheInstrumentCannotTakeAreRefusedWithAMessage)
+// A refusal names what would be taken: the range of the setting it is about, with the
+// other two as typed (or of another setting when none of that one is). What was typed
+// stays in the fields, so the user sees it beside the message.
+TEST_F(SweepPanelTest, SweepsTheInstrumentCannotTakeAreRefusedWithTheRangeItTakes)
 {
     Connect();
     Attach();
@@ -145,29 +148,50 @@ TEST_F(SweepPanelTest, SweepsTheInstrumentCannotTakeAreRefusedWithAMessage)
         const char* slope;
         const char* low;
         const char* high;
-        const char* reason;
+        const char* message;
     };
     const Case cases[] = {
-        {"50", "-0.4", "1.1", "Slope is too low for one DAC step"},
-        {"400", "-0.4", "1.4", "High voltage is outside the DAC range"},
-        {"400", "-0.4", "9", "High voltage is outside the DAC range"}, // clamped to 1.5
-        {"400", "0.5", "0.2", "High voltage is below the low voltage"},
-        {"400", "0.3", "0.3", "Sweep span is too small"},
+        {"50", "-0.4", "1.1",
+         "Slope is too low for one DAC step.\nWith the low voltage at -0.400 V and the high "
+         "voltage at 1.100 V, the slope can be 100.332 V/s to 50862.000 V/s."},
+        {"400", "-0.4", "1.4",
+         "High voltage is outside the DAC range.\nWith the slope at 400.000 V/s and the low "
+         "voltage at -0.400 V, the high voltage can be -0.398 V to 1.314 V."},
+        // Beyond the field's range the field's end (1.5 V) is refused.
+        {"400", "-0.4", "9",
+         "High voltage is outside the DAC range.\nWith the slope at 400.000 V/s and the low "
+         "voltage at -0.400 V, the high voltage can be -0.398 V to 1.314 V."},
+        {"400", "0.5", "0.2",
+         "High voltage is below the low voltage.\nWith the slope at 400.000 V/s and the low "
+         "voltage at 0.500 V, the high voltage can be 0.502 V to 1.314 V."},
+        {"400", "0.3", "0.3",
+         "Sweep span is too small.\nWith the slope at 400.000 V/s and the low voltage at "
+         "0.300 V, the high voltage can be 0.302 V to 1.314 V."},
+        // No high voltage goes with a low voltage above the DAC: the low's range is named.
+        {"400", "1.4", "1.2",
+         "High voltage is below the low voltage.\nWith the slope at 400.000 V/s and the high "
+         "voltage at 1.200 V, the low voltage can be -0.500 V to 1.198 V."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         messages.boxes.clear();
         Type(c.slope, c.low, c.high, "120");
         Click(panel->m_SetupButton);
-        EXPECT_TRUE(simulator.Commands().empty()) << c.reason;
-        ASSERT_EQ(messages.boxes.size(), 1u) << c.reason;
+        EXPECT_TRUE(simulator.Commands().empty());
+        ASSERT_EQ(messages.boxes.size(), 1u);
         EXPECT_EQ(messages.boxes[0].message,
-                  std::string("Could not calculate the sweep: ") + c.reason + ".");
+                  std::string("Could not calculate the sweep: ") + c.message);
         EXPECT_EQ(messages.boxes[0].caption, "Error");
-        // The instrument keeps its codes and the fields show them again; the period
-        // stays as typed, to go out with the next sweep that is sent.
-        EXPECT_EQ(Fields(), "400.000 -0.400 1.100 120.0") << c.reason;
-        EXPECT_EQ(Codes(), "2 3 2808 350 818 401.33") << c.reason;
+        // The instrument keeps its codes; the fields keep what was typed, and the
+        // period goes out with the next sweep that is sent.
+        EXPECT_EQ(Fields(), std::string(c.slope) + " " + c.low + " " + c.high + " 120");
+        EXPECT_EQ(Codes(), "2 3 2808 350 818 401.33");
     }
+    // Taken once it is changed to a value of the range named.
+    Type("400", "-0.4", "1.314", "120");
+    Click(panel->m_SetupButton);
+    EXPECT_EQ(CommandNames(), std::vector<std::string>{"Setup"});
+    EXPECT_EQ(Fields(), "400.000 -0.400 1.314 120.0");
 }
 
 TEST_F(SweepPanelTest, EditedCodesGoOutAsShownWithinTheirRanges)
@@ -201,8 +225,10 @@ TEST_F(SweepPanelTest, EditedCodesGoOutAsShownWithinTheirRanges)
     EXPECT_TRUE(simulator.Commands().empty());
     ASSERT_EQ(messages.boxes.size(), 1u);
     EXPECT_EQ(messages.boxes[0].message,
-              "Could not set the sweep codes: High voltage is below the low voltage.");
-    EXPECT_EQ(Codes(), "5 2 4095 22 813 1003.32");
+              "Could not set the sweep codes: High voltage is below the low voltage.\nWith DAC "
+              "Start at 22, AD Step at 2 and DAC Step at 5, DAC End can be 0 to 12.");
+    // The refused codes stay in their spins beside the message.
+    EXPECT_EQ(Codes(), "5 2 22 4095 813 1003.32");
 }
 
 TEST_F(SweepPanelTest, SetupWhileDisconnectedComputesAndSendsNothing)

@@ -1,6 +1,8 @@
 // Runs the simulated instrument by hand: on a pseudo-terminal (the default; the port
 // name to open in the program is printed) or on a loopback TCP port (--tcp). It answers
-// commands and streams frames until interrupted.
+// commands and streams frames until interrupted: the sweeps of a carbon-fibre electrode
+// with dopamine released every 10 to 20 s and at every stimulation, or with --sine the
+// fixed travelling sine the tests decode.
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/PtyPair.h"
 
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -23,10 +26,11 @@ void OnSignal(int)
 
 void Usage()
 {
-    std::puts("usage: instrument_simulator [--tcp] [--period MS] [--chunks MAX]\n"
+    std::puts("usage: instrument_simulator [--tcp] [--period MS] [--chunks MAX] [--sine]\n"
               "  --tcp         listen on 127.0.0.1 instead of a pseudo-terminal\n"
               "  --period MS   frame period in milliseconds (default: the instrument's)\n"
-              "  --chunks MAX  write the byte stream in random pieces of up to MAX bytes");
+              "  --chunks MAX  write the byte stream in random pieces of up to MAX bytes\n"
+              "  --sine        send the tests' travelling sine instead of voltammograms");
 }
 
 } // namespace
@@ -36,9 +40,12 @@ int main(int argc, char** argv)
     bool tcp = false;
     double periodMs = 0;
     size_t chunks = 0;
+    bool sine = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--tcp") == 0) {
             tcp = true;
+        } else if (std::strcmp(argv[i], "--sine") == 0) {
+            sine = true;
         } else if (std::strcmp(argv[i], "--period") == 0 && i + 1 < argc) {
             periodMs = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--chunks") == 0 && i + 1 < argc) {
@@ -69,6 +76,8 @@ int main(int argc, char** argv)
         simulator = std::make_unique<fscv::test::InstrumentSimulator>(*pty);
         std::printf("Simulated 6230 on serial port %s\n", pty->PortName().c_str());
     }
+    simulator->SetSweepShape(sine ? fscv::test::InstrumentSimulator::SweepShape::TravellingSine
+                                  : fscv::test::InstrumentSimulator::SweepShape::Voltammetry);
     if (periodMs > 0)
         simulator->SetFramePeriodMs(periodMs);
     if (chunks > 0)

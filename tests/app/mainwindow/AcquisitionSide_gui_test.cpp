@@ -252,8 +252,15 @@ TEST_F(AcquisitionWindow, ContinuousRecordingKeepsEverySweepAndAnnotatesTheGap)
 
     AcquisitionSide& side = *window.side;
     ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 40; }, 20s));
+    // Until the lost id has come: on a busy machine the count may pass 100 first.
     simulator.SkipCycleIds(1);
-    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 100; }, 20s));
+    const int32_t sweepsAtSkip = side.GetSweepCount();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return side.GetIntake().GetGapCount() >= 1
+                && side.GetSweepCount() >= std::max(100, sweepsAtSkip + 20);
+        },
+        20s));
     window.Command(ID_Continuous); // back to Condition; the recording stays open
     EXPECT_FALSE(side.IsContinuous());
     EXPECT_TRUE(side.IsRecording());

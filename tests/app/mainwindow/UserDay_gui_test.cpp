@@ -48,6 +48,7 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -254,8 +255,16 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
     const rzHighTime beforeAnnotation = rzHighTime::Now();
     program.Command(ID_AddAnnotationColorPlot);
     const rzHighTime afterAnnotation = rzHighTime::Now();
+    // The annotation's dialog may take longer than the frames to 300 on a busy machine:
+    // the run goes on until the lost id has come and a few sweeps after it.
     simulator.SkipCycleIds(1);
-    ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 300; }, 60s));
+    const int32_t sweepsAtSkip = acquisition.GetSweepCount();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return acquisition.GetIntake().GetGapCount() >= 1
+                && acquisition.GetSweepCount() >= std::max(300, sweepsAtSkip + 20);
+        },
+        60s));
     program.Command(ID_Continuous); // back to Condition; the frames on their way are recorded
     ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 10s));
     ASSERT_TRUE(PumpUntil(

@@ -130,7 +130,9 @@ TEST(SimulatedVoltammetry, TheProgramSeesABackgroundAndDopamineReleases)
         processor.RefreshTimePlot();
         trace = processor.GetTraceCurrents();
     }
-    ASSERT_EQ(trace.size(), size_t(slots));
+    // Review draws the slots the inter-sweep average can fill.
+    const int drawn = slots - (processor.GetAverageCount() - 1);
+    ASSERT_EQ(trace.size(), size_t(drawn));
     // Each sweep at +0.6 V less the background, without the processing.
     const size_t at = size_t(RisingSampleAt(sweep, 0.6));
     const ComplexArray background = processor.GetBackground();
@@ -142,9 +144,9 @@ TEST(SimulatedVoltammetry, TheProgramSeesABackgroundAndDopamineReleases)
     // Events: local maxima above 8 nA, each the highest within 4 s around it.
     const int window = int(4.0 / period);
     std::vector<int> peaks;
-    for (int i = 0; i < slots; ++i) {
+    for (int i = 0; i < drawn; ++i) {
         const int from = std::max(0, i - window);
-        const int to = std::min(slots - 1, i + window);
+        const int to = std::min(drawn - 1, i + window);
         if (trace[size_t(i)] > 8.0
             && trace[size_t(i)] == *std::max_element(trace.begin() + from, trace.begin() + to + 1))
             peaks.push_back(i);

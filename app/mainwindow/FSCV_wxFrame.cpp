@@ -350,26 +350,31 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
 
 FSCV_wxFrame::~FSCV_wxFrame()
 {
-    // 1. No sweep is delivered any more; a recording still open is finished.
+    // 1. No sweep is delivered any more, a recording still open is finished, the status
+    //    and playback timers stop.
     m_Acquisition->StopSweepDelivery();
     // 2. Video capture stops; the recording panel lets go of its filter.
     m_VideoPages->StopCapture();
     // 3. The settings are written while every collaborator still holds its values.
     SaveFrameSettings();
-    // 5. The instrument is disconnected and its worker stopped.
+    // 4. The instrument is disconnected and its worker stopped.
     m_Acquisition.reset();
-    // 6. The plots let go of the per-sweep lines.
+    // 5. The plots let go of the per-sweep lines, and the views of the listeners that
+    //    reach members declared after them.
     m_Views->FreeSweepLines();
     m_Views->SetRingReloader({});
-    // 7. The pump is stopped and disconnected, the servo and stimulus controller let go.
+    m_Views->SetRingResizedListener({});
+    m_Views->SetCursorTimeListener({});
+    // 6. The periodic stimulation stops, the pump is stopped and disconnected, the servo
+    //    and stimulus controller let go.
     m_Peripherals->ShutDown();
+    // 7. The layout is saved and the docking manager lets go of the panes.
     m_Perspective = m_PaneLayout->SavePerspective();
     FrameSettings::StorePerspective(m_Preferences, m_Perspective);
-    // The working message is one of the children about to go.
-    TheWorkingMessage = nullptr;
-    // Children (plots, panes, toolbars) go while the members they point at still live.
+    TheWorkingMessage = nullptr; // one of the children about to go
     m_PaneLayout->Detach();
-    // The bars are children too; the frame would delete them a second time.
+    // 8. Children (plots, panes, toolbars) go while the members they point at still
+    //    live. The bars are children too; the frame would delete them a second time.
     wxMenuBar* menuBar = GetMenuBar();
     SetMenuBar(nullptr);
     delete menuBar;
@@ -377,10 +382,7 @@ FSCV_wxFrame::~FSCV_wxFrame()
     SetStatusBar(nullptr);
     m_StatusBar = nullptr;
     DestroyChildren();
-    m_Review.reset();
-    m_ReviewHost.reset();
-    m_Views.reset();
-    m_PaneLayout.reset();
+    // 9. The members go in reverse declaration order, each before what it refers to.
 }
 
 void FSCV_wxFrame::CreatePeripherals()

@@ -23,18 +23,22 @@
 //   7. the title, the minimum size and the window's place.
 //
 // Shut-down (destructor), in this order:
-//   1. the instrument's worker stops delivering sweeps (acquisition side), before any
-//      view or the sweep processor can go;
+//   1. the acquisition side stops delivering sweeps: a recording still open is
+//      finished, the status and playback timers stop, the instrument's worker hands
+//      nothing more to the intake (before any view or the sweep processor can go);
 //   2. video capture stops and its filters are detached from their panels;
-//   3. the status and playback timers stop;
-//   4. SaveFrameSettings: the frame's keys, then each collaborator's SaveSettings
+//   3. SaveFrameSettings: the frame's keys, then each collaborator's SaveSettings
 //      (connected flags as they stand, before anything is disconnected);
-//   5. the instrument is disconnected;
-//   6. the sweep ring and its lines are freed (views);
-//   7. the pump is stopped and disconnected, the servo and stim controller let go;
-//   8. the layout is saved ("FSCV_AUIManager") and the docking manager uninitialised;
-//   9. the child windows are destroyed while every member they point at still lives;
-//  10. the members go, in reverse order.
+//   4. the acquisition side goes: the instrument is disconnected, its worker stopped;
+//   5. the views free the per-sweep lines and drop the listeners that reach members
+//      declared after them;
+//   6. the periodic stimulation stops, the pump is stopped and disconnected, the servo
+//      and stim controller let go;
+//   7. the layout is saved ("FSCV_AUIManager") and the docking manager uninitialised;
+//   8. the child windows are destroyed while every member they point at still lives;
+//   9. the members go, in reverse declaration order (see the members below); none is
+//      reset out of that order but the acquisition (step 4), which the others reach
+//      only through the frame's pointer, and test.
 //
 // GUI thread only.
 
@@ -160,10 +164,18 @@ private:
     CountDownDialog* m_CountDownDialog = nullptr;
     AnnotationDialog* m_AnnotationDialog = nullptr;
 
+    // Each member below is declared after the members it refers to, so the reverse
+    // order of destruction never leaves one naming a member already gone. The one
+    // exception, the acquisition host (it reaches the peripherals and the review), is
+    // called only by the acquisition, which goes first (shut-down step 4).
     // Views (own the sweep processor), then the acquisition that feeds them.
     std::unique_ptr<SweepViews> m_Views;
     std::unique_ptr<AcquisitionSideHost> m_AcquisitionHost;
     std::unique_ptr<AcquisitionSide> m_Acquisition;
+    // Peripherals: pump, servo, stimulus controller, auto-stim; the video pages in the
+    // plots notebook.
+    std::unique_ptr<PeripheralsSide> m_Peripherals;
+    std::unique_ptr<VideoPages> m_VideoPages;
     // Cursors and markers ("Information"), annotations, colour, print and experiment panes.
     std::unique_ptr<InformationPane> m_Information;
     std::unique_ptr<AnnotationsSide> m_Annotations;
@@ -172,11 +184,6 @@ private:
     // Review: data files, reprocessing, session, picture, print and the close prompt.
     std::unique_ptr<ReviewViewsHost> m_ReviewHost;
     std::unique_ptr<ReviewSide> m_Review;
-
-    // Peripherals: pump, servo, stimulus controller, auto-stim; the video pages in the
-    // plots notebook.
-    std::unique_ptr<PeripheralsSide> m_Peripherals;
-    std::unique_ptr<VideoPages> m_VideoPages;
     // The time of the sweep at the cursor, on its way to the video playback.
     std::unique_ptr<LatestTimeRelay> m_CursorTimeRelay;
     // Each collaborator has a RegisterCommands and, where it keeps keys of its own,

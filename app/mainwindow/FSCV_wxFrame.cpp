@@ -26,6 +26,7 @@
 #include "storage/database/ExperimentDatabase.h"
 #include "voltammetry/BaselineRewrite.h"
 #include "voltammetry/SweepProcessor.h"
+#include "app/mainwindow/PeripheralsHost.h"
 #include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/VideoPages.h"
 #include "widgets/kwxAuiPopoutNotebook.h"
@@ -109,26 +110,26 @@ public:
     }
     bool IsPumpWithSweeps() const override
     {
-        return m_Peripherals && m_Peripherals->IsPumpWithSweeps();
+        return m_Peripherals && m_Peripherals->GetPumpSide().IsPumpWithSweeps();
     }
     // Continuous acquisition started.
     void StartPump() override
     {
         if (m_Peripherals)
-            m_Peripherals->PumpWithContinuous();
+            m_Peripherals->GetPumpSide().PumpWithContinuous();
     }
     // A recording stopped, the instrument went or the ring wrapped.
     void StopPump() override
     {
         if (m_Peripherals)
-            m_Peripherals->StopPumpWithSweeps();
+            m_Peripherals->GetPumpSide().StopPumpWithSweeps();
     }
     bool PumpBeforeSweeps() override
     {
         if (!m_Peripherals)
             return true;
         CountDownDialog* countDown = m_Frame.GetCountDownDialog();
-        return m_Peripherals->PumpBeforeSweeps([countDown](int seconds) {
+        return m_Peripherals->GetPumpSide().PumpBeforeSweeps([countDown](int seconds) {
             return countDown != nullptr ? countDown->Run(seconds)
                                         : int(CountDownDialog::RESULT_PROCEED);
         });
@@ -262,14 +263,14 @@ protected:
         if (m_Acquisition)
             ReviewedParameters::ApplyToAcquisition(values, *m_Acquisition);
         if (m_Peripherals)
-            ReviewedParameters::ApplyToPump(values, *m_Peripherals);
+            ReviewedParameters::ApplyToPump(values, m_Peripherals->GetPumpSide());
     }
     void FillAcquisitionValues(ExperimentParameterValues& values) const override
     {
         if (m_Acquisition)
             ReviewedParameters::FillFromAcquisition(values, *m_Acquisition);
         if (m_Peripherals)
-            ReviewedParameters::FillFromPump(values, *m_Peripherals);
+            ReviewedParameters::FillFromPump(values, m_Peripherals->GetPumpSide());
     }
     bool FillInstrumentValues(ExperimentParameterValues& values) const override
     {
@@ -286,6 +287,48 @@ private:
     const std::unique_ptr<VideoPages>& m_Video;
     const std::unique_ptr<PeripheralsSide>& m_Peripherals;
     const std::unique_ptr<MainToolbars>& m_Toolbars;
+};
+
+// What the device panes ask of the rest of the window. The acquisition is reached
+// through the frame's member, which goes first during the shut-down.
+class FramePeripheralsHost : public PeripheralsHost
+{
+public:
+    FramePeripheralsHost(const std::unique_ptr<AcquisitionSide>& acquisition, SweepViews& views)
+        : m_Acquisition(acquisition),
+          m_Views(views)
+    {}
+    bool IsContinuous() const override { return m_Acquisition && m_Acquisition->IsContinuous(); }
+    bool SendInstrumentDoStim(uint8_t sweeps1, uint8_t stimSweeps, uint8_t sweeps2) override
+    {
+        return m_Acquisition && m_Acquisition->IsConnected()
+            && m_Acquisition->GetInstrument().SendDoStim(sweeps1, stimSweeps, sweeps2);
+    }
+    // "ZAP!" and the periodic stimulations go into the experiment being recorded.
+    bool StoreAnnotation(const wxString& text, const rzHighTime& time) override
+    {
+        if (!m_Acquisition)
+            return false;
+        ExperimentDatabase& database = m_Acquisition->GetRecording().GetDatabase();
+        return database.IsOpen() && database.AddAnnotation(text, time);
+    }
+    void ShowInjectionMarkers(bool show) override
+    {
+        for (kglRenderableObject* marker :
+             {static_cast<kglRenderableObject*>(&m_Views.m_InjectStartLine),
+              static_cast<kglRenderableObject*>(&m_Views.m_InjectEndLine),
+              static_cast<kglRenderableObject*>(&m_Views.m_InjectBand)}) {
+            if (show)
+                marker->Show();
+            else
+                marker->Hide();
+        }
+        m_Views.RequestRepaint(SweepViewHost::kAllViews);
+    }
+
+private:
+    const std::unique_ptr<AcquisitionSide>& m_Acquisition;
+    SweepViews& m_Views;
 };
 
 } // namespace
@@ -387,39 +430,13 @@ FSCV_wxFrame::~FSCV_wxFrame()
 
 void FSCV_wxFrame::CreatePeripherals()
 {
-    PeripheralsSide::Hooks hooks;
-    hooks.isContinuous = [this] { return m_Acquisition && m_Acquisition->IsContinuous(); };
-    hooks.sendInstrumentDoStim = [this](uint8_t sweeps1, uint8_t stimSweeps, uint8_t sweeps2) {
-        return m_Acquisition && m_Acquisition->IsConnected()
-            && m_Acquisition->GetInstrument().SendDoStim(sweeps1, stimSweeps, sweeps2);
-    };
-    // "ZAP!" and the periodic stimulations go into the experiment being recorded.
-    hooks.storeAnnotation = [this](const wxString& text, const rzHighTime& time) {
-        if (!m_Acquisition)
-            return false;
-        ExperimentDatabase& database = m_Acquisition->GetRecording().GetDatabase();
-        return database.IsOpen() && database.AddAnnotation(text, time);
-    };
-    hooks.showInjectionMarkers = [this](bool show) {
-        if (!m_Views)
-            return;
-        for (kglRenderableObject* marker :
-             {static_cast<kglRenderableObject*>(&m_Views->m_InjectStartLine),
-              static_cast<kglRenderableObject*>(&m_Views->m_InjectEndLine),
-              static_cast<kglRenderableObject*>(&m_Views->m_InjectBand)}) {
-            if (show)
-                marker->Show();
-            else
-                marker->Hide();
-        }
-        m_Views->RequestRepaint(SweepViewHost::kAllViews);
-    };
-    m_Peripherals = std::make_unique<PeripheralsSide>(std::move(hooks));
+    m_PeripheralsHost = std::make_unique<FramePeripheralsHost>(m_Acquisition, *m_Views);
+    m_Peripherals = std::make_unique<PeripheralsSide>(*m_PeripheralsHost);
     m_VideoPages = std::make_unique<VideoPages>();
     // The servo follows the injection band of the current trace while the sweeps come in.
     m_Acquisition->SetSweepServo([this](double runSeconds) {
-        m_Peripherals->MoveServoForSweep(runSeconds, m_Information->GetInjectStart(),
-                                         m_Information->GetInjectEnd());
+        m_Peripherals->GetServoSide().MoveServoForSweep(runSeconds, m_Information->GetInjectStart(),
+                                                        m_Information->GetInjectEnd());
     });
     // Video is recorded beside a recording when "Capture Video" is chosen.
     RecordingSide::VideoRecorder video;
@@ -538,9 +555,10 @@ void FSCV_wxFrame::ChainRecordingParameters(ExperimentReviewHost& host)
         ExperimentParameterValues values;
         host.FillValues(values);
         if (m_Peripherals) {
-            values.pumpUsed = m_Peripherals->IsPumpWithSweeps();
-            values.pumpVolume = m_Peripherals->GetPumpVolume();
-            values.pumpRate = m_Peripherals->GetPumpRate();
+            const PumpSide& pump = m_Peripherals->GetPumpSide();
+            values.pumpUsed = pump.IsPumpWithSweeps();
+            values.pumpVolume = pump.GetPumpVolume();
+            values.pumpRate = pump.GetPumpRate();
         }
         ExperimentParameters::SavePaneValues(database, values);
         // The recording writes its information record after this.

@@ -8,7 +8,9 @@
 //   acquisition (AcquisitionSide, RecordingSide): instrument, connection, worker,
 //     live intake, sweep-stim-sweep steps, their panes, data file and experiment database;
 //   review (ReviewSide): data files opened for review, session file, image, print;
-//   peripherals (PeripheralsSide, VideoPages): pump, servo, stim controller, video.
+//   peripherals (PeripheralsSide owning PumpSide, ServoSide, StimControllerSide and
+//     AutoStimSide; VideoPages): pump, servo, stim controller, periodic stimulation,
+//     video; the devices ask the window through PeripheralsHost.
 //
 // Construction, in this order:
 //   1. the frame window; collaborators are constructed with their defaults;
@@ -67,6 +69,7 @@ class MainMenuBar;
 class MainToolbars;
 class PaneLayout;
 class ParametersTable;
+class PeripheralsHost;
 class PeripheralsSide;
 class VideoPages;
 class SerialIOConnectionSettingsPanel;
@@ -172,8 +175,9 @@ private:
     std::unique_ptr<SweepViews> m_Views;
     std::unique_ptr<AcquisitionSideHost> m_AcquisitionHost;
     std::unique_ptr<AcquisitionSide> m_Acquisition;
-    // Peripherals: pump, servo, stimulus controller, auto-stim; the video pages in the
-    // plots notebook.
+    // Peripherals: pump, servo, stimulus controller, auto-stim, and what they ask of the
+    // window; the video pages in the plots notebook.
+    std::unique_ptr<PeripheralsHost> m_PeripheralsHost;
     std::unique_ptr<PeripheralsSide> m_Peripherals;
     std::unique_ptr<VideoPages> m_VideoPages;
     // Cursors and markers ("Information"), annotations, colour, print and experiment panes.

@@ -2,7 +2,7 @@
 
 #include "app/mainwindow/AcquisitionSide.h"
 #include "app/mainwindow/ExperimentParameters.h"
-#include "app/mainwindow/PeripheralsSide.h"
+#include "app/mainwindow/PumpSide.h"
 #include "voltammetry/SweepArithmetic.h"
 #include "voltammetry/SweepStimSweepControlPanel.h"
 #include "voltammetry/k6230.h"
@@ -86,15 +86,14 @@ void ReviewedParameters::ApplyToAcquisition(const ExperimentParameterValues& val
         sweepStimSweep->GetStimPanel().ShowStartDelay(*values.sweepStimSweepDelay);
 }
 
-void ReviewedParameters::ApplyToPump(const ExperimentParameterValues& values,
-                                     PeripheralsSide& peripherals)
+void ReviewedParameters::ApplyToPump(const ExperimentParameterValues& values, PumpSide& pump)
 {
     if (values.pumpUsed)
-        peripherals.SetPumpWithSweeps(*values.pumpUsed);
+        pump.SetPumpWithSweeps(*values.pumpUsed);
     if (values.pumpVolume)
-        peripherals.SetPumpVolume(*values.pumpVolume);
+        pump.SetPumpVolume(*values.pumpVolume);
     if (values.pumpRate)
-        peripherals.SetPumpRate(*values.pumpRate);
+        pump.SetPumpRate(*values.pumpRate);
 }
 
 void ReviewedParameters::FillFromAcquisition(ExperimentParameterValues& values,
@@ -110,14 +109,13 @@ void ReviewedParameters::FillFromAcquisition(ExperimentParameterValues& values,
     values.sweepStimSweepDelay = sweepStimSweep->GetStimPanel().GetShownStartDelay();
 }
 
-void ReviewedParameters::FillFromPump(ExperimentParameterValues& values,
-                                      const PeripheralsSide& peripherals)
+void ReviewedParameters::FillFromPump(ExperimentParameterValues& values, const PumpSide& pump)
 {
-    if (peripherals.GetPumpPanel() == nullptr)
+    if (pump.GetPumpPanel() == nullptr)
         return;
-    values.pumpUsed = peripherals.IsPumpWithSweeps();
-    values.pumpVolume = peripherals.GetPumpVolume();
-    values.pumpRate = peripherals.GetPumpRate();
+    values.pumpUsed = pump.IsPumpWithSweeps();
+    values.pumpVolume = pump.GetPumpVolume();
+    values.pumpRate = pump.GetPumpRate();
 }
 
 void ReviewedParameters::FillFromInstrument(ExperimentParameterValues& values,

@@ -13,7 +13,7 @@
 
 class AcquisitionSide;
 class k6230;
-class PeripheralsSide;
+class PumpSide;
 struct ExperimentParameterValues;
 
 class ReviewedParameters
@@ -21,7 +21,7 @@ class ReviewedParameters
 public:
     static void ApplyToAcquisition(const ExperimentParameterValues& values,
                                    AcquisitionSide& acquisition);
-    static void ApplyToPump(const ExperimentParameterValues& values, PeripheralsSide& peripherals);
+    static void ApplyToPump(const ExperimentParameterValues& values, PumpSide& pump);
 
     // What the panes hold, for writing back into the experiment.
     static void FillFromAcquisition(ExperimentParameterValues& values,
@@ -29,5 +29,5 @@ public:
     // What the instrument holds (its sweep, gain, cycle and stimulation keys), as a
     // recording writes them.
     static void FillFromInstrument(ExperimentParameterValues& values, const k6230& instrument);
-    static void FillFromPump(ExperimentParameterValues& values, const PeripheralsSide& peripherals);
+    static void FillFromPump(ExperimentParameterValues& values, const PumpSide& pump);
 };

@@ -174,12 +174,12 @@ TEST_F(ExperimentPanesInFrame, AReviewedExperimentsSettingsReachTheInstrumentAnd
     EXPECT_NEAR(sweepStimSweep->GetStimPanel().GetShownStartDelay(), 30.0, 1e-9);
     EXPECT_NEAR(sweepStimSweep->GetStimPanel().m_MultiplierField->GetValue(), 3.6, 1e-9);
     PeripheralsSide& peripherals = m_Frame->GetPeripherals();
-    EXPECT_TRUE(peripherals.IsPumpWithSweeps());
-    EXPECT_DOUBLE_EQ(peripherals.GetPumpVolume(), 1.5);
-    EXPECT_DOUBLE_EQ(peripherals.GetPumpRate(), 2.5);
+    EXPECT_TRUE(peripherals.GetPumpSide().IsPumpWithSweeps());
+    EXPECT_DOUBLE_EQ(peripherals.GetPumpSide().GetPumpVolume(), 1.5);
+    EXPECT_DOUBLE_EQ(peripherals.GetPumpSide().GetPumpRate(), 2.5);
 
     // Written back from the panes when the experiment closes.
-    peripherals.SetPumpRate(4.0);
+    peripherals.GetPumpSide().SetPumpRate(4.0);
     host.SaveExperimentParameters(database);
     ExperimentParameterValues reread;
     ExperimentParameters::Load(database, reread);

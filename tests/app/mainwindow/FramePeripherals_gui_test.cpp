@@ -44,31 +44,33 @@ TEST(FramePeripherals, PanesCommandsAndSavedKeys)
         EXPECT_TRUE(frame->GetPaneLayout().HasPane(pane)) << pane;
         EXPECT_FALSE(frame->GetPaneLayout().IsPaneShown(pane)) << pane;
     }
-    EXPECT_EQ(frame->GetPaneLayout().GetContent("Pump Controls"), side.GetPumpPanel());
+    EXPECT_EQ(frame->GetPaneLayout().GetContent("Pump Controls"),
+              side.GetPumpSide().GetPumpPanel());
     for (int id :
          {ID_ShowPumpControls, ID_ShowServoControls, ID_ShowAutoStim, ID_ShowStimController})
         EXPECT_TRUE(frame->GetDispatcher().IsEnabled(id)) << id;
-    EXPECT_EQ(side.GetBufferPosition(), 1300);
-    EXPECT_EQ(side.GetPumpSweepDelay(), 25);
+    EXPECT_EQ(side.GetServoSide().GetBufferPosition(), 1300);
+    EXPECT_EQ(side.GetPumpSide().GetPumpSweepDelay(), 25);
 
     frame->GetDispatcher().Dispatch(ID_ShowPumpControls);
     fscv::test::ShowAndWait(frame);
     EXPECT_TRUE(frame->GetPaneLayout().IsPaneShown("Pump Controls"));
     // Brought back by its command the pane floats large enough for all its controls.
-    wxWindow* pane = side.GetPumpPanel();
+    wxWindow* pane = side.GetPumpSide().GetPumpPanel();
     ASSERT_TRUE(fscv::test::PumpUntil([&] { return pane->IsShownOnScreen(); }));
     EXPECT_GE(pane->GetClientSize().y, pane->GetSizer()->GetMinSize().y);
     EXPECT_GE(pane->GetClientSize().x, pane->GetSizer()->GetMinSize().x);
 
     // A click in the pane travels up to the frame and its dispatcher.
-    side.GetPumpConnectionPanel()->GetPortComboBox()->SetValue(pump.PortName());
-    auto* connect = dynamic_cast<wxButton*>(side.GetPumpPanel()->FindWindow(ID_PumpConnect));
+    side.GetPumpSide().GetPumpConnectionPanel()->GetPortComboBox()->SetValue(pump.PortName());
+    auto* connect =
+        dynamic_cast<wxButton*>(side.GetPumpSide().GetPumpPanel()->FindWindow(ID_PumpConnect));
     ASSERT_NE(connect, nullptr);
     wxCommandEvent click(wxEVT_BUTTON, ID_PumpConnect);
     click.SetEventObject(connect);
     connect->ProcessWindowEvent(click);
-    ASSERT_TRUE(side.IsPumpConnected());
-    auto* run = dynamic_cast<wxButton*>(side.GetPumpPanel()->FindWindow(ID_PumpRun));
+    ASSERT_TRUE(side.GetPumpSide().IsPumpConnected());
+    auto* run = dynamic_cast<wxButton*>(side.GetPumpSide().GetPumpPanel()->FindWindow(ID_PumpRun));
     wxCommandEvent runClick(wxEVT_BUTTON, ID_PumpRun);
     runClick.SetEventObject(run);
     run->ProcessWindowEvent(runClick);
@@ -92,7 +94,7 @@ TEST(FramePeripherals, PanesCommandsAndSavedKeys)
     // The next start reconnects the pump and asks it for its state.
     const size_t before = pump.Commands().size();
     auto* again = new FSCV_wxFrame(preferences);
-    EXPECT_TRUE(again->GetPeripherals().IsPumpConnected());
+    EXPECT_TRUE(again->GetPeripherals().GetPumpSide().IsPumpConnected());
     EXPECT_GT(pump.Commands().size(), before);
     delete again;
     fscv::test::PumpEvents();

@@ -119,11 +119,11 @@ protected:
     void ConnectPump(int leadSeconds)
     {
         PeripheralsSide& side = frame->GetPeripherals();
-        side.GetPumpConnectionPanel()->GetPortComboBox()->SetValue(pump.PortName());
-        side.ConnectPump();
-        ASSERT_TRUE(side.IsPumpConnected());
-        side.SetPumpWithSweeps(true);
-        side.GetPumpSweepDelaySpin()->SetValue(leadSeconds);
+        side.GetPumpSide().GetPumpConnectionPanel()->GetPortComboBox()->SetValue(pump.PortName());
+        side.GetPumpSide().ConnectPump();
+        ASSERT_TRUE(side.GetPumpSide().IsPumpConnected());
+        side.GetPumpSide().SetPumpWithSweeps(true);
+        side.GetPumpSide().GetPumpSweepDelaySpin()->SetValue(leadSeconds);
     }
     // The injection lines dragged on the current trace plot, as the plot reports it.
     void DragInjection(double start, double end)
@@ -137,9 +137,10 @@ protected:
     void ConnectServo()
     {
         PeripheralsSide& side = frame->GetPeripherals();
-        side.GetServoConnectionPanel()->GetPortComboBox()->SetValue(servo.PortName());
-        side.ConnectServo();
-        ASSERT_TRUE(side.IsServoConnected());
+        side.GetServoSide().GetServoConnectionPanel()->GetPortComboBox()->SetValue(
+            servo.PortName());
+        side.GetServoSide().ConnectServo();
+        ASSERT_TRUE(side.GetServoSide().IsServoConnected());
     }
 
     TempDir home;
@@ -182,7 +183,7 @@ TEST_F(FrameWiring, CountedRunPumpsFirstAndACancelledCountDownStartsNoSweeps)
 
     // Without a lead time no count-down is shown; the review asks about the unsaved
     // sweeps first.
-    frame->GetPeripherals().GetPumpSweepDelaySpin()->SetValue(0);
+    frame->GetPeripherals().GetPumpSide().GetPumpSweepDelaySpin()->SetValue(0);
     const size_t boxesBefore = messages.boxes.size();
     messages.QueueAnswer(wxID_NO);
     Command(ID_SimpleRun);
@@ -198,17 +199,17 @@ TEST_F(FrameWiring, ContinuousRecordingMovesTheServoRunsThePumpAndStoresThePerio
     ConnectServo();
     ConnectPump(0);
     PeripheralsSide& side = frame->GetPeripherals();
-    const uint16_t buffer = side.GetBufferPosition();
-    const uint16_t injection = side.GetInjectPosition();
+    const uint16_t buffer = side.GetServoSide().GetBufferPosition();
+    const uint16_t injection = side.GetServoSide().GetInjectPosition();
     (void)servo.Read(4, 2000); // the move to the buffer position at connect, if any
 
     // Not continuous: the periodic stimulation does nothing.
     simulator.ClearCommands();
-    side.OnPeriodicStimTimer();
+    side.GetAutoStimSide().OnPeriodicStimTimer();
     EXPECT_EQ(CountCommands(simulator, k6230_DoStim), 0u);
 
-    side.SetPumpVolume(2.5);
-    side.SetPumpRate(0.75);
+    side.GetPumpSide().SetPumpVolume(2.5);
+    side.GetPumpSide().SetPumpRate(0.75);
     frame->GetAcquisition().GetSweepStimSweepPanel()->GetStimPanel().m_StartDelayField->SetValue(
         12.3);
     recordingPath = dir.File("wired.fscv");
@@ -234,7 +235,7 @@ TEST_F(FrameWiring, ContinuousRecordingMovesTheServoRunsThePumpAndStoresThePerio
     EXPECT_TRUE(move == ServoBytes(buffer) || move == ServoBytes(injection));
     EXPECT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 3; }, 20s));
 
-    side.OnPeriodicStimTimer();
+    side.GetAutoStimSide().OnPeriodicStimTimer();
     EXPECT_TRUE(PumpUntil([&] { return CountCommands(simulator, k6230_DoStim) == 1; }));
     ExperimentDatabase& database = acquisition.GetRecording().GetDatabase();
     rzHighTime later = rzHighTime::Now();
@@ -303,10 +304,10 @@ TEST_F(FrameWiring, TheServoFollowsTheDraggedInjectionWindowKeptForTheNextStart)
     ConnectInstrument();
     ConnectServo();
     PeripheralsSide& side = frame->GetPeripherals();
-    side.GetServoPositionSlider()->SetValue(1500);
+    side.GetServoSide().GetServoPositionSlider()->SetValue(1500);
     Command(ID_ServoSetInjection);
-    ASSERT_EQ(side.GetInjectPosition(), 1500);
-    const uint16_t buffer = side.GetBufferPosition();
+    ASSERT_EQ(side.GetServoSide().GetInjectPosition(), 1500);
+    const uint16_t buffer = side.GetServoSide().GetBufferPosition();
     ASSERT_NE(buffer, 1500);
     simulator.SetFramePeriodMs(2);
 

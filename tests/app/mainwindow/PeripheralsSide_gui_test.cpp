@@ -1,5 +1,7 @@
 #include "app/mainwindow/PeripheralsSide.h"
 
+#include "app/mainwindow/PeripheralsHost.h"
+
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/FrameSettings.h"
@@ -59,7 +61,7 @@ wxString Said(wxStaticText* line)
 }
 
 // What the rest of the window saw of the peripherals.
-struct HostRecord
+struct HostRecord : PeripheralsHost
 {
     std::mutex lock;
     bool continuous = false;
@@ -74,6 +76,23 @@ struct HostRecord
         std::lock_guard<std::mutex> guard(lock);
         return annotations;
     }
+
+    bool IsContinuous() const override { return continuous; }
+    bool SendInstrumentDoStim(uint8_t a, uint8_t b, uint8_t c) override
+    {
+        doStims.emplace_back(a, b, c);
+        return true;
+    }
+    bool StoreAnnotation(const wxString& text, const rzHighTime& time) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (storeSucceeds) {
+            annotations.push_back(text);
+            annotationTimes.push_back(time);
+        }
+        return storeSucceeds;
+    }
+    void ShowInjectionMarkers(bool show) override { markerChanges.push_back(show); }
 };
 
 // A plain frame holding the four panes, its command events routed as the main
@@ -83,30 +102,16 @@ struct PaneRig
     PaneRig()
     {
         frame = new wxFrame(nullptr, wxID_ANY, "Peripherals", wxDefaultPosition, wxSize(1240, 560));
-        PeripheralsSide::Hooks hooks;
-        hooks.isContinuous = [this] { return host.continuous; };
-        hooks.sendInstrumentDoStim = [this](uint8_t a, uint8_t b, uint8_t c) {
-            host.doStims.emplace_back(a, b, c);
-            return true;
-        };
-        hooks.storeAnnotation = [this](const wxString& text, const rzHighTime& time) {
-            std::lock_guard<std::mutex> guard(host.lock);
-            if (host.storeSucceeds) {
-                host.annotations.push_back(text);
-                host.annotationTimes.push_back(time);
-            }
-            return host.storeSucceeds;
-        };
-        hooks.showInjectionMarkers = [this](bool show) { host.markerChanges.push_back(show); };
-        side = std::make_unique<PeripheralsSide>(hooks);
+        side = std::make_unique<PeripheralsSide>(host);
         side->RegisterCommands(dispatcher);
 
         // The panes scroll inside their docked size; here each gets the room its
         // controls ask for.
         auto* row = new wxBoxSizer(wxHORIZONTAL);
-        for (wxWindow* pane :
-             {side->CreatePumpPane(frame), side->CreateServoPane(frame),
-              side->CreateAutoStimPane(frame), side->CreateStimControllerPane(frame)}) {
+        for (wxWindow* pane : {side->GetPumpSide().CreatePumpPane(frame),
+                               side->GetServoSide().CreateServoPane(frame),
+                               side->GetAutoStimSide().CreateAutoStimPane(frame),
+                               side->GetStimControllerSide().CreateStimControllerPane(frame)}) {
             pane->SetMinSize(pane->GetSizer()->GetMinSize());
             row->Add(pane, 0, wxALL, 4);
         }
@@ -144,7 +149,7 @@ struct PaneRig
     }
     void MoveSlider(int value)
     {
-        wxSlider* slider = side->GetServoPositionSlider();
+        wxSlider* slider = side->GetServoSide().GetServoPositionSlider();
         slider->SetValue(value);
         wxCommandEvent moved(wxEVT_SLIDER, ID_ServoPositionSlider);
         moved.SetEventObject(slider);
@@ -160,13 +165,13 @@ struct PaneRig
     }
     void SetPumpPort(const std::string& path)
     {
-        side->GetPumpConnectionPanel()->GetPortComboBox()->SetValue(path);
+        side->GetPumpSide().GetPumpConnectionPanel()->GetPortComboBox()->SetValue(path);
     }
     void SetServoPort(const std::string& path)
     {
-        side->GetServoConnectionPanel()->GetPortComboBox()->SetValue(path);
+        side->GetServoSide().GetServoConnectionPanel()->GetPortComboBox()->SetValue(path);
     }
-    wxString PumpMessage() const { return Said(side->GetPumpMessageText()); }
+    wxString PumpMessage() const { return Said(side->GetPumpSide().GetPumpMessageText()); }
 
     // Saves the frame's client area when FSCV_SHOT_DIR names a folder.
     void SaveShot(const char* name)
@@ -205,31 +210,32 @@ TEST(PeripheralsSidePanes, PumpConnectReadsItsStateAndTheButtonsDriveIt)
     rig.SetPumpPort(pump.PortName());
 
     rig.Click(ID_PumpConnect);
-    ASSERT_TRUE(rig.side->IsPumpConnected()) << rig.PumpMessage();
+    ASSERT_TRUE(rig.side->GetPumpSide().IsPumpConnected()) << rig.PumpMessage();
     EXPECT_EQ(pump.Commands(),
               (std::vector<std::string>{"0 DIA", "0 VOL", "0 VOL", "0 RAT", "0 DIR"}));
-    EXPECT_DOUBLE_EQ(rig.side->GetPumpRateSpin()->GetValue(), 12.5);
-    EXPECT_DOUBLE_EQ(rig.side->GetPumpVolumeSpin()->GetValue(), 3.0);
-    EXPECT_FALSE(rig.side->GetPumpInfuseButton()->IsEnabled());
-    EXPECT_TRUE(rig.side->GetPumpWithdrawButton()->IsEnabled());
+    EXPECT_DOUBLE_EQ(rig.side->GetPumpSide().GetPumpRateSpin()->GetValue(), 12.5);
+    EXPECT_DOUBLE_EQ(rig.side->GetPumpSide().GetPumpVolumeSpin()->GetValue(), 3.0);
+    EXPECT_FALSE(rig.side->GetPumpSide().GetPumpInfuseButton()->IsEnabled());
+    EXPECT_TRUE(rig.side->GetPumpSide().GetPumpWithdrawButton()->IsEnabled());
     EXPECT_EQ(rig.PumpMessage(), "");
 
     rig.Click(ID_PumpRun);
     EXPECT_TRUE(pump.IsRunning());
-    EXPECT_EQ(rig.side->GetPumpStateText()->GetLabel(), "Pump is: On");
+    EXPECT_EQ(rig.side->GetPumpSide().GetPumpStateText()->GetLabel(), "Pump is: On");
     rig.Click(ID_PumpWithdraw);
     EXPECT_EQ(pump.Direction(), "WDR");
-    EXPECT_EQ(rig.side->GetPumpDirectionText()->GetLabel(), "Pump Direction: Withdrawing");
-    EXPECT_TRUE(rig.side->GetPumpInfuseButton()->IsEnabled());
-    EXPECT_FALSE(rig.side->GetPumpWithdrawButton()->IsEnabled());
+    EXPECT_EQ(rig.side->GetPumpSide().GetPumpDirectionText()->GetLabel(),
+              "Pump Direction: Withdrawing");
+    EXPECT_TRUE(rig.side->GetPumpSide().GetPumpInfuseButton()->IsEnabled());
+    EXPECT_FALSE(rig.side->GetPumpSide().GetPumpWithdrawButton()->IsEnabled());
     rig.Click(ID_PumpInfuse);
     EXPECT_EQ(pump.Direction(), "INF");
     rig.Click(ID_PumpStop);
     EXPECT_FALSE(pump.IsRunning());
-    EXPECT_EQ(rig.side->GetPumpStateText()->GetLabel(), "Pump is: Off");
+    EXPECT_EQ(rig.side->GetPumpSide().GetPumpStateText()->GetLabel(), "Pump is: Off");
 
-    rig.CommitSpin(rig.side->GetPumpVolumeSpin(), 5.25);
-    rig.CommitSpin(rig.side->GetPumpRateSpin(), 40);
+    rig.CommitSpin(rig.side->GetPumpSide().GetPumpVolumeSpin(), 5.25);
+    rig.CommitSpin(rig.side->GetPumpSide().GetPumpRateSpin(), 40);
     EXPECT_EQ(pump.Volume(), "5.250");
     EXPECT_EQ(pump.Rate(), "40.000");
     const std::vector<std::string> commands = pump.Commands();
@@ -247,14 +253,14 @@ TEST(PeripheralsSidePanes, PumpConnectedTwiceListensOnlyToTheNewLink)
     rig.SetPumpPort(pump.PortName());
     rig.Click(ID_PumpConnect);
     rig.Click(ID_PumpConnect);
-    ASSERT_TRUE(rig.side->IsPumpConnected());
-    EXPECT_NE(rig.side->GetPump().GetConnection(), nullptr);
+    ASSERT_TRUE(rig.side->GetPumpSide().IsPumpConnected());
+    EXPECT_NE(rig.side->GetPumpSide().GetPump().GetConnection(), nullptr);
     // A reply heard twice would leave a stray reply for the next query.
-    EXPECT_EQ(rig.side->GetPump().GetRate(), 2.5f);
-    EXPECT_EQ(rig.side->GetPump().GetLastErrorText(), "No Error");
+    EXPECT_EQ(rig.side->GetPumpSide().GetPump().GetRate(), 2.5f);
+    EXPECT_EQ(rig.side->GetPumpSide().GetPump().GetLastErrorText(), "No Error");
     rig.Click(ID_PumpDisconnect);
-    EXPECT_FALSE(rig.side->IsPumpConnected());
-    EXPECT_EQ(rig.side->GetPump().GetConnection(), nullptr);
+    EXPECT_FALSE(rig.side->GetPumpSide().IsPumpConnected());
+    EXPECT_EQ(rig.side->GetPumpSide().GetPump().GetConnection(), nullptr);
 }
 
 TEST(PeripheralsSidePanes, PumpFaultsAreToldInThePane)
@@ -283,11 +289,11 @@ TEST(PeripheralsSidePanes, PumpFaultsAreToldInThePane)
                 pump.OverrideReply(word, c.garbage);
         PaneRig rig;
         rig.SetPumpPort(c.badPort ? pump.PortName() + ".missing" : pump.PortName());
-        const double rateBefore = rig.side->GetPumpRateSpin()->GetValue();
+        const double rateBefore = rig.side->GetPumpSide().GetPumpRateSpin()->GetValue();
         rig.Click(ID_PumpConnect);
-        EXPECT_EQ(rig.side->IsPumpConnected(), c.connected);
+        EXPECT_EQ(rig.side->GetPumpSide().IsPumpConnected(), c.connected);
         EXPECT_TRUE(rig.PumpMessage().Contains(c.message)) << rig.PumpMessage();
-        EXPECT_DOUBLE_EQ(rig.side->GetPumpRateSpin()->GetValue(), rateBefore);
+        EXPECT_DOUBLE_EQ(rig.side->GetPumpSide().GetPumpRateSpin()->GetValue(), rateBefore);
     }
 }
 
@@ -297,25 +303,25 @@ TEST(PeripheralsSidePanes, UnpluggedPumpFailsRunWithAMessage)
     PaneRig rig;
     rig.SetPumpPort(pump.PortName());
     rig.Click(ID_PumpConnect);
-    ASSERT_TRUE(rig.side->IsPumpConnected());
+    ASSERT_TRUE(rig.side->GetPumpSide().IsPumpConnected());
     pump.Unplug();
-    EXPECT_FALSE(rig.side->RunPump());
+    EXPECT_FALSE(rig.side->GetPumpSide().RunPump());
     EXPECT_TRUE(rig.PumpMessage().StartsWith("Pump Run failed")) << rig.PumpMessage();
-    EXPECT_EQ(rig.side->GetPumpStateText()->GetLabel(), "Pump is: Off");
+    EXPECT_EQ(rig.side->GetPumpSide().GetPumpStateText()->GetLabel(), "Pump is: Off");
 }
 
 TEST(PeripheralsSidePanes, PumpPaneRanges)
 {
     PaneRig rig;
-    EXPECT_EQ(rig.side->GetPumpSweepDelaySpin()->GetMin(), 0);
-    EXPECT_EQ(rig.side->GetPumpSweepDelaySpin()->GetMax(), 120);
-    EXPECT_EQ(rig.side->GetPumpSweepDelaySpin()->GetValue(), 10);
-    EXPECT_TRUE(rig.side->IsPumpWithSweeps());
+    EXPECT_EQ(rig.side->GetPumpSide().GetPumpSweepDelaySpin()->GetMin(), 0);
+    EXPECT_EQ(rig.side->GetPumpSide().GetPumpSweepDelaySpin()->GetMax(), 120);
+    EXPECT_EQ(rig.side->GetPumpSide().GetPumpSweepDelaySpin()->GetValue(), 10);
+    EXPECT_TRUE(rig.side->GetPumpSide().IsPumpWithSweeps());
     // The spins never hand the pump a negative or endless number.
-    EXPECT_FALSE(rig.side->GetPumpVolumeSpin()->SetValue(-5));
-    EXPECT_GE(rig.side->GetPumpVolumeSpin()->GetValue(), 0.0);
-    EXPECT_FALSE(rig.side->GetPumpRateSpin()->SetValue(1e308));
-    EXPECT_LT(rig.side->GetPumpRateSpin()->GetValue(), 1e6);
+    EXPECT_FALSE(rig.side->GetPumpSide().GetPumpVolumeSpin()->SetValue(-5));
+    EXPECT_GE(rig.side->GetPumpSide().GetPumpVolumeSpin()->GetValue(), 0.0);
+    EXPECT_FALSE(rig.side->GetPumpSide().GetPumpRateSpin()->SetValue(1e308));
+    EXPECT_LT(rig.side->GetPumpSide().GetPumpRateSpin()->GetValue(), 1e6);
     // Without a connection the run buttons are not offered.
     EXPECT_FALSE(rig.dispatcher.IsEnabled(ID_PumpRun));
     EXPECT_TRUE(rig.dispatcher.IsEnabled(ID_PumpConnect));
@@ -328,13 +334,14 @@ TEST(PeripheralsSidePanes, ServoPaneSendsTargetsAndStoresPositions)
     PaneRig rig;
     rig.SetServoPort(servo.PortName());
     rig.Click(ID_ServoConnect);
-    ASSERT_TRUE(rig.side->IsServoConnected()) << Said(rig.side->GetServoMessageText());
+    ASSERT_TRUE(rig.side->GetServoSide().IsServoConnected())
+        << Said(rig.side->GetServoSide().GetServoMessageText());
     EXPECT_EQ(rig.host.markerChanges, std::vector<bool>{true});
 
     rig.MoveSlider(2400);
     EXPECT_EQ(servo.Read(4), ServoBytes(2400));
     rig.MoveSlider(9000); // beyond the slider's end
-    EXPECT_EQ(rig.side->GetServoPositionSlider()->GetValue(), 2400);
+    EXPECT_EQ(rig.side->GetServoSide().GetServoPositionSlider()->GetValue(), 2400);
     EXPECT_EQ(servo.Read(4), ServoBytes(2400));
 
     rig.MoveSlider(1200);
@@ -344,17 +351,17 @@ TEST(PeripheralsSidePanes, ServoPaneSendsTargetsAndStoresPositions)
     EXPECT_EQ(servo.Read(4), ServoBytes(1800));
     rig.Click(ID_ServoSetInjection);
     EXPECT_TRUE(servo.ReadAvailable(64, 100).empty()) << "storing a position moves nothing";
-    EXPECT_EQ(rig.side->GetBufferPosition(), 1200);
-    EXPECT_EQ(rig.side->GetInjectPosition(), 1800);
+    EXPECT_EQ(rig.side->GetServoSide().GetBufferPosition(), 1200);
+    EXPECT_EQ(rig.side->GetServoSide().GetInjectPosition(), 1800);
 
     rig.Click(ID_ServoToInjection);
     EXPECT_EQ(servo.Read(4), ServoBytes(1800));
     rig.Click(ID_ServoToBuffer);
     EXPECT_EQ(servo.Read(4), ServoBytes(1200));
-    EXPECT_EQ(rig.side->GetServoPositionSlider()->GetValue(), 1200);
+    EXPECT_EQ(rig.side->GetServoSide().GetServoPositionSlider()->GetValue(), 1200);
 
     rig.Click(ID_ServoDisconnect);
-    EXPECT_FALSE(rig.side->IsServoConnected());
+    EXPECT_FALSE(rig.side->GetServoSide().IsServoConnected());
     EXPECT_EQ(rig.host.markerChanges, (std::vector<bool>{true, false}));
     rig.MoveSlider(1500);
     EXPECT_TRUE(servo.ReadAvailable(64, 100).empty());
@@ -366,7 +373,7 @@ TEST(PeripheralsSidePanes, ServoFollowsTheInjectionWindowOfALiveRun)
     PaneRig rig;
     rig.SetServoPort(servo.PortName());
     rig.Click(ID_ServoConnect);
-    ASSERT_TRUE(rig.side->IsServoConnected());
+    ASSERT_TRUE(rig.side->GetServoSide().IsServoConnected());
     rig.MoveSlider(900);
     rig.Click(ID_ServoSetBuffer);
     rig.MoveSlider(2000);
@@ -377,7 +384,7 @@ TEST(PeripheralsSidePanes, ServoFollowsTheInjectionWindowOfALiveRun)
     std::vector<uint16_t> targets;
     std::thread worker([&] {
         for (int slot = 28; slot <= 42; ++slot)
-            targets.push_back(rig.side->MoveServoForSweep(slot, 30, 40));
+            targets.push_back(rig.side->GetServoSide().MoveServoForSweep(slot, 30, 40));
     });
     worker.join();
     ASSERT_EQ(targets.size(), 15u);
@@ -390,10 +397,12 @@ TEST(PeripheralsSidePanes, ServoFollowsTheInjectionWindowOfALiveRun)
     }
     EXPECT_EQ(servo.Read(expected.size()), expected);
     // The slider catches up on the GUI thread with the last move.
-    EXPECT_TRUE(PumpUntil([&] { return rig.side->GetServoPositionSlider()->GetValue() == 900; }));
-    std::thread inside([&] { rig.side->MoveServoForSweep(35, 30, 40); });
+    EXPECT_TRUE(PumpUntil(
+        [&] { return rig.side->GetServoSide().GetServoPositionSlider()->GetValue() == 900; }));
+    std::thread inside([&] { rig.side->GetServoSide().MoveServoForSweep(35, 30, 40); });
     inside.join();
-    EXPECT_TRUE(PumpUntil([&] { return rig.side->GetServoPositionSlider()->GetValue() == 2000; }));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return rig.side->GetServoSide().GetServoPositionSlider()->GetValue() == 2000; }));
 }
 
 TEST(PeripheralsSidePanes, ServoOnAMissingPortStaysDisconnected)
@@ -401,25 +410,25 @@ TEST(PeripheralsSidePanes, ServoOnAMissingPortStaysDisconnected)
     PaneRig rig;
     rig.SetServoPort("/nonexistent/ttyUSB9");
     rig.Click(ID_ServoConnect);
-    EXPECT_FALSE(rig.side->IsServoConnected());
-    EXPECT_TRUE(Said(rig.side->GetServoMessageText())
+    EXPECT_FALSE(rig.side->GetServoSide().IsServoConnected());
+    EXPECT_TRUE(Said(rig.side->GetServoSide().GetServoMessageText())
                     .StartsWith("Servo port /nonexistent/ttyUSB9 could not be opened"));
     EXPECT_TRUE(rig.host.markerChanges.empty());
     // The per-sweep move still answers, sending nothing.
-    EXPECT_EQ(rig.side->MoveServoForSweep(35, 30, 40), 1000);
+    EXPECT_EQ(rig.side->GetServoSide().MoveServoForSweep(35, 30, 40), 1000);
 }
 
 TEST(PeripheralsSidePanes, PeriodicStimulationFiresOnItsScheduleOnlyWhileContinuous)
 {
     PaneRig rig;
-    wxTimer& timer = rig.side->GetPeriodicStimTimer();
+    wxTimer& timer = rig.side->GetAutoStimSide().GetPeriodicStimTimer();
     EXPECT_FALSE(timer.IsRunning());
-    EXPECT_EQ(rig.side->GetPeriodicStimSweepsSpin()->GetValue(), 10);
-    EXPECT_EQ(rig.side->GetPeriodicStimSweepsSpin()->GetMax(), 255);
-    EXPECT_EQ(rig.side->GetPeriodicStimPeriodSpin()->GetMin(), 1);
-    EXPECT_EQ(rig.side->GetPeriodicStimPeriodSpin()->GetMax(), 60);
+    EXPECT_EQ(rig.side->GetAutoStimSide().GetPeriodicStimSweepsSpin()->GetValue(), 10);
+    EXPECT_EQ(rig.side->GetAutoStimSide().GetPeriodicStimSweepsSpin()->GetMax(), 255);
+    EXPECT_EQ(rig.side->GetAutoStimSide().GetPeriodicStimPeriodSpin()->GetMin(), 1);
+    EXPECT_EQ(rig.side->GetAutoStimSide().GetPeriodicStimPeriodSpin()->GetMax(), 60);
 
-    wxCheckBox* enable = rig.side->GetPeriodicStimEnableCheck();
+    wxCheckBox* enable = rig.side->GetAutoStimSide().GetPeriodicStimEnableCheck();
     enable->SetValue(true);
     wxCommandEvent checked(wxEVT_CHECKBOX, ID_PeriodicStimEnableCheck);
     checked.SetEventObject(enable);
@@ -428,21 +437,21 @@ TEST(PeripheralsSidePanes, PeriodicStimulationFiresOnItsScheduleOnlyWhileContinu
     EXPECT_EQ(timer.GetInterval(), 5 * 60000); // the first fire is a whole period away
     EXPECT_FALSE(timer.IsOneShot());
 
-    wxSpinCtrl* period = rig.side->GetPeriodicStimPeriodSpin();
+    wxSpinCtrl* period = rig.side->GetAutoStimSide().GetPeriodicStimPeriodSpin();
     period->SetValue(2);
     wxSpinEvent spun(wxEVT_SPINCTRL, ID_PeriodicStimPeriodSpin);
     spun.SetEventObject(period);
     period->ProcessWindowEvent(spun);
     EXPECT_EQ(timer.GetInterval(), 2 * 60000);
 
-    rig.side->OnPeriodicStimTimer(); // not acquiring: nothing
+    rig.side->GetAutoStimSide().OnPeriodicStimTimer(); // not acquiring: nothing
     EXPECT_TRUE(rig.host.doStims.empty());
     EXPECT_TRUE(rig.host.Annotations().empty());
 
     rig.host.continuous = true;
-    rig.side->GetPeriodicStimSweepsSpin()->SetValue(25);
-    rig.side->OnPeriodicStimTimer();
-    rig.side->OnPeriodicStimTimer();
+    rig.side->GetAutoStimSide().GetPeriodicStimSweepsSpin()->SetValue(25);
+    rig.side->GetAutoStimSide().OnPeriodicStimTimer();
+    rig.side->GetAutoStimSide().OnPeriodicStimTimer();
     EXPECT_EQ(rig.host.doStims, (std::vector<std::tuple<int, int, int>>{{1, 25, 1}, {1, 25, 1}}));
     EXPECT_EQ(rig.host.Annotations(), (std::vector<wxString>{"Periodic Stim", "Periodic Stim"}));
 
@@ -458,7 +467,7 @@ struct ControllerLink
 {
     ControllerLink() { simulator.Attach(pty.MasterFd()); }
     ~ControllerLink() { simulator.Detach(); }
-    PeripheralsSide::ConnectionFactory Factory()
+    StimControllerSide::ConnectionFactory Factory()
     {
         return [this](const IOConnectionSettings*) {
             SerialIOConnectionSettings settings(pty.PortName(), 115200);
@@ -470,7 +479,7 @@ struct ControllerLink
 };
 
 // Picks the first entry of the pane's FTDI list.
-void ChooseFirstFtdiDevice(PeripheralsSide& side)
+void ChooseFirstFtdiDevice(StimControllerSide& side)
 {
     FTDI_USB_ConnectionList* list = side.GetStimControllerConnectionPanel()->GetDeviceList();
     list->Refresh("*");
@@ -485,12 +494,12 @@ TEST(PeripheralsSidePanes, DoStimAnswerReachesTheAnnotation)
     driver.AddDevice("Stim Controller", "SC0001");
     ControllerLink link;
     PaneRig rig;
-    rig.side->GetStimController().GetWatchDog()->SetManualTicks(true);
-    rig.side->SetConnectionFactory(link.Factory());
-    ChooseFirstFtdiDevice(*rig.side);
+    rig.side->GetStimControllerSide().GetStimController().GetWatchDog()->SetManualTicks(true);
+    rig.side->GetStimControllerSide().SetConnectionFactory(link.Factory());
+    ChooseFirstFtdiDevice(rig.side->GetStimControllerSide());
     rig.Click(ID_StimControllerConnect);
-    ASSERT_TRUE(rig.side->IsStimControllerConnected())
-        << Said(rig.side->GetStimControllerMessageText());
+    ASSERT_TRUE(rig.side->GetStimControllerSide().IsStimControllerConnected())
+        << Said(rig.side->GetStimControllerSide().GetStimControllerMessageText());
     EXPECT_TRUE(rig.dispatcher.IsEnabled(ID_StimControllerDoStim));
 
     rig.Click(ID_StimControllerDoStim);
@@ -499,7 +508,7 @@ TEST(PeripheralsSidePanes, DoStimAnswerReachesTheAnnotation)
     EXPECT_EQ(rig.host.Annotations(), std::vector<wxString>{"ZAP!"});
     EXPECT_EQ(link.simulator.GetStimCount(), 1);
     EXPECT_EQ(link.simulator.CountFrames(StimController_DoStim), 1u);
-    EXPECT_TRUE(rig.side->GetStimControllerDoStimButton()->IsEnabled());
+    EXPECT_TRUE(rig.side->GetStimControllerSide().GetStimControllerDoStimButton()->IsEnabled());
 
     // No experiment database open: the user learns the stimulus went unrecorded.
     rig.host.storeSucceeds = false;
@@ -507,14 +516,15 @@ TEST(PeripheralsSidePanes, DoStimAnswerReachesTheAnnotation)
     ASSERT_TRUE(PumpUntil(
         [&] {
             return link.simulator.GetStimCount() == 2
-                && rig.side->GetStimControllerDoStimButton()->IsEnabled();
+                && rig.side->GetStimControllerSide().GetStimControllerDoStimButton()->IsEnabled();
         },
         std::chrono::milliseconds(10000)));
-    EXPECT_TRUE(Said(rig.side->GetStimControllerMessageText()).Contains("not stored"));
+    EXPECT_TRUE(Said(rig.side->GetStimControllerSide().GetStimControllerMessageText())
+                    .Contains("not stored"));
     rig.SaveShot("peripherals_stim_stored.png");
 
     rig.Click(ID_StimControllerDisconnect);
-    EXPECT_FALSE(rig.side->IsStimControllerConnected());
+    EXPECT_FALSE(rig.side->GetStimControllerSide().IsStimControllerConnected());
 }
 
 // Without a (valid) answer the stimulus may have happened: the attempt is stored,
@@ -528,24 +538,30 @@ TEST(PeripheralsSidePanes, DoStimWithoutAnswerStoresTheAttemptAtItsTime)
          {VornDeviceSimulator::Mode::Silent, VornDeviceSimulator::Mode::Garbled}) {
         ControllerLink link;
         PaneRig rig;
-        rig.side->GetStimController().GetWatchDog()->SetManualTicks(true);
-        rig.side->SetConnectionFactory(link.Factory());
-        ChooseFirstFtdiDevice(*rig.side);
+        rig.side->GetStimControllerSide().GetStimController().GetWatchDog()->SetManualTicks(true);
+        rig.side->GetStimControllerSide().SetConnectionFactory(link.Factory());
+        ChooseFirstFtdiDevice(rig.side->GetStimControllerSide());
         rig.Click(ID_StimControllerConnect);
-        ASSERT_TRUE(rig.side->IsStimControllerConnected());
+        ASSERT_TRUE(rig.side->GetStimControllerSide().IsStimControllerConnected());
         link.simulator.SetMode(mode);
         const rzHighTime pressed = rzHighTime::Now();
         rig.Click(ID_StimControllerDoStim);
-        EXPECT_FALSE(rig.side->GetStimControllerDoStimButton()->IsEnabled());
-        ASSERT_TRUE(
-            PumpUntil([&] { return rig.side->GetStimControllerDoStimButton()->IsEnabled(); },
-                      std::chrono::milliseconds(20000)));
+        EXPECT_FALSE(
+            rig.side->GetStimControllerSide().GetStimControllerDoStimButton()->IsEnabled());
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return rig.side->GetStimControllerSide()
+                    .GetStimControllerDoStimButton()
+                    ->IsEnabled();
+            },
+            std::chrono::milliseconds(20000)));
         const rzHighTime ended = rzHighTime::Now();
         ASSERT_EQ(rig.host.Annotations(), std::vector<wxString>{"ZAP! (no reply)"});
         const double sincePressed = (rig.host.annotationTimes[0] - pressed).ToSeconds();
         EXPECT_GE(sincePressed, 0.0);
         EXPECT_LT(sincePressed, 0.5 * (ended - pressed).ToSeconds()) << "stored when it gave up";
-        const wxString said = Said(rig.side->GetStimControllerMessageText());
+        const wxString said =
+            Said(rig.side->GetStimControllerSide().GetStimControllerMessageText());
         EXPECT_TRUE(said.StartsWith("Stim Controller Do Stim failed")) << said;
         EXPECT_TRUE(said.EndsWith("stored \"ZAP! (no reply)\"")) << said;
         if (mode == VornDeviceSimulator::Mode::Silent)
@@ -558,23 +574,23 @@ TEST(PeripheralsSidePanes, StimControllerOpensTheChosenFtdiBridge)
     fscv::test::FakeFtdiDriver driver;
     const int device = driver.AddDevice("Stim Controller", "SC0001");
     PaneRig rig;
-    rig.side->GetStimController().GetWatchDog()->SetManualTicks(true);
+    rig.side->GetStimControllerSide().GetStimController().GetWatchDog()->SetManualTicks(true);
 
     rig.Click(ID_StimControllerConnect); // nothing chosen yet
-    EXPECT_FALSE(rig.side->IsStimControllerConnected());
-    EXPECT_EQ(Said(rig.side->GetStimControllerMessageText()),
+    EXPECT_FALSE(rig.side->GetStimControllerSide().IsStimControllerConnected());
+    EXPECT_EQ(Said(rig.side->GetStimControllerSide().GetStimControllerMessageText()),
               "Stim Controller: no FTDI device chosen");
 
-    ChooseFirstFtdiDevice(*rig.side);
+    ChooseFirstFtdiDevice(rig.side->GetStimControllerSide());
     driver.SetRefuseOpen(device, true);
     rig.Click(ID_StimControllerConnect);
-    EXPECT_FALSE(rig.side->IsStimControllerConnected());
-    EXPECT_TRUE(Said(rig.side->GetStimControllerMessageText())
+    EXPECT_FALSE(rig.side->GetStimControllerSide().IsStimControllerConnected());
+    EXPECT_TRUE(Said(rig.side->GetStimControllerSide().GetStimControllerMessageText())
                     .StartsWith("Stim Controller could not be opened"));
 
     driver.SetRefuseOpen(device, false);
     rig.Click(ID_StimControllerConnect);
-    ASSERT_TRUE(rig.side->IsStimControllerConnected());
+    ASSERT_TRUE(rig.side->GetStimControllerSide().IsStimControllerConnected());
     EXPECT_TRUE(driver.IsOpenByHost(device));
     rig.Click(ID_StimControllerDisconnect);
     EXPECT_FALSE(driver.IsOpenByHost(device));
@@ -584,8 +600,9 @@ TEST(PeripheralsSidePanes, DoStimWithoutConnectionIsRefused)
 {
     PaneRig rig;
     EXPECT_FALSE(rig.dispatcher.IsEnabled(ID_StimControllerDoStim));
-    EXPECT_FALSE(rig.side->FireStimController());
-    EXPECT_EQ(Said(rig.side->GetStimControllerMessageText()), "Stim Controller is not connected");
+    EXPECT_FALSE(rig.side->GetStimControllerSide().FireStimController());
+    EXPECT_EQ(Said(rig.side->GetStimControllerSide().GetStimControllerMessageText()),
+              "Stim Controller is not connected");
     EXPECT_TRUE(rig.host.Annotations().empty());
 }
 
@@ -599,14 +616,14 @@ TEST(PeripheralsSideSettings, KeysRoundTripAndUncheckedValuesAreClamped)
     {
         PtyPair servo;
         PaneRig rig;
-        EXPECT_EQ(Said(rig.side->GetPumpMessageText()), "");
+        EXPECT_EQ(Said(rig.side->GetPumpSide().GetPumpMessageText()), "");
         rig.SetServoPort(servo.PortName());
         rig.Click(ID_ServoConnect);
         rig.MoveSlider(700);
         rig.Click(ID_ServoSetBuffer);
         rig.MoveSlider(2300);
         rig.Click(ID_ServoSetInjection);
-        rig.side->GetPumpSweepDelaySpin()->SetValue(42);
+        rig.side->GetPumpSide().GetPumpSweepDelaySpin()->SetValue(42);
         FrameSettingsValues values;
         rig.side->SaveSettings(values);
         FrameSettings::Save(preferences, values);
@@ -635,12 +652,13 @@ TEST(PeripheralsSideSettings, KeysRoundTripAndUncheckedValuesAreClamped)
     FrameSettings::Load(preferences, values);
     PaneRig rig;
     rig.side->LoadSettings(values);
-    EXPECT_EQ(rig.side->GetBufferPosition(), 700);
-    EXPECT_EQ(rig.side->GetServoPositionSlider()->GetValue(), 700);
-    EXPECT_EQ(rig.side->GetInjectPosition(), 2300);
-    EXPECT_EQ(rig.side->GetPumpSweepDelay(), 120);
-    EXPECT_FALSE(rig.side->IsServoConnected());
-    EXPECT_TRUE(Said(rig.side->GetServoMessageText()).Contains("could not be opened"));
+    EXPECT_EQ(rig.side->GetServoSide().GetBufferPosition(), 700);
+    EXPECT_EQ(rig.side->GetServoSide().GetServoPositionSlider()->GetValue(), 700);
+    EXPECT_EQ(rig.side->GetServoSide().GetInjectPosition(), 2300);
+    EXPECT_EQ(rig.side->GetPumpSide().GetPumpSweepDelay(), 120);
+    EXPECT_FALSE(rig.side->GetServoSide().IsServoConnected());
+    EXPECT_TRUE(
+        Said(rig.side->GetServoSide().GetServoMessageText()).Contains("could not be opened"));
 }
 
 TEST(PeripheralsSidePanes, PumpButtonsWithoutAPumpSaySo)
@@ -648,7 +666,7 @@ TEST(PeripheralsSidePanes, PumpButtonsWithoutAPumpSaySo)
     PaneRig rig;
     rig.Click(ID_PumpRun);
     EXPECT_EQ(rig.PumpMessage(), "Pump is not connected");
-    EXPECT_EQ(rig.side->GetPumpStateText()->GetLabel(), "Pump is: Off");
+    EXPECT_EQ(rig.side->GetPumpSide().GetPumpStateText()->GetLabel(), "Pump is: Off");
 }
 
 TEST(PeripheralsSidePanes, PumpWithSweepsLeadsARunAndFollowsContinuous)
@@ -675,23 +693,23 @@ TEST(PeripheralsSidePanes, PumpWithSweepsLeadsARunAndFollowsContinuous)
         PaneRig rig;
         rig.SetPumpPort(pump.PortName());
         rig.Click(ID_PumpConnect);
-        ASSERT_TRUE(rig.side->IsPumpConnected());
-        rig.side->SetPumpWithSweeps(c.withSweeps);
-        rig.side->GetPumpSweepDelaySpin()->SetValue(c.delay);
+        ASSERT_TRUE(rig.side->GetPumpSide().IsPumpConnected());
+        rig.side->GetPumpSide().SetPumpWithSweeps(c.withSweeps);
+        rig.side->GetPumpSide().GetPumpSweepDelaySpin()->SetValue(c.delay);
         int counted = -1;
-        const bool starts = rig.side->PumpBeforeSweeps([&](int seconds) {
+        const bool starts = rig.side->GetPumpSide().PumpBeforeSweeps([&](int seconds) {
             counted = seconds;
             return c.countDownResult;
         });
         EXPECT_EQ(starts, c.runStarts);
         EXPECT_EQ(pump.IsRunning(), c.pumpRuns);
         EXPECT_EQ(counted, c.countDownSeconds);
-        rig.side->StopPumpWithSweeps();
+        rig.side->GetPumpSide().StopPumpWithSweeps();
         EXPECT_FALSE(pump.IsRunning());
-        rig.side->PumpWithContinuous();
+        rig.side->GetPumpSide().PumpWithContinuous();
         EXPECT_EQ(pump.IsRunning(), c.withSweeps);
     }
     // Without a pump a run starts at once.
     PaneRig rig;
-    EXPECT_TRUE(rig.side->PumpBeforeSweeps([](int) { return 16; }));
+    EXPECT_TRUE(rig.side->GetPumpSide().PumpBeforeSweeps([](int) { return 16; }));
 }

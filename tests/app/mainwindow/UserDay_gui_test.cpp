@@ -146,7 +146,7 @@ struct StimControllerLink
         simulator.Attach(pty.MasterFd());
     }
     ~StimControllerLink() { simulator.Detach(); }
-    PeripheralsSide::ConnectionFactory Factory()
+    StimControllerSide::ConnectionFactory Factory()
     {
         return [this](const IOConnectionSettings*) {
             SerialIOConnectionSettings settings(pty.PortName(), 115200);
@@ -226,14 +226,14 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
 
     // The stimulus controller pane: the device chosen in its list, connected.
     PeripheralsSide& peripherals = frame.GetPeripherals();
-    peripherals.GetStimController().GetWatchDog()->SetManualTicks(true);
-    peripherals.SetConnectionFactory(stimLink.Factory());
+    peripherals.GetStimControllerSide().GetStimController().GetWatchDog()->SetManualTicks(true);
+    peripherals.GetStimControllerSide().SetConnectionFactory(stimLink.Factory());
     FTDI_USB_ConnectionList* devices =
-        peripherals.GetStimControllerConnectionPanel()->GetDeviceList();
+        peripherals.GetStimControllerSide().GetStimControllerConnectionPanel()->GetDeviceList();
     devices->Refresh("*");
     devices->SetSelection(0);
     program.Command(ID_StimControllerConnect);
-    ASSERT_TRUE(peripherals.IsStimControllerConnected());
+    ASSERT_TRUE(peripherals.GetStimControllerSide().IsStimControllerConnected());
 
     // Continuous acquisition with recording; a stimulation and one lost cycle id on the way.
     const std::string recording = data.File("day.fscv");
@@ -247,7 +247,7 @@ TEST_F(UserDay, RecordReviewExportSessionAndQuit)
     ASSERT_TRUE(PumpUntil(
         [&] {
             return stimLink.simulator.GetStimCount() == 1
-                && peripherals.GetStimControllerDoStimButton()->IsEnabled();
+                && peripherals.GetStimControllerSide().GetStimControllerDoStimButton()->IsEnabled();
         },
         20s));
     ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 120; }, 60s));

@@ -339,13 +339,13 @@ TEST_F(WhatTheWindowShows, TheServoFollowsTheInjectionBandInSecondsOfTheRun)
 {
     ConnectInstrument();
     PeripheralsSide& side = frame->GetPeripherals();
-    side.GetServoConnectionPanel()->GetPortComboBox()->SetValue(servo.PortName());
-    side.ConnectServo();
-    ASSERT_TRUE(side.IsServoConnected());
-    side.GetServoPositionSlider()->SetValue(1800);
+    side.GetServoSide().GetServoConnectionPanel()->GetPortComboBox()->SetValue(servo.PortName());
+    side.GetServoSide().ConnectServo();
+    ASSERT_TRUE(side.GetServoSide().IsServoConnected());
+    side.GetServoSide().GetServoPositionSlider()->SetValue(1800);
     Command(ID_ServoSetInjection);
-    const uint16_t injection = side.GetInjectPosition();
-    const uint16_t buffer = side.GetBufferPosition();
+    const uint16_t injection = side.GetServoSide().GetInjectPosition();
+    const uint16_t buffer = side.GetServoSide().GetBufferPosition();
     ASSERT_NE(injection, buffer);
     ASSERT_EQ(frame->GetInformation().GetInjectStart(), 30);
     ASSERT_EQ(frame->GetInformation().GetInjectEnd(), 40);

@@ -214,6 +214,8 @@ public:
     // meanwhile; null with the reason otherwise.
     ExperimentDatabase* MakeCompanionDatabase(wxString* error);
     FSCV_BinaryFile& GetReviewFile() { return *m_ReviewFile; }
+    // The views show a file's sweeps (not live ones, nor none).
+    bool IsReviewingFile() const { return !m_DataFileName.empty() || m_ReviewFile->IsOpen(); }
     void SetPrintSettings(bool autoFit, double heightMm, double widthMm);
     bool GetPrintAuto() const { return m_PrintAuto; }
     double GetPrintHeight() const { return m_PrintHeight; }

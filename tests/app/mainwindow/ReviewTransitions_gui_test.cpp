@@ -206,3 +206,52 @@ TEST_F(ReviewTransitions, AFailedOpenLeavesTheFileBeforeOnScreen)
     }
     SaveWholeWindowPng(m_Frame, "failed-open-after");
 }
+
+// Connecting while a file is reviewed stops its playback; the file stays in the title,
+// its count in the status bar and its sweeps on the plots until a run's sweeps replace
+// them, and from then on the status bar counts the live sweeps.
+TEST_F(ReviewTransitions, ConnectingWhileReviewingShowsTheFileUntilLiveSweepsReplaceIt)
+{
+    const std::string reviewed = m_Data.File("reviewed.fscv");
+    WriteRecording(reviewed, 120, Hump);
+    OpenWith(ID_Open, reviewed);
+    ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), reviewed);
+    const wxString title = "FSCV: " + reviewed;
+    ASSERT_EQ(StatusText(), "# Sweeps: 120");
+    AcquisitionSide& acquisition = m_Frame->GetAcquisition();
+    SweepViews& views = m_Frame->GetViews();
+    Menu(ID_Play);
+    ASSERT_TRUE(acquisition.IsPlaying());
+    ASSERT_TRUE(PumpUntil(
+        [&] { return views.GetCurrentIndex() != SweepViews::kDefaultCurrentIndex; }, 20s));
+
+    ConnectInstrument();
+    EXPECT_FALSE(acquisition.IsPlaying());
+    const int shown = views.GetCurrentIndex();
+    const double sample = SampleOf(10, 50);
+    // Two status ticks and more pass while the user looks.
+    PumpUntil([] { return false; }, 2500ms);
+    EXPECT_EQ(m_Frame->GetTitle().utf8_string(), title.utf8_string());
+    EXPECT_EQ(StatusText(), "# Sweeps: 120");
+    EXPECT_EQ(views.GetCurrentIndex(), shown);
+    EXPECT_EQ(SampleOf(10, 50), sample);
+    SaveWholeWindowPng(m_Frame, "connect-after-review");
+
+    // A run: the moment it starts the window no longer names or counts the file.
+    m_Simulator.SetFramePeriodMs(50);
+    Menu(ID_Continuous);
+    ASSERT_TRUE(acquisition.IsContinuous());
+    EXPECT_EQ(m_Frame->GetTitle().Find(reviewed), wxNOT_FOUND) << m_Frame->GetTitle();
+    EXPECT_NE(StatusText(), "# Sweeps: 120");
+    ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 30; }, 30s));
+    // The status bar counts them from then on.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const std::string text = StatusText();
+            return text.rfind("# Sweeps: ", 0) == 0 && std::atoi(text.c_str() + 10) >= 30;
+        },
+        10s))
+        << StatusText();
+    SaveWholeWindowPng(m_Frame, "connect-after-review-live");
+    Menu(ID_Continuous);
+}

@@ -540,6 +540,7 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
     m_DataSaved = true;
     m_Processor.InvalidateAllSurfaceStrips();
     m_Host->ShowFileSweepCount(m_TsvFile.GetColumnCount());
+    m_Host->ShowSweepAtTimeLine(0);
     return true;
 }
 
@@ -604,6 +605,7 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
     m_Processor.InvalidateAllSurfaceStrips();
     busy.reset();
     m_Host->ShowFileSweepCount(m_TarheelFile.GetColumnCount());
+    m_Host->ShowSweepAtTimeLine(-1);
     if (m_TarheelFile.GetPartialSweepBytes() != 0)
         ShowMessage(wxString::Format(
             "The data file ends inside a sweep: its %d complete sweeps were opened.\n%s",
@@ -743,6 +745,9 @@ void ReviewSide::OnReviewTimeOrigin(const rzHighTime& origin)
 void ReviewSide::OnSweepsLoaded(const rzHighTime& fileStart)
 {
     m_Host->OnReviewSweepsLoaded(fileStart);
+    // The reprocessed ring shows the sweep at the processor's cursor, which need not be
+    // where the time line stands (a ring resized, a live run before).
+    m_Host->ShowSweepAtTimeLine(-1);
 }
 
 void ReviewSide::OnFileTraceReady()

@@ -92,6 +92,9 @@ public:
     // The ring holds the file's sweeps from the review time on: put the
     // "T vs I" cursor at the file's start and redraw.
     virtual void OnReviewSweepsLoaded(const rzHighTime& /*fileStart*/) {}
+    // A file's sweeps fill the ring: the time line stands on a slot (its own when
+    // negative) and the voltammogram there is drawn.
+    virtual void ShowSweepAtTimeLine(int /*slot*/) {}
     // The plots' part of a session: what the views show now, and restoring it.
     virtual void CaptureViewState(SessionState& /*state*/) {}
     virtual void ApplyViewState(const SessionState& /*state*/, int /*itemsRead*/) {}

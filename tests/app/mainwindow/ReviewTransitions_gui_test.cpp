@@ -255,3 +255,35 @@ TEST_F(ReviewTransitions, ConnectingWhileReviewingShowsTheFileUntilLiveSweepsRep
     SaveWholeWindowPng(m_Frame, "connect-after-review-live");
     Menu(ID_Continuous);
 }
+
+// A file just opened shows the voltammogram at its time line at once, whichever page is
+// in front when it opens, and when the next file follows.
+TEST_F(ReviewTransitions, AnOpenedFileShowsTheVoltammogramAtTheTimeLine)
+{
+    SweepViews& views = m_Frame->GetViews();
+    struct Case
+    {
+        std::string name;
+        int records;
+        int pageInFront;
+    };
+    const Case cases[] = {{"sixty.fscv", 60, 0},
+                          {"eighty-four.fscv", 84, 1},
+                          {"again-sixty.fscv", 60, 3},
+                          {"again-eighty-four.fscv", 84, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_Data.File(c.name);
+        WriteRecording(path, c.records, Hump);
+        SelectPage(c.pageInFront);
+        OpenWith(ID_Open, path);
+        ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), path);
+        SelectPage(0);
+        // The sweep drawn is the one at the time line.
+        EXPECT_EQ(views.GetProcessor().GetCursorSlot(), views.GetCurrentIndex());
+        EXPECT_EQ(m_Frame->GetInformation().GetTimeLineSpin()->GetValue(), views.GetCurrentIndex());
+        EXPECT_GT(VoltammogramLinePixels(), 300);
+        if (c.pageInFront == 3)
+            SavePng(GrabScreenAsIs(m_Frame->GetScreenRect()), "reopened-before-click");
+    }
+}

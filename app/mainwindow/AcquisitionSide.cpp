@@ -388,6 +388,8 @@ bool AcquisitionSide::MayEndRecording()
 
 bool AcquisitionSide::ConnectDevice(const IOConnectionSettings& settings)
 {
+    // A reviewed file stays on screen as it is, not played on under a live connection.
+    PlaybackPause();
     if (!m_Connection.Open(&settings) || !m_Connection.IsOpen()) {
         ShowMessage(wxString::Format("Serial I/O Error: %s", m_Connection.GetErrorText()));
         DisconnectDevice();
@@ -694,6 +696,10 @@ void AcquisitionSide::OnAcquisitionPrepared(double lowVoltage, double unfoldedHi
                                             double lastSlotSeconds)
 {
     m_Host->OnAcquisitionPrepared(lowVoltage, unfoldedHigh, lastSlotSeconds);
+    // The run's sweeps take the place of what was shown: the count starts with them, and
+    // the emptied views are drawn at once rather than at the next status tick.
+    ShowLiveSweepCount();
+    m_Host->RepaintLiveViews();
 }
 
 // --- Status timer and playback -----------------------------------------------------------------
@@ -719,9 +725,16 @@ void AcquisitionSide::OnStatusTimer()
     AsyncIOConnection* connection = m_Radio.GetConnection();
     if (!m_InstrumentConnected || connection == nullptr || !connection->IsOpen())
         return;
+    // A reviewed file keeps its own count until a run's sweeps replace it.
+    if (!m_Host->ShowsReviewedFile())
+        ShowLiveSweepCount();
+    m_Host->RepaintLiveViews();
+}
+
+void AcquisitionSide::ShowLiveSweepCount()
+{
     if (m_Frame != nullptr && m_Frame->GetStatusBar() != nullptr)
         m_Frame->SetStatusText(wxString::Format("# Sweeps: %d", m_Intake.GetSweepCount()));
-    m_Host->RepaintLiveViews();
 }
 
 int AcquisitionSide::NextPlaybackIndex(int index, int slots, int average)

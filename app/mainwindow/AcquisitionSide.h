@@ -53,6 +53,9 @@ public:
     virtual void OnContinuousChanged(bool /*running*/) {}
     // The status timer's repaint of the voltammogram, colour and 3-D views.
     virtual void RepaintLiveViews() {}
+    // The views show a reviewed file's sweeps, not live ones: the status bar keeps the
+    // file's count until a run's sweeps replace them.
+    virtual bool ShowsReviewedFile() const { return false; }
     // The window's current sweep: the slot of the time line, where playback goes on from.
     virtual int GetCurrentSweep() const { return 0; }
     // Playback shows this slot alone, with the time line at its time.
@@ -244,6 +247,7 @@ private:
     void StopContinuous();
     void ShowRecordingLamp(bool recording);
     void SetTitle(const wxString& title);
+    void ShowLiveSweepCount();
     int RingSize();
     void OnTimer(wxTimerEvent& event);
     void SetDataSaved(bool saved);

@@ -74,6 +74,11 @@ void ExperimentReviewHost::ApplyViewState(const SessionState& state, int itemsRe
     m_Information.ApplySession(state, itemsRead);
 }
 
+void ExperimentReviewHost::ShowSweepAtTimeLine(int slot)
+{
+    m_Information.ShowSweepAtTimeLine(slot);
+}
+
 void ExperimentReviewHost::FillValues(ExperimentParameterValues& values) const
 {
     m_ExperimentInfo.FillValues(values);

@@ -30,6 +30,7 @@ public:
     bool GetPrintSettings(bool* autoFit, double* heightMm, double* widthMm) const override;
     void CaptureViewState(SessionState& state) override;
     void ApplyViewState(const SessionState& state, int itemsRead) override;
+    void ShowSweepAtTimeLine(int slot) override;
 
     // The window's part of the parameters (panes and markers) into the values.
     void FillValues(ExperimentParameterValues& values) const;

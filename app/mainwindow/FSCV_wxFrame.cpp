@@ -148,6 +148,7 @@ public:
             menu->Check(ID_Continuous, running);
     }
     void RepaintLiveViews() override { m_Frame.GetViews().RepaintViews(); }
+    bool ShowsReviewedFile() const override { return m_Review && m_Review->IsReviewingFile(); }
     void ShowStimMarkers(bool shown, double startSeconds, double endSeconds) override
     {
         m_Frame.GetViews().ShowStimMarkers(shown, startSeconds, endSeconds);

@@ -297,6 +297,13 @@ void InformationPane::ShowPlaybackSweep(int slot)
                 | SweepViewHost::kPlotters);
 }
 
+void InformationPane::ShowSweepAtTimeLine(int slot)
+{
+    rzMutexLocker lock(m_Views.GetProcessor().GetLock());
+    ShowSweep(slot < 0 ? m_Views.GetCurrentIndex() : slot);
+    RefreshPlot(SweepViewHost::kColourCanvas | SweepViewHost::kVoltammogramCanvas);
+}
+
 void InformationPane::OnBackgroundSpins()
 {
     rzMutexLocker lock(m_Views.GetProcessor().GetLock());

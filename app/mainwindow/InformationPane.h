@@ -88,6 +88,9 @@ public:
     // Playback's step to a slot (clamped to the ring): the time line, its spin and the
     // voltammogram at the cursor move there, and both plotters draw that slot's line alone.
     void ShowPlaybackSweep(int slot);
+    // A file's sweeps are in the ring: the time line, its spin and the voltammogram at the
+    // cursor stand on the slot (the time line's own when negative), drawn at once.
+    void ShowSweepAtTimeLine(int slot);
 
     // Typed into a spin (ids 196-199, 179-182, 187-190).
     void OnTimeLineSpin();

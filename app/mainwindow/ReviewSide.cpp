@@ -222,23 +222,15 @@ void ReviewSide::SetTitle(const wxString& title)
         m_Frame->SetTitle(title);
 }
 
-void ReviewSide::ForgetDataFile()
+bool ReviewSide::OpenCompanionDatabase(const std::string& dataPath, ExperimentDatabase& database)
 {
-    m_DataFileName.clear();
-    m_ReadsCompanion = false;
-    SetTitle("FSCV");
-}
-
-bool ReviewSide::OpenCompanionDatabase(const std::string& dataPath)
-{
-    m_ExperimentDb.Close();
-    m_ReadsCompanion = true;
+    database.Close();
     const wxString path = FromUtf8(dataPath) + ".db3";
     // Review never writes a new database next to the data: without one the
     // sweeps open without parameters or annotations.
     if (!wxFileName::FileExists(path))
         return true;
-    return m_ExperimentDb.Open(path);
+    return database.Open(path);
 }
 
 void ReviewSide::SetBackgroundFromSelection()
@@ -335,35 +327,35 @@ ExperimentDatabase* ReviewSide::MakeCompanionDatabase(wxString* error)
     const wxString path = FromUtf8(m_DataFileName) + ".db3";
     const bool existed = wxFileName::FileExists(path);
     // Open makes a missing database whole or not at all.
-    if (!m_ExperimentDb.Open(path)) {
+    if (!m_ExperimentDb->Open(path)) {
         *error = wxString::Format(existed ? "the experiment database %s cannot be opened: %s"
                                           : "the experiment database %s cannot be made: %s",
-                                  path, m_ExperimentDb.GetLastError());
+                                  path, m_ExperimentDb->GetLastError());
         return nullptr;
     }
-    return &m_ExperimentDb;
+    return m_ExperimentDb.get();
 }
 
 void ReviewSide::CloseExperiment()
 {
     m_DataFileName.clear();
     m_ReadsCompanion = false;
-    if (m_ExperimentDb.IsOpen()) {
-        m_Host->SaveExperimentParameters(m_ExperimentDb);
-        m_ExperimentDb.Close();
+    if (m_ExperimentDb->IsOpen()) {
+        m_Host->SaveExperimentParameters(*m_ExperimentDb);
+        m_ExperimentDb->Close();
     }
     // The review file goes with its experiment, so that scrolling the time
     // display never reloads it over other data; so does its trace, which the
     // next file must not show or export as its own.
     m_Review.SetFile(nullptr);
-    m_ReviewFile.Close();
+    m_ReviewFile->Close();
     m_Review.SetFileTrace(ComplexArray(), ComplexArray());
     m_Host->OnExperimentClosed();
 }
 
 bool ReviewSide::LetGoOfReviewedFile()
 {
-    if (m_DataFileName.empty() && !m_ReviewFile.IsOpen())
+    if (m_DataFileName.empty() && !m_ReviewFile->IsOpen())
         return false;
     const wxString reviewed = FromUtf8(m_DataFileName);
     CloseExperiment();
@@ -383,49 +375,53 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
             : chosen;
     if (path.empty())
         return false;
-    CloseExperiment();
-    SetTitle(wxString::Format("%s: %s", "FSCV", FromUtf8(path)));
-    m_DataFileName = path;
-    if (!OpenCompanionDatabase(path)) {
+    // The file and its database open beside the ones shown: one that fails leaves the
+    // window as it was (title, status bar, plots and ring) and says why.
+    auto database = std::make_unique<ExperimentDatabase>();
+    if (!OpenCompanionDatabase(path, *database)) {
         ShowMessage("Unabled to open parameters database");
-        ForgetDataFile();
         return false;
     }
+    auto file = std::make_unique<FSCV_BinaryFile>();
     const auto failOpen = [&](const std::string& reason) {
         ShowMessage(WithReason("Unabled able to open datafile:  " + FromUtf8(path), reason));
-        m_ReviewFile.Close();
-        m_ExperimentDb.Close();
-        ForgetDataFile();
         return false;
     };
-    if (!m_ReviewFile.OpenForReading(path))
-        return failOpen(m_ReviewFile.GetLastError());
-    const uint32_t records = m_ReviewFile.GetRecordCount();
+    if (!file->OpenForReading(path))
+        return failOpen(file->GetLastError());
+    const uint32_t records = file->GetRecordCount();
     // A recording stopped (or killed) before its first sweep holds none; one
     // from an older version may lack its reference sweep too, and is then
     // laid out from its header.
     ComplexArray waveform;
-    const bool hasReferenceSweep = m_ReviewFile.ReadWaveform(waveform);
+    const bool hasReferenceSweep = file->ReadWaveform(waveform);
     if (!hasReferenceSweep && records > 0)
         return failOpen("The file's reference sweep cannot be read.");
     const uint32_t samplesPerSweep =
-        hasReferenceSweep ? waveform.GetCount() : m_ReviewFile.GetSamplesPerSweep();
+        hasReferenceSweep ? waveform.GetCount() : file->GetSamplesPerSweep();
     if (samplesPerSweep < uint32_t(SweepProcessor::kMinSamplesPerSweep))
         return failOpen("The file's sweeps hold fewer than two samples.");
     FSCV_BinaryFile::NonFiniteValues notNumbers;
     {
         wxBusyCursor busy; // every record is read
-        if (!m_ReviewFile.FindNonFiniteValues(&notNumbers))
-            return failOpen(m_ReviewFile.GetLastError());
+        if (!file->FindNonFiniteValues(&notNumbers))
+            return failOpen(file->GetLastError());
     }
 
+    CloseExperiment();
+    m_ReviewFile = std::move(file);
+    m_ExperimentDb = std::move(database);
+    m_ReadsCompanion = true;
+    m_DataFileName = path;
+    SetTitle(wxString::Format("%s: %s", "FSCV", FromUtf8(path)));
+
     // The header's potentials, unless the experiment's parameters say otherwise.
-    const double low = m_ReviewFile.GetLowPotential();
-    const double high = m_ReviewFile.GetHighPotential();
+    const double low = m_ReviewFile->GetLowPotential();
+    const double high = m_ReviewFile->GetHighPotential();
     if (std::isfinite(low) && std::isfinite(high) && low < high)
         m_Processor.SetVoltages(low, high);
-    if (m_ExperimentDb.IsOpen())
-        m_Host->LoadExperimentParameters(m_ExperimentDb);
+    if (m_ExperimentDb->IsOpen())
+        m_Host->LoadExperimentParameters(*m_ExperimentDb);
 
     int ringSize = 0;
     {
@@ -441,22 +437,22 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     std::optional<wxBusyCursor> busy(std::in_place);
     m_Host->ShowRingSize(slots, true);
     // The resized ring's slots stand at the file's period from the start.
-    const double period = m_ReviewFile.GetSweepPeriod();
+    const double period = m_ReviewFile->GetSweepPeriod();
     m_Processor.SetSweepPeriod(period);
     ResizeRing(slots);
     m_Processor.SetSamplesPerSweep(int(samplesPerSweep));
 
-    m_ExperimentStart = m_ReviewFile.GetStartTime();
-    m_ExperimentEnd = m_ReviewFile.GetEndTime();
+    m_ExperimentStart = m_ReviewFile->GetStartTime();
+    m_ExperimentEnd = m_ReviewFile->GetEndTime();
     m_StartTime = m_ExperimentStart;
     m_Host->ShowReviewTime(m_ExperimentStart, m_ExperimentEnd, slots * period * 0.25, true);
 
     // The ring is filled from the review time (the file's start) on; the
     // background is then taken from the selection and the ring reprocessed.
-    m_Review.SetFile(&m_ReviewFile);
+    m_Review.SetFile(m_ReviewFile.get());
     m_Review.SetReviewTime(m_StartTime);
     m_DataSaved = true;
-    m_Host->OnExperimentOpened(m_ExperimentDb.IsOpen() ? &m_ExperimentDb : nullptr,
+    m_Host->OnExperimentOpened(m_ExperimentDb->IsOpen() ? m_ExperimentDb.get() : nullptr,
                                m_ExperimentStart);
     double span = 0.0;
     m_Review.LoadSweepsFromFile(true, [&] {
@@ -472,7 +468,7 @@ bool ReviewSide::LoadFscvFile(const std::string& chosen)
     m_Host->ShowFileSweepCount(
         int(std::min<uint32_t>(records, uint32_t(std::numeric_limits<int>::max()))));
 
-    const wxString note = OpenNote(m_ReviewFile, hasReferenceSweep, notNumbers);
+    const wxString note = OpenNote(*m_ReviewFile, hasReferenceSweep, notNumbers);
     if (!note.empty())
         ShowMessage(note + "\n" + FromUtf8(path));
     return true;
@@ -482,17 +478,17 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
 {
     if (RefuseWhileRecording())
         return false;
-    CloseExperiment();
     const std::string path =
         chosen.empty() ? AskForFile(kDataFileTitle, "*.tsv", kTsvFilter, false, false) : chosen;
     if (path.empty()) {
+        CloseExperiment();
         m_Processor.InvalidateAllSurfaceStrips();
         return true;
     }
-    m_DataFileName = path;
+    // Read whole before anything shown changes: a file that fails leaves the window as
+    // it was.
     const auto fail = [&](const std::string& reason) {
         ShowMessage(WithReason("Unabled to open data file:  " + FromUtf8(path), reason));
-        ForgetDataFile();
         return false;
     };
     std::optional<wxBusyCursor> busy(std::in_place);
@@ -506,15 +502,19 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
     if (samples < uint32_t(SweepProcessor::kMinSamplesPerSweep) || m_TsvFile.GetColumnCount() < 1)
         return fail("The file holds no sweeps of at least two samples.");
 
-    if (OpenCompanionDatabase(path) && m_ExperimentDb.IsOpen()) {
-        m_ExperimentInfo = m_ExperimentDb.GetExperimentInformation();
+    CloseExperiment();
+    m_DataFileName = path;
+    m_ReadsCompanion = true;
+    if (OpenCompanionDatabase(path, *m_ExperimentDb) && m_ExperimentDb->IsOpen()) {
+        m_ExperimentInfo = m_ExperimentDb->GetExperimentInformation();
         m_ExperimentStart = m_ExperimentInfo.m_StartTime;
         m_ExperimentEnd = m_ExperimentInfo.m_EndTime;
     }
     m_StartTime = rzHighTime();
-    m_Host->OnExperimentOpened(m_ExperimentDb.IsOpen() ? &m_ExperimentDb : nullptr, m_StartTime);
-    if (m_ExperimentDb.IsOpen())
-        m_Host->LoadExperimentParameters(m_ExperimentDb);
+    m_Host->OnExperimentOpened(m_ExperimentDb->IsOpen() ? m_ExperimentDb.get() : nullptr,
+                               m_StartTime);
+    if (m_ExperimentDb->IsOpen())
+        m_Host->LoadExperimentParameters(*m_ExperimentDb);
 
     m_TurnVoltage = x.Get(samples / 2 - 1).re;
     busy.emplace();
@@ -540,6 +540,7 @@ bool ReviewSide::LoadTsvFile(const std::string& chosen)
     m_DataSaved = true;
     m_Processor.InvalidateAllSurfaceStrips();
     m_Host->ShowFileSweepCount(m_TsvFile.GetColumnCount());
+    m_Host->ShowSweepAtTimeLine(0);
     return true;
 }
 
@@ -555,11 +556,10 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
         return true;
     }
     m_Host->DisconnectInstrument();
-    CloseExperiment();
-    m_DataFileName = path;
+    // Read whole before anything shown changes: a file that fails leaves the window as
+    // it was.
     const auto fail = [&](const std::string& reason) {
         ShowMessage(WithReason("Unable to open data file:  " + FromUtf8(path), reason));
-        ForgetDataFile();
         return false;
     };
     std::optional<wxBusyCursor> busy(std::in_place);
@@ -574,6 +574,8 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
         || m_TarheelFile.GetColumnCount() < 1)
         return fail("The file holds no sweeps of at least two samples.");
 
+    CloseExperiment();
+    m_DataFileName = path;
     busy.emplace();
     // The file keeps the first half of the potentials and the reader continues
     // them by their span, so the apex sits one past the middle.
@@ -603,6 +605,7 @@ bool ReviewSide::LoadTarheelFile(const std::string& chosen)
     m_Processor.InvalidateAllSurfaceStrips();
     busy.reset();
     m_Host->ShowFileSweepCount(m_TarheelFile.GetColumnCount());
+    m_Host->ShowSweepAtTimeLine(-1);
     if (m_TarheelFile.GetPartialSweepBytes() != 0)
         ShowMessage(wxString::Format(
             "The data file ends inside a sweep: its %d complete sweeps were opened.\n%s",
@@ -742,6 +745,9 @@ void ReviewSide::OnReviewTimeOrigin(const rzHighTime& origin)
 void ReviewSide::OnSweepsLoaded(const rzHighTime& fileStart)
 {
     m_Host->OnReviewSweepsLoaded(fileStart);
+    // The reprocessed ring shows the sweep at the processor's cursor, which need not be
+    // where the time line stands (a ring resized, a live run before).
+    m_Host->ShowSweepAtTimeLine(-1);
 }
 
 void ReviewSide::OnFileTraceReady()
@@ -760,7 +766,7 @@ bool ReviewSide::GenerateTimeCurrentPlot()
     {
         auto progress =
             MakeProgress(OfflineReview::kProgressTitle, OfflineReview::kProgressMessage,
-                         int(std::min<uint32_t>(m_ReviewFile.GetRecordCount(), 1u << 30)));
+                         int(std::min<uint32_t>(m_ReviewFile->GetRecordCount(), 1u << 30)));
         ok = m_Review.GenerateTimeCurrentPlot(progress.get(), &message);
     }
     if (!ok)

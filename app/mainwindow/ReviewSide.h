@@ -92,6 +92,9 @@ public:
     // The ring holds the file's sweeps from the review time on: put the
     // "T vs I" cursor at the file's start and redraw.
     virtual void OnReviewSweepsLoaded(const rzHighTime& /*fileStart*/) {}
+    // A file's sweeps fill the ring: the time line stands on a slot (its own when
+    // negative) and the voltammogram there is drawn.
+    virtual void ShowSweepAtTimeLine(int /*slot*/) {}
     // The plots' part of a session: what the views show now, and restoring it.
     virtual void CaptureViewState(SessionState& /*state*/) {}
     virtual void ApplyViewState(const SessionState& /*state*/, int /*itemsRead*/) {}
@@ -204,7 +207,7 @@ public:
     rzHighTime GetExperimentStart() const { return m_ExperimentStart; }
     rzHighTime GetExperimentEnd() const { return m_ExperimentEnd; }
     double GetTurnVoltage() const { return m_TurnVoltage; }
-    ExperimentDatabase& GetExperimentDatabase() { return m_ExperimentDb; }
+    ExperimentDatabase& GetExperimentDatabase() { return *m_ExperimentDb; }
     // A data file reviewed without an experiment database gets one (its name plus
     // ".db3", as a recording has) at its first annotation. Why it cannot: no file is
     // open, it is a kind that keeps none (Tarheel), its folder cannot be written; empty
@@ -213,7 +216,9 @@ public:
     // Makes and opens it (whole, or no file is left), or opens one that appeared
     // meanwhile; null with the reason otherwise.
     ExperimentDatabase* MakeCompanionDatabase(wxString* error);
-    FSCV_BinaryFile& GetReviewFile() { return m_ReviewFile; }
+    FSCV_BinaryFile& GetReviewFile() { return *m_ReviewFile; }
+    // The views show a file's sweeps (not live ones, nor none).
+    bool IsReviewingFile() const { return !m_DataFileName.empty() || m_ReviewFile->IsOpen(); }
     void SetPrintSettings(bool autoFit, double heightMm, double widthMm);
     bool GetPrintAuto() const { return m_PrintAuto; }
     double GetPrintHeight() const { return m_PrintHeight; }
@@ -237,8 +242,9 @@ private:
     void ShowMessage(const wxString& text);
     bool RefuseWhileRecording();
     void SetTitle(const wxString& title);
-    void ForgetDataFile();
-    bool OpenCompanionDatabase(const std::string& dataPath);
+    // The data file's companion database, opened into `database` (left closed when
+    // there is none); false when one is there and cannot be opened.
+    bool OpenCompanionDatabase(const std::string& dataPath, ExperimentDatabase& database);
     void SetBackgroundFromSelection();
     void ResizeRing(int slots);
     void ShowFixedRingSize();
@@ -261,8 +267,10 @@ private:
     std::string m_DataFileName;
     // The file's review reads its companion database (".fscv" and ".tsv" files).
     bool m_ReadsCompanion = false;
-    FSCV_BinaryFile m_ReviewFile;
-    ExperimentDatabase m_ExperimentDb;
+    // A file to open and its database are opened beside these and take their place only
+    // once they opened whole, so a file that cannot be opened costs nothing shown.
+    std::unique_ptr<FSCV_BinaryFile> m_ReviewFile = std::make_unique<FSCV_BinaryFile>();
+    std::unique_ptr<ExperimentDatabase> m_ExperimentDb = std::make_unique<ExperimentDatabase>();
     FSCV_TSV_File m_TsvFile;
     FSCV_TarheelFile m_TarheelFile;
     ExperimentInformationRecord m_ExperimentInfo;

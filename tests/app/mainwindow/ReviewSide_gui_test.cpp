@@ -791,8 +791,11 @@ TEST_F(ReviewSideTest, TruncatedAndForeignFilesOpenWhatTheyCanOrSaySo)
         EXPECT_EQ(catcher.boxes[0].message.rfind(c.message + file, 0), 0u)
             << catcher.boxes[0].message;
         EXPECT_EQ(catcher.boxes[0].caption, "Message");
-        EXPECT_EQ(review->GetDataFileName(), "") << c.name;
-        EXPECT_EQ(frame->GetTitle(), "FSCV") << c.name;
+        // The file opened before stays, whole.
+        EXPECT_EQ(review->GetDataFileName(), path) << c.name;
+        EXPECT_EQ(frame->GetTitle(), "FSCV: " + path) << c.name;
+        EXPECT_TRUE(review->GetOfflineReview().HasOpenFile()) << c.name;
+        EXPECT_EQ(RingSize(), 11) << c.name;
         EXPECT_EQ(fscv::test::ReadFileBytes(file), c.content) << c.name;
         EXPECT_FALSE(wxFileName::FileExists(file + ".db3")) << c.name;
     }

@@ -1,0 +1,289 @@
+// The moments between two states of the real main window, read as the user reads them
+// (title, status bar, the plots' pixels): a file that fails to open, a connection made
+// while a file is reviewed, a file just opened before any click.
+//
+// Set FSCV_TEST_PNG_DIR to keep the pictures the tests take.
+
+#include "app/mainwindow/AcquisitionSide.h"
+#include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/FSCV_wxFrame.h"
+#include "app/mainwindow/InformationPane.h"
+#include "app/mainwindow/MainToolbars.h"
+#include "app/mainwindow/ReviewSide.h"
+#include "app/mainwindow/SweepViews.h"
+#include "core/rzMutex.h"
+#include "plotting/gl/kgl_wxXYPlot.h"
+#include "plotting/plot2d/DefaultPlotter.h"
+#include "storage/files/FSCV_BinaryFile.h"
+#include "tests/app/mainwindow/ConnectedMainWindow.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WindowCapture.h"
+#include "tests/support/WxTestSupport.h"
+#include "voltammetry/SweepProcessor.h"
+#include "widgets/kwxAuiPopoutNotebook.h"
+#include "widgets/wxQuadSplitter.h"
+
+#include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
+#include <wx/spinctrl.h>
+#include <wx/statusbr.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <string>
+
+using namespace fscv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kFileSamples = 100;
+
+// A recording of `records` sweeps of kFileSamples samples from -0.4 V to 1.1 V and back,
+// `period` seconds apart; sample k of record r holds current(r, k).
+void WriteRecording(const std::string& path, int records,
+                    const std::function<double(int, int)>& current, double period = 0.1)
+{
+    const double low = -0.4;
+    const double high = 1.1;
+    const double step = 2.0 * (high - low) / kFileSamples;
+    ComplexArray waveform;
+    for (int k = 0; k < kFileSamples; ++k)
+        waveform.AppendReal(low + std::min(k, kFileSamples - k) * step);
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Create(path));
+    ASSERT_TRUE(file.WriteWaveform(waveform));
+    ASSERT_TRUE(file.SetSweepPeriod(period));
+    for (int r = 0; r < records; ++r) {
+        ComplexArray sweep;
+        for (int k = 0; k < kFileSamples; ++k)
+            sweep.AppendReal(current(r, k));
+        ASSERT_TRUE(file.AppendRecord(
+            sweep, rzHighTime::AddSeconds(rzHighTime(1700000000, 0.0), r * period)));
+    }
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A hump of about 400 nA over the sweep, rising with the record: inside the voltammogram
+// plot's default range, different from sweep to sweep.
+double Hump(int r, int k)
+{
+    return 100.0 + 3.0 * r + 300.0 * std::sin(M_PI * k / kFileSamples);
+}
+
+class ReviewTransitions : public ConnectedMainWindowTest
+{
+protected:
+    void OpenWith(int command, const std::string& path)
+    {
+        m_Frame->GetReview().SetFileChooser(
+            [path](const ReviewSide::FileRequest&) { return path; });
+        Menu(command);
+    }
+    std::string StatusText() { return m_Frame->GetMainStatusBar()->GetStatusText().utf8_string(); }
+    double SampleOf(int slot, int k)
+    {
+        SweepProcessor& processor = m_Frame->GetViews().GetProcessor();
+        rzMutexLocker lock(processor.GetLock());
+        const SweepRing& ring = processor.GetRing();
+        return ring.Slot(slot).samples.GetCount() > uint32_t(k) ? ring.Slot(slot).samples.Get(k).re
+                                                                : std::nan("");
+    }
+    // What the screen shows once the events pending have run, with no repaint asked.
+    wxImage AsSeen(wxWindow* window)
+    {
+        const auto settle = std::chrono::steady_clock::now() + 500ms;
+        PumpUntil([&] { return std::chrono::steady_clock::now() >= settle; });
+        return GrabScreenAsIs(
+            wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
+    }
+    // Pixels of the voltammogram plot as seen that its two sweep lines draw: those that
+    // change when the plot is drawn again without them.
+    int VoltammogramLinePixels()
+    {
+        SweepViews& views = m_Frame->GetViews();
+        wxWindow* canvas = views.GetVoltammogramGLPlot()->canvas;
+        const wxImage seen = AsSeen(canvas);
+        kglGradientLine& forward = views.GetDisplay().GetForwardLine();
+        kglGradientLine& reverse = views.GetDisplay().GetReverseLine();
+        forward.Hide();
+        reverse.Hide();
+        const wxImage without = GrabWindow(canvas);
+        forward.Show();
+        reverse.Show();
+        GrabWindow(canvas);
+        return DifferingPixels(seen, without);
+    }
+    void SelectPage(int page)
+    {
+        m_Frame->GetViews().GetNotebook()->m_Notebook->SetSelection(size_t(page));
+        PumpEvents();
+    }
+
+    TempDir m_Data;
+};
+
+} // namespace
+
+// A file that cannot be opened is refused as a whole: the file reviewed before stays in
+// the title, its count in the status bar, its sweeps in the ring and on the plots.
+TEST_F(ReviewTransitions, AFailedOpenLeavesTheFileBeforeOnScreen)
+{
+    const std::string reviewed = m_Data.File("large.fscv");
+    WriteRecording(reviewed, 600, Hump);
+    OpenWith(ID_Open, reviewed);
+    ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), reviewed);
+    const wxString title = m_Frame->GetTitle();
+    ASSERT_EQ(title, "FSCV: " + reviewed);
+    ASSERT_EQ(StatusText(), "# Sweeps: 600");
+    wxWindow* plots = m_Frame->GetViews().GetQuadSplitter();
+    const wxImage before = GrabWindow(plots);
+    const double sample = SampleOf(30, 50);
+    const int ring = m_Frame->GetViews().GetRingSize();
+
+    // A recording whose database is damaged, one of garbage, an empty one, a text file
+    // with no table, a Tarheel file of garbage.
+    const std::string brokenDatabase = m_Data.File("broken-db.fscv");
+    WriteRecording(brokenDatabase, 80, [](int, int) { return 0.0; });
+    WriteText(brokenDatabase + ".db3", std::string(4096, 'x'));
+    WriteText(m_Data.File("garbage.fscv"), std::string(5000, '\x7f'));
+    WriteText(m_Data.File("empty.fscv"), "");
+    WriteText(m_Data.File("garbage.tsv"), "no\ttable\there\n");
+    WriteText(m_Data.File("garbage.tarheel"), std::string(300, 'q'));
+    struct Case
+    {
+        int command;
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {ID_Open, brokenDatabase, "Unabled to open parameters database"},
+        {ID_Open, m_Data.File("garbage.fscv"), "Unabled able to open datafile:  "},
+        {ID_Open, m_Data.File("empty.fscv"), "Unabled able to open datafile:  "},
+        {ID_Open, m_Data.File("garbage.tsv"), "Unabled to open data file:  "},
+        {ID_OpenTarheel, m_Data.File("garbage.tarheel"), "Unable to open data file:  "},
+    };
+    bool saved = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_Boxes.boxes.clear();
+        // What the window shows while the refusal is read.
+        wxString titleDuringMessage;
+        std::string statusDuringMessage;
+        m_Boxes.SetDialogHandler([&](wxDialog*) {
+            titleDuringMessage = m_Frame->GetTitle();
+            statusDuringMessage = StatusText();
+            if (!saved) {
+                SaveWholeWindowPng(m_Frame, "failed-open-message");
+                saved = true;
+            }
+            return int(wxID_NONE);
+        });
+        OpenWith(c.command, c.path);
+        ASSERT_EQ(m_Boxes.boxes.size(), 1u);
+        EXPECT_EQ(m_Boxes.boxes[0].message.rfind(c.message, 0), 0u) << m_Boxes.boxes[0].message;
+        EXPECT_EQ(titleDuringMessage.utf8_string(), title.utf8_string());
+        EXPECT_EQ(statusDuringMessage, "# Sweeps: 600");
+
+        EXPECT_EQ(m_Frame->GetTitle().utf8_string(), title.utf8_string());
+        EXPECT_EQ(StatusText(), "# Sweeps: 600");
+        EXPECT_EQ(m_Frame->GetReview().GetDataFileName(), reviewed);
+        EXPECT_TRUE(m_Frame->GetReview().GetOfflineReview().HasOpenFile());
+        EXPECT_EQ(m_Frame->GetViews().GetRingSize(), ring);
+        EXPECT_EQ(SampleOf(30, 50), sample);
+        wxSpinCtrl* sweeps = m_Frame->GetToolbars().GetSweepsSpin();
+        ASSERT_NE(sweeps, nullptr);
+        EXPECT_TRUE(sweeps->IsEnabled());
+        EXPECT_LT(DifferingPixels(before, GrabWindow(plots)), 50);
+    }
+    SaveWholeWindowPng(m_Frame, "failed-open-after");
+}
+
+// Connecting while a file is reviewed stops its playback; the file stays in the title,
+// its count in the status bar and its sweeps on the plots until a run's sweeps replace
+// them, and from then on the status bar counts the live sweeps.
+TEST_F(ReviewTransitions, ConnectingWhileReviewingShowsTheFileUntilLiveSweepsReplaceIt)
+{
+    const std::string reviewed = m_Data.File("reviewed.fscv");
+    WriteRecording(reviewed, 120, Hump);
+    OpenWith(ID_Open, reviewed);
+    ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), reviewed);
+    const wxString title = "FSCV: " + reviewed;
+    ASSERT_EQ(StatusText(), "# Sweeps: 120");
+    AcquisitionSide& acquisition = m_Frame->GetAcquisition();
+    SweepViews& views = m_Frame->GetViews();
+    Menu(ID_Play);
+    ASSERT_TRUE(acquisition.IsPlaying());
+    ASSERT_TRUE(PumpUntil(
+        [&] { return views.GetCurrentIndex() != SweepViews::kDefaultCurrentIndex; }, 20s));
+
+    ConnectInstrument();
+    EXPECT_FALSE(acquisition.IsPlaying());
+    const int shown = views.GetCurrentIndex();
+    const double sample = SampleOf(10, 50);
+    // Two status ticks and more pass while the user looks.
+    PumpUntil([] { return false; }, 2500ms);
+    EXPECT_EQ(m_Frame->GetTitle().utf8_string(), title.utf8_string());
+    EXPECT_EQ(StatusText(), "# Sweeps: 120");
+    EXPECT_EQ(views.GetCurrentIndex(), shown);
+    EXPECT_EQ(SampleOf(10, 50), sample);
+    SaveWholeWindowPng(m_Frame, "connect-after-review");
+
+    // A run: the moment it starts the window no longer names or counts the file.
+    m_Simulator.SetFramePeriodMs(50);
+    Menu(ID_Continuous);
+    ASSERT_TRUE(acquisition.IsContinuous());
+    EXPECT_EQ(m_Frame->GetTitle().Find(reviewed), wxNOT_FOUND) << m_Frame->GetTitle();
+    EXPECT_NE(StatusText(), "# Sweeps: 120");
+    ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 30; }, 30s));
+    // The status bar counts them from then on.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const std::string text = StatusText();
+            return text.rfind("# Sweeps: ", 0) == 0 && std::atoi(text.c_str() + 10) >= 30;
+        },
+        10s))
+        << StatusText();
+    SaveWholeWindowPng(m_Frame, "connect-after-review-live");
+    Menu(ID_Continuous);
+}
+
+// A file just opened shows the voltammogram at its time line at once, whichever page is
+// in front when it opens, and when the next file follows.
+TEST_F(ReviewTransitions, AnOpenedFileShowsTheVoltammogramAtTheTimeLine)
+{
+    SweepViews& views = m_Frame->GetViews();
+    struct Case
+    {
+        std::string name;
+        int records;
+        int pageInFront;
+    };
+    const Case cases[] = {{"sixty.fscv", 60, 0},
+                          {"eighty-four.fscv", 84, 1},
+                          {"again-sixty.fscv", 60, 3},
+                          {"again-eighty-four.fscv", 84, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_Data.File(c.name);
+        WriteRecording(path, c.records, Hump);
+        SelectPage(c.pageInFront);
+        OpenWith(ID_Open, path);
+        ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), path);
+        SelectPage(0);
+        // The sweep drawn is the one at the time line.
+        EXPECT_EQ(views.GetProcessor().GetCursorSlot(), views.GetCurrentIndex());
+        EXPECT_EQ(m_Frame->GetInformation().GetTimeLineSpin()->GetValue(), views.GetCurrentIndex());
+        EXPECT_GT(VoltammogramLinePixels(), 300);
+        if (c.pageInFront == 3)
+            SavePng(GrabScreenAsIs(m_Frame->GetScreenRect()), "reopened-before-click");
+    }
+}

@@ -665,8 +665,6 @@ void AcquisitionSide::OnSweepCounted(int32_t count)
     // The panel's sequencer takes reports from the worker under its own lock.
     if (SweepStimSweepControlPanel* panel = m_SequencerPanel.load())
         panel->ReportSweepCount(count);
-    if (count <= kEarlySweepsOfRun)
-        CallAfter([this] { m_Host->OnEarlySweepOfRun(); });
 }
 
 void AcquisitionSide::OnRingRestarted(const rzHighTime& slot0Time)

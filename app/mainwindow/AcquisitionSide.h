@@ -70,9 +70,6 @@ public:
     {}
     // A continuous run wrapped the ring: slot 0 now starts at this time.
     virtual void OnRingRestarted(const rzHighTime& /*slot0Time*/) {}
-    // One of the first sweeps of a run is in the ring (posted for each of the first
-    // AcquisitionSide::kEarlySweepsOfRun sweeps: more may have come since).
-    virtual void OnEarlySweepOfRun() {}
     // Offer to save unsaved data before a run; false: the user cancelled.
     virtual bool PromptSaveUnsavedData() { return true; }
     // The sweeps shown are saved (a recording writes them) or not (a new run).
@@ -99,8 +96,6 @@ public:
     static constexpr int kPlaybackPeriodMs = 100;
     // Status ticks between two returns of the heap's free pages to the system.
     static constexpr int kStatusTicksPerHeapReturn = 30;
-    // The first sweeps of a run, each reported to the host (the axes fit them).
-    static constexpr int kEarlySweepsOfRun = 20;
     // The last port before any was chosen (also what the preferences give without one).
     static constexpr const char* kNoPortName = "COM0";
 

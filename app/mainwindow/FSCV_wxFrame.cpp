@@ -162,15 +162,11 @@ public:
             m_Frame.GetReviewHost().LayoutReviewDisplay(low, (low + unfoldedHigh) / 2.0, -1.0);
         }
         // The run's sweeps take the place of a reviewed file's: the file is let go (with
-        // its annotations) and the current axes fit the first live sweeps.
-        m_AutoscaleLiveSweeps = m_Review && m_Review->LetGoOfReviewedFile();
-    }
-    void OnEarlySweepOfRun() override
-    {
-        // Until the views hold a spread of currents (a loaded machine may paint the first
-        // sweep late) the next early sweep tries again.
-        if (m_AutoscaleLiveSweeps && m_Frame.GetViews().RescaleColourPlot())
-            m_AutoscaleLiveSweeps = false;
+        // its annotations) and the views go back to the ranges of live work. Fitting
+        // them to the first sweeps would fit noise once the background is subtracted.
+        if (m_Review)
+            m_Review->LetGoOfReviewedFile();
+        views.RestoreLiveRanges();
     }
     void OnRingRestarted(const rzHighTime& slot0Time) override
     {
@@ -183,7 +179,6 @@ private:
     FSCV_wxFrame& m_Frame;
     const std::unique_ptr<PeripheralsSide>& m_Peripherals;
     const std::unique_ptr<ReviewSide>& m_Review;
-    bool m_AutoscaleLiveSweeps = false;
 };
 
 // What the review asks of the acquisition and the video pages.

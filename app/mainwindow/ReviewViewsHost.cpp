@@ -113,6 +113,8 @@ int SurfaceModeOf(int primitive)
 
 bool ReviewViewsHost::ResizeRing(int slots)
 {
+    // A file's sweeps take the ring: live work gets its ranges back after the review.
+    m_Views.KeepLiveRanges();
     m_Views.SetSweepCount(slots);
     return true;
 }

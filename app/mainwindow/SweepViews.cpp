@@ -346,6 +346,70 @@ bool SweepViews::RescaleColourPlot()
     return spread;
 }
 
+void SweepViews::KeepLiveRanges()
+{
+    if (m_LiveRanges)
+        return;
+    ValueRanges kept;
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        kept.gradient = m_ColorGradient;
+        std::copy(m_SurfaceScale, m_SurfaceScale + 3, kept.surfaceScale);
+    }
+    if (m_PlotsNotebookPanel != nullptr) {
+        kept.voltammogramView = m_VoltammogramGLPlot->canvas->viewport.viewBox;
+        const kglBox& current = m_CurrentPlot->canvas->viewport.viewBox;
+        kept.currentLowest = current.min.y;
+        kept.currentHighest = current.max.y;
+        int p = 0;
+        for (DefaultPlotter* plotter : {m_VoltammogramPlotter, m_SecondaryPlotter}) {
+            const PlotViewport v = plotter->GetViewport();
+            kept.plotterTop[p] = v.top;
+            kept.plotterHeight[p] = v.height;
+            ++p;
+        }
+    }
+    m_LiveRanges = std::move(kept);
+}
+
+bool SweepViews::RestoreLiveRanges()
+{
+    if (!m_LiveRanges)
+        return false;
+    const ValueRanges kept = std::move(*m_LiveRanges);
+    m_LiveRanges.reset();
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        m_ColorGradient = kept.gradient;
+        m_Display.GetColorSurface().InvalidateStrips();
+        m_Display.GetSurface3D().InvalidateStrips();
+        std::copy(kept.surfaceScale, kept.surfaceScale + 3, m_SurfaceScale);
+        m_SurfaceOffsetGroup.transform.scale =
+            kglScale(float(m_SurfaceScale[0]), float(m_SurfaceScale[1]), float(m_SurfaceScale[2]));
+        m_SurfaceOffsetGroup.transform.Update();
+    }
+    if (m_GradientListener)
+        m_GradientListener(m_ColorGradient);
+    if (m_PlotsNotebookPanel == nullptr)
+        return true;
+    // The axes at once: the canvases' own notifications reach them a turn later.
+    m_VoltammogramGLPlot->canvas->SetViewBox(kept.voltammogramView);
+    m_VoltammogramGLPlot->UpdateAxes();
+    SetViewRange(m_CurrentPlot->canvas, 1, kept.currentLowest, kept.currentHighest);
+    m_CurrentPlot->UpdateAxes();
+    int p = 0;
+    for (DefaultPlotter* plotter : {m_VoltammogramPlotter, m_SecondaryPlotter}) {
+        PlotViewport v = plotter->GetViewport();
+        v.SetTop(kept.plotterTop[p]);
+        v.SetHeight(kept.plotterHeight[p]);
+        v.UpdatePerPixel();
+        plotter->SetViewport(v);
+        ++p;
+    }
+    RequestRepaint(kAllViews);
+    return true;
+}
+
 void SweepViews::SetSurfaceMode(int selection)
 {
     m_Display.GetSurface3D().SetPrimitive(SweepViewMath::SurfacePrimitiveForSelection(selection));

@@ -40,6 +40,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CommandDispatcher;
@@ -136,6 +137,19 @@ public:
     void SetRingReloader(std::function<bool()> reloader);
     // After "Autoscale Current" replaced the gradient (the colour pane shows it).
     void SetGradientListener(std::function<void(const kglGradientColor&)> listener);
+
+    // --- The ranges of live work --------------------------------------------------------
+    // A review fits the views to its file's currents. Live sweeps that replace the file's
+    // come back to the ranges live work had before it: the GL voltammogram's view, the
+    // currents of the current plot and of both plotters, the colour range and the 3-D
+    // scale. The potentials and times follow the run itself.
+    // Kept when a review takes the ring; while kept, again does nothing (a second file
+    // keeps the ranges from before the first).
+    void KeepLiveRanges();
+    // Back to the kept ranges, the axes and the colour pane showing them at once; false
+    // when none were kept. Nothing is fitted to the sweeps: autoscaling is the user's.
+    bool RestoreLiveRanges();
+    bool HasKeptLiveRanges() const { return m_LiveRanges.has_value(); }
 
     // --- Commands -----------------------------------------------------------------------
     // "Autoscale Current" (204). True when the sweeps shown had a spread of currents to
@@ -256,6 +270,18 @@ private:
     void ShowMedianFilterState();
     void ReprocessWithRescale();
 
+    struct ValueRanges
+    {
+        kglGradientColor gradient;
+        kglBox voltammogramView;
+        double currentLowest = 0.0;
+        double currentHighest = 0.0;
+        // The voltammogram plotter's, then the second plotter's.
+        double plotterTop[2] = {0.0, 0.0};
+        double plotterHeight[2] = {0.0, 0.0};
+        double surfaceScale[3] = {1.0, 1.0, 1.0};
+    };
+
     SweepProcessor m_Processor;
     std::unique_ptr<DataStore_base, void (*)(DataStore_base*)> m_SweepColours;
     kglGradientColor m_ColorGradient;
@@ -299,6 +325,7 @@ private:
     kgl_wxXYPlot* m_CurrentPlot = nullptr;
     kgl_wxTimePlot* m_TimeCurrentPlot = nullptr;
     double m_SurfaceScale[3] = {1.0, 1.0, 1.0};
+    std::optional<ValueRanges> m_LiveRanges;
 
     std::vector<std::unique_ptr<SweepPaintGuard>> m_PaintGuards;
     std::atomic<unsigned> m_PendingRepaint{0};

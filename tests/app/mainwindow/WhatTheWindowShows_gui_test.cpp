@@ -7,6 +7,7 @@
 // Set FSCV_TEST_PNG_DIR to keep the pictures the tests take.
 
 #include "app/mainwindow/AcquisitionSide.h"
+#include "app/mainwindow/ColourPrintPanes.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
 #include "app/mainwindow/InformationPane.h"
@@ -19,12 +20,14 @@
 #include "core/rzMutex.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
+#include "plotting/gl/kgl_wxGradientColorPanel.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
 #include "plotting/gl/kgl_wxXYPlot.h"
 #include "plotting/plot2d/ComplexPlottableLine.h"
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/app/mainwindow/TypedInput.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/PtyPair.h"
@@ -123,8 +126,12 @@ protected:
             frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(pty.PortName());
             return int(IOConnectionSettingsDialog::kOkId);
         }
-        if (dynamic_cast<wxFileDialog*>(dialog))
-            return int(wxID_CANCEL); // live runs go unrecorded
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+            if (recordingPath.empty())
+                return int(wxID_CANCEL); // live runs go unrecorded
+            files->SetPath(recordingPath);
+            return int(wxID_OK);
+        }
         if (onMessageBox)
             onMessageBox(dialog);
         return int(wxID_NONE);
@@ -201,6 +208,7 @@ protected:
     PtyPair servo;
     MessageBoxCatcher messages;
     std::function<void(wxDialog*)> onMessageBox;
+    std::string recordingPath; // where a live run's file dialog records, if anywhere
     wxWeakRef<FSCV_wxFrame> frame;
     std::optional<ProgramHomeScope> m_Program;
 };
@@ -409,53 +417,189 @@ TEST_F(WhatTheWindowShows, TheStatusBarCountsTheSweepsShown)
     SaveWholeWindowPng(frame, "status-file-open");
 }
 
-// A live run after a review: once its sweeps replace the reviewed ones the title no
-// longer names the file and the current axes fit the live currents once, without
-// Autoscale; a zoom of the user's stays after that.
-TEST_F(WhatTheWindowShows, ALiveRunAfterAReviewLeavesTheFileBehind)
+namespace {
+
+// What the current views span, and what their axes and the colour pane show of it.
+struct CurrentRanges
 {
-    const std::string path = dir.File("reviewed.fscv");
-    WriteRecording(path, 120,
-                   [](int r, int k) { return -11.4 + (2321.8 * ((r + k) % 50)) / 49.0; });
-    OpenRecording(path);
-    SweepViews& views = frame->GetViews();
-    kglViewport& viewport = views.GetVoltammogramGLPlot()->canvas->viewport;
-    const kglBox reviewed = viewport.viewBox;
-    ASSERT_GT(reviewed.max.y - reviewed.min.y, 1000.0f);
+    kglBox voltammogram;        // the GL voltammogram's view: potentials and currents
+    double voltammogramAxis[2]; // its current axis, lower and upper end
+    float current[2];           // the current plot's currents
+    double currentAxis[2];
+    double plotterTop[2]; // the voltammogram plotter's, then the second one's
+    double plotterHeight[2];
+    float colour[2];      // the gradient's first and last stop
+    double colourPane[2]; // the colour pane's lower and upper limit
+};
 
-    ConnectInstrument();
-    simulator.SetFramePeriodMs(20);
-    Command(ID_Continuous);
-    ASSERT_TRUE(PumpUntil([&] { return frame->GetAcquisition().GetSweepCount() >= 10; }, 20s));
-    EXPECT_EQ(frame->GetTitle().Find(path), wxNOT_FOUND) << frame->GetTitle();
-    EXPECT_TRUE(PumpUntil([&] { return viewport.viewBox.max.y != reviewed.max.y; }, 10s));
-    // The axes span the live currents (the simulated instrument's differ by far).
-    double lowest = 0.0;
-    double highest = 0.0;
-    {
-        SweepProcessor& processor = views.GetProcessor();
-        rzMutexLocker lock(processor.GetLock());
-        views.GetColorSurface().UpdateBounds();
-        lowest = views.GetColorSurface().bounds.min.z;
-        highest = views.GetColorSurface().bounds.max.z;
+CurrentRanges RangesShown(FSCV_wxFrame& frame)
+{
+    SweepViews& views = frame.GetViews();
+    CurrentRanges r{};
+    kgl_wxXYPlot* voltammogram = views.GetVoltammogramGLPlot();
+    r.voltammogram = voltammogram->canvas->viewport.viewBox;
+    r.voltammogramAxis[0] = voltammogram->valueAxis->lower;
+    r.voltammogramAxis[1] = voltammogram->valueAxis->upper;
+    kgl_wxXYPlot* current = views.GetCurrentPlot();
+    r.current[0] = current->canvas->viewport.viewBox.min.y;
+    r.current[1] = current->canvas->viewport.viewBox.max.y;
+    r.currentAxis[0] = current->valueAxis->lower;
+    r.currentAxis[1] = current->valueAxis->upper;
+    int p = 0;
+    for (DefaultPlotter* plotter : {views.GetVoltammogramPlotter(), views.GetSecondaryPlotter()}) {
+        r.plotterTop[p] = plotter->GetViewport().top;
+        r.plotterHeight[p] = plotter->GetViewport().height;
+        ++p;
     }
-    const double liveSpan = highest - lowest;
-    ASSERT_GT(liveSpan, 4.0 * (reviewed.max.y - reviewed.min.y));
-    EXPECT_NEAR(viewport.viewBox.max.y - viewport.viewBox.min.y, liveSpan, 0.5 * liveSpan);
-    EXPECT_NEAR(0.5 * (viewport.viewBox.max.y + viewport.viewBox.min.y), 0.5 * (highest + lowest),
-                0.25 * liveSpan);
-    SaveWindowPng(frame, "live-after-review");
+    const kglGradientColor& gradient = views.GetColorGradient();
+    r.colour[0] = gradient.stops.Get(0).position;
+    r.colour[1] = gradient.stops.Get(gradient.GetStopCount() - 1).position;
+    kgl_wxGradientColorPanel* pane = frame.GetColourPrint().GetGradientPanel();
+    r.colourPane[0] = pane->lowerSpin->GetValue();
+    r.colourPane[1] = pane->upperSpin->GetValue();
+    return r;
+}
 
-    // Once: the user's own range stays while the sweeps go on.
-    kglBox zoomed = viewport.viewBox;
+void ExpectSameRanges(const CurrentRanges& shown, const CurrentRanges& expected)
+{
+    for (int axis : {0, 1}) {
+        EXPECT_EQ(shown.voltammogram.min[axis], expected.voltammogram.min[axis]) << axis;
+        EXPECT_EQ(shown.voltammogram.max[axis], expected.voltammogram.max[axis]) << axis;
+    }
+    for (int end : {0, 1}) {
+        EXPECT_FLOAT_EQ(float(shown.voltammogramAxis[end]),
+                        shown.voltammogram.min.y * (1 - end) + shown.voltammogram.max.y * end);
+        EXPECT_EQ(shown.current[end], expected.current[end]) << end;
+        EXPECT_FLOAT_EQ(float(shown.currentAxis[end]), shown.current[end]) << end;
+        EXPECT_DOUBLE_EQ(shown.plotterTop[end], expected.plotterTop[end]) << end;
+        EXPECT_DOUBLE_EQ(shown.plotterHeight[end], expected.plotterHeight[end]) << end;
+        EXPECT_EQ(shown.colour[end], expected.colour[end]) << end;
+        EXPECT_NEAR(shown.colourPane[end], shown.colour[end], 1e-3) << end;
+    }
+}
+
+// Pixels of a canvas picture that pass the test.
+int CountPixels(const wxImage& image, const std::function<bool(int, int, int)>& test)
+{
+    int count = 0;
+    const unsigned char* rgb = image.GetData();
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, rgb += 3)
+        count += test(rgb[0], rgb[1], rgb[2]) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// A live run after a review goes back to the current and colour ranges live work had
+// before the file was opened, the defaults after a fresh start, and shows its sweeps
+// there: the colour plot in colour, the voltammogram and the current trace drawn. It is
+// never fitted to its first sweeps: with the reviewed recording's background taken off
+// they are noise, which every later sweep lies outside of. A zoom of the user's stays.
+TEST_F(WhatTheWindowShows, ALiveRunAfterAReviewTakesBackTheRangesOfLiveWork)
+{
+    simulator.SetSweepShape(InstrumentSimulator::SweepShape::Voltammetry);
+    simulator.SetFramePeriodMs(20);
+    SweepViews& views = frame->GetViews();
+    const auto runLive = [&] {
+        ConnectInstrument();
+        Command(ID_Continuous);
+        ASSERT_TRUE(frame->GetAcquisition().IsContinuous());
+        // The whole ring holds live sweeps, the first ones long gone.
+        const int sweeps = views.GetRingSize() + 30;
+        ASSERT_TRUE(
+            PumpUntil([&] { return frame->GetAcquisition().GetSweepCount() >= sweeps; }, 60s));
+        PumpUntil([] { return false; }, 1500ms);
+    };
+    // The review takes the background off the file's slots 1 and 2, the markers midway
+    // in their slots (at the slots' own times they may fall on either side of a time
+    // recorded a little late).
+    const auto takeBackground = [&] {
+        const double half = 0.5 * (SlotSeconds(1) - SlotSeconds(0));
+        views.m_BackgroundStartLine.SetValue(SlotSeconds(1) + half, 0.0);
+        views.m_BackgroundEndLine.SetValue(SlotSeconds(3) + half, 0.0);
+        PumpEvents();
+        Command(ID_SetBackground);
+        EXPECT_GT(views.GetProcessor().GetBackground().GetCount(), 0u);
+    };
+    const auto expectSweepsDrawn = [&](const char* picture, bool currentTrace) {
+        SCOPED_TRACE(picture);
+        const wxImage colour = views.GetIntensityPlot()->canvas->GetScreenshot();
+        const int white =
+            CountPixels(colour, [](int r, int g, int b) { return r > 245 && g > 245 && b > 245; });
+        EXPECT_LT(white, colour.GetWidth() * colour.GetHeight() / 10);
+        // The voltammogram's black and dark green lines, the current trace's red one
+        // (a line across the plot, some of it under the cursor bands).
+        const wxImage voltammogram = views.GetVoltammogramGLPlot()->canvas->GetScreenshot();
+        EXPECT_GT(CountPixels(voltammogram,
+                              [](int r, int g, int b) { return r < 80 && g < 190 && b < 80; }),
+                  voltammogram.GetWidth());
+        if (currentTrace) {
+            const wxImage current = views.GetCurrentPlot()->canvas->GetScreenshot();
+            EXPECT_GT(CountPixels(current,
+                                  [](int r, int g, int b) { return r > 200 && g < 80 && b < 80; }),
+                      current.GetWidth() / 2);
+        }
+        SaveWholeWindowPng(frame, picture);
+    };
+
+    // A fresh start: live work in the defaults, recorded.
+    const CurrentRanges defaults = RangesShown(*frame);
+    const std::string recorded = dir.File("recorded.fscv");
+    recordingPath = recorded;
+    ASSERT_NO_FATAL_FAILURE(runLive());
+    Command(ID_Continuous);
+    Command(ID_StopRecording);
+    recordingPath.clear();
+    ExpectSameRanges(RangesShown(*frame), defaults);
+
+    // Its review fits the views to the file's currents less its background; the run
+    // after it goes back.
+    OpenRecording(recorded);
+    takeBackground();
+    const CurrentRanges reviewed = RangesShown(*frame);
+    EXPECT_NE(reviewed.voltammogram.max.y, defaults.voltammogram.max.y);
+    EXPECT_NE(reviewed.colour[1], defaults.colour[1]);
+    ASSERT_NO_FATAL_FAILURE(runLive());
+    EXPECT_EQ(frame->GetTitle().Find(recorded), wxNOT_FOUND) << frame->GetTitle();
+    ExpectSameRanges(RangesShown(*frame), defaults);
+    // The defaults' current plot spans 2 nA: no room for a trace.
+    expectSweepsDrawn("live-after-review-defaults", false);
+
+    // The user's own limits for live work, typed while the sweeps come.
+    kgl_wxXYPlot* voltammogram = views.GetVoltammogramGLPlot();
+    TypeInto(voltammogram->valueAxis->lowerSpin, -30.0);
+    TypeInto(voltammogram->valueAxis->upperSpin, 80.0);
+    kgl_wxXYPlot* current = views.GetCurrentPlot();
+    TypeInto(current->valueAxis->lowerSpin, -10.0);
+    TypeInto(current->valueAxis->upperSpin, 60.0);
+    kgl_wxGradientColorPanel* colourPane = frame->GetColourPrint().GetGradientPanel();
+    TypeInto(colourPane->lowerSpin, -20.0);
+    TypeInto(colourPane->upperSpin, 60.0);
+    PumpUntil([] { return false; }, 500ms);
+    const CurrentRanges typed = RangesShown(*frame);
+    ASSERT_EQ(typed.voltammogram.max.y, 80.0f);
+    ASSERT_EQ(typed.current[0], -10.0f);
+    ASSERT_NEAR(typed.colour[1], 60.0f, 0.1f);
+    Command(ID_Continuous);
+
+    // Two reviews, then live work again: back to the typed limits.
+    OpenRecording(recorded);
+    OpenRecording(recorded);
+    takeBackground();
+    ASSERT_NO_FATAL_FAILURE(runLive());
+    ExpectSameRanges(RangesShown(*frame), typed);
+    expectSweepsDrawn("live-after-review-typed", true);
+
+    // The user's zoom stays while the sweeps go on.
+    kglBox zoomed = voltammogram->canvas->viewport.viewBox;
     zoomed.min.y = -3.0f;
     zoomed.max.y = 3.0f;
-    views.GetVoltammogramGLPlot()->canvas->SetViewBox(zoomed);
+    voltammogram->canvas->SetViewBox(zoomed);
     const int seen = frame->GetAcquisition().GetSweepCount();
     ASSERT_TRUE(
-        PumpUntil([&] { return frame->GetAcquisition().GetSweepCount() >= seen + 20; }, 20s));
+        PumpUntil([&] { return frame->GetAcquisition().GetSweepCount() >= seen + 40; }, 20s));
     PumpUntil([] { return false; }, 1500ms);
-    EXPECT_EQ(viewport.viewBox.min.y, -3.0f);
-    EXPECT_EQ(viewport.viewBox.max.y, 3.0f);
+    EXPECT_EQ(voltammogram->canvas->viewport.viewBox.min.y, -3.0f);
+    EXPECT_EQ(voltammogram->canvas->viewport.viewBox.max.y, 3.0f);
     Command(ID_Continuous);
 }

@@ -5,6 +5,7 @@
 #include "widgets/UserMessages.h"
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/dc.h>
 #include <wx/display.h>
 #include <wx/log.h>
@@ -315,6 +316,23 @@ wxSize PixelSize(float width, float height)
 }
 
 } // namespace
+
+wxString PlainWildcard(const wxString& wildcard)
+{
+    wxArrayString fields = wxSplit(wildcard, '|', '\0');
+    for (size_t field = 0; field < fields.size(); ++field) {
+        // Descriptions and patterns alternate; a pattern field may hold "a;b".
+        wxArrayString parts;
+        if (field % 2 == 1)
+            parts = wxSplit(fields[field], ';', '\0');
+        else
+            parts.Add(fields[field]);
+        for (wxString& part : parts)
+            part.Trim(true).Trim(false);
+        fields[field] = wxJoin(parts, ';', '\0');
+    }
+    return wxJoin(fields, '|', '\0');
+}
 
 wxSize ComputePrintImageSize(int mode, int heightMm, int widthMm, const PrintPageGeometry& page,
                              const wxSize& imageSize)

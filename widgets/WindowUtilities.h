@@ -78,6 +78,11 @@ bool ShowPlainScrollBars(wxWindow* window, bool plain = true);
 // file there as it was. On failure error (when given) says why.
 bool SaveImageAsJpeg(const wxImage& image, const std::string& path, std::string* error = nullptr);
 
+// The file dialog wildcard ("Description | *.ext") without the spaces around its
+// descriptions and patterns: GTK's file chooser takes " *.ext" for a pattern of names
+// that begin with a space, and lists none of the files the filter names.
+wxString PlainWildcard(const wxString& wildcard);
+
 // How PrintImage sizes the image on the page.
 enum PrintImageMode
 {

@@ -147,6 +147,24 @@ TEST(PrintImageSize, NothingToPrintWithoutImageOrPageSize)
               wxSize(0, 0));
 }
 
+TEST(PlainWildcard, TrimsEveryDescriptionAndPattern)
+{
+    const struct
+    {
+        const char* given;
+        const char* plain;
+    } cases[] = {
+        {"Tab Seperated Files (*.tsv) | *.tsv", "Tab Seperated Files (*.tsv)|*.tsv"},
+        {"Trivane Files (*.tsv;*.fscv)|*.tsv; *.fscv | Tab Seperated Files (*.tsv) | *.tsv",
+         "Trivane Files (*.tsv;*.fscv)|*.tsv;*.fscv|Tab Seperated Files (*.tsv)|*.tsv"},
+        {"JPG files (*.jpg)|*.jpg", "JPG files (*.jpg)|*.jpg"},
+        {"*.jpg", "*.jpg"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlainWildcard(c.given), c.plain) << c.given;
+}
+
 TEST(DrawImageOnPage, DrawsTheScaledImageAtThePageOrigin)
 {
     const wxImage image = TwoColourImage(80, 60); // red left half, blue right half

@@ -1,13 +1,15 @@
 #include "widgets/WindowUtilities.h"
 
 #include "storage/files/ReplacingFileWriter.h"
+#include "widgets/PagePrintout.h"
+#include "widgets/UserMessages.h"
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/dc.h>
 #include <wx/display.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/printdlg.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -315,6 +317,23 @@ wxSize PixelSize(float width, float height)
 
 } // namespace
 
+wxString PlainWildcard(const wxString& wildcard)
+{
+    wxArrayString fields = wxSplit(wildcard, '|', '\0');
+    for (size_t field = 0; field < fields.size(); ++field) {
+        // Descriptions and patterns alternate; a pattern field may hold "a;b".
+        wxArrayString parts;
+        if (field % 2 == 1)
+            parts = wxSplit(fields[field], ';', '\0');
+        else
+            parts.Add(fields[field]);
+        for (wxString& part : parts)
+            part.Trim(true).Trim(false);
+        fields[field] = wxJoin(parts, ';', '\0');
+    }
+    return wxJoin(fields, '|', '\0');
+}
+
 wxSize ComputePrintImageSize(int mode, int heightMm, int widthMm, const PrintPageGeometry& page,
                              const wxSize& imageSize)
 {
@@ -349,39 +368,32 @@ wxSize ComputePrintImageSize(int mode, int heightMm, int widthMm, const PrintPag
     return PixelSize(iw * scale, ih * scale);
 }
 
-bool PrintImageOnDC(wxDC& dc, const wxImage& image, int mode, int height, int width)
+bool DrawImageOnPage(wxDC& dc, const wxImage& image, int mode, int height, int width)
 {
-    if (!image.IsOk() || !dc.IsOk() || !dc.StartDoc("FSCV Plot"))
+    if (!image.IsOk() || !dc.IsOk())
         return false;
-    dc.StartPage();
     PrintPageGeometry page;
     dc.GetSize(&page.widthPixels, &page.heightPixels);
     int heightMm = 0;
     dc.GetSizeMM(&page.widthMillimetres, &heightMm);
     const wxSize target = ComputePrintImageSize(mode, height, width, page, image.GetSize());
-    bool drawn = false;
-    if (target.x > 0 && target.y > 0) {
-        // Scaling fails (an invalid image) when the copy would not fit in memory.
-        const wxImage scaled = image.Scale(target.x, target.y, wxIMAGE_QUALITY_NORMAL);
-        if (scaled.IsOk()) {
-            dc.DrawBitmap(wxBitmap(scaled), 0, 0, false);
-            drawn = true;
-        }
-    }
-    dc.EndPage();
-    dc.EndDoc();
-    return drawn;
+    if (target.x <= 0 || target.y <= 0)
+        return false;
+    // Scaling fails (an invalid image) when the copy would not fit in memory.
+    const wxImage scaled = image.Scale(target.x, target.y, wxIMAGE_QUALITY_NORMAL);
+    if (!scaled.IsOk())
+        return false;
+    dc.DrawBitmap(wxBitmap(scaled), 0, 0, false);
+    return true;
 }
 
-void PrintImage(wxWindow* parent, const wxImage& image, int mode, int height, int width)
+bool PrintImage(wxWindow* parent, const wxImage& image, int mode, int height, int width)
 {
-    if (!image.IsOk())
-        return;
-    wxPrintDialog dialog(parent);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    // The print dialog hands the device context over to its caller.
-    std::unique_ptr<wxDC> dc(dialog.GetPrintDC());
-    if (dc)
-        PrintImageOnDC(*dc, image, mode, height, width);
+    if (!image.IsOk()) {
+        ShowUserMessage("Unable to print", "Error", wxOK | wxCENTRE, parent);
+        return false;
+    }
+    PagePrintout printout(
+        "FSCV Plot", [&](wxDC& dc) { return DrawImageOnPage(dc, image, mode, height, width); });
+    return PrintOnePage(parent, printout);
 }

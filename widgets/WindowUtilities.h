@@ -78,6 +78,11 @@ bool ShowPlainScrollBars(wxWindow* window, bool plain = true);
 // file there as it was. On failure error (when given) says why.
 bool SaveImageAsJpeg(const wxImage& image, const std::string& path, std::string* error = nullptr);
 
+// The file dialog wildcard ("Description | *.ext") without the spaces around its
+// descriptions and patterns: GTK's file chooser takes " *.ext" for a pattern of names
+// that begin with a space, and lists none of the files the filter names.
+wxString PlainWildcard(const wxString& wildcard);
+
 // How PrintImage sizes the image on the page.
 enum PrintImageMode
 {
@@ -100,10 +105,11 @@ struct PrintPageGeometry
 wxSize ComputePrintImageSize(int mode, int heightMm, int widthMm, const PrintPageGeometry& page,
                              const wxSize& imageSize);
 
-// Prints the image on one page of a document named "FSCV Plot" on the device context, at
-// the page origin and scaled as ComputePrintImageSize says. False when nothing was drawn.
-bool PrintImageOnDC(wxDC& dc, const wxImage& image, int mode, int height, int width);
+// Draws the image on a started page of the device context, at the page origin and scaled
+// as ComputePrintImageSize says. False when nothing was drawn.
+bool DrawImageOnPage(wxDC& dc, const wxImage& image, int mode, int height, int width);
 
-// Shows the print dialog and, on OK, prints the image with PrintImageOnDC on the printer
-// the user chose. The caller's image is left unchanged.
-void PrintImage(wxWindow* parent, const wxImage& image, int mode, int height, int width);
+// Shows the print dialog and prints the image on one page of a document named "FSCV Plot"
+// (DrawImageOnPage) where the user chose; a failure is told (PrintOnePage). The caller's
+// image is left unchanged. True when printed.
+bool PrintImage(wxWindow* parent, const wxImage& image, int mode, int height, int width);

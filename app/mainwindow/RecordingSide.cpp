@@ -8,6 +8,7 @@
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/k6230.h"
 #include "widgets/UserMessages.h"
+#include "widgets/WindowUtilities.h"
 
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
@@ -52,8 +53,8 @@ wxString RecordingSide::AskRecordingPath()
 {
     // The replace question is asked here rather than by the toolkit's dialog, so
     // that the database beside the data file is covered too.
-    wxFileDialog dialog(m_Parent, kDataDialogTitle, wxString(), kDataDefaultFile, kDataFilter,
-                        wxFD_SAVE);
+    wxFileDialog dialog(m_Parent, kDataDialogTitle, wxString(), kDataDefaultFile,
+                        PlainWildcard(kDataFilter), wxFD_SAVE);
     if (dialog.ShowModal() != wxID_OK)
         return wxString();
     wxString path = dialog.GetPath();
@@ -199,8 +200,8 @@ bool RecordingSide::StartRecording()
 
 wxString RecordingSide::AskVideoPath()
 {
-    wxFileDialog dialog(m_Parent, kVideoDialogTitle, wxString(), kVideoDefaultFile, kVideoFilter,
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(m_Parent, kVideoDialogTitle, wxString(), kVideoDefaultFile,
+                        PlainWildcard(kVideoFilter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return wxString();
     wxString path = dialog.GetPath();

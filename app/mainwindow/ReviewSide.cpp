@@ -193,7 +193,7 @@ std::string ReviewSide::AskForFile(const wxString& title, const wxString& defaul
         style |= wxFD_OVERWRITE_PROMPT;
     if (changeDirectory)
         style |= wxFD_CHANGE_DIR;
-    wxFileDialog dialog(m_Frame, title, wxString(), defaultFile, filter, style);
+    wxFileDialog dialog(m_Frame, title, wxString(), defaultFile, PlainWildcard(filter), style);
     const int answer = dialog.ShowModal();
     // A file chosen is read next, for seconds: the window shows again first, rather than
     // the closed chooser's picture over a frozen window.

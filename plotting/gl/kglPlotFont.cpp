@@ -1,9 +1,12 @@
 #include "plotting/gl/kglPlotFont.h"
 
-#include <FTGL/ftgl.h>
+#include "widgets/UserMessages.h"
 
+#include <FTGL/ftgl.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -28,6 +31,37 @@ bool ReadFile(const char* path, std::vector<unsigned char>& bytes)
     return ok;
 }
 
+// The file of fontconfig's best match for the pattern ("DejaVu Sans",
+// "sans-serif"), or empty.
+std::string MatchingFontFile(const std::string& name)
+{
+    std::string file;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
+    if (pattern == nullptr)
+        return file;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr)
+            file = reinterpret_cast<const char*>(path);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return file;
+}
+
+// Without the font the plots lose their texts without a sign: say so, once.
+void TellNoPlotFont()
+{
+    static bool told = false;
+    if (told)
+        return;
+    told = true;
+    ShowUserMessage(NoPlotFontMessage(), "Message", wxOK | wxCENTRE);
+}
+
 } // namespace
 
 const char* PlotFontPath()
@@ -35,9 +69,46 @@ const char* PlotFontPath()
     return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 
+const char* PlotFontFamily()
+{
+    return "DejaVu Sans";
+}
+
+const char* NoPlotFontMessage()
+{
+    return "No usable font was found for the texts in the plots: cursor read-outs and "
+           "annotations are not shown. Install a TrueType font such as DejaVu Sans "
+           "(fonts-dejavu-core) and start the program again.";
+}
+
+std::vector<std::string> PlotFontCandidates(const std::string& configuredPath,
+                                            const std::string& family)
+{
+    std::vector<std::string> files;
+    for (const std::string& file :
+         {configuredPath, MatchingFontFile(family), MatchingFontFile("sans-serif")}) {
+        if (!file.empty() && std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file);
+    }
+    return files;
+}
+
 bool CreatePlotFont()
 {
-    return CreatePlotFontFromFile(PlotFontPath());
+    if (plotFont != nullptr)
+        return true;
+    return CreatePlotFontFromCandidates(PlotFontCandidates(PlotFontPath(), PlotFontFamily()));
+}
+
+bool CreatePlotFontFromCandidates(const std::vector<std::string>& files)
+{
+    if (plotFont != nullptr)
+        return true;
+    for (const std::string& file : files)
+        if (CreatePlotFontFromFile(file.c_str()))
+            return true;
+    TellNoPlotFont();
+    return false;
 }
 
 bool CreatePlotFontFromFile(const char* path)

@@ -1,6 +1,7 @@
 #include "plotting/gl/kgl_wxPlotBase.h"
 
 #include "plotting/gl/kglToolIcons.h"
+#include "widgets/PagePrintout.h"
 #include "widgets/UserMessages.h"
 #include "widgets/WindowUtilities.h"
 
@@ -9,7 +10,6 @@
 #include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/printdlg.h>
 #include <wx/sizer.h>
 
 wxBEGIN_EVENT_TABLE(kgl_wxPlotBase, wxPanel)
@@ -32,7 +32,6 @@ kgl_wxPlotBase::~kgl_wxPlotBase()
     canvas->RemoveRenderable(&gridLines);
     rightClickMenu.RemoveSubMenu(&toolMenu);
     rightClickMenu.RemoveSubMenu(&autoScaleMenu);
-    delete printDialog;
 }
 
 void kgl_wxPlotBase::CreateToolBar()
@@ -91,7 +90,6 @@ void kgl_wxPlotBase::CreateMenus()
     rightClickMenu.AppendSeparator();
     rightClickMenu.Append(kSaveId, "Save JPG", wxString());
     canvas->SetContextMenu(&rightClickMenu);
-    printDialog = new wxPrintDialog(this);
 }
 
 void kgl_wxPlotBase::OnCommand(wxCommandEvent& event)
@@ -189,24 +187,13 @@ bool kgl_wxPlotBase::DrawImageAcrossPage(wxDC& dc, const wxImage& image)
     return true;
 }
 
-void kgl_wxPlotBase::Print()
+bool kgl_wxPlotBase::Print()
 {
-    if (printDialog == nullptr || printDialog->ShowModal() != wxID_OK)
-        return;
-    // A plot without a picture (a hidden page) prints nothing.
+    // Taken before the dialog covers the plot. A plot without a picture (a
+    // hidden page) cannot be printed: the printout says so.
     const wxImage image = GetScreenshot();
-    if (!image.IsOk())
-        return;
-    wxDC* dc = printDialog->GetPrintDC();
-    if (dc == nullptr)
-        return;
-    if (dc->StartDoc("Plot")) {
-        dc->StartPage();
-        DrawImageAcrossPage(*dc, image);
-        dc->EndPage();
-        dc->EndDoc();
-    }
-    delete dc;
+    PagePrintout printout("Plot", [&](wxDC& dc) { return DrawImageAcrossPage(dc, image); });
+    return PrintOnePage(this, printout);
 }
 
 void kgl_wxPlotBase::SetPlotValueAxisTitle(const wxString& text)

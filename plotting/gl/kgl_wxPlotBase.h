@@ -2,7 +2,7 @@
 // kgl_wxPlotBase: what the GL time plot and XY plot share: a canvas (id 25)
 // under a mouse-tool toolbar, a numeric axis on the left (id 26), grid lines,
 // a right-click menu with the "Zoom" and "AutoScale" sub-menus and "Save JPG",
-// JPEG screenshots and printing. The toolbar's tools and the autoscale, save
+// JPEG screenshots and printing (PagePrintout). The toolbar's tools and the autoscale, save
 // and print buttons (ids 0 to 24) arrive at OnCommand.
 //
 // GUI thread only.
@@ -17,8 +17,6 @@
 
 #include <wx/image.h>
 #include <wx/panel.h>
-
-class wxPrintDialog;
 
 class kgl_wxPlotBase : public wxPanel
 {
@@ -47,8 +45,9 @@ public:
     bool SaveScreen();
     // The screenshot as JPEG; false for an empty path, no picture or a failed write.
     bool SaveScreenshot(const wxString& path);
-    // Print dialog, then the screenshot across the page width.
-    void Print();
+    // Print dialog, then the screenshot across the page width, on one page;
+    // a failure is told. True when printed.
+    bool Print();
     // Draws the image scaled to the page width at the origin of a started page;
     // false (nothing drawn) for an empty image or page.
     static bool DrawImageAcrossPage(wxDC& dc, const wxImage& image);
@@ -62,7 +61,6 @@ public:
     kwxBlankMenu rightClickMenu;
     kgl_kwxMouseToolbarMenu toolMenu;
     kgl_kwxAutoScaleMenu autoScaleMenu;
-    wxPrintDialog* printDialog = nullptr;
     kglGridLines gridLines;
 
 protected:

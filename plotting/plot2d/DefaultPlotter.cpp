@@ -1,5 +1,6 @@
 #include "plotting/plot2d/DefaultPlotter.h"
 
+#include "widgets/PagePrintout.h"
 #include "widgets/UserMessages.h"
 #include "widgets/WindowUtilities.h"
 #include "widgets/awxButton.h"
@@ -10,7 +11,6 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
-#include <wx/printdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
@@ -112,7 +112,6 @@ DefaultPlotter::~DefaultPlotter()
     m_splitter->Unbind(wxEVT_SIZE, &DefaultPlotter::OnSplitterSize, this);
     delete controller;
     controller = nullptr;
-    delete m_printDialog;
 }
 
 void DefaultPlotter::BuildMenu()
@@ -518,32 +517,28 @@ void DefaultPlotter::SaveJpegAs()
     SaveJpeg(path);
 }
 
-void DefaultPlotter::Print()
+bool DefaultPlotter::Print()
 {
-    // Created on first use: building a print dialog asks the print system for
-    // its printers, which a plot that is never printed need not wait for.
-    if (!m_printDialog)
-        m_printDialog = new wxPrintDialog(this);
-    if (m_printDialog->ShowModal() != wxID_OK)
-        return;
-    wxDC* printer = m_printDialog->GetPrintDC();
-    if (!printer)
-        return;
-    printer->StartDoc("Plot");
-    const wxSize size = printer->GetSize();
-    // Drawn straight into the printer's context: a bitmap of the page at
-    // printer resolution would take hundreds of megabytes.
-    if (size.x <= 0 || size.y <= 0) {
-        ShowUserMessage("Unable to create bitmap.", "Message", wxOK | wxCENTRE, this);
-    } else {
-        printer->StartPage();
-        printer->SetBackground(*wxWHITE_BRUSH);
-        printer->Clear();
-        Render(*printer, size.x, size.y, true);
-        printer->EndPage();
-    }
-    printer->EndDoc();
-    delete printer;
+    PagePrintout printout("Plot", [this](wxDC& dc) {
+        const wxSize page = dc.GetSize();
+        if (page.x <= 0 || page.y <= 0)
+            return false;
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        // Drawn straight into the printer's context (a bitmap of the page at
+        // printer resolution would take hundreds of megabytes), as the window
+        // shows it scaled to the page width: at the printer's own pixels its
+        // texts would be a few tenths of a millimetre high.
+        wxSize plot = GetClientSize();
+        if (plot.x <= 0 || plot.y <= 0)
+            plot = page;
+        const double scale = double(page.x) / plot.x;
+        dc.SetUserScale(scale, scale);
+        Render(dc, plot.x, std::min(plot.y, int(page.y / scale)), true);
+        dc.SetUserScale(1.0, 1.0);
+        return true;
+    });
+    return PrintOnePage(this, printout);
 }
 
 void DefaultPlotter::EditViewport()

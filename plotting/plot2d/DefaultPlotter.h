@@ -24,8 +24,6 @@
 #include <wx/scrolwin.h>
 #include <wx/splitter.h>
 
-class wxPrintDialog;
-
 class DefaultPlotter : public wxScrolledWindow, public wxRightClickMenuHandler
 {
 public:
@@ -84,7 +82,8 @@ public:
     bool SaveJpeg(const wxString& path);
     // Asks for a file name ("plot.jpg") and saves there.
     void SaveJpegAs();
-    void Print();
+    // One page through the print dialog; a failure is told. True when printed.
+    bool Print();
 
     // Runs a command of the popup menu.
     void RunCommand(int id);
@@ -132,7 +131,6 @@ private:
     int m_legendSide = wxRIGHT;
     int m_userExtent = 0;
     bool m_userDragging = false;
-    wxPrintDialog* m_printDialog = nullptr;
     ViewportDialog* m_viewportDialog = nullptr;
 
     wxDECLARE_EVENT_TABLE();

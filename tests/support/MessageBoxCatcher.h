@@ -25,8 +25,10 @@ public:
         std::string caption;
         long style = 0;
     };
-    // Returns the dialog's result, or wxID_NONE to leave the dialog to the default rule.
+    // Returns the dialog's result, or wxID_NONE to leave the dialog to the default rule,
+    // or kShowDialog to let it show as it does for a user.
     using DialogHandler = std::function<int(wxDialog*)>;
+    static constexpr int kShowDialog = -100;
 
     MessageBoxCatcher() { Register(); }
     ~MessageBoxCatcher() override { Unregister(); }
@@ -52,6 +54,8 @@ protected:
     {
         if (m_Handler) {
             int result = m_Handler(dialog);
+            if (result == kShowDialog)
+                return wxID_NONE;
             if (result != wxID_NONE)
                 return result;
         }

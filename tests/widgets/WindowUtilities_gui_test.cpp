@@ -147,7 +147,25 @@ TEST(PrintImageSize, NothingToPrintWithoutImageOrPageSize)
               wxSize(0, 0));
 }
 
-TEST(PrintImageOnDC, DrawsTheScaledImageAtThePageOrigin)
+TEST(PlainWildcard, TrimsEveryDescriptionAndPattern)
+{
+    const struct
+    {
+        const char* given;
+        const char* plain;
+    } cases[] = {
+        {"Tab Seperated Files (*.tsv) | *.tsv", "Tab Seperated Files (*.tsv)|*.tsv"},
+        {"Trivane Files (*.tsv;*.fscv)|*.tsv; *.fscv | Tab Seperated Files (*.tsv) | *.tsv",
+         "Trivane Files (*.tsv;*.fscv)|*.tsv;*.fscv|Tab Seperated Files (*.tsv)|*.tsv"},
+        {"JPG files (*.jpg)|*.jpg", "JPG files (*.jpg)|*.jpg"},
+        {"*.jpg", "*.jpg"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlainWildcard(c.given), c.plain) << c.given;
+}
+
+TEST(DrawImageOnPage, DrawsTheScaledImageAtThePageOrigin)
 {
     const wxImage image = TwoColourImage(80, 60); // red left half, blue right half
     struct Case
@@ -165,7 +183,7 @@ TEST(PrintImageOnDC, DrawsTheScaledImageAtThePageOrigin)
         wxMemoryDC dc(page);
         dc.SetBackground(*wxWHITE_BRUSH);
         dc.Clear();
-        EXPECT_TRUE(PrintImageOnDC(dc, image, c.mode, -1, -1)) << c.mode;
+        EXPECT_TRUE(DrawImageOnPage(dc, image, c.mode, -1, -1)) << c.mode;
         dc.SelectObject(wxNullBitmap);
         const wxImage printed = page.ConvertToImage();
         EXPECT_EQ(printed.GetRed(c.red.x, c.red.y), 255) << c.mode;
@@ -179,7 +197,7 @@ TEST(PrintImageOnDC, DrawsTheScaledImageAtThePageOrigin)
     EXPECT_EQ(image.GetSize(), wxSize(80, 60));
     wxBitmap page(200, 100, 24);
     wxMemoryDC dc(page);
-    EXPECT_FALSE(PrintImageOnDC(dc, wxImage(), PRINT_IMAGE_NATURAL, -1, -1));
+    EXPECT_FALSE(DrawImageOnPage(dc, wxImage(), PRINT_IMAGE_NATURAL, -1, -1));
 }
 
 TEST(PrintImageDialog, CancelPrintsNothingAndLeavesTheImage)

@@ -39,6 +39,7 @@
 #include "voltammetry/SweepStimSweepControlPanel.h"
 #include "voltammetry/k6230_StimControlPanel.h"
 #include "voltammetry/k6230_SweepControlPanel.h"
+#include "widgets/WindowUtilities.h"
 #include "widgets/awxLed.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
@@ -586,7 +587,7 @@ TEST_F(AcquisitionWindow, ChosenVideoIsRecordedBesideTheData)
     bool cancelVideo = false;
     messages.SetDialogHandler([&](wxDialog* dialog) {
         if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
-            const bool isVideo = files->GetWildcard() == RecordingSide::kVideoFilter;
+            const bool isVideo = files->GetWildcard() == PlainWildcard(RecordingSide::kVideoFilter);
             videoAsked.push_back(isVideo);
             if (isVideo && cancelVideo)
                 return int(wxID_CANCEL);
@@ -631,7 +632,7 @@ TEST_F(AcquisitionWindow, AVideoThatCannotStartIsToldAndTheDataAreRecordedWithou
     const std::string videoPath = dir.File("no-such-folder/video.vfs");
     messages.SetDialogHandler([&](wxDialog* dialog) {
         if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
-            const bool isVideo = files->GetWildcard() == RecordingSide::kVideoFilter;
+            const bool isVideo = files->GetWildcard() == PlainWildcard(RecordingSide::kVideoFilter);
             files->SetPath(isVideo ? videoPath : recordingPath);
             return int(wxID_OK);
         }

@@ -934,8 +934,12 @@ TEST_F(ReviewSideTest, WindowPictureSavesAsJpegAndPrints)
     print.SetFilename(wxString::FromUTF8(dir.File("print.ps")));
     print.SetPrintMode(wxPRINT_MODE_FILE);
     wxPostScriptDC dc(print);
-    ASSERT_TRUE(PrintImageOnDC(dc, review->CaptureWindowImage(), request.mode, request.heightMm,
-                               request.widthMm));
+    ASSERT_TRUE(dc.StartDoc("FSCV Plot"));
+    dc.StartPage();
+    EXPECT_TRUE(DrawImageOnPage(dc, review->CaptureWindowImage(), request.mode, request.heightMm,
+                                request.widthMm));
+    dc.EndPage();
+    dc.EndDoc();
     EXPECT_GT(fscv::test::ReadFileBytes(dir.File("print.ps")).size(), 1000u);
 }
 

@@ -1359,12 +1359,6 @@ int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n)
     return count;
 }
 
-int KVFS_WriteByte(KVFS_File* file, uint8_t byte)
-{
-    int64_t result = KVFS_Write(file, &byte, 1);
-    return result == 1 ? KVFS_OK : int(result);
-}
-
 int KVFS_FlushFile(KVFS_File* file)
 {
     if (!file || !file->store)

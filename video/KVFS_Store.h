@@ -189,7 +189,6 @@ int KVFS_ReadByte(KVFS_File* file);
 // Up to n bytes; the count read, or a negative code when nothing could be read
 // because of an error (end of file alone gives a short count, possibly 0).
 int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n);
-int KVFS_WriteByte(KVFS_File* file, uint8_t byte);
 // n bytes; the count written (n) or a negative code.
 int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n);
 // Stores the handle's changes and its directory entry. When the current

@@ -1,5 +1,7 @@
 #include "tests/support/WxTestSupport.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/toplevel.h>
@@ -24,14 +26,14 @@ void PumpEvents()
 
 bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
+    return WaitUntil(
+        [&] {
+            if (condition())
+                return true;
+            PumpEvents();
             return false;
-        PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+        },
+        timeout, std::chrono::milliseconds(5));
 }
 
 bool ShowAndWait(wxTopLevelWindow* window, std::chrono::milliseconds timeout)

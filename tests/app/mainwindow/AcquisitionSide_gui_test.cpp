@@ -374,7 +374,10 @@ TEST_F(AcquisitionWindow, CountedRunDeliversExactlyTheCycleCount)
         window.Command(ID_SimpleRun);
         ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= count; }, 20s)) << count;
         ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
-        PumpUntil([] { return false; }, 300ms); // nothing more may come
+        // Nothing more may come: the last frame the instrument sent has been taken in.
+        ASSERT_TRUE(PumpUntil([&] {
+            return int(window.side->GetIntake().GetLastCycleId()) == simulator.LastSentCycleId();
+        })) << "the last frame sent was not taken in";
         EXPECT_EQ(window.side->GetSweepCount(), count);
         EXPECT_EQ(window.side->GetIntake().GetGapCount(), 0u);
         EXPECT_EQ(window.frame->GetTitle(), "FSCV - Unsaved Data");
@@ -814,8 +817,20 @@ TEST_F(AcquisitionWindow, LosingTheInstrumentMidRecordingLeavesCompleteFiles)
     window.Command(ID_Continuous);
     ASSERT_TRUE(window.side->IsRecording());
     ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 20; }, 20s));
+    const int32_t beforeTheLoss = window.side->GetSweepCount();
     simulator.DropLink(); // the cable is pulled
-    PumpUntil([] { return false; }, 500ms);
+    // The link comes back and the same recording goes on; then the instrument stops,
+    // and the count is final once the last frame it sent has been taken in.
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= beforeTheLoss + 10; }, 20s))
+        << "the sweeps did not come back after the link was lost: " << window.side->GetSweepCount()
+        << " after " << beforeTheLoss;
+    simulator.SetSilent(true);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return int(window.side->GetIntake().GetLastCycleId()) == simulator.LastSentCycleId();
+        },
+        20s))
+        << "the last frame sent (cycle id " << simulator.LastSentCycleId() << ") was not taken in";
     const int32_t sweeps = window.side->GetSweepCount();
     window.Command(ID_StopRecording);
     EXPECT_FALSE(window.side->IsRecording());
@@ -845,7 +860,10 @@ TEST_F(AcquisitionWindow, SweepStimSweepRunFollowsThePanelsCounts)
     ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 9; }, 20s))
         << (messages.boxes.empty() ? "" : messages.boxes.back().message);
     ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
-    PumpUntil([] { return false; }, 300ms);
+    // Nothing more may come: the last frame the instrument sent has been taken in.
+    ASSERT_TRUE(PumpUntil([&] {
+        return int(window.side->GetIntake().GetLastCycleId()) == simulator.LastSentCycleId();
+    })) << "the last frame sent was not taken in";
     EXPECT_EQ(window.side->GetSweepCount(), 9);
     const auto commands = simulator.Commands();
     ASSERT_FALSE(commands.empty());

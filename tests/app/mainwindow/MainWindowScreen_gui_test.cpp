@@ -62,7 +62,6 @@ void ExpectShowsItsSettledPicture(wxWindow* window, const wxRect& area, const wx
     Settle(window);
     const wxImage settled = GrabScreenAsIs(area);
     const int differing = DifferingPixels(atOnce, settled);
-    EXPECT_GE(differing, 0) << name;
     EXPECT_LT(differing, area.width * area.height / 50) << name;
     SavePng(atOnce, name + "-at-once");
     SavePng(settled, name + "-settled");

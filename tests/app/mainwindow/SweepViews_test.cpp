@@ -5,6 +5,7 @@
 #include "app/mainwindow/SweepViews.h"
 #include "core/Complex.h"
 #include "plotting/gl/GradientColorArray.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -213,8 +214,8 @@ TEST_F(SweepViewsRing, RepaintMarksAreKeptWhileTheWorkerHoldsTheLock)
         while (!release)
             std::this_thread::yield();
     });
-    while (!held)
-        std::this_thread::yield();
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return held.load(); }))
+        << "the worker never took the lock";
     EXPECT_FALSE(m_Views.RepaintViews());
     EXPECT_NE(m_Views.GetPendingRepaints(), 0u);
     release = true;
@@ -245,14 +246,18 @@ TEST_F(SweepViewsRing, ResizingWhileAWorkerDeliversSweeps)
         }
     });
     const int sizes[] = {50, 3, 1, 200, 10, 0, 77};
-    for (int round = 0; round < 6; ++round) {
+    bool delivering = true;
+    for (int round = 0; round < 6 && delivering; ++round) {
         for (int size : sizes) {
             const int target = delivered.load() + 2;
             m_Views.SetSweepCount(size);
             m_Views.RepaintViews();
             // Let the worker write into the new ring before the next resize.
-            while (delivered.load() < target)
-                std::this_thread::yield();
+            delivering = fscv::test::WaitUntil([&] { return delivered.load() >= target; });
+            if (!delivering) {
+                ADD_FAILURE() << "the worker stopped delivering after a resize to " << size;
+                break;
+            }
         }
     }
     stop = true;

@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 #include <thread>
+#include <vector>
 
 namespace fscv::test {
 
@@ -51,6 +52,39 @@ bool ShowAndWait(wxTopLevelWindow* window, std::chrono::milliseconds timeout)
             return stableRounds >= 3;
         },
         timeout);
+}
+
+namespace {
+
+// Where the window and each window inside it are, and whether they show.
+void CollectPlaces(wxWindow* window, std::vector<int>& places)
+{
+    const wxRect rect = window->GetScreenRect();
+    places.insert(places.end(),
+                  {rect.x, rect.y, rect.width, rect.height, window->IsShownOnScreen() ? 1 : 0});
+    for (wxWindow* child : window->GetChildren())
+        CollectPlaces(child, places);
+}
+
+} // namespace
+
+bool PumpUntilSettled(wxWindow* window, std::chrono::milliseconds timeout)
+{
+    // Rounds 20 ms apart: a few frames of the toolkit's frame clock.
+    constexpr int kStableRounds = 5;
+    std::vector<int> last;
+    int stableRounds = 0;
+    return WaitUntil(
+        [&] {
+            PumpEvents();
+            std::vector<int> places;
+            CollectPlaces(window, places);
+            const bool still = places == last;
+            stableRounds = still ? stableRounds + 1 : 0;
+            last = std::move(places);
+            return stableRounds >= kStableRounds;
+        },
+        timeout, std::chrono::milliseconds(20));
 }
 
 bool ToolkitShows(wxWindow* window)

@@ -136,7 +136,7 @@ void SaveSnapshot(wxWindow* window, const char* name)
     const char* folder = std::getenv("FSCV_TEST_SNAPSHOT_DIR");
     if (folder == nullptr)
         return;
-    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(PumpUntilSettled(window)) << "the window kept moving";
     const wxSize size = window->GetClientSize();
     wxBitmap bitmap(size);
     {

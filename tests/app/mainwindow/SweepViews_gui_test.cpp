@@ -193,8 +193,8 @@ protected:
     // The pane as the screen shows it (GL canvases included).
     wxImage GrabPane()
     {
-        // Only for the pictures: give the screen time to show the new tab.
-        PumpUntil([] { return false; }, std::chrono::milliseconds(400));
+        // Only for the pictures: the screen shows the new tab once it has settled.
+        EXPECT_TRUE(fscv::test::PumpUntilSettled(m_Pane)) << "the pane kept moving";
         wxScreenDC screen;
         const wxRect rect = m_Pane->GetScreenRect();
         wxBitmap bitmap(rect.width, rect.height);

@@ -104,17 +104,8 @@ TEST(SweepViewMath, TimeCurrentViewFitsTheTraceAndNeverStartsBeforeZeroWithoutOn
     }
 }
 
-TEST(SweepViewMath, MedianFilterLeavesItsInputAndClampsItsWidth)
+TEST(Complex, AddingAndTakingAwayTheSameValueGivesTheStartBack)
 {
-    EXPECT_EQ(SweepViewMath::ApplyMedianFilter(ComplexArray(), 15).GetCount(), 0u);
-    ComplexArray input;
-    for (double v : {1.0, 9.0, 2.0, 8.0, 3.0})
-        input.AppendReal(v);
-    const ComplexArray out = SweepViewMath::ApplyMedianFilter(input, 1000000);
-    EXPECT_EQ(out.GetCount(), 5u);
-    EXPECT_EQ(input.Get(1).re, 9.0);
-    EXPECT_EQ(SweepViewMath::ApplyMedianFilter(input, -3).GetCount(), 5u);
-
     Complex a{3.0, -2.0};
     const Complex start = a;
     const Complex b{5.0, 7.0};

@@ -122,11 +122,6 @@ wxString& TheHomeFolder()
     return folder;
 }
 
-int64_t ThePerformanceFrequency()
-{
-    return 1000000000; // CLOCK_MONOTONIC counts nanoseconds
-}
-
 void SetStartupFatalHandler(StartupFatalHandler handler)
 {
     FatalHandler() = std::move(handler);

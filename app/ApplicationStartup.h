@@ -21,8 +21,6 @@
 
 // The home folder chosen at start-up ("" before SetupHomeFolder).
 wxString& TheHomeFolder();
-// Ticks per second of the clock behind the high-resolution timings (CLOCK_MONOTONIC).
-int64_t ThePerformanceFrequency();
 
 // The shutting-down message of a preference database that can be neither opened nor made.
 extern const char* const kPreferencesFatalMessage; // "Error loading/creating ..."

@@ -85,12 +85,6 @@ wxString AnnotationTimeProblem(const rzHighTime& time)
     return wxString();
 }
 
-ExperimentAnnotationRecord MakeAnnotationRecord(const rzHighTime& time, const wxString& comment)
-{
-    return ExperimentAnnotationRecord(comment, -1, ExperimentAnnotationRecord::kAssignNextId, time,
-                                      time);
-}
-
 wxString FormatCountDownMessage(const wxString& message, int seconds)
 {
     return wxString::Format(wxT("%s.  %d Seconds"), message, seconds);

@@ -45,10 +45,6 @@ rzHighTime AnnotationTimeFromWallClock(const CivilTime& wallClock, double fracti
 // when the time is fine.
 wxString AnnotationTimeProblem(const rzHighTime& time);
 
-// A point annotation of the whole experiment (channel -1) at the time with the comment,
-// taking the next unique id.
-ExperimentAnnotationRecord MakeAnnotationRecord(const rzHighTime& time, const wxString& comment);
-
 // The count-down message: "<message>.  <n> Seconds".
 wxString FormatCountDownMessage(const wxString& message, int seconds);
 

@@ -144,14 +144,6 @@ int TcpListen(const sockaddr_in& local, int backlog, int& error)
     return fd;
 }
 
-int TcpAccept(int listener, int& error)
-{
-    int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0)
-        error = errno;
-    return fd;
-}
-
 long SocketReceive(int fd, void* buffer, size_t max, bool peek, int& error)
 {
     for (;;) {

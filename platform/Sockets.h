@@ -29,8 +29,6 @@ sockaddr_in SocketAddress(uint32_t addressHostOrder, uint16_t port);
 int TcpConnect(const sockaddr_in& peer, int timeoutMs, int& error);
 // A listening TCP socket on the address and port (address reuse on).
 int TcpListen(const sockaddr_in& local, int backlog, int& error);
-// Accepts one waiting connection (non-blocking); -1 with EAGAIN when none waits.
-int TcpAccept(int listener, int& error);
 
 // Receives without waiting. With peek the bytes stay queued. 0 means the peer closed
 // its side (a stream) or an empty datagram; -1 with EAGAIN means nothing waits.

@@ -185,29 +185,6 @@ bool KVFS_IsBlockOffset(const KVFS_Store* store, int64_t offset)
     return (offset - KVFS_HEADER_SIZE) % stride == 0 && offset <= store->allocationEnd - stride;
 }
 
-int KVFS_ReadBlock(KVFS_Store* store, int64_t offset, KVFS_BlockHeader* header)
-{
-    if (!store || !header)
-        return KVFS_EMISSING;
-    if (store->fd < 0)
-        return Fail(store, KVFS_EMISSING, "the store is closed");
-    if (!KVFS_IsBlockOffset(store, offset))
-        return Fail(store, KVFS_EINVAL, "%lld is not the offset of a block", (long long)offset);
-    if (!ReadAll(store->fd, store->raw.bytes.data(), store->raw.bytes.size(), offset))
-        return Fail(store, KVFS_EIO, "cannot read the block at %lld: %s", (long long)offset,
-                    std::strerror(errno ? errno : EIO));
-    const uint8_t* p = store->raw.bytes.data();
-    header->type = p[0];
-    header->previous = GetI64LE(p + 1);
-    header->offset = GetI64LE(p + 9);
-    header->next = GetI64LE(p + 17);
-    header->used = GetI32LE(p + 25);
-    if (header->offset != offset)
-        return Fail(store, KVFS_EDAMAGED, "the block at %lld records the offset %lld",
-                    (long long)offset, (long long)header->offset);
-    return KVFS_OK;
-}
-
 int KVFS_WriteBlock(KVFS_Store* store, int64_t offset)
 {
     if (!store)
@@ -446,25 +423,6 @@ int KVFS_ReadDataBlock(KVFS_Store* store, int64_t offset, KVFS_DataBlock* block)
     return KVFS_OK;
 }
 
-int KVFS_WriteDirectoryBlock(KVFS_Store* store, const KVFS_DirectoryBlock* block)
-{
-    if (!store || !block || block->header.offset == -1)
-        return KVFS_EINVAL;
-    int32_t used =
-        int32_t(std::min<size_t>(block->entries.size(), size_t(store->directoryCapacity)));
-    EncodeHeader(store, block->header, used);
-    uint8_t* p = Payload(store);
-    for (int32_t i = 0; i < used; ++i) {
-        const KVFS_DirectoryEntry& entry = block->entries[size_t(i)];
-        PutI64LE(p, entry.rootIndexOffset);
-        PutI64LE(p + 8, entry.size);
-        std::memcpy(p + 16, entry.name, KVFS_NAME_SIZE);
-        p[16 + KVFS_NAME_SIZE - 1] = 0;
-        p += KVFS_DIRECTORY_ENTRY_SIZE;
-    }
-    return KVFS_WriteBlock(store, block->header.offset);
-}
-
 int KVFS_WriteIndexBlock(KVFS_Store* store, const KVFS_IndexBlock* block)
 {
     if (!store || !block || block->header.offset == -1)
@@ -479,19 +437,6 @@ int KVFS_WriteIndexBlock(KVFS_Store* store, const KVFS_IndexBlock* block)
         PutI64LE(p + 8, block->entries[size_t(i)].blockOffset);
         p += KVFS_INDEX_ENTRY_SIZE;
     }
-    return KVFS_WriteBlock(store, block->header.offset);
-}
-
-int KVFS_WriteDataBlock(KVFS_Store* store, const KVFS_DataBlock* block)
-{
-    if (!store || !block || block->header.offset == -1)
-        return KVFS_EINVAL;
-    if (block->data.size() != size_t(DataCapacity(store)))
-        return KVFS_EMISSING;
-    EncodeHeader(store, block->header, block->header.used);
-    uint8_t* p = Payload(store);
-    PutI64LE(p, block->owner);
-    std::memcpy(p + 8, block->data.data(), block->data.size());
     return KVFS_WriteBlock(store, block->header.offset);
 }
 
@@ -716,32 +661,6 @@ const std::string& KVFS_GetErrorText(const KVFS_Store* store)
 bool KVFS_IsDamaged(const KVFS_Store* store)
 {
     return store && store->damaged;
-}
-
-const char* KVFS_ErrorName(int code)
-{
-    switch (code) {
-    case KVFS_OK:
-        return "no error";
-    case KVFS_EINVAL:
-        return "invalid offset or position";
-    case KVFS_EMISSING:
-        return "missing argument, block or buffer";
-    case KVFS_EOF:
-        return "end of file";
-    case KVFS_EIO:
-        return "read or write error";
-    case KVFS_EDAMAGED:
-        return "damaged store";
-    case KVFS_EREADONLY:
-        return "store is read-only";
-    case KVFS_ENOTFOUND:
-        return "no file of that name";
-    case KVFS_EEXIST:
-        return "a file of that name exists";
-    default:
-        return "unknown error";
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1357,12 +1276,6 @@ int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n)
         return result;
     }
     return count;
-}
-
-int KVFS_WriteByte(KVFS_File* file, uint8_t byte)
-{
-    int64_t result = KVFS_Write(file, &byte, 1);
-    return result == 1 ? KVFS_OK : int(result);
 }
 
 int KVFS_FlushFile(KVFS_File* file)

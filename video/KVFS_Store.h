@@ -189,7 +189,6 @@ int KVFS_ReadByte(KVFS_File* file);
 // Up to n bytes; the count read, or a negative code when nothing could be read
 // because of an error (end of file alone gives a short count, possibly 0).
 int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n);
-int KVFS_WriteByte(KVFS_File* file, uint8_t byte);
 // n bytes; the count written (n) or a negative code.
 int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n);
 // Stores the handle's changes and its directory entry. When the current
@@ -205,18 +204,14 @@ rzMutex* KVFS_StoreMutex(KVFS_Store* store);
 const std::string& KVFS_GetErrorText(const KVFS_Store* store);
 // True once damage was found in the store (it then writes nothing more).
 bool KVFS_IsDamaged(const KVFS_Store* store);
-const char* KVFS_ErrorName(int code);
 
 // Helpers (exposed for tests).
 void KVFS_SetBlockSize(KVFS_Store* store, uint32_t blockSize);
 bool KVFS_IsBlockOffset(const KVFS_Store* store, int64_t offset);
-int KVFS_ReadBlock(KVFS_Store* store, int64_t offset, KVFS_BlockHeader* header);
 int KVFS_WriteBlock(KVFS_Store* store, int64_t offset);
 int KVFS_ReadDirectoryBlock(KVFS_Store* store, int64_t offset, KVFS_DirectoryBlock* block);
 int KVFS_ReadIndexBlock(KVFS_Store* store, int64_t offset, KVFS_IndexBlock* block);
 int KVFS_ReadDataBlock(KVFS_Store* store, int64_t offset, KVFS_DataBlock* block);
-int KVFS_WriteDirectoryBlock(KVFS_Store* store, const KVFS_DirectoryBlock* block);
 int KVFS_WriteIndexBlock(KVFS_Store* store, const KVFS_IndexBlock* block);
-int KVFS_WriteDataBlock(KVFS_Store* store, const KVFS_DataBlock* block);
 // Reserves a new block at the allocation end; its offset, or a negative code.
 int64_t KVFS_AppendBlock(KVFS_Store* store);

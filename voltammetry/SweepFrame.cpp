@@ -38,12 +38,6 @@ bool ReadChecksum(const uint8_t* frame, uint8_t& value)
 
 } // namespace SweepFrame
 
-bool CheckSweepFrameHeader(const uint8_t* frame)
-{
-    return std::memcmp(frame, SweepFrame::kHeader, SweepFrame::kHeaderSize) == 0
-        && frame[SweepFrame::kTrailerOffset] == SweepFrame::kEtx;
-}
-
 namespace {
 
 // Eight 16-bit words at a time, as int32 lanes (GCC and Clang vector extensions; the

@@ -49,10 +49,6 @@ bool ReadChecksum(const uint8_t* frame, uint8_t& value);
 
 } // namespace SweepFrame
 
-// True when the first 12 bytes of `frame` (at least 2016 bytes) are the
-// header and byte 2015 is ETX.
-bool CheckSweepFrameHeader(const uint8_t* frame);
-
 // Decodes the 2000-byte sample area into codes. Returns the index m of the
 // reference word and writes codes 0 .. m-1; the entries m .. 999 (reference
 // word, padding, word 999) are set to 0. Returns -1 when words 0 .. 998 are

@@ -228,7 +228,6 @@ public:
     const ComplexArray& GetTriangleAxis() const { return m_TriangleAxis; }
     // Moves on whenever the potential axes are made again.
     uint64_t GetAxisGeneration() const { return m_AxisGeneration; }
-    const ComplexArray& GetWorkingArray() const { return m_Working; }
     // The trace: point i at GetTraceSeconds()[i] seconds from slot 0.
     const std::vector<double>& GetTraceSeconds() const { return m_TraceSeconds; }
     const std::vector<double>& GetTraceCurrents() const { return m_TraceCurrents; }

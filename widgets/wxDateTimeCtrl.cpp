@@ -13,11 +13,26 @@ namespace {
 constexpr int kCalendarButtonId = 0;
 
 // 12 x 12 calendar page: a red header over a grid of days.
+// clang-format off
 const char* const kCalendarXpm[] = {
-    "12 12 4 1",    "  c None",     ". c #000000",  "r c #C03030",  "w c #FFFFFF",  "............",
-    ".rrrrrrrrrr.", ".rrrrrrrrrr.", "............", ".w.w.w.w.ww.", "............", ".w.w.w.w.ww.",
-    "............", ".w.w.w.w.ww.", "............", ".w.w.w.ww.w.", "............",
-};
+    "12 12 4 1",
+    "  c None",
+    ". c #000000",
+    "r c #C03030",
+    "w c #FFFFFF",
+    "............",
+    ".rrrrrrrrrr.",
+    ".rrrrrrrrrr.",
+    "............",
+    ".w.w.w.w.ww.",
+    "............",
+    ".w.w.w.w.ww.",
+    "............",
+    ".w.w.w.w.ww.",
+    "............",
+    ".w.w.w.ww.w.",
+    "............"};
+// clang-format on
 
 wxArrayString NumberEntries(int first, int last, const char* format)
 {

@@ -457,16 +457,6 @@ void AcquisitionSide::ReturnToCondition()
         m_Instrument.SendCondition();
 }
 
-void AcquisitionSide::ShowBluetoothPairing()
-{
-    ShowUserMessage(
-        wxString::Format("Pair the instrument's Bluetooth module in the system's Bluetooth "
-                         "settings, bind it to a serial port (rfcomm), then connect to "
-                         "that port (last port: %s).",
-                         m_InstrumentPort),
-        "Message", wxOK | wxCENTRE);
-}
-
 // --- Runs ---------------------------------------------------------------------------------------
 
 bool AcquisitionSide::CanRun()

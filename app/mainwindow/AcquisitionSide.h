@@ -158,9 +158,6 @@ public:
     // The instrument goes back to Condition, then the link closes; a recording
     // still running is finished first.
     void DisconnectDevice();
-    // The Bluetooth command: there is no applet to start here, so it names the
-    // port to pair through the system's Bluetooth settings.
-    void ShowBluetoothPairing();
     bool IsConnected() const { return m_InstrumentConnected; }
     const wxString& GetInstrumentPort() const { return m_InstrumentPort; }
     // The frame's connection dialog and its serial page (not owned); without

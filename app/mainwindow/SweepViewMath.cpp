@@ -102,14 +102,6 @@ TraceView TimeCurrentView(const ComplexArray& times, const ComplexArray& current
     return view;
 }
 
-ComplexArray ApplyMedianFilter(const ComplexArray& input, int width)
-{
-    if (input.GetCount() == 0)
-        return ComplexArray();
-    const int clamped = std::clamp(width, 1, int(std::min<uint32_t>(input.GetCount(), 1u << 30)));
-    return input.MedianFilter(clamped);
-}
-
 int SlotAtMarker(const SweepRing& ring, double seconds)
 {
     if (ring.GetSize() == 0 || !std::isfinite(seconds))

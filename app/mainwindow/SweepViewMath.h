@@ -65,9 +65,4 @@ struct TraceView
 };
 TraceView TimeCurrentView(const ComplexArray& times, const ComplexArray& currents, double margin);
 
-// The running median of the sweep; the width is clamped to 1 .. the sweep's
-// length (widths from preferences or a session are not trusted). The input is
-// not changed; an empty input gives an empty result.
-ComplexArray ApplyMedianFilter(const ComplexArray& input, int width);
-
 } // namespace SweepViewMath

@@ -34,14 +34,6 @@ int ToolShortcutKeys::CommandOf(const Key& key) const
     return 0;
 }
 
-int ToolShortcutKeys::CommandFor(const wxString& keys) const
-{
-    for (const Key& key : m_Keys)
-        if (key.shortcut.keys == keys)
-            return CommandOf(key);
-    return 0;
-}
-
 void ToolShortcutKeys::OnKey(wxCommandEvent& event)
 {
     for (const Key& key : m_Keys) {

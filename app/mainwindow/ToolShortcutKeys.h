@@ -28,9 +28,6 @@ public:
     ToolShortcutKeys(const ToolShortcutKeys&) = delete;
     ToolShortcutKeys& operator=(const ToolShortcutKeys&) = delete;
 
-    // The command the key of that text ("Ctrl+R") runs now; 0 when none would.
-    int CommandFor(const wxString& keys) const;
-
 private:
     struct Key
     {

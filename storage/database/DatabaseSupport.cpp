@@ -47,12 +47,6 @@ wxString ReportDatabaseError(const wxString& where, const wxSQLite3Exception& er
     return ReportDatabaseError(where, error.GetMessage());
 }
 
-bool IsDamagedDatabaseError(const wxSQLite3Exception& error)
-{
-    const int code = error.GetErrorCode();
-    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
-}
-
 bool IsBusyDatabaseError(const wxSQLite3Exception& error)
 {
     const int code = error.GetErrorCode();

@@ -27,8 +27,6 @@ void SetDatabaseErrorSink(DatabaseErrorSink sink);
 wxString ReportDatabaseError(const wxString& where, const wxSQLite3Exception& error);
 wxString ReportDatabaseError(const wxString& where, const wxString& message);
 
-// The file is not a database, or is damaged.
-bool IsDamagedDatabaseError(const wxSQLite3Exception& error);
 // Another connection holds the file (after the busy time-out).
 bool IsBusyDatabaseError(const wxSQLite3Exception& error);
 

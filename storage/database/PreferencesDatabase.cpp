@@ -100,12 +100,6 @@ UserPreferencesTable& TheUserPreferences()
     return table;
 }
 
-DevicePreferencesTable& TheDevicePreferences()
-{
-    static DevicePreferencesTable table{wxString()};
-    return table;
-}
-
 wxString GetPreferencesDatabaseError()
 {
     return LastError();

@@ -26,8 +26,6 @@ constexpr const char* kLastWorkingDirectoryKey = "LastWorkingDiretory";
 wxSQLite3Database& ThePreferencesDatabase();
 // The user-preference table; unbound with an empty user name until BindUserPreferences.
 UserPreferencesTable& TheUserPreferences();
-// A device-preference table with no device; nothing binds it.
-DevicePreferencesTable& TheDevicePreferences();
 
 // Makes a fresh preference file with both empty tables at the path. An existing file is
 // renamed first, never deleted (the new name goes to *movedAsidePath). False for an empty

@@ -68,11 +68,6 @@ bool PosixFile::Create(const std::string& path, mode_t mode)
     return OpenWith(path, O_RDWR | O_CREAT | O_TRUNC, mode);
 }
 
-bool PosixFile::CreateExclusive(const std::string& path, mode_t mode)
-{
-    return OpenWith(path, O_RDWR | O_CREAT | O_EXCL, mode);
-}
-
 bool PosixFile::Close()
 {
     if (m_fd < 0)

@@ -26,8 +26,6 @@ public:
     bool OpenReadOnly(const std::string& path);
     // Creates or truncates, then keeps the file open for reading and writing.
     bool Create(const std::string& path, mode_t mode);
-    // Creates a file that must not exist yet.
-    bool CreateExclusive(const std::string& path, mode_t mode);
     bool Close();
 
     bool IsOpen() const { return m_fd >= 0; }

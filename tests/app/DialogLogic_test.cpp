@@ -73,20 +73,6 @@ TEST(AnnotationTime, BeforeEpochIsRefusedAndAfter2038IsKept)
     EXPECT_TRUE(AnnotationTimeProblem(rzHighTime(0, 0.0)).empty());
 }
 
-TEST(AnnotationRecord, IsAPointAnnotationOfTheWholeExperiment)
-{
-    ExperimentAnnotationRecord::ResetUniqueIdCounter(41);
-    const rzHighTime time(1781519045, 0.125);
-    const ExperimentAnnotationRecord record = MakeAnnotationRecord(time, wxT("drug in"));
-    EXPECT_EQ(record.m_UniqueId, 42);
-    EXPECT_EQ(record.m_ChannelId, -1);
-    EXPECT_EQ(record.GetComment(), wxT("drug in"));
-    EXPECT_EQ(record.GetStartTime().GetSeconds(), time.GetSeconds());
-    EXPECT_DOUBLE_EQ(record.GetStartTime().GetFraction(), 0.125);
-    EXPECT_EQ(record.GetEndTime().GetSeconds(), time.GetSeconds());
-    EXPECT_EQ(MakeAnnotationRecord(time, wxString()).m_UniqueId, 43);
-}
-
 TEST(CountDown, MessageFormatHasTwoSpacesAfterTheStop)
 {
     EXPECT_EQ(FormatCountDownMessage(wxT("Pumping, Sweeps Starting in..."), 3),

@@ -1,6 +1,7 @@
 #include "app/LogFile.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -183,10 +184,15 @@ TEST_F(LogFileTest, ConcurrentWritersAndACloseProduceWholeLinesOnly)
             }
         });
     }
-    while (started.load() < kThreads)
-        std::this_thread::yield();
-    while (accepted.load() < kThreads * kLinesPerThread / 2)
-        std::this_thread::yield();
+    // Asked without a pause, so the log closes while the writers are still writing.
+    constexpr std::chrono::milliseconds kNoPause{0};
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return started.load() == kThreads; },
+                                      fscv::test::kGenerousWait, kNoPause))
+        << started.load() << " writers started";
+    EXPECT_TRUE(
+        fscv::test::WaitUntil([&] { return accepted.load() >= kThreads * kLinesPerThread / 2; },
+                              fscv::test::kGenerousWait, kNoPause))
+        << accepted.load() << " lines accepted";
     m_log.Close();
     for (auto& writer : writers)
         writer.join();

@@ -1,6 +1,5 @@
 #include "core/CharTrie.h"
 #include "core/CoreString.h"
-#include "core/SmallContainers.h"
 
 #include <gtest/gtest.h>
 
@@ -157,47 +156,4 @@ TEST(CoreString, AssignReallocatesOnlyWhenTheTextAndItsNulDoNotFit)
     CoreString::Assign(&star, star.text); // self-assignment is harmless
     EXPECT_STREQ(star.text, "*");
     CoreString::Free(&star);
-}
-
-TEST(SmallContainers, CircularListOrderAndCursor)
-{
-    CircularList* list = CircularList::Create();
-    CircularList::Append(list, &b);
-    CircularList::Append(list, &c);
-    CircularList::PushFront(list, &a);
-    CircularList::Append(list, nullptr);
-    EXPECT_EQ(list->count, 3u);
-    EXPECT_EQ(list->head->previous->data, &c);
-
-    std::vector<void*> seen;
-    while (CircularList::CursorHasNext(list))
-        seen.push_back(CircularList::CursorNext(list));
-    EXPECT_EQ(seen, (std::vector<void*>{&a, &b, &c}));
-    EXPECT_EQ(CircularList::CursorNext(list), nullptr);
-
-    EXPECT_EQ(CircularList::PopFront(list), &a);
-    EXPECT_EQ(CircularList::PopFront(list), &b);
-    EXPECT_EQ(CircularList::PopFront(list), &c);
-    EXPECT_EQ(CircularList::PopFront(list), nullptr);
-    CircularList::Free(list);
-}
-
-TEST(SmallContainers, ByteRingBufferFillsWrapsAndEmpties)
-{
-    uint8_t storage[ByteRingBuffer::kCapacity];
-    ByteRingBuffer ring;
-    ring.Init(storage);
-    EXPECT_EQ(ring.Get(), -1);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_TRUE(ring.Put(uint8_t(i)));
-    EXPECT_FALSE(ring.Put(1));
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(ring.Get(), i);
-    for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(ring.Put(uint8_t(200 + i)));
-    for (int i = 10; i < 256; ++i)
-        ASSERT_EQ(ring.Get(), i);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(ring.Get(), 200 + i);
-    EXPECT_EQ(ring.Get(), -1);
 }

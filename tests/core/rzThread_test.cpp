@@ -1,6 +1,7 @@
 #include "core/rzCondition.h"
 #include "core/rzMutex.h"
 #include "core/rzThread.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,7 @@ TEST(rzThread, DestructorWaitsForTheBodyToReturn)
 {
     std::atomic<bool> finished{false};
     auto* worker = new PollingWorker(true, &finished);
-    while (worker->bodies == 0)
-        std::this_thread::yield();
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return worker->bodies > 0; })) << "the body never ran";
     EXPECT_FALSE(finished);
     delete worker;
     EXPECT_TRUE(finished);
@@ -65,8 +65,7 @@ TEST(rzThread, BodyStartedFromConstructorSeesStartedAndRunsOnce)
     std::atomic<bool> finished{false};
     PollingWorker worker(true, &finished);
     EXPECT_TRUE(worker.Start()); // a second Start changes nothing
-    while (worker.bodies == 0)
-        std::this_thread::yield();
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return worker.bodies > 0; })) << "the body never ran";
     worker.running = false;
     worker.Join();
     EXPECT_TRUE(finished);
@@ -239,8 +238,8 @@ TEST(rzCondition, SignalWakesEveryWaiter)
             if (condition.Wait(5000))
                 woken++;
         });
-    while (waiting < 3)
-        std::this_thread::yield();
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return waiting.load() == 3; }))
+        << waiting.load() << " waiters reached the lock";
     {
         rzMutexLocker lock(mutex); // every waiter is inside Wait once we hold it
         condition.Signal();

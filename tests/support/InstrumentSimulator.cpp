@@ -497,6 +497,8 @@ void InstrumentSimulator::SendFrameIfDue()
     }
     }
     Queue(frame);
+    if (frame.size() > 12)
+        m_lastSentCycleId = frame[12];
     ++m_framesSent;
     m_changed.notify_all();
 }

@@ -131,6 +131,9 @@ public:
     // Waits until `count` frames were sent in total; false on time-out.
     bool WaitForFrames(uint64_t count, int timeoutMs);
     uint64_t FramesSent() const { return m_framesSent.load(); }
+    // The cycle id of the last frame queued for the link; -1 before the first. Once the
+    // simulator is silent, a host that has taken in this id has everything that was sent.
+    int LastSentCycleId() const { return m_lastSentCycleId.load(); }
     uint8_t NextCycleId() const;
     int SamplesPerSweep() const;
     bool IsStreaming() const;
@@ -192,6 +195,7 @@ private:
     double m_gainValue = SimulatedElectrode::kDefaultGain;
     double m_sweepSeconds = 0.0; // sweeps streamed so far, in seconds of sweep periods
     std::atomic<uint64_t> m_framesSent{0};
+    std::atomic<int> m_lastSentCycleId{-1};
 };
 
 } // namespace fscv::test

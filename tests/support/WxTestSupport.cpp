@@ -1,5 +1,7 @@
 #include "tests/support/WxTestSupport.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/toplevel.h>
@@ -8,6 +10,7 @@
 
 #include <dlfcn.h>
 #include <thread>
+#include <vector>
 
 namespace fscv::test {
 
@@ -24,14 +27,14 @@ void PumpEvents()
 
 bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
+    return WaitUntil(
+        [&] {
+            if (condition())
+                return true;
+            PumpEvents();
             return false;
-        PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+        },
+        timeout, std::chrono::milliseconds(5));
 }
 
 bool ShowAndWait(wxTopLevelWindow* window, std::chrono::milliseconds timeout)
@@ -49,6 +52,39 @@ bool ShowAndWait(wxTopLevelWindow* window, std::chrono::milliseconds timeout)
             return stableRounds >= 3;
         },
         timeout);
+}
+
+namespace {
+
+// Where the window and each window inside it are, and whether they show.
+void CollectPlaces(wxWindow* window, std::vector<int>& places)
+{
+    const wxRect rect = window->GetScreenRect();
+    places.insert(places.end(),
+                  {rect.x, rect.y, rect.width, rect.height, window->IsShownOnScreen() ? 1 : 0});
+    for (wxWindow* child : window->GetChildren())
+        CollectPlaces(child, places);
+}
+
+} // namespace
+
+bool PumpUntilSettled(wxWindow* window, std::chrono::milliseconds timeout)
+{
+    // Rounds 20 ms apart: a few frames of the toolkit's frame clock.
+    constexpr int kStableRounds = 5;
+    std::vector<int> last;
+    int stableRounds = 0;
+    return WaitUntil(
+        [&] {
+            PumpEvents();
+            std::vector<int> places;
+            CollectPlaces(window, places);
+            const bool still = places == last;
+            stableRounds = still ? stableRounds + 1 : 0;
+            last = std::move(places);
+            return stableRounds >= kStableRounds;
+        },
+        timeout, std::chrono::milliseconds(20));
 }
 
 bool ToolkitShows(wxWindow* window)

@@ -22,6 +22,13 @@ bool PumpUntil(const std::function<bool()>& condition,
 bool ShowAndWait(wxTopLevelWindow* window,
                  std::chrono::milliseconds timeout = std::chrono::milliseconds(120000));
 
+// Pumps events until the window and every window inside it have kept their places and
+// shown states over several rounds 20 ms apart (a layout or a page change has run its
+// course, and the toolkit had frames to paint it); false when that does not happen in
+// time. Events that change no place (a streaming run's repaints) do not hold it up.
+bool PumpUntilSettled(wxWindow* window,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
+
 // Whether the toolkit itself shows the window's widget. wx keeps a flag of its own, which
 // says shown also while GTK waits for an idle time to show a window moved into another
 // parent.

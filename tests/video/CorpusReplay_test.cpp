@@ -72,8 +72,11 @@ TEST(CorpusReplay, SweepFrameAssembler)
             uint64_t published = 0;
             SweepFrameAssembler assembler([&](const DecodedSweep& sweep) {
                 ++published;
-                EXPECT_GE(sweep.sampleCount, 0);
-                EXPECT_LE(sweep.sampleCount, 1000);
+                // A frame with no samples is never published; codes past the count are 0.
+                EXPECT_GT(sweep.sampleCount, 0);
+                ASSERT_LE(sweep.sampleCount, 1000);
+                for (int k = sweep.sampleCount; k < 1000; ++k)
+                    ASSERT_EQ(sweep.codes[k], 0) << "code " << k << " of " << sweep.sampleCount;
             });
             for (size_t at = 0; at < input.bytes.size(); at += chunk)
                 assembler.Append(BytesOf(input.bytes) + at,

@@ -2,6 +2,7 @@
 #include "video/VideoFilter.h"
 
 #include "tests/support/StoreKinds.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -158,8 +159,8 @@ TEST(VideoFilterController, AddAndRemoveWhileFramesAreDelivered)
         list.AddVideoFilter(&flip);
         EXPECT_EQ(list.RemoveVideoFilter(&flip), 2);
     }
-    while (framesDelivered.load() < 50)
-        std::this_thread::yield();
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return framesDelivered.load() >= 50; }))
+        << "the streaming thread delivered " << framesDelivered.load() << " frames";
     stop = true;
     streaming.join();
     EXPECT_EQ(list.GetFilterCount(), 1u);

@@ -9,6 +9,7 @@
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "voltammetry/GapAnnotationQueue.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/k6230.h"
@@ -543,11 +544,8 @@ TEST(LiveIntake, SimulatedRunIsRecordedWithItsGapAnnotated)
     intake.SetContinuous(true);
     simulator.SetFramePeriodMs(5);
 
-    const auto waitFor = [&](const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return condition();
+    const auto waitFor = [](const std::function<bool()>& condition) {
+        return fscv::test::WaitUntil(condition, std::chrono::seconds(20));
     };
     ASSERT_TRUE(instrument.SendContinuous());
     ASSERT_TRUE(waitFor([&] { return intake.GetSweepCount() >= 8; }));
@@ -630,10 +628,9 @@ TEST(LiveIntake, DetachedWhileSweepsStreamNothingReachesTheHostAfterwards)
     intake->SetContinuous(true);
     simulator.SetFramePeriodMs(1);
     ASSERT_TRUE(instrument.SendContinuous());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (intake->GetSweepCount() < 30 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_GE(intake->GetSweepCount(), 30);
+    ASSERT_TRUE(fscv::test::WaitUntil([&] { return intake->GetSweepCount() >= 30; },
+                                      std::chrono::seconds(20)))
+        << intake->GetSweepCount() << " sweeps";
 
     // The window's shut-down order, with the frames still coming.
     instrument.RemoveListener(intake.get()); // waits for a delivery in progress

@@ -41,17 +41,6 @@ void ExpectCodesOfTheFormula(const int32_t* codes, uint8_t cycleId, int count)
             << "cycle " << int(cycleId) << " sample " << k;
 }
 
-TEST(SweepFrame, HeaderAndTrailerCheck)
-{
-    std::vector<uint8_t> frame = Frame(3);
-    EXPECT_TRUE(CheckSweepFrameHeader(frame.data()));
-    frame[2015] = 0x04;
-    EXPECT_FALSE(CheckSweepFrameHeader(frame.data()));
-    frame = Frame(3);
-    frame[5] = '1';
-    EXPECT_FALSE(CheckSweepFrameHeader(frame.data()));
-}
-
 TEST(SweepFrame, DecodesTheSimulatorsSamplesOverTheWhole18BitRange)
 {
     int32_t codes[1000];

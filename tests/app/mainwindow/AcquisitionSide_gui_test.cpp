@@ -137,7 +137,7 @@ void SaveSnapshot(wxWindow* window, const char* name)
     const char* folder = std::getenv("FSCV_TEST_SNAPSHOT_DIR");
     if (folder == nullptr)
         return;
-    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(PumpUntilSettled(window)) << "the window kept moving";
     const wxSize size = window->GetClientSize();
     wxBitmap bitmap(size);
     {
@@ -375,7 +375,12 @@ TEST_F(AcquisitionWindow, CountedRunDeliversExactlyTheCycleCount)
         window.Command(ID_SimpleRun);
         ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= count; }, 20s)) << count;
         ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
-        PumpUntil([] { return false; }, 300ms); // nothing more may come
+        // Nothing more may come: the last frame the instrument sent has been taken in.
+        ASSERT_TRUE(PumpUntil([&] {
+            // Under the sweep-data lock: a sweep is counted after its id is noted.
+            rzMutexLocker lock(processor.GetLock());
+            return int(window.side->GetIntake().GetLastCycleId()) == simulator.LastSentCycleId();
+        })) << "the last frame sent was not taken in";
         EXPECT_EQ(window.side->GetSweepCount(), count);
         EXPECT_EQ(window.side->GetIntake().GetGapCount(), 0u);
         EXPECT_EQ(window.frame->GetTitle(), "FSCV - Unsaved Data");
@@ -846,7 +851,12 @@ TEST_F(AcquisitionWindow, SweepStimSweepRunFollowsThePanelsCounts)
     ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 9; }, 20s))
         << (messages.boxes.empty() ? "" : messages.boxes.back().message);
     ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
-    PumpUntil([] { return false; }, 300ms);
+    // Nothing more may come: the last frame the instrument sent has been taken in.
+    ASSERT_TRUE(PumpUntil([&] {
+        // Under the sweep-data lock: a sweep is counted after its id is noted.
+        rzMutexLocker lock(processor.GetLock());
+        return int(window.side->GetIntake().GetLastCycleId()) == simulator.LastSentCycleId();
+    })) << "the last frame sent was not taken in";
     EXPECT_EQ(window.side->GetSweepCount(), 9);
     const auto commands = simulator.Commands();
     ASSERT_FALSE(commands.empty());

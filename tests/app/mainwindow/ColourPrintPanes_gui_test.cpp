@@ -49,7 +49,7 @@ wxString OutputFolder()
 
 wxImage Grab(wxWindow* window)
 {
-    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(fscv::test::PumpUntilSettled(window)) << "the pane kept moving";
     wxScreenDC screen;
     const wxRect rect = window->GetScreenRect();
     wxBitmap bitmap(rect.width, rect.height);

@@ -53,7 +53,7 @@ TEST(ExperimentInfoPaneWindow, EveryFieldFitsThePaneWidth)
     frame->SetClientSize(kPaneWidth, kPaneHeight);
     ASSERT_TRUE(fscv::test::ShowAndWait(frame));
     frame->Raise();
-    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(fscv::test::PumpUntilSettled(frame)) << "the pane kept moving";
     ASSERT_EQ(panel->GetClientSize().x, kPaneWidth);
     SavePanel(panel, "experiment_info.png");
 

@@ -178,7 +178,7 @@ TEST_F(InformationPaneWindow, StartsWhereTheViewsPutTheirMarkers)
     EXPECT_EQ(m_Pane->GetTimeDIText()->GetLabel(), "5");
     EXPECT_EQ(m_Pane->GetTimeDTText()->GetLabel(), "1");
 
-    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(fscv::test::PumpUntilSettled(m_Pane->GetPanel())) << "the pane kept moving";
     wxScreenDC screen;
     const wxRect rect = m_Pane->GetPanel()->GetScreenRect();
     wxBitmap bitmap(rect.width, rect.height);
@@ -368,7 +368,7 @@ TEST(InformationPaneSize, AtThePaneLayoutsBestSizeEveryRowScrollsIntoView)
     frame->SetClientSize(223, 343);
     ASSERT_TRUE(fscv::test::ShowAndWait(frame));
     frame->Raise();
-    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(fscv::test::PumpUntilSettled(frame)) << "the pane kept moving";
 
     // The rows need more than the pane: the panel scrolls over all of them.
     const wxSize needed = panel->GetSizer()->GetMinSize();
@@ -406,7 +406,7 @@ TEST(InformationPaneSize, EachLabelStandsCentredBesideItsControl)
     frame->SetSizer(sizer);
     frame->SetClientSize(panel->GetSizer()->GetMinSize() + wxSize(20, 20));
     ASSERT_TRUE(fscv::test::ShowAndWait(frame));
-    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(fscv::test::PumpUntilSettled(frame)) << "the pane kept moving";
     fscv::test::SaveWindowPng(panel, "information_rows");
 
     // The rows are label, control pairs: a label's middle is its control's middle,

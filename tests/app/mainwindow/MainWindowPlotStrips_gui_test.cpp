@@ -27,6 +27,7 @@ namespace {
 
 using fscv::test::PumpEvents;
 using fscv::test::PumpUntil;
+using fscv::test::PumpUntilSettled;
 
 using PlotStripsInTheMainWindow = fscv::test::MainWindowTest;
 
@@ -65,10 +66,7 @@ TEST_F(PlotStripsInTheMainWindow, RangeControlsAndTitlesLieWholeInTheirStrips)
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
         m_Frame->SetSize(wxRect(wxPoint(0, 0), size));
         ASSERT_TRUE(PumpUntil([&] { return m_Frame->GetSize() == size; }));
-        for (int i = 0; i < 20; ++i) {
-            PumpEvents();
-            wxMilliSleep(20);
-        }
+        ASSERT_TRUE(PumpUntilSettled(m_Frame)) << "the window kept moving";
         ExpectWholeInItsStrip(views.GetIntensityPlot()->valueAxis, "colour plot");
         const std::pair<kgl_wxXYPlot*, const char*> plots[] = {
             {views.GetVoltammogramGLPlot(), "voltammogram"}, {views.GetCurrentPlot(), "current"}};
@@ -143,10 +141,7 @@ void ResizeAndSettle(wxWindow* frame, const wxSize& size)
 {
     frame->SetSize(wxRect(wxPoint(0, 0), size));
     ASSERT_TRUE(PumpUntil([&] { return frame->GetSize() == size; }));
-    for (int i = 0; i < 20; ++i) {
-        PumpEvents();
-        wxMilliSleep(20);
-    }
+    ASSERT_TRUE(PumpUntilSettled(frame)) << "the window kept moving";
 }
 
 // The part of the window that shows on the screen: what the client areas of its
@@ -255,10 +250,7 @@ TEST_F(PlotStripsInTheMainWindow, TheBiasAxisLabelsItsZeroBesideTheLowerEndField
     m_Frame->GetViews().GetNotebook()->m_Notebook->SetSelection(1);
     PlotAxisLabel* label = m_Frame->GetViews().GetSecondaryPlotter()->xLabel;
     ASSERT_TRUE(PumpUntil([&] { return label->IsShownOnScreen(); }));
-    for (int i = 0; i < 10; ++i) {
-        PumpEvents();
-        wxMilliSleep(20);
-    }
+    ASSERT_TRUE(PumpUntilSettled(m_Frame.get())) << "the window kept moving";
     const wxSize strip = label->GetClientSize();
     wxBitmap bitmap(strip.x, strip.y);
     std::vector<PlotAxisLabel::PlacedLabel> placed;

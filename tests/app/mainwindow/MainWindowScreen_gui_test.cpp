@@ -47,12 +47,10 @@ void ParkPointer()
 // Lets every pending change reach the screen: events, idle time, a full repaint.
 void Settle(wxWindow* window)
 {
-    const auto until = std::chrono::steady_clock::now() + 600ms;
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    EXPECT_TRUE(fscv::test::PumpUntilSettled(window)) << "the window kept moving";
     window->Refresh();
     window->Update();
-    const auto after = std::chrono::steady_clock::now() + 300ms;
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= after; });
+    EXPECT_TRUE(fscv::test::PumpUntilSettled(window)) << "the window kept moving after a repaint";
 }
 
 // Fewer than one pixel in fifty of the area may differ (a caret, a plot redrawn).
@@ -62,7 +60,6 @@ void ExpectShowsItsSettledPicture(wxWindow* window, const wxRect& area, const wx
     Settle(window);
     const wxImage settled = GrabScreenAsIs(area);
     const int differing = DifferingPixels(atOnce, settled);
-    EXPECT_GE(differing, 0) << name;
     EXPECT_LT(differing, area.width * area.height / 50) << name;
     SavePng(atOnce, name + "-at-once");
     SavePng(settled, name + "-settled");

@@ -44,6 +44,7 @@ using fscv::test::Lines;
 using fscv::test::MessageBoxCatcher;
 using fscv::test::PumpEvents;
 using fscv::test::PumpUntil;
+using fscv::test::PumpUntilSettled;
 using fscv::test::ReadFileBytes;
 using fscv::test::TempDir;
 using fscv::test::WriteFileBytes;
@@ -505,10 +506,7 @@ TEST_F(MainWindowTest, WholeWindowPicture)
     ASSERT_NE(frame, nullptr);
     frame->SetSize(wxRect(0, 0, 1280, 800));
     PumpUntil([&] { return frame->GetSize() == wxSize(1280, 800); });
-    for (int i = 0; i < 20; ++i) {
-        PumpEvents();
-        wxMilliSleep(20);
-    }
+    ASSERT_TRUE(PumpUntilSettled(frame)) << "the window kept moving";
     const wxRect rect = frame->GetScreenRect();
     wxBitmap picture(rect.width, rect.height);
     {
@@ -554,10 +552,7 @@ TEST_F(MainWindowTest, EveryToolbarShowsAllItsToolsFromTheDefaultSizeUp)
     for (const wxSize& windowSize : {wxSize(1024, 768), wxSize(1100, 800), wxSize(1280, 1000)}) {
         frame->SetSize(wxRect(wxPoint(0, 0), windowSize));
         ASSERT_TRUE(PumpUntil([&] { return frame->GetSize() == windowSize; }));
-        for (int i = 0; i < 10; ++i) {
-            PumpEvents();
-            wxMilliSleep(20);
-        }
+        ASSERT_TRUE(PumpUntilSettled(frame)) << "the window kept moving";
         const wxRect client(frame->GetClientAreaOrigin(), frame->GetClientSize());
         for (wxToolBar* toolbar : toolbars) {
             const wxRect rect = toolbar->GetRect();

@@ -41,12 +41,9 @@ wxString PngName(const wxString& caption)
     return name;
 }
 
-void Settle()
+void Settle(wxWindow* window)
 {
-    for (int i = 0; i < 15; ++i) {
-        PumpEvents();
-        wxMilliSleep(20);
-    }
+    EXPECT_TRUE(fscv::test::PumpUntilSettled(window)) << "the window kept moving";
 }
 
 // Each control of the window: arrows at most 16 pixels wide, as tall as the
@@ -87,7 +84,7 @@ TEST_F(SpinControlsInTheMainWindow, EveryPaneShowsItsControlsCompactAndWhole)
         manager.Update();
         wxWindow* content = layout.GetContent(entry.name);
         ASSERT_TRUE(PumpUntil([&] { return content->IsShownOnScreen(); })) << entry.name;
-        Settle();
+        Settle(m_Frame.get());
         std::vector<wxFloatSpinCtrl*> spins;
         CollectSpins(content, spins);
         if (spins.empty())
@@ -106,7 +103,7 @@ TEST_F(SpinControlsInTheMainWindow, EveryPlotPageShowsItsControlsCompactAndWhole
         notebook->SetSelection(page);
         wxWindow* shown = notebook->GetPage(page);
         ASSERT_TRUE(PumpUntil([&] { return shown->IsShownOnScreen(); }));
-        Settle();
+        Settle(m_Frame.get());
         const wxString caption = notebook->GetPageText(page);
         fscv::test::SaveWindowPng(m_Frame.get(), "page_" + PngName(caption));
         ExpectCompactAndWhole(shown, caption);

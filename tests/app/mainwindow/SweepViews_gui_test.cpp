@@ -17,6 +17,7 @@
 #include "widgets/kwxMenu.h"
 #include "widgets/wxQuadSplitter.h"
 #include "widgets/wx_rzHighTimeControlPanel.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -192,8 +193,8 @@ protected:
     // The pane as the screen shows it (GL canvases included).
     wxImage GrabPane()
     {
-        // Only for the pictures: give the screen time to show the new tab.
-        PumpUntil([] { return false; }, std::chrono::milliseconds(400));
+        // Only for the pictures: the screen shows the new tab once it has settled.
+        EXPECT_TRUE(fscv::test::PumpUntilSettled(m_Pane)) << "the pane kept moving";
         wxScreenDC screen;
         const wxRect rect = m_Pane->GetScreenRect();
         wxBitmap bitmap(rect.width, rect.height);
@@ -469,8 +470,8 @@ TEST_F(SweepViewsWindow, AResizeKeepsTheLinesInStepAndAPaintNeverWaitsForTheWork
         while (!release)
             std::this_thread::yield();
     });
-    while (!held)
-        std::this_thread::yield();
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return held.load(); }))
+        << "the worker never took the lock";
     PlotterWindow* window = m_Views->GetSecondaryPlotter()->plotter;
     // The paint arrives when the display gets to it: ask again until it has come.
     EXPECT_TRUE(PumpUntil(

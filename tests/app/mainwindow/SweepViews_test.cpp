@@ -5,6 +5,7 @@
 #include "app/mainwindow/SweepViews.h"
 #include "core/Complex.h"
 #include "plotting/gl/GradientColorArray.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -103,17 +104,8 @@ TEST(SweepViewMath, TimeCurrentViewFitsTheTraceAndNeverStartsBeforeZeroWithoutOn
     }
 }
 
-TEST(SweepViewMath, MedianFilterLeavesItsInputAndClampsItsWidth)
+TEST(Complex, AddingAndTakingAwayTheSameValueGivesTheStartBack)
 {
-    EXPECT_EQ(SweepViewMath::ApplyMedianFilter(ComplexArray(), 15).GetCount(), 0u);
-    ComplexArray input;
-    for (double v : {1.0, 9.0, 2.0, 8.0, 3.0})
-        input.AppendReal(v);
-    const ComplexArray out = SweepViewMath::ApplyMedianFilter(input, 1000000);
-    EXPECT_EQ(out.GetCount(), 5u);
-    EXPECT_EQ(input.Get(1).re, 9.0);
-    EXPECT_EQ(SweepViewMath::ApplyMedianFilter(input, -3).GetCount(), 5u);
-
     Complex a{3.0, -2.0};
     const Complex start = a;
     const Complex b{5.0, 7.0};
@@ -213,8 +205,8 @@ TEST_F(SweepViewsRing, RepaintMarksAreKeptWhileTheWorkerHoldsTheLock)
         while (!release)
             std::this_thread::yield();
     });
-    while (!held)
-        std::this_thread::yield();
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return held.load(); }))
+        << "the worker never took the lock";
     EXPECT_FALSE(m_Views.RepaintViews());
     EXPECT_NE(m_Views.GetPendingRepaints(), 0u);
     release = true;
@@ -245,14 +237,18 @@ TEST_F(SweepViewsRing, ResizingWhileAWorkerDeliversSweeps)
         }
     });
     const int sizes[] = {50, 3, 1, 200, 10, 0, 77};
-    for (int round = 0; round < 6; ++round) {
+    bool delivering = true;
+    for (int round = 0; round < 6 && delivering; ++round) {
         for (int size : sizes) {
             const int target = delivered.load() + 2;
             m_Views.SetSweepCount(size);
             m_Views.RepaintViews();
             // Let the worker write into the new ring before the next resize.
-            while (delivered.load() < target)
-                std::this_thread::yield();
+            delivering = fscv::test::WaitUntil([&] { return delivered.load() >= target; });
+            if (!delivering) {
+                ADD_FAILURE() << "the worker stopped delivering after a resize to " << size;
+                break;
+            }
         }
     }
     stop = true;

@@ -161,13 +161,10 @@ protected:
         wxWindow* content = layout.GetContent(pane);
         ASSERT_NE(content, nullptr) << pane;
         ASSERT_TRUE(PumpUntil([&] { return content->IsShownOnScreen(); }, 20s)) << pane;
-        for (int i = 0; i < 10; ++i) {
-            PumpEvents();
-            wxMilliSleep(20);
-        }
         // A pane shown from the menu floats in a frame of its own.
         auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(content));
         ASSERT_NE(top, nullptr) << pane;
+        ASSERT_TRUE(PumpUntilSettled(top)) << pane << " kept moving";
         ExpectTabWalk(top, FocusableInScreenOrder(content), pane.ToStdString());
         wxAuiManager& manager = layout.GetManager();
         manager.GetPane(content).Hide();
@@ -180,10 +177,7 @@ protected:
         ASSERT_NE(dialog, nullptr);
         dialog->Show();
         ASSERT_TRUE(PumpUntil([&] { return dialog->IsShownOnScreen(); }, 20s));
-        for (int i = 0; i < 10; ++i) {
-            PumpEvents();
-            wxMilliSleep(20);
-        }
+        ASSERT_TRUE(PumpUntilSettled(dialog)) << "the dialog kept moving";
         ExpectTabWalk(dialog, FocusableInScreenOrder(dialog), dialog->GetTitle().ToStdString());
         dialog->Hide();
         PumpEvents();

@@ -99,10 +99,7 @@ protected:
     }
     void Settle()
     {
-        for (int i = 0; i < 15; ++i) {
-            PumpEvents();
-            wxMilliSleep(20);
-        }
+        EXPECT_TRUE(fscv::test::PumpUntilSettled(m_Frame.get())) << "the window kept moving";
     }
     void ShowPage(int page)
     {

@@ -3,6 +3,7 @@
 #include "link/connections/UDPIOConnection.h"
 #include "platform/Sockets.h"
 #include "tests/support/UdpPeer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,8 @@ uint32_t WaitForDatagram(UDPIOConnection& connection)
 {
     // A generous deadline: loopback datagrams arrive at once, a busy machine
     // may still keep the test waiting.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     uint32_t size = 0;
-    while ((size = connection.BytesAvailable()) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    fscv::test::WaitUntil([&] { return (size = connection.BytesAvailable()) != 0; });
     return size;
 }
 
@@ -107,17 +106,18 @@ TEST(UDPIOConnection, UnicastTakesDatagramsOnlyFromTheConfiguredHost)
     ASSERT_TRUE(stranger.SendTo(localPort, "again"));
     ASSERT_TRUE(peer.SendTo(localPort, "ok"));
     std::string received;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (received.size() < 2 && std::chrono::steady_clock::now() < deadline) {
-        int16_t byte = connection.ReadByte();
-        if (byte >= 0)
+    fscv::test::WaitUntil([&] {
+        for (int16_t byte; received.size() < 2 && (byte = connection.ReadByte()) >= 0;)
             received += char(byte);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return received.size() >= 2;
+    });
     EXPECT_EQ(received, "ok");
     ASSERT_TRUE(stranger.SendTo(localPort, "late"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The host's datagram sent after it arrives after it: once that one is read, the
+    // stranger's has been dropped, with no pause to guess how long that takes.
+    ASSERT_TRUE(peer.SendTo(localPort, "!"));
+    EXPECT_EQ(WaitForDatagram(connection), 1u);
+    EXPECT_EQ(connection.ReadByte(), int16_t('!'));
     EXPECT_EQ(connection.Read(buffer, sizeof buffer), 0u);
     EXPECT_EQ(connection.BytesAvailable(), 0u);
     EXPECT_FALSE(connection.HasError());

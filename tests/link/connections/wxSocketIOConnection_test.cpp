@@ -2,6 +2,7 @@
 
 #include "link/connections/wxSocketIOConnection.h"
 #include "tests/support/LoopbackTcpServer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,21 @@ constexpr auto kDeadline = std::chrono::seconds(10);
 // Polls until the connection reports at least `count` bytes (or the deadline passed).
 uint32_t WaitForBytes(wxSocketIOConnection& connection, uint32_t count)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     uint32_t available = 0;
-    while ((available = connection.BytesAvailable()) < count
-           && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    fscv::test::WaitUntil([&] { return (available = connection.BytesAvailable()) >= count; },
+                          kDeadline);
     return available;
 }
 
 // Looks for input until the connection reports itself closed (or the deadline passed).
 bool WaitUntilClosed(wxSocketIOConnection& connection)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (connection.IsOpen() && std::chrono::steady_clock::now() < deadline) {
-        connection.BytesAvailable();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return !connection.IsOpen();
+    return fscv::test::WaitUntil(
+        [&] {
+            connection.BytesAvailable();
+            return !connection.IsOpen();
+        },
+        kDeadline);
 }
 
 class TcpLoopback : public ::testing::Test

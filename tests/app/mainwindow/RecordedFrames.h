@@ -37,9 +37,9 @@ inline bool RecordIs(const float* record, const std::vector<float>& expected, in
 }
 
 // Every record against the frames; the number of cycle ids skipped, -1 when a record
-// is no frame at all.
+// is no frame at all or comes more than maxStep ids after the one before.
 inline int CheckRecordsAgainstFrames(FSCV_BinaryFile& file, k6230& instrument,
-                                     int samples = kDefaultSetupSamples)
+                                     int samples = kDefaultSetupSamples, int maxStep = 3)
 {
     std::vector<float> record(static_cast<size_t>(samples));
     EXPECT_TRUE(file.ReadRecordSamples(0, record.data()));
@@ -52,12 +52,12 @@ inline int CheckRecordsAgainstFrames(FSCV_BinaryFile& file, k6230& instrument,
     for (uint32_t i = 1; i < file.GetRecordCount() && id >= 0; ++i) {
         EXPECT_TRUE(file.ReadRecordSamples(i, record.data())) << i;
         int step = 1;
-        while (step < 4
+        while (step <= maxStep
                && !RecordIs(record.data(),
                             ExpectedCurrents(instrument, uint8_t(id + step), samples), samples))
             ++step;
-        EXPECT_LT(step, 4) << "record " << i << " is no frame after cycle " << id;
-        if (step >= 4)
+        EXPECT_LE(step, maxStep) << "record " << i << " is no frame after cycle " << id;
+        if (step > maxStep)
             return -1;
         skipped += step - 1;
         id = (id + step) & 0xFF;

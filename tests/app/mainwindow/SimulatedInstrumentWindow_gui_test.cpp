@@ -63,7 +63,8 @@ TEST_F(SimulatedInstrumentWindow, AfterSetBackgroundTheViewsShowDopamineReleases
     PumpEvents();
 
     const std::vector<double> trace = Trace();
-    ASSERT_GE(trace.size(), size_t(sweeps));
+    // Set Background reprocesses the ring: the last slots the average cannot fill go.
+    ASSERT_GE(trace.size(), size_t(sweeps - (processor.GetAverageCount() - 1)));
     const auto top = std::max_element(trace.begin(), trace.end());
     const int peak = int(top - trace.begin());
     SCOPED_TRACE(testing::Message() << "peak at point " << peak << ": " << *top << " nA");

@@ -192,6 +192,20 @@ FSCV_LANE_INLINE void SlideSortedWindows(Element* window, std::size_t w, const E
     }
 }
 
+// The samples of a part of a window row (a plain function, not a lambda: that would
+// be built for the baseline and pass the vector another way).
+template <typename Lanes>
+FSCV_LANE_INLINE auto ValuesAt(const std::int64_t* keys)
+{
+    return ValuesOfKeys<Lanes>(keys);
+}
+
+template <typename Lanes>
+FSCV_LANE_INLINE Lanes ValuesAt(const double* values)
+{
+    return LoadLanes<Lanes>(values);
+}
+
 // The window starts as w entries above every sample (the padding) and fills with w
 // steps that each take one of them out; from then on the median of x[i-w .. i-1] is
 // read from the middle rows before sample i comes in. The entries are order keys
@@ -206,18 +220,13 @@ FSCV_LANE_INLINE void SlideMedianRows(const Element* x, std::size_t n, std::size
     for (std::size_t i = 0; i < w; ++i)
         SlideSortedWindows<Lanes>(window, w, paddingRow, x + i * kLanes, belowEvery);
     constexpr std::size_t width = sizeof(Lanes) / sizeof(Element);
-    const auto valuesAt = [](const Element* row) {
-        if constexpr (std::is_same_v<Element, double>)
-            return LoadLanes<Lanes>(row);
-        else
-            return ValuesOfKeys<Lanes>(row);
-    };
     const Element* upper = window + (w / 2) * kLanes;
     const Element* lower = upper - kLanes;
     for (std::size_t i = w; i < n; ++i) {
         for (std::size_t part = 0; part < kLanes; part += width) {
-            StoreLanes(OddWidth ? valuesAt(upper + part)
-                                : (valuesAt(lower + part) + valuesAt(upper + part)) / 2.0,
+            StoreLanes(OddWidth
+                           ? ValuesAt<Lanes>(upper + part)
+                           : (ValuesAt<Lanes>(lower + part) + ValuesAt<Lanes>(upper + part)) / 2.0,
                        y + (i - w / 2) * kLanes + part);
         }
         if (i + 1 < n)

@@ -16,17 +16,31 @@
 // that, the thread's CPU time otherwise. Names leave out the iteration,
 // repetition and time-kind parts, but for process time.
 //
+// Before the rows come the processor, its model and vector extensions, and the
+// vector path (core/VectorPath.h): the one in use and the one the program takes
+// by itself:
+//   processor <model> <extensions>
+//   path <in use> <own>
+// With --fscv_vector_paths a program only prints the names of the paths this
+// processor runs, one a line (scripts/bench runs it once on each).
+//
 // The console output follows --benchmark_color (and
 // --benchmark_counters_tabular) as the library's own reporter does.
 
+#include "core/VectorPath.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fscv::bench {
@@ -260,12 +274,56 @@ inline void PrintRows(const CollectingReporter& reporter, const std::vector<Base
     std::fflush(stdout);
 }
 
+// The processor's model and the vector extensions among its flags, from /proc/cpuinfo.
+inline std::pair<std::string, std::string> ProcessorModelAndExtensions()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line, model = "(unknown)", extensions;
+    bool haveFlags = false;
+    while (std::getline(cpuinfo, line)) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const std::string value = line.substr(std::min(colon + 2, line.size()));
+        if (line.compare(0, 10, "model name") == 0)
+            model = value;
+        if (line.compare(0, 5, "flags") == 0 && !haveFlags) {
+            haveFlags = true;
+            std::istringstream flags(value);
+            std::string flag;
+            while (flags >> flag) {
+                if (flag == "sse2" || flag == "sse4_2" || flag == "fma" || flag == "bmi2"
+                    || flag.compare(0, 3, "avx") == 0)
+                    extensions += (extensions.empty() ? "" : " ") + flag;
+            }
+        }
+        if (haveFlags && model != "(unknown)")
+            break;
+    }
+    return {model, extensions.empty() ? "(none listed)" : extensions};
+}
+
+inline void PrintProcessorAndPath()
+{
+    const auto [model, extensions] = ProcessorModelAndExtensions();
+    std::printf("processor\t%s\t%s\n", model.c_str(), extensions.c_str());
+    std::printf("path\t%s\t%s\n", VectorPathName(VectorPathInUse()),
+                VectorPathName(OwnVectorPath()));
+}
+
 } // namespace detail
 
 // Runs the benchmarks the command line selects with the console output, then
 // prints the report lines. Returns the program's exit status.
 inline int RunBenchmarksAndReport(int argc, char** argv, const std::vector<BaselineRule>& rules)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fscv_vector_paths") == 0) {
+            for (VectorPath path : VectorPathsOfThisProcessor())
+                std::printf("%s\n", VectorPathName(path));
+            return EXIT_SUCCESS;
+        }
+    }
     // Read before Initialize takes the library's flags out of argv.
     const auto options = detail::ConsoleOptions(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -274,6 +332,8 @@ inline int RunBenchmarksAndReport(int argc, char** argv, const std::vector<Basel
     detail::CollectingReporter reporter(options);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::printf("\n");
+    detail::PrintProcessorAndPath();
     detail::PrintRows(reporter, rules);
     return EXIT_SUCCESS;
 }

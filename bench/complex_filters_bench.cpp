@@ -228,9 +228,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "running median and naive median disagree\n");
         return EXIT_FAILURE;
     }
-    return fscv::bench::RunBenchmarksAndReport(argc, argv,
-                                               {{"BM_RunningMedian15", "BM_NaiveSortMedian15"},
-                                                {"BM_SearchingMedian15", "BM_NaiveSortMedian15"},
-                                                {"BM_MovingAverage5", "BM_CopySweep"},
-                                                {"BM_Median15ThenAverage5", "BM_RunningMedian15"}});
+    return fscv::bench::RunBenchmarksAndReport(
+        argc, argv,
+        {{"BM_RunningMedian15", "BM_NaiveSortMedian15", "BM_SearchingMedian15"},
+         {"BM_SearchingMedian15", "BM_NaiveSortMedian15"},
+         {"BM_MovingAverage5", "BM_CopySweep"},
+         {"BM_Median15ThenAverage5", "BM_RunningMedian15"}});
 }

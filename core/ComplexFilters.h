@@ -35,6 +35,37 @@ bool MedianWidthSupported(std::size_t count, int width);
 // operations per sample whatever the width). x and y must not overlap.
 void CentredMovingAverage(const Complex* x, std::size_t count, int width, Complex* y);
 
+// Running medians of kLanes arrays side by side, with the outputs that
+// RunningMedian::Filter gives each of them, for callers that have many
+// sweeps of one length to filter. The arrays are interleaved: x[i * kLanes + l]
+// is sample i of array l. Every lane keeps its window as a sorted table that
+// one pass of minimum and maximum operations updates per step (the leaving
+// sample out, the arriving one in): no search, no
+// rank sums across the window and no data-dependent branch, the lanes in
+// vectors as wide as the path in use holds (core/VectorPath.h). Only real values
+// are filtered. x and y may be the same array; reuse one object to avoid
+// reallocating its tables.
+class RunningMedianLanes
+{
+public:
+    static constexpr std::size_t kLanes = 8;
+
+    void Filter(const double* x, std::size_t count, int width, double* y);
+
+private:
+    friend class RunningMedian;
+
+    // The medians alone: rows (w+1)/2 .. n-1-w/2 of y, 1 <= w <= n.
+    void SlideMedians(const double* x, std::size_t n, std::size_t w, double* y);
+
+    // The windows are kept as order keys of the samples, or as the samples
+    // themselves where those compare faster (see core/ComplexFilters.cpp).
+    std::vector<std::int64_t> keys_;      // order keys of x, interleaved as x
+    std::vector<std::int64_t> keyWindow_; // each lane's window in order, row by row
+    std::vector<double> values_;          // a copy of x
+    std::vector<double> valueWindow_;     // each lane's window in order, row by row
+};
+
 // Running median of the real parts. The steps are cut into eight stretches
 // that run side by side as the lanes of RunningMedianLanes (sorted windows,
 // updated without data-dependent branches: noisy sweeps would mispredict
@@ -51,30 +82,8 @@ public:
     void Filter(const Complex* x, std::size_t count, int width, Complex* y);
 
 private:
-    std::vector<double> stretches_;    // the samples of each stretch, interleaved
-    std::vector<std::int64_t> keys_;   // their order keys
-    std::vector<std::int64_t> window_; // each stretch's window in order
-};
-
-// Running medians of kLanes arrays side by side, with the outputs that
-// RunningMedian::Filter gives each of them, for callers that have many
-// sweeps of one length to filter. The arrays are interleaved: x[i * kLanes + l]
-// is sample i of array l. Every lane keeps its window as a sorted table that
-// one pass of minimum and maximum operations updates per step (the leaving
-// sample out, the arriving one in), the lanes as one vector: no search, no
-// rank sums across the window and no data-dependent branch. Only real values
-// are filtered. x and y may be the same array; reuse one object to avoid
-// reallocating its tables.
-class RunningMedianLanes
-{
-public:
-    static constexpr std::size_t kLanes = 8;
-
-    void Filter(const double* x, std::size_t count, int width, double* y);
-
-private:
-    std::vector<std::int64_t> keys_;   // order keys of x, interleaved as x
-    std::vector<std::int64_t> window_; // each lane's window in order, row by row
+    std::vector<double> stretches_; // the samples of each stretch, interleaved
+    RunningMedianLanes lanes_;      // their filter
 };
 
 // The value CentredMovingAverage(x, count, width, y) leaves in y[index], for

@@ -69,8 +69,9 @@ constexpr int kTraceBlockRecords = 64;
 // the oldest record's samples leave (once there are A of them) and give it
 // their place in the history: sum = (sum + record) - oldest, the order a
 // complex sum of the records would take (they have no imaginary parts).
-FSCV_VECTOR_CLONES
-void SlideRunningSums(const float* record, float* oldest, double* sums, uint32_t count, bool full)
+template <VectorPath Path>
+FSCV_VECTOR_BODY void SlideRunningSumsOn(const float* record, float* oldest, double* sums,
+                                         uint32_t count, bool full)
 {
     if (full) {
         for (uint32_t k = 0; k < count; ++k)
@@ -81,6 +82,10 @@ void SlideRunningSums(const float* record, float* oldest, double* sums, uint32_t
     }
     std::copy(record, record + count, oldest);
 }
+
+FSCV_VECTOR_PATHS(void, SlideRunningSums,
+                  (const float* record, float* oldest, double* sums, uint32_t count, bool full),
+                  (record, oldest, sums, count, full))
 
 // Smooths the mean sweeps of the trace points, each with the running median
 // and then the centred moving average a live sweep gets, and hands on the

@@ -1,5 +1,6 @@
 #include "voltammetry/SweepFrame.h"
 
+#include "core/VectorClones.h"
 #include "link/protocol/VornPayloadCodec.h"
 
 #include <cstring>
@@ -17,14 +18,16 @@ void CopySampleArea(const uint8_t* frame, uint8_t* out)
 
 const uint8_t kHeader[kHeaderSize] = {kStx, '0', '0', '0', 'B', '0', '7', 'D', '1', '5', '1', kEtx};
 
-FSCV_VECTOR_CLONES
-uint8_t ComputeChecksum(const uint8_t* frame)
+template <VectorPath Path>
+FSCV_VECTOR_BODY uint8_t ComputeChecksumOn(const uint8_t* frame)
 {
     uint8_t sum = 0; // only the low 8 bits count, so byte lanes may wrap
     for (size_t i = kCycleIdOffset; i < kSamplesOffset + kSampleBytes; ++i)
         sum = static_cast<uint8_t>(sum + frame[i]);
     return static_cast<uint8_t>(~sum);
 }
+
+FSCV_VECTOR_PATHS(uint8_t, ComputeChecksum, (const uint8_t* frame), (frame))
 
 bool ReadChecksum(const uint8_t* frame, uint8_t& value)
 {
@@ -66,8 +69,8 @@ inline int32_t WordAt(const uint8_t* samples, int j)
 
 } // namespace
 
-FSCV_VECTOR_CLONES
-int DecodeSweepSamples(const uint8_t* samples, int32_t* codes)
+template <VectorPath Path>
+FSCV_VECTOR_BODY int DecodeSweepSamplesOn(const uint8_t* samples, int32_t* codes)
 {
     using namespace SweepFrame;
 
@@ -139,15 +142,23 @@ int DecodeSweepSamples(const uint8_t* samples, int32_t* codes)
     return m;
 }
 
+FSCV_VECTOR_PATHS(int, DecodeSweepSamples, (const uint8_t* samples, int32_t* codes),
+                  (samples, codes))
+
 #undef FSCV_LOAD_WORDS
 #undef FSCV_CROSSINGS
 
-FSCV_VECTOR_CLONES
-void ConvertSweepCodes(const int32_t* codes, int count, double stepPerGain, double zeroPerGain,
-                       float* currents)
+template <VectorPath Path>
+FSCV_VECTOR_BODY void ConvertSweepCodesOn(const int32_t* codes, int count, double stepPerGain,
+                                          double zeroPerGain, float* currents)
 {
     for (int k = 0; k < count; ++k)
         currents[k] = static_cast<float>((codes[k] + 0.5) * stepPerGain + zeroPerGain);
     for (int k = count < 0 ? 0 : count; k < static_cast<int>(SweepFrame::kWordCount); ++k)
         currents[k] = 0.0f;
 }
+
+FSCV_VECTOR_PATHS(void, ConvertSweepCodes,
+                  (const int32_t* codes, int count, double stepPerGain, double zeroPerGain,
+                   float* currents),
+                  (codes, count, stepPerGain, zeroPerGain, currents))

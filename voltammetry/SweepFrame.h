@@ -14,8 +14,6 @@
 //   2013    2     checksum, two uppercase hex characters
 //   2015    1     ETX
 
-#include "core/VectorClones.h"
-
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,9 @@
 // The smoothing filters against references written straight from their
-// definitions (one sort or one sum per output sample), edges included.
+// definitions (one sort or one sum per output sample), edges included, on every
+// vector path the processor runs, and the paths against one another bit for bit.
 #include "core/ComplexFilters.h"
+
+#include "tests/support/VectorPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +113,21 @@ void ExpectReals(std::initializer_list<double> expected, const Samples& actual)
     ExpectNear(Reals(expected), actual);
 }
 
+class RunningMedianOnEveryPath : public VectorPathTest
+{};
+class RunningMedianLanesOnEveryPath : public VectorPathTest
+{};
+class CentredMovingAverageAtLanesOnEveryPath : public VectorPathTest
+{};
+class SmoothingPipelineOnEveryPath : public VectorPathTest
+{};
+
 } // namespace
+
+FSCV_ON_EVERY_VECTOR_PATH(RunningMedianOnEveryPath);
+FSCV_ON_EVERY_VECTOR_PATH(RunningMedianLanesOnEveryPath);
+FSCV_ON_EVERY_VECTOR_PATH(CentredMovingAverageAtLanesOnEveryPath);
+FSCV_ON_EVERY_VECTOR_PATH(SmoothingPipelineOnEveryPath);
 
 TEST(CentredMovingAverage, WidthThreeOfOneToSixKeepsItsEdgeWindows)
 {
@@ -137,12 +154,12 @@ TEST(CentredMovingAverage, UnsupportedWidthsLeaveTheSamplesUnchanged)
     CentredMovingAverage(empty.data(), 0, 3, empty.data());
 }
 
-TEST(RunningMedian, WidthThreeOfFiveSamples)
+TEST_P(RunningMedianOnEveryPath, WidthThreeOfFiveSamples)
 {
     ExpectReals({5, 1, 4, 2, 3}, MedianOf(Reals({5, 1, 4, 2, 3}), 3));
 }
 
-TEST(RunningMedian, SmallCasesAtTheLimits)
+TEST_P(RunningMedianOnEveryPath, SmallCasesAtTheLimits)
 {
     struct Case
     {
@@ -169,7 +186,7 @@ TEST(RunningMedian, SmallCasesAtTheLimits)
     }
 }
 
-TEST(RunningMedian, EqualsSortingEveryWindowExactly)
+TEST_P(RunningMedianOnEveryPath, EqualsSortingEveryWindowExactly)
 {
     // Exact equality: the same values are selected and averaged the same way.
     RunningMedian median; // reused across calls, as the processing does
@@ -190,7 +207,7 @@ TEST(RunningMedian, EqualsSortingEveryWindowExactly)
     }
 }
 
-TEST(RunningMedian, EqualsSortingEveryWindowWithNaNInfinitiesZerosAndWideWindows)
+TEST_P(RunningMedianOnEveryPath, EqualsSortingEveryWindowWithNaNInfinitiesZerosAndWideWindows)
 {
     RunningMedian median;
     std::mt19937 pick(11);
@@ -222,7 +239,7 @@ TEST(RunningMedian, EqualsSortingEveryWindowWithNaNInfinitiesZerosAndWideWindows
     }
 }
 
-TEST(RunningMedian, FiltersInPlace)
+TEST_P(RunningMedianOnEveryPath, FiltersInPlace)
 {
     const Samples x = Noisy(200, 3);
     for (int width : {1, 2, 5, 15}) {
@@ -234,7 +251,7 @@ TEST(RunningMedian, FiltersInPlace)
     }
 }
 
-TEST(RunningMedian, NaNSamplesDoNotCorruptTheWindow)
+TEST_P(RunningMedianOnEveryPath, NaNSamplesDoNotCorruptTheWindow)
 {
     Samples x = Reals({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     x[4].re = std::nan("");
@@ -248,7 +265,7 @@ TEST(RunningMedian, NaNSamplesDoNotCorruptTheWindow)
         EXPECT_EQ(static_cast<double>(k), y[k].re) << "at " << k;
 }
 
-TEST(SmoothingPipeline, MedianThenAverageOfOddWidthIsAlignedWithTheInput)
+TEST_P(SmoothingPipelineOnEveryPath, MedianThenAverageOfOddWidthIsAlignedWithTheInput)
 {
     // A single step at sample 50: the median lags one sample, the average leads
     // one, so the smoothed step stays centred on sample 50.
@@ -294,7 +311,7 @@ bool SameBits(double a, double b)
 
 } // namespace
 
-TEST(RunningMedianLanes, EveryLaneEqualsSortingItsWindowsAndTheSingleFilter)
+TEST_P(RunningMedianLanesOnEveryPath, EveryLaneEqualsSortingItsWindowsAndTheSingleFilter)
 {
     RunningMedianLanes lanes; // reused across lengths and widths
     RunningMedian single;
@@ -323,7 +340,7 @@ TEST(RunningMedianLanes, EveryLaneEqualsSortingItsWindowsAndTheSingleFilter)
     }
 }
 
-TEST(RunningMedianLanes, NaNInfinitiesAndSignedZerosGiveTheSingleFiltersBits)
+TEST_P(RunningMedianLanesOnEveryPath, NaNInfinitiesAndSignedZerosGiveTheSingleFiltersBits)
 {
     const double specials[] = {std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL,
                                0.0,          -0.0,          -1e300,   5e-324};
@@ -351,7 +368,7 @@ TEST(RunningMedianLanes, NaNInfinitiesAndSignedZerosGiveTheSingleFiltersBits)
     }
 }
 
-TEST(CentredMovingAverageAtLanes, EveryIndexEqualsTheWholeAverageBitForBit)
+TEST_P(CentredMovingAverageAtLanesOnEveryPath, EveryIndexEqualsTheWholeAverageBitForBit)
 {
     for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 9u, 17u, 64u}) {
         std::vector<double> x = InterleavedLanes(n, 300u + static_cast<unsigned>(n));
@@ -369,4 +386,99 @@ TEST(CentredMovingAverageAtLanes, EveryIndexEqualsTheWholeAverageBitForBit)
             }
         }
     }
+}
+
+namespace {
+
+// Noisy lanes with rounded repeats; `specials` of them replaced by one of the values
+// each path must order as the others do.
+std::vector<double> LanesWith(std::size_t n, unsigned seed, std::initializer_list<double> specials)
+{
+    std::vector<double> x = InterleavedLanes(n, seed);
+    std::mt19937 pick(seed);
+    const std::vector<double> chosen(specials);
+    for (double& value : x) {
+        value -= 10.0;
+        if (!chosen.empty() && pick() % 5 == 0)
+            value = chosen[pick() % chosen.size()];
+    }
+    return x;
+}
+
+// Everything the filters give for x, as the processing chains them: the lane
+// medians and the average at each index of them, the single median of lane 0 and the
+// whole average of that.
+struct Outputs
+{
+    std::vector<double> medians;
+    std::vector<double> averages;
+};
+
+Outputs AllOutputs(const std::vector<double>& x, std::size_t n, int width)
+{
+    Outputs out;
+    out.medians.resize(x.size());
+    RunningMedianLanes().Filter(x.data(), n, width, out.medians.data());
+    const Samples lane = Lane(x, 0);
+    Samples median(n);
+    RunningMedian().Filter(lane.data(), n, width, median.data());
+    const Samples smoothed = MovingAverageOf(median, width);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.medians.push_back(median[i].re);
+        out.averages.push_back(smoothed[i].re);
+        double at[kLanes];
+        CentredMovingAverageAtLanes(out.medians.data(), n, width, i, at);
+        out.averages.insert(out.averages.end(), at, at + kLanes);
+    }
+    return out;
+}
+
+// Bit for bit, but which of two NaN a sum gives is the processor's choice of operand
+// (the edges of the medians keep the samples' NaN of either sign).
+void ExpectSameOutputs(const std::vector<double>& expected, const std::vector<double>& actual,
+                       bool anyNaNIsTheSame)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (anyNaNIsTheSame && std::isnan(expected[i]) && std::isnan(actual[i]))
+            continue;
+        ASSERT_TRUE(SameBits(expected[i], actual[i]))
+            << "output " << i << ": " << expected[i] << " against " << actual[i];
+    }
+}
+
+} // namespace
+
+TEST(VectorPaths, FiltersGiveTheBaselinesBitsOnEveryPath)
+{
+    const double nan = std::nan("");
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<double> specials;
+    };
+    // Zeros of both signs alone: equal as doubles, apart in the filter's order.
+    const Case cases[] = {
+        {"noise", {}},
+        {"zeros of both signs", {0.0, -0.0}},
+        {"NaN", {nan, -nan}},
+        {"NaN, infinities, zeros, extremes", {nan, -nan, HUGE_VAL, -HUGE_VAL, 0.0, -0.0, 5e-324}},
+    };
+    const VectorPath before = VectorPathInUse();
+    for (const Case& c : cases) {
+        for (std::size_t n : {1u, 16u, 1000u}) {
+            const std::vector<double> x = LanesWith(n, 70u + static_cast<unsigned>(n), c.specials);
+            for (int width : {1, 2, 3, 4, 5, 14, 15, 16, 31, 64}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", n=" << n << ", width=" << width);
+                UseVectorPath(VectorPath::Baseline);
+                const Outputs expected = AllOutputs(x, n, width);
+                ForEachVectorPath([&](VectorPath) {
+                    const Outputs actual = AllOutputs(x, n, width);
+                    ExpectSameOutputs(expected.medians, actual.medians, false);
+                    ExpectSameOutputs(expected.averages, actual.averages, true);
+                });
+            }
+        }
+    }
+    UseVectorPath(before);
 }

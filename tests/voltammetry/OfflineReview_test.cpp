@@ -2,6 +2,7 @@
 
 #include "storage/files/CharSeparatedValueDataFile.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "tests/support/VectorPaths.h"
 #include "tests/support/TempDir.h"
 #include "voltammetry/SweepAveraging.h"
 #include "voltammetry/SweepProcessor.h"
@@ -301,18 +302,24 @@ TEST_F(OfflineReviewTest, FileTraceEqualsTheWholeSweepFiltersBitForBit)
         processor.SetAverageCount(c.average);
         processor.SetMedianWidth(c.width);
         processor.SetMedianFilter(c.smooth);
-        wxString message;
-        ASSERT_TRUE(review.GenerateTimeCurrentPlot(nullptr, &message)) << message;
         const uint32_t b = OfflineReview::TraceIndexForWaveform(waveform, c.potential);
+        // The whole-sweep filters of the baseline path; the trace on every path.
+        const VectorPath before = VectorPathInUse();
+        UseVectorPath(VectorPath::Baseline);
         const std::vector<double> expected = WholeSweepTrace(file, b, c.average, c.width, c.smooth);
-        ASSERT_EQ(review.GetTraceCurrents().GetCount(), uint32_t(expected.size()));
-        for (uint32_t i = 0; i < expected.size(); ++i) {
-            const double got = review.GetTraceCurrents().Get(i).re;
-            // Bit for bit.
-            EXPECT_EQ(std::memcmp(&got, &expected[i], sizeof got), 0)
-                << "point " << i << ": " << got << " against " << expected[i] << ", potential "
-                << c.potential << ", A " << c.average << ", width " << c.width;
-        }
+        ForEachVectorPath([&](VectorPath) {
+            wxString message;
+            ASSERT_TRUE(review.GenerateTimeCurrentPlot(nullptr, &message)) << message;
+            ASSERT_EQ(review.GetTraceCurrents().GetCount(), uint32_t(expected.size()));
+            for (uint32_t i = 0; i < expected.size(); ++i) {
+                const double got = review.GetTraceCurrents().Get(i).re;
+                // Bit for bit.
+                EXPECT_EQ(std::memcmp(&got, &expected[i], sizeof got), 0)
+                    << "point " << i << ": " << got << " against " << expected[i] << ", potential "
+                    << c.potential << ", A " << c.average << ", width " << c.width;
+            }
+        });
+        UseVectorPath(before);
     }
 }
 

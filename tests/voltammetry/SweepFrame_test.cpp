@@ -2,6 +2,7 @@
 #include "voltammetry/SweepFrameAssembler.h"
 
 #include "tests/support/InstrumentSimulator.h"
+#include "tests/support/VectorPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -115,24 +116,52 @@ int ReferenceDecode(const uint8_t* samples, int32_t* codes)
     return m;
 }
 
-TEST(SweepFrame, FastDecoderAgreesWithTheWordByWordRule)
+TEST(SweepFrame, FastDecoderAgreesWithTheWordByWordRuleOnEveryVectorPath)
 {
-    std::mt19937 random(7);
-    int32_t fast[1000], reference[1000];
-    for (int words = 1; words <= 999; ++words) {
-        std::vector<uint16_t> values(words);
-        uint16_t w = static_cast<uint16_t>(random());
-        for (uint16_t& value : values) {
-            w = static_cast<uint16_t>(w + static_cast<int>(random() % 12001) - 6000);
-            value = w == 0x3030 ? 0x3031 : w;
+    ForEachVectorPath([](VectorPath) {
+        std::mt19937 random(7);
+        int32_t fast[1000], reference[1000];
+        for (int words = 1; words <= 999; ++words) {
+            std::vector<uint16_t> values(words);
+            uint16_t w = static_cast<uint16_t>(random());
+            for (uint16_t& value : values) {
+                w = static_cast<uint16_t>(w + static_cast<int>(random() % 12001) - 6000);
+                value = w == 0x3030 ? 0x3031 : w;
+            }
+            std::vector<uint8_t> frame = FrameOfWords(values, static_cast<uint8_t>(random() & 3));
+            const uint8_t* samples = frame.data() + SweepFrame::kSamplesOffset;
+            const int m = ReferenceDecode(samples, reference);
+            ASSERT_EQ(DecodeSweepSamples(samples, fast), m) << words;
+            for (int k = 0; k < m; ++k)
+                ASSERT_EQ(fast[k], reference[k]) << "words " << words << " sample " << k;
         }
-        std::vector<uint8_t> frame = FrameOfWords(values, static_cast<uint8_t>(random() & 3));
-        const uint8_t* samples = frame.data() + SweepFrame::kSamplesOffset;
-        const int m = ReferenceDecode(samples, reference);
-        ASSERT_EQ(DecodeSweepSamples(samples, fast), m) << words;
-        for (int k = 0; k < m; ++k)
-            ASSERT_EQ(fast[k], reference[k]) << "words " << words << " sample " << k;
-    }
+    });
+}
+
+TEST(SweepFrame, ChecksumAndCurrentsHaveTheBaselinesBitsOnEveryVectorPath)
+{
+    std::mt19937 random(11);
+    std::vector<uint8_t> frame(SweepFrame::kFrameSize);
+    for (uint8_t& byte : frame)
+        byte = static_cast<uint8_t>(random());
+    int32_t codes[SweepFrame::kWordCount];
+    for (int32_t& code : codes)
+        code = static_cast<int32_t>(random() % 262144) - 131072;
+    const auto currentsOf = [&codes](int count) {
+        std::vector<float> currents(SweepFrame::kWordCount, -1.0f);
+        ConvertSweepCodes(codes, count, 0.0123456789, -0.7, currents.data());
+        return currents;
+    };
+    const VectorPath before = VectorPathInUse();
+    UseVectorPath(VectorPath::Baseline);
+    const uint8_t checksum = SweepFrame::ComputeChecksum(frame.data());
+    const std::vector<float> currents = currentsOf(997);
+    ForEachVectorPath([&](VectorPath) {
+        EXPECT_EQ(checksum, SweepFrame::ComputeChecksum(frame.data()));
+        const std::vector<float> onPath = currentsOf(997);
+        EXPECT_EQ(0, std::memcmp(currents.data(), onPath.data(), currents.size() * sizeof(float)));
+    });
+    UseVectorPath(before);
 }
 
 TEST(SweepFrame, AllPaddingDecodesNothing)

@@ -1,5 +1,6 @@
 #include "widgets/rzHighTimeText.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -106,4 +107,86 @@ wxString FormatHighTimeDisplay(const rzHighTime& time, const rzHighTime& referen
     default:
         return wxString();
     }
+}
+
+namespace {
+
+bool IsElapsedMode(int mode)
+{
+    return mode >= RZ_TIME_MILLISECONDS && mode <= RZ_TIME_DAYS;
+}
+
+// Decimals that tell ticks stepSeconds apart: 0 for whole seconds, at most 3.
+int TickDecimals(double stepSeconds)
+{
+    int decimals = 0;
+    double step = std::fabs(stepSeconds);
+    while (decimals < 3 && std::isfinite(step) && step > 0.0
+           && std::fabs(step - std::round(step)) > 1e-6 * std::max(1.0, step)) {
+        step *= 10.0;
+        ++decimals;
+    }
+    return decimals;
+}
+
+wxString ElapsedTickText(int64_t ms, rzHighTimeTickForm form, int decimals)
+{
+    const uint64_t magnitude = Magnitude(ms);
+    uint64_t scale = 1;
+    for (int i = decimals; i < 3; ++i)
+        scale *= 10;
+    // Rounded to the decimals shown, with the carry into the whole seconds.
+    const uint64_t shown = (magnitude + scale / 2) / scale;
+    uint64_t perSecond = 1;
+    for (int i = 0; i < decimals; ++i)
+        perSecond *= 10;
+    const uint64_t wholeSeconds = shown / perSecond;
+    wxString fraction;
+    if (decimals > 0)
+        fraction = wxString::Format(".%0*" PRIu64, decimals, shown % perSecond);
+    const char* sign = shown == 0 || ms >= 0 ? "" : "-";
+    switch (form) {
+    case RZ_TICK_SECONDS:
+        return wxString::Format("%s%" PRIu64, sign, wholeSeconds) + fraction;
+    case RZ_TICK_MINUTES_SECONDS:
+        return wxString::Format("%s%" PRIu64 ":%02u", sign, wholeSeconds / 60,
+                                static_cast<unsigned>(wholeSeconds % 60))
+             + fraction;
+    default:
+        return wxString::Format("%s%" PRIu64 ":%02u:%02u", sign, wholeSeconds / 3600,
+                                static_cast<unsigned>(wholeSeconds % 3600 / 60),
+                                static_cast<unsigned>(wholeSeconds % 60))
+             + fraction;
+    }
+}
+
+} // namespace
+
+rzHighTimeTickForm ShortHighTimeTickForm(int mode, double farthestTickSeconds)
+{
+    if (!IsElapsedMode(mode))
+        return RZ_TICK_HOURS_MINUTES_SECONDS;
+    const double far = std::fabs(farthestTickSeconds);
+    if (far < 60.0)
+        return RZ_TICK_SECONDS;
+    if (far < 3600.0)
+        return RZ_TICK_MINUTES_SECONDS;
+    return RZ_TICK_HOURS_MINUTES_SECONDS;
+}
+
+wxString FormatHighTimeTick(const rzHighTime& time, const rzHighTime& reference,
+                            const rzHighTimeDisplaySettings& settings, rzHighTimeTickForm form,
+                            double stepSeconds)
+{
+    if (form == RZ_TICK_FULL)
+        return FormatHighTimeDisplay(time, reference, settings);
+    if (IsElapsedMode(settings.mode))
+        return ElapsedTickText(HighTimeDifferenceMilliseconds(time, reference), form,
+                               TickDecimals(stepSeconds));
+    // The calendar clocks and the time stamp: the time of day in their zone.
+    rzHighTimeDisplaySettings timeOfDay = settings;
+    timeOfDay.format = wxT("%H:%M:%S");
+    if (timeOfDay.mode == RZ_TIME_STAMP)
+        timeOfDay.mode = RZ_TIME_GMT;
+    return CalendarText(time, timeOfDay);
 }

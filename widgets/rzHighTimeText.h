@@ -53,3 +53,25 @@ wxString FormatHighTimeDisplay(const rzHighTime& time, const rzHighTime& referen
 // The difference a - b in whole milliseconds, rounded to nearest, saturating at
 // the 64-bit limits.
 int64_t HighTimeDifferenceMilliseconds(const rzHighTime& a, const rzHighTime& b);
+
+// The forms of a time axis's tick labels: the display's own text, or a shorter
+// one of the same clock.
+enum rzHighTimeTickForm
+{
+    RZ_TICK_FULL = 0,             // as the display shows the time
+    RZ_TICK_SECONDS,              // "42", "-7.5"
+    RZ_TICK_MINUTES_SECONDS,      // "8:20"
+    RZ_TICK_HOURS_MINUTES_SECONDS // "1:05:00"; also the time of day of the calendar clocks
+};
+
+// The shortest form that shows every tick of the span: an elapsed clock (the
+// modes that count from the reference) needs seconds while its ticks lie
+// within a minute of the reference, m:ss within an hour, h:mm:ss beyond; the
+// calendar and time-stamp clocks show the time of day.
+rzHighTimeTickForm ShortHighTimeTickForm(int mode, double farthestTickSeconds);
+
+// A tick's label in a form; the short forms of an elapsed clock carry the
+// decimals the step between ticks needs (none for a step of a whole second).
+wxString FormatHighTimeTick(const rzHighTime& time, const rzHighTime& reference,
+                            const rzHighTimeDisplaySettings& settings, rzHighTimeTickForm form,
+                            double stepSeconds);

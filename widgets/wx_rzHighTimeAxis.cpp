@@ -2,6 +2,7 @@
 
 #include "core/TextUtilities.h"
 
+#include <wx/dcbuffer.h>
 #include <wx/sizer.h>
 
 namespace {
@@ -49,7 +50,8 @@ void wx_rzHighTimeAxis::Build(const rzHighTime& start, const rzHighTime& end)
                                              wxTAB_TRAVERSAL | wxALIGN_RIGHT, wxT("end"), end);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_start_display, 0, wxLEFT, 5);
-    sizer->Add(m_stretch, 1, wxEXPAND | wxALL, 5);
+    // The band takes the strip's whole height: its labels stand level with the times.
+    sizer->Add(m_stretch, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
     sizer->Add(m_end_display, 0, wxRIGHT, 5);
     SetSizer(sizer);
 
@@ -63,6 +65,10 @@ void wx_rzHighTimeAxis::Build(const rzHighTime& start, const rzHighTime& end)
         child->Bind(wxEVT_RIGHT_UP, &wx_rzHighTimeAxis::OnMouse, this);
     }
 
+    m_stretch->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_stretch->Bind(wxEVT_PAINT, &wx_rzHighTimeAxis::OnPaintBand, this);
+    m_stretch->Bind(wxEVT_SIZE, &wx_rzHighTimeAxis::OnBandSize, this);
+
     ShowDays();
     SetTimeZone(GetLocalStandardTimeOffsetHours());
     SetDST(IsLocalDaylightSavingNow());
@@ -70,6 +76,9 @@ void wx_rzHighTimeAxis::Build(const rzHighTime& start, const rzHighTime& end)
 
 wx_rzHighTimeAxis::~wx_rzHighTimeAxis()
 {
+    m_ticks_changed = nullptr;
+    m_stretch->Unbind(wxEVT_PAINT, &wx_rzHighTimeAxis::OnPaintBand, this);
+    m_stretch->Unbind(wxEVT_SIZE, &wx_rzHighTimeAxis::OnBandSize, this);
     for (wxWindow* child :
          {static_cast<wxWindow*>(m_start_display), static_cast<wxWindow*>(m_stretch),
           static_cast<wxWindow*>(m_end_display)}) {
@@ -107,6 +116,7 @@ void wx_rzHighTimeAxis::SetTimeZone(int hours)
     m_zone_menu->Check(HighTimeZoneMenuId(hours), true);
     m_start_display->SetZoneHours(hours);
     m_end_display->SetZoneHours(hours);
+    TicksChanged();
 }
 
 void wx_rzHighTimeAxis::SetDST(bool daylightSaving)
@@ -114,6 +124,7 @@ void wx_rzHighTimeAxis::SetDST(bool daylightSaving)
     m_dst_item->Check(daylightSaving);
     m_start_display->SetDST(daylightSaving);
     m_end_display->SetDST(daylightSaving);
+    TicksChanged();
 }
 
 void wx_rzHighTimeAxis::ShowMode(int mode)
@@ -122,6 +133,61 @@ void wx_rzHighTimeAxis::ShowMode(int mode)
     m_end_display->SetDisplayMode(mode);
     GetRightClickMenu()->Check(HighTimeModeMenuId(mode), true);
     Layout();
+    TicksChanged();
+}
+
+void wx_rzHighTimeAxis::TicksChanged()
+{
+    if (m_ticks_changed)
+        m_ticks_changed();
+}
+
+void wx_rzHighTimeAxis::SetTickLabels(std::vector<TickLabel> labels)
+{
+    m_tick_labels = std::move(labels);
+    m_stretch->Refresh();
+}
+
+wxRect wx_rzHighTimeAxis::GetLabelRoom() const
+{
+    return m_stretch->GetRect();
+}
+
+int wx_rzHighTimeAxis::GetTickTextWidth(const wxString& text) const
+{
+    return m_stretch->GetTextExtent(text).x;
+}
+
+rzHighTimeDisplaySettings wx_rzHighTimeAxis::GetDisplaySettings() const
+{
+    rzHighTimeDisplaySettings settings;
+    settings.mode = m_start_display->GetDisplayMode();
+    settings.zoneHours = m_start_display->GetTimeZone();
+    settings.daylightSaving = m_start_display->GetDST();
+    settings.format = m_start_display->GetFormat();
+    return settings;
+}
+
+void wx_rzHighTimeAxis::OnPaintBand(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(m_stretch);
+    dc.SetBackground(wxBrush(m_stretch->GetBackgroundColour()));
+    dc.Clear();
+    dc.SetFont(m_stretch->GetFont());
+    dc.SetTextForeground(m_start_display->GetTextControl()->GetForegroundColour());
+    const int left = m_stretch->GetPosition().x;
+    const int height = m_stretch->GetClientSize().y;
+    for (const TickLabel& label : m_tick_labels) {
+        const wxSize size = dc.GetTextExtent(label.text);
+        dc.DrawText(label.text, label.centre - left - size.x / 2, (height - size.y) / 2);
+    }
+}
+
+void wx_rzHighTimeAxis::OnBandSize(wxSizeEvent& event)
+{
+    event.Skip();
+    // The band moves with the displays' widths as well as with the strip's.
+    TicksChanged();
 }
 
 void wx_rzHighTimeAxis::ShowRightClickMenu()

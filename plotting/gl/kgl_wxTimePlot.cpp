@@ -1,5 +1,6 @@
 #include "plotting/gl/kgl_wxTimePlot.h"
 
+#include "plotting/gl/kglTimeTickLabels.h"
 #include "widgets/WidgetEvents.h"
 
 #include <wx/dcmemory.h>
@@ -25,6 +26,7 @@ void kgl_wxTimePlot::CreateAxes()
     timeAxis = new wx_rzHighTimeAxis(this, 0, wxDefaultPosition, wxDefaultSize, 0,
                                      "rz_high_time_axis", now, now);
     LayoutPlot(timeAxis);
+    timeAxis->SetTicksChangedHandler([this] { UpdateTimeTicks(); });
 }
 
 void kgl_wxTimePlot::SendChange()
@@ -43,6 +45,34 @@ void kgl_wxTimePlot::UpdateTimeAxis()
     timeAxis->SetReferenceTime(m_ReferenceTime);
     timeAxis->SetStartTime(start);
     timeAxis->SetEndTime(end);
+    UpdateTimeTicks();
+}
+
+void kgl_wxTimePlot::UpdateTimeTicks()
+{
+    const kglBox& box = canvas->viewport.viewBox;
+    const double lo = box.min.x, hi = box.max.x;
+    const int width = canvas->GetClientSize().x;
+    std::vector<kglTimeTick> ticks;
+    if (gridLines.IsVisible() && gridLines.xGrid.shown && hi > lo && width > 0) {
+        // The strip lies under the canvas: a grid line's column in the strip.
+        const int offset = canvas->GetPosition().x - timeAxis->GetPosition().x;
+        for (double x :
+             kglGridLines::GridPositions(gridLines.xGrid, lo, hi, canvas->viewport.unitsPerPixelX))
+            if (x >= lo && x <= hi)
+                ticks.push_back({x, offset + int((x - lo) / (hi - lo) * width)});
+    }
+    const double step = ticks.size() > 1 ? ticks[1].seconds - ticks[0].seconds : 0.0;
+    const wxRect room = timeAxis->GetLabelRoom();
+    const int gap = timeAxis->GetTickTextWidth(" ");
+    const kglTimeTickLayout layout = kglLayOutTimeTicks(
+        ticks, step, m_ReferenceTime, timeAxis->GetDisplaySettings(),
+        [this](const wxString& text) { return timeAxis->GetTickTextWidth(text); },
+        room.GetLeft() + gap, room.GetRight() + 1 - gap, 2 * gap);
+    std::vector<wx_rzHighTimeAxis::TickLabel> labels;
+    for (const kglPlacedTimeTick& tick : layout.labels)
+        labels.push_back({tick.centre, tick.text});
+    timeAxis->SetTickLabels(std::move(labels));
 }
 
 void kgl_wxTimePlot::UpdateValueAxis()
@@ -113,6 +143,13 @@ wxImage kgl_wxTimePlot::GetScreenshot()
             const wxSize startSize = dc.GetTextExtent(start), endSize = dc.GetTextExtent(end);
             dc.DrawText(start, a, height - startSize.GetHeight() - 1);
             dc.DrawText(end, width - endSize.GetWidth() - 2, height - endSize.GetHeight() - 1);
+            // The grid lines' times, at their columns of the canvas picture.
+            const int offset = canvas->GetPosition().x - timeAxis->GetPosition().x;
+            for (const wx_rzHighTimeAxis::TickLabel& label : timeAxis->GetTickLabels()) {
+                const wxSize size = dc.GetTextExtent(label.text);
+                dc.DrawText(label.text, a + label.centre - offset - size.GetWidth() / 2,
+                            height - size.GetHeight() - 1);
+            }
         }
         dc.DrawBitmap(wxBitmap(picture), a, 0);
     }

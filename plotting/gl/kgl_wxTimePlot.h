@@ -17,7 +17,10 @@ class kgl_wxTimePlot : public kgl_wxPlotBase
 public:
     kgl_wxTimePlot(wxWindow* parent, wxWindowID id, const wxString& name);
 
+    // The time axis shows the view's ends, and the times of the grid lines
+    // between them that it has room for.
     void UpdateTimeAxis();
+    void UpdateTimeTicks();
     // Upper end first, as kgl_wxAxis::SetRange does them; no axis event.
     void UpdateValueAxis();
     wxImage GetScreenshot() override;

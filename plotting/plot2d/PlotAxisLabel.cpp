@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 wxBEGIN_EVENT_TABLE(PlotAxisLabel, wxScrolledWindow)
     EVT_TEXT_ENTER(PlotAxisLabel::ID_LOWER, PlotAxisLabel::OnBoundEntered)
@@ -72,6 +73,11 @@ void PlotAxisLabel::ShowInField(wxTextCtrl* field, const wxString& text)
 
 void PlotAxisLabel::Render(wxDC& dc, int x, int y)
 {
+    RenderStrip(dc, x, y, false);
+}
+
+void PlotAxisLabel::RenderStrip(wxDC& dc, int x, int y, bool onScreen)
+{
     for (wxTextCtrl* field : {m_lower, m_upper}) {
         field->SetBackgroundColour(GetBackgroundColour());
         field->SetForegroundColour(GetForegroundColour());
@@ -82,9 +88,9 @@ void PlotAxisLabel::Render(wxDC& dc, int x, int y)
     dc.SetFont(m_font);
     const bool changed = !m_rendered || !m_current.SameView(m_previous);
     if (m_orientation == wxVERTICAL)
-        RenderVertical(dc, x, y, changed);
+        RenderVertical(dc, x, y, changed, onScreen);
     else
-        RenderHorizontal(dc, x, y, changed);
+        RenderHorizontal(dc, x, y, changed, onScreen);
     m_previous = m_current;
     m_rendered = true;
 }
@@ -223,7 +229,7 @@ PlotAxisLabel::EndLabels PlotAxisLabel::PlaceEndLabels(wxDC& dc, int x, int y) c
     return ends;
 }
 
-void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
+void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed, bool onScreen)
 {
     const PlotViewport& v = m_current;
     dc.SetPen(*wxTRANSPARENT_PEN); // the strip has no frame
@@ -258,8 +264,9 @@ void PlotAxisLabel::RenderHorizontal(wxDC& dc, int x, int y, bool changed)
 
     dc.DrawLine(x, y, x, y + kMarkLength);
     ShowInField(m_lower, ends.lowerText);
-    dc.DrawText(ends.lowerText, ends.lower);
-    if (ends.upperFits)
+    if (!onScreen || !m_lower->IsShown())
+        dc.DrawText(ends.lowerText, ends.lower);
+    if (ends.upperFits && (!onScreen || !m_upper->IsShown()))
         dc.DrawText(ends.upperText, ends.upper);
 
     if (m_titleShown)
@@ -279,7 +286,7 @@ void PlotAxisLabel::DrawHorizontalTitle(wxDC& dc, int x, int y)
     dc.DrawText(m_title, std::max(x, v.pixLeft + (v.pixWidth - size.x) / 2), top);
 }
 
-void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
+void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed, bool onScreen)
 {
     const PlotViewport& v = m_current;
     dc.SetPen(*wxTRANSPARENT_PEN); // the strip has no frame
@@ -295,9 +302,7 @@ void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
         FormatPlotNumber(m_labelFormat, v.pixHeight * v.yPerPixel + v.top);
     if (changed) {
         ShowInField(m_lower, lowerFieldText);
-        const int h = dc.GetTextExtent(lowerFieldText).y;
-        m_upper->Move(15, 0);
-        m_lower->Move(15, v.pixHeight - h - 5);
+        PlaceVerticalFields(ends.upperText, lowerFieldText);
     }
 
     for (double t : PlotTickValues(v.top, v.bottom)) {
@@ -308,11 +313,29 @@ void PlotAxisLabel::RenderVertical(wxDC& dc, int x, int y, bool changed)
         dc.DrawText(label.text, label.box.GetPosition());
 
     ShowInField(m_upper, ends.upperText);
-    dc.DrawText(ends.upperText, ends.upper);
-    dc.DrawText(ends.lowerText, ends.lower);
+    if (!onScreen || !m_upper->IsShown())
+        dc.DrawText(ends.upperText, ends.upper);
+    if (!onScreen || !m_lower->IsShown())
+        dc.DrawText(ends.lowerText, ends.lower);
 
     if (m_titleShown)
         dc.DrawRotatedText(m_title, ends.title.x, ends.title.GetBottom() + 1, 90);
+}
+
+void PlotAxisLabel::PlaceVerticalFields(const wxString& upperText, const wxString& lowerText)
+{
+    // Each as wide as its value needs, within the strip, at its top and bottom
+    // edge: a field running past the strip shows its text cut.
+    const int stripHeight = std::max(GetClientSize().y, m_current.pixHeight);
+    const std::pair<wxTextCtrl*, const wxString*> fields[] = {{m_upper, &upperText},
+                                                              {m_lower, &lowerText}};
+    for (const auto& [field, text] : fields) {
+        const wxSize needs = field->GetSizeFromTextSize(field->GetTextExtent(*text).x);
+        const int width = std::max(1, std::min(kStripWidth, needs.x));
+        const int height = std::max(field->GetSize().y, needs.y);
+        const int top = field == m_upper ? 0 : std::max(0, stripHeight - height);
+        field->SetSize(0, top, width, height);
+    }
 }
 
 bool PlotAxisLabel::MeetsAField(const wxRect& box, int x, int y) const
@@ -330,7 +353,7 @@ bool PlotAxisLabel::MeetsAField(const wxRect& box, int x, int y) const
 void PlotAxisLabel::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
-    Render(dc, 0, 0);
+    RenderStrip(dc, 0, 0, true);
 }
 
 void PlotAxisLabel::OnEraseBackground(wxEraseEvent&) {}

@@ -49,7 +49,8 @@ public:
     // format again and repaints the strip. The dc is not used.
     void Draw(wxDC& dc, const PlotViewport& viewport) override;
     bool DrawsIntoPlot() const override { return false; }
-    // Draws the whole strip into dc with its origin at (x, y).
+    // Draws the whole strip into dc with its origin at (x, y), the end values
+    // too (an exported picture has no fields to show them).
     void Render(wxDC& dc, int x, int y);
 
     wxTextCtrl* GetUpperField() const { return m_upper; }
@@ -77,8 +78,13 @@ private:
     void OnBoundEntered(wxCommandEvent& event);
     void OnBoundText(wxCommandEvent& event);
     void ChooseFormat(const PlotViewport& v);
-    void RenderHorizontal(wxDC& dc, int x, int y, bool changed);
-    void RenderVertical(wxDC& dc, int x, int y, bool changed);
+    // onScreen: the shown fields show the end values, which are not drawn
+    // beneath them (a value drawn beside its field reads as doubled digits).
+    void RenderStrip(wxDC& dc, int x, int y, bool onScreen);
+    void RenderHorizontal(wxDC& dc, int x, int y, bool changed, bool onScreen);
+    void RenderVertical(wxDC& dc, int x, int y, bool changed, bool onScreen);
+    // Places a vertical strip's fields whole inside it, over the end values.
+    void PlaceVerticalFields(const wxString& upperText, const wxString& lowerText);
     void ShowInField(wxTextCtrl* field, const wxString& text);
     void DrawHorizontalTitle(wxDC& dc, int x, int y);
     // Whether a text box drawn with the strip at (x, y) meets a bound field.

@@ -395,6 +395,20 @@ void PlotLegend::OnMenu(wxCommandEvent& event)
     Refresh();
 }
 
+wxBrush BrushAfterStyleEdit(const wxPen& oldPen, const wxBrush& oldBrush, const wxPen& newPen,
+                            const wxBrush& newBrush)
+{
+    if (!oldBrush.IsOk() || !newBrush.IsOk() || !oldPen.IsOk() || !newPen.IsOk())
+        return newBrush;
+    const bool untouched =
+        newBrush.GetColour() == oldBrush.GetColour() && newBrush.GetStyle() == oldBrush.GetStyle();
+    if (!untouched || oldBrush.GetColour() != oldPen.GetColour())
+        return newBrush;
+    wxBrush followed(newBrush);
+    followed.SetColour(newPen.GetColour());
+    return followed;
+}
+
 void PlotLegend::OnLegendCommand(MenuEntry entry)
 {
     switch (entry) {
@@ -420,7 +434,9 @@ void PlotLegend::OnLegendCommand(MenuEntry entry)
         m_styleDialog->SetPen(m_current->GetPen());
         m_styleDialog->ShowBrushSettings(m_current->HasBrushSwatch());
         if (m_styleDialog->ShowModal() == wxID_OK) {
-            m_current->SetBrush(m_styleDialog->GetBrush());
+            const wxPen oldPen = m_current->GetPen();
+            m_current->SetBrush(BrushAfterStyleEdit(
+                oldPen, m_current->GetBrush(), m_styleDialog->GetPen(), m_styleDialog->GetBrush()));
             m_current->SetPen(m_styleDialog->GetPen());
             m_current->SetColour(m_styleDialog->GetPen().GetColour());
             RefreshOwner();

@@ -26,6 +26,13 @@
 class wxMenuItem;
 class wxPenBrushDialog;
 
+// The brush an item keeps after its style was edited to newPen and newBrush. A
+// brush that matched the old pen's colour and was left as it was takes the new
+// pen's colour (its style kept): the legend shows a line in its pen's colour,
+// and the points of a line stay in the line's colour.
+wxBrush BrushAfterStyleEdit(const wxPen& oldPen, const wxBrush& oldBrush, const wxPen& newPen,
+                            const wxBrush& newBrush);
+
 class PlotLegend : public wxScrolledWindow, public PlottableObject, public wxRightClickMenuHandler
 {
 public:

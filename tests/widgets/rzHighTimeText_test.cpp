@@ -125,3 +125,58 @@ TEST(HighTimeText, FailedCalendarConversionShowsDisplayError)
 }
 
 } // namespace
+
+TEST(HighTimeTickText, ShortFormsOfAnElapsedClockFollowTheSpan)
+{
+    struct Case
+    {
+        double farthest;
+        rzHighTimeTickForm form;
+    };
+    const Case cases[] = {{0.0, RZ_TICK_SECONDS},
+                          {59.9, RZ_TICK_SECONDS},
+                          {-75.0, RZ_TICK_MINUTES_SECONDS},
+                          {3599.0, RZ_TICK_MINUTES_SECONDS},
+                          {3600.0, RZ_TICK_HOURS_MINUTES_SECONDS}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ShortHighTimeTickForm(RZ_TIME_DAYS, c.farthest), c.form) << c.farthest;
+    // The calendar clocks and the time stamp show the time of day.
+    for (int mode : {RZ_TIME_STAMP, RZ_TIME_GMT, RZ_TIME_LOCAL, RZ_TIME_ZONE})
+        EXPECT_EQ(ShortHighTimeTickForm(mode, 5.0), RZ_TICK_HOURS_MINUTES_SECONDS) << mode;
+}
+
+TEST(HighTimeTickText, TicksShowTheirOffsetInTheChosenForm)
+{
+    struct Case
+    {
+        double seconds;
+        rzHighTimeTickForm form;
+        double step;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1500.0, RZ_TICK_MINUTES_SECONDS, 500.0, "25:00"},
+        {500.0, RZ_TICK_MINUTES_SECONDS, 500.0, "8:20"},
+        {3000.0, RZ_TICK_HOURS_MINUTES_SECONDS, 500.0, "0:50:00"},
+        {3900.0, RZ_TICK_HOURS_MINUTES_SECONDS, 500.0, "1:05:00"},
+        {45.0, RZ_TICK_SECONDS, 5.0, "45"},
+        {2.5, RZ_TICK_SECONDS, 0.5, "2.5"},
+        {-7.5, RZ_TICK_SECONDS, 2.5, "-7.5"},
+        {0.0, RZ_TICK_SECONDS, 0.05, "0.00"},
+        {0.9999, RZ_TICK_SECONDS, 1.0, "1"}, // rounded with the carry
+        {1500.0, RZ_TICK_FULL, 500.0, "00:00:25:00.000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            FormatHighTimeTick(After(c.seconds), kReference, Mode(RZ_TIME_DAYS), c.form, c.step)
+                .ToStdString(),
+            c.text)
+            << c.seconds;
+    // A calendar clock: the time of day in its zone.
+    rzHighTimeDisplaySettings zone = Mode(RZ_TIME_ZONE);
+    zone.zoneHours = 2;
+    EXPECT_EQ(FormatHighTimeTick(rzHighTime(3600, 0.0), rzHighTime(), zone,
+                                 RZ_TICK_HOURS_MINUTES_SECONDS, 1.0)
+                  .ToStdString(),
+              "03:00:00");
+}

@@ -265,6 +265,56 @@ TEST_F(LegendTest, EditStyleTakesThePenAndBrushOnOkOnly)
     EXPECT_EQ(red.GetColour(), *wxGREEN);
 }
 
+// A line shows a pen and a brush swatch; a new pen colour with the brush left
+// alone reaches both, so the row shows the colour the line is drawn in.
+TEST_F(LegendTest, ALineRowFollowsItsNewPen)
+{
+    RightClick(8, 8 + PlotLegend::kRowHeight);
+    wxTEST_DIALOG(Command(Id(PlotLegend::ENTRY_EDIT_STYLE)),
+                  ActOnModal<wxPenBrushDialog>([&](wxPenBrushDialog* dialog) {
+                      dialog->SetPen(wxPen(*wxRED, 3));
+                      return wxID_OK;
+                  }));
+    EXPECT_EQ(line.GetPen().GetColour(), *wxRED);
+    EXPECT_EQ(line.GetPen().GetWidth(), 3);
+    legend->RebuildIfDirty();
+    const wxImage picture = legend->GetBackBuffer().ConvertToImage();
+    const int rowTop = 3 + PlotLegend::kRowHeight;
+    EXPECT_EQ(PixelAt(legend->GetBackBuffer(), 8, rowTop + 5), *wxRED); // inside the swatch
+    int redInk = 0, blackInk = 0;
+    for (int y = rowTop; y < rowTop + PlotLegend::kRowHeight - 3; ++y)
+        for (int x = 20; x < picture.GetWidth(); ++x) {
+            const wxColour ink(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y));
+            redInk += ink.Red() > 150 && ink.Green() < 100 && ink.Blue() < 100;
+            blackInk += ink.Red() < 60 && ink.Green() < 60 && ink.Blue() < 60;
+        }
+    EXPECT_GT(redInk, 10) << "the name in the new colour";
+    EXPECT_EQ(blackInk, 0) << "no name left in the old colour";
+}
+
+TEST(BrushAfterStyleEdit, FollowsThePenOnlyWhereItDidAndWasLeftAlone)
+{
+    const wxPen black(*wxBLACK, 1), red(*wxRED, 3);
+    struct Case
+    {
+        const char* what;
+        wxBrush oldBrush, newBrush;
+        wxColour kept;
+    };
+    const Case cases[] = {
+        {"matched the pen, left alone", *wxBLACK_BRUSH, *wxBLACK_BRUSH, *wxRED},
+        {"matched the pen, changed", *wxBLACK_BRUSH, *wxBLUE_BRUSH, *wxBLUE},
+        {"a colour of its own, left alone", *wxGREEN_BRUSH, *wxGREEN_BRUSH, *wxGREEN},
+        {"matched the pen, restyled", *wxBLACK_BRUSH, wxBrush(*wxBLACK, wxBRUSHSTYLE_CROSS_HATCH),
+         *wxBLACK},
+    };
+    for (const Case& c : cases) {
+        const wxBrush brush = BrushAfterStyleEdit(black, c.oldBrush, red, c.newBrush);
+        EXPECT_EQ(brush.GetColour(), c.kept) << c.what;
+        EXPECT_EQ(brush.GetStyle(), c.newBrush.GetStyle()) << c.what;
+    }
+}
+
 TEST_F(LegendTest, PictureShowsSwatchesAndGreysHiddenObjects)
 {
     blue.Disable();

@@ -16,6 +16,7 @@
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/app/mainwindow/ConnectedMainWindow.h"
+#include "tests/app/mainwindow/TriangleRecording.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
@@ -40,31 +41,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kFileSamples = 100;
-
-// A recording of `records` sweeps of kFileSamples samples from -0.4 V to 1.1 V and back,
-// `period` seconds apart; sample k of record r holds current(r, k).
-void WriteRecording(const std::string& path, int records,
-                    const std::function<double(int, int)>& current, double period = 0.1)
-{
-    const double low = -0.4;
-    const double high = 1.1;
-    const double step = 2.0 * (high - low) / kFileSamples;
-    ComplexArray waveform;
-    for (int k = 0; k < kFileSamples; ++k)
-        waveform.AppendReal(low + std::min(k, kFileSamples - k) * step);
-    FSCV_BinaryFile file;
-    ASSERT_TRUE(file.Create(path));
-    ASSERT_TRUE(file.WriteWaveform(waveform));
-    ASSERT_TRUE(file.SetSweepPeriod(period));
-    for (int r = 0; r < records; ++r) {
-        ComplexArray sweep;
-        for (int k = 0; k < kFileSamples; ++k)
-            sweep.AppendReal(current(r, k));
-        ASSERT_TRUE(file.AppendRecord(
-            sweep, rzHighTime::AddSeconds(rzHighTime(1700000000, 0.0), r * period)));
-    }
-}
+constexpr int kFileSamples = fscv::test::kTriangleSamples;
 
 void WriteText(const std::string& path, const std::string& text)
 {
@@ -138,7 +115,7 @@ protected:
 TEST_F(ReviewTransitions, AFailedOpenLeavesTheFileBeforeOnScreen)
 {
     const std::string reviewed = m_Data.File("large.fscv");
-    WriteRecording(reviewed, 600, Hump);
+    fscv::test::WriteTriangleRecording(reviewed, 600, Hump);
     OpenWith(ID_Open, reviewed);
     ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), reviewed);
     const wxString title = m_Frame->GetTitle();
@@ -152,7 +129,7 @@ TEST_F(ReviewTransitions, AFailedOpenLeavesTheFileBeforeOnScreen)
     // A recording whose database is damaged, one of garbage, an empty one, a text file
     // with no table, a Tarheel file of garbage.
     const std::string brokenDatabase = m_Data.File("broken-db.fscv");
-    WriteRecording(brokenDatabase, 80, [](int, int) { return 0.0; });
+    fscv::test::WriteTriangleRecording(brokenDatabase, 80, [](int, int) { return 0.0; });
     WriteText(brokenDatabase + ".db3", std::string(4096, 'x'));
     WriteText(m_Data.File("garbage.fscv"), std::string(5000, '\x7f'));
     WriteText(m_Data.File("empty.fscv"), "");
@@ -213,7 +190,7 @@ TEST_F(ReviewTransitions, AFailedOpenLeavesTheFileBeforeOnScreen)
 TEST_F(ReviewTransitions, ConnectingWhileReviewingShowsTheFileUntilLiveSweepsReplaceIt)
 {
     const std::string reviewed = m_Data.File("reviewed.fscv");
-    WriteRecording(reviewed, 120, Hump);
+    fscv::test::WriteTriangleRecording(reviewed, 120, Hump);
     OpenWith(ID_Open, reviewed);
     ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), reviewed);
     const wxString title = "FSCV: " + reviewed;
@@ -274,7 +251,7 @@ TEST_F(ReviewTransitions, AnOpenedFileShowsTheVoltammogramAtTheTimeLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = m_Data.File(c.name);
-        WriteRecording(path, c.records, Hump);
+        fscv::test::WriteTriangleRecording(path, c.records, Hump);
         SelectPage(c.pageInFront);
         OpenWith(ID_Open, path);
         ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), path);

@@ -27,6 +27,7 @@
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/app/mainwindow/TriangleRecording.h"
 #include "tests/app/mainwindow/TypedInput.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/MessageBoxCatcher.h"
@@ -66,30 +67,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kFileSamples = 100;
-
-// A recording of `records` sweeps of kFileSamples samples, 0.1 s apart; sample k of
-// record r holds current(r, k).
-void WriteRecording(const std::string& path, int records,
-                    const std::function<double(int, int)>& current)
-{
-    const double low = -0.4;
-    const double high = 1.1;
-    const double step = 2.0 * (high - low) / kFileSamples;
-    ComplexArray waveform;
-    for (int k = 0; k < kFileSamples; ++k)
-        waveform.AppendReal(low + std::min(k, kFileSamples - k) * step);
-    FSCV_BinaryFile file;
-    ASSERT_TRUE(file.Create(path));
-    ASSERT_TRUE(file.WriteWaveform(waveform));
-    ASSERT_TRUE(file.SetSweepPeriod(0.1));
-    for (int r = 0; r < records; ++r) {
-        ComplexArray sweep;
-        for (int k = 0; k < kFileSamples; ++k)
-            sweep.AppendReal(current(r, k));
-        ASSERT_TRUE(file.AppendRecord(sweep, rzHighTime(1700000000 + r / 10, 0.1 * (r % 10))));
-    }
-}
+constexpr int kFileSamples = fscv::test::kTriangleSamples;
 
 bool SameImage(const wxImage& a, const wxImage& b)
 {
@@ -221,7 +199,8 @@ protected:
 TEST_F(WhatTheWindowShows, PlaybackStepsTheTimeLineItsSpinAndTheOneSweepDrawn)
 {
     const std::string path = dir.File("played.fscv");
-    WriteRecording(path, 80, [](int r, int k) { return 10.0 * r + std::sin(0.1 * k) * 50.0; });
+    fscv::test::WriteTriangleRecording(
+        path, 80, [](int r, int k) { return 10.0 * r + std::sin(0.1 * k) * 50.0; });
     OpenRecording(path);
     SweepViews& views = frame->GetViews();
     SweepProcessor& processor = views.GetProcessor();
@@ -411,7 +390,7 @@ TEST_F(WhatTheWindowShows, TheStatusBarCountsTheSweepsShown)
     EXPECT_EQ(StatusText(), "");
 
     const std::string path = dir.File("six-hundred.fscv");
-    WriteRecording(path, 600, [](int r, int k) { return r + 0.01 * k; });
+    fscv::test::WriteTriangleRecording(path, 600, [](int r, int k) { return r + 0.01 * k; });
     OpenRecording(path);
     EXPECT_EQ(StatusText(), "# Sweeps: 600");
     SaveWholeWindowPng(frame, "status-file-open");

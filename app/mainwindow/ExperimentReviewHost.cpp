@@ -83,12 +83,13 @@ void ExperimentReviewHost::FillValues(ExperimentParameterValues& values) const
 {
     m_ExperimentInfo.FillValues(values);
     FillAcquisitionValues(values);
-    values.injectionUsed = m_Views.m_InjectBand.IsVisible();
+    values.injectionUsed = m_Views.GetInjectMarkers().IsShown();
     values.injectionStart = m_Information.GetInjectStart();
     values.injectionEnd = m_Information.GetInjectEnd();
-    values.stimUsed = m_Views.m_StimBand.IsVisible();
-    values.stimStart = m_Views.m_StimBand.from;
-    values.stimEnd = m_Views.m_StimBand.to;
+    const CursorPair& stim = m_Views.GetStimMarkers();
+    values.stimUsed = stim.IsShown();
+    values.stimStart = stim.GetBandFrom();
+    values.stimEnd = stim.GetBandTo();
 }
 
 void ExperimentReviewHost::ShowValues(const ExperimentParameterValues& values)
@@ -97,23 +98,14 @@ void ExperimentReviewHost::ShowValues(const ExperimentParameterValues& values)
     if (values.injectionStart || values.injectionEnd)
         m_Information.ShowInjection(values.injectionStart.value_or(m_Information.GetInjectStart()),
                                     values.injectionEnd.value_or(m_Information.GetInjectEnd()));
-    if (values.injectionUsed) {
-        for (kglRenderableObject* marker : std::initializer_list<kglRenderableObject*>{
-                 &m_Views.m_InjectBand, &m_Views.m_InjectStartLine, &m_Views.m_InjectEndLine})
-            marker->SetVisible(*values.injectionUsed);
-    }
-    if (values.stimStart) {
-        m_Views.m_StimBand.from = *values.stimStart;
-        m_Views.m_StimStartLine.position.x = float(*values.stimStart);
-    }
-    if (values.stimEnd) {
-        m_Views.m_StimBand.to = *values.stimEnd;
-        m_Views.m_StimEndLine.position.x = float(*values.stimEnd);
-    }
-    if (values.stimUsed) {
-        for (kglRenderableObject* marker : std::initializer_list<kglRenderableObject*>{
-                 &m_Views.m_StimBand, &m_Views.m_StimStartLine, &m_Views.m_StimEndLine})
-            marker->SetVisible(*values.stimUsed);
-    }
+    if (values.injectionUsed)
+        m_Views.GetInjectMarkers().SetShown(*values.injectionUsed);
+    CursorPair& stim = m_Views.GetStimMarkers();
+    if (values.stimStart)
+        stim.PlaceFirst(*values.stimStart);
+    if (values.stimEnd)
+        stim.PlaceSecond(*values.stimEnd);
+    if (values.stimUsed)
+        stim.SetShown(*values.stimUsed);
     m_Views.RequestRepaint(SweepViewHost::kTimePlot);
 }

@@ -310,15 +310,7 @@ public:
     }
     void ShowInjectionMarkers(bool show) override
     {
-        for (kglRenderableObject* marker :
-             {static_cast<kglRenderableObject*>(&m_Views.m_InjectStartLine),
-              static_cast<kglRenderableObject*>(&m_Views.m_InjectEndLine),
-              static_cast<kglRenderableObject*>(&m_Views.m_InjectBand)}) {
-            if (show)
-                marker->Show();
-            else
-                marker->Hide();
-        }
+        m_Views.GetInjectMarkers().SetShown(show);
         m_Views.RequestRepaint(SweepViewHost::kAllViews);
     }
 

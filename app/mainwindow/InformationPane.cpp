@@ -23,21 +23,6 @@ namespace {
 
 constexpr int kLabelGap = 4; // pixels between a label and its control
 
-// A marker's position is written without its change event (that is for drags).
-void Place(kglConstantLine& line, double value)
-{
-    if (line.orientation == kglConstantLine::kHorizontal)
-        line.position.y = float(value);
-    else
-        line.position.x = float(value);
-}
-
-void PlaceLabel(kglRenderableObject& label, double x, double y, double z)
-{
-    label.transform.translation = kglTranslation(float(x), float(y), float(z));
-    label.transform.Update();
-}
-
 wxFloatSpinCtrl* MakeFloatSpin(wxWindow* parent, int id, double min, double max, double step,
                                double value)
 {
@@ -63,8 +48,8 @@ InformationPane::InformationPane(SweepViews& views)
     : m_Views(views),
       m_BackgroundStart(views.GetBackgroundStart()),
       m_BackgroundEnd(views.GetBackgroundEnd()),
-      m_InjectStart(int(views.m_InjectStartLine.position.x)),
-      m_InjectEnd(int(views.m_InjectEndLine.position.x))
+      m_InjectStart(int(views.GetInjectMarkers().GetFirst())),
+      m_InjectEnd(int(views.GetInjectMarkers().GetSecond()))
 {}
 
 wxString InformationPane::Distance(double a, double b)
@@ -102,9 +87,11 @@ void InformationPane::CreateControls()
 {
     wxPanel* panel = m_InformationPanel;
     auto* grid = new wxFlexGridSizer(2, 0, kLabelGap);
-    const SweepViews& views = m_Views;
-    const auto x = [](const kglConstantLine& line) { return double(line.position.x); };
-    const auto y = [](const kglConstantLine& line) { return double(line.position.y); };
+    SweepViews& views = m_Views;
+    const CursorPair& cursorsX = views.GetVoltammogramCursorsX();
+    const CursorPair& cursorsY = views.GetVoltammogramCursorsY();
+    const CursorPair& cursorsI = views.GetCurrentCursorsI();
+    const CursorPair& cursorsT = views.GetCurrentCursorsT();
     // The potential itself (the line keeps a float of it).
     m_VoltageLinePos = m_Views.GetProcessor().GetTracePotential();
     m_VoltageLineSpin = MakeFloatSpin(panel, ID_VoltageLineSpin, -5, 5, 0.01, m_VoltageLinePos);
@@ -112,13 +99,13 @@ void InformationPane::CreateControls()
     m_BackgroundStartSpin = MakeSpin(panel, ID_BackgroundStartSpin, m_BackgroundStart);
     m_BackgroundEndSpin = MakeSpin(panel, ID_BackgroundEndSpin, m_BackgroundEnd);
     m_VoltammogramX1Spin =
-        MakeFloatSpin(panel, ID_VoltammogramX1Spin, -5, 5, 0.01, x(views.m_CursorX1Line));
+        MakeFloatSpin(panel, ID_VoltammogramX1Spin, -5, 5, 0.01, cursorsX.GetFirst());
     m_VoltammogramX2Spin =
-        MakeFloatSpin(panel, ID_VoltammogramX2Spin, -5, 5, 0.01, x(views.m_CursorX2Line));
+        MakeFloatSpin(panel, ID_VoltammogramX2Spin, -5, 5, 0.01, cursorsX.GetSecond());
     m_VoltammogramY1Spin =
-        MakeFloatSpin(panel, ID_VoltammogramY1Spin, -5000, 5000, 0.1, y(views.m_CursorY1Line));
+        MakeFloatSpin(panel, ID_VoltammogramY1Spin, -5000, 5000, 0.1, cursorsY.GetFirst());
     m_VoltammogramY2Spin =
-        MakeFloatSpin(panel, ID_VoltammogramY2Spin, -5000, 5000, 0.1, y(views.m_CursorY2Line));
+        MakeFloatSpin(panel, ID_VoltammogramY2Spin, -5000, 5000, 0.1, cursorsY.GetSecond());
     const auto text = [panel](const wxString& label) {
         return new wxStaticText(panel, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
                                 "staticText");
@@ -129,10 +116,10 @@ void InformationPane::CreateControls()
     };
     m_VoltammogramDXText = text(startDistance(m_VoltammogramX1Spin, m_VoltammogramX2Spin));
     m_VoltammogramDYText = text(startDistance(m_VoltammogramY1Spin, m_VoltammogramY2Spin));
-    m_TimeI1Spin = MakeFloatSpin(panel, ID_TimeI1Spin, -5000, 5000, 0.01, y(views.m_CursorI1Line));
-    m_TimeI2Spin = MakeFloatSpin(panel, ID_TimeI2Spin, -5000, 5000, 0.01, y(views.m_CursorI2Line));
-    m_TimeT1Spin = MakeFloatSpin(panel, ID_TimeT1Spin, 0, 250, 0.1, x(views.m_CursorT1Line));
-    m_TimeT2Spin = MakeFloatSpin(panel, ID_TimeT2Spin, 0, 250, 0.1, x(views.m_CursorT2Line));
+    m_TimeI1Spin = MakeFloatSpin(panel, ID_TimeI1Spin, -5000, 5000, 0.01, cursorsI.GetFirst());
+    m_TimeI2Spin = MakeFloatSpin(panel, ID_TimeI2Spin, -5000, 5000, 0.01, cursorsI.GetSecond());
+    m_TimeT1Spin = MakeFloatSpin(panel, ID_TimeT1Spin, 0, 250, 0.1, cursorsT.GetFirst());
+    m_TimeT2Spin = MakeFloatSpin(panel, ID_TimeT2Spin, 0, 250, 0.1, cursorsT.GetSecond());
     m_TimeDIText = text(startDistance(m_TimeI1Spin, m_TimeI2Spin));
     m_TimeDTText = text(startDistance(m_TimeT1Spin, m_TimeT2Spin));
 
@@ -214,8 +201,8 @@ void InformationPane::SetSweepCount(int ringSize)
     m_TimeLineSpin->SetValue(current);
     m_BackgroundStartSpin->SetValue(m_BackgroundStart);
     m_BackgroundEndSpin->SetValue(m_BackgroundEnd);
-    Place(m_Views.m_TimeLine, SlotSeconds(current));
-    PlaceBackground(SlotSeconds(m_BackgroundStart), SlotSeconds(m_BackgroundEnd));
+    m_Views.PlaceTimeLine(SlotSeconds(current));
+    m_Views.PlaceBackgroundMarkers(SlotSeconds(m_BackgroundStart), SlotSeconds(m_BackgroundEnd));
 }
 
 // --- Helpers ---------------------------------------------------------------------------
@@ -236,15 +223,6 @@ double InformationPane::SlotSeconds(int slot) const
 int InformationPane::SlotAtSeconds(double seconds) const
 {
     return SweepViewMath::SlotAtMarker(m_Views.GetProcessor().GetRing(), seconds);
-}
-
-void InformationPane::PlaceBackground(double startSeconds, double endSeconds)
-{
-    m_Views.m_BackgroundBand.from = startSeconds;
-    m_Views.m_BackgroundBand.to = endSeconds;
-    PlaceLabel(m_Views.m_BackgroundLabel, std::max(startSeconds, endSeconds), 0.0, 5000.0);
-    Place(m_Views.m_BackgroundStartLine, startSeconds);
-    Place(m_Views.m_BackgroundEndLine, endSeconds);
 }
 
 void InformationPane::OnColourPlotViewChanged()
@@ -272,7 +250,7 @@ int InformationPane::ShowSweep(int slot)
     slot = ClampSlot(slot);
     m_Views.SetCurrentIndex(slot);
     const double seconds = SlotSeconds(slot);
-    Place(m_Views.m_TimeLine, seconds);
+    m_Views.PlaceTimeLine(seconds);
     if (m_TimeLineSpin != nullptr)
         m_TimeLineSpin->SetValue(slot);
     processor.SetTimeCursor(seconds);
@@ -309,7 +287,7 @@ void InformationPane::OnBackgroundSpins()
     rzMutexLocker lock(m_Views.GetProcessor().GetLock());
     m_BackgroundStart = ClampSlot(m_BackgroundStartSpin->GetValue());
     m_BackgroundEnd = ClampSlot(m_BackgroundEndSpin->GetValue());
-    PlaceBackground(SlotSeconds(m_BackgroundStart), SlotSeconds(m_BackgroundEnd));
+    m_Views.PlaceBackgroundMarkers(SlotSeconds(m_BackgroundStart), SlotSeconds(m_BackgroundEnd));
     RefreshPlot(SweepViewHost::kColourCanvas);
 }
 
@@ -318,8 +296,8 @@ void InformationPane::OnVoltageSpin()
     SweepProcessor& processor = m_Views.GetProcessor();
     rzMutexLocker lock(processor.GetLock());
     m_VoltageLinePos = m_VoltageLineSpin->GetValue();
-    Place(m_Views.m_VoltageLine, m_VoltageLinePos);
-    Place(m_Views.m_VoltageCursorLine, Fold(m_VoltageLinePos, processor.GetHighVoltage()));
+    m_Views.PlaceVoltageLine(m_VoltageLinePos);
+    m_Views.PlaceVoltageCursor(Fold(m_VoltageLinePos, processor.GetHighVoltage()));
     processor.SetTracePotential(m_VoltageLinePos);
     processor.RefreshTimePlot();
     RefreshPlot(SweepViewHost::kColourCanvas | SweepViewHost::kVoltammogramCanvas
@@ -330,11 +308,8 @@ void InformationPane::OnVoltammogramXSpins()
 {
     const double x1 = m_VoltammogramX1Spin->GetValue();
     const double x2 = m_VoltammogramX2Spin->GetValue();
-    Place(m_Views.m_CursorX1Line, x1);
-    Place(m_Views.m_CursorX2Line, x2);
+    m_Views.GetVoltammogramCursorsX().Place(x1, x2);
     m_VoltammogramDXText->SetLabel(Distance(x1, x2));
-    m_Views.m_CursorXBand.from = x1;
-    m_Views.m_CursorXBand.to = x2;
     RefreshPlot(SweepViewHost::kVoltammogramCanvas);
 }
 
@@ -342,11 +317,8 @@ void InformationPane::OnVoltammogramYSpins()
 {
     const double y1 = m_VoltammogramY1Spin->GetValue();
     const double y2 = m_VoltammogramY2Spin->GetValue();
-    Place(m_Views.m_CursorY1Line, y1);
-    Place(m_Views.m_CursorY2Line, y2);
+    m_Views.GetVoltammogramCursorsY().Place(y1, y2);
     m_VoltammogramDYText->SetLabel(Distance(y1, y2));
-    m_Views.m_CursorYBand.from = y1;
-    m_Views.m_CursorYBand.to = y2;
     RefreshPlot(SweepViewHost::kVoltammogramCanvas);
 }
 
@@ -354,8 +326,8 @@ void InformationPane::OnTimeISpins()
 {
     const double i1 = m_TimeI1Spin->GetValue();
     const double i2 = m_TimeI2Spin->GetValue();
-    Place(m_Views.m_CursorI1Line, i1);
-    Place(m_Views.m_CursorI2Line, i2);
+    // Typed values move the lines alone; the band follows drags only.
+    m_Views.GetCurrentCursorsI().PlaceLines(i1, i2);
     m_TimeDIText->SetLabel(Distance(i1, i2));
     RefreshPlot(SweepViewHost::kTimePlot);
 }
@@ -364,8 +336,7 @@ void InformationPane::OnTimeTSpins()
 {
     const double t1 = m_TimeT1Spin->GetValue();
     const double t2 = m_TimeT2Spin->GetValue();
-    Place(m_Views.m_CursorT1Line, t1);
-    Place(m_Views.m_CursorT2Line, t2);
+    m_Views.GetCurrentCursorsT().PlaceLines(t1, t2);
     m_TimeDTText->SetLabel(Distance(t1, t2));
     RefreshPlot(SweepViewHost::kTimePlot);
 }
@@ -376,7 +347,7 @@ void InformationPane::OnTimeLineMoved()
 {
     SweepProcessor& processor = m_Views.GetProcessor();
     rzMutexLocker lock(processor.GetLock());
-    const int slot = SlotAtSeconds(m_Views.m_TimeLine.GetValue());
+    const int slot = SlotAtSeconds(m_Views.GetTimeLineSeconds());
     m_Views.SetCurrentIndex(slot);
     m_TimeLineSpin->SetValue(slot);
     processor.SetTimeCursor(SlotSeconds(slot));
@@ -388,8 +359,8 @@ void InformationPane::OnVoltageLineMoved()
 {
     SweepProcessor& processor = m_Views.GetProcessor();
     rzMutexLocker lock(processor.GetLock());
-    m_VoltageLinePos = m_Views.m_VoltageLine.GetValue();
-    Place(m_Views.m_VoltageCursorLine, Fold(m_VoltageLinePos, processor.GetHighVoltage()));
+    m_VoltageLinePos = m_Views.GetVoltageLinePotential();
+    m_Views.PlaceVoltageCursor(Fold(m_VoltageLinePos, processor.GetHighVoltage()));
     processor.SetTracePotential(m_VoltageLinePos);
     processor.RefreshTimePlot();
     m_VoltageLineSpin->SetValue(m_VoltageLinePos);
@@ -400,8 +371,8 @@ void InformationPane::OnVoltageCursorMoved()
 {
     SweepProcessor& processor = m_Views.GetProcessor();
     rzMutexLocker lock(processor.GetLock());
-    m_VoltageLinePos = m_Views.m_VoltageCursorLine.GetValue();
-    Place(m_Views.m_VoltageLine, m_VoltageLinePos);
+    m_VoltageLinePos = m_Views.GetVoltageCursorPotential();
+    m_Views.PlaceVoltageLine(m_VoltageLinePos);
     m_VoltageLineSpin->SetValue(m_VoltageLinePos);
     processor.SetTracePotential(m_VoltageLinePos);
     processor.RefreshTimePlot();
@@ -411,13 +382,12 @@ void InformationPane::OnVoltageCursorMoved()
 void InformationPane::OnBackgroundLinesMoved()
 {
     rzMutexLocker lock(m_Views.GetProcessor().GetLock());
-    const double start = m_Views.m_BackgroundStartLine.GetValue();
-    const double end = m_Views.m_BackgroundEndLine.GetValue();
+    const CursorPair& markers = m_Views.GetBackgroundMarkers();
+    const double start = markers.GetFirst();
+    const double end = markers.GetSecond();
     m_BackgroundStart = SlotAtSeconds(start);
     m_BackgroundEnd = SlotAtSeconds(end);
-    m_Views.m_BackgroundBand.from = start;
-    m_Views.m_BackgroundBand.to = end;
-    PlaceLabel(m_Views.m_BackgroundLabel, std::max(start, end), 0.0, 5000.0);
+    m_Views.PlaceBackgroundMarkers(start, end);
     m_BackgroundStartSpin->SetValue(m_BackgroundStart);
     m_BackgroundEndSpin->SetValue(m_BackgroundEnd);
     RefreshPlot(SweepViewHost::kColourCanvas);
@@ -425,62 +395,54 @@ void InformationPane::OnBackgroundLinesMoved()
 
 void InformationPane::OnInjectLinesMoved()
 {
-    const double start = m_Views.m_InjectStartLine.GetValue();
-    const double end = m_Views.m_InjectEndLine.GetValue();
+    CursorPair& markers = m_Views.GetInjectMarkers();
+    const double start = markers.GetFirst();
+    const double end = markers.GetSecond();
     const auto wholeSeconds = [](double s) { return int(std::clamp(s, -1e9, 1e9)); };
     m_InjectStart = wholeSeconds(std::min(start, end));
     m_InjectEnd = wholeSeconds(std::max(start, end));
-    m_Views.m_InjectBand.from = start;
-    m_Views.m_InjectBand.to = end;
+    markers.FollowLines();
     RefreshPlot(SweepViewHost::kTimePlot);
 }
 
 // A dragged cursor pair shows its values in its spins, spans its band and shows
 // the distance in the pane and beside the larger line.
-void InformationPane::ShowDraggedPair(const DraggedPair& pair)
+void InformationPane::ShowDraggedPair(const DraggedPair& dragged)
 {
-    const double first = pair.firstLine.GetValue();
-    const double second = pair.secondLine.GetValue();
-    pair.firstSpin->SetValue(first);
-    pair.secondSpin->SetValue(second);
-    pair.bandFrom = first;
-    pair.bandTo = second;
+    CursorPair& pair = dragged.pair;
+    const double first = pair.GetFirst();
+    const double second = pair.GetSecond();
+    dragged.firstSpin->SetValue(first);
+    dragged.secondSpin->SetValue(second);
+    pair.FollowLines();
     const wxString distance = Distance(first, second);
-    pair.distanceText->SetLabel(distance);
-    pair.label.SetText(distance);
-    const double larger = std::max(first, second);
-    PlaceLabel(pair.label, pair.alongX ? larger : 0.0, pair.alongX ? 0.0 : larger, 0.0);
-    RefreshPlot(pair.plot);
+    dragged.distanceText->SetLabel(distance);
+    pair.ShowDistance(distance);
+    RefreshPlot(dragged.plot);
 }
 
 void InformationPane::OnCursorXMoved()
 {
-    ShowDraggedPair({m_Views.m_CursorX1Line, m_Views.m_CursorX2Line, m_VoltammogramX1Spin,
-                     m_VoltammogramX2Spin, m_Views.m_CursorXBand.from, m_Views.m_CursorXBand.to,
-                     m_VoltammogramDXText, m_Views.m_CursorXLabel, true,
-                     SweepViewHost::kVoltammogramCanvas});
+    ShowDraggedPair({m_Views.GetVoltammogramCursorsX(), m_VoltammogramX1Spin, m_VoltammogramX2Spin,
+                     m_VoltammogramDXText, SweepViewHost::kVoltammogramCanvas});
 }
 
 void InformationPane::OnCursorYMoved()
 {
-    ShowDraggedPair({m_Views.m_CursorY1Line, m_Views.m_CursorY2Line, m_VoltammogramY1Spin,
-                     m_VoltammogramY2Spin, m_Views.m_CursorYBand.from, m_Views.m_CursorYBand.to,
-                     m_VoltammogramDYText, m_Views.m_CursorYLabel, false,
-                     SweepViewHost::kVoltammogramCanvas});
+    ShowDraggedPair({m_Views.GetVoltammogramCursorsY(), m_VoltammogramY1Spin, m_VoltammogramY2Spin,
+                     m_VoltammogramDYText, SweepViewHost::kVoltammogramCanvas});
 }
 
 void InformationPane::OnCursorIMoved()
 {
-    ShowDraggedPair({m_Views.m_CursorI1Line, m_Views.m_CursorI2Line, m_TimeI1Spin, m_TimeI2Spin,
-                     m_Views.m_CursorIBand.from, m_Views.m_CursorIBand.to, m_TimeDIText,
-                     m_Views.m_CursorILabel, false, SweepViewHost::kTimePlot});
+    ShowDraggedPair({m_Views.GetCurrentCursorsI(), m_TimeI1Spin, m_TimeI2Spin, m_TimeDIText,
+                     SweepViewHost::kTimePlot});
 }
 
 void InformationPane::OnCursorTMoved()
 {
-    ShowDraggedPair({m_Views.m_CursorT1Line, m_Views.m_CursorT2Line, m_TimeT1Spin, m_TimeT2Spin,
-                     m_Views.m_CursorTBand.from, m_Views.m_CursorTBand.to, m_TimeDTText,
-                     m_Views.m_CursorTLabel, true, SweepViewHost::kTimePlot});
+    ShowDraggedPair({m_Views.GetCurrentCursorsT(), m_TimeT1Spin, m_TimeT2Spin, m_TimeDTText,
+                     SweepViewHost::kTimePlot});
 }
 
 void InformationPane::LoadSettings(const FrameSettingsValues& values)
@@ -499,10 +461,7 @@ void InformationPane::ShowInjection(int start, int end)
 {
     m_InjectStart = start;
     m_InjectEnd = end;
-    Place(m_Views.m_InjectStartLine, start);
-    Place(m_Views.m_InjectEndLine, end);
-    m_Views.m_InjectBand.from = start;
-    m_Views.m_InjectBand.to = end;
+    m_Views.GetInjectMarkers().Place(start, end);
     RefreshPlot(SweepViewHost::kTimePlot);
 }
 
@@ -534,7 +493,7 @@ void InformationPane::ApplySession(const SessionState& state, int itemsRead)
             const double start = state.backgroundStartLine;
             const double end = state.backgroundEndLine;
             if (std::isfinite(start) && std::isfinite(end))
-                PlaceBackground(start, end);
+                m_Views.PlaceBackgroundMarkers(start, end);
         }
         if (has(20))
             m_TimeLineSpin->SetValue(ClampSlot(state.currentIndex));

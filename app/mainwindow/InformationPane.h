@@ -16,10 +16,8 @@ class CommandDispatcher;
 class PaneLayout;
 struct FrameSettingsValues;
 struct SessionState;
+class CursorPair;
 class SweepViews;
-class kglConstantLine;
-class kglMovableConstantLine;
-class kglScreenString;
 class wxCommandEvent;
 class wxFloatSpinCtrl;
 class wxPanel;
@@ -110,15 +108,10 @@ public:
     void OnColourPlotViewChanged();
     struct DraggedPair
     {
-        const kglMovableConstantLine& firstLine;
-        const kglMovableConstantLine& secondLine;
+        CursorPair& pair;
         wxFloatSpinCtrl* firstSpin;
         wxFloatSpinCtrl* secondSpin;
-        double& bandFrom;
-        double& bandTo;
         wxStaticText* distanceText;
-        kglScreenString& label;
-        bool alongX; // the label sits at the larger value on the x axis, else on y
         unsigned plot;
     };
     void ShowDraggedPair(const DraggedPair& pair);
@@ -136,7 +129,6 @@ private:
     int ShowSweep(int slot);
     double SlotSeconds(int slot) const;
     int SlotAtSeconds(double seconds) const;
-    void PlaceBackground(double startSeconds, double endSeconds);
     void RefreshPlot(unsigned target);
 
     SweepViews& m_Views;

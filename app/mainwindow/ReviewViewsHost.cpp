@@ -15,6 +15,11 @@
 
 namespace {
 
+std::array<double, 2> ValuesOf(const CursorPair& pair)
+{
+    return {pair.GetFirst(), pair.GetSecond()};
+}
+
 kglViewport* ViewportOf(kgl_wxPlotBase* plot)
 {
     return (plot != nullptr && plot->canvas != nullptr) ? &plot->canvas->GetViewport() : nullptr;
@@ -230,17 +235,17 @@ void ReviewViewsHost::CaptureViewState(SessionState& s)
     }
     s.backgroundStartMarker = float(m_Views.GetBackgroundStart());
     s.backgroundEndMarker = float(m_Views.GetBackgroundEnd());
-    s.backgroundStartLine = float(m_Views.m_BackgroundStartLine.GetValue());
-    s.backgroundEndLine = float(m_Views.m_BackgroundEndLine.GetValue());
+    s.backgroundStartLine = float(m_Views.GetBackgroundMarkers().GetFirst());
+    s.backgroundEndLine = float(m_Views.GetBackgroundMarkers().GetSecond());
     s.colourBox = BoxOf(m_Views.GetIntensityPlot());
-    s.timeLine = float(m_Views.m_TimeLine.GetValue());
+    s.timeLine = float(m_Views.GetTimeLineSeconds());
     s.currentIndex = m_Views.GetCurrentIndex();
     s.voltammogramBox = BoxOf(m_Views.GetVoltammogramGLPlot());
-    s.voltammogramY = {m_Views.m_CursorY1Line.GetValue(), m_Views.m_CursorY2Line.GetValue()};
-    s.voltammogramX = {m_Views.m_CursorX1Line.GetValue(), m_Views.m_CursorX2Line.GetValue()};
+    s.voltammogramY = ValuesOf(m_Views.GetVoltammogramCursorsY());
+    s.voltammogramX = ValuesOf(m_Views.GetVoltammogramCursorsX());
     s.currentBox = BoxOf(m_Views.GetCurrentPlot());
-    s.currentT = {m_Views.m_CursorT1Line.GetValue(), m_Views.m_CursorT2Line.GetValue()};
-    s.currentI = {m_Views.m_CursorI1Line.GetValue(), m_Views.m_CursorI2Line.GetValue()};
+    s.currentT = ValuesOf(m_Views.GetCurrentCursorsT());
+    s.currentI = ValuesOf(m_Views.GetCurrentCursorsI());
     s.plotter = ViewOf(m_Views.GetVoltammogramPlotter(), Lines(m_Views, false), s.ringSize);
     s.secondaryPlotter = ViewOf(m_Views.GetSecondaryPlotter(), Lines(m_Views, true), s.ringSize);
     s.surfaceBox = BoxOf(m_Views.GetSurfacePlot());
@@ -265,36 +270,31 @@ void ReviewViewsHost::ApplyViewState(const SessionState& s, int itemsRead)
         m_Views.GetProcessor().InvalidateAllSurfaceStrips();
         m_Views.RequestRepaint(SweepViewHost::kColourCanvas | SweepViewHost::kSurfaceCanvas);
     }
-    if (has(13)) {
-        m_Views.m_BackgroundStartLine.SetValue(s.backgroundStartLine, s.backgroundStartLine);
-        m_Views.m_BackgroundEndLine.SetValue(s.backgroundEndLine, s.backgroundEndLine);
-    }
+    if (has(13))
+        m_Views.GetBackgroundMarkers().Move(s.backgroundStartLine, s.backgroundEndLine);
     if (has(17))
         ApplyBox(m_Views.GetIntensityPlot(), s.colourBox, true);
-    if (has(18)) {
-        m_Views.m_VoltageLine.SetValue(s.voltageLine, s.voltageLine);
-    }
+    if (has(18))
+        m_Views.MoveVoltageLine(s.voltageLine);
     if (has(20)) {
-        m_Views.m_TimeLine.SetValue(s.timeLine, s.timeLine);
+        m_Views.MoveTimeLine(s.timeLine);
         m_Views.SetCurrentIndex(s.currentIndex);
     }
     if (has(21))
         ApplyBox(m_Views.GetVoltammogramGLPlot(), s.voltammogramBox, false);
-    const auto setPair = [](kglMovableConstantLine& a, kglMovableConstantLine& b,
-                            const std::array<double, 2>& v) {
-        a.SetValue(v[0], v[0]);
-        b.SetValue(v[1], v[1]);
+    const auto setPair = [](CursorPair& pair, const std::array<double, 2>& v) {
+        pair.Move(v[0], v[1]);
     };
     if (has(22))
-        setPair(m_Views.m_CursorY1Line, m_Views.m_CursorY2Line, s.voltammogramY);
+        setPair(m_Views.GetVoltammogramCursorsY(), s.voltammogramY);
     if (has(23))
-        setPair(m_Views.m_CursorX1Line, m_Views.m_CursorX2Line, s.voltammogramX);
+        setPair(m_Views.GetVoltammogramCursorsX(), s.voltammogramX);
     if (has(24))
         ApplyBox(m_Views.GetCurrentPlot(), s.currentBox, false);
     if (has(25))
-        setPair(m_Views.m_CursorT1Line, m_Views.m_CursorT2Line, s.currentT);
+        setPair(m_Views.GetCurrentCursorsT(), s.currentT);
     if (has(26))
-        setPair(m_Views.m_CursorI1Line, m_Views.m_CursorI2Line, s.currentI);
+        setPair(m_Views.GetCurrentCursorsI(), s.currentI);
     if (has(27))
         ApplyView(m_Views.GetVoltammogramPlotter(), Lines(m_Views, false), s.plotter);
     if (has(28))

@@ -58,35 +58,20 @@ void SetAxisRange(kgl_wxAxis* axis, double lower, double upper)
 } // namespace
 
 SweepViews::SweepViews()
-    : m_BackgroundStartLine(kglPoint(float(kDefaultBackgroundStart), 19000.0f, 0.0f)),
-      m_BackgroundEndLine(kglPoint(float(kDefaultBackgroundEnd), 19000.0f, 0.0f)),
-      m_BackgroundBand(kDefaultBackgroundStart, kDefaultBackgroundEnd, 19000.0),
+    : m_BackgroundMarkers(CursorPair::kAlongX, kDefaultBackgroundStart, kDefaultBackgroundEnd,
+                          kglPoint(0.0f, 19000.0f, 0.0f), 19000.0),
       m_BackgroundLabel("Background"),
       m_TimeLine(kglPoint(float(kDefaultCurrentIndex), 20000.0f, 0.0f)),
       m_VoltageLine(kglPoint(0.0f, float(kDefaultVoltageLine), 19990.0f)),
       m_VoltageCursorLine(kglPoint(float(kDefaultVoltageLine), 0.0f, 0.0f)),
-      m_CursorX1Line(kglPoint(0.4f, 0.0f, 100.0f)),
-      m_CursorX2Line(kglPoint(0.8f, 0.0f, 100.0f)),
-      m_CursorXBand(0.4, 0.8, -10.0),
-      m_CursorY1Line(kglPoint(0.0f, 0.0f, 100.0f)),
-      m_CursorY2Line(kglPoint(0.0f, 5.0f, 100.0f)),
-      m_CursorYBand(0.0, 5.0, -9.0),
-      m_CursorXLabel("0.4", kglScreenString::kHorizontal, 1.0f, kglScreenString::kBottom),
-      m_CursorYLabel("5.0", kglScreenString::kHorizontal, 1.0f, kglScreenString::kLeft),
-      m_CursorI1Line(kglPoint(0.0f, 5.0f, 100.0f)),
-      m_CursorI2Line(kglPoint(0.0f, 10.0f, 100.0f)),
-      m_CursorIBand(5.0, 10.0, -10.0),
-      m_CursorILabel("5.0", kglScreenString::kHorizontal, 1.0f, kglScreenString::kLeft),
-      m_CursorT1Line(kglPoint(1.0f, 0.0f, 100.0f)),
-      m_CursorT2Line(kglPoint(2.0f, 0.0f, 100.0f)),
-      m_CursorTBand(1.0, 2.0, -9.0),
-      m_CursorTLabel("1.0", kglScreenString::kHorizontal, 1.0f, kglScreenString::kBottom),
-      m_InjectStartLine(kglPoint(float(kDefaultInjectStart), 19001.0f, 0.0f)),
-      m_InjectEndLine(kglPoint(float(kDefaultInjectEnd), 19001.0f, 0.0f)),
-      m_InjectBand(30.0, 40.0, 19001.0),
-      m_StimStartLine(kglPoint(0.0f, 0.0f, 19003.0f)),
-      m_StimEndLine(kglPoint(1.0f, 0.0f, 19003.0f)),
-      m_StimBand(0.0, 1.0, 19002.0),
+      m_CursorsX(CursorPair::kAlongX, 0.4, 0.8, kglPoint(0.0f, 0.0f, 100.0f), -10.0),
+      m_CursorsY(CursorPair::kAlongY, 0.0, 5.0, kglPoint(0.0f, 0.0f, 100.0f), -9.0),
+      m_CursorsI(CursorPair::kAlongY, 5.0, 10.0, kglPoint(0.0f, 0.0f, 100.0f), -10.0),
+      m_CursorsT(CursorPair::kAlongX, 1.0, 2.0, kglPoint(0.0f, 0.0f, 100.0f), -9.0),
+      m_InjectMarkers(CursorPair::kAlongX, kDefaultInjectStart, kDefaultInjectEnd,
+                      kglPoint(0.0f, 19001.0f, 0.0f), 19001.0),
+      m_StimMarkers(CursorPair::kAlongX, 0.0, 1.0, kglPoint(0.0f, 0.0f, 19003.0f), 19002.0,
+                    CursorPair::Lines::kFixed),
       m_TimeCurrentMarker(kglPoint(0.0f, 0.0f, 0.0f)),
       m_SweepColours(CreateGradientColorArray(), [](DataStore_base* store) {
           if (store != nullptr)
@@ -96,6 +81,11 @@ SweepViews::SweepViews()
     GradientColorArray::AddColor(m_SweepColours.get(), 0.0f, wxColour(255, 0, 0, 255));
     GradientColorArray::AddColor(m_SweepColours.get(), 1.0f, wxColour(0, 0, 255, 255));
     m_ColorGradient = MakeDefaultGradient(1500.0f, -500.0f);
+    m_CursorsX.AddDistanceLabel("0.4", kglScreenString::kBottom);
+    m_CursorsY.AddDistanceLabel("5.0", kglScreenString::kLeft);
+    m_CursorsI.AddDistanceLabel("5.0", kglScreenString::kLeft);
+    m_CursorsT.AddDistanceLabel("1.0", kglScreenString::kBottom);
+    m_VoltageLine.orientation = kglConstantLine::kHorizontal;
     m_FileTrace.Clear();
     // The traces (live, reviewed and exported) and a saved session take the potential
     // the voltage line shows from the first moment, not only once it is moved.
@@ -441,15 +431,9 @@ void SweepViews::SetShowBackgroundView(bool on)
 
 void SweepViews::ShowStimMarkers(bool shown, double startSeconds, double endSeconds)
 {
-    if (shown) {
-        m_StimBand.from = startSeconds;
-        m_StimBand.to = endSeconds;
-        m_StimStartLine.position.x = float(startSeconds);
-        m_StimEndLine.position.x = float(endSeconds);
-    }
-    for (kglRenderableObject* marker :
-         std::initializer_list<kglRenderableObject*>{&m_StimBand, &m_StimStartLine, &m_StimEndLine})
-        marker->SetVisible(shown);
+    if (shown)
+        m_StimMarkers.Place(startSeconds, endSeconds);
+    m_StimMarkers.SetShown(shown);
     RequestRepaint(kTimePlot);
 }
 
@@ -522,8 +506,50 @@ SweepViews::BackgroundSlots SweepViews::GetBackgroundMarkerSlots()
 {
     rzMutexLocker lock(m_Processor.GetLock());
     const SweepRing& ring = m_Processor.GetRing();
-    return {SweepViewMath::SlotAtMarker(ring, m_BackgroundStartLine.GetValue()),
-            SweepViewMath::SlotAtMarker(ring, m_BackgroundEndLine.GetValue())};
+    return {SweepViewMath::SlotAtMarker(ring, m_BackgroundMarkers.GetFirst()),
+            SweepViewMath::SlotAtMarker(ring, m_BackgroundMarkers.GetSecond())};
+}
+
+// --- Markers and cursors -----------------------------------------------------------------
+
+void SweepViews::PlaceTimeLine(double seconds)
+{
+    m_TimeLine.position.x = float(seconds);
+}
+
+void SweepViews::MoveTimeLine(double seconds)
+{
+    m_TimeLine.SetValue(seconds, seconds);
+}
+
+void SweepViews::PlaceVoltageLine(double potential)
+{
+    m_VoltageLine.position.y = float(potential);
+}
+
+void SweepViews::MoveVoltageLine(double potential)
+{
+    m_VoltageLine.SetValue(potential, potential);
+}
+
+void SweepViews::PlaceVoltageCursor(double potential)
+{
+    m_VoltageCursorLine.position.x = float(potential);
+}
+
+void SweepViews::SetColourPlotLinesShown(bool shown)
+{
+    m_TimeLine.SetVisible(shown);
+    m_VoltageLine.SetVisible(shown);
+}
+
+void SweepViews::PlaceBackgroundMarkers(double startSeconds, double endSeconds)
+{
+    m_BackgroundMarkers.Place(startSeconds, endSeconds);
+    // The label is none of the colour plot's drawn objects; it still follows the markers.
+    m_BackgroundLabel.transform.translation =
+        kglTranslation(float(std::max(startSeconds, endSeconds)), 0.0f, 5000.0f);
+    m_BackgroundLabel.transform.Update();
 }
 
 void SweepViews::RunPlotterTool(DefaultPlotter* plotter, int toolId)
@@ -620,6 +646,25 @@ void SweepViews::SetNotifyTarget(kglRenderableObject& object, int id)
     object.id = id;
     object.notifyHandler = wxGetTopLevelParent(m_PlotsNotebookPanel);
     wxRegisterId(id);
+}
+
+void SweepViews::SetUpPair(CursorPair& pair, const kglColor& lines, const kglColor& band,
+                           int firstId, int secondId)
+{
+    pair.First().SetColor(lines);
+    pair.Second().SetColor(lines);
+    SetNotifyTarget(pair.First(), firstId);
+    SetNotifyTarget(pair.Second(), secondId);
+    pair.Band().SetColor(band);
+}
+
+void SweepViews::SetUpLabel(kglScreenString& label, const kglColor& colour,
+                            const kglTranslation& at, kgl_wxGLCanvas* canvas)
+{
+    label.SetColor(colour);
+    label.transform.translation = at;
+    label.transform.Update();
+    label.viewport = &canvas->viewport;
 }
 
 void SweepViews::CreatePlotNotebook(wxWindow* parent)
@@ -762,15 +807,9 @@ void SweepViews::CreateIntensityView()
     canvas->viewport.margins.y = 1.0f;
     m_IntensityPlot->gridLines.Hide();
 
-    m_BackgroundStartLine.SetColor(kBlack);
-    m_BackgroundEndLine.SetColor(kBlack);
-    SetNotifyTarget(m_BackgroundStartLine, ID_BackgroundStartLine);
-    SetNotifyTarget(m_BackgroundEndLine, ID_BackgroundEndLine);
-    m_BackgroundStartLine.position.x = float(m_BackgroundStart);
-    m_BackgroundEndLine.position.x = float(m_BackgroundEnd);
-    m_BackgroundBand.SetColor(kglColor(0.75f, 0.75f, 0.75f, 0.66f));
-    m_BackgroundBand.from = m_BackgroundStart;
-    m_BackgroundBand.to = m_BackgroundEnd;
+    SetUpPair(m_BackgroundMarkers, kBlack, kglColor(0.75f, 0.75f, 0.75f, 0.66f),
+              ID_BackgroundStartLine, ID_BackgroundEndLine);
+    m_BackgroundMarkers.Place(m_BackgroundStart, m_BackgroundEnd);
     m_BackgroundLabel.SetColor(kglColor(0.0f, 0.0f, 0.0f, 0.75f));
     m_BackgroundLabel.SetText("Background");
     m_BackgroundLabel.transform.scale.x *= 0.1f;
@@ -780,7 +819,6 @@ void SweepViews::CreateIntensityView()
     m_TimeLine.lineWidth = 3.0;
     m_TimeLine.position.x = float(m_CurrentIndex);
     SetNotifyTarget(m_TimeLine, ID_TimeLine);
-    m_VoltageLine.orientation = kglConstantLine::kHorizontal;
     m_VoltageLine.SetColor(kRed);
     m_VoltageLine.lineWidth = 3.0;
     SetNotifyTarget(m_VoltageLine, ID_VoltageLine);
@@ -797,8 +835,8 @@ void SweepViews::CreateIntensityView()
     toolbar->Realize();
 
     for (kglRenderableObject* marker : std::initializer_list<kglRenderableObject*>{
-             &m_BackgroundStartLine, &m_BackgroundEndLine, &m_TimeLine, &m_BackgroundBand,
-             &m_VoltageLine})
+             &m_BackgroundMarkers.First(), &m_BackgroundMarkers.Second(), &m_TimeLine,
+             &m_BackgroundMarkers.Band(), &m_VoltageLine})
         canvas->AddRenderable(marker);
 
     const rzHighTime reference = m_IntensityPlot->m_ReferenceTime;
@@ -960,30 +998,17 @@ void SweepViews::CreateVoltammogramGLView()
     m_VoltageCursorLine.SetColor(kRed);
     m_VoltageCursorLine.lineWidth = 3.0;
     SetNotifyTarget(m_VoltageCursorLine, ID_VoltageCursorLine);
-    m_CursorX1Line.SetColor(kRed);
-    m_CursorX2Line.SetColor(kRed);
-    SetNotifyTarget(m_CursorX1Line, ID_CursorX1Line);
-    SetNotifyTarget(m_CursorX2Line, ID_CursorX2Line);
-    m_CursorXBand.SetColor(kglColor(1.0f, 0.0f, 0.0f, 0.15f));
-    for (kglMovableConstantLine* line : {&m_CursorY1Line, &m_CursorY2Line}) {
-        line->orientation = kglConstantLine::kHorizontal;
-        line->SetColor(kGreen);
-    }
-    SetNotifyTarget(m_CursorY1Line, ID_CursorY1Line);
-    SetNotifyTarget(m_CursorY2Line, ID_CursorY2Line);
-    m_CursorYBand.SetColor(kglColor(0.0f, 1.0f, 0.0f, 0.15f));
-    m_CursorXLabel.SetColor(kDarkRed);
-    m_CursorXLabel.transform.translation = kglTranslation(0.8f, 0.0f, 0.0f);
-    m_CursorXLabel.transform.Update();
-    m_CursorXLabel.viewport = &canvas->viewport;
-    m_CursorYLabel.SetColor(kDarkGreen);
-    m_CursorYLabel.transform.translation = kglTranslation(0.0f, 5.0f, 0.0f);
-    m_CursorYLabel.transform.Update();
-    m_CursorYLabel.viewport = &canvas->viewport;
+    SetUpPair(m_CursorsX, kRed, kglColor(1.0f, 0.0f, 0.0f, 0.15f), ID_CursorX1Line,
+              ID_CursorX2Line);
+    SetUpPair(m_CursorsY, kGreen, kglColor(0.0f, 1.0f, 0.0f, 0.15f), ID_CursorY1Line,
+              ID_CursorY2Line);
+    SetUpLabel(*m_CursorsX.Label(), kDarkRed, kglTranslation(0.8f, 0.0f, 0.0f), canvas);
+    SetUpLabel(*m_CursorsY.Label(), kDarkGreen, kglTranslation(0.0f, 5.0f, 0.0f), canvas);
 
     for (kglRenderableObject* object : std::initializer_list<kglRenderableObject*>{
-             &m_CursorX1Line, &m_CursorX2Line, &m_CursorXBand, &m_CursorY1Line, &m_CursorY2Line,
-             &m_CursorYBand, &m_CursorXLabel, &m_CursorYLabel, &m_VoltageCursorLine})
+             &m_CursorsX.First(), &m_CursorsX.Second(), &m_CursorsX.Band(), &m_CursorsY.First(),
+             &m_CursorsY.Second(), &m_CursorsY.Band(), m_CursorsX.Label(), m_CursorsY.Label(),
+             &m_VoltageCursorLine})
         canvas->AddRenderable(object);
 }
 
@@ -997,48 +1022,30 @@ void SweepViews::CreateCurrentTimeView()
     canvas->SetContextMenu(nullptr);
     AddTraceTools(m_CurrentPlot, ID_SaveTimePlotToTsv, false);
 
-    for (kglMovableConstantLine* line : {&m_CursorI1Line, &m_CursorI2Line}) {
-        line->orientation = kglConstantLine::kHorizontal;
-        line->SetColor(kGreen);
-    }
-    SetNotifyTarget(m_CursorI1Line, ID_CursorI1Line);
-    SetNotifyTarget(m_CursorI2Line, ID_CursorI2Line);
-    m_CursorIBand.SetColor(kglColor(0.0f, 1.0f, 0.0f, 0.15f));
-    m_CursorILabel.SetColor(kDarkGreen);
-    m_CursorILabel.transform.translation = kglTranslation(0.0f, 10.0f, 0.0f);
-    m_CursorILabel.transform.Update();
-    m_CursorILabel.viewport = &canvas->viewport;
-    m_CursorT1Line.SetColor(kBlue);
-    m_CursorT2Line.SetColor(kBlue);
-    SetNotifyTarget(m_CursorT1Line, ID_CursorT1Line);
-    SetNotifyTarget(m_CursorT2Line, ID_CursorT2Line);
-    m_CursorTBand.SetColor(kglColor(0.0f, 0.0f, 1.0f, 0.15f));
-    m_CursorTLabel.SetColor(kDarkBlue);
-    m_CursorTLabel.transform.translation = kglTranslation(10.0f, 0.0f, 0.0f);
-    m_CursorTLabel.transform.Update();
-    m_CursorTLabel.viewport = &canvas->viewport;
+    SetUpPair(m_CursorsI, kGreen, kglColor(0.0f, 1.0f, 0.0f, 0.15f), ID_CursorI1Line,
+              ID_CursorI2Line);
+    SetUpLabel(*m_CursorsI.Label(), kDarkGreen, kglTranslation(0.0f, 10.0f, 0.0f), canvas);
+    SetUpPair(m_CursorsT, kBlue, kglColor(0.0f, 0.0f, 1.0f, 0.15f), ID_CursorT1Line,
+              ID_CursorT2Line);
+    SetUpLabel(*m_CursorsT.Label(), kDarkBlue, kglTranslation(10.0f, 0.0f, 0.0f), canvas);
 
     kglGradientLine& trace = m_Display.GetTrace();
     trace.SetColor(kRed);
     m_CurrentTraceB.SetColor(kRed);
-    m_InjectStartLine.SetColor(kBlack);
-    m_InjectEndLine.SetColor(kBlack);
-    SetNotifyTarget(m_InjectStartLine, ID_InjectStartLine);
-    SetNotifyTarget(m_InjectEndLine, ID_InjectEndLine);
-    m_InjectBand.SetColor(kglColor(0.55f, 0.0f, 0.0f, 0.66f));
-    m_StimStartLine.SetColor(kBlack);
-    m_StimEndLine.SetColor(kBlack);
-    m_StimBand.SetColor(kglColor(0.65f, 0.65f, 0.0f, 0.66f));
-    for (kglRenderableObject* hidden : std::initializer_list<kglRenderableObject*>{
-             &m_InjectStartLine, &m_InjectEndLine, &m_InjectBand, &m_StimStartLine, &m_StimEndLine,
-             &m_StimBand})
-        hidden->Hide();
+    SetUpPair(m_InjectMarkers, kBlack, kglColor(0.55f, 0.0f, 0.0f, 0.66f), ID_InjectStartLine,
+              ID_InjectEndLine);
+    m_StimMarkers.First().SetColor(kBlack);
+    m_StimMarkers.Second().SetColor(kBlack);
+    m_StimMarkers.Band().SetColor(kglColor(0.65f, 0.65f, 0.0f, 0.66f));
+    m_InjectMarkers.SetShown(false);
+    m_StimMarkers.SetShown(false);
 
     for (kglRenderableObject* object : std::initializer_list<kglRenderableObject*>{
-             &trace, &m_CurrentTraceB, &m_CursorI1Line, &m_CursorI2Line, &m_CursorT1Line,
-             &m_CursorT2Line, &m_CursorIBand, &m_CursorTBand, &m_CursorILabel, &m_CursorTLabel,
-             &m_InjectStartLine, &m_InjectEndLine, &m_InjectBand, &m_StimStartLine, &m_StimEndLine,
-             &m_StimBand})
+             &trace, &m_CurrentTraceB, &m_CursorsI.First(), &m_CursorsI.Second(),
+             &m_CursorsT.First(), &m_CursorsT.Second(), &m_CursorsI.Band(), &m_CursorsT.Band(),
+             m_CursorsI.Label(), m_CursorsT.Label(), &m_InjectMarkers.First(),
+             &m_InjectMarkers.Second(), &m_InjectMarkers.Band(), &m_StimMarkers.First(),
+             &m_StimMarkers.Second(), &m_StimMarkers.Band()})
         canvas->AddRenderable(object);
 
     m_CurrentMenu = std::make_unique<kwxBlankMenu>();

@@ -20,18 +20,16 @@
 // destructor destroys the pane itself first, so no window outlives the
 // drawing objects it points at.
 
+#include "app/mainwindow/CursorPair.h"
 #include "app/mainwindow/SweepDisplayViews.h"
 #include "app/mainwindow/SweepPaintGuard.h"
 #include "plotting/gl/kglConstantLine.h"
 #include "plotting/gl/kglExperimentAnnotationGroup.h"
 #include "plotting/gl/kglGradientColor.h"
 #include "plotting/gl/kglGradientSurface.h"
-#include "plotting/gl/kglHorizontalBand.h"
 #include "plotting/gl/kglMovableConstantLine.h"
 #include "plotting/gl/kglRenderableGroup.h"
-#include "plotting/gl/kglScreenString.h"
 #include "plotting/gl/kglString.h"
-#include "plotting/gl/kglVerticalBand.h"
 #include "plotting/gl/kgl_wxMouseBallRotation.h"
 #include "voltammetry/SweepProcessor.h"
 
@@ -48,6 +46,7 @@ class ComplexPlottableLine;
 class DefaultPlotter;
 class PaneLayout;
 struct FrameSettingsValues;
+class kgl_wxGLCanvas;
 class kgl_wxPlotBase;
 class kgl_wxTimePlot;
 class kgl_wxXYPlot;
@@ -216,38 +215,37 @@ public:
     ComplexPlottableLine* GetSweepLine() const { return m_SweepLine.get(); }
     ComplexPlottableLine* GetBackgroundLine() const { return m_Display.GetBackgroundLine(); }
 
-    // Markers and cursors, as the cursor and marker handlers move them.
-    kglMovableConstantLine m_BackgroundStartLine;
-    kglMovableConstantLine m_BackgroundEndLine;
-    kglVerticalBand m_BackgroundBand;
-    kglString m_BackgroundLabel;
-    kglMovableConstantLine m_TimeLine;
-    kglMovableConstantLine m_VoltageLine;
-    kglMovableConstantLine m_VoltageCursorLine;
-    kglMovableConstantLine m_CursorX1Line;
-    kglMovableConstantLine m_CursorX2Line;
-    kglVerticalBand m_CursorXBand;
-    kglMovableConstantLine m_CursorY1Line;
-    kglMovableConstantLine m_CursorY2Line;
-    kglHorizontalBand m_CursorYBand;
-    kglScreenString m_CursorXLabel;
-    kglScreenString m_CursorYLabel;
-    kglGradientLine m_CurrentTraceB;
-    kglMovableConstantLine m_CursorI1Line;
-    kglMovableConstantLine m_CursorI2Line;
-    kglHorizontalBand m_CursorIBand;
-    kglScreenString m_CursorILabel;
-    kglMovableConstantLine m_CursorT1Line;
-    kglMovableConstantLine m_CursorT2Line;
-    kglVerticalBand m_CursorTBand;
-    kglScreenString m_CursorTLabel;
-    kglMovableConstantLine m_InjectStartLine;
-    kglMovableConstantLine m_InjectEndLine;
-    kglVerticalBand m_InjectBand;
-    kglConstantLine m_StimStartLine;
-    kglConstantLine m_StimEndLine;
-    kglVerticalBand m_StimBand;
-    kglConstantLine m_TimeCurrentMarker;
+    // --- Markers and cursors (moved by the Information pane's handlers) ------------------
+    // Placing writes a line without its change event; moving writes it as a drag does
+    // and posts the event.
+    // The colour plot's time line (white; seconds from slot 0, id 167).
+    void PlaceTimeLine(double seconds);
+    void MoveTimeLine(double seconds);
+    double GetTimeLineSeconds() const { return m_TimeLine.GetValue(); }
+    // The colour plot's voltage line (red, id 168) and the GL voltammogram's voltage
+    // cursor (id 174), both potentials.
+    void PlaceVoltageLine(double potential);
+    void MoveVoltageLine(double potential);
+    double GetVoltageLinePotential() const { return m_VoltageLine.GetValue(); }
+    void PlaceVoltageCursor(double potential);
+    double GetVoltageCursorPotential() const { return m_VoltageCursorLine.GetValue(); }
+    // The time line and the voltage line hidden or shown again.
+    void SetColourPlotLinesShown(bool shown);
+    // The background markers at these seconds from slot 0: lines, band and their label at
+    // the later one.
+    void PlaceBackgroundMarkers(double startSeconds, double endSeconds);
+    // The colour plot's background markers (ids 169, 170).
+    CursorPair& GetBackgroundMarkers() { return m_BackgroundMarkers; }
+    // The GL voltammogram's cursor pairs: X (potentials, 175, 176), Y (currents, 177, 178).
+    CursorPair& GetVoltammogramCursorsX() { return m_CursorsX; }
+    CursorPair& GetVoltammogramCursorsY() { return m_CursorsY; }
+    // The current plot's cursor pairs: I (currents, 183, 184), T (seconds, 185, 186).
+    CursorPair& GetCurrentCursorsI() { return m_CursorsI; }
+    CursorPair& GetCurrentCursorsT() { return m_CursorsT; }
+    // The current plot's injection window (171, 172, hidden at first) and stimulation
+    // band (fixed lines, hidden at first), in seconds from slot 0.
+    CursorPair& GetInjectMarkers() { return m_InjectMarkers; }
+    CursorPair& GetStimMarkers() { return m_StimMarkers; }
 
 private:
     void CreatePlotNotebook(wxWindow* parent);
@@ -262,6 +260,10 @@ private:
     void FitTimeCurrentPlot(const ComplexArray& times, const ComplexArray& currents);
     void GuardPaints(wxWindow* window, unsigned target, std::function<void()> beforePaint = {});
     void SetNotifyTarget(kglRenderableObject& object, int id);
+    void SetUpPair(CursorPair& pair, const kglColor& lines, const kglColor& band, int firstId,
+                   int secondId);
+    static void SetUpLabel(kglScreenString& label, const kglColor& colour, const kglTranslation& at,
+                           kgl_wxGLCanvas* canvas);
 
     // Lock held.
     void ClampIndices(int ringSize);
@@ -281,6 +283,21 @@ private:
         double plotterHeight[2] = {0.0, 0.0};
         double surfaceScale[3] = {1.0, 1.0, 1.0};
     };
+
+    // Markers and cursors.
+    CursorPair m_BackgroundMarkers;
+    kglString m_BackgroundLabel;
+    kglMovableConstantLine m_TimeLine;
+    kglMovableConstantLine m_VoltageLine;
+    kglMovableConstantLine m_VoltageCursorLine;
+    CursorPair m_CursorsX;
+    CursorPair m_CursorsY;
+    kglGradientLine m_CurrentTraceB;
+    CursorPair m_CursorsI;
+    CursorPair m_CursorsT;
+    CursorPair m_InjectMarkers;
+    CursorPair m_StimMarkers;
+    kglConstantLine m_TimeCurrentMarker;
 
     SweepProcessor m_Processor;
     std::unique_ptr<DataStore_base, void (*)(DataStore_base*)> m_SweepColours;

@@ -1333,9 +1333,9 @@ int BandPixelsAt(const wxImage& picture, const kglViewport& view, double seconds
 
 bool StimMarkersShown(SweepViews& views)
 {
-    const bool band = views.m_StimBand.IsVisible();
-    EXPECT_EQ(views.m_StimStartLine.IsVisible(), band);
-    EXPECT_EQ(views.m_StimEndLine.IsVisible(), band);
+    const bool band = views.GetStimMarkers().IsShown();
+    EXPECT_EQ(views.GetStimMarkers().First().IsVisible(), band);
+    EXPECT_EQ(views.GetStimMarkers().Second().IsVisible(), band);
     return band;
 }
 
@@ -1360,10 +1360,10 @@ TEST_F(AcquisitionInMainWindow, ASweepStimSweepRunMarksItsStimulationAndTheSaved
         << (messages.boxes.empty() ? "" : messages.boxes.back().message);
     const double start = 70 * 0.199;
     const double end = 85 * 0.199;
-    EXPECT_NEAR(views.m_StimBand.from, start, 1e-6);
-    EXPECT_NEAR(views.m_StimBand.to, end, 1e-6);
-    EXPECT_NEAR(views.m_StimStartLine.position.x, start, 1e-4);
-    EXPECT_NEAR(views.m_StimEndLine.position.x, end, 1e-4);
+    EXPECT_NEAR(views.GetStimMarkers().GetBandFrom(), start, 1e-6);
+    EXPECT_NEAR(views.GetStimMarkers().GetBandTo(), end, 1e-6);
+    EXPECT_NEAR(float(views.GetStimMarkers().GetFirst()), start, 1e-4);
+    EXPECT_NEAR(float(views.GetStimMarkers().GetSecond()), end, 1e-4);
     ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 285; }, 60s));
     ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
 
@@ -1400,7 +1400,7 @@ TEST_F(AcquisitionInMainWindow, ASweepStimSweepRunMarksItsStimulationAndTheSaved
     review.SetDataSaved(true);
     ASSERT_TRUE(review.LoadTsvFile(saved));
     ASSERT_TRUE(StimMarkersShown(views));
-    EXPECT_NEAR(views.m_StimBand.from, start, 1e-6);
+    EXPECT_NEAR(views.GetStimMarkers().GetBandFrom(), start, 1e-6);
     Command(ID_Continuous);
     ASSERT_TRUE(side.IsContinuous());
     EXPECT_FALSE(StimMarkersShown(views));

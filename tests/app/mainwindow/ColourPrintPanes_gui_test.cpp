@@ -139,10 +139,8 @@ TEST_F(SidePanesWindow, ColourLimitsReachTheColourPlot)
 {
     FillFlatRing();
     kgl_wxTimePlot* colour = m_Views->GetIntensityPlot();
-    for (kglRenderableObject* marker : std::initializer_list<kglRenderableObject*>{
-             &m_Views->m_TimeLine, &m_Views->m_VoltageLine, &m_Views->m_BackgroundBand,
-             &m_Views->m_BackgroundStartLine, &m_Views->m_BackgroundEndLine})
-        marker->Hide();
+    m_Views->SetColourPlotLinesShown(false);
+    m_Views->GetBackgroundMarkers().SetShown(false);
     kglBox box = colour->canvas->viewport.viewBox;
     box.min.x = 0.0f;
     box.max.x = float((kSlots - 1) * kPeriod);

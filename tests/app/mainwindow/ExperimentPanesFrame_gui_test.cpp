@@ -63,7 +63,7 @@ TEST_F(ExperimentPanesInFrame, PanesHoldTheirContentAndCommandsAreRouted)
     TypeInto(x2, "1.1");
     // X1 starts at 0.4.
     EXPECT_EQ(m_Frame->GetInformation().GetVoltammogramDXText()->GetLabel(), "0.700");
-    EXPECT_FLOAT_EQ(m_Frame->GetViews().m_CursorX2Line.position.x, 1.1f);
+    EXPECT_FLOAT_EQ(float(m_Frame->GetViews().GetVoltammogramCursorsX().GetSecond()), 1.1f);
 }
 
 TEST_F(ExperimentPanesInFrame, AReviewedExperimentsParametersComeBackIntoThePanes)
@@ -89,9 +89,9 @@ TEST_F(ExperimentPanesInFrame, AReviewedExperimentsParametersComeBackIntoThePane
     EXPECT_EQ(info.GetNotesText()->GetValue(), "baseline");
     EXPECT_DOUBLE_EQ(info.GetElectrodeDVSpin()->GetValue(), -4.5);
     SweepViews& views = m_Frame->GetViews();
-    EXPECT_FLOAT_EQ(views.m_InjectStartLine.position.x, 10.0f);
-    EXPECT_FLOAT_EQ(views.m_InjectEndLine.position.x, 20.0f);
-    EXPECT_TRUE(views.m_InjectBand.IsVisible());
+    EXPECT_FLOAT_EQ(float(views.GetInjectMarkers().GetFirst()), 10.0f);
+    EXPECT_FLOAT_EQ(float(views.GetInjectMarkers().GetSecond()), 20.0f);
+    EXPECT_TRUE(views.GetInjectMarkers().IsShown());
 
     // Edited and written back when the experiment closes.
     info.GetTestSubjectIdText()->ChangeValue("R-4");
@@ -242,8 +242,8 @@ TEST_F(ExperimentPanesInFrame, ASessionBringsBackTheCursorsAndTheBackgroundSelec
     EXPECT_EQ(pane.GetBackgroundEnd(), 7);
     EXPECT_EQ(pane.GetBackgroundStartSpin()->GetValue(), 3);
     EXPECT_EQ(pane.GetBackgroundEndSpin()->GetValue(), 7);
-    EXPECT_NEAR(views.m_BackgroundBand.from, 0.3, 1e-6);
-    EXPECT_NEAR(views.m_BackgroundBand.to, 0.7, 1e-6);
+    EXPECT_NEAR(views.GetBackgroundMarkers().GetBandFrom(), 0.3, 1e-6);
+    EXPECT_NEAR(views.GetBackgroundMarkers().GetBandTo(), 0.7, 1e-6);
     EXPECT_NEAR(pane.GetVoltageLineSpin()->GetValue(), 0.35, 1e-9);
     for (const auto& [spin, value] : typed)
         EXPECT_NEAR(spin->GetValue(), value, 1e-6) << spin->GetId();
@@ -251,9 +251,9 @@ TEST_F(ExperimentPanesInFrame, ASessionBringsBackTheCursorsAndTheBackgroundSelec
     EXPECT_EQ(pane.GetVoltammogramDYText()->GetLabel(), "5.500");
     EXPECT_EQ(pane.GetTimeDIText()->GetLabel(), "3.250");
     EXPECT_EQ(pane.GetTimeDTText()->GetLabel(), "2.500");
-    EXPECT_EQ(views.m_CursorTLabel.GetText(), "2.500");
-    EXPECT_NEAR(views.m_CursorIBand.from, 1.0, 1e-6);
-    EXPECT_NEAR(views.m_CursorIBand.to, 4.25, 1e-6);
+    EXPECT_EQ(views.GetCurrentCursorsT().GetLabelText(), "2.500");
+    EXPECT_NEAR(views.GetCurrentCursorsI().GetBandFrom(), 1.0, 1e-6);
+    EXPECT_NEAR(views.GetCurrentCursorsI().GetBandTo(), 4.25, 1e-6);
 
     // The lines' own change events, delivered later, agree with what was restored.
     fscv::test::PumpEvents();

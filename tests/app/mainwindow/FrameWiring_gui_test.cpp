@@ -129,8 +129,8 @@ protected:
     void DragInjection(double start, double end)
     {
         SweepViews& views = frame->GetViews();
-        views.m_InjectStartLine.SetValue(start, start);
-        views.m_InjectEndLine.SetValue(end, end);
+        views.GetInjectMarkers().MoveFirst(start);
+        views.GetInjectMarkers().MoveSecond(end);
         wxCommandEvent dragged(wxEVT_COMMAND_VALUE_UPDATED, ID_InjectEndLine);
         frame->ProcessWindowEvent(dragged);
     }
@@ -342,8 +342,8 @@ TEST_F(FrameWiring, TheServoFollowsTheDraggedInjectionWindowKeptForTheNextStart)
     ShowAndWait(frame);
     EXPECT_EQ(frame->GetInformation().GetInjectStart(), 0);
     EXPECT_EQ(frame->GetInformation().GetInjectEnd(), 100000);
-    EXPECT_EQ(frame->GetViews().m_InjectStartLine.GetValue(), 0.0);
-    EXPECT_EQ(frame->GetViews().m_InjectEndLine.GetValue(), 100000.0);
+    EXPECT_EQ(frame->GetViews().GetInjectMarkers().GetFirst(), 0.0);
+    EXPECT_EQ(frame->GetViews().GetInjectMarkers().GetSecond(), 100000.0);
     messages.QueueAnswer(wxID_NO);
 }
 

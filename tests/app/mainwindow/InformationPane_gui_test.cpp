@@ -148,21 +148,30 @@ TEST_F(InformationPaneWindow, StartsWhereTheViewsPutTheirMarkers)
         double spin;
         double marker;
     } pairs[] = {
-        {"voltage", m_Pane->GetVoltageLineSpin()->GetValue(), m_Views->m_VoltageLine.position.y},
+        {"voltage", m_Pane->GetVoltageLineSpin()->GetValue(),
+         float(m_Views->GetVoltageLinePotential())},
         {"time line", double(m_Pane->GetTimeLineSpin()->GetValue()),
-         m_Views->m_TimeLine.position.x},
+         float(m_Views->GetTimeLineSeconds())},
         {"background start", double(m_Pane->GetBackgroundStartSpin()->GetValue()),
-         m_Views->m_BackgroundStartLine.position.x},
+         float(m_Views->GetBackgroundMarkers().GetFirst())},
         {"background end", double(m_Pane->GetBackgroundEndSpin()->GetValue()),
-         m_Views->m_BackgroundEndLine.position.x},
-        {"X1", m_Pane->GetVoltammogramX1Spin()->GetValue(), m_Views->m_CursorX1Line.position.x},
-        {"X2", m_Pane->GetVoltammogramX2Spin()->GetValue(), m_Views->m_CursorX2Line.position.x},
-        {"Y1", m_Pane->GetVoltammogramY1Spin()->GetValue(), m_Views->m_CursorY1Line.position.y},
-        {"Y2", m_Pane->GetVoltammogramY2Spin()->GetValue(), m_Views->m_CursorY2Line.position.y},
-        {"I1", m_Pane->GetTimeI1Spin()->GetValue(), m_Views->m_CursorI1Line.position.y},
-        {"I2", m_Pane->GetTimeI2Spin()->GetValue(), m_Views->m_CursorI2Line.position.y},
-        {"T1", m_Pane->GetTimeT1Spin()->GetValue(), m_Views->m_CursorT1Line.position.x},
-        {"T2", m_Pane->GetTimeT2Spin()->GetValue(), m_Views->m_CursorT2Line.position.x},
+         float(m_Views->GetBackgroundMarkers().GetSecond())},
+        {"X1", m_Pane->GetVoltammogramX1Spin()->GetValue(),
+         float(m_Views->GetVoltammogramCursorsX().GetFirst())},
+        {"X2", m_Pane->GetVoltammogramX2Spin()->GetValue(),
+         float(m_Views->GetVoltammogramCursorsX().GetSecond())},
+        {"Y1", m_Pane->GetVoltammogramY1Spin()->GetValue(),
+         float(m_Views->GetVoltammogramCursorsY().GetFirst())},
+        {"Y2", m_Pane->GetVoltammogramY2Spin()->GetValue(),
+         float(m_Views->GetVoltammogramCursorsY().GetSecond())},
+        {"I1", m_Pane->GetTimeI1Spin()->GetValue(),
+         float(m_Views->GetCurrentCursorsI().GetFirst())},
+        {"I2", m_Pane->GetTimeI2Spin()->GetValue(),
+         float(m_Views->GetCurrentCursorsI().GetSecond())},
+        {"T1", m_Pane->GetTimeT1Spin()->GetValue(),
+         float(m_Views->GetCurrentCursorsT().GetFirst())},
+        {"T2", m_Pane->GetTimeT2Spin()->GetValue(),
+         float(m_Views->GetCurrentCursorsT().GetSecond())},
     };
     for (const auto& pair : pairs)
         EXPECT_NEAR(pair.spin, pair.marker, 1e-6) << pair.name;
@@ -196,61 +205,61 @@ TEST_F(InformationPaneWindow, TypedCursorsMoveTheLinesAndSetTheReadOuts)
     // X2 starts at 0.8, I2 at 10.
     TypeInto(m_Pane->GetVoltammogramX1Spin(), "1.3");
     EXPECT_EQ(m_Pane->GetVoltammogramDXText()->GetLabel(), "0.500");
-    EXPECT_FLOAT_EQ(m_Views->m_CursorX1Line.position.x, 1.3f);
-    EXPECT_FLOAT_EQ(m_Views->m_CursorX2Line.position.x, 0.8f);
-    EXPECT_DOUBLE_EQ(m_Views->m_CursorXBand.from, 1.3);
-    EXPECT_NEAR(m_Views->m_CursorXBand.to, 0.8, 1e-6);
+    EXPECT_FLOAT_EQ(float(m_Views->GetVoltammogramCursorsX().GetFirst()), 1.3f);
+    EXPECT_FLOAT_EQ(float(m_Views->GetVoltammogramCursorsX().GetSecond()), 0.8f);
+    EXPECT_DOUBLE_EQ(m_Views->GetVoltammogramCursorsX().GetBandFrom(), 1.3);
+    EXPECT_NEAR(m_Views->GetVoltammogramCursorsX().GetBandTo(), 0.8, 1e-6);
 
     TypeInto(m_Pane->GetVoltammogramY2Spin(), "-12.5");
     EXPECT_EQ(m_Pane->GetVoltammogramDYText()->GetLabel(), "12.500");
-    EXPECT_FLOAT_EQ(m_Views->m_CursorY2Line.position.y, -12.5f);
+    EXPECT_FLOAT_EQ(float(m_Views->GetVoltammogramCursorsY().GetSecond()), -12.5f);
 
     TypeInto(m_Pane->GetTimeI1Spin(), "7.25");
     EXPECT_EQ(m_Pane->GetTimeDIText()->GetLabel(), "2.750");
     TypeInto(m_Pane->GetTimeT2Spin(), "0.4");
     EXPECT_EQ(m_Pane->GetTimeDTText()->GetLabel(), "0.600");
-    EXPECT_FLOAT_EQ(m_Views->m_CursorT2Line.position.x, 0.4f);
+    EXPECT_FLOAT_EQ(float(m_Views->GetCurrentCursorsT().GetSecond()), 0.4f);
 }
 
 TEST_F(InformationPaneWindow, ValuesOutsideARangeAreClampedNeverStored)
 {
     TypeInto(m_Pane->GetVoltageLineSpin(), "7");
     EXPECT_DOUBLE_EQ(m_Pane->GetVoltageLinePos(), 5.0);
-    EXPECT_FLOAT_EQ(m_Views->m_VoltageLine.position.y, 5.0f);
+    EXPECT_FLOAT_EQ(float(m_Views->GetVoltageLinePotential()), 5.0f);
     TypeInto(m_Pane->GetTimeT1Spin(), "-3");
-    EXPECT_FLOAT_EQ(m_Views->m_CursorT1Line.position.x, 0.0f);
+    EXPECT_FLOAT_EQ(float(m_Views->GetCurrentCursorsT().GetFirst()), 0.0f);
     TypeInto(m_Pane->GetTimeT1Spin(), "900");
-    EXPECT_FLOAT_EQ(m_Views->m_CursorT1Line.position.x, 250.0f);
+    EXPECT_FLOAT_EQ(float(m_Views->GetCurrentCursorsT().GetFirst()), 250.0f);
 
     // Sweep indices address slots 0 .. n - 1 of the ring.
     FillFlatRing();
     EXPECT_EQ(m_Pane->GetTimeLineSpin()->GetMax(), kSlots - 1);
     SpinTo(m_Pane->GetTimeLineSpin(), 40);
     EXPECT_EQ(m_Views->GetCurrentIndex(), kSlots - 1);
-    EXPECT_NEAR(m_Views->m_TimeLine.position.x, (kSlots - 1) * kPeriod, 1e-6);
+    EXPECT_NEAR(float(m_Views->GetTimeLineSeconds()), (kSlots - 1) * kPeriod, 1e-6);
 }
 
 TEST_F(InformationPaneWindow, DraggedLinesSetTheSpinsAndTheReadOuts)
 {
     FillFlatRing();
     TypeInto(m_Pane->GetVoltammogramX1Spin(), "0");
-    m_Views->m_CursorX2Line.SetValue(1.25, 0.0);
+    m_Views->GetVoltammogramCursorsX().MoveSecond(1.25);
     ASSERT_TRUE(PumpUntil([this] { return m_Pane->GetVoltammogramX2Spin()->GetValue() == 1.25; }));
     EXPECT_EQ(m_Pane->GetVoltammogramDXText()->GetLabel(), "1.250");
-    EXPECT_EQ(m_Views->m_CursorXLabel.GetText(), "1.250");
+    EXPECT_EQ(m_Views->GetVoltammogramCursorsX().GetLabelText(), "1.250");
 
     // Past the last sweep selects the last slot.
-    m_Views->m_TimeLine.SetValue(99.0, 0.0);
+    m_Views->MoveTimeLine(99.0);
     ASSERT_TRUE(PumpUntil([this] { return m_Pane->GetTimeLineSpin()->GetValue() == kSlots - 1; }));
     EXPECT_EQ(m_Views->GetCurrentIndex(), kSlots - 1);
 
     // An injection end dragged before its start is stored swapped; the band keeps the drag.
-    m_Views->m_InjectStartLine.SetValue(20.0, 0.0);
-    m_Views->m_InjectEndLine.SetValue(10.0, 0.0);
+    m_Views->GetInjectMarkers().MoveFirst(20.0);
+    m_Views->GetInjectMarkers().MoveSecond(10.0);
     ASSERT_TRUE(PumpUntil([this] { return m_Pane->GetInjectStart() == 10; }));
     EXPECT_EQ(m_Pane->GetInjectEnd(), 20);
-    EXPECT_DOUBLE_EQ(m_Views->m_InjectBand.from, 20.0);
-    EXPECT_DOUBLE_EQ(m_Views->m_InjectBand.to, 10.0);
+    EXPECT_DOUBLE_EQ(m_Views->GetInjectMarkers().GetBandFrom(), 20.0);
+    EXPECT_DOUBLE_EQ(m_Views->GetInjectMarkers().GetBandTo(), 10.0);
 }
 
 TEST_F(InformationPaneWindow, BackgroundSpinsMoveTheBandOnTheColourPlot)
@@ -265,13 +274,12 @@ TEST_F(InformationPaneWindow, BackgroundSpinsMoveTheBandOnTheColourPlot)
     box.min.y = -0.4f;
     box.max.y = 2.6f;
     colour->canvas->SetViewBox(box);
-    m_Views->m_TimeLine.Hide();
-    m_Views->m_VoltageLine.Hide();
+    m_Views->SetColourPlotLinesShown(false);
 
     SpinTo(m_Pane->GetBackgroundStartSpin(), 4);
     SpinTo(m_Pane->GetBackgroundEndSpin(), 8);
-    EXPECT_NEAR(m_Views->m_BackgroundBand.from, 0.4, 1e-6);
-    EXPECT_NEAR(m_Views->m_BackgroundBand.to, 0.8, 1e-6);
+    EXPECT_NEAR(m_Views->GetBackgroundMarkers().GetBandFrom(), 0.4, 1e-6);
+    EXPECT_NEAR(m_Views->GetBackgroundMarkers().GetBandTo(), 0.8, 1e-6);
     const wxImage before = colour->canvas->GetScreenshot();
     const wxPoint inFirst = CanvasPixel(colour->canvas, before, 0.6, 1.0);
     const wxPoint inSecond = CanvasPixel(colour->canvas, before, 1.4, 1.0);
@@ -324,8 +332,8 @@ TEST_F(InformationPaneWindow, SetBackgroundTakesTheSweepsTheMarkersStandAt)
         ASSERT_EQ(background.GetCount(), uint32_t(kSamples));
         EXPECT_NEAR(background.Get(0).re, c.mean, 1e-9) << c.start << ".." << c.end;
     }
-    m_Views->m_BackgroundStartLine.SetValue(4 * kPeriod, 0.0);
-    m_Views->m_BackgroundEndLine.SetValue(6 * kPeriod, 0.0);
+    m_Views->GetBackgroundMarkers().MoveFirst(4 * kPeriod);
+    m_Views->GetBackgroundMarkers().MoveSecond(6 * kPeriod);
     ASSERT_TRUE(PumpUntil([this] { return m_Pane->GetBackgroundEnd() == 6; }));
     EXPECT_EQ(m_Pane->GetBackgroundStart(), 4);
     wxCommandEvent command(wxEVT_MENU, ID_SetBackground);
@@ -341,12 +349,12 @@ TEST_F(InformationPaneWindow, SavedInjectionWindowPlacesTheMarkersAndFollowsTheD
     m_Pane->LoadSettings(saved);
     EXPECT_EQ(m_Pane->GetInjectStart(), 12);
     EXPECT_EQ(m_Pane->GetInjectEnd(), 18);
-    EXPECT_FLOAT_EQ(m_Views->m_InjectStartLine.position.x, 12.0f);
-    EXPECT_FLOAT_EQ(m_Views->m_InjectEndLine.position.x, 18.0f);
-    EXPECT_DOUBLE_EQ(m_Views->m_InjectBand.from, 12.0);
-    EXPECT_DOUBLE_EQ(m_Views->m_InjectBand.to, 18.0);
+    EXPECT_FLOAT_EQ(float(m_Views->GetInjectMarkers().GetFirst()), 12.0f);
+    EXPECT_FLOAT_EQ(float(m_Views->GetInjectMarkers().GetSecond()), 18.0f);
+    EXPECT_DOUBLE_EQ(m_Views->GetInjectMarkers().GetBandFrom(), 12.0);
+    EXPECT_DOUBLE_EQ(m_Views->GetInjectMarkers().GetBandTo(), 18.0);
 
-    m_Views->m_InjectEndLine.SetValue(25.5, 0.0);
+    m_Views->GetInjectMarkers().MoveSecond(25.5);
     ASSERT_TRUE(PumpUntil([this] { return m_Pane->GetInjectEnd() == 25; }));
     FrameSettingsValues written;
     m_Pane->SaveSettings(written);

@@ -549,7 +549,7 @@ TEST_F(ReviewInFrame, AFreshWindowTakesTheTraceAtThePotentialItsVoltageLineShows
     SweepProcessor& processor = views.GetProcessor();
     ReviewSide& review = m_Frame->GetReview();
     ASSERT_NEAR(m_Frame->GetInformation().GetVoltageLineSpin()->GetValue(), 0.6, 1e-9);
-    ASSERT_NEAR(views.m_VoltageLine.position.y, 0.6, 1e-6);
+    ASSERT_NEAR(float(views.GetVoltageLinePotential()), 0.6, 1e-6);
     const int samples = 100;
     const double low = -0.4;
     const double step = 2.0 * (1.1 - low) / samples;

@@ -115,11 +115,8 @@ TEST_F(SweepViewsInFrame, ColourPlotShowsARingOfKnownSweepsAndTheWindowClosesCle
     EXPECT_TRUE(views.RepaintViews());
 
     kgl_wxTimePlot* colour = views.GetIntensityPlot();
-    views.m_TimeLine.Hide();
-    views.m_BackgroundBand.Hide();
-    views.m_BackgroundStartLine.Hide();
-    views.m_BackgroundEndLine.Hide();
-    views.m_VoltageLine.Hide();
+    views.SetColourPlotLinesShown(false);
+    views.GetBackgroundMarkers().SetShown(false);
     colour->canvas->SetViewBox(kglBox(0.0f, -0.4f, -10000.0f, 0.9f, 2.5f, 10000.0f));
     const wxImage shot = colour->canvas->GetScreenshot();
     ASSERT_TRUE(shot.IsOk());

@@ -290,10 +290,10 @@ TEST_F(SweepViewsWindow, NotebookPagesPlottersAndMenusAsBuilt)
     EXPECT_NEAR(colour->valueAxis->lower, -0.4, 1e-6);
     EXPECT_NEAR(colour->valueAxis->upper, 3.2, 1e-6);
     EXPECT_EQ(colour->valueAxis->labelFormat, "%0.3f");
-    EXPECT_DOUBLE_EQ(m_Views->m_BackgroundStartLine.GetValue(), 1.0);
-    EXPECT_DOUBLE_EQ(m_Views->m_BackgroundEndLine.GetValue(), 2.0);
-    EXPECT_FALSE(m_Views->m_InjectBand.IsVisible());
-    EXPECT_FALSE(m_Views->m_StimBand.IsVisible());
+    EXPECT_DOUBLE_EQ(m_Views->GetBackgroundMarkers().GetFirst(), 1.0);
+    EXPECT_DOUBLE_EQ(m_Views->GetBackgroundMarkers().GetSecond(), 2.0);
+    EXPECT_FALSE(m_Views->GetInjectMarkers().IsShown());
+    EXPECT_FALSE(m_Views->GetStimMarkers().IsShown());
 }
 
 TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
@@ -305,11 +305,8 @@ TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
     // colour of its current, at any potential.
     kgl_wxTimePlot* colour = m_Views->GetIntensityPlot();
     colour->canvas->SetViewBox(kglBox(0.0f, -0.4f, -10000.0f, float(last), 2.6f, 10000.0f));
-    m_Views->m_TimeLine.Hide();
-    m_Views->m_BackgroundBand.Hide();
-    m_Views->m_BackgroundStartLine.Hide();
-    m_Views->m_BackgroundEndLine.Hide();
-    m_Views->m_VoltageLine.Hide();
+    m_Views->SetColourPlotLinesShown(false);
+    m_Views->GetBackgroundMarkers().SetShown(false);
     const wxImage colourShot = colour->canvas->GetScreenshot();
     SaveImage(colour->GetScreenshot(), "intensity.png");
     for (int pair : {1, 4, 8}) {
@@ -323,18 +320,15 @@ TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
                 << At(colourShot, p.x, p.y).g << "," << At(colourShot, p.x, p.y).b;
         }
     }
-    m_Views->m_TimeLine.Show();
-    m_Views->m_BackgroundBand.Show();
-    m_Views->m_BackgroundStartLine.Show();
-    m_Views->m_BackgroundEndLine.Show();
-    m_Views->m_VoltageLine.Show();
+    m_Views->SetColourPlotLinesShown(true);
+    m_Views->GetBackgroundMarkers().SetShown(true);
 
     // Current versus time: the red trace at each slot's time and current.
     kgl_wxXYPlot* current = m_Views->GetCurrentPlot();
     current->canvas->SetViewBox(
         kglBox(-0.1f, -700.0f, -10000.0f, float(last + 0.1), 1600.0f, 10000.0f));
-    m_Views->m_CursorIBand.Hide();
-    m_Views->m_CursorTBand.Hide();
+    m_Views->GetCurrentCursorsI().SetBandShown(false);
+    m_Views->GetCurrentCursorsT().SetBandShown(false);
     const wxImage currentShot = current->canvas->GetScreenshot();
     SaveImage(current->GetScreenshot(), "current_vs_time.png");
     for (int slot : {3, 10, 16}) {
@@ -347,8 +341,8 @@ TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
             found = HasRowNear(RowsOf(currentShot, p.x + dx, *wxRED, 40), p.y, 3);
         EXPECT_TRUE(found) << "slot " << slot;
     }
-    m_Views->m_CursorIBand.Show();
-    m_Views->m_CursorTBand.Show();
+    m_Views->GetCurrentCursorsI().SetBandShown(true);
+    m_Views->GetCurrentCursorsT().SetBandShown(true);
 
     // GL voltammogram: the sweep at the time cursor (slot 7) as a black line.
     kgl_wxXYPlot* voltammogram = m_Views->GetVoltammogramGLPlot();

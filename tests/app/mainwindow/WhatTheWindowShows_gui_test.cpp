@@ -208,7 +208,7 @@ TEST_F(WhatTheWindowShows, PlaybackStepsTheTimeLineItsSpinAndTheOneSweepDrawn)
     const auto expectShown = [&](int slot) {
         EXPECT_EQ(views.GetCurrentIndex(), slot);
         EXPECT_EQ(timeLineSpin->GetValue(), slot);
-        EXPECT_NEAR(views.m_TimeLine.GetValue(), SlotSeconds(slot), 1e-4) << slot;
+        EXPECT_NEAR(views.GetTimeLineSeconds(), SlotSeconds(slot), 1e-4) << slot;
         EXPECT_EQ(processor.GetCursorSlot(), slot);
         EXPECT_EQ(EnabledLines(false), std::vector<int>{slot});
         EXPECT_EQ(EnabledLines(true), std::vector<int>{slot});
@@ -232,7 +232,7 @@ TEST_F(WhatTheWindowShows, PlaybackStepsTheTimeLineItsSpinAndTheOneSweepDrawn)
     Command(ID_Back); // from slot 0 back to the last slot
     expectShown(49);
     // A dragged time line is where Forward goes on from.
-    views.m_TimeLine.SetValue(SlotSeconds(30), SlotSeconds(30));
+    views.MoveTimeLine(SlotSeconds(30));
     wxCommandEvent dragged(wxEVT_COMMAND_VALUE_UPDATED, ID_TimeLine);
     frame->ProcessWindowEvent(dragged);
     Command(ID_Forward);
@@ -301,7 +301,7 @@ TEST_F(WhatTheWindowShows, EveryResizeOfTheRingReachesTheSweepSpins)
     expectRing(20);
     EXPECT_EQ(views.GetCurrentIndex(), 19);
     EXPECT_EQ(information.GetTimeLineSpin()->GetValue(), 19);
-    EXPECT_NEAR(views.m_TimeLine.GetValue(), SlotSeconds(19), 1e-4);
+    EXPECT_NEAR(views.GetTimeLineSeconds(), SlotSeconds(19), 1e-4);
 
     SweepStimSweepCounts counts;
     counts.sweep1 = 30;
@@ -494,8 +494,8 @@ TEST_F(WhatTheWindowShows, ALiveRunAfterAReviewTakesBackTheRangesOfLiveWork)
     // recorded a little late).
     const auto takeBackground = [&] {
         const double half = 0.5 * (SlotSeconds(1) - SlotSeconds(0));
-        views.m_BackgroundStartLine.SetValue(SlotSeconds(1) + half, 0.0);
-        views.m_BackgroundEndLine.SetValue(SlotSeconds(3) + half, 0.0);
+        views.GetBackgroundMarkers().MoveFirst(SlotSeconds(1) + half);
+        views.GetBackgroundMarkers().MoveSecond(SlotSeconds(3) + half);
         PumpEvents();
         Command(ID_SetBackground);
         EXPECT_GT(views.GetProcessor().GetBackground().GetCount(), 0u);

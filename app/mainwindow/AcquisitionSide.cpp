@@ -59,23 +59,20 @@ AcquisitionSide::AcquisitionSide(wxFrame* frame, SweepProcessor& processor)
     // "ALL" also brings the streams' own events; the intake acts on data only.
     m_Instrument.AddListener(&m_Intake, "ALL");
     m_Recording.SetParent(frame);
-    m_Recording.SetTitleSink([this](const wxString& title) { SetTitle(title); });
-    m_Recording.SetParameterWriter([this](ExperimentDatabase& database) {
-        if (!m_SweepStimSweepPanel)
-            return;
-        const SweepStimSweepCounts counts = m_SweepStimSweepPanel->GetCounts();
-        database.SetUint32(SweepStimSweepControlPanel::kSweep1Key, uint32_t(counts.sweep1));
-        database.SetUint32(SweepStimSweepControlPanel::kStimKey, uint32_t(counts.stim));
-        database.SetUint32(SweepStimSweepControlPanel::kSweep2Key, uint32_t(counts.sweep2));
-        if (wxFloatSpinCtrl* delay = m_SweepStimSweepPanel->GetStimPanel().m_StartDelayField)
-            database.SetDouble("FSCV::StimDelay", delay->GetValue());
-    });
+    m_Recording.SetHost(this);
     Bind(wxEVT_TIMER, &AcquisitionSide::OnTimer, this);
     // The status timer runs while an instrument is connected: without one it has
     // nothing to show or repaint (ConnectDevice starts it, DisconnectDevice stops it).
 }
 
 AcquisitionSide::~AcquisitionSide()
+{
+    ShutDown();
+    if (m_ConnectionDialog && m_OwnsConnectionDialog)
+        m_ConnectionDialog->Destroy();
+}
+
+void AcquisitionSide::ShutDown()
 {
     // Both files complete, no sweep reaching the intake and no host call, first.
     StopSweepDelivery();
@@ -88,8 +85,26 @@ AcquisitionSide::~AcquisitionSide()
     m_Instrument.SetConnection(nullptr);
     if (m_Connection.GetConnection() != nullptr)
         m_Connection.DeleteConnection();
-    if (m_ConnectionDialog && m_OwnsConnectionDialog)
-        m_ConnectionDialog->Destroy();
+    m_InstrumentConnected = false;
+    m_Continuous = false;
+}
+
+void AcquisitionSide::WriteRunParameters(ExperimentDatabase& database,
+                                         ExperimentInformationRecord& /*information*/)
+{
+    WriteSweepStimSweepParameters(database);
+}
+
+void AcquisitionSide::WriteSweepStimSweepParameters(ExperimentDatabase& database) const
+{
+    if (!m_SweepStimSweepPanel)
+        return;
+    const SweepStimSweepCounts counts = m_SweepStimSweepPanel->GetCounts();
+    database.SetUint32(SweepStimSweepControlPanel::kSweep1Key, uint32_t(counts.sweep1));
+    database.SetUint32(SweepStimSweepControlPanel::kStimKey, uint32_t(counts.stim));
+    database.SetUint32(SweepStimSweepControlPanel::kSweep2Key, uint32_t(counts.sweep2));
+    if (wxFloatSpinCtrl* delay = m_SweepStimSweepPanel->GetStimPanel().m_StartDelayField)
+        database.SetDouble("FSCV::StimDelay", delay->GetValue());
 }
 
 void AcquisitionSide::ShowMessage(const wxString& text)
@@ -672,8 +687,7 @@ void AcquisitionSide::StopPump()
 
 void AcquisitionSide::OnServoTarget(uint16_t target, double runSeconds)
 {
-    if (m_SweepServo)
-        m_SweepServo(runSeconds);
+    m_Host->MoveServoForSweep(runSeconds);
     // Posted when it changes only: the target stays for many sweeps, and each post
     // wakes the GUI thread.
     if (m_PostedServoTarget.exchange(target) != target)

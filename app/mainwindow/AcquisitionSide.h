@@ -32,7 +32,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 
 class CommandDispatcher;
 class PaneLayout;
@@ -41,8 +40,8 @@ class SerialIOConnectionSettingsPanel;
 class SweepProcessor;
 class wxFrame;
 
-// What the acquisition needs of the rest of the window. Every operation runs
-// on the GUI thread and has an empty default.
+// What the acquisition needs of the rest of the window. Every operation has an
+// empty default and runs on the GUI thread, except MoveServoForSweep.
 class AcquisitionSideHost
 {
 public:
@@ -87,9 +86,14 @@ public:
     }
     // The servo's new target (its slider).
     virtual void OnServoTarget(uint16_t /*target*/) {}
+    // Moves the servo for the sweep written next, `runSeconds` into the run. Called on
+    // the connection's worker for every sweep taken, with the sweep-data lock released.
+    virtual void MoveServoForSweep(double /*runSeconds*/) {}
 };
 
-class AcquisitionSide : public wxEvtHandler, private LiveSweepIntakeHost
+// Without another host set on it, the recording asks the acquisition: the frame's
+// title and the sweep-stim-sweep counts.
+class AcquisitionSide : public wxEvtHandler, private LiveSweepIntakeHost, private RecordingSideHost
 {
 public:
     static constexpr int kStatusPeriodMs = 1000;
@@ -104,15 +108,8 @@ public:
     AcquisitionSide(const AcquisitionSide&) = delete;
     AcquisitionSide& operator=(const AcquisitionSide&) = delete;
 
-    // Null goes back to the empty host.
+    // Null goes back to the empty host. Set before connecting.
     void SetHost(AcquisitionSideHost* host) { m_Host = host != nullptr ? host : &m_NoHost; }
-    // Moves the servo for the sweep written next, `runSeconds` into the run; called
-    // on the connection's worker for every sweep taken, with the sweep-data lock
-    // released. Set before connecting.
-    void SetSweepServo(std::function<void(double runSeconds)> mover)
-    {
-        m_SweepServo = std::move(mover);
-    }
     // The lamp of the connection toolbar (made by the frame; may be null).
     void SetConnectionLed(awxLed* led);
 
@@ -139,6 +136,11 @@ public:
     // Shut-down, before the views and the panes go: a recording still open is
     // finished and no sweep is delivered any more.
     void StopSweepDelivery();
+    // Shut-down, after StopSweepDelivery: the panes let go of the instrument, which goes
+    // back to Condition; the link is closed and its worker stopped. Afterwards the side
+    // answers as disconnected and idle, and only its destructor is left to call (which
+    // shuts down too).
+    void ShutDown();
 
     // --- Connection -------------------------------------------------------------------
     // Why the sweep settings cannot change while a recording runs.
@@ -168,6 +170,8 @@ public:
     SerialIOConnectionSettingsPanel* GetConnectionSerialPanel();
     // The instrument page shows the last port at 460800 baud, no parity, no flow control.
     void ShowConnectionDefaults();
+    // The sweep-stim-sweep pane's counts and stimulus delay of a new recording.
+    void WriteSweepStimSweepParameters(ExperimentDatabase& database) const;
 
     // --- Runs -------------------------------------------------------------------------
     void StartSweeps();         // 71
@@ -216,6 +220,10 @@ private:
     // GUI thread, from PrepareAcquisition.
     void OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh,
                                double lastSlotSeconds) override;
+    // RecordingSideHost, when the recording has no other host.
+    void ShowRecordingTitle(const wxString& title) override { SetTitle(title); }
+    void WriteRunParameters(ExperimentDatabase& database,
+                            ExperimentInformationRecord& information) override;
 
     // What a continuous run sends before Continuous: the sweep-stim-sweep pane's
     // stimulation ("Continuous"), or "no stimulus" ("Record").
@@ -249,7 +257,6 @@ private:
     SweepProcessor& m_Processor;
     AcquisitionSideHost m_NoHost;
     AcquisitionSideHost* m_Host = &m_NoHost;
-    std::function<void(double runSeconds)> m_SweepServo;
 
     k6230 m_Instrument;
     AsyncIOConnection m_Connection;

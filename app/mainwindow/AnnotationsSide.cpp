@@ -48,13 +48,13 @@ rzHighTime AnnotationsSide::MenuTime(kgl_wxPlotBase& plot) const
     double value = 0.0;
     plot.canvas->viewport.ScreenToWorld(plot.canvas->contextMenuX, plot.canvas->contextMenuY,
                                         &seconds, &value);
-    const rzHighTime start = m_StartTimeSource ? m_StartTimeSource() : rzHighTime();
+    const rzHighTime start = m_Host->GetStartTime();
     return start + rzHighTime::FromSeconds(seconds);
 }
 
 ExperimentDatabase* AnnotationsSide::OpenDatabase() const
 {
-    ExperimentDatabase* database = m_DatabaseSource ? m_DatabaseSource() : nullptr;
+    ExperimentDatabase* database = m_Host->GetAnnotationDatabase();
     return database != nullptr && database->IsOpen() ? database : nullptr;
 }
 
@@ -62,7 +62,7 @@ wxString AnnotationsSide::WhyNotAnnotatable() const
 {
     if (OpenDatabase() != nullptr)
         return wxString();
-    return m_Companion.whyNot ? m_Companion.whyNot() : wxString("no experiment is open");
+    return m_Host->WhyNoCompanionDatabase();
 }
 
 void AnnotationsSide::EditAndAddAnnotation(const rzHighTime& time)
@@ -87,7 +87,7 @@ void AnnotationsSide::EditAndAddAnnotation(const rzHighTime& time)
         return;
     if (OpenDatabase() == nullptr) {
         wxString error;
-        if (!m_Companion.make || m_Companion.make(&error) == nullptr) {
+        if (m_Host->MakeCompanionDatabase(&error) == nullptr) {
             // The dialog keeps the comment for the next try.
             ShowUserMessage(wxString::Format("The annotation was not stored: %s.", error),
                             "Annotation", wxOK | wxICON_ERROR, m_Parent);
@@ -131,7 +131,7 @@ void AnnotationsSide::ReloadAnnotations()
     intensity.Clear();
     current.Clear();
     m_Annotations.Empty();
-    ExperimentDatabase* database = m_DatabaseSource ? m_DatabaseSource() : nullptr;
+    ExperimentDatabase* database = m_Host->GetAnnotationDatabase();
     if (database != nullptr && database->IsOpen())
         m_Annotations = database->GetAnnotations(m_RangeStart, m_RangeEnd);
     for (size_t i = 0; i < m_Annotations.GetCount(); ++i) {
@@ -152,13 +152,12 @@ double AnnotationsSide::HalfWindowSeconds() const
 void AnnotationsSide::MoveTo(const rzHighTime& middle)
 {
     const rzHighTime start = middle - rzHighTime::FromSeconds(HalfWindowSeconds());
-    if (m_MoveTo)
-        m_MoveTo(start);
+    m_Host->ShowSweepsFrom(start);
 }
 
 bool AnnotationsSide::GotoNextAnnotation()
 {
-    const rzHighTime start = m_StartTimeSource ? m_StartTimeSource() : rzHighTime();
+    const rzHighTime start = m_Host->GetStartTime();
     const rzHighTime middle = start + rzHighTime::FromSeconds(HalfWindowSeconds());
     for (size_t i = 0; i < m_Annotations.GetCount(); ++i) {
         if (m_Annotations[i].GetStartTime() > middle) {
@@ -171,7 +170,7 @@ bool AnnotationsSide::GotoNextAnnotation()
 
 bool AnnotationsSide::GotoPreviousAnnotation()
 {
-    const rzHighTime start = m_StartTimeSource ? m_StartTimeSource() : rzHighTime();
+    const rzHighTime start = m_Host->GetStartTime();
     const rzHighTime middle = start + rzHighTime::FromSeconds(HalfWindowSeconds());
     for (size_t i = m_Annotations.GetCount(); i-- > 0;) {
         if (m_Annotations[i].GetStartTime() < middle) {

@@ -15,14 +15,34 @@
 
 #include <wx/string.h>
 
-#include <functional>
-
 class AnnotationDialog;
 class CommandDispatcher;
 class ExperimentDatabase;
 class SweepViews;
 class kgl_wxPlotBase;
 class wxWindow;
+
+// What the annotations ask of the rest of the window. GUI thread only; the defaults
+// have no experiment open and none to make.
+class AnnotationsSideHost
+{
+public:
+    virtual ~AnnotationsSideHost() = default;
+    // The experiment database annotations go to (null when none is open).
+    virtual ExperimentDatabase* GetAnnotationDatabase() { return nullptr; }
+    // When no database is open: why none can be made for the data shown (empty: one
+    // can), and making it (null, with the reason, when that fails).
+    virtual wxString WhyNoCompanionDatabase() const { return "no experiment is open"; }
+    virtual ExperimentDatabase* MakeCompanionDatabase(wxString* error)
+    {
+        *error = WhyNoCompanionDatabase();
+        return nullptr;
+    }
+    // The time of the first slot shown (plot seconds count from it).
+    virtual rzHighTime GetStartTime() const { return rzHighTime(); }
+    // Shows the sweeps from this start time (the review's time display).
+    virtual void ShowSweepsFrom(const rzHighTime& /*start*/) {}
+};
 
 class AnnotationsSide
 {
@@ -31,30 +51,8 @@ public:
     AnnotationsSide(const AnnotationsSide&) = delete;
     AnnotationsSide& operator=(const AnnotationsSide&) = delete;
 
-    // The experiment database annotations go to (null when none is open).
-    void SetDatabaseSource(std::function<ExperimentDatabase*()> source)
-    {
-        m_DatabaseSource = std::move(source);
-    }
-    // The time of the first slot shown (plot seconds count from it).
-    void SetStartTimeSource(std::function<rzHighTime()> source)
-    {
-        m_StartTimeSource = std::move(source);
-    }
-    // Shows the sweeps from this start time (the review's time display).
-    void SetNavigator(std::function<void(const rzHighTime&)> moveTo)
-    {
-        m_MoveTo = std::move(moveTo);
-    }
-    // When no database is open: why none can be made for the data shown (empty: one
-    // can), and making it (null, with the reason, when that fails). Without these,
-    // annotating needs an open database.
-    struct CompanionDatabase
-    {
-        std::function<wxString()> whyNot;
-        std::function<ExperimentDatabase*(wxString* error)> make;
-    };
-    void SetCompanionDatabase(CompanionDatabase companion) { m_Companion = std::move(companion); }
+    // Null goes back to the empty host.
+    void SetHost(AnnotationsSideHost* host) { m_Host = host != nullptr ? host : &m_NoHost; }
     void SetDialog(AnnotationDialog* dialog) { m_Dialog = dialog; }
     void SetParent(wxWindow* parent) { m_Parent = parent; }
 
@@ -86,10 +84,8 @@ private:
     void MoveTo(const rzHighTime& middle);
 
     SweepViews& m_Views;
-    std::function<ExperimentDatabase*()> m_DatabaseSource;
-    std::function<rzHighTime()> m_StartTimeSource;
-    std::function<void(const rzHighTime&)> m_MoveTo;
-    CompanionDatabase m_Companion;
+    AnnotationsSideHost m_NoHost;
+    AnnotationsSideHost* m_Host = &m_NoHost;
     AnnotationDialog* m_Dialog = nullptr;
     wxWindow* m_Parent = nullptr;
     ExperimentAnnotationRecordArray m_Annotations;

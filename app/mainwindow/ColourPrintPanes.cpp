@@ -40,7 +40,6 @@ wxWindow* ColourPrintPanes::CreateColourPane(wxWindow* parent)
                0, 0, 0);
     sizer->Add(m_GradientColorPanel, 1, wxEXPAND | wxALL, 0);
     m_ColorPanel->SetSizer(sizer);
-    m_Views.SetGradientListener([this](const kglGradientColor&) { ShowGradient(); });
     return m_ColorPanel;
 }
 

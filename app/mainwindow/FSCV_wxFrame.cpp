@@ -9,28 +9,19 @@
 #include "app/mainwindow/ColourPrintPanes.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/ExperimentInfoPane.h"
-#include "app/mainwindow/ExperimentReviewHost.h"
+#include "app/mainwindow/FrameHosts.h"
 #include "app/mainwindow/InformationPane.h"
-#include "app/mainwindow/LatestTimeRelay.h"
 #include "app/mainwindow/CommandTable.h"
 #include "app/mainwindow/MainMenuBar.h"
 #include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/PaneLayout.h"
 #include "app/mainwindow/ReviewSide.h"
-#include "app/mainwindow/ReviewedParameters.h"
-#include "app/mainwindow/ReviewViewsHost.h"
 #include "app/mainwindow/SweepViews.h"
 #include "app/mainwindow/ToolShortcutKeys.h"
-#include "core/rzMutex.h"
-#include "plotting/gl/kglRenderableObject.h"
-#include "storage/database/ExperimentDatabase.h"
 #include "voltammetry/BaselineRewrite.h"
-#include "voltammetry/SweepProcessor.h"
-#include "app/mainwindow/PeripheralsHost.h"
 #include "app/mainwindow/PeripheralsSide.h"
 #include "app/mainwindow/VideoPages.h"
 #include "widgets/kwxAuiPopoutNotebook.h"
-#include "widgets/wx_rzHighTimeControlPanel.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
@@ -86,239 +77,6 @@ wxString BuildTime()
     return __TIME__;
 }
 
-// What the acquisition asks of the rest of the window. The peripherals and the review
-// are reached through the frame's members, which may be gone during the shut-down.
-class FrameAcquisitionHost : public AcquisitionSideHost
-{
-public:
-    FrameAcquisitionHost(FSCV_wxFrame& frame, const std::unique_ptr<PeripheralsSide>& peripherals,
-                         const std::unique_ptr<ReviewSide>& review)
-        : m_Frame(frame),
-          m_Peripherals(peripherals),
-          m_Review(review)
-    {}
-    bool PromptSaveUnsavedData() override
-    {
-        if (m_Review)
-            m_Review->PromptSaveUnsavedData();
-        return true;
-    }
-    void OnDataSavedChanged(bool saved) override
-    {
-        if (m_Review)
-            m_Review->SetDataSaved(saved);
-    }
-    bool IsPumpWithSweeps() const override
-    {
-        return m_Peripherals && m_Peripherals->GetPumpSide().IsPumpWithSweeps();
-    }
-    // Continuous acquisition started.
-    void StartPump() override
-    {
-        if (m_Peripherals)
-            m_Peripherals->GetPumpSide().PumpWithContinuous();
-    }
-    // A recording stopped, the instrument went or the ring wrapped.
-    void StopPump() override
-    {
-        if (m_Peripherals)
-            m_Peripherals->GetPumpSide().StopPumpWithSweeps();
-    }
-    bool PumpBeforeSweeps() override
-    {
-        if (!m_Peripherals)
-            return true;
-        CountDownDialog* countDown = m_Frame.GetCountDownDialog();
-        return m_Peripherals->GetPumpSide().PumpBeforeSweeps([countDown](int seconds) {
-            return countDown != nullptr ? countDown->Run(seconds)
-                                        : int(CountDownDialog::RESULT_PROCEED);
-        });
-    }
-    void OnConnectionChanged(bool connected) override
-    {
-        if (MainMenuBar* menu = m_Frame.GetMainMenuBar())
-            menu->EnableFscvMenu(connected);
-        m_Frame.GetToolbars().ShowConnected(connected);
-    }
-    void OnContinuousChanged(bool running) override
-    {
-        if (wxToolBar* toolbar = m_Frame.GetToolbars().GetConnectionToolbar())
-            toolbar->ToggleTool(ID_Continuous, running);
-        if (MainMenuBar* menu = m_Frame.GetMainMenuBar())
-            menu->Check(ID_Continuous, running);
-    }
-    void RepaintLiveViews() override { m_Frame.GetViews().RepaintViews(); }
-    bool ShowsReviewedFile() const override { return m_Review && m_Review->IsReviewingFile(); }
-    void ShowStimMarkers(bool shown, double startSeconds, double endSeconds) override
-    {
-        m_Frame.GetViews().ShowStimMarkers(shown, startSeconds, endSeconds);
-    }
-    void OnAcquisitionPrepared(double low, double unfoldedHigh, double lastSlotSeconds) override
-    {
-        SweepViews& views = m_Frame.GetViews();
-        {
-            rzMutexLocker lock(views.GetProcessor().GetLock());
-            views.SetTimeRanges(lastSlotSeconds);
-            m_Frame.GetReviewHost().LayoutReviewDisplay(low, (low + unfoldedHigh) / 2.0, -1.0);
-        }
-        // The run's sweeps take the place of a reviewed file's: the file is let go (with
-        // its annotations) and the views go back to the ranges of live work. Fitting
-        // them to the first sweeps would fit noise once the background is subtracted.
-        if (m_Review)
-            m_Review->LetGoOfReviewedFile();
-        views.RestoreLiveRanges();
-    }
-    void OnRingRestarted(const rzHighTime& slot0Time) override
-    {
-        m_Frame.GetReviewHost().SetAnnotationTimeOrigin(slot0Time);
-    }
-    int GetCurrentSweep() const override { return m_Frame.GetViews().GetCurrentIndex(); }
-    void ShowPlaybackSlot(int slot) override { m_Frame.GetInformation().ShowPlaybackSweep(slot); }
-
-private:
-    FSCV_wxFrame& m_Frame;
-    const std::unique_ptr<PeripheralsSide>& m_Peripherals;
-    const std::unique_ptr<ReviewSide>& m_Review;
-};
-
-// What the review asks of the acquisition and the video pages.
-class FrameReviewHost : public ExperimentReviewHost
-{
-public:
-    FrameReviewHost(wxFrame& frame, SweepViews& views, InformationPane& information,
-                    ExperimentInfoPane& experimentInfo, ColourPrintPanes& colourPrint,
-                    AnnotationsSide& annotations,
-                    const std::unique_ptr<AcquisitionSide>& acquisition,
-                    const std::unique_ptr<VideoPages>& video,
-                    const std::unique_ptr<PeripheralsSide>& peripherals,
-                    const std::unique_ptr<MainToolbars>& toolbars)
-        : ExperimentReviewHost(views, information, experimentInfo, colourPrint, annotations),
-          m_Frame(frame),
-          m_Acquisition(acquisition),
-          m_Video(video),
-          m_Peripherals(peripherals),
-          m_Toolbars(toolbars)
-    {}
-    bool IsRecording() const override { return m_Acquisition && m_Acquisition->IsRecording(); }
-    void DisconnectInstrument() override
-    {
-        if (m_Acquisition)
-            m_Acquisition->DisconnectDevice();
-    }
-    void StopAcquisition() override
-    {
-        if (!m_Acquisition)
-            return;
-        if (m_Acquisition->IsContinuous())
-            m_Acquisition->ToggleContinuous();
-        m_Acquisition->StopRecording();
-    }
-    std::string GetVideoFileName() const override
-    {
-        return m_Video ? std::string(m_Video->GetPlaybackFileName().utf8_str()) : std::string();
-    }
-    bool OpenVideoFile(const std::string& path) override
-    {
-        return m_Video && m_Video->GetPlaybackPanel()
-            && m_Video->OpenPlayback(wxString::FromUTF8(path));
-    }
-    // The analysis toolbar's "Sweeps:" spin.
-    void ShowRingSize(int slots, bool enabled) override
-    {
-        if (wxSpinCtrl* spin = SweepsSpin()) {
-            spin->SetValue(slots);
-            spin->Enable(enabled);
-        }
-    }
-    void OnExperimentClosed() override
-    {
-        ExperimentReviewHost::OnExperimentClosed();
-        if (wxSpinCtrl* spin = SweepsSpin())
-            spin->Disable();
-    }
-    void ShowFileSweepCount(int sweeps) override
-    {
-        if (m_Frame.GetStatusBar() != nullptr)
-            m_Frame.SetStatusText(wxString::Format("# Sweeps: %d", sweeps));
-    }
-    void ApplyViewState(const SessionState& state, int itemsRead) override
-    {
-        ExperimentReviewHost::ApplyViewState(state, itemsRead);
-        if (m_Acquisition && itemsRead >= 15)
-            m_Acquisition->ShowFilterValues();
-    }
-    void SelectVideoDevice(int index) override
-    {
-        if (m_Video)
-            m_Video->SelectCamera(index);
-    }
-
-protected:
-    void ApplyAcquisitionValues(const ExperimentParameterValues& values) override
-    {
-        if (m_Acquisition)
-            ReviewedParameters::ApplyToAcquisition(values, *m_Acquisition);
-        if (m_Peripherals)
-            ReviewedParameters::ApplyToPump(values, m_Peripherals->GetPumpSide());
-    }
-    void FillAcquisitionValues(ExperimentParameterValues& values) const override
-    {
-        if (m_Acquisition)
-            ReviewedParameters::FillFromAcquisition(values, *m_Acquisition);
-        if (m_Peripherals)
-            ReviewedParameters::FillFromPump(values, m_Peripherals->GetPumpSide());
-    }
-    bool FillInstrumentValues(ExperimentParameterValues& values) const override
-    {
-        if (m_Acquisition)
-            ReviewedParameters::FillFromInstrument(values, m_Acquisition->GetInstrument());
-        return bool(m_Acquisition);
-    }
-
-private:
-    wxSpinCtrl* SweepsSpin() const { return m_Toolbars ? m_Toolbars->GetSweepsSpin() : nullptr; }
-
-    wxFrame& m_Frame;
-    const std::unique_ptr<AcquisitionSide>& m_Acquisition;
-    const std::unique_ptr<VideoPages>& m_Video;
-    const std::unique_ptr<PeripheralsSide>& m_Peripherals;
-    const std::unique_ptr<MainToolbars>& m_Toolbars;
-};
-
-// What the device panes ask of the rest of the window. The acquisition is reached
-// through the frame's member, which goes first during the shut-down.
-class FramePeripheralsHost : public PeripheralsHost
-{
-public:
-    FramePeripheralsHost(const std::unique_ptr<AcquisitionSide>& acquisition, SweepViews& views)
-        : m_Acquisition(acquisition),
-          m_Views(views)
-    {}
-    bool IsContinuous() const override { return m_Acquisition && m_Acquisition->IsContinuous(); }
-    bool SendInstrumentDoStim(uint8_t sweeps1, uint8_t stimSweeps, uint8_t sweeps2) override
-    {
-        return m_Acquisition && m_Acquisition->IsConnected()
-            && m_Acquisition->GetInstrument().SendDoStim(sweeps1, stimSweeps, sweeps2);
-    }
-    // "ZAP!" and the periodic stimulations go into the experiment being recorded.
-    bool StoreAnnotation(const wxString& text, const rzHighTime& time) override
-    {
-        if (!m_Acquisition)
-            return false;
-        ExperimentDatabase& database = m_Acquisition->GetRecording().GetDatabase();
-        return database.IsOpen() && database.AddAnnotation(text, time);
-    }
-    void ShowInjectionMarkers(bool show) override
-    {
-        m_Views.GetInjectMarkers().SetShown(show);
-        m_Views.RequestRepaint(SweepViewHost::kAllViews);
-    }
-
-private:
-    const std::unique_ptr<AcquisitionSide>& m_Acquisition;
-    SweepViews& m_Views;
-};
-
 } // namespace
 
 FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
@@ -327,22 +85,10 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
       m_PaneLayout(std::make_unique<PaneLayout>(this)),
       m_Views(std::make_unique<SweepViews>())
 {
-    m_AcquisitionHost = std::make_unique<FrameAcquisitionHost>(*this, m_Peripherals, m_Review);
-    m_Acquisition = std::make_unique<AcquisitionSide>(this, m_Views->GetProcessor());
-    m_Acquisition->SetHost(m_AcquisitionHost.get());
+    CreateCollaborators();
+    BindHosts();
     // Collaborators register their pane contents here, before the layout is built.
-    m_Views->RegisterPanes(*m_PaneLayout);
-    m_Acquisition->RegisterPanes(*m_PaneLayout);
-    CreateExperimentPanes();
-    auto reviewHost = std::make_unique<FrameReviewHost>(
-        *this, *m_Views, *m_Information, *m_ExperimentInfo, *m_ColourPrint, *m_Annotations,
-        m_Acquisition, m_VideoPages, m_Peripherals, m_Toolbars);
-    ExperimentReviewHost* experimentHost = reviewHost.get();
-    m_ReviewHost = std::move(reviewHost);
-    m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
-    experimentHost->SetReview(m_Review.get());
-    ChainRecordingParameters(*experimentHost);
-    m_Views->SetRingReloader([this] { return m_Review->LoadSweepsFromFile(true); });
+    RegisterPanes();
     // Unsaved data are asked about first; a cancelled answer keeps the window.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (!m_Review->HandleClose(event.CanVeto())) {
@@ -351,7 +97,6 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
         }
         event.Skip();
     });
-    CreatePeripherals();
     CreateAuiLayout();
     // The video pages follow the plot pages in the notebook the layout just built.
     // The window still opens on the first plot page (a page added is selected).
@@ -360,6 +105,7 @@ FSCV_wxFrame::FSCV_wxFrame(ParametersTable& preferences)
         notebook->m_Notebook->SetSelection(0);
     }
     CreateToolBars();
+    m_ReviewHost->SetSweepsSpin(m_Toolbars->GetSweepsSpin());
     m_Acquisition->SetConnectionLed(m_Toolbars->GetConnectionLed());
     CreateMenuBar();
     CreateDialogs();
@@ -388,14 +134,16 @@ FSCV_wxFrame::~FSCV_wxFrame()
     m_VideoPages->StopCapture();
     // 3. The settings are written while every collaborator still holds its values.
     SaveFrameSettings();
-    // 4. The instrument is disconnected and its worker stopped.
-    m_Acquisition.reset();
-    // 5. The plots let go of the per-sweep lines, and the views of the listeners that
-    //    reach members declared after them.
+    // 4. The instrument is disconnected and its worker stopped; the acquisition and its
+    //    recording let go of their hosts.
+    m_Acquisition->ShutDown();
+    m_Acquisition->GetRecording().SetHost(nullptr);
+    m_Acquisition->SetHost(nullptr);
+    // 5. The plots let go of the per-sweep lines; the views and the annotations of the
+    //    listener and host that reach members declared after them.
     m_Views->FreeSweepLines();
-    m_Views->SetRingReloader({});
-    m_Views->SetRingResizedListener({});
-    m_Views->SetCursorTimeListener({});
+    m_Views->SetListener(nullptr);
+    m_Annotations->SetHost(nullptr);
     // 6. The periodic stimulation stops, the pump is stopped and disconnected, the servo
     //    and stimulus controller let go.
     m_Peripherals->ShutDown();
@@ -416,41 +164,46 @@ FSCV_wxFrame::~FSCV_wxFrame()
     // 9. The members go in reverse declaration order, each before what it refers to.
 }
 
-void FSCV_wxFrame::CreatePeripherals()
+void FSCV_wxFrame::CreateCollaborators()
 {
-    m_PeripheralsHost = std::make_unique<FramePeripheralsHost>(m_Acquisition, *m_Views);
+    m_Acquisition = std::make_unique<AcquisitionSide>(this, m_Views->GetProcessor());
+    m_PeripheralsHost = std::make_unique<FramePeripheralsHost>(*m_Acquisition, *m_Views);
     m_Peripherals = std::make_unique<PeripheralsSide>(*m_PeripheralsHost);
     m_VideoPages = std::make_unique<VideoPages>();
-    // The servo follows the injection band of the current trace while the sweeps come in.
-    m_Acquisition->SetSweepServo([this](double runSeconds) {
-        m_Peripherals->GetServoSide().MoveServoForSweep(runSeconds, m_Information->GetInjectStart(),
-                                                        m_Information->GetInjectEnd());
-    });
-    // Video is recorded beside a recording when "Capture Video" is chosen.
-    RecordingSide::VideoRecorder video;
-    video.isChosen = [this] { return m_VideoPages && m_VideoPages->IsCaptureVideoChosen(); };
-    video.start = [this](const wxString& path) {
-        return m_VideoPages && m_VideoPages->StartRecording(path);
-    };
-    video.stop = [this] {
-        if (m_VideoPages)
-            m_VideoPages->StopRecording();
-    };
-    m_Acquisition->GetRecording().SetVideoRecorder(std::move(video));
-    // With no instrument connected the video playback shows the sweep at the time line.
-    // Told once per live sweep: the relay keeps one seek pending at the most.
-    m_CursorTimeRelay = std::make_unique<LatestTimeRelay>(
-        [this](std::function<void()> call) { CallAfter(std::move(call)); },
-        [this](const rzHighTime& time) {
-            if (m_VideoPages && !(m_Acquisition && m_Acquisition->IsConnected()))
-                m_VideoPages->SeekPlayback(time);
-        });
-    // Live sweeps come only while connected, when the seek does nothing: they are not
-    // posted, so streaming does not wake the GUI thread for them.
-    m_Views->SetCursorTimeListener([this, relay = m_CursorTimeRelay.get()](const rzHighTime& time) {
-        if (!(m_Acquisition && m_Acquisition->GetInstrument().IsConnectionOpen()))
-            relay->Post(time);
-    });
+    m_Information = std::make_unique<InformationPane>(*m_Views);
+    m_Annotations = std::make_unique<AnnotationsSide>(*m_Views);
+    m_Annotations->SetParent(this);
+    m_ColourPrint = std::make_unique<ColourPrintPanes>(*m_Views);
+    m_ExperimentInfo = std::make_unique<ExperimentInfoPane>();
+    m_ReviewHost = std::make_unique<FrameReviewHost>(
+        *this, *m_Views, *m_Information, *m_ExperimentInfo, *m_ColourPrint, *m_Annotations,
+        *m_Acquisition, *m_VideoPages, *m_Peripherals);
+    m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
+    m_ReviewHost->SetReview(m_Review.get());
+    m_AcquisitionHost = std::make_unique<FrameAcquisitionHost>(
+        *this, *m_Views, *m_Information, *m_Peripherals, *m_Review, *m_ReviewHost);
+    m_RecordingHost = std::make_unique<FrameRecordingHost>(*this, *m_Acquisition, *m_ReviewHost,
+                                                           *m_Peripherals, *m_VideoPages);
+    m_AnnotationsHost = std::make_unique<FrameAnnotationsHost>(*m_Views, *m_Acquisition, *m_Review);
+    m_ViewsListener = std::make_unique<FrameViewsListener>(
+        *this, *m_Acquisition, *m_VideoPages, *m_Information, *m_Review, *m_ColourPrint);
+}
+
+void FSCV_wxFrame::BindHosts()
+{
+    m_Acquisition->SetHost(m_AcquisitionHost.get());
+    m_Acquisition->GetRecording().SetHost(m_RecordingHost.get());
+    m_Annotations->SetHost(m_AnnotationsHost.get());
+    m_Views->SetListener(m_ViewsListener.get());
+}
+
+void FSCV_wxFrame::RegisterPanes()
+{
+    m_Views->RegisterPanes(*m_PaneLayout);
+    m_Acquisition->RegisterPanes(*m_PaneLayout);
+    m_Information->RegisterPanes(*m_PaneLayout);
+    m_ColourPrint->RegisterPanes(*m_PaneLayout);
+    m_ExperimentInfo->RegisterPanes(*m_PaneLayout);
     m_Peripherals->RegisterPanes(*m_PaneLayout);
 }
 
@@ -477,85 +230,6 @@ void FSCV_wxFrame::CreateMenuBar()
 ReviewSideHost& FSCV_wxFrame::GetReviewHost()
 {
     return *m_ReviewHost;
-}
-
-void FSCV_wxFrame::CreateExperimentPanes()
-{
-    m_Information = std::make_unique<InformationPane>(*m_Views);
-    m_Annotations = std::make_unique<AnnotationsSide>(*m_Views);
-    m_ColourPrint = std::make_unique<ColourPrintPanes>(*m_Views);
-    m_ExperimentInfo = std::make_unique<ExperimentInfoPane>();
-    m_Information->RegisterPanes(*m_PaneLayout);
-    m_ColourPrint->RegisterPanes(*m_PaneLayout);
-    m_ExperimentInfo->RegisterPanes(*m_PaneLayout);
-    m_Views->SetRingResizedListener([this](int slots) { m_Information->SetSweepCount(slots); });
-    m_Annotations->SetParent(this);
-    // A recording's database while one runs, otherwise the reviewed experiment's.
-    m_Annotations->SetDatabaseSource([this]() -> ExperimentDatabase* {
-        if (m_Acquisition && m_Acquisition->GetRecording().GetDatabase().IsOpen())
-            return &m_Acquisition->GetRecording().GetDatabase();
-        if (m_Review && m_Review->GetExperimentDatabase().IsOpen())
-            return &m_Review->GetExperimentDatabase();
-        return nullptr;
-    });
-    // A reviewed file without its database gets one at its first annotation. A
-    // recording whose database could not be made gets none (the disk is likely full).
-    AnnotationsSide::CompanionDatabase companion;
-    companion.whyNot = [this]() -> wxString {
-        if (m_Acquisition && m_Acquisition->IsRecording())
-            return "the experiment database of the recording could not be made";
-        return m_Review ? m_Review->WhyNoCompanionDatabase() : wxString("no data file is open");
-    };
-    companion.make = [this](wxString* error) -> ExperimentDatabase* {
-        if (m_Acquisition && m_Acquisition->IsRecording()) {
-            *error = "the experiment database of the recording could not be made";
-            return nullptr;
-        }
-        if (!m_Review) {
-            *error = "no data file is open";
-            return nullptr;
-        }
-        return m_Review->MakeCompanionDatabase(error);
-    };
-    m_Annotations->SetCompanionDatabase(std::move(companion));
-    m_Annotations->SetStartTimeSource([this] {
-        SweepProcessor& processor = m_Views->GetProcessor();
-        rzMutexLocker lock(processor.GetLock());
-        const SweepRing& ring = processor.GetRing();
-        return ring.GetSize() > 0 ? ring.Slot(0).time : rzHighTime();
-    });
-    m_Annotations->SetNavigator([this](const rzHighTime& start) {
-        if (wx_rzHighTimeControlPanel* panel = m_Views->GetTimeControlPanel())
-            panel->SetCurrentTime(start);
-        if (m_Review)
-            m_Review->OnTimeDisplayScroll(start);
-    });
-}
-
-void FSCV_wxFrame::ChainRecordingParameters(ExperimentReviewHost& host)
-{
-    // The panes' part follows what the acquisition writes for a new recording.
-    RecordingSide& recording = m_Acquisition->GetRecording();
-    recording.SetParameterWriter([this, previous = recording.GetParameterWriter(), &host,
-                                  &recording](ExperimentDatabase& database) {
-        if (previous)
-            previous(database);
-        ExperimentParameterValues values;
-        host.FillValues(values);
-        if (m_Peripherals) {
-            const PumpSide& pump = m_Peripherals->GetPumpSide();
-            values.pumpUsed = pump.IsPumpWithSweeps();
-            values.pumpVolume = pump.GetPumpVolume();
-            values.pumpRate = pump.GetPumpRate();
-        }
-        ExperimentParameters::SavePaneValues(database, values);
-        // The recording writes its information record after this.
-        ExperimentInformationRecord& information = recording.GetExperimentInformation();
-        information.SetExperimentId(values.experimentName);
-        information.SetAnimalId(values.subjectId);
-        information.SetResearcher(values.userName);
-        information.SetComments(values.comments);
-    });
 }
 
 void FSCV_wxFrame::CreateDialogs()
@@ -691,8 +365,7 @@ void FSCV_wxFrame::LoadFrameSettings()
 void FSCV_wxFrame::SaveFrameSettings()
 {
     // Collaborators put their current values into m_Settings here.
-    if (m_Acquisition)
-        m_Acquisition->SaveSettings(m_Settings);
+    m_Acquisition->SaveSettings(m_Settings);
     m_Views->SaveSettings(m_Settings);
     m_Review->SaveSettings(m_Settings);
     m_Peripherals->SaveSettings(m_Settings);

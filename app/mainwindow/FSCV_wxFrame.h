@@ -10,13 +10,27 @@
 //   review (ReviewSide): data files opened for review, session file, image, print;
 //   peripherals (PeripheralsSide owning PumpSide, ServoSide, StimControllerSide and
 //     AutoStimSide; VideoPages): pump, servo, stim controller, periodic stimulation,
-//     video; the devices ask the window through PeripheralsHost.
+//     video.
+//
+// Collaborators talk to the frame in two ways only: the commands they route through the
+// dispatcher, and the one host interface each has (answered in FrameHosts):
+//   AcquisitionSide -> AcquisitionSideHost (FrameAcquisitionHost)
+//   RecordingSide -> RecordingSideHost (FrameRecordingHost)
+//   PeripheralsSide -> PeripheralsHost (FramePeripheralsHost)
+//   ReviewSide -> ReviewSideHost (FrameReviewHost)
+//   AnnotationsSide -> AnnotationsSideHost (FrameAnnotationsHost)
+//   SweepViews -> SweepViewsListener (FrameViewsListener)
+// A host holds plain references to what it names and is constructed after it.
 //
 // Construction, in this order:
-//   1. the frame window; collaborators are constructed with their defaults;
+//   1. the frame window; the collaborators are constructed with their defaults, each
+//      host after the collaborators it names (the peripherals' and the review's before
+//      their collaborator, which takes it when made); the hosts of the acquisition,
+//      the recording, the annotations and the views, made last, are bound to them;
 //   2. collaborators register their pane contents with the pane layout;
-//   3. the pane layout is built (CreateAuiLayout), then the toolbars (CreateToolBars),
-//      the menu bar (CreateMenuBar) and the dialogs (CreateDialogs);
+//   3. the pane layout is built (CreateAuiLayout), then the toolbars (CreateToolBars,
+//      whose "Sweeps:" spin the review's host is given), the menu bar (CreateMenuBar)
+//      and the dialogs (CreateDialogs);
 //   4. the layout is applied and saved as the default layout ("FSCV_AUIManager_DEFAULT");
 //      the user's saved layout ("FSCV_AUIManager") is loaded when there is one;
 //   5. every collaborator routes its commands (RegisterCommands); the fixed ids are bound
@@ -31,16 +45,17 @@
 //   2. video capture stops and its filters are detached from their panels;
 //   3. SaveFrameSettings: the frame's keys, then each collaborator's SaveSettings
 //      (connected flags as they stand, before anything is disconnected);
-//   4. the acquisition side goes: the instrument is disconnected, its worker stopped;
-//   5. the views free the per-sweep lines and drop the listeners that reach members
-//      declared after them;
+//   4. the acquisition shuts down: the instrument is disconnected, its worker stopped;
+//      it and its recording let go of their hosts;
+//   5. the views free the per-sweep lines; the views and the annotations let go of
+//      their listener and host;
 //   6. the periodic stimulation stops, the pump is stopped and disconnected, the servo
 //      and stim controller let go;
 //   7. the layout is saved ("FSCV_AUIManager") and the docking manager uninitialised;
 //   8. the child windows are destroyed while every member they point at still lives;
-//   9. the members go, in reverse declaration order (see the members below); none is
-//      reset out of that order but the acquisition (step 4), which the others reach
-//      only through the frame's pointer, and test.
+//   9. the members go, in reverse declaration order (see the members below), none out
+//      of that order: the hosts bound in construction step 1 first, each collaborator
+//      before what it names.
 //
 // GUI thread only.
 
@@ -55,27 +70,28 @@
 
 class AboutDialog;
 class AcquisitionSide;
-class AcquisitionSideHost;
 class AnnotationDialog;
 class AnnotationsSide;
 class ColourPrintPanes;
-class ExperimentReviewHost;
 class ExperimentInfoPane;
+class FrameAcquisitionHost;
+class FrameAnnotationsHost;
+class FramePeripheralsHost;
+class FrameRecordingHost;
+class FrameReviewHost;
+class FrameViewsListener;
 class InformationPane;
-class LatestTimeRelay;
 class CountDownDialog;
 class IOConnectionSettingsDialog;
 class MainMenuBar;
 class MainToolbars;
 class PaneLayout;
 class ParametersTable;
-class PeripheralsHost;
 class PeripheralsSide;
 class VideoPages;
 class SerialIOConnectionSettingsPanel;
 class ReviewSide;
 class ReviewSideHost;
-class ReviewViewsHost;
 class SweepViews;
 class ToolShortcutKeys;
 class wxStatusBar;
@@ -126,13 +142,13 @@ public:
     void ResetLayout();
 
 private:
-    void CreatePeripherals();
+    void CreateCollaborators();
+    void BindHosts();
+    void RegisterPanes();
     void CreateAuiLayout();
     void CreateToolBars();
     void CreateMenuBar();
     void CreateDialogs();
-    void CreateExperimentPanes();
-    void ChainRecordingParameters(ExperimentReviewHost& host);
     void SaveAndLoadPerspectives();
     void RegisterCommands();
     void BindCommandEvents();
@@ -168,16 +184,13 @@ private:
     AnnotationDialog* m_AnnotationDialog = nullptr;
 
     // Each member below is declared after the members it refers to, so the reverse
-    // order of destruction never leaves one naming a member already gone. The one
-    // exception, the acquisition host (it reaches the peripherals and the review), is
-    // called only by the acquisition, which goes first (shut-down step 4).
+    // order of destruction never leaves one naming a member already gone.
     // Views (own the sweep processor), then the acquisition that feeds them.
     std::unique_ptr<SweepViews> m_Views;
-    std::unique_ptr<AcquisitionSideHost> m_AcquisitionHost;
     std::unique_ptr<AcquisitionSide> m_Acquisition;
     // Peripherals: pump, servo, stimulus controller, auto-stim, and what they ask of the
     // window; the video pages in the plots notebook.
-    std::unique_ptr<PeripheralsHost> m_PeripheralsHost;
+    std::unique_ptr<FramePeripheralsHost> m_PeripheralsHost;
     std::unique_ptr<PeripheralsSide> m_Peripherals;
     std::unique_ptr<VideoPages> m_VideoPages;
     // Cursors and markers ("Information"), annotations, colour, print and experiment panes.
@@ -186,10 +199,14 @@ private:
     std::unique_ptr<ColourPrintPanes> m_ColourPrint;
     std::unique_ptr<ExperimentInfoPane> m_ExperimentInfo;
     // Review: data files, reprocessing, session, picture, print and the close prompt.
-    std::unique_ptr<ReviewViewsHost> m_ReviewHost;
+    std::unique_ptr<FrameReviewHost> m_ReviewHost;
     std::unique_ptr<ReviewSide> m_Review;
-    // The time of the sweep at the cursor, on its way to the video playback.
-    std::unique_ptr<LatestTimeRelay> m_CursorTimeRelay;
+    // The hosts of collaborators declared before what the hosts name: bound in
+    // construction step 1, let go in shut-down steps 4 and 5.
+    std::unique_ptr<FrameAcquisitionHost> m_AcquisitionHost;
+    std::unique_ptr<FrameRecordingHost> m_RecordingHost;
+    std::unique_ptr<FrameAnnotationsHost> m_AnnotationsHost;
+    std::unique_ptr<FrameViewsListener> m_ViewsListener;
     // Each collaborator has a RegisterCommands and, where it keeps keys of its own,
     // LoadSettings/SaveSettings called from LoadFrameSettings/SaveFrameSettings.
 };

@@ -5,8 +5,14 @@
 // a queue of stale ones.
 //
 // Post: any thread. The poster queues a call to run on the GUI thread (the window's
-// CallAfter); the consumer runs there. Whatever the poster queues must not outlive the
-// relay: the window that runs the calls drops them when it goes, before the relay.
+// CallAfter); the consumer runs there. No call the poster queued may run once the relay
+// is gone: in the main window the relay is part of the frame, whose queued calls never
+// run after its destructor has begun.
+//
+// A small utility rather than a collaborator of the window: it asks nothing of the window
+// and answers nothing; its owner (the views' listener in the window) hands it the two
+// ends, the way to reach the GUI thread and what to do there, so it runs the same beside
+// a queue in a plain test.
 
 #include "core/rzHighTime.h"
 

@@ -143,8 +143,7 @@ void RecordingSide::WriteRunParameters()
     m_Database.SetDouble("6230::Gain", m_Instrument.GetGainValue());
     m_Database.SetUint8("6230::Cycles", m_Instrument.GetCycleCount());
     WriteStimParameters();
-    if (m_ParameterWriter)
-        m_ParameterWriter(m_Database);
+    m_Host->WriteRunParameters(m_Database, m_Information);
 }
 
 void RecordingSide::WriteStimParameters()
@@ -194,8 +193,7 @@ bool RecordingSide::StartRecording()
     const wxString path = AskRecordingPath();
     if (path.empty())
         return false;
-    const bool videoChosen = m_Video.isChosen && m_Video.isChosen();
-    return StartRecordingTo(path, videoChosen ? AskVideoPath() : wxString());
+    return StartRecordingTo(path, m_Host->IsVideoChosen() ? AskVideoPath() : wxString());
 }
 
 wxString RecordingSide::AskVideoPath()
@@ -230,14 +228,13 @@ bool RecordingSide::StartRecordingTo(const wxString& path, const wxString& video
         return false;
     }
     m_VideoPath = videoPath;
-    if (!m_VideoPath.empty() && m_Video.start && !m_Video.start(m_VideoPath)) {
+    if (!m_VideoPath.empty() && !m_Host->StartVideo(m_VideoPath)) {
         ShowMessage(wxString::Format(
             "Unable to record video to %s. The data are recorded without video.", m_VideoPath));
         m_VideoPath.clear();
     }
     m_Recording = true;
-    if (m_TitleSink)
-        m_TitleSink(wxString::Format("FSCV - %s", path));
+    m_Host->ShowRecordingTitle(wxString::Format("FSCV - %s", path));
     return true;
 }
 
@@ -263,8 +260,7 @@ wxString RecordingSide::StopRecording()
     const uint32_t records = m_DataFile.GetRecordCount();
     if (m_DataFile.IsOpen())
         m_DataFile.Close();
-    if (m_Video.stop)
-        m_Video.stop();
+    m_Host->StopVideo();
     if (!failure)
         return wxString();
     wxString message = wxString::Format(

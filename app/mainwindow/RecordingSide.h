@@ -26,13 +26,33 @@
 
 #include <wx/string.h>
 
-#include <functional>
-
 class GapAnnotationQueue;
 class LiveSweepIntake;
 class SweepProcessor;
 class k6230;
 class wxWindow;
+
+// What a recording asks of the rest of the window. GUI thread only; the defaults show
+// nothing, write nothing beyond the instrument's parameters and record no video.
+class RecordingSideHost
+{
+public:
+    virtual ~RecordingSideHost() = default;
+    // The window title of a recording ("FSCV - <path>").
+    virtual void ShowRecordingTitle(const wxString& /*title*/) {}
+    // The run's parameters beyond the instrument's (the sweep-stimulation-sweep counts,
+    // the panes' values) into the fresh database. The information record is written
+    // after this, so whatever is filled in here goes with it.
+    virtual void WriteRunParameters(ExperimentDatabase& /*database*/,
+                                    ExperimentInformationRecord& /*information*/)
+    {}
+    // The video recorded beside a recording (the video pages): "Capture Video" is
+    // checked; start it into the file (false: it could not start); stop it (also
+    // when none was started).
+    virtual bool IsVideoChosen() const { return false; }
+    virtual bool StartVideo(const wxString& /*path*/) { return false; }
+    virtual void StopVideo() {}
+};
 
 class RecordingSide
 {
@@ -45,14 +65,6 @@ public:
     static constexpr const char* kVideoDefaultFile = "video.vfs";
     static constexpr const char* kVideoFilter = "KMJPG Video (*.vfs) | *.vfs";
 
-    // The video recorded beside a recording (the video pages); empty members: no video.
-    struct VideoRecorder
-    {
-        std::function<bool()> isChosen; // "Capture Video" is checked
-        std::function<bool(const wxString& path)> start;
-        std::function<void()> stop; // also when none was started
-    };
-
     RecordingSide(k6230& instrument, SweepProcessor& processor, LiveSweepIntake& intake,
                   GapAnnotationQueue& gaps);
     // Stops a recording still running, so both files are complete.
@@ -62,20 +74,8 @@ public:
 
     // The window over which the dialogs and messages are shown (may be null).
     void SetParent(wxWindow* parent) { m_Parent = parent; }
-    // Called with the window title of a recording ("FSCV - <path>").
-    void SetTitleSink(std::function<void(const wxString&)> sink) { m_TitleSink = std::move(sink); }
-    // Extra parameters of the run written with the instrument's (for example the
-    // sweep-stimulation-sweep counts); called with the fresh database.
-    void SetParameterWriter(std::function<void(ExperimentDatabase&)> writer)
-    {
-        m_ParameterWriter = std::move(writer);
-    }
-    const std::function<void(ExperimentDatabase&)>& GetParameterWriter() const
-    {
-        return m_ParameterWriter;
-    }
-
-    void SetVideoRecorder(VideoRecorder recorder) { m_Video = std::move(recorder); }
+    // Null goes back to the empty host.
+    void SetHost(RecordingSideHost* host) { m_Host = host != nullptr ? host : &m_NoHost; }
 
     // Asks for the data file (and, with video chosen, the video file) and opens
     // the files, then starts writing sweeps and the video. False (nothing
@@ -133,9 +133,8 @@ private:
     LiveSweepIntake& m_Intake;
     GapAnnotationQueue& m_Gaps;
     wxWindow* m_Parent = nullptr;
-    std::function<void(const wxString&)> m_TitleSink;
-    std::function<void(ExperimentDatabase&)> m_ParameterWriter;
-    VideoRecorder m_Video;
+    RecordingSideHost m_NoHost;
+    RecordingSideHost* m_Host = &m_NoHost;
     wxString m_VideoPath; // empty when no video is recorded
 
     FSCV_BinaryFile m_DataFile;

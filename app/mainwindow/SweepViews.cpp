@@ -115,8 +115,7 @@ void SweepViews::OnRingResized(int slots)
 {
     ClampIndices(slots);
     RequestRepaint(kAllViews);
-    if (m_RingResizedListener)
-        m_RingResizedListener(slots);
+    m_Listener->OnRingResized(slots);
 }
 
 int SweepViews::GetRingSize()
@@ -236,8 +235,7 @@ void SweepViews::GuardPaints(wxWindow* window, unsigned target, std::function<vo
 
 void SweepViews::OnCursorSweepTime(const rzHighTime& time)
 {
-    if (m_CursorTimeListener)
-        m_CursorTimeListener(time);
+    m_Listener->OnCursorSweepTime(time);
 }
 
 void SweepViews::SetTimeRanges(double lastSeconds)
@@ -262,25 +260,10 @@ void SweepViews::HideWorkingMessage()
         TheWorkingMessage->Hide();
 }
 
-void SweepViews::SetCursorTimeListener(std::function<void(const rzHighTime&)> listener)
+void SweepViews::SetListener(SweepViewsListener* listener)
 {
     rzMutexLocker lock(m_Processor.GetLock());
-    m_CursorTimeListener = std::move(listener);
-}
-
-void SweepViews::SetRingResizedListener(std::function<void(int)> listener)
-{
-    m_RingResizedListener = std::move(listener);
-}
-
-void SweepViews::SetRingReloader(std::function<bool()> reloader)
-{
-    m_RingReloader = std::move(reloader);
-}
-
-void SweepViews::SetGradientListener(std::function<void(const kglGradientColor&)> listener)
-{
-    m_GradientListener = std::move(listener);
+    m_Listener = listener != nullptr ? listener : &m_NoListener;
 }
 
 // --- Commands ------------------------------------------------------------------------------
@@ -298,8 +281,7 @@ bool SweepViews::RescaleColourPlot()
                                         range))
         return false;
     m_ColorGradient = MakeDefaultGradient(float(range.highest), float(range.lowest));
-    if (m_GradientListener)
-        m_GradientListener(m_ColorGradient);
+    m_Listener->OnGradientReplaced(m_ColorGradient);
     colourSurface.InvalidateStrips();
     surface3d.InvalidateStrips();
 
@@ -378,8 +360,7 @@ bool SweepViews::RestoreLiveRanges()
             kglScale(float(m_SurfaceScale[0]), float(m_SurfaceScale[1]), float(m_SurfaceScale[2]));
         m_SurfaceOffsetGroup.transform.Update();
     }
-    if (m_GradientListener)
-        m_GradientListener(m_ColorGradient);
+    m_Listener->OnGradientReplaced(m_ColorGradient);
     if (m_PlotsNotebookPanel == nullptr)
         return true;
     // The axes at once: the canvases' own notifications reach them a turn later.
@@ -598,7 +579,7 @@ void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
         wxBusyCursor busy;
         SetSweepCount(e.GetInt());
         // A ring reloaded from its file has been reprocessed already.
-        if (!m_RingReloader || !m_RingReloader())
+        if (!m_Listener->ReloadRing())
             ReprocessWithRescale();
         RepaintViews();
     });

@@ -60,6 +60,27 @@ class wxToolBar;
 class wxWindow;
 class wx_rzHighTimeControlPanel;
 
+// What the views tell (and ask) the rest of the window. Every operation has an empty
+// default and runs on the GUI thread, except OnCursorSweepTime.
+class SweepViewsListener
+{
+public:
+    virtual ~SweepViewsListener() = default;
+    // Worker or GUI thread, with the sweep-data lock held: the time of the sweep the
+    // voltammogram at the cursor shows (the video follows it).
+    virtual void OnCursorSweepTime(const rzHighTime& /*time*/) {}
+    // After every resize of the ring, with its slot count (the sweep-index controls take
+    // the range SweepViewMath::SweepIndexRange).
+    virtual void OnRingResized(int /*slots*/) {}
+    // After the ring-size spin resized the ring, before the reprocessing: whoever has a
+    // file open reloads its sweeps into the ring. True when it did (the ring then has
+    // been reprocessed, the views rescaled).
+    virtual bool ReloadRing() { return false; }
+    // After "Autoscale Current" or a return to live ranges replaced the gradient (the
+    // colour pane shows it).
+    virtual void OnGradientReplaced(const kglGradientColor& /*gradient*/) {}
+};
+
 class SweepViews : public SweepViewHost
 {
 public:
@@ -123,19 +144,9 @@ public:
     // listener told (the plotters fit their legends to the new names themselves).
     void OnRingResized(int slots) override;
 
-    // Worker or GUI thread: told the time of the sweep the voltammogram at the
-    // cursor shows (the video follows it). Set before sweeps arrive.
-    void SetCursorTimeListener(std::function<void(const rzHighTime&)> listener);
-    // After every resize of the ring, with its slot count (the sweep-index
-    // controls take the range SweepViewMath::SweepIndexRange).
-    void SetRingResizedListener(std::function<void(int)> listener);
-    // After the ring-size spin resized the ring, before the reprocessing:
-    // whoever has a file open reloads its sweeps into the ring.
-    // It returns whether it did (the ring then has been reprocessed, the views
-    // rescaled).
-    void SetRingReloader(std::function<bool()> reloader);
-    // After "Autoscale Current" replaced the gradient (the colour pane shows it).
-    void SetGradientListener(std::function<void(const kglGradientColor&)> listener);
+    // Null goes back to the empty listener. Takes the sweep-data lock (the worker tells
+    // the cursor's time under it).
+    void SetListener(SweepViewsListener* listener);
 
     // --- The ranges of live work --------------------------------------------------------
     // A review fits the views to its file's currents. Live sweeps that replace the file's
@@ -346,8 +357,6 @@ private:
 
     std::vector<std::unique_ptr<SweepPaintGuard>> m_PaintGuards;
     std::atomic<unsigned> m_PendingRepaint{0};
-    std::function<void(const rzHighTime&)> m_CursorTimeListener;
-    std::function<bool()> m_RingReloader;
-    std::function<void(int)> m_RingResizedListener;
-    std::function<void(const kglGradientColor&)> m_GradientListener;
+    SweepViewsListener m_NoListener;
+    SweepViewsListener* m_Listener = &m_NoListener;
 };

@@ -80,6 +80,24 @@ namespace {
 
 constexpr int kSamples = 818; // the instrument's default Setup
 
+// The video pages' part of a recording: which videos were started and how often one
+// was stopped.
+struct VideoBesideRecording : RecordingSideHost
+{
+    bool chosen = false; // "Capture Video"
+    bool starts = true;  // false: no video can be made there
+    std::vector<wxString> started;
+    int stops = 0;
+
+    bool IsVideoChosen() const override { return chosen; }
+    bool StartVideo(const wxString& path) override
+    {
+        started.push_back(path);
+        return starts;
+    }
+    void StopVideo() override { ++stops; }
+};
+
 // A frame as the main window wires it: status bar, lamp, the four panes, and
 // every command event of the fixed ids through the dispatcher.
 struct TestWindow
@@ -209,7 +227,8 @@ protected:
             << (messages.boxes.empty() ? "" : messages.boxes.back().message);
     }
 
-    TempDir dir; // outlives the window, which finishes a recording still open
+    TempDir dir;                // outlives the window, which finishes a recording still open
+    VideoBesideRecording video; // outlives the window too, for the same reason
     PtyPair pty;
     InstrumentSimulator simulator{pty};
     SweepProcessor processor;
@@ -577,16 +596,10 @@ TEST_F(AcquisitionWindow, CancelledFileDialogRecordsNothingAndAnExistingFileIsAs
 // data alone.
 TEST_F(AcquisitionWindow, ChosenVideoIsRecordedBesideTheData)
 {
-    std::vector<wxString> started;
-    int stops = 0;
-    RecordingSide::VideoRecorder video;
-    video.isChosen = [] { return true; };
-    video.start = [&](const wxString& path) {
-        started.push_back(path);
-        return true;
-    };
-    video.stop = [&] { ++stops; };
-    window.side->GetRecording().SetVideoRecorder(std::move(video));
+    video.chosen = true;
+    const std::vector<wxString>& started = video.started;
+    const int& stops = video.stops;
+    window.side->GetRecording().SetHost(&video);
     const std::string videoPath = dir.File("beside.vfs");
     std::vector<bool> videoAsked; // per file dialog: the video's (by its filter)
     bool cancelVideo = false;
@@ -628,12 +641,10 @@ TEST_F(AcquisitionWindow, ChosenVideoIsRecordedBesideTheData)
 
 TEST_F(AcquisitionWindow, AVideoThatCannotStartIsToldAndTheDataAreRecordedWithoutIt)
 {
-    int stops = 0;
-    RecordingSide::VideoRecorder video;
-    video.isChosen = [] { return true; };
-    video.start = [](const wxString&) { return false; }; // no store can be made there
-    video.stop = [&] { ++stops; };
-    window.side->GetRecording().SetVideoRecorder(std::move(video));
+    video.chosen = true;
+    video.starts = false; // no store can be made there
+    const int& stops = video.stops;
+    window.side->GetRecording().SetHost(&video);
     const std::string videoPath = dir.File("no-such-folder/video.vfs");
     messages.SetDialogHandler([&](wxDialog* dialog) {
         if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
@@ -688,10 +699,8 @@ TEST_F(AcquisitionWindow, ClosingTheWindowMidRecordingLeavesCompleteFiles)
 // (which also refuses new blocks to the database).
 TEST_F(AcquisitionWindow, AFullDiskEndsTheRecordingAndSaysSo)
 {
-    int videoStops = 0;
-    RecordingSide::VideoRecorder video;
-    video.stop = [&] { ++videoStops; };
-    window.side->GetRecording().SetVideoRecorder(std::move(video));
+    int& videoStops = video.stops;
+    window.side->GetRecording().SetHost(&video);
     ConnectThroughDialog();
     simulator.SetFramePeriodMs(5);
     const uint64_t recordSize = FSCV_BinaryFile::RecordSize(kSamples);

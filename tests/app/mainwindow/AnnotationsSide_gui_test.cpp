@@ -18,6 +18,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -29,9 +30,27 @@ using fscv::test::TempDir;
 constexpr int kSlots = 20;
 constexpr double kPeriod = 0.1;
 
-class AnnotationsWindow : public ::testing::Test
+// The window's part: the database while it is open, the start time, the moves, and a
+// companion database when the test gives one.
+class AnnotationsWindow : public ::testing::Test, public AnnotationsSideHost
 {
 protected:
+    ExperimentDatabase* GetAnnotationDatabase() override { return m_Open ? &m_Database : nullptr; }
+    wxString WhyNoCompanionDatabase() const override
+    {
+        return m_WhyNot ? m_WhyNot() : AnnotationsSideHost::WhyNoCompanionDatabase();
+    }
+    ExperimentDatabase* MakeCompanionDatabase(wxString* error) override
+    {
+        return m_Make ? m_Make(error) : AnnotationsSideHost::MakeCompanionDatabase(error);
+    }
+    rzHighTime GetStartTime() const override { return m_Start; }
+    void ShowSweepsFrom(const rzHighTime& start) override
+    {
+        m_Start = start;
+        m_Moves.push_back(start);
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(m_Database.Create(wxString::FromUTF8(m_Dir.File("run.db3"))));
@@ -43,12 +62,7 @@ protected:
         m_Frame->SetSizer(sizer);
         m_Dialog = new AnnotationDialog(m_Frame, "Annotation");
         m_Annotations = std::make_unique<AnnotationsSide>(*m_Views);
-        m_Annotations->SetDatabaseSource([this] { return m_Open ? &m_Database : nullptr; });
-        m_Annotations->SetStartTimeSource([this] { return m_Start; });
-        m_Annotations->SetNavigator([this](const rzHighTime& start) {
-            m_Start = start;
-            m_Moves.push_back(start);
-        });
+        m_Annotations->SetHost(this);
         m_Annotations->SetDialog(m_Dialog);
         m_Annotations->RegisterCommands(m_Dispatcher);
         m_Views->GetProcessor().SetSweepPeriod(kPeriod);
@@ -88,6 +102,8 @@ protected:
     bool m_Open = true;
     rzHighTime m_Start = rzHighTime::FromSeconds(1.7e9);
     std::vector<rzHighTime> m_Moves;
+    std::function<wxString()> m_WhyNot;
+    std::function<ExperimentDatabase*(wxString* error)> m_Make;
     wxFrame* m_Frame = nullptr;
     AnnotationDialog* m_Dialog = nullptr;
     std::unique_ptr<SweepViews> m_Views;
@@ -148,9 +164,8 @@ TEST_F(AnnotationsWindow, WithoutADatabaseNothingTypedIsThrownAway)
     m_Open = false;
     wxString whyNot = "the folder cannot be written";
     bool makes = false;
-    AnnotationsSide::CompanionDatabase companion;
-    companion.whyNot = [&] { return whyNot; };
-    companion.make = [&](wxString* error) -> ExperimentDatabase* {
+    m_WhyNot = [&] { return whyNot; };
+    m_Make = [&](wxString* error) -> ExperimentDatabase* {
         if (!makes) {
             *error = "no room left";
             return nullptr;
@@ -158,7 +173,6 @@ TEST_F(AnnotationsWindow, WithoutADatabaseNothingTypedIsThrownAway)
         m_Open = true;
         return &m_Database;
     };
-    m_Annotations->SetCompanionDatabase(companion);
     int dialogs = 0;
     m_Boxes.SetDialogHandler([&](wxDialog* dialog) {
         if (dialog != m_Dialog)

@@ -6,6 +6,7 @@
 #include "app/LogFile.h"
 #include "app/mainwindow/AcquisitionSide.h"
 #include "app/mainwindow/CommandIds.h"
+#include "app/mainwindow/ExperimentInfoPane.h"
 #include "app/mainwindow/ExperimentParameters.h"
 #include "app/mainwindow/FSCV_wxApp.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
@@ -44,10 +45,12 @@
 #include <wx/image.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace fscv::test;
@@ -212,6 +215,16 @@ TEST_F(FrameWiring, ContinuousRecordingMovesTheServoRunsThePumpAndStoresThePerio
     side.GetPumpSide().SetPumpRate(0.75);
     frame->GetAcquisition().GetSweepStimSweepPanel()->GetStimPanel().m_StartDelayField->SetValue(
         12.3);
+    SweepStimSweepCounts counts;
+    counts.sweep1 = 4;
+    counts.stim = 5;
+    counts.sweep2 = 6;
+    frame->GetAcquisition().GetSweepStimSweepPanel()->SetCounts(counts);
+    ExperimentInfoPane& experiment = frame->GetExperimentInfo();
+    ASSERT_NE(experiment.GetExperimentNameText(), nullptr);
+    experiment.GetExperimentNameText()->SetValue("wired run");
+    experiment.GetTestSubjectIdText()->SetValue("rat 12");
+    experiment.GetUserNameText()->SetValue("K. L.");
     recordingPath = dir.File("wired.fscv");
     simulator.SetFramePeriodMs(10);
     Command(ID_Record); // continuous acquisition, then the recording
@@ -226,6 +239,22 @@ TEST_F(FrameWiring, ContinuousRecordingMovesTheServoRunsThePumpAndStoresThePerio
         EXPECT_EQ(stored.pumpRate, std::optional<double>(0.75));
         ASSERT_TRUE(stored.sweepStimSweepDelay.has_value());
         EXPECT_NEAR(*stored.sweepStimSweepDelay, 12.3, 1e-9);
+        // And the sweep-stim-sweep pane's counts.
+        const std::pair<const char*, uint32_t> storedCounts[] = {
+            {SweepStimSweepControlPanel::kSweep1Key, 4u},
+            {SweepStimSweepControlPanel::kStimKey, 5u},
+            {SweepStimSweepControlPanel::kSweep2Key, 6u}};
+        for (const auto& [key, expected] : storedCounts) {
+            uint32_t count = 0;
+            EXPECT_TRUE(acquisition.GetRecording().GetDatabase().GetValue(key, &count)) << key;
+            EXPECT_EQ(count, expected) << key;
+        }
+        // The experiment pane's texts go into the information record too.
+        const ExperimentInformationRecord information =
+            acquisition.GetRecording().GetDatabase().GetExperimentInformation();
+        EXPECT_EQ(information.GetExperimentId(), "wired run");
+        EXPECT_EQ(information.GetAnimalId(), "rat 12");
+        EXPECT_EQ(information.GetResearcher(), "K. L.");
     }
     EXPECT_TRUE(PumpUntil([&] { return pump.IsRunning(); }));
     EXPECT_TRUE(frame->GetReview().IsDataSaved());

@@ -5,7 +5,9 @@
 #include "app/ApplicationStartup.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
+#include "app/mainwindow/InformationPane.h"
 #include "app/mainwindow/PaneLayout.h"
+#include "app/mainwindow/SweepViewMath.h"
 #include "app/mainwindow/SweepViews.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
@@ -75,11 +77,12 @@ TEST_F(SweepViewsInFrame, CentrePaneIsThePlotsNotebookAndTheCommandsReachTheView
     check->GetEventHandler()->ProcessEvent(checked);
     EXPECT_TRUE(views.GetShowBackgroundView());
 
-    // The analysis toolbar's "Sweeps:" spin resizes the ring.
+    // The analysis toolbar's "Sweeps:" spin resizes the ring; the sweep-index spins of
+    // "Information" follow it.
     auto* spin = dynamic_cast<wxSpinCtrl*>(m_Frame->FindWindow(ID_SweepCountSpin));
     ASSERT_NE(spin, nullptr);
-    int resizedTo = 0;
-    views.SetRingResizedListener([&resizedTo](int n) { resizedTo = n; });
+    wxSpinCtrl* timeLine = m_Frame->GetInformation().GetTimeLineSpin();
+    ASSERT_NE(timeLine, nullptr);
     spin->SetValue(12);
     wxSpinEvent spun(wxEVT_SPINCTRL, ID_SweepCountSpin);
     spun.SetInt(12);
@@ -87,7 +90,7 @@ TEST_F(SweepViewsInFrame, CentrePaneIsThePlotsNotebookAndTheCommandsReachTheView
     spin->GetEventHandler()->ProcessEvent(spun);
     EXPECT_EQ(views.GetRingSize(), 12);
     EXPECT_EQ(views.GetLineCount(), 12);
-    EXPECT_EQ(resizedTo, 12);
+    EXPECT_EQ(timeLine->GetMax(), SweepViewMath::SweepIndexRange(12).last);
     EXPECT_TRUE(m_Boxes.boxes.empty());
 }
 

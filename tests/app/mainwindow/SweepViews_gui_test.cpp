@@ -564,20 +564,25 @@ TEST_F(SweepViewsWindow, EveryViewCommandReachesItsHandler)
     EXPECT_TRUE(processor.GetShowProcessedInFirstLine());
 
     // The ring resized from the spin is reloaded, under the busy cursor.
-    int reloads = 0;
-    bool busyWhileResized = false;
-    m_Views->SetRingReloader([&reloads] {
-        ++reloads;
-        return false;
-    });
-    m_Views->SetRingResizedListener([&](int) { busyWhileResized = wxIsBusy(); });
+    struct : SweepViewsListener
+    {
+        int reloads = 0;
+        bool busyWhileResized = false;
+        void OnRingResized(int) override { busyWhileResized = wxIsBusy(); }
+        bool ReloadRing() override
+        {
+            ++reloads;
+            return false;
+        }
+    } listener;
+    m_Views->SetListener(&listener);
     spin(ID_SweepCountSpin, 30);
     EXPECT_EQ(m_Views->GetRingSize(), 30);
     EXPECT_EQ(m_Views->GetLineCount(), 30);
-    EXPECT_EQ(reloads, 1);
-    EXPECT_TRUE(busyWhileResized);
+    EXPECT_EQ(listener.reloads, 1);
+    EXPECT_TRUE(listener.busyWhileResized);
     EXPECT_FALSE(wxIsBusy());
-    m_Views->SetRingResizedListener({});
+    m_Views->SetListener(nullptr);
 
     // Zoom tools of both plotters; the second plotter's ids act 27 lower.
     const int tools[] = {PlotZoomTool::None,    PlotZoomTool::Box,      PlotZoomTool::ZoomIn,

@@ -162,13 +162,17 @@ TEST_F(SweepViewsRing, SizingGivesZeroedSlotsOnePeriodApartAndClampsIndices)
 // as they follow their own resize.
 TEST_F(SweepViewsRing, AResizeOfTheProcessorAloneReachesTheViews)
 {
-    std::vector<int> told;
-    m_Views.SetRingResizedListener([&told](int slots) { told.push_back(slots); });
+    struct : SweepViewsListener
+    {
+        std::vector<int> told;
+        void OnRingResized(int slots) override { told.push_back(slots); }
+    } listener;
+    m_Views.SetListener(&listener);
     EXPECT_EQ(m_Views.GetProcessor().SetSweepCount(10), 10);
-    EXPECT_EQ(told, std::vector<int>{10});
+    EXPECT_EQ(listener.told, std::vector<int>{10});
     EXPECT_EQ(m_Views.GetCurrentIndex(), 9);
     EXPECT_LE(m_Views.GetBackgroundEnd(), 9);
-    m_Views.SetRingResizedListener({});
+    m_Views.SetListener(nullptr);
 }
 
 TEST_F(SweepViewsRing, ClearingEmptiesSlotsButKeepsTheRingAndReleaseRunsTwice)

@@ -26,6 +26,8 @@ namespace {
 constexpr const char* kDataFileTitle = "Select Data File";
 constexpr const char* kTsvFilter = "Tab Seperated Files (*.tsv) | *.tsv";
 
+using BusyCursor = std::optional<wxBusyCursor>;
+
 wxString FromUtf8(const std::string& text)
 {
     return ReviewDialogs::FromUtf8(text);
@@ -68,6 +70,326 @@ wxString OpenNote(FSCV_BinaryFile& file, bool hasReferenceSweep,
 }
 
 } // namespace
+
+// --- The kinds of data file ---------------------------------------------------------------
+
+class ReviewSide::DataFileLoader
+{
+public:
+    // What the closing of a load shows of the file now in place.
+    struct Shown
+    {
+        int sweeps = 0;
+        // The slot the time line stands on (its own when negative); none leaves it.
+        std::optional<int> timeLineSlot;
+        // Told the user, with the path, once the file is shown; empty for nothing.
+        wxString note;
+    };
+
+    virtual ~DataFileLoader() = default;
+    virtual wxString DefaultFile() const = 0;
+    virtual wxString Filter() const = 0;
+    // The file dialog was cancelled: what that does, and the load's result.
+    virtual bool NoFileChosen() = 0;
+    // Reads the file whole beside the one shown; what the user is told when it
+    // cannot be shown, empty when it can.
+    virtual wxString Read(const std::string& path) = 0;
+    // The experiment before is closed and the title names the file: it fills the
+    // ring and the views. The busy cursor goes on where the long work starts.
+    virtual Shown Show(const std::string& path, BusyCursor& busy) = 0;
+};
+
+// A recording (".fscv") with its experiment database: played into the ring from
+// its start.
+class ReviewSide::FscvLoader final : public ReviewSide::DataFileLoader
+{
+public:
+    explicit FscvLoader(ReviewSide& side) : m_Side(side) {}
+    wxString DefaultFile() const override { return "*.fscv"; }
+    wxString Filter() const override { return "Trivane Binary (*.fscv) | *.fscv"; }
+    bool NoFileChosen() override { return false; }
+    wxString Read(const std::string& path) override;
+    Shown Show(const std::string& path, BusyCursor& busy) override;
+
+private:
+    ReviewSide& m_Side;
+    std::unique_ptr<ExperimentDatabase> m_Database = std::make_unique<ExperimentDatabase>();
+    std::unique_ptr<FSCV_BinaryFile> m_File = std::make_unique<FSCV_BinaryFile>();
+    bool m_HasReferenceSweep = false;
+    uint32_t m_SamplesPerSweep = 0;
+    FSCV_BinaryFile::NonFiniteValues m_NotNumbers;
+};
+
+wxString ReviewSide::FscvLoader::Read(const std::string& path)
+{
+    if (!m_Side.OpenCompanionDatabase(path, *m_Database))
+        return "Unabled to open parameters database";
+    const auto failOpen = [&](const std::string& reason) {
+        return WithReason("Unabled able to open datafile:  " + FromUtf8(path), reason);
+    };
+    if (!m_File->OpenForReading(path))
+        return failOpen(m_File->GetLastError());
+    // A recording stopped (or killed) before its first sweep holds none; one
+    // from an older version may lack its reference sweep too, and is then
+    // laid out from its header.
+    ComplexArray waveform;
+    m_HasReferenceSweep = m_File->ReadWaveform(waveform);
+    if (!m_HasReferenceSweep && m_File->GetRecordCount() > 0)
+        return failOpen("The file's reference sweep cannot be read.");
+    m_SamplesPerSweep = m_HasReferenceSweep ? waveform.GetCount() : m_File->GetSamplesPerSweep();
+    if (m_SamplesPerSweep < uint32_t(SweepProcessor::kMinSamplesPerSweep))
+        return failOpen("The file's sweeps hold fewer than two samples.");
+    bool whole = false;
+    {
+        wxBusyCursor reading; // every record is read
+        whole = m_File->FindNonFiniteValues(&m_NotNumbers);
+    }
+    if (!whole)
+        return failOpen(m_File->GetLastError());
+    return wxString();
+}
+
+ReviewSide::DataFileLoader::Shown ReviewSide::FscvLoader::Show(const std::string& /*path*/,
+                                                               BusyCursor& busy)
+{
+    ReviewSide& side = m_Side;
+    SweepProcessor& processor = side.m_Processor;
+    ReviewSideHost& host = *side.m_Host;
+    side.m_ReviewFile = std::move(m_File);
+    side.m_ExperimentDb = std::move(m_Database);
+    side.m_ReadsCompanion = true;
+    FSCV_BinaryFile& file = *side.m_ReviewFile;
+    ExperimentDatabase& database = *side.m_ExperimentDb;
+
+    // The header's potentials, unless the experiment's parameters say otherwise.
+    const double low = file.GetLowPotential();
+    const double high = file.GetHighPotential();
+    if (std::isfinite(low) && std::isfinite(high) && low < high)
+        processor.SetVoltages(low, high);
+    if (database.IsOpen())
+        host.LoadExperimentParameters(database);
+
+    const uint32_t records = file.GetRecordCount();
+    int ringSize = 0;
+    {
+        rzMutexLocker lock(processor.GetLock());
+        ringSize = processor.GetRing().GetSize();
+    }
+    // A file without sweeps keeps the ring as it is, so that the next file is not
+    // shown in a ring of one slot.
+    const int slots =
+        records == 0 ? ringSize : int(std::min<uint32_t>(uint32_t(ringSize), records));
+    // Filling and reprocessing a large ring takes seconds, and no working
+    // message is shown for it; the cursor says the program is busy.
+    busy.emplace();
+    host.ShowRingSize(slots, true);
+    // The resized ring's slots stand at the file's period from the start.
+    const double period = file.GetSweepPeriod();
+    processor.SetSweepPeriod(period);
+    side.m_Playback.ResizeRing(slots);
+    processor.SetSamplesPerSweep(int(m_SamplesPerSweep));
+
+    side.m_ExperimentStart = file.GetStartTime();
+    side.m_ExperimentEnd = file.GetEndTime();
+    side.m_Playback.SetStartTime(side.m_ExperimentStart);
+    host.ShowReviewTime(side.m_ExperimentStart, side.m_ExperimentEnd, slots * period * 0.25, true);
+
+    // The ring is filled from the review time (the file's start) on; the
+    // background is then taken from the selection and the ring reprocessed.
+    OfflineReview& review = side.m_Playback.GetOfflineReview();
+    side.m_Playback.SetFile(&file);
+    review.SetReviewTime(side.m_ExperimentStart);
+    side.m_Prompt.SetDataSaved(true);
+    host.OnExperimentOpened(database.IsOpen() ? &database : nullptr, side.m_ExperimentStart);
+    review.LoadSweepsFromFile(true, [&] {
+        double span = 0.0;
+        {
+            rzMutexLocker lock(processor.GetLock());
+            span = processor.ShownSpanSeconds();
+        }
+        host.LayoutReviewDisplay(processor.GetLowVoltage(), processor.GetHighVoltage(), span);
+        side.SetBackgroundFromSelection();
+    });
+    Shown shown;
+    shown.sweeps = int(std::min<uint32_t>(records, uint32_t(std::numeric_limits<int>::max())));
+    shown.note = OpenNote(file, m_HasReferenceSweep, m_NotNumbers);
+    return shown;
+}
+
+// A tab-separated file: a column per sweep, no times, and maybe a companion database.
+class ReviewSide::TsvLoader final : public ReviewSide::DataFileLoader
+{
+public:
+    explicit TsvLoader(ReviewSide& side) : m_Side(side) {}
+    wxString DefaultFile() const override { return "*.tsv"; }
+    wxString Filter() const override { return kTsvFilter; }
+    bool NoFileChosen() override;
+    wxString Read(const std::string& path) override;
+    Shown Show(const std::string& path, BusyCursor& busy) override;
+
+private:
+    ReviewSide& m_Side;
+    FSCV_TSV_File m_File;
+};
+
+bool ReviewSide::TsvLoader::NoFileChosen()
+{
+    m_Side.CloseExperiment();
+    m_Side.m_Processor.InvalidateAllSurfaceStrips();
+    return true;
+}
+
+wxString ReviewSide::TsvLoader::Read(const std::string& path)
+{
+    const auto fail = [&](const std::string& reason) {
+        return WithReason("Unabled to open data file:  " + FromUtf8(path), reason);
+    };
+    bool read = false;
+    {
+        wxBusyCursor reading;
+        read = m_File.Read(path);
+    }
+    if (!read)
+        return fail(m_File.GetLastError());
+    if (m_File.GetXValues().GetCount() < uint32_t(SweepProcessor::kMinSamplesPerSweep)
+        || m_File.GetColumnCount() < 1)
+        return fail("The file holds no sweeps of at least two samples.");
+    return wxString();
+}
+
+ReviewSide::DataFileLoader::Shown ReviewSide::TsvLoader::Show(const std::string& path,
+                                                              BusyCursor& busy)
+{
+    ReviewSide& side = m_Side;
+    SweepProcessor& processor = side.m_Processor;
+    ReviewSideHost& host = *side.m_Host;
+    ExperimentDatabase& database = *side.m_ExperimentDb;
+    side.m_ReadsCompanion = true;
+    if (side.OpenCompanionDatabase(path, database) && database.IsOpen()) {
+        const ExperimentInformationRecord info = database.GetExperimentInformation();
+        side.m_ExperimentStart = info.m_StartTime;
+        side.m_ExperimentEnd = info.m_EndTime;
+    }
+    const rzHighTime start;
+    side.m_Playback.SetStartTime(start);
+    host.OnExperimentOpened(database.IsOpen() ? &database : nullptr, start);
+    if (database.IsOpen())
+        host.LoadExperimentParameters(database);
+
+    const ComplexArray x = m_File.GetXValues();
+    const uint32_t samples = x.GetCount();
+    side.m_TurnVoltage = x.Get(samples / 2 - 1).re;
+    busy.emplace();
+    // The file has no times: the slots keep the instrument's sweep period.
+    processor.SetSamplesPerSweep(int(samples));
+    side.m_Playback.ResizeRing(m_File.GetColumnCount());
+    side.ShowFixedRingSize();
+    side.ApplyColumns(m_File.GetAllColumns());
+    processor.UpdateSweepTimes(start);
+
+    side.SetBackgroundFromSelection();
+    processor.SetTimeCursor(0.0);
+    processor.ReprocessAllSweeps(true);
+    double span = 0.0;
+    {
+        rzMutexLocker lock(processor.GetLock());
+        span = processor.ShownSpanSeconds();
+    }
+    const double low = processor.GetLowVoltage();
+    host.SetVoltammogramRange(low, side.m_TurnVoltage);
+    host.LayoutReviewDisplay(low, processor.GetHighVoltage(), span);
+    side.m_Prompt.SetDataSaved(true);
+    processor.InvalidateAllSurfaceStrips();
+    Shown shown;
+    shown.sweeps = m_File.GetColumnCount();
+    shown.timeLineSlot = 0;
+    return shown;
+}
+
+// A Tarheel file: its sweeps, their potentials, frequency and acquisition time;
+// no database.
+class ReviewSide::TarheelLoader final : public ReviewSide::DataFileLoader
+{
+public:
+    explicit TarheelLoader(ReviewSide& side) : m_Side(side) {}
+    wxString DefaultFile() const override { return "*"; }
+    wxString Filter() const override { return "Tarheel Data Files (*) | *"; }
+    bool NoFileChosen() override;
+    wxString Read(const std::string& path) override;
+    Shown Show(const std::string& path, BusyCursor& busy) override;
+
+private:
+    ReviewSide& m_Side;
+    FSCV_TarheelFile m_File;
+};
+
+bool ReviewSide::TarheelLoader::NoFileChosen()
+{
+    m_Side.m_Processor.InvalidateAllSurfaceStrips();
+    return true;
+}
+
+wxString ReviewSide::TarheelLoader::Read(const std::string& path)
+{
+    m_Side.m_Host->DisconnectInstrument();
+    const auto fail = [&](const std::string& reason) {
+        return WithReason("Unable to open data file:  " + FromUtf8(path), reason);
+    };
+    bool read = false;
+    {
+        wxBusyCursor reading;
+        read = m_File.Read(path);
+    }
+    if (!read)
+        return fail(m_File.GetLastError());
+    if (m_File.GetXValues().GetCount() < uint32_t(SweepProcessor::kMinSamplesPerSweep)
+        || m_File.GetColumnCount() < 1)
+        return fail("The file holds no sweeps of at least two samples.");
+    return wxString();
+}
+
+ReviewSide::DataFileLoader::Shown ReviewSide::TarheelLoader::Show(const std::string& /*path*/,
+                                                                  BusyCursor& busy)
+{
+    ReviewSide& side = m_Side;
+    SweepProcessor& processor = side.m_Processor;
+    busy.emplace();
+    const ComplexArray x = m_File.GetXValues();
+    const uint32_t samples = x.GetCount();
+    // The file keeps the first half of the potentials and the reader continues
+    // them by their span, so the apex sits one past the middle.
+    processor.SetVoltages(x.Get(0).re, x.Get(std::min(samples / 2 + 1, samples - 1)).re);
+    processor.SetSamplesPerSweep(int(samples));
+    side.m_Playback.ResizeRing(m_File.GetColumnCount());
+    side.ShowFixedRingSize();
+    const double frequency = m_File.GetSweepFrequency();
+    if (std::isfinite(frequency) && frequency > 0.0)
+        processor.SetSweepPeriod(1.0 / frequency);
+    side.m_ExperimentStart = rzHighTime(m_File.GetAcquisitionTime(), 0.0);
+    processor.UpdateSweepTimes(side.m_ExperimentStart);
+    side.ApplyColumns(m_File.GetAllColumns());
+    side.SetBackgroundFromSelection();
+    processor.ReprocessAllSweeps(true);
+    double first = 0.0;
+    {
+        rzMutexLocker lock(processor.GetLock());
+        const ComplexArray& waveform = processor.GetTriangleAxis();
+        first = waveform.Get(0).re;
+        side.m_TurnVoltage = waveform.Get(samples / 2).re;
+    }
+    side.m_Host->SetVoltammogramRange(first, side.m_TurnVoltage);
+    side.m_Host->LayoutReviewDisplay(processor.GetLowVoltage(), processor.GetHighVoltage(), -1.0);
+    side.m_Prompt.SetDataSaved(true);
+    processor.InvalidateAllSurfaceStrips();
+    Shown shown;
+    shown.sweeps = m_File.GetColumnCount();
+    shown.timeLineSlot = -1;
+    if (m_File.GetPartialSweepBytes() != 0)
+        shown.note = wxString::Format(
+            "The data file ends inside a sweep: its %d complete sweeps were opened.",
+            m_File.GetColumnCount());
+    return shown;
+}
 
 // --- ReviewSide -----------------------------------------------------------------------------
 
@@ -205,6 +527,56 @@ void ReviewSide::OpenDataFile()
     }
 }
 
+bool ReviewSide::LoadDataFile(DataFileLoader& loader, const std::string& chosen)
+{
+    if (m_Dialogs.RefuseWhileRecording())
+        return false;
+    const std::string path = chosen.empty()
+                               ? m_Dialogs.AskForFile(kDataFileTitle, loader.DefaultFile(),
+                                                      loader.Filter(), false, false)
+                               : chosen;
+    if (path.empty())
+        return loader.NoFileChosen();
+    // Read whole before anything shown changes: a file that fails leaves the window as
+    // it was (title, status bar, plots and ring) and says why.
+    const wxString failure = loader.Read(path);
+    if (!failure.empty()) {
+        m_Dialogs.ShowMessage(failure);
+        return false;
+    }
+    CloseExperiment();
+    m_DataFileName = path;
+    m_Dialogs.SetTitle(wxString::Format("%s: %s", "FSCV", FromUtf8(path)));
+    BusyCursor busy;
+    const DataFileLoader::Shown shown = loader.Show(path, busy);
+    // Off before any message: a box never shows under the busy cursor.
+    busy.reset();
+    m_Host->ShowFileSweepCount(shown.sweeps);
+    if (shown.timeLineSlot)
+        m_Host->ShowSweepAtTimeLine(*shown.timeLineSlot);
+    if (!shown.note.empty())
+        m_Dialogs.ShowMessage(shown.note + "\n" + FromUtf8(path));
+    return true;
+}
+
+bool ReviewSide::LoadFscvFile(const std::string& path)
+{
+    FscvLoader loader(*this);
+    return LoadDataFile(loader, path);
+}
+
+bool ReviewSide::LoadTsvFile(const std::string& path)
+{
+    TsvLoader loader(*this);
+    return LoadDataFile(loader, path);
+}
+
+bool ReviewSide::LoadTarheelFile(const std::string& path)
+{
+    TarheelLoader loader(*this);
+    return LoadDataFile(loader, path);
+}
+
 wxString ReviewSide::WhyNoCompanionDatabase() const
 {
     if (m_DataFileName.empty())
@@ -265,257 +637,6 @@ bool ReviewSide::LetGoOfReviewedFile()
     wxTopLevelWindow* frame = m_Dialogs.GetFrame();
     if (frame != nullptr && !reviewed.empty() && frame->GetTitle().Contains(reviewed))
         m_Dialogs.SetTitle("FSCV");
-    return true;
-}
-
-bool ReviewSide::LoadFscvFile(const std::string& chosen)
-{
-    if (m_Dialogs.RefuseWhileRecording())
-        return false;
-    const std::string path =
-        chosen.empty() ? m_Dialogs.AskForFile(kDataFileTitle, "*.fscv",
-                                              "Trivane Binary (*.fscv) | *.fscv", false, false)
-                       : chosen;
-    if (path.empty())
-        return false;
-    // The file and its database open beside the ones shown: one that fails leaves the
-    // window as it was (title, status bar, plots and ring) and says why.
-    auto database = std::make_unique<ExperimentDatabase>();
-    if (!OpenCompanionDatabase(path, *database)) {
-        m_Dialogs.ShowMessage("Unabled to open parameters database");
-        return false;
-    }
-    auto file = std::make_unique<FSCV_BinaryFile>();
-    const auto failOpen = [&](const std::string& reason) {
-        m_Dialogs.ShowMessage(
-            WithReason("Unabled able to open datafile:  " + FromUtf8(path), reason));
-        return false;
-    };
-    if (!file->OpenForReading(path))
-        return failOpen(file->GetLastError());
-    const uint32_t records = file->GetRecordCount();
-    // A recording stopped (or killed) before its first sweep holds none; one
-    // from an older version may lack its reference sweep too, and is then
-    // laid out from its header.
-    ComplexArray waveform;
-    const bool hasReferenceSweep = file->ReadWaveform(waveform);
-    if (!hasReferenceSweep && records > 0)
-        return failOpen("The file's reference sweep cannot be read.");
-    const uint32_t samplesPerSweep =
-        hasReferenceSweep ? waveform.GetCount() : file->GetSamplesPerSweep();
-    if (samplesPerSweep < uint32_t(SweepProcessor::kMinSamplesPerSweep))
-        return failOpen("The file's sweeps hold fewer than two samples.");
-    FSCV_BinaryFile::NonFiniteValues notNumbers;
-    {
-        wxBusyCursor busy; // every record is read
-        if (!file->FindNonFiniteValues(&notNumbers))
-            return failOpen(file->GetLastError());
-    }
-
-    CloseExperiment();
-    m_ReviewFile = std::move(file);
-    m_ExperimentDb = std::move(database);
-    m_ReadsCompanion = true;
-    m_DataFileName = path;
-    m_Dialogs.SetTitle(wxString::Format("%s: %s", "FSCV", FromUtf8(path)));
-
-    // The header's potentials, unless the experiment's parameters say otherwise.
-    const double low = m_ReviewFile->GetLowPotential();
-    const double high = m_ReviewFile->GetHighPotential();
-    if (std::isfinite(low) && std::isfinite(high) && low < high)
-        m_Processor.SetVoltages(low, high);
-    if (m_ExperimentDb->IsOpen())
-        m_Host->LoadExperimentParameters(*m_ExperimentDb);
-
-    int ringSize = 0;
-    {
-        rzMutexLocker lock(m_Processor.GetLock());
-        ringSize = m_Processor.GetRing().GetSize();
-    }
-    // A file without sweeps keeps the ring as it is, so that the next file is not
-    // shown in a ring of one slot.
-    const int slots =
-        records == 0 ? ringSize : int(std::min<uint32_t>(uint32_t(ringSize), records));
-    // Filling and reprocessing a large ring takes seconds, and no working
-    // message is shown for it; the cursor says the program is busy.
-    std::optional<wxBusyCursor> busy(std::in_place);
-    m_Host->ShowRingSize(slots, true);
-    // The resized ring's slots stand at the file's period from the start.
-    const double period = m_ReviewFile->GetSweepPeriod();
-    m_Processor.SetSweepPeriod(period);
-    m_Playback.ResizeRing(slots);
-    m_Processor.SetSamplesPerSweep(int(samplesPerSweep));
-
-    m_ExperimentStart = m_ReviewFile->GetStartTime();
-    m_ExperimentEnd = m_ReviewFile->GetEndTime();
-    m_Playback.SetStartTime(m_ExperimentStart);
-    m_Host->ShowReviewTime(m_ExperimentStart, m_ExperimentEnd, slots * period * 0.25, true);
-
-    // The ring is filled from the review time (the file's start) on; the
-    // background is then taken from the selection and the ring reprocessed.
-    m_Playback.SetFile(m_ReviewFile.get());
-    m_Playback.GetOfflineReview().SetReviewTime(m_ExperimentStart);
-    m_Prompt.SetDataSaved(true);
-    m_Host->OnExperimentOpened(m_ExperimentDb->IsOpen() ? m_ExperimentDb.get() : nullptr,
-                               m_ExperimentStart);
-    double span = 0.0;
-    m_Playback.GetOfflineReview().LoadSweepsFromFile(true, [&] {
-        {
-            rzMutexLocker lock(m_Processor.GetLock());
-            span = m_Processor.ShownSpanSeconds();
-        }
-        m_Host->LayoutReviewDisplay(m_Processor.GetLowVoltage(), m_Processor.GetHighVoltage(),
-                                    span);
-        SetBackgroundFromSelection();
-    });
-    busy.reset();
-    m_Host->ShowFileSweepCount(
-        int(std::min<uint32_t>(records, uint32_t(std::numeric_limits<int>::max()))));
-
-    const wxString note = OpenNote(*m_ReviewFile, hasReferenceSweep, notNumbers);
-    if (!note.empty())
-        m_Dialogs.ShowMessage(note + "\n" + FromUtf8(path));
-    return true;
-}
-
-bool ReviewSide::LoadTsvFile(const std::string& chosen)
-{
-    if (m_Dialogs.RefuseWhileRecording())
-        return false;
-    const std::string path =
-        chosen.empty() ? m_Dialogs.AskForFile(kDataFileTitle, "*.tsv", kTsvFilter, false, false)
-                       : chosen;
-    if (path.empty()) {
-        CloseExperiment();
-        m_Processor.InvalidateAllSurfaceStrips();
-        return true;
-    }
-    // Read whole before anything shown changes: a file that fails leaves the window as
-    // it was.
-    const auto fail = [&](const std::string& reason) {
-        m_Dialogs.ShowMessage(WithReason("Unabled to open data file:  " + FromUtf8(path), reason));
-        return false;
-    };
-    std::optional<wxBusyCursor> busy(std::in_place);
-    if (!m_TsvFile.Read(path)) {
-        busy.reset();
-        return fail(m_TsvFile.GetLastError());
-    }
-    busy.reset();
-    const ComplexArray x = m_TsvFile.GetXValues();
-    const uint32_t samples = x.GetCount();
-    if (samples < uint32_t(SweepProcessor::kMinSamplesPerSweep) || m_TsvFile.GetColumnCount() < 1)
-        return fail("The file holds no sweeps of at least two samples.");
-
-    CloseExperiment();
-    m_DataFileName = path;
-    m_ReadsCompanion = true;
-    if (OpenCompanionDatabase(path, *m_ExperimentDb) && m_ExperimentDb->IsOpen()) {
-        m_ExperimentInfo = m_ExperimentDb->GetExperimentInformation();
-        m_ExperimentStart = m_ExperimentInfo.m_StartTime;
-        m_ExperimentEnd = m_ExperimentInfo.m_EndTime;
-    }
-    m_Playback.SetStartTime(rzHighTime());
-    m_Host->OnExperimentOpened(m_ExperimentDb->IsOpen() ? m_ExperimentDb.get() : nullptr,
-                               m_Playback.GetStartTime());
-    if (m_ExperimentDb->IsOpen())
-        m_Host->LoadExperimentParameters(*m_ExperimentDb);
-
-    m_TurnVoltage = x.Get(samples / 2 - 1).re;
-    busy.emplace();
-    // The file has no times: the slots keep the instrument's sweep period.
-    m_Processor.SetSamplesPerSweep(int(samples));
-    m_Playback.ResizeRing(m_TsvFile.GetColumnCount());
-    ShowFixedRingSize();
-    ApplyColumns(m_TsvFile.GetAllColumns());
-    m_Processor.UpdateSweepTimes(m_Playback.GetStartTime());
-
-    SetBackgroundFromSelection();
-    m_Processor.SetTimeCursor(0.0);
-    m_Processor.ReprocessAllSweeps(true);
-    m_Dialogs.SetTitle(wxString::Format("%s: %s", "FSCV", FromUtf8(path)));
-    double span = 0.0;
-    {
-        rzMutexLocker lock(m_Processor.GetLock());
-        span = m_Processor.ShownSpanSeconds();
-    }
-    const double low = m_Processor.GetLowVoltage();
-    m_Host->SetVoltammogramRange(low, m_TurnVoltage);
-    m_Host->LayoutReviewDisplay(low, m_Processor.GetHighVoltage(), span);
-    m_Prompt.SetDataSaved(true);
-    m_Processor.InvalidateAllSurfaceStrips();
-    m_Host->ShowFileSweepCount(m_TsvFile.GetColumnCount());
-    m_Host->ShowSweepAtTimeLine(0);
-    return true;
-}
-
-bool ReviewSide::LoadTarheelFile(const std::string& chosen)
-{
-    if (m_Dialogs.RefuseWhileRecording())
-        return false;
-    const std::string path =
-        chosen.empty()
-            ? m_Dialogs.AskForFile(kDataFileTitle, "*", "Tarheel Data Files (*) | *", false, false)
-            : chosen;
-    if (path.empty()) {
-        m_Processor.InvalidateAllSurfaceStrips();
-        return true;
-    }
-    m_Host->DisconnectInstrument();
-    // Read whole before anything shown changes: a file that fails leaves the window as
-    // it was.
-    const auto fail = [&](const std::string& reason) {
-        m_Dialogs.ShowMessage(WithReason("Unable to open data file:  " + FromUtf8(path), reason));
-        return false;
-    };
-    std::optional<wxBusyCursor> busy(std::in_place);
-    if (!m_TarheelFile.Read(path)) {
-        busy.reset();
-        return fail(m_TarheelFile.GetLastError());
-    }
-    busy.reset();
-    const ComplexArray x = m_TarheelFile.GetXValues();
-    const uint32_t samples = x.GetCount();
-    if (samples < uint32_t(SweepProcessor::kMinSamplesPerSweep)
-        || m_TarheelFile.GetColumnCount() < 1)
-        return fail("The file holds no sweeps of at least two samples.");
-
-    CloseExperiment();
-    m_DataFileName = path;
-    busy.emplace();
-    // The file keeps the first half of the potentials and the reader continues
-    // them by their span, so the apex sits one past the middle.
-    m_Processor.SetVoltages(x.Get(0).re, x.Get(std::min(samples / 2 + 1, samples - 1)).re);
-    m_Processor.SetSamplesPerSweep(int(samples));
-    m_Playback.ResizeRing(m_TarheelFile.GetColumnCount());
-    ShowFixedRingSize();
-    const double frequency = m_TarheelFile.GetSweepFrequency();
-    if (std::isfinite(frequency) && frequency > 0.0)
-        m_Processor.SetSweepPeriod(1.0 / frequency);
-    m_ExperimentStart = rzHighTime(m_TarheelFile.GetAcquisitionTime(), 0.0);
-    m_Processor.UpdateSweepTimes(m_ExperimentStart);
-    ApplyColumns(m_TarheelFile.GetAllColumns());
-    SetBackgroundFromSelection();
-    m_Processor.ReprocessAllSweeps(true);
-    m_Dialogs.SetTitle(wxString::Format("%s: %s", "FSCV", FromUtf8(path)));
-    double first = 0.0;
-    {
-        rzMutexLocker lock(m_Processor.GetLock());
-        const ComplexArray& waveform = m_Processor.GetTriangleAxis();
-        first = waveform.Get(0).re;
-        m_TurnVoltage = waveform.Get(samples / 2).re;
-    }
-    m_Host->SetVoltammogramRange(first, m_TurnVoltage);
-    m_Host->LayoutReviewDisplay(m_Processor.GetLowVoltage(), m_Processor.GetHighVoltage(), -1.0);
-    m_Prompt.SetDataSaved(true);
-    m_Processor.InvalidateAllSurfaceStrips();
-    busy.reset();
-    m_Host->ShowFileSweepCount(m_TarheelFile.GetColumnCount());
-    m_Host->ShowSweepAtTimeLine(-1);
-    if (m_TarheelFile.GetPartialSweepBytes() != 0)
-        m_Dialogs.ShowMessage(wxString::Format(
-            "The data file ends inside a sweep: its %d complete sweeps were opened.\n%s",
-            m_TarheelFile.GetColumnCount(), FromUtf8(path)));
     return true;
 }
 

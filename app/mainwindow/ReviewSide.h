@@ -2,7 +2,8 @@
 // ReviewSide: the main window's review commands. It brings recorded sweeps
 // into the sweep ring (".fscv" recordings with their experiment database,
 // tab-separated and Tarheel files) and writes the ring out again (tab-separated
-// text, Tarheel export). The rest it routes to its collaborators: the
+// text, Tarheel export); every kind of file opens the same way and differs only
+// in how it is read and shown. The rest it routes to its collaborators: the
 // playback of a recording and its trace (ReviewPlayback), the session file
 // (ReviewSession), the window's picture and print (WindowPictures) and the
 // question about unsaved data (UnsavedDataPrompt).
@@ -22,10 +23,7 @@
 #include "app/mainwindow/WindowPictures.h"
 #include "core/rzHighTime.h"
 #include "storage/database/ExperimentDatabase.h"
-#include "storage/files/ExperimentRecords.h"
 #include "storage/files/FSCV_BinaryFile.h"
-#include "storage/files/FSCV_TSV_File.h"
-#include "storage/files/FSCV_TarheelFile.h"
 #include "voltammetry/OfflineReview.h"
 
 #include <wx/image.h>
@@ -244,6 +242,16 @@ public:
     static constexpr double kMinPrintMillimetres = WindowPictures::kMinPrintMillimetres;
 
 private:
+    // What one kind of data file does between the opening and closing every load
+    // shares; its loader reads the file whole before anything shown changes.
+    class DataFileLoader;
+    class FscvLoader;
+    class TsvLoader;
+    class TarheelLoader;
+
+    // Refuses while recording, asks for the file, reads it beside the one shown and
+    // only then lets it take that one's place.
+    bool LoadDataFile(DataFileLoader& loader, const std::string& chosen);
     // The data file's companion database, opened into `database` (left closed when
     // there is none); false when one is there and cannot be opened.
     bool OpenCompanionDatabase(const std::string& dataPath, ExperimentDatabase& database);
@@ -263,9 +271,6 @@ private:
     // once they opened whole, so a file that cannot be opened costs nothing shown.
     std::unique_ptr<FSCV_BinaryFile> m_ReviewFile = std::make_unique<FSCV_BinaryFile>();
     std::unique_ptr<ExperimentDatabase> m_ExperimentDb = std::make_unique<ExperimentDatabase>();
-    FSCV_TSV_File m_TsvFile;
-    FSCV_TarheelFile m_TarheelFile;
-    ExperimentInformationRecord m_ExperimentInfo;
     rzHighTime m_ExperimentStart;
     rzHighTime m_ExperimentEnd;
     double m_TurnVoltage = 0.0;

@@ -1,11 +1,12 @@
 #pragma once
 // ReviewSide: the main window's review commands. It brings recorded sweeps
 // into the sweep ring (".fscv" recordings with their experiment database,
-// tab-separated and Tarheel files), writes the ring out again (tab-separated
-// text, Tarheel export), reprocesses a recording into the time-versus-current
-// trace and exports traces and voltammograms (over OfflineReview), saves and
-// restores the review state in a session file, saves and prints a picture of
-// the window and asks about unsaved data before a run or on closing.
+// tab-separated and Tarheel files) and writes the ring out again (tab-separated
+// text, Tarheel export); every kind of file opens the same way and differs only
+// in how it is read and shown. The rest it routes to its collaborators: the
+// playback of a recording and its trace (ReviewPlayback), the session file
+// (ReviewSession), the window's picture and print (WindowPictures) and the
+// question about unsaved data (UnsavedDataPrompt).
 //
 // It works on the SweepProcessor the views own and reaches what other parts
 // of the window own (plots, toolbars, the instrument, the video pages)
@@ -14,21 +15,23 @@
 //
 // GUI thread only.
 
+#include "app/mainwindow/ReviewDialogs.h"
+#include "app/mainwindow/ReviewPlayback.h"
+#include "app/mainwindow/ReviewSession.h"
 #include "app/mainwindow/SessionFile.h"
+#include "app/mainwindow/UnsavedDataPrompt.h"
+#include "app/mainwindow/WindowPictures.h"
 #include "core/rzHighTime.h"
 #include "storage/database/ExperimentDatabase.h"
-#include "storage/files/ExperimentRecords.h"
 #include "storage/files/FSCV_BinaryFile.h"
-#include "storage/files/FSCV_TSV_File.h"
-#include "storage/files/FSCV_TarheelFile.h"
 #include "voltammetry/OfflineReview.h"
 
 #include <wx/image.h>
 #include <wx/string.h>
 
-#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CommandDispatcher;
 struct FrameSettingsValues;
@@ -112,36 +115,17 @@ public:
     virtual void SelectVideoDevice(int /*index*/) {}
 };
 
-class ReviewSide : private OfflineReviewHost
+class ReviewSide
 {
 public:
-    // Caption of the review's messages.
-    static constexpr const char* kCaption = "Message";
-
-    // How a print is sized: fitted to the page width, or at a size in mm.
-    struct PrintRequest
-    {
-        int mode = 1;
-        int heightMm = 0;
-        int widthMm = 0;
-    };
-    // What a file dialog asks.
-    struct FileRequest
-    {
-        wxString title;
-        wxString defaultFile;
-        wxString filter;
-        bool save = false;
-        bool overwritePrompt = false;
-        bool changeDirectory = false;
-    };
-    // The chosen path, empty when cancelled.
-    using FileChooser = std::function<std::string(const FileRequest&)>;
-    using ProgressFactory = std::function<std::unique_ptr<ReviewProgress>(
-        const wxString& title, const wxString& message, int maximum)>;
+    static constexpr const char* kCaption = ReviewDialogs::kCaption;
+    using PrintRequest = WindowPictures::PrintRequest;
+    using FileRequest = ReviewDialogs::FileRequest;
+    using FileChooser = ReviewDialogs::FileChooser;
+    using ProgressFactory = ReviewDialogs::ProgressFactory;
 
     ReviewSide(wxTopLevelWindow* frame, SweepProcessor& processor, ReviewSideHost* host);
-    ~ReviewSide() override;
+    ~ReviewSide();
     ReviewSide(const ReviewSide&) = delete;
     ReviewSide& operator=(const ReviewSide&) = delete;
 
@@ -166,44 +150,65 @@ public:
     bool LetGoOfReviewedFile();
 
     // --- Offline reprocessing and exports -------------------------------------------
-    bool GenerateTimeCurrentPlot();
-    bool SaveTimeCurrentToTsv(const std::string& path = std::string());
-    bool SaveVoltammogramToTsv(const std::string& path = std::string());
-    bool SaveTimePlotToTsv(const std::string& path = std::string());
+    bool GenerateTimeCurrentPlot() { return m_Playback.GenerateTimeCurrentPlot(); }
+    bool SaveTimeCurrentToTsv(const std::string& path = std::string())
+    {
+        return m_Playback.SaveTimeCurrentToTsv(path);
+    }
+    bool SaveVoltammogramToTsv(const std::string& path = std::string())
+    {
+        return m_Playback.SaveVoltammogramToTsv(path);
+    }
+    bool SaveTimePlotToTsv(const std::string& path = std::string())
+    {
+        return m_Playback.SaveTimePlotToTsv(path);
+    }
     // The ring was resized: its sweeps come again from the open file (and
     // are reprocessed, rescaling the views when asked). False, nothing
     // done, without an open file.
-    bool LoadSweepsFromFile(bool autoscale = false);
+    bool LoadSweepsFromFile(bool autoscale = false)
+    {
+        return m_Playback.LoadSweepsFromFile(autoscale);
+    }
     // The review time moved: reload the ring from the file at that time.
-    void OnTimeDisplayScroll(const rzHighTime& time);
-    OfflineReview& GetOfflineReview() { return m_Review; }
+    void OnTimeDisplayScroll(const rzHighTime& time) { m_Playback.OnTimeDisplayScroll(time); }
+    OfflineReview& GetOfflineReview() { return m_Playback.GetOfflineReview(); }
 
     // --- Session ----------------------------------------------------------------------
-    bool SaveSession(const std::string& path = std::string());
-    bool LoadSession(const std::string& path = std::string());
+    bool SaveSession(const std::string& path = std::string())
+    {
+        return m_Session.SaveSession(path);
+    }
+    bool LoadSession(const std::string& path = std::string())
+    {
+        return m_Session.LoadSession(path);
+    }
 
     // --- Window -----------------------------------------------------------------------
-    wxImage CaptureWindowImage();
-    bool SaveScreenImage(const std::string& path = std::string());
-    PrintRequest MakePrintRequest();
-    void PrintPlots();
+    wxImage CaptureWindowImage() { return m_Pictures.CaptureWindowImage(); }
+    bool SaveScreenImage(const std::string& path = std::string())
+    {
+        return m_Pictures.SaveScreenImage(path);
+    }
+    PrintRequest MakePrintRequest() { return m_Pictures.MakePrintRequest(); }
+    void PrintPlots() { m_Pictures.PrintPlots(); }
     // Before a run: asks about unsaved data (Yes saves as tab-separated text).
-    void PromptSaveUnsavedData();
+    void PromptSaveUnsavedData() { m_Prompt.PromptBeforeRun(); }
     // The close handler's part: false when the user cancelled (only when the
     // close can be vetoed). Saves the experiment and closes it otherwise.
-    bool HandleClose(bool canVeto);
+    bool HandleClose(bool canVeto) { return m_Prompt.HandleClose(canVeto); }
     void RescaleColourPlot();
     void OnVideoDeviceSelected(int index);
 
     // --- State ------------------------------------------------------------------------
     const std::string& GetDataFileName() const { return m_DataFileName; }
-    bool IsDataSaved() const { return m_DataSaved; }
+    bool IsDataSaved() const { return m_Prompt.IsDataSaved(); }
     // A recording marks its data saved (or not, when no file is written); a
     // new run's sweeps mark them unsaved.
-    void SetDataSaved(bool saved) { m_DataSaved = saved; }
-    bool GetCheckSave() const { return m_CheckSave; }
-    void SetCheckSave(bool on) { m_CheckSave = on; }
-    rzHighTime GetStartTime() const { return m_StartTime; }
+    void SetDataSaved(bool saved) { m_Prompt.SetDataSaved(saved); }
+    bool GetCheckSave() const { return m_Prompt.GetCheckSave(); }
+    void SetCheckSave(bool on) { m_Prompt.SetCheckSave(on); }
+    rzHighTime GetStartTime() const { return m_Playback.GetStartTime(); }
     rzHighTime GetExperimentStart() const { return m_ExperimentStart; }
     rzHighTime GetExperimentEnd() const { return m_ExperimentEnd; }
     double GetTurnVoltage() const { return m_TurnVoltage; }
@@ -219,50 +224,45 @@ public:
     FSCV_BinaryFile& GetReviewFile() { return *m_ReviewFile; }
     // The views show a file's sweeps (not live ones, nor none).
     bool IsReviewingFile() const { return !m_DataFileName.empty() || m_ReviewFile->IsOpen(); }
-    void SetPrintSettings(bool autoFit, double heightMm, double widthMm);
-    bool GetPrintAuto() const { return m_PrintAuto; }
-    double GetPrintHeight() const { return m_PrintHeight; }
-    double GetPrintWidth() const { return m_PrintWidth; }
+    void SetPrintSettings(bool autoFit, double heightMm, double widthMm)
+    {
+        m_Pictures.SetPrintSettings(autoFit, heightMm, widthMm);
+    }
+    bool GetPrintAuto() const { return m_Pictures.GetPrintAuto(); }
+    double GetPrintHeight() const { return m_Pictures.GetPrintHeight(); }
+    double GetPrintWidth() const { return m_Pictures.GetPrintWidth(); }
     // Long work shows a wxProgressDialog; tests may give their own display.
-    void SetProgressFactory(ProgressFactory factory) { m_ProgressFactory = std::move(factory); }
+    void SetProgressFactory(ProgressFactory factory)
+    {
+        m_Dialogs.SetProgressFactory(std::move(factory));
+    }
     // File names come from file dialogs; tests may answer them themselves.
-    void SetFileChooser(FileChooser chooser) { m_FileChooser = std::move(chooser); }
+    void SetFileChooser(FileChooser chooser) { m_Dialogs.SetFileChooser(std::move(chooser)); }
 
-    static constexpr double kMinPrintMillimetres = 10.0;
+    static constexpr double kMinPrintMillimetres = WindowPictures::kMinPrintMillimetres;
 
 private:
-    // OfflineReviewHost.
-    void OnReviewTimeOrigin(const rzHighTime& origin) override;
-    void OnSweepsLoaded(const rzHighTime& fileStart) override;
-    void OnFileTraceReady() override;
+    // What one kind of data file does between the opening and closing every load
+    // shares; its loader reads the file whole before anything shown changes.
+    class DataFileLoader;
+    class FscvLoader;
+    class TsvLoader;
+    class TarheelLoader;
 
-    std::string AskForFile(const wxString& title, const wxString& defaultFile,
-                           const wxString& filter, bool save, bool overwritePrompt,
-                           bool changeDirectory = false);
-    void ShowMessage(const wxString& text);
-    bool RefuseWhileRecording();
-    void SetTitle(const wxString& title);
+    // Refuses while recording, asks for the file, reads it beside the one shown and
+    // only then lets it take that one's place.
+    bool LoadDataFile(DataFileLoader& loader, const std::string& chosen);
     // The data file's companion database, opened into `database` (left closed when
     // there is none); false when one is there and cannot be opened.
     bool OpenCompanionDatabase(const std::string& dataPath, ExperimentDatabase& database);
     void SetBackgroundFromSelection();
-    void ResizeRing(int slots);
     void ShowFixedRingSize();
     void ApplyColumns(const std::vector<ComplexArray>& columns);
-    std::unique_ptr<ReviewProgress> MakeProgress(const wxString& title, const wxString& message,
-                                                 int maximum);
-    bool RunExport(const std::string& path,
-                   bool (OfflineReview::*write)(const std::string&, ReviewProgress*, std::string*));
-    void CaptureState(SessionState& state, const std::string& folder);
-    void ApplyState(const SessionState& state, int itemsRead, const std::string& folder);
 
-    wxTopLevelWindow* m_Frame;
     SweepProcessor& m_Processor;
     ReviewSideHost m_NullHost;
     ReviewSideHost* m_Host;
-    OfflineReview m_Review;
-    ProgressFactory m_ProgressFactory;
-    FileChooser m_FileChooser;
+    ReviewDialogs m_Dialogs;
 
     std::string m_DataFileName;
     // The file's review reads its companion database (".fscv" and ".tsv" files).
@@ -271,17 +271,13 @@ private:
     // once they opened whole, so a file that cannot be opened costs nothing shown.
     std::unique_ptr<FSCV_BinaryFile> m_ReviewFile = std::make_unique<FSCV_BinaryFile>();
     std::unique_ptr<ExperimentDatabase> m_ExperimentDb = std::make_unique<ExperimentDatabase>();
-    FSCV_TSV_File m_TsvFile;
-    FSCV_TarheelFile m_TarheelFile;
-    ExperimentInformationRecord m_ExperimentInfo;
     rzHighTime m_ExperimentStart;
     rzHighTime m_ExperimentEnd;
-    rzHighTime m_StartTime;
     double m_TurnVoltage = 0.0;
 
-    bool m_DataSaved = true;
-    bool m_CheckSave = true;
-    bool m_PrintAuto = true;
-    double m_PrintHeight = kMinPrintMillimetres;
-    double m_PrintWidth = kMinPrintMillimetres;
+    // Declared after the file it plays, so it lets go of it first.
+    ReviewPlayback m_Playback;
+    ReviewSession m_Session;
+    WindowPictures m_Pictures;
+    UnsavedDataPrompt m_Prompt;
 };

@@ -4,6 +4,11 @@
 // colour, primitive, text). The list is compiled with the view box current at
 // compile time and is not rebuilt when the view changes.
 //
+// An object that changed since it was last drawn is drawn directly, and compiled
+// only when it is drawn again unchanged: a live trace that changes before every
+// frame never compiles a list it would replay once. Mesa keeps part of what each
+// compile stores for good, so compiling on every frame grows the program for hours.
+//
 // Drawing is GUI-thread only; Invalidate may be called from any thread.
 
 #include "plotting/gl/kglRenderableObject.h"
@@ -19,7 +24,8 @@ public:
     // Issues the geometry while the list is being compiled.
     virtual void BuildList(const kglBox& view) = 0;
 
-    // Compiles the list when it is not valid, then calls it. Draws nothing in a
+    // Calls the list when it is valid; else draws directly when the object changed
+    // since its last draw, or compiles the list and calls it. Draws nothing in a
     // selection pass when the object is not pickable.
     void Draw(const kglBox& view, int mode) override;
     // Sets the colour and invalidates the list (the colour is compiled into it).
@@ -40,4 +46,12 @@ protected:
     std::atomic<bool> listValid{false};
     GLuint listId = 0; // 0 = none yet
     std::atomic<uint32_t> revision{0};
+
+private:
+    void DrawDirectly(const kglBox& view);
+    void CompileList(const kglBox& view);
+
+    // The revision last drawn directly; none before the first draw.
+    uint32_t drawnRevision = 0;
+    bool drawnOnce = false;
 };

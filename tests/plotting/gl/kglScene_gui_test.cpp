@@ -72,34 +72,64 @@ TEST_F(SceneTest, NearerObjectCoversAndGroupsNest)
     EXPECT_TRUE(IsColour(shot, Column(2), Row(2.5), 255, 0, 0));
 }
 
-TEST_F(SceneTest, DisplayListCompilesOnceUntilInvalidated)
+TEST_F(SceneTest, DisplayListCompilesOnceUnchangedUntilInvalidated)
 {
     CountingQuad quad(2, 1, 4, 3);
     canvas->AddRenderable(&quad);
-    canvas->Render();
+    // Drawn directly first, compiled when drawn again unchanged, then replayed.
     canvas->Render();
     EXPECT_EQ(quad.builds, 1);
+    EXPECT_EQ(quad.GetListId(), 0u);
+    canvas->Render();
+    EXPECT_EQ(quad.builds, 2);
     ASSERT_NE(quad.GetListId(), 0u);
     EXPECT_TRUE(glIsList(quad.GetListId()));
     wxImage shot = canvas->GetScreenshot();
-    EXPECT_EQ(quad.builds, 1);
+    EXPECT_EQ(quad.builds, 2);
     EXPECT_TRUE(IsColour(shot, Column(3), Row(2), 0, 0, 255));
 
-    // The colour is compiled into the list.
+    // The colour is compiled into the list: a new colour draws at once.
     quad.SetColor(kglColors::Green);
     shot = canvas->GetScreenshot();
-    EXPECT_EQ(quad.builds, 2);
+    EXPECT_EQ(quad.builds, 3);
     EXPECT_TRUE(IsColour(shot, Column(3), Row(2), 0, 255, 0));
+    shot = canvas->GetScreenshot();
+    EXPECT_EQ(quad.builds, 4);
 
     // The list keeps the geometry of its compile until invalidated.
     quad.bounds = kglBox(6, 1, 0, 8, 3, 0);
     shot = canvas->GetScreenshot();
+    EXPECT_EQ(quad.builds, 4);
     EXPECT_TRUE(IsColour(shot, Column(3), Row(2), 0, 255, 0));
     quad.Invalidate();
     shot = canvas->GetScreenshot();
-    EXPECT_EQ(quad.builds, 3);
+    EXPECT_EQ(quad.builds, 5);
     EXPECT_TRUE(IsColour(shot, Column(7), Row(2), 0, 255, 0));
     EXPECT_TRUE(IsColour(shot, Column(3), Row(2), 255, 255, 255));
+    canvas->RemoveRenderable(&quad);
+}
+
+// A trace that changes before every frame is drawn directly every time: it never
+// compiles a list it would replay once (each compile costs memory the GL keeps).
+TEST_F(SceneTest, AnObjectChangedBeforeEveryFrameNeverCompilesAList)
+{
+    CountingQuad quad(2, 1, 4, 3);
+    canvas->AddRenderable(&quad);
+    for (int frame = 0; frame < 5; ++frame) {
+        quad.bounds = kglBox(2 + frame, 1, 0, 3 + frame, 3, 0);
+        quad.Invalidate();
+        const wxImage shot = canvas->GetScreenshot();
+        EXPECT_EQ(quad.builds, frame + 1);
+        EXPECT_EQ(quad.GetListId(), 0u);
+        EXPECT_TRUE(IsColour(shot, Column(2.5 + frame), Row(2), 0, 0, 255)) << frame;
+    }
+    // Once it stops changing, it is compiled and the list from before is gone.
+    canvas->Render();
+    const GLuint list = quad.GetListId();
+    ASSERT_NE(list, 0u);
+    quad.Invalidate();
+    canvas->Render();
+    EXPECT_FALSE(glIsList(list));
     canvas->RemoveRenderable(&quad);
 }
 
@@ -136,8 +166,10 @@ TEST_F(SceneTest, ListsAreSharedBetweenCanvasesAndReleasedSafely)
     canvas->AddRenderable(quad.get());
     second->AddRenderable(quad.get());
     canvas->Render();
+    canvas->Render();
+    ASSERT_NE(quad->GetListId(), 0u);
     const wxImage small = second->GetScreenshot();
-    EXPECT_EQ(quad->builds, 1); // one context: the list is valid in both
+    EXPECT_EQ(quad->builds, 2); // one context: the list is valid in both
     EXPECT_GT(InkIn(small, 0, 0, small.GetWidth(), small.GetHeight()), 0);
 
     // Destroyed while no canvas is current: the list waits for the next MakeCurrent.

@@ -508,20 +508,30 @@ TEST_F(MainWindowTest, WholeWindowPicture)
     PumpUntil([&] { return frame->GetSize() == wxSize(1280, 800); });
     ASSERT_TRUE(PumpUntilSettled(frame)) << "the window kept moving";
     const wxRect rect = frame->GetScreenRect();
-    wxBitmap picture(rect.width, rect.height);
-    {
+    const auto takePicture = [&] {
+        wxBitmap picture(rect.width, rect.height);
         wxMemoryDC memory(picture);
         wxScreenDC screen;
         memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    const wxImage image = picture.ConvertToImage();
-    // The toolbars' row is drawn: not one flat colour.
+        memory.SelectObject(wxNullBitmap);
+        return picture.ConvertToImage();
+    };
+    // The toolbars' row is drawn: not one flat colour (on a busy machine the toolbars
+    // may paint after the window settled).
     const int y = frame->GetToolbars().GetFileToolbar()->GetScreenPosition().y - rect.y + 8;
-    std::set<unsigned long> colours;
-    for (int x = 0; x < image.GetWidth(); x += 2)
-        colours.insert((image.GetRed(x, y) << 16) | (image.GetGreen(x, y) << 8)
-                       | image.GetBlue(x, y));
-    EXPECT_GT(colours.size(), 5u);
+    const auto rowColours = [&](const wxImage& image) {
+        std::set<unsigned long> colours;
+        for (int x = 0; x < image.GetWidth(); x += 2)
+            colours.insert((image.GetRed(x, y) << 16) | (image.GetGreen(x, y) << 8)
+                           | image.GetBlue(x, y));
+        return colours.size();
+    };
+    wxImage image;
+    EXPECT_TRUE(PumpUntil([&] {
+        image = takePicture();
+        return rowColours(image) > 5u;
+    })) << "the toolbars' row shows "
+        << rowColours(image) << " colours";
     // The toolbars sit left to right in the order connection, file, analysis, animation,
     // each wide enough for all its tools.
     MainToolbars& bars = frame->GetToolbars();

@@ -70,7 +70,8 @@ struct LinkRig
     std::unique_ptr<AsyncVorn> link;
 };
 
-// Records what a handler receives.
+// Records what a handler receives. Declared before the rig: the link's worker may call it
+// until the rig is gone.
 struct Recorder
 {
     static void Callback(VornEvent* event)
@@ -116,6 +117,7 @@ TEST(AsyncVorn, SynchronousCallGetsTheReplyOfItsCode)
 
 TEST(AsyncVorn, UnansweredRequestIsSentFourTimesThenTimesOut)
 {
+    Recorder recorder;
     LinkRig rig(kShortTimeoutMs);
     rig.device.SetMode(VornDeviceSimulator::Mode::Silent);
     VornPacket reply;
@@ -127,7 +129,6 @@ TEST(AsyncVorn, UnansweredRequestIsSentFourTimesThenTimesOut)
     EXPECT_EQ(rig.link->GetHandlerCount(2), 0u) << "the one-shot record is gone";
 
     // The same through an asynchronous request: three Retrying, then one TimedOut.
-    Recorder recorder;
     rig.device.ClearRecord();
     EXPECT_TRUE(rig.link->SendRequest(Request(0x84), &Recorder::Callback, &recorder, 20));
     ASSERT_TRUE(recorder.WaitFor(VornStatus_TimedOut, 1));
@@ -159,9 +160,9 @@ TEST(AsyncVorn, ReplyAfterARetryCompletesTheCall)
 
 TEST(AsyncVorn, BytesReceivedBeforeTheCallAreDiscarded)
 {
+    Recorder everything;
     LinkRig rig(200);
     rig.device.SetMode(VornDeviceSimulator::Mode::Silent);
-    Recorder everything;
     ASSERT_TRUE(rig.link->AddCatchAllHandler(&Recorder::Callback, &everything, 0));
     // Half a reply sits in the buffer when the call starts; its rest comes after.
     const std::vector<uint8_t> frame = rig.device.BuildFrame(2, "");
@@ -182,9 +183,9 @@ TEST(AsyncVorn, BytesReceivedBeforeTheCallAreDiscarded)
 
 TEST(AsyncVorn, OtherPacketsWhileWaitingGoToTheirHandlers)
 {
+    Recorder status, everything;
     LinkRig rig(100);
     rig.device.IgnoreNext(2, 1);
-    Recorder status, everything;
     ASSERT_TRUE(rig.link->AddHandler(5, &Recorder::Callback, &status));
     ASSERT_TRUE(rig.link->AddCatchAllHandler(&Recorder::Callback, &everything, 0));
     std::thread device([&] {
@@ -209,8 +210,8 @@ TEST(AsyncVorn, OtherPacketsWhileWaitingGoToTheirHandlers)
 
 TEST(AsyncVorn, CatchAllTimeOutsRepeatUntilRemoved)
 {
-    LinkRig rig;
     Recorder lasting, timed;
+    LinkRig rig;
     ASSERT_TRUE(rig.link->AddCatchAllHandler(&Recorder::Callback, &lasting, 0));
     ASSERT_TRUE(rig.link->AddCatchAllHandler(&Recorder::Callback, &timed, 30));
     EXPECT_FALSE(rig.link->AddCatchAllHandler(nullptr, &timed, 0));
@@ -225,8 +226,8 @@ TEST(AsyncVorn, CatchAllTimeOutsRepeatUntilRemoved)
 
 TEST(AsyncVorn, ReconnectOfTheConnectionIsLinkLostWithTheResetPacket)
 {
-    LinkRig rig;
     Recorder everything;
+    LinkRig rig;
     ASSERT_TRUE(rig.link->AddCatchAllHandler(&Recorder::Callback, &everything, 0));
     rig.device.SetMode(VornDeviceSimulator::Mode::Silent);
     rig.async->SetSilenceTimeout(20);

@@ -1,8 +1,11 @@
 #include "tests/support/WindowCapture.h"
 
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WxTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <wx/filename.h>
+#include <wx/gdicmn.h>
 #include <wx/imagpng.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
@@ -40,15 +43,36 @@ wxImage GrabScreenAsIs(const wxRect& rect)
     return image;
 }
 
+bool PumpUntilScreenStill(const wxRect& rect, std::chrono::milliseconds timeout)
+{
+    // Looks 20 ms apart, a frame of the toolkit's frame clock and more.
+    constexpr int kStillLooks = 3;
+    // Only the screen can be read: a window may reach past its edge.
+    const wxRect onScreen = rect.Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
+    if (onScreen.IsEmpty())
+        return true;
+    wxImage last;
+    int stillLooks = 0;
+    return WaitUntil(
+        [&] {
+            PumpEvents();
+            wxImage now = GrabScreenAsIs(onScreen);
+            const bool still = last.IsOk() && DifferingPixels(last, now, 0) == 0;
+            stillLooks = still ? stillLooks + 1 : 0;
+            last = std::move(now);
+            return stillLooks >= kStillLooks;
+        },
+        timeout, std::chrono::milliseconds(20));
+}
+
 namespace {
 
 void Repaint(wxWindow* window)
 {
     window->Refresh();
     window->Update();
-    // The X server paints exposed areas after the toolkit asked: let it settle.
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= settle; });
+    // The X server paints exposed areas after the toolkit asked.
+    EXPECT_TRUE(PumpUntilScreenStill(window->GetScreenRect())) << "the window kept changing";
 }
 
 } // namespace

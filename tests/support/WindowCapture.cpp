@@ -4,6 +4,8 @@
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/filename.h>
 #include <wx/gdicmn.h>
 #include <wx/imagpng.h>
@@ -67,12 +69,50 @@ bool PumpUntilScreenStill(const wxRect& rect, std::chrono::milliseconds timeout)
 
 namespace {
 
+// Counts the paint events of a window and of the windows inside it.
+class PaintCounter : public wxEventFilter
+{
+public:
+    explicit PaintCounter(wxWindow* window) : m_Window(window) { wxEvtHandler::AddFilter(this); }
+    ~PaintCounter() override { wxEvtHandler::RemoveFilter(this); }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_PAINT) {
+            auto* painted = wxDynamicCast(event.GetEventObject(), wxWindow);
+            if (painted == m_Window || (painted != nullptr && m_Window->IsDescendant(painted)))
+                ++m_Paints;
+        }
+        return Event_Skip;
+    }
+    int Paints() const { return m_Paints; }
+
+private:
+    wxWindow* m_Window;
+    int m_Paints = 0;
+};
+
 void Repaint(wxWindow* window)
 {
+    PaintCounter counter(window);
     window->Refresh();
     window->Update();
-    // The X server paints exposed areas after the toolkit asked.
-    EXPECT_TRUE(PumpUntilScreenStill(window->GetScreenRect())) << "the window kept changing";
+    // The repaint has run, and no more paints follow over two rounds (a window that
+    // animates has its pauses between frames).
+    int seen = 0;
+    int quietRounds = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            PumpEvents();
+            quietRounds = counter.Paints() == seen ? quietRounds + 1 : 0;
+            seen = counter.Paints();
+            return seen > 0 && quietRounds >= 2;
+        },
+        std::chrono::milliseconds(20000), std::chrono::milliseconds(20)))
+        << "the window was not painted";
+    // The X server has carried out what the toolkit drew.
+    EXPECT_TRUE(PumpUntilInputTaken());
 }
 
 } // namespace

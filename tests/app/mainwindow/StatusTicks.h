@@ -8,6 +8,7 @@
 #include "tests/support/WxTestSupport.h"
 
 #include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/timer.h>
 
 #include <chrono>

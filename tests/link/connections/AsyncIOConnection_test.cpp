@@ -55,9 +55,9 @@ public:
     void SetOpen(bool open) { SetOpenState(open); }
     void RaiseError(int32_t code) { SetError(code); }
     int Polls() const { return m_polls.load(); }
-    // The worker asks for the state once or more in every loop, open or closed.
+    // The worker asks for the state once or more in every loop.
     int StateLooks() const { return m_stateLooks.load(); }
-    // Until the worker has gone round a few more loops.
+    // Until the worker has gone round a few more loops (it keeps looping while open).
     bool WaitForLoops()
     {
         const int before = StateLooks();
@@ -245,7 +245,8 @@ TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
     // Cleared once the delivery returned.
     EXPECT_TRUE(fscv::test::WaitUntil([&] { return !inner.HasError(); }));
     int pollsWhileClosed = inner.Polls();
-    ASSERT_TRUE(inner.WaitForLoops());
+    // Closed, the worker may wait for a change and have no loops to count: time itself.
+    SleepMs(30);
     EXPECT_EQ(inner.Polls(), pollsWhileClosed); // a closed connection is not read
     inner.SetOpen(true);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1));
@@ -350,9 +351,8 @@ TEST(AsyncIOConnection, ReconnectOnCloseRetriesOncePerInterval)
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1)); // the scripted reconnect succeeds
     wrapper.DisableReconnectOnClose();
     inner.SetOpen(false);
-    // Loops alone prove nothing: the reconnect interval, in real time, must pass too.
+    // The reconnect interval, in real time, must pass: time itself.
     SleepMs(100);
-    ASSERT_TRUE(inner.WaitForLoops());
     EXPECT_EQ(inner.Reconnects(), 1);
 }
 

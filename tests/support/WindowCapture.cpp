@@ -99,18 +99,28 @@ void Repaint(wxWindow* window)
     window->Refresh();
     window->Update();
     // The repaint has run, and no more paints follow over two rounds (a window that
-    // animates has its pauses between frames).
+    // animates has its pauses between frames). A control the toolkit draws itself has
+    // no paint events: its pixels on the screen stay the same over a few looks instead.
+    const wxRect onScreen =
+        window->GetScreenRect().Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
     int seen = 0;
     int quietRounds = 0;
+    int stillLooks = 0;
+    wxImage last;
     EXPECT_TRUE(WaitUntil(
         [&] {
             PumpEvents();
             quietRounds = counter.Paints() == seen ? quietRounds + 1 : 0;
             seen = counter.Paints();
-            return seen > 0 && quietRounds >= 2;
+            if (seen > 0)
+                return quietRounds >= 2;
+            wxImage now = GrabScreenAsIs(onScreen);
+            stillLooks = last.IsOk() && DifferingPixels(last, now, 0) == 0 ? stillLooks + 1 : 0;
+            last = std::move(now);
+            return onScreen.IsEmpty() || stillLooks >= 3;
         },
         std::chrono::milliseconds(20000), std::chrono::milliseconds(20)))
-        << "the window was not painted";
+        << "the window was neither painted nor still";
     // The X server has carried out what the toolkit drew.
     EXPECT_TRUE(PumpUntilInputTaken());
 }

@@ -542,6 +542,7 @@ TEST(AsyncIOConnection, OpenBuildsOwnsAndReportsItsConnection)
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Error, 1));
     EXPECT_EQ(wrapper.GetErrorText(),
               "Serial Port /dev/ttyUSB-none has Error #2: No such file or directory");
+    // The loops on a real port that failed to open are not counted here: time itself.
     SleepMs(20);
     EXPECT_EQ(recorder.Count(AsyncIOEvent_Error), 1u); // reported once, not on every loop
 
@@ -573,6 +574,7 @@ TEST(AsyncIOConnection, UnpluggedPortGivesClosedAndErrorOnceThenRecoversBySilenc
     ASSERT_TRUE(recorder.WaitForBytes(6));
     pty.CloseMaster();
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Error, 1));
+    // The loops on a real, dead descriptor are not counted here: time itself.
     SleepMs(100);
     // One Closed and one Error, then quiet: no stream of errors on a dead descriptor.
     EXPECT_EQ(TypesOf(recorder), (std::vector<AsyncIOEventType>{

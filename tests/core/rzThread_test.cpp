@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -84,6 +86,16 @@ TEST(rzThread, NeverStartedObjectDestroysAtOnce)
     EXPECT_EQ(worker.bodies, 0);
 }
 
+// The threads the process runs now, as the kernel lists them.
+int ThreadsOfThisProcess()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    return -1;
+}
+
 class SelfDeletingWorker : public rzThread
 {
 public:
@@ -104,11 +116,14 @@ private:
 
 TEST(rzThread, BodyThatDestroysItsOwnObjectDoesNotHang)
 {
+    const int threadsBefore = ThreadsOfThisProcess();
     std::promise<void> done;
     auto finished = done.get_future();
     (new SelfDeletingWorker(&done))->Start();
     EXPECT_EQ(finished.wait_for(5s), std::future_status::ready);
-    std::this_thread::sleep_for(10ms); // let the detached thread end before exit
+    // The detached thread ends by itself, before the program exits.
+    EXPECT_TRUE(fscv::test::WaitUntil([&] { return ThreadsOfThisProcess() == threadsBefore; }))
+        << ThreadsOfThisProcess() << " threads, " << threadsBefore << " before";
 }
 
 TEST(rzMutex, RecursiveLockCountsDepthAndFreesAfterLastUnlock)

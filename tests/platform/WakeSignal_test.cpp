@@ -32,6 +32,7 @@ TEST(WakeSignal, ASignalIsKeptUntilClearedSoNoWakeUpIsLost)
     EXPECT_GE(MillisecondsSince(start), 50) << "never early";
 
     std::thread other([&] {
+        // Most likely after the wait below has begun; a signal before it is kept anyway.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         wake.Signal();
     });

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +38,14 @@ LoopbackTcpServer::~LoopbackTcpServer()
 {
     DropClient();
     StopListening();
+}
+
+long LoopbackTcpServer::BytesInFlight() const
+{
+    int queued = 0;
+    if (m_client < 0 || ioctl(m_client, SIOCOUTQ, &queued) != 0)
+        return -1;
+    return queued;
 }
 
 bool LoopbackTcpServer::ShutdownSending()

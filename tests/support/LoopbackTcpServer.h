@@ -32,6 +32,9 @@ public:
     // Sends every byte to the client.
     bool Send(const void* data, size_t count, int timeoutMs = 10000);
     bool Send(const std::string& bytes) { return Send(bytes.data(), bytes.size()); }
+    // Bytes sent that the client's side has not taken in yet (unacknowledged), or -1
+    // without a client.
+    long BytesInFlight() const;
     // Receives until `count` bytes came or timeoutMs passed.
     std::vector<uint8_t> Receive(size_t count, int timeoutMs = 10000);
     // Closes the client connection (the program sees the peer go away).

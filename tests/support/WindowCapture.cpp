@@ -1,8 +1,13 @@
 #include "tests/support/WindowCapture.h"
 
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WxTestSupport.h"
 
+#include <gtest/gtest.h>
+#include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/filename.h>
+#include <wx/gdicmn.h>
 #include <wx/imagpng.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
@@ -40,15 +45,84 @@ wxImage GrabScreenAsIs(const wxRect& rect)
     return image;
 }
 
+bool PumpUntilScreenStill(const wxRect& rect, std::chrono::milliseconds timeout)
+{
+    // Looks 20 ms apart, a frame of the toolkit's frame clock and more.
+    constexpr int kStillLooks = 3;
+    // Only the screen can be read: a window may reach past its edge.
+    const wxRect onScreen = rect.Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
+    if (onScreen.IsEmpty())
+        return true;
+    wxImage last;
+    int stillLooks = 0;
+    return WaitUntil(
+        [&] {
+            PumpEvents();
+            wxImage now = GrabScreenAsIs(onScreen);
+            const bool still = last.IsOk() && DifferingPixels(last, now, 0) == 0;
+            stillLooks = still ? stillLooks + 1 : 0;
+            last = std::move(now);
+            return stillLooks >= kStillLooks;
+        },
+        timeout, std::chrono::milliseconds(20));
+}
+
 namespace {
+
+// Counts the paint events of a window and of the windows inside it.
+class PaintCounter : public wxEventFilter
+{
+public:
+    explicit PaintCounter(wxWindow* window) : m_Window(window) { wxEvtHandler::AddFilter(this); }
+    ~PaintCounter() override { wxEvtHandler::RemoveFilter(this); }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_PAINT) {
+            auto* painted = wxDynamicCast(event.GetEventObject(), wxWindow);
+            if (painted == m_Window || (painted != nullptr && m_Window->IsDescendant(painted)))
+                ++m_Paints;
+        }
+        return Event_Skip;
+    }
+    int Paints() const { return m_Paints; }
+
+private:
+    wxWindow* m_Window;
+    int m_Paints = 0;
+};
 
 void Repaint(wxWindow* window)
 {
+    PaintCounter counter(window);
     window->Refresh();
     window->Update();
-    // The X server paints exposed areas after the toolkit asked: let it settle.
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= settle; });
+    // The repaint has run, and no more paints follow over two rounds (a window that
+    // animates has its pauses between frames). A control the toolkit draws itself has
+    // no paint events: its pixels on the screen stay the same over a few looks instead.
+    const wxRect onScreen =
+        window->GetScreenRect().Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
+    int seen = 0;
+    int quietRounds = 0;
+    int stillLooks = 0;
+    wxImage last;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            PumpEvents();
+            quietRounds = counter.Paints() == seen ? quietRounds + 1 : 0;
+            seen = counter.Paints();
+            if (seen > 0)
+                return quietRounds >= 2;
+            wxImage now = GrabScreenAsIs(onScreen);
+            stillLooks = last.IsOk() && DifferingPixels(last, now, 0) == 0 ? stillLooks + 1 : 0;
+            last = std::move(now);
+            return onScreen.IsEmpty() || stillLooks >= 3;
+        },
+        std::chrono::milliseconds(20000), std::chrono::milliseconds(20)))
+        << "the window was neither painted nor still";
+    // The X server has carried out what the toolkit drew.
+    EXPECT_TRUE(PumpUntilInputTaken());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
+#include <chrono>
 #include <vector>
 
 class wxWindow;
@@ -18,6 +19,12 @@ wxImage GrabWholeWindow(wxWindow* window);
 // The screen's pixels in the rectangle (root coordinates) as they are now: nothing is
 // repainted or waited for, so a test sees what a user would see at that moment.
 wxImage GrabScreenAsIs(const wxRect& rect);
+
+// Pumps events until the screen's pixels in the rectangle stay the same over a few
+// looks in a row (what the toolkit was asked to paint is on the screen); false when
+// they keep changing.
+bool PumpUntilScreenStill(const wxRect& rect,
+                          std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
 
 // How many pixels of two pictures of one size differ by more than the tolerance in the
 // sum of their three channels.

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <thread>
 #include <vector>
@@ -35,6 +37,17 @@ bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
             return false;
         },
         timeout, std::chrono::milliseconds(5));
+}
+
+bool PumpTimerPeriods(int periodMs, int count, std::chrono::milliseconds timeout)
+{
+    int fired = 0;
+    wxTimer probe;
+    probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++fired; });
+    probe.Start(periodMs);
+    const bool done = PumpUntil([&] { return fired >= count; }, timeout);
+    probe.Stop();
+    return done;
 }
 
 bool ShowAndWait(wxTopLevelWindow* window, std::chrono::milliseconds timeout)
@@ -85,6 +98,34 @@ bool PumpUntilSettled(wxWindow* window, std::chrono::milliseconds timeout)
             return stableRounds >= kStableRounds;
         },
         timeout, std::chrono::milliseconds(20));
+}
+
+bool PumpUntilInputTaken(std::chrono::milliseconds timeout)
+{
+    // The toolkit's own connection to the server, looked up at run time like below.
+    using DefaultDisplayFunction = void* (*)();
+    using XDisplayFunction = Display* (*)(void*);
+    static const auto defaultDisplay =
+        reinterpret_cast<DefaultDisplayFunction>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static const auto xDisplayOf =
+        reinterpret_cast<XDisplayFunction>(dlsym(RTLD_DEFAULT, "gdk_x11_display_get_xdisplay"));
+    if (wxTheApp == nullptr || defaultDisplay == nullptr || xDisplayOf == nullptr)
+        return false;
+    Display* display = xDisplayOf(defaultDisplay());
+    if (display == nullptr)
+        return false;
+    // The reply to this round trip comes after every event the server queued for the
+    // process before it, so they all wait in the connection's queue once it returns.
+    XSync(display, False);
+    // Two pumps after the queue is empty: the first hands on what the toolkit read
+    // from it, the second runs what those handlers posted.
+    int quietRounds = 0;
+    return PumpUntil(
+        [&] {
+            quietRounds = XPending(display) == 0 ? quietRounds + 1 : 0;
+            return quietRounds > 2;
+        },
+        timeout);
 }
 
 bool ToolkitShows(wxWindow* window)

@@ -29,6 +29,17 @@ bool ShowAndWait(wxTopLevelWindow* window,
 bool PumpUntilSettled(wxWindow* window,
                       std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
 
+// Pumps events until a timer of that period, started now, has fired `count` times: the
+// cycles a timer of the program's would have run meanwhile, for checks that nothing more
+// comes of one; false when the timer does not fire in time.
+bool PumpTimerPeriods(int periodMs, int count,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
+
+// Pumps events until the toolkit has taken and handled every event the X server holds
+// for this process (keys and pointer motion sent through XTest before the call, with
+// what their handlers posted); false when that does not happen in time.
+bool PumpUntilInputTaken(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
+
 // Whether the toolkit itself shows the window's widget. wx keeps a flag of its own, which
 // says shown also while GTK waits for an idle time to show a window moved into another
 // parent.

@@ -14,6 +14,7 @@
 #include "tests/support/FakeVideoCaptureSource.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VideoStoreFrames.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
@@ -28,7 +29,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 using fscv::test::FakeVideoCaptureSource;
 using fscv::test::TempDir;
@@ -188,9 +188,8 @@ TEST_F(VideoWindowTest, CameraFramesAreRecordedThroughTheFilterList)
     EXPECT_EQ(preview.GetGreen(3, 0), rgb[1]);
     EXPECT_EQ(preview.GetBlue(3, 0), rgb[2]);
 
-    // A frame delayed on a loaded machine may leave the next one stamped slightly
-    // ahead; read the store only once every stamp lies in the past.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(fscv::test::WaitUntilVideoHolds(path, wxT("video"), recorded))
+        << fscv::test::ValidVideoFrames(path, wxT("video")) << " of " << recorded;
     KVFS_Store* store = KVFS_Open(path.c_str());
     ASSERT_NE(store, nullptr);
     {

@@ -20,13 +20,19 @@ DataConverter StimulusDac()
     return dac;
 }
 
-TEST(DataConverter, DefaultIsSixteenBitsOverFiveVolts)
+// A fresh converter reads 16-bit codes over 0 .. 5 V at gain 1, and a new gain rescales
+// that same range.
+TEST(DataConverter, AFreshConverterReadsSixteenBitCodesOverFiveVolts)
 {
     DataConverter c;
-    EXPECT_EQ(c.Bits(), 16);
-    EXPECT_EQ(c.Counts(), 65536u);
-    EXPECT_DOUBLE_EQ(c.Step(), 5.0 / 65536);
-    EXPECT_DOUBLE_EQ(c.Gain(), 1.0);
+    const double step = 5.0 / 65536;
+    EXPECT_DOUBLE_EQ(c.ToValue(0), 0.5 * step);
+    EXPECT_DOUBLE_EQ(c.ToValue(65535), 5.0 - 0.5 * step);
+    EXPECT_EQ(c.ToCode(2.5), 32768);
+    EXPECT_EQ(c.ToCode(c.ToValue(12345)), 12345);
+    ASSERT_TRUE(c.SetGain(2.0));
+    EXPECT_DOUBLE_EQ(c.ToValue(65535), (5.0 - 0.5 * step) / 2.0);
+    EXPECT_EQ(c.ToCode(1.25), 32768);
 }
 
 TEST(DataConverter, AdcValuesAreTheMiddleOfTheCodeInterval)

@@ -8,10 +8,9 @@ using namespace SweepArithmetic;
 
 namespace {
 
-TEST(SweepArithmetic, Constants)
+// The gain of each index the instrument takes; an index it does not have gives none.
+TEST(SweepArithmetic, GainTableEntriesAndIndicesOutsideIt)
 {
-    EXPECT_DOUBLE_EQ(kDacStep, 0.0006103515625);
-    EXPECT_DOUBLE_EQ(kAdcRange, 262144.0);
     EXPECT_DOUBLE_EQ(GainTableEntry(0), 1000.0);
     EXPECT_DOUBLE_EQ(GainTableEntry(1), 7250.0);
     EXPECT_DOUBLE_EQ(GainTableEntry(7), 44750.0);

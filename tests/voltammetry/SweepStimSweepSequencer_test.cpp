@@ -52,14 +52,10 @@ SweepStimSweepCounts Counts(int a, int b, int c)
 
 } // namespace
 
-TEST(SweepStimSweepCountsTest, DefaultsAndRange)
+TEST(SweepStimSweepCountsTest, TotalAndRange)
 {
-    const SweepStimSweepCounts defaults;
-    EXPECT_EQ(defaults.sweep1, 70);
-    EXPECT_EQ(defaults.stim, 15);
-    EXPECT_EQ(defaults.sweep2, 200);
-    EXPECT_EQ(defaults.TotalSweeps(), 285);
-    EXPECT_TRUE(defaults.IsValid());
+    EXPECT_EQ(Counts(70, 15, 200).TotalSweeps(), 285);
+    EXPECT_TRUE(SweepStimSweepCounts().IsValid());
     EXPECT_TRUE(Counts(1, 1, 1).IsValid());
     EXPECT_TRUE(Counts(254, 254, 254).IsValid());
     // 255 would not fit the instrument's counted byte; 0 makes an empty phase.

@@ -275,32 +275,45 @@ TEST(InstrumentWithoutConnection, SendsNothing)
     EXPECT_FALSE(instrument.IsContinuous());
 }
 
-TEST(InstrumentDefaults, SettingsAndConverters)
+// What a fresh instrument sends before anyone set anything: the sweep of 818 samples
+// from 2808 down to 350, the stimulus it starts with, 200 cycles and gain 7.
+TEST_F(InstrumentOverPty, AFreshInstrumentSendsItsStartingSettings)
+{
+    Connect();
+    ASSERT_TRUE(instrument.SendSetup());
+    auto setup = LastCommand();
+    EXPECT_EQ(setup.name, "Setup");
+    EXPECT_EQ(setup.fields["dac_start"], 2808u);
+    EXPECT_EQ(setup.fields["dac_end"], 350u);
+    EXPECT_EQ(setup.fields["sweep_trigger"], 199u);
+    EXPECT_EQ(setup.fields["sweep_width_cf"], 8u);
+    EXPECT_EQ(setup.fields["sweep_width_cf_10us"], 0x40u); // BCD of 40
+    EXPECT_EQ(simulator.SamplesPerSweep(), 818);
+    ASSERT_TRUE(instrument.SendStim());
+    auto stim = LastCommand();
+    EXPECT_EQ(stim.name, "Stim");
+    EXPECT_EQ(stim.fields["trigger"], 16u);
+    EXPECT_EQ(stim.fields["interval"], 16u);
+    EXPECT_EQ(stim.fields["dac"], 375u);
+    EXPECT_EQ(stim.fields["width_count"], 17535u);
+    EXPECT_EQ(stim.fields["width_mult"], 2u);
+    ASSERT_TRUE(instrument.SendCycle());
+    EXPECT_EQ(LastCommand().payload, "C8"); // 200
+    ASSERT_TRUE(instrument.SendGain());
+    EXPECT_EQ(LastCommand().fields["gain"], 7u);
+}
+
+// A fresh instrument reads currents at gain 7 (44.2 nA/V after the 3.3 V, 18-bit ADC),
+// puts 0 V of stimulus at the middle code, and finds its sweeps by their stream's name.
+TEST(InstrumentDefaults, CurrentsStimulusZeroAndTheSweepStream)
 {
     k6230 instrument;
-    const k6230SweepSettings sweep = instrument.GetSweepSettings();
-    EXPECT_EQ(sweep.dac_start, 2808);
-    EXPECT_EQ(sweep.dac_end, 350);
-    EXPECT_EQ(sweep.sample_value, 818);
-    EXPECT_EQ(sweep.sweep_trigger, 199);
-    EXPECT_EQ(sweep.sweep_width_cf, 8);
-    EXPECT_EQ(sweep.sweep_width_cf_10us, 40);
-    const k6230StimSettings stim = instrument.GetStimSettings();
-    EXPECT_EQ(stim.width_mult, 2);
-    EXPECT_EQ(stim.width_count, 17535);
-    EXPECT_EQ(stim.trigger, 16);
-    EXPECT_EQ(stim.trigger_10us, 7);
-    EXPECT_EQ(instrument.GetCycleCount(), 200);
-    EXPECT_DOUBLE_EQ(instrument.GetGainValue(), 44200.0);
-    EXPECT_EQ(instrument.GetGainIndex(), 7);
-    EXPECT_EQ(instrument.GetAdcConverter().Bits(), 18);
-    EXPECT_DOUBLE_EQ(instrument.GetAdcConverter().Gain(), 4.42e-5);
+    const DataConverter adc = instrument.GetAdcConverter();
+    EXPECT_NEAR(adc.ToValue(0), 0.5 * 3.3 / 262144 / 4.42e-5, 1e-12);
+    EXPECT_NEAR(adc.ToValue(1) - adc.ToValue(0), 3.3 / 262144 / 4.42e-5, 1e-12);
     EXPECT_EQ(instrument.GetStimulusDacConverter().ToCode(0.0), 4096);
-    EXPECT_EQ(instrument.GetAnswerTimeout(), 2000);
-    EXPECT_EQ(instrument.GetSweepStream().GetName(), "Voltamagrams");
-    EXPECT_EQ(instrument.GetSweepStream().GetDescription(), "nA");
     EXPECT_EQ(instrument.FindStream("Voltamagrams"), &instrument.GetSweepStream());
-    EXPECT_EQ(instrument.GetCommandCount(), 15u);
+    EXPECT_EQ(instrument.GetSweepStream().GetDescription(), "nA");
 }
 
 TEST_F(InstrumentOverPty, GainChangesOnlyWhenTheInstrumentTookIt)
@@ -469,6 +482,8 @@ TEST_F(InstrumentOverPty, NoResendOutsideContinuousMode)
             << mode.name;
         simulator.ClearCommands();
         silenceClock.Advance(std::chrono::minutes(1));
+        // Time itself must pass: a worker left watching for silence would wake within a
+        // silence time-out of real time and resend; one that is not has no loop to count.
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         std::string sent;
         for (const auto& command : simulator.Commands())

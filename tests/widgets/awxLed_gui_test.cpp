@@ -231,7 +231,6 @@ TEST_F(LedTest, DestroyingABlinkingLedStopsItsTimer)
     ASSERT_TRUE(led->GetBlinkTimer()->IsRunning());
     led->Destroy();
     led = nullptr;
-    // A timer left running would fire into a freed LED within the next 600 ms.
-    PumpUntil([] { return false; }, std::chrono::milliseconds(700));
-    SUCCEED();
+    // A timer left running would fire into a freed LED within two of its periods.
+    EXPECT_TRUE(fscv::test::PumpTimerPeriods(awxLed::kBlinkPeriodMs, 2));
 }

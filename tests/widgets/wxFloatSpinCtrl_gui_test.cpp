@@ -272,10 +272,7 @@ TEST_F(FloatSpinTest, AnArrowHeldDownRepeatsUntilReleased)
     const int released = updates;
     EXPECT_DOUBLE_EQ(control->GetValue(), double(released)); // one step per event
     // Well past the repeat period nothing more comes.
-    for (int i = 0; i < 10; ++i) {
-        wxMilliSleep(wxSpinArrows::kRepeatMs);
-        PumpEvents();
-    }
+    ASSERT_TRUE(fscv::test::PumpTimerPeriods(wxSpinArrows::kRepeatMs, 10));
     EXPECT_EQ(updates, released);
 }
 

@@ -829,9 +829,23 @@ TEST_F(AcquisitionWindow, LosingTheInstrumentMidRecordingLeavesCompleteFiles)
     window.Command(ID_Continuous);
     ASSERT_TRUE(window.side->IsRecording());
     ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 20; }, 20s));
+    const int32_t beforeTheDrop = window.side->GetSweepCount();
     simulator.DropLink(); // the cable is pulled
-    PumpUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= beforeTheDrop + 30; }, 20s))
+        << "the sweeps did not come back after the link was";
+    // The sweeps end before the count is read: while they come, every sweep written
+    // after the reading would be one more record than the count read.
+    window.Command(ID_Continuous);
+    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] {
+        rzMutexLocker lock(processor.GetLock());
+        return int(window.side->GetIntake().GetLastCycleId()) == simulator.LastSentCycleId();
+    })) << "the last frame sent was not taken in";
     const int32_t sweeps = window.side->GetSweepCount();
+    // What the window shows is what the file holds.
+    EXPECT_TRUE(PumpUntil(
+        [&] { return window.StatusText() == wxString::Format("# Sweeps: %d", sweeps); }, 20s))
+        << window.StatusText();
     window.Command(ID_StopRecording);
     EXPECT_FALSE(window.side->IsRecording());
     FSCV_BinaryFile file;
@@ -839,8 +853,8 @@ TEST_F(AcquisitionWindow, LosingTheInstrumentMidRecordingLeavesCompleteFiles)
     EXPECT_FALSE(file.GetOpenReport().Repaired());
     EXPECT_EQ(file.GetRecordCount(), uint32_t(sweeps));
     // Every record is a whole frame, in the order sent. The frame on the wire when the
-    // cable goes is lost, and so are those the instrument sends until the link is back
-    // when the reconnect comes within the pause: gaps, never a damaged record.
+    // cable goes is lost, and so are those the instrument sends until the link is back:
+    // gaps, never a damaged record.
     EXPECT_GE(
         CheckRecordsAgainstFrames(file, window.side->GetInstrument(), kDefaultSetupSamples, 255),
         0);

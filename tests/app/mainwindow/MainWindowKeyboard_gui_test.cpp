@@ -52,14 +52,11 @@ protected:
         });
     }
 
-    // Keys go to the toolkit once this process reads its events.
+    // A key whose effect is looked at next: handled once the call returns.
     void Press(const std::string& chord)
     {
         m_Driver.Press(chord);
-        for (int i = 0; i < 5; ++i) {
-            PumpEvents();
-            wxMilliSleep(20);
-        }
+        ASSERT_TRUE(PumpUntilInputTaken()) << chord << " was not taken";
     }
 
     void FocusAndWait(wxWindow* window)

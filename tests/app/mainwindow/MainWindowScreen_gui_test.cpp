@@ -244,20 +244,21 @@ TEST_F(RealDialogsTest, FileChooserFitsTheScreenAndLeavesNothingBehind)
     wxRect seen;
     bool inside = false;
     wxTimer look;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
     ShownDialogs shown;
     look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         auto* chooser = dynamic_cast<wxFileDialog*>(shown.current);
         if (chooser == nullptr)
             return;
-        // Where the toolkit has it: wx keeps no size of its own for this dialog.
-        seen = ToolkitWindowRect(chooser);
-        inside = screen.Contains(seen);
-        if (!inside && std::chrono::steady_clock::now() < deadline)
-            return;
         look.Stop();
-        // Shown a moment longer: the chooser's picture must be on the screen to be left.
-        wxMilliSleep(300);
+        inside = PumpUntil(
+            [&] {
+                // Where the toolkit has it: wx keeps no size of its own for this dialog.
+                seen = ToolkitWindowRect(chooser);
+                return screen.Contains(seen);
+            },
+            60s);
+        // The chooser's picture must be on the screen to be left behind.
+        EXPECT_TRUE(PumpUntilScreenStill(seen.Intersect(screen))) << "the chooser kept changing";
         SavePng(GrabScreenAsIs(screen), "file-chooser");
         chooser->EndModal(wxID_CANCEL);
     });

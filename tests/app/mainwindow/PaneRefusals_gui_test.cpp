@@ -62,11 +62,9 @@ protected:
         const wxRect rect = button->GetScreenRect();
         const int x = rect.x + rect.width / 2;
         const int y = rect.y + rect.height / 2;
+        // The button sees the pointer come in before the press, which is lost otherwise.
         m_Driver.MovePointer(x, y);
-        for (int i = 0; i < 5; ++i) {
-            PumpEvents();
-            wxMilliSleep(20);
-        }
+        ASSERT_TRUE(PumpUntilInputTaken()) << "the pointer's move was not taken";
         m_Driver.Click(x, y);
     }
 

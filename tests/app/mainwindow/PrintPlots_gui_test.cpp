@@ -40,7 +40,7 @@ protected:
     void ShowPage(int index)
     {
         m_Frame->GetViews().GetNotebook()->m_Notebook->SetSelection(index);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        ASSERT_TRUE(PumpUntilSettled(m_Frame.get())) << "the window kept moving";
     }
 
     // The plot's print tool, as its toolbar sends it.

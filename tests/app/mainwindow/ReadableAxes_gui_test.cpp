@@ -53,19 +53,17 @@ void WriteRecording(const std::string& path, const SweepProcessor& processor, in
     }
 }
 
-void Settle()
+// The layout has run its course and the toolkit had frames to paint it.
+void Settle(wxWindow* frame)
 {
-    for (int i = 0; i < 20; ++i) {
-        PumpEvents();
-        wxMilliSleep(20);
-    }
+    ASSERT_TRUE(fscv::test::PumpUntilSettled(frame)) << "the window kept moving";
 }
 
 void ResizeAndSettle(wxWindow* frame, const wxSize& size)
 {
     frame->SetSize(wxRect(wxPoint(0, 0), size));
     ASSERT_TRUE(PumpUntil([&] { return frame->GetSize() == size; }));
-    Settle();
+    Settle(frame);
 }
 
 bool IsDark(const wxImage& image, int x, int y)
@@ -99,7 +97,7 @@ protected:
     void ShowPage(int page)
     {
         m_Frame->GetViews().GetNotebook()->m_Notebook->SetSelection(page);
-        Settle();
+        ASSERT_NO_FATAL_FAILURE(Settle(m_Frame.get()));
     }
 
     fscv::test::TempDir m_Data;
@@ -148,7 +146,7 @@ void ExpectCurrentAxisWhole(DefaultPlotter* plotter, const std::string& name)
     // The strip alone: at 1366x768 the window runs past the test screen's edge.
     label->Refresh();
     label->Update();
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(Settle(wxGetTopLevelParent(label)));
     const wxImage shot =
         fscv::test::GrabScreenAsIs(wxRect(label->ClientToScreen(wxPoint(0, 0)), strip.GetSize())
                                        .Intersect(wxGetClientDisplayRect()));
@@ -218,7 +216,7 @@ TEST_F(ReadableAxesWithAFile, TheTimeAxisOfAnHourLabelsItsGridLines)
     Menu(ID_GenerateTimeVsCurrentPlot);
     ASSERT_TRUE(PumpUntil([&] { return plot->canvas->viewport.viewBox.max.x > 3000.0f; },
                           std::chrono::seconds(60)));
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(Settle(m_Frame.get()));
     fscv::test::SaveWindowPng(m_Frame.get(), "axes_t_vs_i_1024x768");
     wx_rzHighTimeAxis* axis = plot->timeAxis;
     const wxRect room = axis->GetLabelRoom();
@@ -275,7 +273,7 @@ TEST_F(ReadableAxes, TheKeyFollowsALineWhosePenChanged)
     m_Boxes.SetDialogHandler(nullptr);
     EXPECT_EQ(line->GetPen().GetColour(), blue);
     plotter->plotter->Refresh();
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(Settle(m_Frame.get()));
     fscv::test::SaveWindowPng(m_Frame.get(), "axes_key_after_pen_change");
 
     const wxImage shot = fscv::test::GrabWindow(m_Frame.get());

@@ -15,6 +15,7 @@
 #include "plotting/gl/kgl_wxXYPlot.h"
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "tests/app/mainwindow/StatusTicks.h"
 #include "tests/app/mainwindow/ConnectedMainWindow.h"
 #include "tests/app/mainwindow/TriangleRecording.h"
 #include "tests/support/TempDir.h"
@@ -77,10 +78,9 @@ protected:
     // What the screen shows once the events pending have run, with no repaint asked.
     wxImage AsSeen(wxWindow* window)
     {
-        const auto settle = std::chrono::steady_clock::now() + 500ms;
-        PumpUntil([&] { return std::chrono::steady_clock::now() >= settle; });
-        return GrabScreenAsIs(
-            wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
+        const wxRect area(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+        EXPECT_TRUE(PumpUntilScreenStill(area)) << "the window kept changing";
+        return GrabScreenAsIs(area);
     }
     // Pixels of the voltammogram plot as seen that its two sweep lines draw: those that
     // change when the plot is drawn again without them.
@@ -207,7 +207,8 @@ TEST_F(ReviewTransitions, ConnectingWhileReviewingShowsTheFileUntilLiveSweepsRep
     const int shown = views.GetCurrentIndex();
     const double sample = SampleOf(10, 50);
     // Two status ticks and more pass while the user looks.
-    PumpUntil([] { return false; }, 2500ms);
+    StatusTicks ticks(acquisition);
+    ASSERT_TRUE(ticks.Pump(3)) << "the status timer stood";
     EXPECT_EQ(m_Frame->GetTitle().utf8_string(), title.utf8_string());
     EXPECT_EQ(StatusText(), "# Sweeps: 120");
     EXPECT_EQ(views.GetCurrentIndex(), shown);

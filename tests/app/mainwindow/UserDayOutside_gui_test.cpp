@@ -264,15 +264,17 @@ protected:
         ASSERT_TRUE(x.Focus(dialog));
         x.Press("ctrl+l");
         x.Type(path);
-        const auto deadline = std::chrono::steady_clock::now() + kLong;
-        bool closed = false;
-        while (!closed && std::chrono::steady_clock::now() < deadline) {
-            if (!IsShown(dialog))
-                break;
-            x.Focus(dialog);
-            x.Press("Return");
-            closed = WaitFor([&] { return !IsShown(dialog); }, 3s);
-        }
+        // Each Enter is given a while to close the dialog before the next one goes.
+        const bool closed = WaitFor(
+            [&] {
+                if (!IsShown(dialog))
+                    return true;
+                x.Focus(dialog);
+                x.Press("Return");
+                return WaitFor([&] { return !IsShown(dialog); }, 3s);
+            },
+            kLong);
+        ASSERT_TRUE(closed) << title << Shot("open-dialog-stays");
         ASSERT_TRUE(WaitUntilOnlyMain()) << title << Shot("open-dialog-stays");
     }
     bool IsShown(X11UserDriver::WindowId window)

@@ -14,6 +14,7 @@
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VideoStoreFrames.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 using fscv::test::FakeVideoCaptureSource;
 using fscv::test::PumpUntil;
@@ -162,7 +162,8 @@ TEST(VideoPages, PreviewRecordBesideARecordingAndPlayBack)
     EXPECT_FALSE(rig.pages->IsRecording());
 
     const int64_t recorded = rig.pages->GetMJPGVideoFilter().GetFramesRecorded();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(fscv::test::WaitUntilVideoHolds(path, wxT("video"), recorded))
+        << fscv::test::ValidVideoFrames(path, wxT("video")) << " of " << recorded;
     rzHighTime lastTime;
     {
         KVFS_Store* store = KVFS_Open(path.c_str());

@@ -27,6 +27,7 @@
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/app/mainwindow/StatusTicks.h"
 #include "tests/app/mainwindow/TriangleRecording.h"
 #include "tests/app/mainwindow/TypedInput.h"
 #include "tests/support/InstrumentSimulator.h"
@@ -382,11 +383,12 @@ TEST_F(WhatTheWindowShows, TheStatusBarCountsTheSweepsShown)
 {
     // The user reads the failure's message for a while; the timers run meanwhile.
     simulator.SetSilent(true);
-    onMessageBox = [](wxDialog*) { PumpUntil([] { return false; }, 2500ms); };
+    StatusTicks ticks(frame->GetAcquisition());
+    onMessageBox = [&](wxDialog*) { EXPECT_TRUE(ticks.Pump(2)) << "the status timer stood"; };
     Command(ID_Connect);
     onMessageBox = nullptr;
     ASSERT_TRUE(messages.Saw("Unable to communication with selected device."));
-    PumpUntil([] { return false; }, 1500ms);
+    EXPECT_TRUE(ticks.Pump(2)) << "the status timer stood";
     EXPECT_EQ(StatusText(), "");
 
     const std::string path = dir.File("six-hundred.fscv");
@@ -479,6 +481,7 @@ TEST_F(WhatTheWindowShows, ALiveRunAfterAReviewTakesBackTheRangesOfLiveWork)
     simulator.SetSweepShape(InstrumentSimulator::SweepShape::Voltammetry);
     simulator.SetFramePeriodMs(20);
     SweepViews& views = frame->GetViews();
+    StatusTicks ticks(frame->GetAcquisition());
     const auto runLive = [&] {
         ConnectInstrument();
         Command(ID_Continuous);
@@ -487,7 +490,8 @@ TEST_F(WhatTheWindowShows, ALiveRunAfterAReviewTakesBackTheRangesOfLiveWork)
         const int sweeps = views.GetRingSize() + 30;
         ASSERT_TRUE(
             PumpUntil([&] { return frame->GetAcquisition().GetSweepCount() >= sweeps; }, 60s));
-        PumpUntil([] { return false; }, 1500ms);
+        // The views are drawn at the status ticks.
+        ASSERT_TRUE(ticks.Pump(2)) << "the status timer stood";
     };
     // The review takes the background off the file's slots 1 and 2, the markers midway
     // in their slots (at the slots' own times they may fall on either side of a time
@@ -554,7 +558,7 @@ TEST_F(WhatTheWindowShows, ALiveRunAfterAReviewTakesBackTheRangesOfLiveWork)
     kgl_wxGradientColorPanel* colourPane = frame->GetColourPrint().GetGradientPanel();
     TypeInto(colourPane->lowerSpin, -20.0);
     TypeInto(colourPane->upperSpin, 60.0);
-    PumpUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(ticks.Pump(1)) << "the status timer stood";
     const CurrentRanges typed = RangesShown(*frame);
     ASSERT_EQ(typed.voltammogram.max.y, 80.0f);
     ASSERT_EQ(typed.current[0], -10.0f);
@@ -577,7 +581,7 @@ TEST_F(WhatTheWindowShows, ALiveRunAfterAReviewTakesBackTheRangesOfLiveWork)
     const int seen = frame->GetAcquisition().GetSweepCount();
     ASSERT_TRUE(
         PumpUntil([&] { return frame->GetAcquisition().GetSweepCount() >= seen + 40; }, 20s));
-    PumpUntil([] { return false; }, 1500ms);
+    ASSERT_TRUE(ticks.Pump(2)) << "the status timer stood";
     EXPECT_EQ(voltammogram->canvas->viewport.viewBox.min.y, -3.0f);
     EXPECT_EQ(voltammogram->canvas->viewport.viewBox.max.y, 3.0f);
     Command(ID_Continuous);

@@ -55,6 +55,14 @@ public:
     void SetOpen(bool open) { SetOpenState(open); }
     void RaiseError(int32_t code) { SetError(code); }
     int Polls() const { return m_polls.load(); }
+    // The worker asks for the state once or more in every loop.
+    int StateLooks() const { return m_stateLooks.load(); }
+    // Until the worker has gone round a few more loops (it keeps looping while open).
+    bool WaitForLoops()
+    {
+        const int before = StateLooks();
+        return fscv::test::WaitUntil([&] { return StateLooks() >= before + 6; });
+    }
     int Reconnects() const { return m_reconnects.load(); }
     int PollsAtLastData()
     {
@@ -64,19 +72,18 @@ public:
     // Waits until `count` reconnects happened after the last data read; their poll counts.
     std::vector<int> WaitForReconnectsAfterData(size_t count, int timeoutMs = 5000)
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            std::vector<int> after;
-            {
+        std::vector<int> after;
+        fscv::test::WaitUntil(
+            [&] {
                 rzMutexLocker lock(m_lock);
+                after.clear();
                 for (int at : m_pollsAtReconnect)
                     if (at > m_pollsAtLastData)
                         after.push_back(at);
-            }
-            if (after.size() >= count || std::chrono::steady_clock::now() > until)
-                return after;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+                return after.size() >= count;
+            },
+            std::chrono::milliseconds(timeoutMs));
+        return after;
     }
     std::vector<int> PollsAtReconnect()
     {
@@ -93,7 +100,11 @@ public:
     std::function<void()> duringReconnect; // runs on the worker inside Reconnect
 
     bool Open(const IOConnectionSettings*) override { return true; }
-    bool IsOpen() override { return m_open.load(); }
+    bool IsOpen() override
+    {
+        ++m_stateLooks;
+        return m_open.load();
+    }
     uint32_t BytesAvailable() override
     {
         rzMutexLocker lock(m_lock);
@@ -144,6 +155,7 @@ public:
 private:
     std::deque<uint8_t> m_queue;
     std::atomic<int> m_polls{0};
+    std::atomic<int> m_stateLooks{0};
     std::atomic<int> m_reconnects{0};
     std::vector<int> m_pollsAtReconnect;
     int m_pollsAtLastData = 0;
@@ -168,6 +180,8 @@ TEST(AsyncIOConnection, WithoutConnectionDeliversNothing)
     AsyncIOEventRecorder recorder;
     AsyncIOConnection wrapper(nullptr);
     wrapper.AddListener(&recorder);
+    // A worker without a connection waits for a change and has no loops to count: time
+    // itself must pass.
     SleepMs(30);
     EXPECT_TRUE(recorder.Events().empty());
     EXPECT_FALSE(wrapper.IsOpen());
@@ -221,7 +235,7 @@ TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
     AsyncIOEventRecorder recorder;
     AsyncIOConnection wrapper(&inner); // attached open: no Opened event
     wrapper.AddListener(&recorder);
-    SleepMs(20);
+    ASSERT_TRUE(inner.WaitForLoops());
     EXPECT_TRUE(recorder.Events().empty());
 
     inner.SetOpen(false);
@@ -231,6 +245,7 @@ TEST(AsyncIOConnection, OpenStateChangesAndErrorsBecomeOneEventEach)
     // Cleared once the delivery returned.
     EXPECT_TRUE(fscv::test::WaitUntil([&] { return !inner.HasError(); }));
     int pollsWhileClosed = inner.Polls();
+    // Closed, the worker may wait for a change and have no loops to count: time itself.
     SleepMs(30);
     EXPECT_EQ(inner.Polls(), pollsWhileClosed); // a closed connection is not read
     inner.SetOpen(true);
@@ -299,7 +314,7 @@ TEST(AsyncIOConnection, SwitchingSilenceOnStartsTheSilenceTimeAfresh)
     wrapper.AddListener(&recorder);
     constexpr auto kTimeout = std::chrono::milliseconds(100);
     wrapper.SetSilenceTimeout(static_cast<int32_t>(kTimeout.count()));
-    SleepMs(3 * static_cast<int>(kTimeout.count()));
+    SleepMs(3 * static_cast<int>(kTimeout.count())); // the quiet time itself
     EXPECT_EQ(inner.Reconnects(), 0);
     const auto switchedOn = std::chrono::steady_clock::now();
     wrapper.SetReconnectOnSilence(true);
@@ -336,6 +351,7 @@ TEST(AsyncIOConnection, ReconnectOnCloseRetriesOncePerInterval)
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Opened, 1)); // the scripted reconnect succeeds
     wrapper.DisableReconnectOnClose();
     inner.SetOpen(false);
+    // The reconnect interval, in real time, must pass: time itself.
     SleepMs(100);
     EXPECT_EQ(inner.Reconnects(), 1);
 }
@@ -418,6 +434,7 @@ TEST(AsyncIOConnection, ListenerMayCloseTheWrapperDuringDelivery)
     inner.Feed("first");
     ASSERT_TRUE(recorder.WaitForBytes(5));
     inner.Feed("second");
+    // Detached, the worker waits for a change and has no loops to count: time itself.
     SleepMs(30);
     EXPECT_EQ(recorder.Events().size(), 1u);
     EXPECT_EQ(wrapper.GetConnection(), nullptr);
@@ -525,6 +542,7 @@ TEST(AsyncIOConnection, OpenBuildsOwnsAndReportsItsConnection)
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Error, 1));
     EXPECT_EQ(wrapper.GetErrorText(),
               "Serial Port /dev/ttyUSB-none has Error #2: No such file or directory");
+    // The loops on a real port that failed to open are not counted here: time itself.
     SleepMs(20);
     EXPECT_EQ(recorder.Count(AsyncIOEvent_Error), 1u); // reported once, not on every loop
 
@@ -556,6 +574,7 @@ TEST(AsyncIOConnection, UnpluggedPortGivesClosedAndErrorOnceThenRecoversBySilenc
     ASSERT_TRUE(recorder.WaitForBytes(6));
     pty.CloseMaster();
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Error, 1));
+    // The loops on a real, dead descriptor are not counted here: time itself.
     SleepMs(100);
     // One Closed and one Error, then quiet: no stream of errors on a dead descriptor.
     EXPECT_EQ(TypesOf(recorder), (std::vector<AsyncIOEventType>{

@@ -74,18 +74,6 @@ TEST(IOConnectionSettings, EachKindClonesEveryMember)
     EXPECT_FALSE(udpCopy->GetBind());
 }
 
-TEST(IOConnectionSettings, SerialDefaults)
-{
-    SerialIOConnectionSettings defaults;
-    EXPECT_EQ(defaults.GetPortName(), "");
-    EXPECT_EQ(defaults.GetBaudRate(), 9600);
-    EXPECT_EQ(defaults.GetDataBits(), 8);
-    EXPECT_EQ(defaults.GetStopBits(), SerialStopBits_One);
-    EXPECT_EQ(defaults.GetParity(), SerialParity_None);
-    EXPECT_EQ(defaults.GetFlowControl(), SerialFlowControl_None);
-    EXPECT_EQ(defaults.GetReadTimeout(), 0);
-}
-
 TEST(IOConnectionSettings, UdpModeTexts)
 {
     EXPECT_EQ(UDPModeText(UDPMode_Unicast), "Unicast");

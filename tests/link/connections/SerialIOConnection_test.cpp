@@ -156,6 +156,21 @@ TEST(SerialPortState, ByteSizeAndRawModeReachTheAttributes)
     EXPECT_EQ(attributes.c_cc[VMIN], 0);
 }
 
+// Settings that name only the port open it at 9600 baud, 8 data bits, no parity, one
+// stop bit and no handshake of either kind.
+TEST_F(SerialOverPty, SettingsNamingOnlyThePortOpenItAt9600Baud8N1WithoutHandshake)
+{
+    SerialIOConnectionSettings settings(pty.PortName());
+    SerialIOConnection port(&settings);
+    ASSERT_TRUE(port.IsOpen()) << port.GetErrorText();
+    const termios t = LineSettingsOf(pty.SlavePath());
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B9600));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(t.c_iflag & (INPCK | IXON | IXOFF), 0u);
+}
+
 TEST_F(SerialOverPty, FlowNoneClearsAHandshakeLeftOnThePort)
 {
     auto hardware = PortSettings(pty.PortName(), SerialStopBits_One, SerialParity_None,

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <unistd.h>
-#include <thread>
 
 using fscv::test::LoopbackTcpServer;
 
@@ -89,7 +88,8 @@ TEST_F(TcpLoopback, LookAheadStopsAt1024Bytes)
     ASSERT_TRUE(client.IsOpen());
     ASSERT_TRUE(server.Accept());
     ASSERT_TRUE(server.Send(std::string(3000, 'q')));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // All of them wait at the client's side, more than the look-ahead takes.
+    ASSERT_TRUE(fscv::test::WaitUntil([&] { return server.BytesInFlight() == 0; }, kDeadline));
     EXPECT_EQ(WaitForBytes(client, 1024), 1024u);
     uint8_t buffer[4096];
     EXPECT_EQ(client.Read(buffer, sizeof buffer), 3000u);

@@ -219,9 +219,14 @@ TEST(AsyncVorn, CatchAllTimeOutsRepeatUntilRemoved)
     EXPECT_TRUE(rig.link->RemoveHandler(AsyncVorn::kCatchAll, &Recorder::Callback, &timed));
     EXPECT_FALSE(rig.link->RemoveHandler(AsyncVorn::kCatchAll, &Recorder::Callback, &timed));
     const size_t afterRemoval = timed.Count(VornStatus_TimedOut);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A handler added after the removal counts the link's cycles: two time-outs of its
+    // own, each a cycle that the removed handler would have had too.
+    Recorder probe;
+    ASSERT_TRUE(rig.link->AddCatchAllHandler(&Recorder::Callback, &probe, 30));
+    ASSERT_TRUE(probe.WaitFor(VornStatus_TimedOut, 2));
     EXPECT_EQ(timed.Count(VornStatus_TimedOut), afterRemoval);
     EXPECT_EQ(lasting.Count(VornStatus_TimedOut), 0u);
+    EXPECT_TRUE(rig.link->RemoveHandler(AsyncVorn::kCatchAll, &Recorder::Callback, &probe));
 }
 
 TEST(AsyncVorn, ReconnectOfTheConnectionIsLinkLostWithTheResetPacket)

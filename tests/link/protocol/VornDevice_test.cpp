@@ -93,12 +93,13 @@ TEST(VornDevice, CallsThatCannotBeSentSendNothing)
     EXPECT_FALSE(rig.device.Send("Ping", &narrow)) << "one argument too many";
     EXPECT_EQ(rig.device.SendAndWait("Get_Dev_Type", &narrow), VornStatus_BadArguments)
         << "output of the wrong size";
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_TRUE(rig.simulator.ReceivedBytes().empty());
 
+    // The link keeps the order: anything the refused calls sent came before this frame.
     EXPECT_TRUE(rig.device.Send("Stream", &narrow));
     ASSERT_TRUE(rig.simulator.WaitForFrames(6, 1));
+    ASSERT_EQ(rig.simulator.Frames().size(), 1u);
     EXPECT_EQ(rig.simulator.Frames()[0].payload, "01");
+    EXPECT_EQ(rig.simulator.CountDamagedFrames(), 0u);
 }
 
 TEST(VornDevice, ExtraTimeOutStretchesEachAttempt)
@@ -113,7 +114,8 @@ TEST(VornDevice, ExtraTimeOutStretchesEachAttempt)
             status.store(rig.device.SendAndWait("Get_Dev_Id", &id));
         });
         ASSERT_TRUE(rig.simulator.WaitForFrames(9, 1));
-        // With T = 50 ms a plain command would have been resent three times by now.
+        // Time itself must pass: with T = 50 ms a plain command would have been resent
+        // three times by now.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(rig.simulator.CountFrames(9), 1u);
         rig.device.Disconnect();

@@ -302,6 +302,7 @@ TEST(VornWatchDogThread, DisconnectDuringTicksNeverUsesADeletedConnection)
             auto* connection = new SocketPairConnection(nearEnd);
             connection->reopen = [] { return -1; };
             device.Connect(std::unique_ptr<IOConnection>(connection));
+            // A moment for the ticker at the new connection before the Ping: time itself.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             // Silent: TimedOut, or NotConnected once a failed reconnect has closed it.
             const VornStatus status = device.SendAndWait("Ping");

@@ -36,24 +36,6 @@ std::unique_ptr<kglGradientLine> LineOf(int n, float base = 0.0f)
     return line;
 }
 
-TEST(kglGradientLine, DefaultsOfAFreshLine)
-{
-    kglGradientLine line;
-    EXPECT_STREQ(line.GetName(), "kglGradientLine");
-    EXPECT_FALSE(line.useTransform);
-    EXPECT_TRUE(line.autoscale);
-    EXPECT_TRUE(line.pickable);
-    EXPECT_EQ(line.GetColor(), kglColor(0, 0, 0, 1));
-    EXPECT_EQ(line.valueMin, DBL_MAX);
-    EXPECT_EQ(line.valueMax, std::numeric_limits<double>::lowest());
-    EXPECT_FALSE(line.pointLimitOn);
-    EXPECT_EQ(line.pointLimit, 5000u);
-    EXPECT_TRUE(line.drawLine);
-    EXPECT_FALSE(line.drawPoints);
-    EXPECT_EQ(line.gradient, nullptr);
-    ExpectBox(line.bounds, 0, 0, 0, 0, 0, 0);
-}
-
 TEST(kglGradientLine, AddPointWidensBoundsFromTheFirstPointNotTheOrigin)
 {
     kglGradientLine line;

@@ -63,6 +63,31 @@ protected:
     kglGradientColor gradient = RedToGreen();
 };
 
+// A fresh line joins its points with a thin black line, without point markers, and a
+// click on it picks it.
+TEST_F(GradientDrawingTest, AFreshLineDrawsItsPointsJoinedInBlackAndIsPicked)
+{
+    kglGradientLine line;
+    FillRamp(line, 2.5);
+    canvas->AddRenderable(&line);
+    const wxImage shot = canvas->GetScreenshot();
+    SavePlotPng(shot, "fresh_line");
+    const int row = Row(2.5);
+    for (double x : {1.5, 5.0, 8.5})
+        EXPECT_GT(InkIn(shot, Column(x), row - 1, Column(x) + 1, row + 2), 0) << x;
+    EXPECT_EQ(InkIn(shot, 0, 0, 200, row - 2), 0) << "above the line";
+    EXPECT_EQ(InkIn(shot, 0, row + 3, 200, 100), 0) << "below the line";
+    int notBlack = 0;
+    for (int y = 0; y < shot.GetHeight(); ++y)
+        for (int x = 0; x < shot.GetWidth(); ++x)
+            if (!IsColour(shot, x, y, 255, 255, 255) && !IsColour(shot, x, y, 0, 0, 0))
+                ++notBlack;
+    EXPECT_EQ(notBlack, 0);
+
+    ASSERT_TRUE(kglContext::MakeCurrent(canvas));
+    EXPECT_EQ(canvas->viewport.PickObject(Column(5.0), row), &line);
+}
+
 TEST_F(GradientDrawingTest, LineVerticesTakeTheirGradientColour)
 {
     kglGradientLine line;
@@ -308,6 +333,52 @@ TEST_F(GradientDrawingTest, BandsShadeTheirIntervalAndAreNeverPicked)
 
     ASSERT_TRUE(kglContext::MakeCurrent(canvas));
     EXPECT_EQ(canvas->viewport.PickObject(Column(3.0), Row(2.5)), nullptr);
+}
+
+// A fresh grid, once it has a viewport, draws the lines of both axes at the nice ticks
+// of the view's ranges, black and dotted, and nothing between them.
+TEST_F(GradientDrawingTest, AFreshGridDrawsDottedBlackLinesOnBothAxes)
+{
+    kglGridLines grid;
+    grid.viewport = &canvas->viewport;
+    canvas->AddRenderable(&grid);
+    const wxImage shot = canvas->GetScreenshot();
+    SavePlotPng(shot, "fresh_grid");
+    const double unitsPerPixel = canvas->viewport.unitsPerPixelX;
+    const std::vector<double> columns =
+        kglGridLines::GridPositions(grid.xGrid, 0.0, 10.0, unitsPerPixel);
+    const std::vector<double> rows =
+        kglGridLines::GridPositions(grid.yGrid, 0.0, 5.0, unitsPerPixel);
+    ASSERT_GE(columns.size(), 3u); // 0, 5 and 10 on 0 .. 10
+    ASSERT_GE(rows.size(), 3u);
+    const auto expectLinesAndGaps = [&](const std::vector<double>& at, double end, bool vertical) {
+        const double step = at[1] - at[0];
+        for (double v : at) {
+            if (v <= 0.0 || v >= end)
+                continue; // on the edge
+            SCOPED_TRACE(testing::Message() << (vertical ? "x = " : "y = ") << v);
+            // A dotted line (0xAAAA: every other pixel) in a band three pixels wide, with
+            // the crossings of the other axis's lines.
+            const int line = vertical ? InkIn(shot, Column(v) - 1, 0, Column(v) + 2, 100)
+                                      : InkIn(shot, 0, Row(v) - 1, 200, Row(v) + 2);
+            const int length = vertical ? 100 : 200;
+            EXPECT_GT(line, length * 2 / 5);
+            EXPECT_LT(line, length * 17 / 20);
+            // Midway to the next line only those crossings, in a band one pixel wide.
+            const double between = v + step / 2;
+            const int gap = vertical ? InkIn(shot, Column(between), 0, Column(between) + 1, 100)
+                                     : InkIn(shot, 0, Row(between), 200, Row(between) + 1);
+            EXPECT_LT(gap, int(at.size()) + 2);
+        }
+    };
+    expectLinesAndGaps(columns, 10.0, true);
+    expectLinesAndGaps(rows, 5.0, false);
+    int notBlack = 0;
+    for (int y = 0; y < shot.GetHeight(); ++y)
+        for (int x = 0; x < shot.GetWidth(); ++x)
+            if (!IsColour(shot, x, y, 255, 255, 255) && !IsColour(shot, x, y, 0, 0, 0))
+                ++notBlack;
+    EXPECT_EQ(notBlack, 0);
 }
 
 TEST_F(GradientDrawingTest, GridDrawsOnlyWithAViewport)

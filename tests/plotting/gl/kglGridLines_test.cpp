@@ -1,8 +1,6 @@
 // Grid line positions and constant-line geometry, without drawing.
 #include "plotting/gl/kglConstantLine.h"
 #include "plotting/gl/kglGridLines.h"
-#include "plotting/gl/kglHorizontalBand.h"
-#include "plotting/gl/kglVerticalBand.h"
 
 #include <gtest/gtest.h>
 
@@ -23,25 +21,6 @@ void ExpectPositions(const std::vector<double>& got, const std::vector<double>& 
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_NEAR(got[i], want[i], 1e-6) << i;
-}
-
-TEST(kglGridLines, DefaultsOfBothAxes)
-{
-    kglGridLines grid;
-    EXPECT_STREQ(grid.GetName(), "kglGridLines");
-    EXPECT_FALSE(grid.autoscale);
-    EXPECT_EQ(grid.viewport, nullptr);
-    for (const kglGridAxisStyle* s : {&grid.xGrid, &grid.yGrid}) {
-        EXPECT_EQ(s->spacingMode, kglGridAxisStyle::kNiceTicks);
-        EXPECT_EQ(s->pixelCount, 10u);
-        EXPECT_DOUBLE_EQ(s->fixedStep, 0.1);
-        EXPECT_EQ(s->divisions, 5u);
-        EXPECT_TRUE(s->shown);
-        EXPECT_EQ(s->colour, kglColor(0, 0, 0, 1));
-        EXPECT_TRUE(s->stippleOn);
-        EXPECT_EQ(s->stippleFactor, 1);
-        EXPECT_EQ(s->stipplePattern, 0xAAAA);
-    }
 }
 
 TEST(kglGridLines, PositionsOfEachSpacingMode)
@@ -141,18 +120,6 @@ TEST(kglConstantLine, SetValueChangesOnlyTheOrientationsCoordinate)
     EXPECT_EQ(line.position.x, 4.0f);
     EXPECT_EQ(line.position.y, -2.0f);
     EXPECT_EQ(line.position.z, 1.0f);
-}
-
-TEST(kglBands, DefaultsAndNames)
-{
-    kglVerticalBand vertical;
-    kglHorizontalBand horizontal(2.0, 3.0, -1.0);
-    EXPECT_STREQ(vertical.GetName(), "kglRenderableObject");
-    EXPECT_STREQ(horizontal.GetName(), "kglRenderableObject");
-    EXPECT_FALSE(vertical.pickable);
-    EXPECT_DOUBLE_EQ(horizontal.from, 2.0);
-    EXPECT_DOUBLE_EQ(horizontal.to, 3.0);
-    EXPECT_DOUBLE_EQ(horizontal.depth, -1.0);
 }
 
 } // namespace

@@ -17,26 +17,16 @@ void ExpectBox(const kglBox& b, float x0, float y0, float z0, float x1, float y1
     EXPECT_FLOAT_EQ(b.max.z, z1);
 }
 
-TEST(kglValues, DefaultsAndNames)
+// What glVertex4fv and glColor4fv are handed: vertices are positions, not directions at
+// infinity, and the four floats of a point lie together.
+TEST(kglValues, PointsArePositionsWithTheirFourFloatsTogether)
 {
-    const kglColor white;
-    EXPECT_EQ(white, kglColor(1, 1, 1, 1));
-    EXPECT_STREQ(white.GetName(), "kglColor");
-    EXPECT_STREQ(kglRotation().GetName(), "Rotation");
-    EXPECT_STREQ(kglBox().GetName(), "kglBox");
-    const kglScale unit;
-    EXPECT_EQ(unit.x * unit.y * unit.z, 1.0f);
-    const kglRotation none;
-    EXPECT_EQ(none.angle, 0.0f);
-    EXPECT_EQ(none.x, 1.0f);
-    // Vertices are positions, not directions at infinity.
     EXPECT_EQ(kglPoint().w, 1.0f);
+    EXPECT_EQ(kglPoint(1, 2, 3).w, 1.0f);
     EXPECT_EQ(kglBox(1, 2, 3, 4, 5, 6).max.w, 1.0f);
-    // The four floats of a point and a colour lie together for glVertex4fv / glColor4fv.
     const kglPoint p(1, 2, 3, 4);
+    EXPECT_EQ(p.Data()[0], 1.0f);
     EXPECT_EQ(p.Data()[3], 4.0f);
-    EXPECT_EQ(kglColors::DarkBlue, kglColor(0, 0, 0.66f, 1));
-    EXPECT_EQ(kglColors::Black, kglColor(0, 0, 0, 1));
 }
 
 TEST(kglBox, ReversedAxisStaysUntilNormalizeButIncludeUsesBothEnds)

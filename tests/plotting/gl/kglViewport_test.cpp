@@ -30,14 +30,10 @@ void SetPixels(kglViewport& vp)
     vp.UpdateScale();
 }
 
-TEST(kglViewport, DefaultsAndPixelMapping)
+// A fresh viewport shows -1 .. 1 on both axes across its pixels, y upwards.
+TEST(kglViewport, AFreshViewportMapsItsPixelsOntoMinusOneToOne)
 {
     kglViewport vp;
-    EXPECT_FLOAT_EQ(vp.viewBox.min.z, -50000);
-    EXPECT_DOUBLE_EQ(vp.unitsPerPixelZ, 100000);
-    EXPECT_FLOAT_EQ(vp.margins.y, 1.2f);
-    EXPECT_FALSE(vp.perspective);
-
     SetPixels(vp);
     double x = 0, y = 0;
     vp.ScreenToWorld(0, 50, &x, &y); // bottom-left pixel

@@ -733,10 +733,7 @@ TEST(NarrowXYPlot, ShowsWholeRangeFieldsAndTheXAxisTitle)
         frame->Layout();
         ASSERT_TRUE(PumpUntil([&] { return plot->canvas->sizeWidth > 20; }));
         plot->canvas->SetViewBox(kglBox(-0.4f, -1.0f, -50000, 1.4f, 1.0f, 50000));
-        for (int i = 0; i < 10; ++i) {
-            PumpEvents();
-            wxMilliSleep(20);
-        }
+        ASSERT_TRUE(fscv::test::PumpUntilSettled(frame)) << "the plot kept moving";
         SCOPED_TRACE(testing::Message() << "plot " << c.width << "x" << c.height);
         kgl_wxAxis* axis = plot->xAxis;
         const wxRect strip(axis->GetClientSize());

@@ -674,17 +674,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return plot->GetClientSize() == size; })) << size.x;
         Settle();
     }
-    void Settle()
-    {
-        wxSize last;
-        PumpUntil([&] {
-            const wxSize now = plot->legend->GetSize();
-            const bool still = now == last;
-            last = now;
-            wxMilliSleep(20);
-            return still;
-        });
-    }
+    void Settle() { ASSERT_TRUE(fscv::test::PumpUntilSettled(plot)) << "the legend kept moving"; }
     int LegendExtent(bool vertical) const
     {
         return vertical ? plot->legend->GetSize().x : plot->legend->GetSize().y;

@@ -305,6 +305,7 @@ TEST_F(ExperimentDatabaseTest, TwoConnectionsWriteInTurnWithinTheBusyTimeOut)
     holder.Db().ExecuteUpdate(
         "INSERT INTO experiment_annotation_table (unique_id, comment) VALUES (100, 'held');");
     std::thread release([&holder] {
+        // Held a while, well inside the busy time-out: the writers must wait on it.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         holder.Db().Commit();
     });

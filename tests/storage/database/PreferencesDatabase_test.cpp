@@ -254,6 +254,7 @@ TEST_F(PreferencesDatabaseTest, AWriterWaitsForAnotherConnectionWithinTheBusyTim
     other.Db().ExecuteUpdate(
         "INSERT INTO user_preferences_table VALUES ('other', 'k', 'string', 'v');");
     std::thread release([&other] {
+        // Held a while, well inside the busy time-out: the writer must wait on it.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         other.Db().Commit();
     });

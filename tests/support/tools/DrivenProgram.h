@@ -113,22 +113,26 @@ public:
                     return false;
             return true;
         };
-        // A dialog larger than a small screen may not take the focus at the first try.
-        const auto deadline = std::chrono::steady_clock::now() + kStep;
-        while (!gone() && std::chrono::steady_clock::now() < deadline) {
-            m_x.WaitUntilStill(dialog, std::chrono::seconds(10));
-            m_x.Focus(dialog);
-            if (recordPath.empty()) {
-                m_x.Press("Escape");
-            } else {
-                // The name field has the focus; a whole path there chooses the folder too.
-                m_x.Press("ctrl+a");
-                m_x.Type(recordPath);
-                m_x.Press("Return");
-            }
-            WaitFor(gone, std::chrono::seconds(3));
-        }
-        if (!gone())
+        // A dialog larger than a small screen may not take the focus at the first try:
+        // each answer is given a while to close it before the next one goes.
+        const bool closed = WaitFor(
+            [&] {
+                if (gone())
+                    return true;
+                m_x.WaitUntilStill(dialog, std::chrono::seconds(10));
+                m_x.Focus(dialog);
+                if (recordPath.empty()) {
+                    m_x.Press("Escape");
+                } else {
+                    // The name field has the focus; a whole path there chooses the folder too.
+                    m_x.Press("ctrl+a");
+                    m_x.Type(recordPath);
+                    m_x.Press("Return");
+                }
+                return WaitFor(gone, std::chrono::seconds(3));
+            },
+            kStep);
+        if (!closed)
             return Fail("the file dialog stays");
         return recordPath.empty() || ToolShows(CommandIcon::Stop)
             || Fail("the program does not record");

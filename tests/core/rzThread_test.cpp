@@ -116,6 +116,9 @@ private:
 
 TEST(rzThread, BodyThatDestroysItsOwnObjectDoesNotHang)
 {
+    // A thread started and joined first: a sanitizer's runtime starts a helper thread of
+    // its own with the first thread and keeps it.
+    std::thread([] {}).join();
     const int threadsBefore = ThreadsOfThisProcess();
     std::promise<void> done;
     auto finished = done.get_future();

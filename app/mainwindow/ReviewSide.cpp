@@ -38,6 +38,27 @@ wxString WithReason(const wxString& text, const std::string& reason)
     return ReviewDialogs::WithReason(text, reason);
 }
 
+// Reads a table of sweeps (a TSV or Tarheel file) under a busy cursor. Empty when it holds
+// sweeps to show, else the message: `failure`, the path and the reason.
+template <class TableFile>
+wxString ReadSweepTable(TableFile& file, const std::string& path, const wxString& failure)
+{
+    const auto fail = [&](const std::string& reason) {
+        return WithReason(failure + FromUtf8(path), reason);
+    };
+    bool read = false;
+    {
+        wxBusyCursor reading;
+        read = file.Read(path);
+    }
+    if (!read)
+        return fail(file.GetLastError());
+    if (file.GetXValues().GetCount() < uint32_t(SweepProcessor::kMinSamplesPerSweep)
+        || file.GetColumnCount() < 1)
+        return fail("The file holds no sweeps of at least two samples.");
+    return wxString();
+}
+
 // What the user is told about a recording that opened with less than a whole
 // account of its sweeps; empty when it opened as written.
 wxString OpenNote(FSCV_BinaryFile& file, bool hasReferenceSweep,
@@ -241,20 +262,7 @@ bool ReviewSide::TsvLoader::NoFileChosen()
 
 wxString ReviewSide::TsvLoader::Read(const std::string& path)
 {
-    const auto fail = [&](const std::string& reason) {
-        return WithReason("Unabled to open data file:  " + FromUtf8(path), reason);
-    };
-    bool read = false;
-    {
-        wxBusyCursor reading;
-        read = m_File.Read(path);
-    }
-    if (!read)
-        return fail(m_File.GetLastError());
-    if (m_File.GetXValues().GetCount() < uint32_t(SweepProcessor::kMinSamplesPerSweep)
-        || m_File.GetColumnCount() < 1)
-        return fail("The file holds no sweeps of at least two samples.");
-    return wxString();
+    return ReadSweepTable(m_File, path, "Unabled to open data file:  ");
 }
 
 ReviewSide::DataFileLoader::Shown ReviewSide::TsvLoader::Show(const std::string& path,
@@ -332,20 +340,7 @@ bool ReviewSide::TarheelLoader::NoFileChosen()
 wxString ReviewSide::TarheelLoader::Read(const std::string& path)
 {
     m_Side.m_Host->DisconnectInstrument();
-    const auto fail = [&](const std::string& reason) {
-        return WithReason("Unable to open data file:  " + FromUtf8(path), reason);
-    };
-    bool read = false;
-    {
-        wxBusyCursor reading;
-        read = m_File.Read(path);
-    }
-    if (!read)
-        return fail(m_File.GetLastError());
-    if (m_File.GetXValues().GetCount() < uint32_t(SweepProcessor::kMinSamplesPerSweep)
-        || m_File.GetColumnCount() < 1)
-        return fail("The file holds no sweeps of at least two samples.");
-    return wxString();
+    return ReadSweepTable(m_File, path, "Unable to open data file:  ");
 }
 
 ReviewSide::DataFileLoader::Shown ReviewSide::TarheelLoader::Show(const std::string& /*path*/,

@@ -20,6 +20,7 @@
 #include "widgets/wxWorkingMessage.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -507,31 +508,36 @@ TEST_F(MainWindowTest, WholeWindowPicture)
     frame->SetSize(wxRect(0, 0, 1280, 800));
     PumpUntil([&] { return frame->GetSize() == wxSize(1280, 800); });
     ASSERT_TRUE(PumpUntilSettled(frame)) << "the window kept moving";
-    const wxRect rect = frame->GetScreenRect();
+    // The window is repainted before each look: without a window manager the screen can
+    // still hold an earlier test's pixels where the window has not painted yet. Positions
+    // are read at each try, since they are known only once the toolkit shows the window.
+    wxRect rect;
+    int y = 0;
     const auto takePicture = [&] {
-        wxBitmap picture(rect.width, rect.height);
-        wxMemoryDC memory(picture);
-        wxScreenDC screen;
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-        memory.SelectObject(wxNullBitmap);
-        return picture.ConvertToImage();
+        rect = frame->GetScreenRect();
+        y = frame->GetToolbars().GetFileToolbar()->GetScreenPosition().y - rect.y + 8;
+        return fscv::test::GrabWholeWindow(frame);
     };
-    // The toolbars' row is drawn: not one flat colour (on a busy machine the toolbars
-    // may paint after the window settled).
-    const int y = frame->GetToolbars().GetFileToolbar()->GetScreenPosition().y - rect.y + 8;
+    // The toolbars' row is drawn: not one flat colour.
     const auto rowColours = [&](const wxImage& image) {
         std::set<unsigned long> colours;
+        if (y < 0 || y >= image.GetHeight())
+            return colours.size();
         for (int x = 0; x < image.GetWidth(); x += 2)
             colours.insert((image.GetRed(x, y) << 16) | (image.GetGreen(x, y) << 8)
                            | image.GetBlue(x, y));
         return colours.size();
     };
     wxImage image;
-    EXPECT_TRUE(PumpUntil([&] {
-        image = takePicture();
-        return rowColours(image) > 5u;
-    })) << "the toolbars' row shows "
-        << rowColours(image) << " colours";
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            if (!fscv::test::ToolkitShows(frame->GetToolbars().GetFileToolbar()))
+                return false;
+            image = takePicture();
+            return rowColours(image) > 5u;
+        },
+        std::chrono::seconds(60)))
+        << "the toolbars' row at y " << y << " shows " << rowColours(image) << " colours";
     // The toolbars sit left to right in the order connection, file, analysis, animation,
     // each wide enough for all its tools.
     MainToolbars& bars = frame->GetToolbars();

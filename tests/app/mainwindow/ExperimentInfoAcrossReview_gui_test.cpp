@@ -212,3 +212,29 @@ TEST_F(ExperimentInfoAcrossReview, AReviewedFileShowsItsOwnNamesAndKeepsThem)
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].substr(0, kept[0].rfind('|')), "Old study|M4|bob|");
 }
+
+// A recording stopped while the instrument still streams, then a file from elsewhere
+// reviewed: its annotation goes into its own new database, not the recording's.
+TEST_F(ExperimentInfoAcrossReview, AnAnnotationOfAReviewedFileNeverGoesToTheLastRecording)
+{
+    ConnectInstrument();
+    m_Simulator.SetFramePeriodMs(5);
+    Menu(ID_Record);
+    AcquisitionSide& acquisition = m_Frame->GetAcquisition();
+    ASSERT_TRUE(acquisition.IsRecording()) << Told();
+    ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 10; }, 60s));
+    Menu(ID_StopRecording);
+    ASSERT_FALSE(acquisition.IsRecording());
+
+    const std::string other = m_Data.File("other.fscv");
+    WriteTriangleRecording(other, 40, [](int r, int k) { return 100.0 + r + k * 0.01; });
+    Open(other);
+    Menu(ID_AddAnnotationColorPlot);
+    const auto comments = [](const std::string& database) {
+        RawDatabase raw(database);
+        return raw.Rows("SELECT comment FROM experiment_annotation_table;");
+    };
+    ASSERT_TRUE(wxFileExists(other + ".db3")) << Told();
+    EXPECT_EQ(comments(other + ".db3"), std::vector<std::string>({"washed"}));
+    EXPECT_EQ(comments(m_RecordPath + ".db3"), std::vector<std::string>());
+}

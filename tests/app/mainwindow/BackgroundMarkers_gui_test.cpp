@@ -1,5 +1,7 @@
 // The background markers of the real main window against a ring whose capture times are
 // not those the markers were placed at, and "Set Background" that cannot take one.
+//
+// Set FSCV_TEST_PNG_DIR to keep the pictures the tests take.
 
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/FSCV_wxFrame.h"
@@ -12,6 +14,7 @@
 #include "tests/app/mainwindow/TriangleRecording.h"
 #include "tests/app/mainwindow/TypedInput.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowCapture.h"
 #include "voltammetry/SweepProcessor.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +84,7 @@ TEST_F(BackgroundMarkers, TheMarkersTakeTheirSlotsInTheRingAsItIs)
     EXPECT_DOUBLE_EQ(Background(), 10.0);
     EXPECT_NEAR(views.GetBackgroundMarkers().GetFirst(), 3.1, 1e-4);
     EXPECT_NEAR(views.GetBackgroundMarkers().GetSecond(), 3.2, 1e-4);
+    SaveWholeWindowPng(m_Frame, "background-markers-late-file");
 
     {
         SweepProcessor& processor = views.GetProcessor();

@@ -139,3 +139,47 @@ void ExperimentInfoPane::ShowValues(const ExperimentParameterValues& values)
             spin->SetValue(*value);
     }
 }
+
+void ExperimentInfoPane::ShowReviewedValues(const ExperimentParameterValues& values)
+{
+    if (m_ExperimentInfoPanel == nullptr)
+        return;
+    if (!m_LiveValues) {
+        m_LiveValues.emplace();
+        FillValues(*m_LiveValues);
+    }
+    ExperimentParameterValues shown = values;
+    for (std::optional<double>* coordinate :
+         {&shown.stimAP, &shown.stimML, &shown.stimDV, &shown.electrodeAP, &shown.electrodeML,
+          &shown.electrodeDV}) {
+        if (!*coordinate)
+            *coordinate = 0.0;
+    }
+    ShowValues(shown);
+    m_ReviewShown.emplace();
+    FillValues(*m_ReviewShown);
+}
+
+bool ExperimentInfoPane::ChangedSinceReviewShown() const
+{
+    if (!m_ReviewShown)
+        return false;
+    ExperimentParameterValues now;
+    FillValues(now);
+    const ExperimentParameterValues& shown = *m_ReviewShown;
+    return now.experimentName != shown.experimentName || now.subjectId != shown.subjectId
+        || now.userName != shown.userName || now.comments != shown.comments
+        || now.stimAP != shown.stimAP || now.stimML != shown.stimML || now.stimDV != shown.stimDV
+        || now.electrodeAP != shown.electrodeAP || now.electrodeML != shown.electrodeML
+        || now.electrodeDV != shown.electrodeDV;
+}
+
+bool ExperimentInfoPane::RestoreLiveValues()
+{
+    m_ReviewShown.reset();
+    if (!m_LiveValues)
+        return false;
+    ShowValues(*m_LiveValues);
+    m_LiveValues.reset();
+    return true;
+}

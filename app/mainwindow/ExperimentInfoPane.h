@@ -4,9 +4,12 @@
 // stimulating electrode, free notes), read into and shown from the experiment
 // parameters of a recording. GUI thread only.
 
+#include "app/mainwindow/ExperimentParameters.h"
+
 #include <wx/string.h>
 
-struct ExperimentParameterValues;
+#include <optional>
+
 class PaneLayout;
 class wxFloatSpinCtrl;
 class wxPanel;
@@ -31,6 +34,17 @@ public:
     void FillValues(ExperimentParameterValues& values) const;
     // The texts, and the coordinates that were found, into the pane.
     void ShowValues(const ExperimentParameterValues& values);
+
+    // --- Live work and a review ---------------------------------------------------------
+    // A reviewed file's values take the pane: its texts, and its coordinates (0 where it
+    // holds none), so that nothing shown belongs to another experiment. The values of live
+    // work are kept first; while kept, again keeps nothing (a second file keeps those from
+    // before the first).
+    void ShowReviewedValues(const ExperimentParameterValues& values);
+    // The user changed the pane since a reviewed file's values were shown.
+    bool ChangedSinceReviewShown() const;
+    // Back to the kept values of live work; false when none were kept.
+    bool RestoreLiveValues();
 
     // The operating system's name of the user; $USER when that fails; else empty.
     static wxString LoginName();
@@ -59,4 +73,6 @@ private:
     wxFloatSpinCtrl* m_StimAPSpin = nullptr;
     wxFloatSpinCtrl* m_StimMLSpin = nullptr;
     wxFloatSpinCtrl* m_StimDVSpin = nullptr;
+    std::optional<ExperimentParameterValues> m_LiveValues;
+    std::optional<ExperimentParameterValues> m_ReviewShown;
 };

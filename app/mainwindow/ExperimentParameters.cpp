@@ -95,7 +95,8 @@ bool ExperimentParameters::Save(ExperimentDatabase& database,
 }
 
 bool ExperimentParameters::SavePaneValues(ExperimentDatabase& database,
-                                          const ExperimentParameterValues& values)
+                                          const ExperimentParameterValues& values,
+                                          bool withInformation)
 {
     Writer write(database.GetExtraParametersTable());
     write.Double("FSCV::StimDelay", values.sweepStimSweepDelay);
@@ -118,6 +119,8 @@ bool ExperimentParameters::SavePaneValues(ExperimentDatabase& database,
     write.Double("FSCV::Electrode::ML", values.electrodeML);
     write.Double("FSCV::Electrode::DV", values.electrodeDV);
 
+    if (!withInformation)
+        return write.Ok();
     // The other fields of the record (times, channels) stay as the recording set them.
     ExperimentInformationRecord record = database.GetExperimentInformation();
     record.SetExperimentId(values.experimentName);

@@ -70,10 +70,11 @@ public:
     // write failed.
     static bool Save(ExperimentDatabase& database, const ExperimentParameterValues& values);
     // Only what the window's panes and markers hold (the optional keys, among them
-    // the sweep-stim-sweep stim delay, and the information record); the
-    // instrument's keys are left as they are.
+    // the sweep-stim-sweep stim delay, and the information record unless told not
+    // to); the instrument's keys are left as they are.
     static bool SavePaneValues(ExperimentDatabase& database,
-                               const ExperimentParameterValues& values);
+                               const ExperimentParameterValues& values,
+                               bool withInformation = true);
     // Fills the fields found in the database (see above); the rest keep their values.
     static void Load(ExperimentDatabase& database, ExperimentParameterValues& values);
 

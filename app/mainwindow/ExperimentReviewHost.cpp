@@ -31,6 +31,23 @@ void ExperimentReviewHost::LoadExperimentParameters(ExperimentDatabase& database
     ApplyAcquisitionValues(values);
 }
 
+void ExperimentReviewHost::SaveReviewedParameters(ExperimentDatabase& database)
+{
+    ExperimentParameterValues values;
+    FillValues(values);
+    // The pane's values go back only when the user edited them during the review: those
+    // shown are the file's own, and a file that held none is given none. The instrument's
+    // keys are the recording's and stay as they are.
+    const bool edited = m_ExperimentInfo.ChangedSinceReviewShown();
+    if (!edited) {
+        for (std::optional<double>* coordinate :
+             {&values.stimAP, &values.stimML, &values.stimDV, &values.electrodeAP,
+              &values.electrodeML, &values.electrodeDV})
+            coordinate->reset();
+    }
+    ExperimentParameters::SavePaneValues(database, values, edited);
+}
+
 void ExperimentReviewHost::SaveExperimentParameters(ExperimentDatabase& database)
 {
     ExperimentParameterValues values;
@@ -49,10 +66,19 @@ void ExperimentReviewHost::OnExperimentOpened(ExperimentDatabase* database,
                                               const rzHighTime& origin)
 {
     ReviewViewsHost::OnExperimentOpened(database, origin);
+    // A file without a database holds no names or coordinates: none are shown for it.
+    if (database == nullptr)
+        m_ExperimentInfo.ShowReviewedValues(ExperimentParameterValues());
     if (m_Review != nullptr)
         m_Annotations.SetRange(m_Review->GetExperimentStart(), m_Review->GetExperimentEnd());
     else
         m_Annotations.ReloadAnnotations();
+}
+
+void ExperimentReviewHost::OnExperimentClosed()
+{
+    ReviewViewsHost::OnExperimentClosed();
+    m_ExperimentInfo.RestoreLiveValues();
 }
 
 bool ExperimentReviewHost::GetPrintSettings(bool* autoFit, double* heightMm, double* widthMm) const
@@ -94,7 +120,7 @@ void ExperimentReviewHost::FillValues(ExperimentParameterValues& values) const
 
 void ExperimentReviewHost::ShowValues(const ExperimentParameterValues& values)
 {
-    m_ExperimentInfo.ShowValues(values);
+    m_ExperimentInfo.ShowReviewedValues(values);
     if (values.injectionStart || values.injectionEnd)
         m_Information.ShowInjection(values.injectionStart.value_or(m_Information.GetInjectStart()),
                                     values.injectionEnd.value_or(m_Information.GetInjectEnd()));

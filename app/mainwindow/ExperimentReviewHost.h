@@ -26,6 +26,8 @@ public:
 
     void LoadExperimentParameters(ExperimentDatabase& database) override;
     void SaveExperimentParameters(ExperimentDatabase& database) override;
+    void SaveReviewedParameters(ExperimentDatabase& database) override;
+    void OnExperimentClosed() override;
     void OnExperimentOpened(ExperimentDatabase* database, const rzHighTime& origin) override;
     bool GetPrintSettings(bool* autoFit, double* heightMm, double* widthMm) const override;
     void CaptureViewState(SessionState& state) override;

@@ -326,10 +326,13 @@ FrameAnnotationsHost::FrameAnnotationsHost(SweepViews& views, AcquisitionSide& a
 // A recording's database while one runs, otherwise the reviewed experiment's.
 ExperimentDatabase* FrameAnnotationsHost::GetAnnotationDatabase()
 {
+    // A reviewed file's annotations are its own, never those of the last recording, whose
+    // database may stay open after it stopped.
+    if (m_Review.IsReviewingFile())
+        return m_Review.GetExperimentDatabase().IsOpen() ? &m_Review.GetExperimentDatabase()
+                                                         : nullptr;
     if (m_Acquisition.GetRecording().GetDatabase().IsOpen())
         return &m_Acquisition.GetRecording().GetDatabase();
-    if (m_Review.GetExperimentDatabase().IsOpen())
-        return &m_Review.GetExperimentDatabase();
     return nullptr;
 }
 

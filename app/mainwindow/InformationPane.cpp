@@ -197,6 +197,7 @@ void InformationPane::SetSweepCount(int ringSize)
     // The slots stay within the ring, and the lines stand at their slots' new times.
     m_BackgroundStart = std::clamp(m_BackgroundStart, range.first, range.last);
     m_BackgroundEnd = std::clamp(m_BackgroundEnd, range.first, range.last);
+    m_Views.SetBackgroundMarkerSlots(m_BackgroundStart, m_BackgroundEnd);
     const int current = m_Views.GetCurrentIndex();
     m_TimeLineSpin->SetValue(current);
     m_BackgroundStartSpin->SetValue(m_BackgroundStart);
@@ -287,6 +288,7 @@ void InformationPane::OnBackgroundSpins()
     rzMutexLocker lock(m_Views.GetProcessor().GetLock());
     m_BackgroundStart = ClampSlot(m_BackgroundStartSpin->GetValue());
     m_BackgroundEnd = ClampSlot(m_BackgroundEndSpin->GetValue());
+    m_Views.SetBackgroundMarkerSlots(m_BackgroundStart, m_BackgroundEnd);
     m_Views.PlaceBackgroundMarkers(SlotSeconds(m_BackgroundStart), SlotSeconds(m_BackgroundEnd));
     RefreshPlot(SweepViewHost::kColourCanvas);
 }
@@ -387,6 +389,7 @@ void InformationPane::OnBackgroundLinesMoved()
     const double end = markers.GetSecond();
     m_BackgroundStart = SlotAtSeconds(start);
     m_BackgroundEnd = SlotAtSeconds(end);
+    m_Views.SetBackgroundMarkerSlots(m_BackgroundStart, m_BackgroundEnd);
     m_Views.PlaceBackgroundMarkers(start, end);
     m_BackgroundStartSpin->SetValue(m_BackgroundStart);
     m_BackgroundEndSpin->SetValue(m_BackgroundEnd);
@@ -486,10 +489,13 @@ void InformationPane::ApplySession(const SessionState& state, int itemsRead)
         if (has(8)) {
             m_BackgroundStart = ClampSlot(state.backgroundStart);
             m_BackgroundEnd = ClampSlot(state.backgroundEnd);
+            m_Views.SetBackgroundMarkerSlots(m_BackgroundStart, m_BackgroundEnd);
         }
         if (has(13)) {
             m_BackgroundStartSpin->SetValue(markerSlot(state.backgroundStartMarker));
             m_BackgroundEndSpin->SetValue(markerSlot(state.backgroundEndMarker));
+            m_Views.SetBackgroundMarkerSlots(m_BackgroundStartSpin->GetValue(),
+                                             m_BackgroundEndSpin->GetValue());
             const double start = state.backgroundStartLine;
             const double end = state.backgroundEndLine;
             if (std::isfinite(start) && std::isfinite(end))

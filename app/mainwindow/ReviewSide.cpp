@@ -602,6 +602,14 @@ ExperimentDatabase* ReviewSide::MakeCompanionDatabase(wxString* error)
                                   path, m_ExperimentDb->GetLastError());
         return nullptr;
     }
+    // A new one holds what the recording itself tells of its experiment, its times, and
+    // nothing else.
+    if (!existed && m_ReviewFile->IsOpen()) {
+        ExperimentInformationRecord information = m_ExperimentDb->GetExperimentInformation();
+        information.SetStartTime(m_ExperimentStart);
+        information.SetEndTime(m_ExperimentEnd);
+        m_ExperimentDb->SetExperimentInformation(information);
+    }
     return m_ExperimentDb.get();
 }
 
@@ -610,7 +618,7 @@ void ReviewSide::CloseExperiment()
     m_DataFileName.clear();
     m_ReadsCompanion = false;
     if (m_ExperimentDb->IsOpen()) {
-        m_Host->SaveExperimentParameters(*m_ExperimentDb);
+        m_Host->SaveReviewedParameters(*m_ExperimentDb);
         m_ExperimentDb->Close();
     }
     // The review file goes with its experiment, so that scrolling the time

@@ -54,6 +54,11 @@ public:
     // Experiment parameters of an experiment database.
     virtual void LoadExperimentParameters(ExperimentDatabase& /*database*/) {}
     virtual void SaveExperimentParameters(ExperimentDatabase& /*database*/) {}
+    // The reviewed experiment closes: what the user changed of it goes into its database.
+    virtual void SaveReviewedParameters(ExperimentDatabase& database)
+    {
+        SaveExperimentParameters(database);
+    }
 
     // Annotations: a review opened (database may be null) with this time
     // origin, or the experiment was closed (menus detached, groups hidden).

@@ -12,6 +12,7 @@
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "plotting/plot2d/MouseZoomController.h"
 #include "widgets/kwxAuiPopoutNotebook.h"
+#include "widgets/UserMessages.h"
 #include "widgets/kwxMenu.h"
 #include "widgets/wxQuadSplitter.h"
 #include "widgets/wxWorkingMessage.h"
@@ -487,8 +488,13 @@ SweepViews::BackgroundSlots SweepViews::GetBackgroundMarkerSlots()
 {
     rzMutexLocker lock(m_Processor.GetLock());
     const SweepRing& ring = m_Processor.GetRing();
-    return {SweepViewMath::SlotAtMarker(ring, m_BackgroundMarkers.GetFirst()),
-            SweepViewMath::SlotAtMarker(ring, m_BackgroundMarkers.GetSecond())};
+    const SweepViewMath::IndexRange range = SweepViewMath::SweepIndexRange(ring.GetSize());
+    const BackgroundSlots slots{std::clamp(m_BackgroundSlots.start, range.first, range.last),
+                                std::clamp(m_BackgroundSlots.end, range.first, range.last)};
+    if (ring.IsValidSlot(slots.start) && ring.IsValidSlot(slots.end))
+        PlaceBackgroundMarkers(ring.SecondsFromStart(slots.start),
+                               ring.SecondsFromStart(slots.end));
+    return slots;
 }
 
 // --- Markers and cursors -----------------------------------------------------------------
@@ -548,7 +554,16 @@ void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
     });
     dispatcher.Route(ID_SetBackground, [this](wxCommandEvent&) {
         const BackgroundSlots slots = GetBackgroundMarkerSlots();
-        m_Processor.SetBackgroundFromSelection(slots.start, slots.end);
+        if (!m_Processor.SetBackgroundFromSelection(slots.start, slots.end)) {
+            RequestRepaint(SweepViewHost::kColourCanvas);
+            ShowUserMessage(
+                wxString::Format("No background was taken: Background Start and Background End "
+                                 "stand on the same sweep (%d). The background is the mean of "
+                                 "the sweeps from Start up to End; put them on different sweeps.",
+                                 slots.start),
+                "Set Background", wxOK | wxICON_WARNING, m_PlotsNotebookPanel);
+            return;
+        }
         ReprocessWithRescale();
     });
     dispatcher.Route(ID_MedianFilter, [this](wxCommandEvent&) {

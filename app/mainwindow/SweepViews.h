@@ -191,13 +191,16 @@ public:
     void ShowOnlySweepLine(int slot);
     int GetBackgroundStart() const { return m_BackgroundStart; }
     int GetBackgroundEnd() const { return m_BackgroundEnd; }
-    // The slots the background marker lines stand at (their positions are times).
+    // The slots the background markers were set to (spins, dragging, a session), within
+    // the ring as it is now. The markers are times from slot 0, which a file's sweeps or a
+    // new run change under them: they move to those slots' present times.
     struct BackgroundSlots
     {
         int start;
         int end;
     };
     BackgroundSlots GetBackgroundMarkerSlots();
+    void SetBackgroundMarkerSlots(int start, int end) { m_BackgroundSlots = {start, end}; }
 
     // --- Views (null before CreatePlotsNotebookPane) ----------------------------------
     wxPanel* GetPlotsNotebookPanel() const { return m_PlotsNotebookPanel; }
@@ -319,6 +322,7 @@ private:
     int m_CurrentIndex = kDefaultCurrentIndex;
     int m_BackgroundStart = kDefaultBackgroundStart;
     int m_BackgroundEnd = kDefaultBackgroundEnd;
+    BackgroundSlots m_BackgroundSlots{kDefaultBackgroundStart, kDefaultBackgroundEnd};
 
     SweepDisplayViews m_Display{m_Processor, m_ColorGradient};
     std::unique_ptr<ComplexPlottableLine> m_SweepLine;

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const kSavepointName = "fscv_write";
@@ -55,6 +58,14 @@ bool IsBusyDatabaseError(const wxSQLite3Exception& error)
 
 void OpenDatabaseConnection(wxSQLite3Database& database, const wxString& path, int busyTimeoutMs)
 {
+    // SQLite would make a missing file 0644 whatever the umask; an empty file made here
+    // takes 0666 less the umask, as every other file of the program, and SQLite gives its
+    // journals the database's own permissions. A file that cannot be made here is left to
+    // SQLite's open to report.
+    const int made =
+        ::open(path.utf8_string().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (made >= 0)
+        ::close(made);
     database.Open(path);
     database.SetBusyTimeout(busyTimeoutMs);
 }

@@ -508,14 +508,14 @@ TEST_F(SweepViewsWindow, EveryViewCommandReachesItsHandler)
     menu(ID_RemoveBackground, 0);
     EXPECT_FALSE(processor.GetRemoveBackground());
 
-    // The markers stand at 1 s and 2 s: the sweeps from slot 10 up to the last
-    // slot (19, taken at 1.9 s), the end marker's slot itself left out.
+    // The markers stand on their slots, 1 and 2, whatever times they were drawn at: the
+    // sweep of slot 1 (the end marker's slot left out), and the markers move to the
+    // times of those slots (0.1 s and 0.2 s).
     menu(ID_SetBackground);
     ASSERT_EQ(processor.GetBackground().GetCount(), unsigned(kSamples));
-    double sum = 0.0;
-    for (int slot = 10; slot < 19; ++slot)
-        sum += SlotCurrent(slot);
-    EXPECT_NEAR(processor.GetBackground().Get(0).re, sum / 9.0, 1e-9);
+    EXPECT_NEAR(processor.GetBackground().Get(0).re, SlotCurrent(1), 1e-9);
+    EXPECT_NEAR(m_Views->GetBackgroundMarkers().GetFirst(), 0.1, 1e-4);
+    EXPECT_NEAR(m_Views->GetBackgroundMarkers().GetSecond(), 0.2, 1e-4);
 
     const bool median = processor.GetMedianFilter();
     menu(ID_MedianFilter);

@@ -1,4 +1,5 @@
 #include "storage/database/ExperimentDatabase.h"
+#include "storage/database/PreferencesDatabase.h"
 
 #include "tests/storage/database/DatabaseTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <thread>
+
+#include <sys/stat.h>
 
 using fscv::test::CapturedDatabaseErrors;
 using fscv::test::RawDatabase;
@@ -103,6 +106,38 @@ TEST_F(ExperimentDatabaseTest, OpenMakesAMissingFileAndAddsMissingTablesToAnOldO
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(raw.TableNames(), expected);
     EXPECT_EQ(raw.Rows("SELECT x FROM unrelated;"), std::vector<std::string>{"42"});
+}
+
+// Every database file the program makes (a recording's, one made for a reviewed file,
+// the preferences) takes 0666 less the umask, as the data files do: under umask 002 the
+// lab's group may annotate a recording too.
+TEST_F(ExperimentDatabaseTest, NewDatabaseFilesTakeThePermissionsTheUmaskLeaves)
+{
+    const auto modeOf = [](const wxString& path) {
+        struct stat info;
+        return ::stat(path.utf8_string().c_str(), &info) == 0 ? info.st_mode & 0777 : 0u;
+    };
+    const wxString created = m_Path;
+    const wxString opened = wxString::FromUTF8(m_Dir.File("reviewed.fscv.db3"));
+    const wxString preferences = wxString::FromUTF8(m_Dir.File("preferences.db3"));
+    const mode_t saved = ::umask(022);
+    for (mode_t mask : {mode_t(002), mode_t(022), mode_t(027), mode_t(077), mode_t(0)}) {
+        SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+        ::umask(mask);
+        {
+            ExperimentDatabase recording;
+            ASSERT_TRUE(recording.Create(created)) << recording.GetLastError();
+            ASSERT_TRUE(recording.AddAnnotation("journal written"));
+            ExperimentDatabase review;
+            ASSERT_TRUE(review.Open(opened)) << review.GetLastError();
+        }
+        ASSERT_TRUE(CreatePreferencesDatabase(preferences));
+        for (const wxString& made : {created, opened, preferences}) {
+            EXPECT_EQ(modeOf(made), 0666u & ~mask) << made;
+            ASSERT_TRUE(wxRemoveFile(made));
+        }
+    }
+    ::umask(saved);
 }
 
 TEST_F(ExperimentDatabaseTest, AnnotationsGetRisingIdsAndTheCurrentTime)

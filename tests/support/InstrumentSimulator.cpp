@@ -561,8 +561,9 @@ void InstrumentSimulator::DoDrop(LinkRequest request)
     m_output.clear();
     m_input.clear();
     if (m_transport == Transport::Pty) {
-        m_pty->CloseMaster();
-        if (request != kUnplug)
+        if (request == kUnplug)
+            m_pty->Unplug();
+        else
             m_pty->Reopen();
     } else if (m_clientFd >= 0) {
         close(m_clientFd);

@@ -181,6 +181,13 @@ void PtyPair::CloseMaster()
     }
 }
 
+void PtyPair::Unplug()
+{
+    CloseMaster();
+    if (!m_linkPath.empty())
+        unlink(m_linkPath.c_str());
+}
+
 bool PtyPair::Reopen()
 {
     CloseMaster();

@@ -62,6 +62,9 @@ public:
 
     // Closes the master: the program's open port sees a hang-up (reads fail with EIO).
     void CloseMaster();
+    // Closes the master and removes the link: the port name leads nowhere (and not to a
+    // slave device number that another pair may take next) until Reopen.
+    void Unplug();
     // Opens a new pair behind the same PortName(); false when that failed.
     bool Reopen();
 

@@ -122,7 +122,7 @@ TEST_F(InstrumentPresence, AnInstrumentThatVanishesIsShownGoneAndItsReturnIsLive
     EXPECT_TRUE(StatusText().StartsWith(lossStatus)) << StatusText();
     SaveWindowPicture("instrument-lost");
 
-    ASSERT_TRUE(PumpUntil([&] { return side.GetLostNotice() != nullptr; }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return side.GetLostNotice() != nullptr; }, 20s)) << LogText();
     const wxString notice = side.GetLostNotice()->GetText();
     EXPECT_TRUE(notice.StartsWith("The instrument is not answering")) << notice;
     EXPECT_TRUE(notice.Contains(m_RecordingPath + " is kept up to its last sweep")) << notice;

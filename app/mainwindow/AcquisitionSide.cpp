@@ -565,6 +565,9 @@ void AcquisitionSide::ToggleContinuous()
         StopContinuous();
     else
         StartContinuous(RunStimulus::PanelStim);
+    // The menu and the tool toggle their own mark when clicked; a start refused or
+    // cancelled must not leave it set.
+    m_Host->OnContinuousChanged(m_Continuous);
 }
 
 void AcquisitionSide::StartContinuous(RunStimulus stimulus)

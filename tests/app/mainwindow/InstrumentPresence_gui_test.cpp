@@ -13,6 +13,7 @@
 #include "tests/support/WindowCapture.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/k6230_ControlPanel.h"
+#include "voltammetry/k6230_SweepControlPanel.h"
 #include "widgets/NoticeWindow.h"
 #include "widgets/awxLed.h"
 
@@ -245,4 +246,25 @@ TEST_F(InstrumentPresence, AContinuousTheInstrumentRefusesLeavesNoRecordingBehin
     EXPECT_EQ(Lamp().GetState(), awxLed::STATE_ON);
     ASSERT_FALSE(m_Simulator.Commands().empty());
     EXPECT_EQ(m_Simulator.Commands().back().name, "Condition");
+}
+
+// The menu item and the tool mark themselves when clicked: a start the window refuses
+// (a sweep changed under an open recording) takes the mark back.
+TEST_F(InstrumentPresence, ARefusedContinuousLeavesItsMenuItemUnchecked)
+{
+    ConnectInstrument();
+    AcquisitionSide& side = Side();
+    m_Simulator.SetFramePeriodMs(10);
+    Menu(ID_Continuous, 1);
+    ASSERT_TRUE(side.IsRecording());
+    Menu(ID_Continuous, 0); // streaming stops, the recording stays open
+    ASSERT_FALSE(side.IsContinuous());
+    side.GetControlPanel()->m_SweepPanel->m_HighField->SetValue(1.3);
+    m_Frame->GetMainMenuBar()->Check(ID_Continuous, true); // as the click does
+    Menu(ID_Continuous, 1);
+    ASSERT_FALSE(m_Boxes.boxes.empty());
+    EXPECT_EQ(m_Boxes.boxes.back().message, AcquisitionSide::kSweepChangeRefusal);
+    EXPECT_FALSE(side.IsContinuous());
+    EXPECT_FALSE(ContinuousChecked());
+    EXPECT_EQ(m_Frame->GetTitle(), "FSCV - " + m_RecordingPath);
 }

@@ -189,6 +189,35 @@ TEST_F(InstrumentPresence, AnInstrumentThatVanishesIsShownGoneAndItsReturnIsLive
     EXPECT_EQ(gaps[0].GetComment().rfind("Gap In Sweep from #", 0), 0u);
 }
 
+// An instrument that stops sending over a link that stays open: once the silence rule
+// reconnects, the window says so; when it sends again, the window is live again.
+TEST_F(InstrumentPresence, ASilentInstrumentIsShownLostOnceTheSilenceRuleFires)
+{
+    ConnectInstrument();
+    AcquisitionSide& side = Side();
+    side.GetConnection().SetSilenceTimeout(1000);
+    m_Simulator.SetFramePeriodMs(10);
+    Menu(ID_Continuous, 1);
+    ASSERT_TRUE(side.IsContinuous());
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 20; }, 20s));
+    m_Simulator.SetSilent(true);
+    ASSERT_TRUE(PumpUntil([&] { return side.IsInstrumentLost(); }, 20s));
+    EXPECT_EQ(Lamp().GetColour(), awxLed::COLOUR_YELLOW);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return StatusText().StartsWith("No data from the instrument since ")
+                && StatusText().Contains("; reconnecting to " + m_Pty.PortName() + " (attempt ");
+        },
+        10s))
+        << StatusText();
+    EXPECT_NE(LogText().find("(attempt 1): the port opened, no sweeps yet"), std::string::npos);
+    m_Simulator.SetSilent(false);
+    ASSERT_TRUE(PumpUntil([&] { return !side.IsInstrumentLost(); }, 30s));
+    EXPECT_EQ(Lamp().GetColour(), awxLed::COLOUR_RED);
+    EXPECT_EQ(m_Frame->GetTitle(), "FSCV - " + m_RecordingPath);
+    EXPECT_TRUE(side.IsRecording());
+}
+
 // Stopping a recording while streaming goes on, and a new connection while streaming:
 // the title names what runs, not what ran; "Sweeps:" shows the live ring's slots.
 TEST_F(InstrumentPresence, TheTitleAndTheSweepsSpinFollowWhatRuns)

@@ -32,6 +32,12 @@ void SetUserMessageHandler(UserMessageHandler handler)
     Handler() = std::move(handler);
 }
 
+void NotifyUserMessageObserver(const wxString& text, const wxString& caption, long style)
+{
+    if (Observer())
+        Observer()(text, caption, style);
+}
+
 void SetUserMessageObserver(UserMessageObserver observer)
 {
     Observer() = std::move(observer);

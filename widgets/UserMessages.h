@@ -22,5 +22,7 @@ int ShowUserMessage(const wxString& text, const wxString& caption, long style,
                     wxWindow* parent = nullptr);
 // Replaces the handler; an empty one restores wxMessageBox.
 void SetUserMessageHandler(UserMessageHandler handler);
+// Tells the observer of a message shown another way (a notice that does not wait).
+void NotifyUserMessageObserver(const wxString& text, const wxString& caption, long style);
 // Replaces the observer; an empty one removes it.
 void SetUserMessageObserver(UserMessageObserver observer);

@@ -60,6 +60,7 @@ AcquisitionSide::AcquisitionSide(wxFrame* frame, SweepProcessor& processor)
     m_Instrument.AddListener(&m_Intake, "ALL");
     m_Recording.SetParent(frame);
     m_Recording.SetHost(this);
+    m_Connection.AddListener(&m_LinkEvents);
     Bind(wxEVT_TIMER, &AcquisitionSide::OnTimer, this);
     // The status timer runs while an instrument is connected: without one it has
     // nothing to show or repaint (ConnectDevice starts it, DisconnectDevice stops it).
@@ -81,6 +82,8 @@ void AcquisitionSide::ShutDown()
     if (m_ControlPanel)
         m_ControlPanel->SetDevice(nullptr);
     ReturnToCondition();
+    m_Connection.RemoveListener(&m_LinkEvents);
+    m_LinkWatch.Stop();
     m_Radio.SetConnection(nullptr);
     m_Instrument.SetConnection(nullptr);
     if (m_Connection.GetConnection() != nullptr)
@@ -425,6 +428,7 @@ bool AcquisitionSide::ConnectDevice(const IOConnectionSettings& settings)
             m_Led->SetState(awxLed::STATE_ON);
         }
         m_InstrumentConnected = true;
+        StartWatching();
         if (m_Delivering)
             m_StatusTimer.Start(kStatusPeriodMs);
         m_Host->OnConnectionChanged(true);
@@ -458,8 +462,11 @@ void AcquisitionSide::DisconnectDevice()
         m_Host->StopPump();
     const bool wasConnected = m_InstrumentConnected;
     m_InstrumentConnected = false;
+    m_LinkWatch.Stop();
+    CloseLostNotice();
     m_StatusTimer.Stop();
     m_Recording.WritePendingGaps();
+    ShowRunTitle();
     if (wasConnected)
         m_Host->OnConnectionChanged(false);
 }
@@ -558,6 +565,9 @@ void AcquisitionSide::ToggleContinuous()
         StopContinuous();
     else
         StartContinuous(RunStimulus::PanelStim);
+    // The menu and the tool toggle their own mark when clicked; a start refused or
+    // cancelled must not leave it set.
+    m_Host->OnContinuousChanged(m_Continuous);
 }
 
 void AcquisitionSide::StartContinuous(RunStimulus stimulus)
@@ -567,7 +577,6 @@ void AcquisitionSide::StartContinuous(RunStimulus stimulus)
     m_Continuous = true;
     m_Host->OnContinuousChanged(true);
     m_Host->ShowStimMarkers(false, 0.0, 0.0);
-    SetTitle("FSCV - Continuous");
     if (stimulus == RunStimulus::PanelStim && m_SweepStimSweepPanel)
         m_SweepStimSweepPanel->ApplyStim();
     if (!PrepareRun()) {
@@ -579,19 +588,36 @@ void AcquisitionSide::StartContinuous(RunStimulus stimulus)
     if (stimulus == RunStimulus::None)
         SendNoStim();
     m_Intake.SetContinuous(true);
-    if (m_Recording.StartRecording())
-        ShowRecordingLamp(true);
+    m_Recording.StartRecording();
     if (!m_Instrument.SendContinuous()) {
-        ShowMessage("Could not set continuous mode");
-        m_Intake.SetContinuous(false);
-        m_Continuous = false;
-        m_Host->OnContinuousChanged(false);
+        ShowMessage(UndoContinuousStart());
         return;
     }
     if (m_Host->IsPumpWithSweeps())
         m_Host->StartPump();
     // Unsaved unless the sweeps go to a file.
     SetDataSaved(IsRecording());
+    ShowAcquisitionState();
+}
+
+wxString AcquisitionSide::UndoContinuousStart()
+{
+    // It may have taken the command all the same (an answer lost): it stops sweeping.
+    m_Instrument.SendCondition();
+    m_Intake.SetContinuous(false);
+    m_Continuous = false;
+    m_Host->OnContinuousChanged(false);
+    wxString message = "Could not set continuous mode: the instrument did not take it.";
+    if (IsRecording()) {
+        const wxString path = m_Recording.GetPath();
+        m_RunTitleShown = wxString::Format("FSCV - %s", path); // the recording named it
+        const uint32_t kept = m_Recording.AbandonRecording();
+        message += kept == 0 ? wxString::Format(" No recording was made (%s was removed).", path)
+                             : wxString::Format(" The recording %s was stopped with %u sweeps.",
+                                                path, kept);
+    }
+    ShowAcquisitionState();
+    return message;
 }
 
 void AcquisitionSide::StopContinuous()
@@ -601,6 +627,7 @@ void AcquisitionSide::StopContinuous()
     m_Continuous = false;
     m_Host->OnContinuousChanged(false);
     // The recording stays open until "Stop".
+    ShowAcquisitionState();
 }
 
 void AcquisitionSide::Record()
@@ -611,16 +638,15 @@ void AcquisitionSide::Record()
         StartContinuous(RunStimulus::None); // asks for the files itself
         return;
     }
-    if (m_Recording.StartRecording()) {
-        ShowRecordingLamp(true);
+    if (m_Recording.StartRecording())
         SetDataSaved(true);
-    }
+    ShowAcquisitionState();
 }
 
 void AcquisitionSide::StopRecording()
 {
     const wxString failure = m_Recording.StopRecording();
-    ShowRecordingLamp(false);
+    ShowAcquisitionState();
     if (m_Host->IsPumpWithSweeps())
         m_Host->StopPump();
     if (!failure.empty())
@@ -633,17 +659,148 @@ void AcquisitionSide::SetDataSaved(bool saved)
     m_Host->OnDataSavedChanged(saved);
 }
 
-void AcquisitionSide::ShowRecordingLamp(bool recording)
+void AcquisitionSide::ShowAcquisitionState()
+{
+    ShowLamp();
+    ShowRunTitle();
+}
+
+void AcquisitionSide::ShowLamp()
 {
     if (!m_Led)
         return;
-    if (recording) {
+    if (!m_InstrumentConnected) {
+        m_Led->SetState(awxLed::STATE_OFF);
+    } else if (m_LinkWatch.IsLost()) {
+        m_Led->SetColour(awxLed::COLOUR_YELLOW);
+        m_Led->SetState(awxLed::STATE_BLINKING);
+    } else if (IsRecording()) {
         m_Led->SetColour(awxLed::COLOUR_RED);
         m_Led->SetState(awxLed::STATE_BLINKING);
     } else {
         m_Led->SetColour(awxLed::COLOUR_GREEN);
-        m_Led->SetState(m_InstrumentConnected ? awxLed::STATE_ON : awxLed::STATE_OFF);
+        m_Led->SetState(awxLed::STATE_ON);
     }
+}
+
+wxString AcquisitionSide::RunTitle() const
+{
+    wxString running;
+    if (IsRecording())
+        running = m_Recording.GetPath();
+    else if (m_Continuous)
+        running = "Continuous";
+    else
+        return wxString();
+    if (m_LinkWatch.IsLost())
+        running += " (no data from the instrument)";
+    return "FSCV - " + running;
+}
+
+void AcquisitionSide::ShowRunTitle()
+{
+    const wxString title = RunTitle();
+    if (!title.empty()) {
+        SetTitle(title);
+        m_RunTitleShown = title;
+        return;
+    }
+    // Nothing runs: a run's title still shown goes (a reviewed file or a counted run
+    // names its own).
+    if (!m_RunTitleShown.empty() && m_Frame != nullptr && m_Frame->GetTitle() == m_RunTitleShown)
+        SetTitle(m_DataSaved ? "FSCV" : "FSCV - Unsaved Data");
+    m_RunTitleShown.clear();
+}
+
+// --- The instrument's presence ---------------------------------------------------------------
+
+void AcquisitionSide::LinkEvents::OnIOEvent(AsyncIOEvent* event)
+{
+    if (event == nullptr)
+        return;
+    if (event->GetIOType() == AsyncIOEvent_Closed) {
+        m_Side.CallAfter([side = &m_Side] { side->WatchLink(); });
+    } else if (event->GetIOType() == AsyncIOEvent_Reconnected) {
+        // Read here, where the attempt has just been made: by the time the GUI thread
+        // runs, the next one may have been.
+        const bool opened = m_Side.m_Connection.IsOpen();
+        const wxString error = opened ? wxString() : wxString(m_Side.m_Connection.GetErrorText());
+        m_Side.CallAfter(
+            [side = &m_Side, opened, error] { side->OnReconnectAttempt(opened, error); });
+    }
+}
+
+double AcquisitionSide::SteadySeconds() const
+{
+    return std::chrono::duration<double>(m_Clock.Now().time_since_epoch()).count();
+}
+
+void AcquisitionSide::StartWatching()
+{
+    const bool wasLost = m_LinkWatch.IsLost();
+    m_LinkWatch.Start(SteadySeconds(), rzHighTime::Now(), m_Intake.GetSweepCount());
+    CloseLostNotice();
+    if (wasLost)
+        ShowAcquisitionState();
+}
+
+void AcquisitionSide::WatchLink()
+{
+    if (!m_InstrumentConnected || !m_Delivering)
+        return;
+    ReportLinkChanges(m_LinkWatch.Observe(SteadySeconds(), rzHighTime::Now(), m_Connection.IsOpen(),
+                                          m_Intake.GetSweepCount()));
+}
+
+void AcquisitionSide::OnReconnectAttempt(bool opened, const wxString& error)
+{
+    if (!m_InstrumentConnected || !m_Delivering)
+        return;
+    const InstrumentLinkWatch::Changes changes = m_LinkWatch.OnReconnectAttempt(SteadySeconds());
+    ReportLinkChanges(changes, m_LinkWatch.AttemptLogText(m_InstrumentPort, opened, error));
+    ShowLossStatus(); // the attempt's number
+}
+
+void AcquisitionSide::ReportLinkChanges(const InstrumentLinkWatch::Changes& changes,
+                                        const wxString& attemptLine)
+{
+    const rzHighTime now = rzHighTime::Now();
+    if (changes.lost)
+        LogMessage(m_LinkWatch.LossLogText(m_InstrumentPort), now);
+    if (!attemptLine.empty())
+        LogMessage(attemptLine, now);
+    if (changes.returned) {
+        LogMessage(m_LinkWatch.ReturnLogText(m_InstrumentPort), now);
+        CloseLostNotice();
+        ShowLiveSweepCount();
+    }
+    if (changes.lost || changes.returned)
+        ShowAcquisitionState();
+    if (changes.lost)
+        ShowLossStatus();
+    if (changes.notAnswering)
+        ShowNotAnsweringNotice();
+}
+
+void AcquisitionSide::ShowLossStatus()
+{
+    if (m_LinkWatch.IsLost() && m_Frame != nullptr && m_Frame->GetStatusBar() != nullptr)
+        m_Frame->SetStatusText(m_LinkWatch.LossStatusText(m_InstrumentPort));
+}
+
+void AcquisitionSide::ShowNotAnsweringNotice()
+{
+    CloseLostNotice();
+    const wxString recording = IsRecording() ? m_Recording.GetPath() : wxString();
+    m_LostNotice =
+        new NoticeWindow(m_Frame, m_LinkWatch.NotAnsweringText(m_InstrumentPort, recording));
+}
+
+void AcquisitionSide::CloseLostNotice()
+{
+    if (m_LostNotice)
+        m_LostNotice->Destroy();
+    m_LostNotice = nullptr;
 }
 
 // --- Worker-side host calls -----------------------------------------------------------------------
@@ -698,6 +855,9 @@ void AcquisitionSide::OnAcquisitionPrepared(double lowVoltage, double unfoldedHi
                                             double lastSlotSeconds)
 {
     m_Host->OnAcquisitionPrepared(lowVoltage, unfoldedHigh, lastSlotSeconds);
+    // The run's count starts at 0: its sweeps are watched from now.
+    if (m_InstrumentConnected)
+        StartWatching();
     // The run's sweeps take the place of what was shown: the count starts with them, and
     // the emptied views are drawn at once rather than at the next status tick.
     ShowLiveSweepCount();
@@ -722,10 +882,12 @@ void AcquisitionSide::OnStatusTimer()
     // stays: without this the freed stretches stay resident, hour after hour.
     if (++m_StatusTicks % kStatusTicksPerHeapReturn == 0)
         ReturnFreeHeapPages();
-    // Only an instrument that answered counts sweeps: a link that opened and then
-    // failed (its message still shown) leaves the status bar as it was.
+    // Only an instrument that answered counts sweeps; one that is lost is shown as lost.
+    if (!m_InstrumentConnected)
+        return;
+    WatchLink();
     AsyncIOConnection* connection = m_Radio.GetConnection();
-    if (!m_InstrumentConnected || connection == nullptr || !connection->IsOpen())
+    if (m_LinkWatch.IsLost() || connection == nullptr || !connection->IsOpen())
         return;
     // A reviewed file keeps its own count until a run's sweeps replace it.
     if (!m_Host->ShowsReviewedFile())

@@ -14,7 +14,9 @@
 // with this event handler).
 
 #include "app/mainwindow/FrameSettings.h"
+#include "app/mainwindow/InstrumentLinkWatch.h"
 #include "app/mainwindow/RecordingSide.h"
+#include "core/SteadyClock.h"
 #include "link/connections/AsyncIOConnection.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/peripherals/BlueRadio.h"
@@ -23,6 +25,7 @@
 #include "voltammetry/SweepStimSweepControlPanel.h"
 #include "voltammetry/k6230.h"
 #include "voltammetry/k6230_ControlPanel.h"
+#include "widgets/NoticeWindow.h"
 #include "widgets/awxLed.h"
 
 #include <wx/event.h>
@@ -183,6 +186,21 @@ public:
     bool IsRecording() const { return m_Recording.IsRecording(); }
     int32_t GetSweepCount() const { return m_Intake.GetSweepCount(); }
 
+    // --- The instrument's presence ------------------------------------------------------
+    // While connected, the status timer (and a closed link or a reconnect at once) checks
+    // that sweeps still come. A lost instrument turns the lamp yellow and blinking, names
+    // itself in the title and the status bar and logs the loss and every reconnect
+    // attempt; after the watch's not-answering time one notice says so (and what becomes
+    // of a recording). Sweeps coming back return everything to the live state; a
+    // recording goes on in its file throughout, until the user stops it.
+    bool IsInstrumentLost() const { return m_LinkWatch.IsLost(); }
+    InstrumentLinkWatch& GetLinkWatch() { return m_LinkWatch; }
+    // The not-answering notice while it is shown, else null.
+    NoticeWindow* GetLostNotice() const { return m_LostNotice.get(); }
+    // The frame's title for what runs: the recording's file, "Continuous", with the
+    // loss when the instrument is lost; empty when nothing runs.
+    wxString RunTitle() const;
+
     // --- Status timer and playback ----------------------------------------------------
     void OnStatusTimer();
     void PlaybackPlay();
@@ -245,13 +263,40 @@ private:
     bool SendNoStim();
     void StartContinuous(RunStimulus stimulus);
     void StopContinuous();
-    void ShowRecordingLamp(bool recording);
+    // A "Continuous" the instrument did not take: the instrument back to Condition, and a
+    // recording just opened for it ended (removed when it holds no sweep). The message.
+    wxString UndoContinuousStart();
+    // The lamp and the title follow the state.
+    void ShowAcquisitionState();
+    void ShowLamp();
+    void ShowRunTitle();
+    // The presence checks (GUI thread).
+    void WatchLink();
+    void OnReconnectAttempt(bool opened, const wxString& error);
+    void ReportLinkChanges(const InstrumentLinkWatch::Changes& changes,
+                           const wxString& attemptLine = wxString());
+    void ShowLossStatus();
+    void ShowNotAnsweringNotice();
+    void CloseLostNotice();
+    void StartWatching();
+    double SteadySeconds() const;
     void SetTitle(const wxString& title);
     void ShowLiveSweepCount();
     int RingSize();
     void OnTimer(wxTimerEvent& event);
     void SetDataSaved(bool saved);
     static void ShowMessage(const wxString& text);
+
+    // The connection's closes and reconnects, brought to the GUI thread.
+    class LinkEvents : public AsyncIOListener
+    {
+    public:
+        explicit LinkEvents(AcquisitionSide& side) : m_Side(side) {}
+        void OnIOEvent(AsyncIOEvent* event) override; // worker thread
+
+    private:
+        AcquisitionSide& m_Side;
+    };
 
     wxFrame* m_Frame;
     SweepProcessor& m_Processor;
@@ -266,6 +311,11 @@ private:
     RecordingSide m_Recording;
 
     std::atomic<int32_t> m_PostedServoTarget{-1}; // the target last posted to the host
+    LinkEvents m_LinkEvents{*this};
+    InstrumentLinkWatch m_LinkWatch;
+    SteadyClock m_Clock;
+    wxWeakRef<NoticeWindow> m_LostNotice;
+    wxString m_RunTitleShown; // the run title set last (empty when none is shown)
     wxTimer m_StatusTimer;
     int m_StatusTicks = 0;
     wxTimer m_PlaybackTimer;

@@ -82,10 +82,17 @@ void FrameAcquisitionHost::ShowStimMarkers(bool shown, double startSeconds, doub
 void FrameAcquisitionHost::OnAcquisitionPrepared(double low, double unfoldedHigh,
                                                  double lastSlotSeconds)
 {
+    int slots = 0;
     {
         rzMutexLocker lock(m_Views.GetProcessor().GetLock());
         m_Views.SetTimeRanges(lastSlotSeconds);
         m_ReviewHost.LayoutReviewDisplay(low, (low + unfoldedHigh) / 2.0, -1.0);
+        slots = m_Views.GetProcessor().GetRing().GetSize();
+    }
+    // "Sweeps:" shows the live ring as it is; the run sizes it, not the spin.
+    if (wxSpinCtrl* spin = m_Frame.GetToolbars().GetSweepsSpin()) {
+        spin->SetValue(slots);
+        spin->Disable();
     }
     // The run's sweeps take the place of a reviewed file's: the file is let go (with
     // its annotations) and the views go back to the ranges of live work. Fitting

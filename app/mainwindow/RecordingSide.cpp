@@ -273,6 +273,24 @@ wxString RecordingSide::StopRecording()
     return message;
 }
 
+uint32_t RecordingSide::AbandonRecording()
+{
+    if (!m_Recording)
+        return 0;
+    m_Intake.StopRecording(); // no sweep is appended after this
+    const uint32_t records = m_DataFile.GetRecordCount();
+    if (records > 0) {
+        LogStopFailure(StopRecording());
+        return records;
+    }
+    m_Recording = false;
+    m_Intake.TakeRecordingFailure();
+    m_Gaps.Take();
+    m_Host->StopVideo();
+    DiscardRecordingFiles();
+    return 0;
+}
+
 void RecordingSide::LogStopFailure(const wxString& message)
 {
     if (!message.empty())

@@ -93,6 +93,10 @@ public:
     // message for the user: the file and how many sweeps it holds. Empty after
     // a recording that ended normally, or when none was running.
     wxString StopRecording();
+    // Ends a recording whose run never started: one that holds no sweep is removed with
+    // its database; one that does is finished as StopRecording finishes it. The sweeps
+    // kept.
+    uint32_t AbandonRecording();
     // The video dialog; empty when cancelled.
     wxString AskVideoPath();
     const wxString& GetVideoPath() const { return m_VideoPath; }

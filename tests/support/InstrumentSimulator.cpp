@@ -269,9 +269,9 @@ int InstrumentSimulator::CurrentFd()
 void InstrumentSimulator::Run()
 {
     while (m_running) {
-        if (m_dropRequested) {
-            DoDrop();
-            m_dropRequested = false;
+        if (const int request = m_linkRequest.load(); request != kNoRequest) {
+            DoDrop(LinkRequest(request));
+            m_linkRequest = kNoRequest;
             m_changed.notify_all();
         }
         const int fd = CurrentFd();
@@ -379,7 +379,7 @@ void InstrumentSimulator::HandlePacket(const std::string& packet)
 
     std::lock_guard<std::mutex> lock(m_mutex);
     m_commands.push_back(command);
-    const bool accepted = wellFormed && !m_refuse;
+    const bool accepted = wellFormed && !m_refuse && m_refusedIds.count(command.id) == 0;
     if (accepted)
         ApplyCommand(command);
     if (!m_silent)
@@ -555,14 +555,16 @@ void InstrumentSimulator::Flush(int fd)
     }
 }
 
-void InstrumentSimulator::DoDrop()
+void InstrumentSimulator::DoDrop(LinkRequest request)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_output.clear();
     m_input.clear();
     if (m_transport == Transport::Pty) {
-        m_pty->CloseMaster();
-        m_pty->Reopen();
+        if (request == kUnplug)
+            m_pty->Unplug();
+        else
+            m_pty->Reopen();
     } else if (m_clientFd >= 0) {
         close(m_clientFd);
         m_clientFd = -1;
@@ -603,17 +605,39 @@ void InstrumentSimulator::RefuseCommands(bool refuse)
     m_refuse = refuse;
 }
 
+void InstrumentSimulator::RefuseCommand(uint16_t id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refusedIds.insert(id);
+}
+
 void InstrumentSimulator::SetSilent(bool silent)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_silent = silent;
 }
 
+void InstrumentSimulator::RequestLink(LinkRequest request)
+{
+    m_linkRequest = request;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::seconds(2),
+                       [this] { return m_linkRequest.load() == kNoRequest; });
+}
+
 void InstrumentSimulator::DropLink()
 {
-    m_dropRequested = true;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::seconds(2), [this] { return !m_dropRequested.load(); });
+    RequestLink(kDrop);
+}
+
+void InstrumentSimulator::Unplug()
+{
+    RequestLink(kUnplug);
+}
+
+void InstrumentSimulator::PlugIn()
+{
+    RequestLink(kPlugIn);
 }
 
 void InstrumentSimulator::StartStreaming()

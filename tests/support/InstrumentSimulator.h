@@ -44,6 +44,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,12 +113,19 @@ public:
     // The next frame's cycle id jumps by `skipped` + 1.
     void SkipCycleIds(int skipped);
     void RefuseCommands(bool refuse);
+    // Refuses (Nack) every command of this id from now on, and does not act on it.
+    void RefuseCommand(uint16_t id);
     // Receives but neither answers nor streams.
     void SetSilent(bool silent);
     // Unplugs the link: the pty's master is closed and a new pair is made behind the
     // same port name (the program's port sees a hang-up and must reopen); a TCP client
     // is disconnected and the next one accepted. Streaming state is kept.
     void DropLink();
+    // The instrument goes away (pty only): the master is closed and nothing takes its
+    // place, so the port name leads nowhere, until PlugIn makes a new pair behind it.
+    // It sweeps on meanwhile, unheard, as an instrument whose cable was pulled.
+    void Unplug();
+    void PlugIn();
     // Starts streaming frames as if Continuous had been received (for benchmarks and
     // decoder tests that need no host).
     void StartStreaming();
@@ -156,7 +164,14 @@ private:
     void Flush(int fd);
     void SendFrameIfDue();
     std::vector<uint8_t> BuildNextFrame(int samples);
-    void DoDrop();
+    enum LinkRequest : int
+    {
+        kNoRequest,
+        kDrop,
+        kUnplug,
+        kPlugIn
+    };
+    void DoDrop(LinkRequest request);
     double FramePeriodMs() const;
 
     Transport m_transport;
@@ -169,7 +184,8 @@ private:
     std::condition_variable m_changed;
     std::thread m_thread;
     std::atomic<bool> m_running{true};
-    std::atomic<bool> m_dropRequested{false};
+    std::atomic<int> m_linkRequest{kNoRequest};
+    void RequestLink(LinkRequest request);
 
     // Guarded by m_mutex.
     std::vector<Command> m_commands;
@@ -181,6 +197,7 @@ private:
     std::deque<Garble> m_garbles;
     int m_skip = 0;
     bool m_refuse = false;
+    std::set<uint16_t> m_refusedIds;
     bool m_silent = false;
     // Instrument state.
     uint16_t m_dacStart = 2808, m_dacEnd = 350;

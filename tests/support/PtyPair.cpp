@@ -45,12 +45,39 @@ PtyPair::PtyPair(const std::string& linkName)
     OpenPair();
 }
 
+PtyPair::PtyPair(FixedPath, const std::string& linkPath)
+    : m_folder(std::filesystem::path(linkPath).parent_path().string()),
+      m_linkPath(linkPath),
+      m_ownsFolder(false)
+{
+    OpenPair();
+}
+
+PtyPair PtyPair::AtPath(const std::string& linkPath)
+{
+    return PtyPair(FixedPath{}, linkPath);
+}
+
+PtyPair::PtyPair(PtyPair&& other) noexcept
+    : m_folder(std::move(other.m_folder)),
+      m_linkPath(std::move(other.m_linkPath)),
+      m_slavePath(std::move(other.m_slavePath)),
+      m_master(other.m_master),
+      m_ownsFolder(other.m_ownsFolder)
+{
+    other.m_master = -1;
+    other.m_folder.clear();
+    other.m_linkPath.clear();
+}
+
 PtyPair::~PtyPair()
 {
     CloseMaster();
     std::error_code ignored;
-    if (!m_folder.empty())
+    if (m_ownsFolder && !m_folder.empty())
         std::filesystem::remove_all(m_folder, ignored);
+    else if (!m_linkPath.empty())
+        std::filesystem::remove(m_linkPath, ignored);
 }
 
 bool PtyPair::OpenPair()
@@ -152,6 +179,13 @@ void PtyPair::CloseMaster()
         close(m_master);
         m_master = -1;
     }
+}
+
+void PtyPair::Unplug()
+{
+    CloseMaster();
+    if (!m_linkPath.empty())
+        unlink(m_linkPath.c_str());
 }
 
 bool PtyPair::Reopen()

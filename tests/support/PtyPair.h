@@ -27,9 +27,16 @@ public:
     // Opens the pair; IsValid() tells whether that worked. The link is named linkName
     // inside Folder(), so a port list scanning Folder() sees it like a USB adapter.
     explicit PtyPair(const std::string& linkName = "ttyUSB0");
+    // The link at a path of the caller's choosing, whose folder must exist (a stale
+    // link left there is replaced): a pair made anew there later, by another process,
+    // comes back under the same port name as a re-plugged adapter does. The folder is
+    // left in place; the link goes with the pair.
+    static PtyPair AtPath(const std::string& linkPath);
     ~PtyPair();
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
+    PtyPair(PtyPair&& other) noexcept;
+    PtyPair& operator=(PtyPair&&) = delete;
 
     bool IsValid() const { return m_master >= 0; }
     // The port name to open: a stable link to the current slave device.
@@ -55,16 +62,23 @@ public:
 
     // Closes the master: the program's open port sees a hang-up (reads fail with EIO).
     void CloseMaster();
+    // Closes the master and removes the link: the port name leads nowhere (and not to a
+    // slave device number that another pair may take next) until Reopen.
+    void Unplug();
     // Opens a new pair behind the same PortName(); false when that failed.
     bool Reopen();
 
 private:
+    struct FixedPath
+    {};
+    PtyPair(FixedPath, const std::string& linkPath);
     bool OpenPair();
 
     std::string m_folder;
     std::string m_linkPath;
     std::string m_slavePath;
     int m_master = -1;
+    bool m_ownsFolder = true;
 };
 
 } // namespace fscv::test

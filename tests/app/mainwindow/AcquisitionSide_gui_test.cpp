@@ -827,12 +827,19 @@ TEST_F(AcquisitionWindow, LosingTheInstrumentMidRecordingLeavesCompleteFiles)
     recordingPath = dir.File("lost.fscv");
     simulator.SetFramePeriodMs(5);
     window.Command(ID_Continuous);
+    // A start the instrument did not take leaves no recording: then the second
+    // "Continuous" below would start a new run, whose count begins at 0 beside this file.
+    ASSERT_TRUE(window.side->IsContinuous())
+        << (messages.boxes.empty() ? "" : messages.boxes.back().message);
     ASSERT_TRUE(window.side->IsRecording());
     ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 20; }, 20s));
     const int32_t beforeTheDrop = window.side->GetSweepCount();
     simulator.DropLink(); // the cable is pulled
     ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= beforeTheDrop + 30; }, 20s))
         << "the sweeps did not come back after the link was";
+    // The reconnect leaves the run as it was: one run, one count, one file.
+    ASSERT_TRUE(window.side->IsContinuous());
+    ASSERT_TRUE(window.side->IsRecording());
     // The sweeps end before the count is read: while they come, every sweep written
     // after the reading would be one more record than the count read.
     window.Command(ID_Continuous);

@@ -19,7 +19,11 @@ std::vector<pid_t> ThreadIds();
 std::vector<pid_t> ThreadsStartedSince(const std::vector<pid_t>& before);
 // A thread's voluntary context switches so far (-1 once it has ended).
 long VoluntarySwitches(pid_t thread);
-// The wake-ups of those threads over a period of real time.
-long WakeupsDuring(const std::vector<pid_t>& threads, std::chrono::milliseconds period);
+// The wake-ups of those threads over a period of real time: the fewest of up to `looks`
+// periods in a row (it stops at the first look with at most `few`). A thread that polls
+// wakes in every period; one that was still settling after its start, or was woken by a
+// loaded machine's late timer, does so only in the first.
+long WakeupsDuring(const std::vector<pid_t>& threads, std::chrono::milliseconds period,
+                   long few = 5, int looks = 5);
 
 } // namespace fscv::test

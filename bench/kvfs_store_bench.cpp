@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kFrames = 1000;
 constexpr int kDistinctFrames = 12;
-constexpr int kFlushInterval = int(MJPGVideoStore::kMaxUnflushedFrames);
+constexpr int kFlushInterval = 30; // a second of video at 30 frames per second
 constexpr int64_t kIndexHeaderSize = 1024;
 constexpr int64_t kIndexEntrySize = 24;
 

@@ -705,9 +705,10 @@ int WriteDirectoryEntry(KVFS_File* file, const KVFS_DirectoryEntry& entry)
                     file->entry.name);
     uint8_t bytes[KVFS_DIRECTORY_ENTRY_SIZE];
     EncodeDirectoryEntry(bytes, entry);
-    result = WriteBlockPart(store, file->directoryOffset,
-                            KVFS_BLOCK_HEADER_SIZE + KVFS_DIRECTORY_ENTRY_SIZE * file->directorySlot,
-                            bytes, sizeof bytes);
+    result =
+        WriteBlockPart(store, file->directoryOffset,
+                       KVFS_BLOCK_HEADER_SIZE + KVFS_DIRECTORY_ENTRY_SIZE * file->directorySlot,
+                       bytes, sizeof bytes);
     if (result == KVFS_OK)
         file->storedSize = entry.size;
     return result;

@@ -141,7 +141,7 @@ struct KVFS_Store
     std::string damageText; // the first damage found
     KVFS_Block raw;         // every block read and write passes through it
     KVFS_DirectoryBlock directory;
-    std::string errorText; // why the last operation failed
+    std::string errorText;    // why the last operation failed
     std::string unsyncedPath; // a created store whose folder entry awaits its first sync
     rzMutex mutex;
 };
@@ -161,7 +161,7 @@ struct KVFS_File
     int64_t directoryOffset = -1;
     int32_t directorySlot = -1;
     int32_t lastError = 0;
-    bool damaged = false; // damage was found through this handle: it writes no more
+    bool damaged = false;   // damage was found through this handle: it writes no more
     int64_t storedSize = 0; // the size the store's directory holds for the file
 };
 

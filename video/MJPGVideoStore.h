@@ -176,7 +176,7 @@ private:
     wxString m_name;
     wxString m_errorText;
     bool m_videoMissing = false;
-    bool m_appendFailed = false; // an append failed: nothing more is written
+    bool m_appendFailed = false;               // an append failed: nothing more is written
     std::vector<WaitingFrame> m_waitingFrames; // appended since the last flush
     bool m_flushedOnce = false;
     rzHighTime m_lastFlushTime; // by the clock

@@ -208,7 +208,7 @@ private:
     // Guarded by the processor's sweep-data lock.
     FSCV_BinaryFile* m_File = nullptr;
     bool m_FirstRecord = false;
-    bool m_NamePending = false; // the file takes its name with the next sweep
+    bool m_NamePending = false;         // the file takes its name with the next sweep
     fscv::files::PendingSync m_DueSync; // taken by the sweep that made it due
     std::optional<RecordingFailure> m_Failure;
     ExperimentInformationRecord m_RunInformation;

@@ -11,7 +11,8 @@
 namespace fscv::files {
 
 PendingSync::PendingSync(int fd, std::string folderOf)
-    : m_folderOf(std::move(folderOf)), m_due(true)
+    : m_folderOf(std::move(folderOf)),
+      m_due(true)
 {
     m_fd = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (m_fd < 0)
@@ -24,8 +25,10 @@ PendingSync::~PendingSync()
 }
 
 PendingSync::PendingSync(PendingSync&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_dupError(other.m_dupError),
-      m_folderOf(std::move(other.m_folderOf)), m_due(std::exchange(other.m_due, false))
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_dupError(other.m_dupError),
+      m_folderOf(std::move(other.m_folderOf)),
+      m_due(std::exchange(other.m_due, false))
 {}
 
 PendingSync& PendingSync::operator=(PendingSync&& other) noexcept

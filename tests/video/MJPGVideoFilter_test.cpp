@@ -94,23 +94,21 @@ protected:
         VideoCaptureError error;
         const double start = clock.seconds.load();
         std::atomic<int64_t> handed{0};
-        const bool started =
-            camera.Open(0, &error)
-            && camera.Start(
-                [&](const uint8_t* data, size_t length) {
-                    clock.seconds.store(start + double(handed.load()) / rate);
-                    std::vector<uint8_t> frame(data, data + length);
-                    flip.Filter(frame.data(), frame.size(), uint16_t(width), uint16_t(height),
-                                nullptr);
-                    filter.Filter(frame.data(), frame.size(), uint16_t(width), uint16_t(height),
-                                  nullptr);
-                    handed.fetch_add(1);
-                },
-                &error);
+        const bool started = camera.Open(0, &error)
+                          && camera.Start(
+                              [&](const uint8_t* data, size_t length) {
+                                  clock.seconds.store(start + double(handed.load()) / rate);
+                                  std::vector<uint8_t> frame(data, data + length);
+                                  flip.Filter(frame.data(), frame.size(), uint16_t(width),
+                                              uint16_t(height), nullptr);
+                                  filter.Filter(frame.data(), frame.size(), uint16_t(width),
+                                                uint16_t(height), nullptr);
+                                  handed.fetch_add(1);
+                              },
+                              &error);
         if (started)
-            fscv::test::WaitUntil(
-                [&] { return handed.load() >= frames || !filter.IsRecording(); },
-                std::chrono::seconds(60));
+            fscv::test::WaitUntil([&] { return handed.load() >= frames || !filter.IsRecording(); },
+                                  std::chrono::seconds(60));
         camera.Stop();
         return handed.load();
     }
@@ -348,7 +346,8 @@ TEST_F(MJPGVideoFilterTest, ADiskFullWithinTheFirstSecondKeepsEveryFrameWrittenW
     filter.SetQuality(90);
     // Blocks of about eight frames, so the disk fills long before 30 frames.
     wxImage first(kWidth, kHeight);
-    const std::vector<uint8_t> sample = FakeVideoCaptureSource::MakeSample(0, kWidth, kHeight, false);
+    const std::vector<uint8_t> sample =
+        FakeVideoCaptureSource::MakeSample(0, kWidth, kHeight, false);
     std::vector<uint8_t> topDown = sample;
     flip.Filter(topDown.data(), topDown.size(), kWidth, kHeight, nullptr);
     std::copy(topDown.begin(), topDown.end(), first.GetData());

@@ -95,6 +95,7 @@ void LiveSweepIntake::StopRecording()
     m_Recording.store(false);
     m_File = nullptr;
     m_FirstRecord = false;
+    m_NamePending = false;
     m_DueSync = fscv::files::PendingSync();
 }
 
@@ -188,21 +189,30 @@ void LiveSweepIntake::RecordSweep(const float* currents)
             return;
         }
     }
-    // The file takes its name only with its reference sweep and period in it,
-    // synced: on this thread, never on the GUI's.
-    if (m_NamePending) {
-        m_NamePending = false;
-        if (!m_File->PutInPlace()) {
-            FailRecording();
-            return;
-        }
-    }
     const size_t count = std::min<size_t>(m_File->GetSamplesPerSweep(), SweepFrame::kWordCount);
     if (!m_File->AppendSamples(currents, count, rzHighTime::Now())) {
         FailRecording();
         return;
     }
-    m_DueSync = m_File->TakeDueSync();
+    // The file takes its name only once its reference sweep and period are
+    // synced (PutFileInPlace).
+    m_DueSync = m_NamePending ? m_File->TakeSync() : m_File->TakeDueSync();
+}
+
+void LiveSweepIntake::PutFileInPlace()
+{
+    fscv::files::PendingSync folderSync;
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        if (!m_NamePending || m_File == nullptr)
+            return;
+        m_NamePending = false;
+        if (!m_File->PutSyncedInPlace(&folderSync)) {
+            FailRecording();
+            return;
+        }
+    }
+    RunSync(folderSync);
 }
 
 void LiveSweepIntake::RunSync(fscv::files::PendingSync& sync)
@@ -284,6 +294,7 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
     uint16_t target = 0;
     double nextSeconds = 0.0;
     fscv::files::PendingSync dueSync;
+    bool namePending = false;
     {
         rzMutexLocker lock(m_Processor.GetLock());
         SweepRing& ring = m_Processor.GetRing();
@@ -296,6 +307,7 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         if (m_Recording.load()) {
             RecordSweep(currents);
             dueSync = std::move(m_DueSync);
+            namePending = m_NamePending && m_File != nullptr;
         }
         CheckCycleId(uint8_t(event->index & 0xFF), ringSize);
 
@@ -329,6 +341,8 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
     }
     // Outside the lock, which the GUI thread takes to draw.
     RunSync(dueSync);
+    if (namePending)
+        PutFileInPlace();
     if (MaestroServo* servo = m_Servo.load())
         servo->SetTarget(target); // false, and nothing sent, without a connection
     if (host != nullptr)

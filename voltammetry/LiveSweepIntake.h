@@ -140,9 +140,9 @@ public:
     // from the next one on. With a prepared ring the reference sweep (the
     // potential of every sample) and the true sweep period are written at
     // once, otherwise before the first record. A file made under a temporary
-    // name takes its path with the first sweep, synced with them (on the
-    // worker thread). While recording, the file is synced about once a
-    // kSyncIntervalSeconds, on the worker thread outside the sweep-data lock.
+    // name takes its path after the first sweep, once they are synced. The
+    // syncs (then, and about once a kSyncIntervalSeconds while recording) run
+    // on the worker thread outside the sweep-data lock.
     // False, and nothing recorded, when a write fails (the reason in
     // GetLastError()).
     bool StartRecording(FSCV_BinaryFile* file);
@@ -191,6 +191,9 @@ private:
     // Runs the sync a sweep's append made due (the lock not held); a failed
     // one ends the recording.
     void RunSync(fscv::files::PendingSync& sync);
+    // After the first sweep's sync (the lock not held): the file takes its
+    // name, and its folder entry is synced.
+    void PutFileInPlace();
     void CheckCycleId(uint8_t cycleId, int ringSize);
     // Empties `count` slots from `first` on (lock held): lost sweeps.
     void BlankSkippedSlots(int first, int count, int ringSize);

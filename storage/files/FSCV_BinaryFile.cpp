@@ -240,16 +240,37 @@ bool FSCV_BinaryFile::PutInPlace()
     // power loss never leaves the name on a file without them.
     if (!m_file.Sync())
         return FailIo("cannot flush \"" + m_temporaryPath + "\" to the disk before naming it");
+    fscv::files::PendingSync folderSync;
+    if (!PutSyncedInPlace(&folderSync))
+        return false;
+    std::string why;
+    if (!folderSync.Run(&why))
+        return Fail("the folder entry of \"" + m_path + "\": " + why);
+    return true;
+}
+
+bool FSCV_BinaryFile::PutSyncedInPlace(fscv::files::PendingSync* folderSync)
+{
+    if (m_temporaryPath.empty())
+        return true;
+    if (!CheckOpen())
+        return false;
     if (::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0)
         return Fail("cannot put \"" + m_path + "\" in place (it stays \"" + m_temporaryPath
                     + "\"): " + std::strerror(errno));
     m_temporaryPath.clear();
     m_lastSync = std::chrono::steady_clock::now();
     // The recording's name must survive a power loss as well as its records.
-    if (!SyncParentFolder(m_path))
-        return Fail("cannot flush the folder entry of \"" + m_path
-                    + "\" to the disk: " + std::strerror(errno ? errno : EIO));
+    *folderSync = fscv::files::PendingSync(-1, m_path);
     return true;
+}
+
+fscv::files::PendingSync FSCV_BinaryFile::TakeSync()
+{
+    if (!m_file.IsOpen())
+        return {};
+    m_syncDue = false;
+    return fscv::files::PendingSync(m_file.Descriptor(), std::string());
 }
 
 void FSCV_BinaryFile::Discard()
@@ -865,8 +886,7 @@ bool FSCV_BinaryFile::AppendPrepared(const rzHighTime& givenTime)
 
 fscv::files::PendingSync FSCV_BinaryFile::TakeDueSync()
 {
-    if (!m_syncDue || !m_file.IsOpen())
+    if (!m_syncDue)
         return {};
-    m_syncDue = false;
-    return fscv::files::PendingSync(m_file.Descriptor(), std::string());
+    return TakeSync();
 }

@@ -101,6 +101,11 @@ public:
     // file stays open under its temporary name) or the folder entry cannot be
     // flushed (the file has its name).
     bool PutInPlace();
+    // The same for a file that a sync (TakeSync, run) has made durable since
+    // its header and reference sweep were written: renames it, and hands out
+    // the sync of the folder entry instead of running it, so that the writer
+    // runs both outside the locks another thread waits for.
+    bool PutSyncedInPlace(fscv::files::PendingSync* folderSync);
     bool IsInPlace() const { return m_temporaryPath.empty(); }
     // Closes the file and removes it, under whichever name it has.
     void Discard();
@@ -118,6 +123,8 @@ public:
     // The sync that appends made due (none when none is due), to be run by the
     // appending thread once it holds no lock another thread waits for.
     fscv::files::PendingSync TakeDueSync();
+    // A sync of the file as it stands, to be run the same way.
+    fscv::files::PendingSync TakeSync();
 
     bool IsOpen() const { return m_file.IsOpen(); }
     bool IsReadOnly() const { return m_file.IsReadOnly(); }

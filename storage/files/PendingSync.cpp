@@ -14,9 +14,11 @@ PendingSync::PendingSync(int fd, std::string folderOf)
     : m_folderOf(std::move(folderOf)),
       m_due(true)
 {
-    m_fd = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (m_fd < 0)
-        m_dupError = fd < 0 ? EBADF : errno;
+        m_dupError = errno;
 }
 
 PendingSync::~PendingSync()

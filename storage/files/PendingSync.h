@@ -15,8 +15,8 @@ class PendingSync
 {
 public:
     PendingSync() = default;
-    // A sync of the file open as fd (duplicated now) and, when folderOf is not
-    // empty, of the folder entry of that path.
+    // A sync of the file open as fd (duplicated now; none for -1) and, when
+    // folderOf is not empty, then of the folder entry of that path.
     PendingSync(int fd, std::string folderOf);
     ~PendingSync();
     PendingSync(PendingSync&& other) noexcept;

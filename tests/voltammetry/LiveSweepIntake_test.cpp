@@ -488,9 +488,9 @@ TEST_F(IntakeTest, TheFirstFailedAppendEndsTheWritingForGood)
 }
 
 // The recording syncs its file from the thread that feeds the sweeps, never from
-// StartRecording (the GUI thread): with the first sweep the file is synced before it
-// takes its name and the folder after; then a sync falls due about once a second,
-// and it runs with the sweep-data lock (which the GUI draws under) released.
+// StartRecording (the GUI thread), and always with the sweep-data lock (which the GUI
+// draws under) released: after the first sweep the file is synced before it takes its
+// name and the folder after; then a sync falls due about once a second.
 TEST_F(IntakeTest, TheRecordingSyncsItsFileFromTheSweepThreadOutsideTheSweepLock)
 {
     struct SyncSeen
@@ -528,6 +528,8 @@ TEST_F(IntakeTest, TheRecordingSyncsItsFileFromTheSweepThreadOutsideTheSweepLock
     EXPECT_TRUE(seen[1].folder);
     EXPECT_TRUE(seen[1].named);
     EXPECT_TRUE(file.IsInPlace());
+    for (const SyncSeen& sync : seen)
+        EXPECT_TRUE(sync.lockFree) << "synced under the sweep-data lock";
 
     // An interval that has always passed: each sweep makes a sync due.
     file.SetSyncInterval(1e-9);

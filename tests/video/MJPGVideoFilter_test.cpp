@@ -7,6 +7,7 @@
 #include "storage/files/PosixFile.h"
 #include "tests/support/FakeVideoCaptureSource.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -16,10 +17,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
+#include <unistd.h>
 
 using fscv::test::FakeVideoCaptureSource;
 using fscv::test::TempDir;
@@ -337,59 +343,103 @@ TEST_F(MJPGVideoFilterTest, ASlowCameraKilledLosesAtMostAboutItsLastSecond)
     filter.StopRecording();
 }
 
-// The disk fills within the first second of a recording (a file size limit: the
-// store cannot grow by the next block): the recording ends, and the video keeps
-// every frame written whole before, in order, not only the one of the first flush.
+// The size of a camera frame's JPEG at the quality (frame 0; the others are alike).
+size_t JpegSizeOfCameraFrame(int width, int height, int quality)
+{
+    std::vector<uint8_t> frame = FakeVideoCaptureSource::MakeSample(0, width, height, false);
+    FlipSwapVideoFilter().Filter(frame.data(), frame.size(), uint16_t(width), uint16_t(height),
+                                 nullptr);
+    wxImage image(width, height);
+    std::copy(frame.begin(), frame.end(), image.GetData());
+    image.SetOption(wxIMAGE_OPTION_QUALITY, quality);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+        wxImage::AddHandler(new wxJPEGHandler);
+    wxMemoryOutputStream jpeg;
+    return image.SaveFile(jpeg, wxBITMAP_TYPE_JPEG) ? size_t(jpeg.GetLength()) : 0;
+}
+
+// Takes all room of the disk holding the folder but `room` bytes.
+bool LeaveRoom(const std::string& folder, uint64_t room)
+{
+    struct statvfs disk;
+    if (::statvfs(folder.c_str(), &disk) != 0)
+        return false;
+    uint64_t fill = uint64_t(disk.f_bavail) * disk.f_frsize;
+    fill = fill > room ? fill - room : 0;
+    const int fd = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::vector<char> chunk(4096, 0);
+    for (; fd >= 0 && fill >= chunk.size(); fill -= chunk.size())
+        if (::write(fd, chunk.data(), chunk.size()) != ssize_t(chunk.size()))
+            break;
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+// The disk fills within the first second of a recording: a file size limit (the store
+// cannot grow by another block) or a small disk with a few blocks of room. The
+// recording ends, and the video keeps every frame that reached the disk whole, in
+// order, not only the one of the first flush. On the small disk the frames of the
+// block being filled find no room (they were never written).
 TEST_F(MJPGVideoFilterTest, ADiskFullWithinTheFirstSecondKeepsEveryFrameWrittenWhole)
 {
-    constexpr int kWidth = 64, kHeight = 48;
-    filter.SetQuality(90);
-    // Blocks of about eight frames, so the disk fills long before 30 frames.
-    wxImage first(kWidth, kHeight);
-    const std::vector<uint8_t> sample =
-        FakeVideoCaptureSource::MakeSample(0, kWidth, kHeight, false);
-    std::vector<uint8_t> topDown = sample;
-    flip.Filter(topDown.data(), topDown.size(), kWidth, kHeight, nullptr);
-    std::copy(topDown.begin(), topDown.end(), first.GetData());
-    first.SetOption(wxIMAGE_OPTION_QUALITY, 90);
-    wxMemoryOutputStream jpeg;
-    ASSERT_TRUE(first.SaveFile(jpeg, wxBITMAP_TYPE_JPEG));
-    const uint32_t blockSize =
-        std::max<uint32_t>(KVFS_MIN_BLOCK_SIZE, uint32_t(8 * jpeg.GetLength()));
-    const std::string path = dir.File("small.vfs");
-    StorePtr small(KVFS_CreateWithBlockSize(path.c_str(), blockSize));
-    ASSERT_TRUE(small);
-    filter.SetKVFSStore(small.get());
-    ASSERT_TRUE(filter.StartRecording());
-    struct stat info;
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    {
-        fscv::test::FileSizeLimit full(rlim_t(info.st_size));
-        ASSERT_TRUE(full.IsSet());
-        RecordFromCamera(30, 29.97, kWidth, kHeight);
-    }
-    EXPECT_FALSE(filter.IsRecording());
-    EXPECT_EQ(filter.GetFramesFailed(), 1);
-    const int64_t recorded = filter.GetFramesRecorded();
-    EXPECT_GE(recorded, 4);
-    EXPECT_LT(recorded, 30) << "the disk did not fill within the first second";
-    filter.StopRecording();
-    filter.SetKVFSStore(store.get());
-    small.reset();
+    constexpr int kWidth = 64, kHeight = 48, kQuality = 90;
+    const size_t jpegSize = JpegSizeOfCameraFrame(kWidth, kHeight, kQuality);
+    ASSERT_GT(jpegSize, 0u);
+    filter.SetQuality(kQuality);
+    for (const bool smallDisk : {false, true}) {
+        SCOPED_TRACE(smallDisk ? "a small disk" : "a file size limit");
+        // Blocks of a few frames, so the disk fills long before 30 frames.
+        const uint32_t framesPerBlock = smallDisk ? 3 : 8;
+        const uint32_t blockSize =
+            std::max<uint32_t>(KVFS_MIN_BLOCK_SIZE, uint32_t(framesPerBlock * jpegSize));
+        fscv::test::SmallDisk disk(4 * 1024 * 1024);
+        if (smallDisk && !disk.IsMounted()) {
+            std::printf("a small disk needs the right to mount: only the file size limit\n");
+            continue;
+        }
+        const std::string path = smallDisk ? disk.File("video.vfs") : dir.File("small.vfs");
+        StorePtr small(KVFS_CreateWithBlockSize(path.c_str(), blockSize));
+        ASSERT_TRUE(small);
+        filter.SetKVFSStore(small.get());
+        ASSERT_TRUE(filter.StartRecording());
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        {
+            std::optional<fscv::test::FileSizeLimit> limit;
+            if (smallDisk)
+                ASSERT_TRUE(LeaveRoom(disk.Path(), 4 * uint64_t(blockSize)));
+            else
+                ASSERT_TRUE(limit.emplace(rlim_t(info.st_size)).IsSet());
+            RecordFromCamera(30, 29.97, kWidth, kHeight);
+        }
+        EXPECT_FALSE(filter.IsRecording());
+        EXPECT_EQ(filter.GetFramesFailed(), 1);
+        const int64_t recorded = filter.GetFramesRecorded();
+        EXPECT_GE(recorded, 4);
+        EXPECT_LT(recorded, 30) << "the disk did not fill within the first second";
+        filter.StopRecording();
+        filter.SetKVFSStore(store.get());
+        small.reset();
 
-    StorePtr reopened(KVFS_OpenReadOnly(path.c_str()));
-    ASSERT_TRUE(reopened);
-    MJPGVideoStore reader;
-    ASSERT_TRUE(reader.OpenForReading(reopened.get(), wxT("video")));
-    EXPECT_EQ(reader.GetFrameCount(), recorded);
-    // The camera's red grows with the frame number: the frames are the camera's, in order.
-    wxImage image;
-    int previousRed = -1;
-    for (int64_t i = 0; i < reader.GetFrameCount(); ++i) {
-        ASSERT_TRUE(reader.ShowFrame(i, image)) << "frame " << i << " is not whole";
-        const int red = image.GetRed(kWidth / 2, kHeight / 2);
-        EXPECT_GT(red, previousRed) << "frame " << i;
-        previousRed = red;
+        StorePtr reopened(KVFS_OpenReadOnly(path.c_str()));
+        ASSERT_TRUE(reopened);
+        MJPGVideoStore reader;
+        ASSERT_TRUE(reader.OpenForReading(reopened.get(), wxT("video")));
+        if (smallDisk) {
+            EXPECT_GT(reader.GetFrameCount(), 1);
+            EXPECT_GE(reader.GetFrameCount(), recorded - int64_t(framesPerBlock) - 1);
+        } else {
+            EXPECT_EQ(reader.GetFrameCount(), recorded);
+        }
+        // The camera's red grows with the frame number: the frames are the camera's,
+        // in order.
+        wxImage image;
+        int previousRed = -1;
+        for (int64_t i = 0; i < reader.GetFrameCount(); ++i) {
+            ASSERT_TRUE(reader.ShowFrame(i, image)) << "frame " << i << " is not whole";
+            const int red = image.GetRed(kWidth / 2, kHeight / 2);
+            EXPECT_GT(red, previousRed) << "frame " << i;
+            previousRed = red;
+        }
     }
 }
 

@@ -177,7 +177,7 @@ void MJPGVideoFilter::Filter(uint8_t* frame, size_t length, uint16_t width, uint
     std::lock_guard<std::mutex> lock(m_filterMutex);
     if (!m_recording.load(std::memory_order_acquire))
         return;
-    m_failureText = wxString::FromUTF8("The video written so far " + why);
+    m_failureText = wxString::FromUTF8(why);
     ++m_framesFailed;
     StopRecordingLocked();
 }

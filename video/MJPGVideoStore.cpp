@@ -383,11 +383,8 @@ bool MJPGVideoStore::FailToAppendKeepingWholeFrames(const char* what)
 
 bool MJPGVideoStore::FlushBoth(const rzHighTime& now)
 {
-    if (!m_frames.Flush()) {
-        FailToAppend("the video frames");
-        StoreEntriesOfWholeFrames();
-        return false;
-    }
+    if (!m_frames.Flush())
+        return FailToAppendKeepingWholeFrames("the video frames");
     if (!WriteWaitingEntries(m_waitingFrames.size()) || !m_index.Flush())
         return FailToAppend("the video index");
     m_waitingFrames.clear();

@@ -5,15 +5,22 @@
 //  - Sequential read goes record by record as review does (into float buffers,
 //    and into ComplexArray sweeps as the main window's ring takes them).
 //  - SeekTime finds and reads the record at random times across the hour.
+//  - RecordingSecond appends one second of a recording at 100 sweeps a second
+//    (100 noisy sweeps, others in every iteration) to a file that grows as a
+//    recording does, and with /synced:1 then syncs it to the disk as the
+//    recording does once a second; /synced:0 is its baseline. The difference
+//    is what the sync adds to each second of the worker's time.
 // Files live in a temporary folder removed at exit.
 
 #include "storage/files/FSCV_BinaryFile.h"
+#include "storage/files/PendingSync.h"
 #include "storage/files/SweepArrays.h"
 
 #include "bench/BenchReport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -109,6 +116,55 @@ void BM_Append(benchmark::State& state)
     }
     ::unlink(path.c_str());
     state.SetBytesProcessed(int64_t(state.iterations() * kFileBytes));
+}
+
+// Sweeps of an electrode: a background current with a peak and noise.
+const std::vector<std::vector<float>>& NoisySweeps()
+{
+    static const std::vector<std::vector<float>> sweeps = [] {
+        std::mt19937 random(4102);
+        std::normal_distribution<float> noise(0.0f, 0.4f);
+        std::vector<std::vector<float>> made(257, std::vector<float>(kSamples));
+        for (size_t k = 0; k < made.size(); ++k)
+            for (uint32_t i = 0; i < kSamples; ++i) {
+                const float x = float(i) / float(kSamples);
+                const float peak = 3.0f * std::exp(-(x - 0.3f) * (x - 0.3f) * 400.0f);
+                made[k][i] = 20.0f * x + peak * float(k % 7) + noise(random);
+            }
+        return made;
+    }();
+    return sweeps;
+}
+
+void BM_RecordingSecond(benchmark::State& state)
+{
+    constexpr uint32_t kSweepsPerSecond = 100;
+    const bool synced = state.range(0) != 0;
+    const std::string path = Folder().File(synced ? "synced.fscv" : "unsynced.fscv");
+    FSCV_BinaryFile file;
+    const std::vector<float> waveform = Samples(0);
+    if (!file.Create(path) || !file.WriteWaveformSamples(waveform.data(), kSamples)) {
+        state.SkipWithError("cannot create the recording");
+        return;
+    }
+    const std::vector<std::vector<float>>& sweeps = NoisySweeps();
+    uint32_t k = 0;
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < kSweepsPerSecond; ++i, ++k) {
+            const std::vector<float>& sweep = sweeps[k % sweeps.size()];
+            if (!file.AppendSamples(sweep.data(), kSamples, SweepTime(k))) {
+                state.SkipWithError("append failed");
+                return;
+            }
+        }
+        if (synced && !fscv::files::PendingSync(file.GetFileDescriptor(), std::string()).Run()) {
+            state.SkipWithError("sync failed");
+            return;
+        }
+    }
+    file.Close();
+    ::unlink(path.c_str());
+    state.SetBytesProcessed(int64_t(state.iterations() * kSweepsPerSecond * kRecordSize));
 }
 
 void BM_PlainWrite(benchmark::State& state)
@@ -216,6 +272,15 @@ void BM_PlainRecordRead(benchmark::State& state)
 
 BENCHMARK(BM_Append)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Five minutes of a recording, each way.
+BENCHMARK(BM_RecordingSecond)
+    ->ArgName("synced")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->Repetitions(3)
+    ->UseRealTime();
 BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SequentialReadIntoSweeps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -225,6 +290,8 @@ BENCHMARK(BM_PlainRecordRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
 
 FSCV_BENCHMARK_MAIN({{"BM_Append", "BM_PlainWrite"},
+                     {"BM_RecordingSecond/synced:1", "BM_RecordingSecond/synced:0"},
+                     {"BM_RecordingSecond/synced:0", ""},
                      {"BM_SequentialRead", "BM_PlainRead"},
                      {"BM_SequentialReadIntoSweeps", "BM_PlainRead"},
                      {"BM_SeekTime", "BM_PlainRecordRead"}})

@@ -4,7 +4,9 @@
 // "video_index" after its 1024-byte header, both flushed on the first frame
 // and then every 30 frames (about a second of video, as the recorder does),
 // then closed. The baseline in the same run writes the same
-// bytes to two plain files with write().
+// bytes to two plain files with write(). BlockStoreRecordingSynced also syncs
+// the store to the disk after each flush, as the recorder does once a second;
+// its baseline is the recording without the syncs.
 //
 // Besides the time, the counters give the bytes the process handed to the
 // operating system (/proc/self/io: wchar, rchar) per byte of frame data:
@@ -35,7 +37,7 @@ namespace {
 
 constexpr int kFrames = 1000;
 constexpr int kDistinctFrames = 12;
-constexpr int kFlushInterval = int(MJPGVideoStore::kMaxUnflushedFrames);
+constexpr int kFlushInterval = 30; // a second of video at 30 frames per second
 constexpr int64_t kIndexHeaderSize = 1024;
 constexpr int64_t kIndexEntrySize = 24;
 
@@ -162,7 +164,7 @@ void ReportCounters(benchmark::State& state, const Totals& totals)
     state.SetBytesProcessed(int64_t(totals.frameBytes));
 }
 
-void BM_BlockStoreRecording(benchmark::State& state)
+void RecordIntoBlockStore(benchmark::State& state, bool synced)
 {
     const std::vector<std::string>& frames = Frames();
     const std::string path = Folder().File("video.kvfs");
@@ -196,6 +198,10 @@ void BM_BlockStoreRecording(benchmark::State& state)
             if (k % kFlushInterval == 0) {
                 KVFS_FlushFile(framesFile);
                 KVFS_FlushFile(index);
+                if (synced && !KVFS_PrepareSync(store).Run()) {
+                    state.SkipWithError("a sync failed");
+                    return;
+                }
             }
             offset += int64_t(jpeg.size());
             totals.frameBytes += jpeg.size();
@@ -211,7 +217,29 @@ void BM_BlockStoreRecording(benchmark::State& state)
     }
     ReportCounters(state, totals);
 }
+
+void BM_BlockStoreRecording(benchmark::State& state)
+{
+    RecordIntoBlockStore(state, false);
+}
 BENCHMARK(BM_BlockStoreRecording)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BlockStoreRecordingSynced(benchmark::State& state)
+{
+    RecordIntoBlockStore(state, true);
+}
+// In real time: a sync waits for the disk rather than computing.
+BENCHMARK(BM_BlockStoreRecordingSynced)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->UseRealTime();
+BENCHMARK(BM_BlockStoreRecording)
+    ->Name("BM_BlockStoreRecordingRealTime")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->UseRealTime();
 
 void WritePlain(int fd, const void* data, size_t n)
 {
@@ -262,4 +290,6 @@ BENCHMARK(BM_PlainFilesBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-FSCV_BENCHMARK_MAIN({{"BM_BlockStoreRecording", "BM_PlainFilesBaseline"}})
+FSCV_BENCHMARK_MAIN({{"BM_BlockStoreRecording", "BM_PlainFilesBaseline"},
+                     {"BM_BlockStoreRecordingSynced", "BM_BlockStoreRecordingRealTime"},
+                     {"BM_BlockStoreRecordingRealTime", ""}})

@@ -11,6 +11,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 static_assert(sizeof(off_t) == 8, "store files need 64-bit file offsets");
 
@@ -620,6 +621,7 @@ KVFS_Store* KVFS_CreateWithBlockSize(const char* path, uint32_t blockSize, std::
                      Printf("cannot write %s: %s", path, std::strerror(errno ? errno : EIO)));
         return nullptr;
     }
+    store->unsyncedPath = path;
     return store;
 }
 
@@ -703,9 +705,13 @@ int WriteDirectoryEntry(KVFS_File* file, const KVFS_DirectoryEntry& entry)
                     file->entry.name);
     uint8_t bytes[KVFS_DIRECTORY_ENTRY_SIZE];
     EncodeDirectoryEntry(bytes, entry);
-    return WriteBlockPart(store, file->directoryOffset,
-                          KVFS_BLOCK_HEADER_SIZE + KVFS_DIRECTORY_ENTRY_SIZE * file->directorySlot,
-                          bytes, sizeof bytes);
+    result =
+        WriteBlockPart(store, file->directoryOffset,
+                       KVFS_BLOCK_HEADER_SIZE + KVFS_DIRECTORY_ENTRY_SIZE * file->directorySlot,
+                       bytes, sizeof bytes);
+    if (result == KVFS_OK)
+        file->storedSize = entry.size;
+    return result;
 }
 
 bool IsSoundEntry(const KVFS_Store* store, const KVFS_DirectoryEntry& entry)
@@ -725,6 +731,7 @@ KVFS_File* KVFS_NewFile(KVFS_Store* store, const KVFS_DirectoryEntry& entry,
     }
     file->store = store;
     file->entry = entry;
+    file->storedSize = entry.size;
     file->directoryOffset = directoryOffset;
     file->directorySlot = slot;
     const int seek = KVFS_Seek(file, 0);
@@ -1308,6 +1315,18 @@ int KVFS_FlushFile(KVFS_File* file)
 void KVFS_FreeFile(KVFS_File* file)
 {
     delete file;
+}
+
+fscv::files::PendingSync KVFS_PrepareSync(KVFS_Store* store)
+{
+    if (!store || store->fd < 0 || store->readOnly)
+        return {};
+    return fscv::files::PendingSync(store->fd, std::exchange(store->unsyncedPath, std::string()));
+}
+
+int64_t KVFS_StoredSize(const KVFS_File* file)
+{
+    return file ? file->storedSize : KVFS_EMISSING;
 }
 
 int64_t KVFS_FileSize(const KVFS_File* file)

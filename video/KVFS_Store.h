@@ -41,6 +41,7 @@
 // KVFS_StoreMutex (recursive) around every other call.
 
 #include "core/rzMutex.h"
+#include "storage/files/PendingSync.h"
 
 #include <cstdint>
 #include <string>
@@ -140,7 +141,8 @@ struct KVFS_Store
     std::string damageText; // the first damage found
     KVFS_Block raw;         // every block read and write passes through it
     KVFS_DirectoryBlock directory;
-    std::string errorText; // why the last operation failed
+    std::string errorText;    // why the last operation failed
+    std::string unsyncedPath; // a created store whose folder entry awaits its first sync
     rzMutex mutex;
 };
 
@@ -159,7 +161,8 @@ struct KVFS_File
     int64_t directoryOffset = -1;
     int32_t directorySlot = -1;
     int32_t lastError = 0;
-    bool damaged = false; // damage was found through this handle: it writes no more
+    bool damaged = false;   // damage was found through this handle: it writes no more
+    int64_t storedSize = 0; // the size the store's directory holds for the file
 };
 
 // Creates or truncates a store file (B = 1048576). Null on failure.
@@ -196,8 +199,15 @@ int64_t KVFS_Write(KVFS_File* file, const void* data, int64_t n);
 // stored bytes, and the error is returned.
 int KVFS_FlushFile(KVFS_File* file);
 void KVFS_FreeFile(KVFS_File* file);
+// A sync of all that was written to the store, to run outside the store mutex
+// (a writer's lock another thread may wait for). The first sync of a newly
+// created store also syncs the folder entry that names it.
+fscv::files::PendingSync KVFS_PrepareSync(KVFS_Store* store);
 
 int64_t KVFS_FileSize(const KVFS_File* file);
+// The size the store's directory records for the file: that of the last
+// flush, or after a failed one the bytes stored whole.
+int64_t KVFS_StoredSize(const KVFS_File* file);
 int64_t KVFS_Tell(const KVFS_File* file);
 rzMutex* KVFS_StoreMutex(KVFS_Store* store);
 // Why the last failed operation of the store failed (empty when none).

@@ -43,6 +43,8 @@ void MJPGVideoFilter::SetClock(FrameRatePacer::Clock clock)
 {
     std::lock_guard<std::mutex> lock(m_filterMutex);
     m_clock = clock;
+    if (m_videoStore)
+        m_videoStore->SetClock(m_clock);
     m_pacer.SetClock(std::move(clock));
 }
 
@@ -119,6 +121,7 @@ bool MJPGVideoFilter::StartRecording()
         if (m_kvfsStore == nullptr)
             return false;
         m_videoStore = std::make_unique<MJPGVideoStore>();
+        m_videoStore->SetClock(m_clock);
     }
     if (m_kvfsStore == nullptr || !OpenVideoLocked())
         return false;
@@ -162,7 +165,26 @@ void MJPGVideoFilter::Filter(uint8_t* frame, size_t length, uint16_t width, uint
         return;
     if (length != size_t(width) * size_t(height) * 3u)
         return;
+    fscv::files::PendingSync sync;
+    {
+        std::lock_guard<std::mutex> lock(m_filterMutex);
+        RecordLocked(frame, length, width, height, &sync);
+    }
+    // On the capture thread and outside the locks, which the GUI thread takes.
+    std::string why;
+    if (sync.Run(&why))
+        return;
     std::lock_guard<std::mutex> lock(m_filterMutex);
+    if (!m_recording.load(std::memory_order_acquire))
+        return;
+    m_failureText = wxString::FromUTF8(why);
+    ++m_framesFailed;
+    StopRecordingLocked();
+}
+
+void MJPGVideoFilter::RecordLocked(const uint8_t* frame, size_t length, int width, int height,
+                                   fscv::files::PendingSync* sync)
+{
     if (!m_recording.load(std::memory_order_acquire) || m_videoStore == nullptr)
         return;
     const rzHighTime now = m_pacer.Tick();
@@ -173,7 +195,10 @@ void MJPGVideoFilter::Filter(uint8_t* frame, size_t length, uint16_t width, uint
     m_nextDueTime += m_desiredFramePeriod;
     PrepareImageLocked(length, width, height);
     std::memcpy(m_pixelBuffer.data(), frame, length);
-    if (m_videoStore->AppendFrame(m_frameImage, now)) {
+    const bool appended = m_videoStore->AppendFrame(m_frameImage, now);
+    // Also after a failure: the frames stored whole before it are synced.
+    *sync = m_videoStore->TakeDueSync();
+    if (appended) {
         ++m_framesRecorded;
         return;
     }

@@ -9,10 +9,12 @@
 // Thread safety: Filter runs on the capture thread; the setters, StartRecording
 // and StopRecording on the GUI thread. All of them hold the filter mutex, and
 // StartRecording sets the recording flag last, after the video is open, so the
-// capture thread never records into a half-opened video.
+// capture thread never records into a half-opened video. The syncs of the
+// video to the disk run on the capture thread with no lock held.
 
 #include "core/FrameRatePacer.h"
 #include "core/rzHighTime.h"
+#include "storage/files/PendingSync.h"
 #include "video/VideoFilter.h"
 
 #include <wx/image.h>
@@ -61,7 +63,8 @@ public:
     int64_t GetFramesRecorded() const { return m_framesRecorded.load(std::memory_order_acquire); }
     unsigned GetQuality();
     float GetDesiredFrameRate();
-    // Frames the store refused (disk full, damaged store) since StartRecording.
+    // Frames the store refused (disk full, damaged store) since StartRecording,
+    // and a sync of the video to the disk that failed.
     // The first refused frame ends the recording: the video keeps what was
     // stored before it, and IsRecording turns false.
     int64_t GetFramesFailed() const { return m_framesFailed.load(std::memory_order_acquire); }
@@ -73,6 +76,10 @@ private:
     void StopRecordingLocked();
     bool OpenVideoLocked();
     void PrepareImageLocked(size_t length, int width, int height);
+    // Records the frame when it is due (filter mutex held), handing out the
+    // sync the video store made due.
+    void RecordLocked(const uint8_t* frame, size_t length, int width, int height,
+                      fscv::files::PendingSync* sync);
 
     std::atomic<bool> m_recording{false};
     wxString m_videoName;

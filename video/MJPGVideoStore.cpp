@@ -158,8 +158,10 @@ void MJPGVideoStore::Reset()
     m_currentIndex = -1;
     m_currentShown = false;
     m_appendFailed = false;
-    m_unflushedFrames = 0;
+    m_waitingFrames.clear();
+    m_flushedOnce = false;
     m_lastFlushTime = rzHighTime();
+    m_syncDue = false;
 }
 
 bool MJPGVideoStore::Close()
@@ -167,21 +169,20 @@ bool MJPGVideoStore::Close()
     bool flushed = true;
     if (m_store) {
         rzMutexLocker lock(KVFS_StoreMutex(m_store));
-        if (m_appendFailed) {
-            // The frames may not all have reached the disk: the index keeps
-            // the entries of its last flush, whose frames did.
+        // After a failed append the index holds the entries of every frame
+        // stored whole already; so it does after a failed flush here.
+        flushed = !m_appendFailed;
+        if (flushed && !m_frames.Flush()) {
             flushed = false;
-            m_frames.Close();
-            m_index.Abandon();
-        } else {
-            flushed = m_frames.Close();
-            // An index flushed after a failed frames flush would name frames
-            // that are not stored.
-            if (flushed)
-                flushed = m_index.Close();
-            else
-                m_index.Abandon();
+            StoreEntriesOfWholeFrames();
         }
+        if (flushed)
+            flushed = WriteWaitingEntries(m_waitingFrames.size()) && m_index.Flush();
+        m_frames.Close();
+        if (flushed)
+            flushed = m_index.Close();
+        else
+            m_index.Abandon();
     } else {
         m_frames.Close();
         m_index.Close();
@@ -334,22 +335,74 @@ bool MJPGVideoStore::FailToAppend(const char* what)
     return false;
 }
 
-bool MJPGVideoStore::IsFlushDue(const rzHighTime& time) const
+bool MJPGVideoStore::IsFlushDue(const rzHighTime& now) const
 {
-    if (m_frameCount == 0 || m_unflushedFrames >= kMaxUnflushedFrames)
+    if (!m_flushedOnce)
         return true;
-    const double sinceFlush = (time - m_lastFlushTime).ToSeconds();
+    const double sinceFlush = (now - m_lastFlushTime).ToSeconds();
     // A time before the last flush (a clock set back) counts as due too.
     return !(sinceFlush >= 0.0 && sinceFlush < kFlushPeriodSeconds);
 }
 
-bool MJPGVideoStore::FlushBoth()
+bool MJPGVideoStore::WriteWaitingEntries(size_t count)
+{
+    if (count == 0)
+        return true;
+    std::vector<uint8_t> bytes(count * size_t(kIndexEntrySize));
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t entry[kIndexEntrySize];
+        m_waitingFrames[i].entry.Encode(entry);
+        std::memcpy(bytes.data() + i * size_t(kIndexEntrySize), entry, sizeof entry);
+    }
+    // A partial entry left by an interrupted recording is overwritten, so the
+    // entries stay aligned.
+    return SeekTo(m_index, EntryPosition(EntriesIn(m_index)))
+        && WriteAllTo(m_index, bytes.data(), bytes.size());
+}
+
+void MJPGVideoStore::StoreEntriesOfWholeFrames()
+{
+    // A frames flush was just tried: even a failed one leaves the directory
+    // recording the bytes stored whole, and the frames within them are kept.
+    const int64_t stored = KVFS_StoredSize(m_frames.GetFile());
+    size_t whole = 0;
+    while (whole < m_waitingFrames.size() && m_waitingFrames[whole].end <= stored)
+        ++whole;
+    if (WriteWaitingEntries(whole) && m_index.Flush())
+        m_syncDue = true;
+    m_waitingFrames.clear();
+}
+
+bool MJPGVideoStore::FailToAppendKeepingWholeFrames(const char* what)
+{
+    FailToAppend(what);
+    m_frames.Flush();
+    StoreEntriesOfWholeFrames();
+    return false;
+}
+
+bool MJPGVideoStore::FlushBoth(const rzHighTime& now)
 {
     if (!m_frames.Flush())
-        return FailToAppend("the video frames");
-    if (!m_index.Flush())
+        return FailToAppendKeepingWholeFrames("the video frames");
+    if (!WriteWaitingEntries(m_waitingFrames.size()) || !m_index.Flush())
         return FailToAppend("the video index");
+    m_waitingFrames.clear();
+    m_flushedOnce = true;
+    m_lastFlushTime = now;
+    m_syncDue = true;
     return true;
+}
+
+fscv::files::PendingSync MJPGVideoStore::TakeDueSync()
+{
+    if (!m_store)
+        return {};
+    rzMutexLocker lock(KVFS_StoreMutex(m_store));
+    if (!m_syncDue)
+        return {};
+    m_syncDue = false;
+    return KVFS_PrepareSync(m_store);
 }
 
 bool MJPGVideoStore::AppendFrame(const wxImage& image, const rzHighTime& time)
@@ -362,36 +415,24 @@ bool MJPGVideoStore::AppendFrame(const wxImage& image, const rzHighTime& time)
         return false;
     }
     rzMutexLocker lock(KVFS_StoreMutex(m_store));
-    const bool flushNow = IsFlushDue(time);
-
     wxOutputStream& frames = m_frames;
     const int64_t frameOffset = frames.SeekO(0, wxFromEnd);
     if (frameOffset < 0)
-        return FailToAppend("the end of the video frames");
+        return FailToAppendKeepingWholeFrames("the end of the video frames");
     if (!image.SaveFile(frames, wxBITMAP_TYPE_JPEG) || frames.GetLastError() != wxSTREAM_NO_ERROR)
-        return FailToAppend("a video frame");
+        return FailToAppendKeepingWholeFrames("a video frame");
+    const int64_t frameEnd = frames.TellO();
+    if (frameEnd < frameOffset)
+        return FailToAppendKeepingWholeFrames("a video frame");
     m_currentFrameOffset = frameOffset;
     m_width = image.GetWidth();
     m_height = image.GetHeight();
     m_currentTime = time;
-
-    // A partial entry left by an interrupted recording is overwritten, so the
-    // entries stay aligned.
-    uint8_t entry[kIndexEntrySize];
-    MJPGVideoIndexEntry{time, frameOffset}.Encode(entry);
-    if (!SeekTo(m_index, EntryPosition(EntriesIn(m_index)))
-        || !WriteAllTo(m_index, entry, sizeof entry))
-        return FailToAppend("the video index");
+    m_waitingFrames.push_back({MJPGVideoIndexEntry{time, frameOffset}, frameEnd});
     ++m_frameCount;
-    ++m_unflushedFrames;
     // Frames first, then the index: a flushed entry always names a stored frame.
-    if (flushNow) {
-        if (!FlushBoth())
-            return false;
-        m_unflushedFrames = 0;
-        m_lastFlushTime = time;
-    }
-    return true;
+    const rzHighTime now = m_clock ? m_clock() : rzHighTime::Now();
+    return !IsFlushDue(now) || FlushBoth(now);
 }
 
 bool MJPGVideoStore::ReadEntry(int64_t i, MJPGVideoIndexEntry* entry)

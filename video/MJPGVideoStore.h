@@ -7,8 +7,9 @@
 //
 // Thread safety: AppendFrame (capture thread) and Close (GUI thread) take the
 // KVFS store mutex around all their stream work, so they never interleave
-// inside the store. Playback uses its own store object on one thread and takes
-// no lock in ShowFrame, NextFrame and SeekTime.
+// inside the store. The syncs to the disk are handed to the appending thread
+// (TakeDueSync) to run outside every lock. Playback uses its own store object
+// on one thread and takes no lock in ShowFrame, NextFrame and SeekTime.
 
 #include "core/rzHighTime.h"
 #include "video/KVFS_wxStream.h"
@@ -17,6 +18,8 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 // The 1024-byte header of an index file.
 struct MJPGVideoIndexHeader
@@ -53,16 +56,20 @@ public:
     // JPEG header could otherwise make the decoder allocate gigabytes.
     static constexpr int kMaxFrameSide = 8192;
     static constexpr int64_t kMaxFramePixels = int64_t(7680) * 4320;
-    // The directory is brought up to date with the first frame and then once
-    // a second of video (by the frames' times) or kMaxUnflushedFrames frames
-    // have been appended, whichever comes first: a kill or a full disk loses
-    // at most about a second of video. Frames go to the disk before the index
-    // entries that point at them.
+    // The directory is brought up to date with the first frame and then about
+    // once a second by the clock, whatever the frame rate: a kill loses at
+    // most about a second of video. Frames go to the store before the index
+    // entries that point at them, which wait in memory until the flush; a
+    // write that fails (a full disk) first stores the entries of every frame
+    // already stored whole.
     static constexpr double kFlushPeriodSeconds = 1.0;
-    static constexpr int64_t kMaxUnflushedFrames = 30;
+    // The source of the time the flushes are due by; rzHighTime::Now unless a
+    // test injects one.
+    using Clock = std::function<rzHighTime()>;
 
     explicit MJPGVideoStore(const wxString& name = wxString());
     ~MJPGVideoStore();
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
     MJPGVideoStore(const MJPGVideoStore&) = delete;
     MJPGVideoStore& operator=(const MJPGVideoStore&) = delete;
 
@@ -81,8 +88,8 @@ public:
     // Why the last open failed (empty after a success or a Close).
     const wxString& GetErrorText() const { return m_errorText; }
     // Flushes and closes both files; false when a flush failed. After a
-    // failed append the index is left as its last flush stored it, so it
-    // names only frames that reached the disk whole.
+    // failed append or flush the index names the frames stored whole before
+    // the failure, and no other.
     bool Close();
     void Reset();
 
@@ -92,6 +99,9 @@ public:
     // GetErrorText), so the recorder can stop. After such a failure every
     // later append is refused.
     bool AppendFrame(const wxImage& image, const rzHighTime& time);
+    // The sync of the store that the last flush made due (none when none is):
+    // the appending thread runs it once it holds no lock the GUI waits for.
+    fscv::files::PendingSync TakeDueSync();
     // Decodes frame i into the image and makes it current; false when i is out
     // of range or the frame does not decode (the image then keeps its content).
     bool ShowFrame(int64_t i, wxImage& image);
@@ -136,8 +146,18 @@ private:
     bool OpenFileForWriting(KVFS_wxStream& stream, const wxString& fileName, bool* created);
     bool DecodeAt(int64_t frameOffset, wxImage& image);
     bool FailToAppend(const char* what);
-    bool IsFlushDue(const rzHighTime& time) const;
-    bool FlushBoth();
+    bool FailToAppendKeepingWholeFrames(const char* what);
+    bool IsFlushDue(const rzHighTime& now) const;
+    bool FlushBoth(const rzHighTime& now);
+    bool WriteWaitingEntries(size_t count);
+    void StoreEntriesOfWholeFrames();
+
+    // An appended frame whose index entry waits for the next flush.
+    struct WaitingFrame
+    {
+        MJPGVideoIndexEntry entry;
+        int64_t end = 0; // where its JPEG ends in the frames file
+    };
 
     rzHighTime m_currentTime;
     int64_t m_currentFrameOffset = -1;
@@ -156,7 +176,10 @@ private:
     wxString m_name;
     wxString m_errorText;
     bool m_videoMissing = false;
-    bool m_appendFailed = false;   // an append failed: nothing more is written
-    int64_t m_unflushedFrames = 0; // frames appended since the last flush
-    rzHighTime m_lastFlushTime;    // time of the last frame flushed
+    bool m_appendFailed = false;               // an append failed: nothing more is written
+    std::vector<WaitingFrame> m_waitingFrames; // appended since the last flush
+    bool m_flushedOnce = false;
+    rzHighTime m_lastFlushTime; // by the clock
+    bool m_syncDue = false;
+    Clock m_clock;
 };

@@ -72,6 +72,10 @@ bool LiveSweepIntake::StartRecording(FSCV_BinaryFile* file)
     m_Failure.reset();
     m_File = file;
     m_FirstRecord = file != nullptr;
+    m_NamePending = file != nullptr;
+    m_DueSync = fscv::files::PendingSync();
+    if (file != nullptr)
+        file->SetSyncInterval(kSyncIntervalSeconds);
     const bool prepared = m_Processor.GetSamplesPerSweep() >= SweepProcessor::kMinSamplesPerSweep
                        && m_Processor.GetSweepPeriod() > 0.0;
     if (file != nullptr && prepared) {
@@ -91,6 +95,8 @@ void LiveSweepIntake::StopRecording()
     m_Recording.store(false);
     m_File = nullptr;
     m_FirstRecord = false;
+    m_NamePending = false;
+    m_DueSync = fscv::files::PendingSync();
 }
 
 std::optional<LiveSweepIntake::RecordingFailure> LiveSweepIntake::TakeRecordingFailure()
@@ -150,15 +156,19 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
 
 bool LiveSweepIntake::WriteRecordingStart()
 {
-    // The file takes its name only with its reference sweep and period in it.
     return m_File->WriteWaveform(m_Processor.GetTriangleAxis())
-        && m_File->SetSweepPeriod(m_Processor.GetSweepPeriod()) && m_File->PutInPlace();
+        && m_File->SetSweepPeriod(m_Processor.GetSweepPeriod());
 }
 
 void LiveSweepIntake::FailRecording()
 {
+    FailRecording(m_File->GetLastError());
+}
+
+void LiveSweepIntake::FailRecording(const std::string& reason)
+{
     m_RecordErrors.fetch_add(1);
-    m_Failure = RecordingFailure{m_File->GetLastError(), m_File->GetRecordCount()};
+    m_Failure = RecordingFailure{reason, m_File->GetRecordCount()};
     // A later sweep written after a lost one would leave a hole that no gap
     // annotation marks: nothing more goes to this file.
     m_Recording.store(false);
@@ -180,8 +190,42 @@ void LiveSweepIntake::RecordSweep(const float* currents)
         }
     }
     const size_t count = std::min<size_t>(m_File->GetSamplesPerSweep(), SweepFrame::kWordCount);
-    if (!m_File->AppendSamples(currents, count, rzHighTime::Now()))
+    if (!m_File->AppendSamples(currents, count, rzHighTime::Now())) {
         FailRecording();
+        return;
+    }
+    // The file takes its name only once its reference sweep and period are
+    // synced (PutFileInPlace).
+    m_DueSync = m_NamePending ? m_File->TakeSync() : m_File->TakeDueSync();
+}
+
+void LiveSweepIntake::PutFileInPlace()
+{
+    fscv::files::PendingSync folderSync;
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        if (!m_NamePending || m_File == nullptr)
+            return;
+        m_NamePending = false;
+        if (!m_File->PutSyncedInPlace(&folderSync)) {
+            FailRecording();
+            return;
+        }
+    }
+    RunSync(folderSync);
+}
+
+void LiveSweepIntake::RunSync(fscv::files::PendingSync& sync)
+{
+    std::string why;
+    if (sync.Run(&why))
+        return;
+    // The sweeps are in the file, but a power loss could take them: the
+    // recording ends as for a failed write.
+    rzMutexLocker lock(m_Processor.GetLock());
+    if (m_File != nullptr)
+        FailRecording("the sweeps up to record " + std::to_string(m_File->GetRecordCount() - 1)
+                      + " were written, but " + why);
 }
 
 void LiveSweepIntake::RestartRing(int slotOfNow)
@@ -249,6 +293,8 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
     LiveSweepIntakeHost* host = m_Host.load();
     uint16_t target = 0;
     double nextSeconds = 0.0;
+    fscv::files::PendingSync dueSync;
+    bool namePending = false;
     {
         rzMutexLocker lock(m_Processor.GetLock());
         SweepRing& ring = m_Processor.GetRing();
@@ -258,8 +304,11 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         const int ringSize = ring.GetSize();
         const float* currents = m_Instrument.GetCurrents();
 
-        if (m_Recording.load())
+        if (m_Recording.load()) {
             RecordSweep(currents);
+            dueSync = std::move(m_DueSync);
+            namePending = m_NamePending && m_File != nullptr;
+        }
         CheckCycleId(uint8_t(event->index & 0xFF), ringSize);
 
         int w = ring.GetWriteIndex();
@@ -290,6 +339,10 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         nextSeconds = RunSecondsOfSlot(w);
         target = ServoTargetAt(nextSeconds);
     }
+    // Outside the lock, which the GUI thread takes to draw.
+    RunSync(dueSync);
+    if (namePending)
+        PutFileInPlace();
     if (MaestroServo* servo = m_Servo.load())
         servo->SetTarget(target); // false, and nothing sent, without a connection
     if (host != nullptr)

@@ -45,6 +45,7 @@
 #include "core/DataStreamListener.h"
 #include "core/rzHighTime.h"
 #include "storage/files/ExperimentRecords.h"
+#include "storage/files/PendingSync.h"
 
 #include <wx/string.h>
 
@@ -99,6 +100,8 @@ public:
     static constexpr uint16_t kDefaultServoPosition = 1000;
     static constexpr int kDefaultInjectionFirst = 30;
     static constexpr int kDefaultInjectionLast = 40;
+    // A power loss costs at most about this much of a recording.
+    static constexpr double kSyncIntervalSeconds = 1.0;
 
     // The instrument whose currents are read and the processor that owns the
     // ring; both outlive the intake.
@@ -136,9 +139,12 @@ public:
     // GUI thread: the sweeps go to the file (created and owned by the caller)
     // from the next one on. With a prepared ring the reference sweep (the
     // potential of every sample) and the true sweep period are written at
-    // once, so that the file is never left without them; otherwise before the
-    // first record. A file made under a temporary name takes its path then. False, and nothing recorded, when that write fails (the
-    // reason in GetLastError()).
+    // once, otherwise before the first record. A file made under a temporary
+    // name takes its path after the first sweep, once they are synced. The
+    // syncs (then, and about once a kSyncIntervalSeconds while recording) run
+    // on the worker thread outside the sweep-data lock.
+    // False, and nothing recorded, when a write fails (the reason in
+    // GetLastError()).
     bool StartRecording(FSCV_BinaryFile* file);
     // GUI thread: no sweep is written after this returns; the caller may
     // close the file.
@@ -181,6 +187,13 @@ private:
     bool WriteRecordingStart();
     // Stops the writing after a failed write (lock held) and tells the host.
     void FailRecording();
+    void FailRecording(const std::string& reason);
+    // Runs the sync a sweep's append made due (the lock not held); a failed
+    // one ends the recording.
+    void RunSync(fscv::files::PendingSync& sync);
+    // After the first sweep's sync (the lock not held): the file takes its
+    // name, and its folder entry is synced.
+    void PutFileInPlace();
     void CheckCycleId(uint8_t cycleId, int ringSize);
     // Empties `count` slots from `first` on (lock held): lost sweeps.
     void BlankSkippedSlots(int first, int count, int ringSize);
@@ -198,6 +211,8 @@ private:
     // Guarded by the processor's sweep-data lock.
     FSCV_BinaryFile* m_File = nullptr;
     bool m_FirstRecord = false;
+    bool m_NamePending = false;         // the file takes its name with the next sweep
+    fscv::files::PendingSync m_DueSync; // taken by the sweep that made it due
     std::optional<RecordingFailure> m_Failure;
     ExperimentInformationRecord m_RunInformation;
     rzHighTime m_ReviewTime;

@@ -143,6 +143,7 @@ void FSCV_BinaryFile::StartOver(const std::string& path)
     m_headerNotFinite = false;
     m_currentIndex = 0;
     m_currentTime = rzHighTime();
+    m_syncDue = false;
 }
 
 bool FSCV_BinaryFile::Open(const std::string& path)
@@ -235,13 +236,41 @@ bool FSCV_BinaryFile::PutInPlace()
         return true;
     if (!CheckOpen())
         return false;
+    // Header and reference sweep reach the disk before the name does, so a
+    // power loss never leaves the name on a file without them.
+    if (!m_file.Sync())
+        return FailIo("cannot flush \"" + m_temporaryPath + "\" to the disk before naming it");
+    fscv::files::PendingSync folderSync;
+    if (!PutSyncedInPlace(&folderSync))
+        return false;
+    std::string why;
+    if (!folderSync.Run(&why))
+        return Fail("the folder entry of \"" + m_path + "\": " + why);
+    return true;
+}
+
+bool FSCV_BinaryFile::PutSyncedInPlace(fscv::files::PendingSync* folderSync)
+{
+    if (m_temporaryPath.empty())
+        return true;
+    if (!CheckOpen())
+        return false;
     if (::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0)
         return Fail("cannot put \"" + m_path + "\" in place (it stays \"" + m_temporaryPath
                     + "\"): " + std::strerror(errno));
     m_temporaryPath.clear();
+    m_lastSync = std::chrono::steady_clock::now();
     // The recording's name must survive a power loss as well as its records.
-    SyncParentFolder(m_path);
+    *folderSync = fscv::files::PendingSync(-1, m_path);
     return true;
+}
+
+fscv::files::PendingSync FSCV_BinaryFile::TakeSync()
+{
+    if (!m_file.IsOpen())
+        return {};
+    m_syncDue = false;
+    return fscv::files::PendingSync(m_file.Descriptor(), std::string());
 }
 
 void FSCV_BinaryFile::Discard()
@@ -849,11 +878,15 @@ bool FSCV_BinaryFile::AppendPrepared(const rzHighTime& givenTime)
         const auto now = std::chrono::steady_clock::now();
         if (std::chrono::duration<double>(now - m_lastSync).count() >= m_syncIntervalSeconds) {
             m_lastSync = now;
-            // The record is in the file either way; a failed flush is reported.
-            if (!m_file.Sync())
-                return FailIo("record " + std::to_string(m_recordCount - 1)
-                              + " was written, but flushing it to the disk failed");
+            m_syncDue = true;
         }
     }
     return true;
+}
+
+fscv::files::PendingSync FSCV_BinaryFile::TakeDueSync()
+{
+    if (!m_syncDue)
+        return {};
+    return TakeSync();
 }

@@ -24,6 +24,7 @@
 // every use of one object.
 
 #include "storage/files/DataFileInterface.h"
+#include "storage/files/PendingSync.h"
 #include "storage/files/PosixFile.h"
 
 #include <chrono>
@@ -93,11 +94,18 @@ public:
     // under the path ever lacks the header values and the reference sweep
     // written before. A kill before that leaves the path as it was.
     bool CreateUnderTemporaryName(const std::string& path);
-    // Renames a file made by CreateUnderTemporaryName onto its path (replacing
-    // a file there) and flushes the folder entry; true at once for a file that
-    // has its name already. False with the reason when the rename fails (the
-    // file stays open under its temporary name).
+    // Forces the file to the disk, renames a file made by
+    // CreateUnderTemporaryName onto its path (replacing a file there) and
+    // flushes the folder entry; true at once for a file that has its name
+    // already. False with the reason when the flush or the rename fails (the
+    // file stays open under its temporary name) or the folder entry cannot be
+    // flushed (the file has its name).
     bool PutInPlace();
+    // The same for a file that a sync (TakeSync, run) has made durable since
+    // its header and reference sweep were written: renames it, and hands out
+    // the sync of the folder entry instead of running it, so that the writer
+    // runs both outside the locks another thread waits for.
+    bool PutSyncedInPlace(fscv::files::PendingSync* folderSync);
     bool IsInPlace() const { return m_temporaryPath.empty(); }
     // Closes the file and removes it, under whichever name it has.
     void Discard();
@@ -106,10 +114,17 @@ public:
     bool Close();
     // Forces the written records and header to the disk (fdatasync).
     bool Sync();
-    // When above 0, an append also forces the file to the disk once this many
-    // seconds have passed since the last time, so that a power loss costs at
-    // most that much of a recording. 0 (the default) leaves it to the system.
+    // When above 0, an append makes a sync of the file due once this many
+    // seconds have passed since the last one, so that a power loss costs at
+    // most about that much of a recording. 0 (the default) leaves it to the
+    // system.
     void SetSyncInterval(double seconds) { m_syncIntervalSeconds = seconds; }
+    double GetSyncInterval() const { return m_syncIntervalSeconds; }
+    // The sync that appends made due (none when none is due), to be run by the
+    // appending thread once it holds no lock another thread waits for.
+    fscv::files::PendingSync TakeDueSync();
+    // A sync of the file as it stands, to be run the same way.
+    fscv::files::PendingSync TakeSync();
 
     bool IsOpen() const { return m_file.IsOpen(); }
     bool IsReadOnly() const { return m_file.IsReadOnly(); }
@@ -286,6 +301,7 @@ private:
 
     double m_syncIntervalSeconds = 0.0;
     std::chrono::steady_clock::time_point m_lastSync{};
+    bool m_syncDue = false;
 
     // Reused buffers: one record's bytes and its decoded samples.
     std::vector<uint8_t> m_recordBytes;

@@ -5,10 +5,50 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fscv::files {
+
+namespace {
+
+std::mutex g_syncListenerMutex;
+SyncListener g_syncListener;
+
+void TellSyncListener(const SyncEvent& event)
+{
+    SyncListener listener;
+    {
+        std::lock_guard<std::mutex> lock(g_syncListenerMutex);
+        listener = g_syncListener;
+    }
+    if (listener)
+        listener(event);
+}
+
+} // namespace
+
+void SetSyncListener(SyncListener listener)
+{
+    std::lock_guard<std::mutex> lock(g_syncListenerMutex);
+    g_syncListener = std::move(listener);
+}
+
+bool SyncFileData(int fd)
+{
+    if (fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    TellSyncListener(SyncEvent{fd, std::string()});
+    int result;
+    do {
+        result = ::fdatasync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
 
 PosixFile::~PosixFile()
 {
@@ -171,7 +211,7 @@ bool PosixFile::Truncate(uint64_t size)
 
 bool PosixFile::Sync()
 {
-    if (m_fd < 0 || ::fdatasync(m_fd) != 0) {
+    if (m_fd < 0 || !SyncFileData(m_fd)) {
         m_lastError = m_fd < 0 ? EBADF : errno;
         return false;
     }
@@ -183,6 +223,7 @@ bool SyncParentFolder(const std::string& path)
     const size_t slash = path.find_last_of('/');
     const std::string folder =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    TellSyncListener(SyncEvent{-1, folder});
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -52,9 +53,24 @@ private:
     int m_lastError = 0;
 };
 
+// Forces what was written to a file to the disk (fdatasync: its bytes and the
+// size that reaches them). False with errno when the disk did not take them.
+bool SyncFileData(int fd);
 // Flushes the folder entry of a file that was just created or renamed, so that
 // the name survives a power loss too. False when the folder cannot be flushed.
 bool SyncParentFolder(const std::string& path);
+
+// A sync about to run: the descriptor of a data sync (-1 for a folder) or the
+// path of the folder. Tests watch the syncs through a listener, since their
+// effect shows only after a power cut.
+struct SyncEvent
+{
+    int fd = -1;
+    std::string folder;
+};
+using SyncListener = std::function<void(const SyncEvent&)>;
+// Called (from the syncing thread) before every sync; null for none.
+void SetSyncListener(SyncListener listener);
 
 // The permissions open() gives a new file: 0666 less the process umask.
 mode_t DefaultFileMode();

@@ -4,16 +4,28 @@
 #include "video/MJPGVideoStore.h"
 #include "video/VideoFilter.h"
 
+#include "storage/files/PosixFile.h"
 #include "tests/support/FakeVideoCaptureSource.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <wx/init.h>
+#include <wx/mstream.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
+#include <unistd.h>
 
 using fscv::test::FakeVideoCaptureSource;
 using fscv::test::TempDir;
@@ -35,6 +47,19 @@ struct FakeClock
         return [this] { return rzHighTime::FromSeconds(seconds.load()); };
     }
     void Advance(double x) { seconds.store(seconds.load() + x); }
+};
+
+// The recorder with a look at its lock, to see what is held during a sync.
+class WatchedFilter : public MJPGVideoFilter
+{
+public:
+    using MJPGVideoFilter::MJPGVideoFilter;
+    // From a thread that does not hold the lock.
+    bool IsLockFree()
+    {
+        std::unique_lock<std::mutex> lock(m_filterMutex, std::try_to_lock);
+        return lock.owns_lock();
+    }
 };
 
 class MJPGVideoFilterTest : public ::testing::Test
@@ -62,6 +87,38 @@ protected:
         }
     }
 
+    // Frames of the test-support camera through flip and recorder, stamped by the
+    // clock as if the camera ran at `rate` frames a second, whatever its own pace
+    // here; returns the frames handed on, once `frames` were or the recording ended.
+    int64_t RecordFromCamera(int64_t frames, double rate, int width = 16, int height = 8)
+    {
+        FakeVideoCaptureSource::Config config;
+        config.width = width;
+        config.height = height;
+        config.maxFrames = frames;
+        FakeVideoCaptureSource camera(config);
+        VideoCaptureError error;
+        const double start = clock.seconds.load();
+        std::atomic<int64_t> handed{0};
+        const bool started = camera.Open(0, &error)
+                          && camera.Start(
+                              [&](const uint8_t* data, size_t length) {
+                                  clock.seconds.store(start + double(handed.load()) / rate);
+                                  std::vector<uint8_t> frame(data, data + length);
+                                  flip.Filter(frame.data(), frame.size(), uint16_t(width),
+                                              uint16_t(height), nullptr);
+                                  filter.Filter(frame.data(), frame.size(), uint16_t(width),
+                                                uint16_t(height), nullptr);
+                                  handed.fetch_add(1);
+                              },
+                              &error);
+        if (started)
+            fscv::test::WaitUntil([&] { return handed.load() >= frames || !filter.IsRecording(); },
+                                  std::chrono::seconds(60));
+        camera.Stop();
+        return handed.load();
+    }
+
     int64_t FramesInStore(const wxString& name = wxT("video"))
     {
         MJPGVideoStore reader;
@@ -74,7 +131,7 @@ protected:
     StorePtr store;
     FakeClock clock;
     FlipSwapVideoFilter flip;
-    MJPGVideoFilter filter{wxT("video")};
+    WatchedFilter filter{wxT("video")};
 };
 
 TEST_F(MJPGVideoFilterTest, RecordsNothingUntilStarted)
@@ -262,6 +319,166 @@ TEST_F(MJPGVideoFilterTest, StartAndStopWhileTheCameraStreams)
     EXPECT_EQ(framesPassed.load(), camera.FramesSent()) << "the chain leaves the frame as it came";
     EXPECT_GT(recorded, 0);
     EXPECT_EQ(FramesInStore(), recorded);
+}
+
+// A camera at 7.6 frames per second, then a kill (nothing more is written): the
+// directory was brought up to date about once a second by the clock, so another
+// reader of the file finds every frame but about the last second's.
+TEST_F(MJPGVideoFilterTest, ASlowCameraKilledLosesAtMostAboutItsLastSecond)
+{
+    constexpr double kRate = 7.6;
+    constexpr int64_t kFrames = 52; // almost 7 s
+    ASSERT_TRUE(filter.StartRecording());
+    ASSERT_EQ(RecordFromCamera(kFrames, kRate), kFrames);
+    ASSERT_EQ(filter.GetFramesRecorded(), kFrames);
+
+    StorePtr killed(KVFS_OpenReadOnly(dir.File("video.vfs").c_str()));
+    ASSERT_TRUE(killed);
+    MJPGVideoStore reader;
+    ASSERT_TRUE(reader.OpenForReading(killed.get(), wxT("video")));
+    EXPECT_GE(reader.GetFrameCount(), kFrames - int64_t(kRate) - 2);
+    wxImage image;
+    for (int64_t i = 0; i < reader.GetFrameCount(); ++i)
+        ASSERT_TRUE(reader.ShowFrame(i, image)) << "frame " << i << " is not whole";
+    filter.StopRecording();
+}
+
+// The size of a camera frame's JPEG at the quality (frame 0; the others are alike).
+size_t JpegSizeOfCameraFrame(int width, int height, int quality)
+{
+    std::vector<uint8_t> frame = FakeVideoCaptureSource::MakeSample(0, width, height, false);
+    FlipSwapVideoFilter().Filter(frame.data(), frame.size(), uint16_t(width), uint16_t(height),
+                                 nullptr);
+    wxImage image(width, height);
+    std::copy(frame.begin(), frame.end(), image.GetData());
+    image.SetOption(wxIMAGE_OPTION_QUALITY, quality);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+        wxImage::AddHandler(new wxJPEGHandler);
+    wxMemoryOutputStream jpeg;
+    return image.SaveFile(jpeg, wxBITMAP_TYPE_JPEG) ? size_t(jpeg.GetLength()) : 0;
+}
+
+// Takes all room of the disk holding the folder but `room` bytes.
+bool LeaveRoom(const std::string& folder, uint64_t room)
+{
+    struct statvfs disk;
+    if (::statvfs(folder.c_str(), &disk) != 0)
+        return false;
+    uint64_t fill = uint64_t(disk.f_bavail) * disk.f_frsize;
+    fill = fill > room ? fill - room : 0;
+    const int fd = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::vector<char> chunk(4096, 0);
+    for (; fd >= 0 && fill >= chunk.size(); fill -= chunk.size())
+        if (::write(fd, chunk.data(), chunk.size()) != ssize_t(chunk.size()))
+            break;
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+// The disk fills within the first second of a recording: a file size limit (the store
+// cannot grow by another block) or a small disk with a few blocks of room. The
+// recording ends, and the video keeps every frame that reached the disk whole, in
+// order, not only the one of the first flush. On the small disk the frames of the
+// block being filled find no room (they were never written).
+TEST_F(MJPGVideoFilterTest, ADiskFullWithinTheFirstSecondKeepsEveryFrameWrittenWhole)
+{
+    constexpr int kWidth = 64, kHeight = 48, kQuality = 90;
+    const size_t jpegSize = JpegSizeOfCameraFrame(kWidth, kHeight, kQuality);
+    ASSERT_GT(jpegSize, 0u);
+    filter.SetQuality(kQuality);
+    for (const bool smallDisk : {false, true}) {
+        SCOPED_TRACE(smallDisk ? "a small disk" : "a file size limit");
+        // Blocks of a few frames, so the disk fills long before 30 frames.
+        const uint32_t framesPerBlock = smallDisk ? 3 : 8;
+        const uint32_t blockSize =
+            std::max<uint32_t>(KVFS_MIN_BLOCK_SIZE, uint32_t(framesPerBlock * jpegSize));
+        fscv::test::SmallDisk disk(4 * 1024 * 1024);
+        if (smallDisk && !disk.IsMounted()) {
+            std::printf("a small disk needs the right to mount: only the file size limit\n");
+            continue;
+        }
+        const std::string path = smallDisk ? disk.File("video.vfs") : dir.File("small.vfs");
+        StorePtr small(KVFS_CreateWithBlockSize(path.c_str(), blockSize));
+        ASSERT_TRUE(small);
+        filter.SetKVFSStore(small.get());
+        ASSERT_TRUE(filter.StartRecording());
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        {
+            std::optional<fscv::test::FileSizeLimit> limit;
+            if (smallDisk)
+                ASSERT_TRUE(LeaveRoom(disk.Path(), 4 * uint64_t(blockSize)));
+            else
+                ASSERT_TRUE(limit.emplace(rlim_t(info.st_size)).IsSet());
+            RecordFromCamera(30, 29.97, kWidth, kHeight);
+        }
+        EXPECT_FALSE(filter.IsRecording());
+        EXPECT_EQ(filter.GetFramesFailed(), 1);
+        const int64_t recorded = filter.GetFramesRecorded();
+        EXPECT_GE(recorded, 4);
+        EXPECT_LT(recorded, 30) << "the disk did not fill within the first second";
+        filter.StopRecording();
+        filter.SetKVFSStore(store.get());
+        small.reset();
+
+        StorePtr reopened(KVFS_OpenReadOnly(path.c_str()));
+        ASSERT_TRUE(reopened);
+        MJPGVideoStore reader;
+        ASSERT_TRUE(reader.OpenForReading(reopened.get(), wxT("video")));
+        if (smallDisk) {
+            EXPECT_GT(reader.GetFrameCount(), 1);
+            EXPECT_GE(reader.GetFrameCount(), recorded - int64_t(framesPerBlock) - 1);
+        } else {
+            EXPECT_EQ(reader.GetFrameCount(), recorded);
+        }
+        // The camera's red grows with the frame number: the frames are the camera's,
+        // in order.
+        wxImage image;
+        int previousRed = -1;
+        for (int64_t i = 0; i < reader.GetFrameCount(); ++i) {
+            ASSERT_TRUE(reader.ShowFrame(i, image)) << "frame " << i << " is not whole";
+            const int red = image.GetRed(kWidth / 2, kHeight / 2);
+            EXPECT_GT(red, previousRed) << "frame " << i;
+            previousRed = red;
+        }
+    }
+}
+
+// Each flush of the video (the first frame, then about once a second by the clock) is
+// synced to the disk by the recording thread with neither the recorder's nor the
+// store's lock held, so the GUI thread never waits for the disk; the first sync also
+// syncs the folder entry of the new store file. Stopping (the GUI thread) syncs nothing.
+TEST_F(MJPGVideoFilterTest, EachFlushIsSyncedByTheRecordingThreadWithNoLockHeld)
+{
+    struct SyncSeen
+    {
+        bool folder = false;
+        bool locksFree = false;
+    };
+    std::vector<SyncSeen> seen;
+    fscv::files::SetSyncListener([&](const fscv::files::SyncEvent& event) {
+        SyncSeen sync{event.fd < 0, false};
+        std::thread other([&] {
+            rzMutex* storeMutex = KVFS_StoreMutex(store.get());
+            const bool storeFree = storeMutex->TryLock();
+            if (storeFree)
+                storeMutex->Unlock();
+            sync.locksFree = storeFree && filter.IsLockFree();
+        });
+        other.join();
+        seen.push_back(sync);
+    });
+    ASSERT_TRUE(filter.StartRecording());
+    Deliver(25, 8, 6, 0.1); // 2.5 s: flushes near 0, 1 and 2 s
+    filter.StopRecording();
+    fscv::files::SetSyncListener(nullptr);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_FALSE(seen[0].folder);
+    EXPECT_TRUE(seen[1].folder) << "the new store's name after its first data";
+    EXPECT_FALSE(seen[2].folder);
+    EXPECT_FALSE(seen[3].folder);
+    for (const SyncSeen& sync : seen)
+        EXPECT_TRUE(sync.locksFree) << "synced under a lock";
+    EXPECT_EQ(FramesInStore(), 25);
 }
 
 // A camera at 60 frames per second, a stall, a burst, more frames; the video

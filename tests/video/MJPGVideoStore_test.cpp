@@ -250,6 +250,7 @@ TEST_F(MJPGVideoStoreTest, ReopeningForWritingContinuesTheVideoPastAPartialEntry
 TEST_F(MJPGVideoStoreTest, ARecordingThatIsNeverClosedKeepsTheFramesOfTheLastFlush)
 {
     MJPGVideoStore recorder;
+    recorder.SetClock([] { return kStart; }); // no second passes
     ASSERT_TRUE(recorder.OpenForWriting(m_store.get(), "video"));
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(recorder.AppendFrame(Numbered(i), TenthSeconds(i)));
@@ -264,15 +265,19 @@ TEST_F(MJPGVideoStoreTest, ARecordingThatIsNeverClosedKeepsTheFramesOfTheLastFlu
     EXPECT_EQ(NumberOf(image), 0);
 }
 
-// The directory is brought up to date about once a second of video, so a recording that
-// is killed (never closed) keeps all but about its last second, every frame whole.
+// The directory is brought up to date about once a second, so a recording that is
+// killed (never closed) keeps all but about its last second, every frame whole.
 TEST_F(MJPGVideoStoreTest, ARecordingNeverClosedLosesAtMostItsLastSecond)
 {
     MJPGVideoStore recorder;
+    rzHighTime now = kStart;
+    recorder.SetClock([&now] { return now; });
     ASSERT_TRUE(recorder.OpenForWriting(m_store.get(), "video"));
     const int frames = 50; // five seconds
-    for (int i = 0; i < frames; ++i)
-        ASSERT_TRUE(recorder.AppendFrame(Numbered(i), TenthSeconds(i)));
+    for (int i = 0; i < frames; ++i) {
+        now = TenthSeconds(i);
+        ASSERT_TRUE(recorder.AppendFrame(Numbered(i), now));
+    }
     StorePtr playback(KVFS_OpenReadOnly(m_path.c_str()));
     ASSERT_TRUE(playback);
     MJPGVideoStore video;
@@ -300,6 +305,7 @@ TEST_F(MJPGVideoStoreTest, AFullDiskEndsTheAppendsAndKeepsEveryFrameStoredBefore
         StorePtr store(KVFS_Create(path.c_str()));
         ASSERT_TRUE(store);
         MJPGVideoStore recorder;
+        recorder.SetClock([&appended] { return At(appended / 29.97); });
         ASSERT_TRUE(recorder.OpenForWriting(store.get(), "video"));
         // Noisy pictures, so the JPEGs are some kilobytes each.
         wxImage noise(96, 72);
@@ -322,7 +328,9 @@ TEST_F(MJPGVideoStoreTest, AFullDiskEndsTheAppendsAndKeepsEveryFrameStoredBefore
     MJPGVideoStore video;
     ASSERT_TRUE(video.OpenForReading(reopened.get(), "video"));
     EXPECT_GT(appended, 60);
-    EXPECT_GE(video.GetFrameCount(), appended - MJPGVideoStore::kMaxUnflushedFrames - 1)
+    // The bytes of the current block since the last flush find no room.
+    const int framesPerFlush = 30;
+    EXPECT_GE(video.GetFrameCount(), appended - framesPerFlush - 1)
         << appended << " frames were appended";
     EXPECT_LE(video.GetFrameCount(), appended);
     wxImage image;

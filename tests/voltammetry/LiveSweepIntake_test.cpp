@@ -5,6 +5,7 @@
 #include "link/peripherals/MaestroServo.h"
 #include "storage/database/ExperimentDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "storage/files/PosixFile.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/PtyPair.h"
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using fscv::test::InstrumentSimulator;
@@ -483,6 +485,65 @@ TEST_F(IntakeTest, TheFirstFailedAppendEndsTheWritingForGood)
     Feed(10);
     EXPECT_EQ(second.GetRecordCount(), 0u);
     EXPECT_EQ(host.recordingFailures, 1);
+}
+
+// The recording syncs its file from the thread that feeds the sweeps, never from
+// StartRecording (the GUI thread), and always with the sweep-data lock (which the GUI
+// draws under) released: after the first sweep the file is synced before it takes its
+// name and the folder after; then a sync falls due about once a second.
+TEST_F(IntakeTest, TheRecordingSyncsItsFileFromTheSweepThreadOutsideTheSweepLock)
+{
+    struct SyncSeen
+    {
+        bool folder = false;
+        bool named = false;    // the recording's path existed at the sync
+        bool lockFree = false; // another thread could take the sweep-data lock
+    };
+    TempDir dir;
+    const std::string path = dir.File("run.fscv");
+    std::vector<SyncSeen> seen;
+    fscv::files::SetSyncListener([&](const fscv::files::SyncEvent& event) {
+        SyncSeen sync{event.fd < 0, ::access(path.c_str(), F_OK) == 0, false};
+        std::thread other([&] {
+            sync.lockFree = processor.GetLock().TryLock();
+            if (sync.lockFree)
+                processor.GetLock().Unlock();
+        });
+        other.join();
+        seen.push_back(sync);
+    });
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.CreateUnderTemporaryName(path)) << file.GetLastError();
+    Prepare(4);
+    seen.clear();
+    ASSERT_TRUE(intake.StartRecording(&file)) << intake.GetLastError();
+    EXPECT_EQ(file.GetSyncInterval(), LiveSweepIntake::kSyncIntervalSeconds);
+    EXPECT_TRUE(seen.empty()) << "StartRecording synced";
+    EXPECT_FALSE(file.IsInPlace());
+
+    Feed(10);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_FALSE(seen[0].folder);
+    EXPECT_FALSE(seen[0].named) << "the data after the name";
+    EXPECT_TRUE(seen[1].folder);
+    EXPECT_TRUE(seen[1].named);
+    EXPECT_TRUE(file.IsInPlace());
+    for (const SyncSeen& sync : seen)
+        EXPECT_TRUE(sync.lockFree) << "synced under the sweep-data lock";
+
+    // An interval that has always passed: each sweep makes a sync due.
+    file.SetSyncInterval(1e-9);
+    seen.clear();
+    Feed(11);
+    Feed(12);
+    fscv::files::SetSyncListener(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    for (const SyncSeen& sync : seen) {
+        EXPECT_FALSE(sync.folder);
+        EXPECT_TRUE(sync.lockFree) << "synced under the sweep-data lock";
+    }
+    intake.StopRecording();
+    EXPECT_EQ(file.GetRecordCount(), 3u);
 }
 
 TEST(GapAnnotations, QueuedGapsReachTheDatabaseWithTheirOwnTime)

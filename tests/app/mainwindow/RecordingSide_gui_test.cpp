@@ -75,13 +75,16 @@ TEST_F(RecordingFiles, TheDataFileAppearsOnlyWithTheRunsHeaderAndReferenceSweep)
 
     ASSERT_TRUE(m_Recording.StartRecordingTo(wxString::FromUTF8(path)));
     EXPECT_TRUE(m_Boxes.boxes.empty()) << m_Boxes.boxes.front().message;
+    // The name comes once the first sweep's thread has synced the file.
+    EXPECT_FALSE(wxFileName::FileExists(path));
+    Feed(1);
     const k6230SweepSettings sweep = m_Instrument.GetSweepSettings();
     const double period = (sweep.sweep_trigger + sweep.sweep_trigger_10us * 0.01) * 0.001;
     {
         // Whole from the moment it has its name: the run's header and reference sweep.
         FSCV_BinaryFile file;
         ASSERT_TRUE(file.OpenForReading(path)) << file.GetLastError();
-        EXPECT_EQ(file.GetRecordCount(), 0u);
+        EXPECT_EQ(file.GetRecordCount(), 1u);
         EXPECT_EQ(file.GetSamplesPerSweep(), uint32_t(sweep.sample_value));
         EXPECT_FLOAT_EQ(file.GetLowPotential(), float(sweep.low_voltage));
         EXPECT_FLOAT_EQ(file.GetHighPotential(), float(sweep.high_voltage));
@@ -95,7 +98,7 @@ TEST_F(RecordingFiles, TheDataFileAppearsOnlyWithTheRunsHeaderAndReferenceSweep)
         for (uint32_t k = 0; k < axis.GetCount(); ++k)
             ASSERT_EQ(reference.Get(k).re, double(float(axis.Get(k).re))) << k;
     }
-    for (uint8_t id = 1; id <= 3; ++id)
+    for (uint8_t id = 2; id <= 3; ++id)
         Feed(id);
     EXPECT_TRUE(m_Recording.StopRecording().empty());
 

@@ -259,7 +259,8 @@ TEST(VideoPages, AFullDiskStopsTheVideoAndSaysSo)
         MJPGVideoStore reader;
         ASSERT_TRUE(reader.OpenForReading(store, wxT("video")));
         EXPECT_GT(recorded, 31);
-        EXPECT_GE(reader.GetFrameCount(), recorded - MJPGVideoStore::kMaxUnflushedFrames - 1);
+        // About a second of frames since the last flush (two, for a busy machine).
+        EXPECT_GE(reader.GetFrameCount(), recorded - 2 * 25 - 1);
         wxImage image;
         for (int64_t i = 0; i < reader.GetFrameCount(); ++i)
             ASSERT_TRUE(reader.ShowFrame(i, image)) << "frame " << i << " is not whole";

@@ -1,4 +1,5 @@
 #include "storage/files/FSCV_BinaryFile.h"
+#include "storage/files/PosixFile.h"
 
 #include "tests/storage/files/FileTestHelpers.h"
 #include "tests/support/TempDir.h"
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace fscv::test;
 using namespace fscv::files;
@@ -642,6 +644,39 @@ std::vector<std::string> PartialFilesBeside(const std::string& folder)
         ::closedir(open);
     }
     return names;
+}
+
+// A power loss must never leave the recording's name on a file without its header and
+// reference sweep: the file is synced before it takes its name, the folder after.
+TEST_F(BinaryFileTest, PuttingARecordingInPlaceSyncsItBeforeTheNameAndTheFolderAfter)
+{
+    struct SyncSeen
+    {
+        bool folder = false;
+        bool named = false;  // the path existed at the sync
+        off_t fileSize = -1; // of the file synced
+    };
+    std::vector<SyncSeen> seen;
+    fscv::files::SetSyncListener([&](const fscv::files::SyncEvent& event) {
+        SyncSeen sync{event.fd < 0, ::access(path.c_str(), F_OK) == 0, -1};
+        struct stat info;
+        if (event.fd >= 0 && ::fstat(event.fd, &info) == 0)
+            sync.fileSize = info.st_size;
+        seen.push_back(sync);
+    });
+    const std::vector<float> waveform = SweepSamples(999, 8);
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.CreateUnderTemporaryName(path)) << file.GetLastError();
+    ASSERT_TRUE(file.WriteWaveformSamples(waveform.data(), waveform.size()));
+    seen.clear();
+    ASSERT_TRUE(file.PutInPlace()) << file.GetLastError();
+    fscv::files::SetSyncListener(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[0].folder);
+    EXPECT_FALSE(seen[0].named);
+    EXPECT_EQ(seen[0].fileSize, 1024 + 4 * 8) << "header and reference sweep";
+    EXPECT_TRUE(seen[1].folder);
+    EXPECT_TRUE(seen[1].named);
 }
 
 // A recording is made under a temporary name and takes its path only with its

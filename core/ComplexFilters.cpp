@@ -425,9 +425,10 @@ FSCV_LANE_INLINE void SlideBlockMedians(const double* x, std::size_t n, std::siz
 // time, the AVX2 path half a row; without either, comparing 64-bit integers takes many
 // instructions, so the baseline compares the samples themselves as doubles (two at a
 // time, with minimum and maximum instructions, block by block up to a width), and one
-// lane at a time as keys only when NaN or a negative zero are among them. As doubles,
-// the padding is an infinity: a sample equal to it is the same value, so which of
-// them leaves makes no difference.
+// lane at a time as keys only when NaN or a negative zero are among them. The blocks
+// take a third of the operations of a sliding window, so the AVX2 path takes them too
+// where the samples compare as doubles. As doubles, the padding is an infinity: a
+// sample equal to it is the same value, so which of them leaves makes no difference.
 template <VectorPath Path>
 FSCV_VECTOR_BODY void SlideMedianLanesOn(const double* x, std::size_t n, std::size_t w, double* y,
                                          std::int64_t* keys, std::int64_t* keyWindow,
@@ -439,6 +440,12 @@ FSCV_VECTOR_BODY void SlideMedianLanesOn(const double* x, std::size_t n, std::si
                 SlideBlockMedians(values, n, w, y, valueWindow);
             else
                 SlideMedians<PairOfValues>(values, n, w, y, valueWindow, HUGE_VAL, -HUGE_VAL);
+            return;
+        }
+    }
+    if constexpr (Path == VectorPath::Avx2) {
+        if (w <= kMostBlockMedianWidth && CopyIfOrderedAsDoubles(x, n, values)) {
+            SlideBlockMedians(values, n, w, y, valueWindow);
             return;
         }
     }

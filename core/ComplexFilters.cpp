@@ -505,8 +505,8 @@ void RunningMedianLanes::SlideMedians(const double* x, std::size_t n, std::size_
     keys_.resize(n * kLanes);
     values_.resize(n * kLanes);
     keyWindow_.resize((w + 1) * kLanes);
-    // Room for the sliding window of w + 1 rows or the baseline's lists of blocks.
-    valueWindow_.resize((w + 1) * kLanes * (w / 2 + 1));
+    // Room for the lists of the blocks (w + 1 of w/2 + 1 rows) or the sliding window.
+    valueWindow_.resize((w + 1) * kLanes * (w <= kMostBlockMedianWidth ? w / 2 + 1 : 1));
     SlideMedianLanes(x, n, w, y, keys_.data(), keyWindow_.data(), values_.data(),
                      valueWindow_.data());
 }

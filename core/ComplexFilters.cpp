@@ -277,13 +277,158 @@ FSCV_LANE_INLINE bool CopyIfOrderedAsDoubles(const double* x, std::size_t n, dou
     return (misfits[0] | misfits[1]) == 0;
 }
 
+// A row of the lanes as the baseline holds it: pairs in four registers, so that each
+// operation on a row is four independent instructions (named members: the compiler
+// keeps them in registers, an array it would keep in memory).
+struct LaneRow
+{
+    PairOfValues p0, p1, p2, p3;
+};
+static_assert(sizeof(LaneRow) == kLanes * sizeof(double), "a row is four pairs");
+
+template <typename Operation>
+FSCV_LANE_INLINE LaneRow PairByPair(const LaneRow& a, const LaneRow& b, Operation operation)
+{
+    return LaneRow{operation(a.p0, b.p0), operation(a.p1, b.p1), operation(a.p2, b.p2),
+                   operation(a.p3, b.p3)};
+}
+
+FSCV_LANE_INLINE PairOfValues SmallerPair(PairOfValues a, PairOfValues b)
+{
+    return a < b ? a : b;
+}
+
+FSCV_LANE_INLINE PairOfValues LargerPair(PairOfValues a, PairOfValues b)
+{
+    return a > b ? a : b;
+}
+
+FSCV_LANE_INLINE PairOfValues MeanPair(PairOfValues a, PairOfValues b)
+{
+    return (a + b) / 2.0;
+}
+
+FSCV_LANE_INLINE LaneRow SmallerOf(const LaneRow& a, const LaneRow& b)
+{
+    return PairByPair(a, b, SmallerPair);
+}
+
+FSCV_LANE_INLINE LaneRow LargerOf(const LaneRow& a, const LaneRow& b)
+{
+    return PairByPair(a, b, LargerPair);
+}
+
+FSCV_LANE_INLINE LaneRow MeanOfTwo(const LaneRow& lower, const LaneRow& upper)
+{
+    return PairByPair(lower, upper, MeanPair);
+}
+
+// Pair by pair: a copy of the whole would go through the stack.
+FSCV_LANE_INLINE LaneRow LoadRow(const double* row)
+{
+    return LaneRow{LoadLanes<PairOfValues>(row), LoadLanes<PairOfValues>(row + 2),
+                   LoadLanes<PairOfValues>(row + 4), LoadLanes<PairOfValues>(row + 6)};
+}
+
+FSCV_LANE_INLINE void StoreRow(const LaneRow& lanes, double* row)
+{
+    StoreLanes(lanes.p0, row);
+    StoreLanes(lanes.p1, row + 2);
+    StoreLanes(lanes.p2, row + 4);
+    StoreLanes(lanes.p3, row + 6);
+}
+
+FSCV_LANE_INLINE LaneRow RowOf(double value)
+{
+    const PairOfValues pair = PairOfValues{} + value;
+    return LaneRow{pair, pair, pair, pair};
+}
+
+// A sorted list of the smallest samples of some rows of the lanes (entry j at
+// list + j kLanes), `length` entries of at most `keep`, takes in the arriving row and
+// is written to `to` (which may be `from`). Gives the new length.
+FSCV_LANE_INLINE std::size_t TakeIntoSmallest(const double* from, std::size_t length,
+                                              std::size_t keep, const LaneRow& arriving, double* to)
+{
+    LaneRow before = RowOf(-HUGE_VAL);
+    for (std::size_t j = 0; j < length; ++j) {
+        const LaneRow entry = LoadRow(from + j * kLanes);
+        StoreRow(LargerOf(before, SmallerOf(entry, arriving)), to + j * kLanes);
+        before = entry;
+    }
+    if (length == keep)
+        return length;
+    StoreRow(LargerOf(before, arriving), to + length * kLanes);
+    return length + 1;
+}
+
+// The k-th smallest (from 1) of the samples behind two sorted lists (their smallest
+// entries, as many as k) of a and b samples: the smallest, over the ways of taking i
+// from the first and k - i from the second, of the larger of the last ones taken.
+FSCV_LANE_INLINE LaneRow KthOfTwoLists(const double* first, std::size_t a, const double* second,
+                                       std::size_t b, std::size_t k)
+{
+    const std::size_t fewest = k > b ? k - b : 0;
+    const std::size_t most = std::min(k, a);
+    LaneRow kth = fewest == 0 ? LoadRow(second + (k - 1) * kLanes) : RowOf(HUGE_VAL);
+    for (std::size_t i = std::max<std::size_t>(fewest, 1); i <= most; ++i) {
+        const LaneRow taken = LoadRow(first + (i - 1) * kLanes);
+        kth = SmallerOf(kth,
+                        i == k ? taken : LargerOf(taken, LoadRow(second + (k - i - 1) * kLanes)));
+    }
+    return kth;
+}
+
+// Widths up to which the baseline takes the medians block by block; above, its
+// lists (w + 1 rows of w/2 + 1 entries) outgrow the fastest caches.
+constexpr std::size_t kMostBlockMedianWidth = 32;
+
+// The medians of SlideMedians<PairOfValues> with about a third of its minimum and
+// maximum operations: the rows are cut into blocks of w, and the window that starts
+// t rows into a block is the block's last w - t rows and the next block's first t
+// rows, whose smallest w/2 + 1 samples are kept as sorted lists: the block's suffix
+// grows as t goes down; the next block's prefixes are built beforehand, one list per
+// t. Only samples are chosen, so the medians are the same values. `lists` holds
+// (w + 1) (w/2 + 1) rows.
+FSCV_LANE_INLINE void SlideBlockMedians(const double* x, std::size_t n, std::size_t w, double* y,
+                                        double* lists)
+{
+    const std::size_t keep = w / 2 + 1;
+    const std::size_t listSize = keep * kLanes;
+    double* suffix = lists + w * listSize;
+    const auto row = [x](std::size_t i) { return LoadRow(x + i * kLanes); };
+    for (std::size_t start = 0; start + w < n; start += w) {
+        const std::size_t last = std::min(w - 1, n - 1 - w - start);
+        std::size_t length = 0;
+        for (std::size_t t = 1; t <= last; ++t)
+            length = TakeIntoSmallest(lists + (t - 1) * listSize, length, keep,
+                                      row(start + w + t - 1), lists + t * listSize);
+        std::size_t suffixLength = 0;
+        for (std::size_t t = w; t-- > 0;) {
+            suffixLength = TakeIntoSmallest(suffix, suffixLength, keep, row(start + t), suffix);
+            if (t > last)
+                continue;
+            const double* prefix = lists + t * listSize;
+            const std::size_t prefixLength = std::min(t, keep);
+            const LaneRow upper = KthOfTwoLists(suffix, suffixLength, prefix, prefixLength, keep);
+            StoreRow(w % 2 == 1 ? upper
+                                : MeanOfTwo(KthOfTwoLists(suffix, suffixLength, prefix,
+                                                          prefixLength, keep - 1),
+                                            upper),
+                     y + (start + t + (w + 1) / 2) * kLanes);
+        }
+    }
+}
+
 // The medians of the rows of x (n rows of kLanes samples) over w rows, into rows
 // (w+1)/2 .. n-1-w/2 of y. The AVX-512 path compares order keys a whole row at a
 // time, the AVX2 path half a row; without either, comparing 64-bit integers takes many
 // instructions, so the baseline compares the samples themselves as doubles (two at a
-// time, with minimum and maximum instructions), and one lane at a time as keys only
-// when NaN or a negative zero are among them. As doubles, the padding is an infinity:
-// a sample equal to it is the same value, so which of them leaves makes no difference.
+// time, with minimum and maximum instructions, block by block up to a width), and one
+// lane at a time as keys only when NaN or a negative zero are among them. The blocks
+// take a third of the operations of a sliding window, so the AVX2 path takes them too
+// where the samples compare as doubles. As doubles, the padding is an infinity: a
+// sample equal to it is the same value, so which of them leaves makes no difference.
 template <VectorPath Path>
 FSCV_VECTOR_BODY void SlideMedianLanesOn(const double* x, std::size_t n, std::size_t w, double* y,
                                          std::int64_t* keys, std::int64_t* keyWindow,
@@ -291,7 +436,16 @@ FSCV_VECTOR_BODY void SlideMedianLanesOn(const double* x, std::size_t n, std::si
 {
     if constexpr (Path == VectorPath::Baseline) {
         if (CopyIfOrderedAsDoubles(x, n, values)) {
-            SlideMedians<PairOfValues>(values, n, w, y, valueWindow, HUGE_VAL, -HUGE_VAL);
+            if (w <= kMostBlockMedianWidth)
+                SlideBlockMedians(values, n, w, y, valueWindow);
+            else
+                SlideMedians<PairOfValues>(values, n, w, y, valueWindow, HUGE_VAL, -HUGE_VAL);
+            return;
+        }
+    }
+    if constexpr (Path == VectorPath::Avx2) {
+        if (w <= kMostBlockMedianWidth && CopyIfOrderedAsDoubles(x, n, values)) {
+            SlideBlockMedians(values, n, w, y, valueWindow);
             return;
         }
     }
@@ -351,7 +505,8 @@ void RunningMedianLanes::SlideMedians(const double* x, std::size_t n, std::size_
     keys_.resize(n * kLanes);
     values_.resize(n * kLanes);
     keyWindow_.resize((w + 1) * kLanes);
-    valueWindow_.resize((w + 1) * kLanes);
+    // Room for the lists of the blocks (w + 1 of w/2 + 1 rows) or the sliding window.
+    valueWindow_.resize((w + 1) * kLanes * (w <= kMostBlockMedianWidth ? w / 2 + 1 : 1));
     SlideMedianLanes(x, n, w, y, keys_.data(), keyWindow_.data(), values_.data(),
                      valueWindow_.data());
 }
@@ -421,14 +576,17 @@ void RunningMedian::Filter(const Complex* x, std::size_t count, int width, Compl
     const std::size_t rows = length + w;
     // Every sample is taken before anything is written: x and y may be one array.
     stretches_.resize(rows * kLanes);
-    for (std::size_t l = 0; l < kLanes; ++l) {
-        const Complex* from = x + l * length;
-        const std::size_t inside = std::min(rows, n - std::min(n, l * length));
-        double* lane = stretches_.data() + l;
-        for (std::size_t t = 0; t < inside; ++t)
-            lane[t * kLanes] = from[t].re;
-        for (std::size_t t = inside; t < rows; ++t)
-            lane[t * kLanes] = x[n - 1].re;
+    // Row by row (the writes in order); the last lane ends first.
+    const std::size_t allInside = std::min(rows, n - std::min(n, (kLanes - 1) * length));
+    for (std::size_t t = 0; t < allInside; ++t) {
+        double* row = stretches_.data() + t * kLanes;
+        for (std::size_t l = 0; l < kLanes; ++l)
+            row[l] = x[l * length + t].re;
+    }
+    for (std::size_t t = allInside; t < rows; ++t) {
+        double* row = stretches_.data() + t * kLanes;
+        for (std::size_t l = 0; l < kLanes; ++l)
+            row[l] = l * length + t < n ? x[l * length + t].re : x[n - 1].re;
     }
     // The medians of each lane land in its rows (w+1)/2 .. (w+1)/2 + length - 1.
     lanes_.SlideMedians(stretches_.data(), rows, w, stretches_.data());

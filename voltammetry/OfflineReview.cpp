@@ -6,6 +6,7 @@
 #include "storage/files/FSCV_BinaryFile.h"
 #include "storage/files/SweepArrays.h"
 #include "voltammetry/SweepAveraging.h"
+#include "voltammetry/SweepGaps.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/TraceSmoother.h"
 
@@ -82,6 +83,22 @@ FSCV_VECTOR_BODY void SlideRunningSumsOn(const float* record, float* oldest, dou
 FSCV_VECTOR_PATHS(void, SlideRunningSums,
                   (const float* record, float* oldest, double* sums, uint32_t count, bool full),
                   (record, oldest, sums, count, full))
+
+// The samples of a record (from the first one the trace reads) with those that are not
+// numbers made 0, into `patched`; false when the point at b (counted from the same
+// sample) is one the processing leaves out for them.
+bool TakeOutOfTheTrace(const float* samples, uint32_t count, uint32_t b, bool smooth, int width,
+                       SweepGaps& gaps, std::vector<float>& patched)
+{
+    std::vector<Complex> values(count);
+    for (uint32_t k = 0; k < count; ++k)
+        values[k] = Complex{samples[k], 0.0};
+    gaps.TakeOut(values.data(), count, smooth, width);
+    patched.resize(count);
+    for (uint32_t k = 0; k < count; ++k)
+        patched[k] = float(values[k].re);
+    return !gaps.IsLeftOut(b);
+}
 
 } // namespace
 
@@ -231,10 +248,13 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
         // The running sums of the real parts (the records have no imaginary
         // parts), added and subtracted in the order a complex sum would take.
         std::vector<double> sum(used, 0.0);
-        // A record holding a value that is not a number (or a time that is not
-        // one) counts as zeros in the sums, and the points whose means it would
-        // take part in are left out: one such record never spoils the rest.
+        // A record whose time is not one, or whose values that are not numbers leave
+        // out the point at b (see SweepGaps), counts as zeros in the sums, and the
+        // points whose means it would take part in are left out: one such record
+        // never spoils the rest. Its other values that are not numbers count as 0.
         const std::vector<float> zeros(used, 0.0f);
+        SweepGaps gaps;
+        std::vector<float> patched;
         std::vector<char> unusable(size_t(average), 0);
         int unusableInWindow = 0;
         TraceSmoother smoother(used, b, width, average, smooth ? count - 2 * average : 0,
@@ -258,11 +278,16 @@ bool OfflineReview::GenerateTimeCurrentPlot(ReviewProgress* progress, wxString* 
             const rzHighTime& recordTime = blockTimes[size_t(r - blockFirst)];
             if (time != nullptr)
                 *time = recordTime;
-            const bool usable = FSCV_BinaryFile::IsFiniteRecord(recordTime, whole, n);
+            const float* samples = whole + first;
+            bool usable = std::isfinite(recordTime.fraction);
+            if (usable && !FSCV_BinaryFile::IsFiniteRecord(recordTime, samples, used)) {
+                usable = TakeOutOfTheTrace(samples, used, b - first, smooth, width, gaps, patched);
+                samples = patched.data();
+            }
             char& unusableSlot = unusable[size_t(r % average)];
             unusableInWindow += (usable ? 0 : 1) - (r >= average ? unusableSlot : 0);
             unusableSlot = usable ? 0 : 1;
-            SlideRunningSums(usable ? whole + first : zeros.data(),
+            SlideRunningSums(usable ? samples : zeros.data(),
                              history.data() + size_t(r % average) * used, sum.data(), used,
                              r >= average);
             return true;

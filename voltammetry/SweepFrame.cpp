@@ -148,13 +148,70 @@ FSCV_VECTOR_PATHS(int, DecodeSweepSamples, (const uint8_t* samples, int32_t* cod
 #undef FSCV_LOAD_WORDS
 #undef FSCV_CROSSINGS
 
+// As many codes as one register of the path holds in doubles.
+template <int Width>
+struct CodeLanes;
+template <>
+struct CodeLanes<2>
+{
+    typedef int32_t Codes __attribute__((vector_size(8)));
+    typedef double Values __attribute__((vector_size(16)));
+    typedef float Currents __attribute__((vector_size(8)));
+};
+template <>
+struct CodeLanes<4>
+{
+    typedef int32_t Codes __attribute__((vector_size(16)));
+    typedef double Values __attribute__((vector_size(32)));
+    typedef float Currents __attribute__((vector_size(16)));
+};
+template <>
+struct CodeLanes<8>
+{
+    typedef int32_t Codes __attribute__((vector_size(32)));
+    typedef double Values __attribute__((vector_size(64)));
+    typedef float Currents __attribute__((vector_size(32)));
+};
+
+// The product is rounded before the zero is added, whatever the build's contraction
+// setting: a fused multiply-add rounds once, and a path built with one would give
+// other currents than the others. The empty statement makes the compiler hold the
+// rounded product in a register.
+template <typename Value>
+FSCV_LANE_INLINE void RoundHere(Value& product)
+{
+    asm("" : "+x"(product));
+}
+
 template <VectorPath Path>
 FSCV_VECTOR_BODY void ConvertSweepCodesOn(const int32_t* codes, int count, double stepPerGain,
                                           double zeroPerGain, float* currents)
 {
-    for (int k = 0; k < count; ++k)
-        currents[k] = static_cast<float>((codes[k] + 0.5) * stepPerGain + zeroPerGain);
-    for (int k = count < 0 ? 0 : count; k < static_cast<int>(SweepFrame::kWordCount); ++k)
+#if defined(__clang__)
+    // Clang checks the register of the empty statement before the path's clone takes
+    // this body in: pairs, which every path holds in one register.
+    constexpr int width = 2;
+#else
+    constexpr int width = Path == VectorPath::Avx512 ? 8 : Path == VectorPath::Avx2 ? 4 : 2;
+#endif
+    using Lanes = CodeLanes<width>;
+    int k = 0;
+    for (; k + width <= count; k += width) {
+        typename Lanes::Codes code;
+        std::memcpy(&code, codes + k, sizeof code);
+        typename Lanes::Values product =
+            (__builtin_convertvector(code, typename Lanes::Values) + 0.5) * stepPerGain;
+        RoundHere(product);
+        const typename Lanes::Currents current =
+            __builtin_convertvector(product + zeroPerGain, typename Lanes::Currents);
+        std::memcpy(currents + k, &current, sizeof current);
+    }
+    for (; k < count; ++k) {
+        double product = (codes[k] + 0.5) * stepPerGain;
+        RoundHere(product);
+        currents[k] = static_cast<float>(product + zeroPerGain);
+    }
+    for (k = count < 0 ? 0 : count; k < static_cast<int>(SweepFrame::kWordCount); ++k)
         currents[k] = 0.0f;
 }
 

@@ -287,22 +287,23 @@ void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
     const double t = m_Ring.SecondsFromStart(slot);
 
     Subtract(samples);
-    // A value that is not a number would spread through the filters and draw
-    // as a spike: such a sweep is left out.
-    if (!WorkingIsFinite()) {
-        BlankSlot(slot);
-    } else {
-        if (m_MedianFilter) {
-            m_Working.MedianFilterInto(m_Working, m_MedianWidth, m_Median);
-            m_Working.MovingAverageInto(m_Smoothed, m_MedianWidth);
-            std::swap(m_Working, m_Smoothed);
-        }
-        s.secondLine.Assign(m_Working.Data(), m_Working.GetCount());
-        NoteTraceSlot(slot);
-        ShowSlotLines(slot, m_ShowProcessedInFirstLine ? s.secondLine : samples);
-        if (m_Display != nullptr)
-            m_Display->OnSlotProcessed(slot, t, m_UnfoldedAxis, s.secondLine);
+    // Values that are not numbers would spread through the filters and draw as
+    // spikes: they are left out, with what the filters compute from them.
+    const bool gaps =
+        !WorkingIsFinite()
+        && m_Gaps.TakeOut(m_Working.Data(), m_Working.GetCount(), m_MedianFilter, m_MedianWidth);
+    if (m_MedianFilter) {
+        m_Working.MedianFilterInto(m_Working, m_MedianWidth, m_Median);
+        m_Working.MovingAverageInto(m_Smoothed, m_MedianWidth);
+        std::swap(m_Working, m_Smoothed);
     }
+    if (gaps)
+        m_Gaps.MarkLeftOut(m_Working.Data(), m_Working.GetCount());
+    s.secondLine.Assign(m_Working.Data(), m_Working.GetCount());
+    NoteTraceSlot(slot);
+    ShowSlotLines(slot, m_ShowProcessedInFirstLine ? s.secondLine : samples);
+    if (m_Display != nullptr)
+        m_Display->OnSlotProcessed(slot, t, m_UnfoldedAxis, s.secondLine);
     // A live sweep shows its slot again after a reprocessing hid it.
     if (!s.shown)
         ShowSlot(slot, true);
@@ -404,6 +405,12 @@ uint32_t SweepProcessor::TraceIndex() const
     return uint32_t(m_TraceIndex);
 }
 
+// A slot emptied for the next sweep, or whose point at b was left out, has none.
+bool SweepProcessor::HasTracePoint(const SweepValues& line, uint32_t b)
+{
+    return line.GetCount() > b && std::isfinite(line.Data()[b]);
+}
+
 void SweepProcessor::RefreshTimePlot()
 {
     rzMutexLocker lock(m_SweepDataMutex);
@@ -414,7 +421,7 @@ void SweepProcessor::RefreshTimePlot()
     for (int s = 0; s < m_Ring.GetSize(); ++s) {
         // A slot emptied for the next sweep has no value to show.
         const SweepValues& line = m_Ring.Slot(s).secondLine;
-        if (line.GetCount() > b) {
+        if (HasTracePoint(line, b)) {
             m_TraceSeconds.push_back(m_Ring.SecondsFromStart(s));
             m_TraceCurrents.push_back(line.Data()[b]);
             m_TraceSlots.push_back(s);
@@ -447,7 +454,7 @@ bool SweepProcessor::MoveTracePoint()
         return false;
     const uint32_t b = TraceIndex();
     const auto hasPoint = [this, b](int slot) {
-        return m_Ring.Slot(slot).secondLine.GetCount() > b;
+        return HasTracePoint(m_Ring.Slot(slot).secondLine, b);
     };
     int gained = m_TraceChangedSlots[0];
     int lost = m_TraceChangedSlots[1];
@@ -499,7 +506,7 @@ void SweepProcessor::UpdateTracePoint(int slot)
 {
     const uint32_t b = TraceIndex();
     const SweepValues& line = m_Ring.Slot(slot).secondLine;
-    const bool hasPoint = line.GetCount() > b;
+    const bool hasPoint = HasTracePoint(line, b);
     const auto at = std::lower_bound(m_TraceSlots.begin(), m_TraceSlots.end(), slot);
     const size_t index = size_t(at - m_TraceSlots.begin());
     const bool listed = at != m_TraceSlots.end() && *at == slot;

@@ -31,6 +31,7 @@
 #include "core/rzHighTime.h"
 #include "core/rzMutex.h"
 #include "voltammetry/SweepDisplay.h"
+#include "voltammetry/SweepGaps.h"
 #include "voltammetry/SweepRing.h"
 
 #include <atomic>
@@ -245,6 +246,7 @@ private:
     // A slot without a sweep to show: its lines and strip are emptied.
     void BlankSlot(int slot);
     bool WorkingIsFinite() const;
+    static bool HasTracePoint(const SweepValues& line, uint32_t b);
     void ShowSlotLines(int index, const SweepValues& first);
     void ShowTrace();
     // Lock held: the voltammogram at the cursor from slot c (live: the live step's).
@@ -292,6 +294,7 @@ private:
     SweepValues m_Average;
     SweepValues m_Given; // a sweep handed over as complex values
     RunningMedian m_Median;
+    SweepGaps m_Gaps; // the points of the sweep in hand left out
 
     std::vector<double> m_TraceSeconds;
     std::vector<double> m_TraceCurrents;

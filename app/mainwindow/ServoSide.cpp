@@ -105,7 +105,10 @@ void ServoSide::RegisterCommands(CommandDispatcher& dispatcher)
         ID_ServoDisconnect, [this](wxCommandEvent&) { DisconnectServo(); }, servoPane);
     dispatcher.Route(
         ID_ServoPositionSlider,
-        [this](wxCommandEvent&) { SendServoTarget(ClampServo(m_ServoPositionSlider->GetValue())); },
+        [this](wxCommandEvent&) {
+            ForgetSliderTarget();
+            SendServoTarget(ClampServo(m_ServoPositionSlider->GetValue()));
+        },
         servoPane);
     dispatcher.Route(
         ID_ServoSetBuffer,
@@ -192,6 +195,7 @@ bool ServoSide::SendServoTarget(uint16_t target)
 
 void ServoSide::SetSliderNow(uint16_t target)
 {
+    ForgetSliderTarget();
     if (m_ServoPositionSlider)
         m_ServoPositionSlider->SetValue(target);
 }
@@ -212,12 +216,14 @@ uint16_t ServoSide::MoveServoForSweep(double runSeconds, int injectFirst, int in
 {
     const bool inside = LiveSweepIntake::InInjectionWindow(runSeconds, injectFirst, injectLast);
     const uint16_t target = inside ? m_InjectPosition.load() : m_BufferPosition.load();
-    // One queued slider update at a time; it shows the latest target when it runs.
-    if (m_PendingSliderTarget.exchange(target) < 0) {
+    // Only a new target wakes the GUI thread, with one queued update at a time that
+    // shows the latest target when it runs.
+    if (m_SliderTarget.exchange(target) != target && !m_SliderUpdateQueued.exchange(true)) {
         CallAfter([this] {
-            const int shown = m_PendingSliderTarget.exchange(-1);
-            if (shown >= 0)
-                SetSliderNow(static_cast<uint16_t>(shown));
+            m_SliderUpdateQueued = false;
+            const int shown = m_SliderTarget.load();
+            if (shown >= 0 && m_ServoPositionSlider)
+                m_ServoPositionSlider->SetValue(shown);
         });
     }
     SendServoTarget(target);

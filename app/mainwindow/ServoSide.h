@@ -76,6 +76,8 @@ public:
 private:
     bool SendServoTarget(uint16_t target);
     void SetSliderNow(uint16_t target);
+    // The slider was moved on the GUI thread: the next sweep's target is shown again.
+    void ForgetSliderTarget() { m_SliderTarget = -1; }
     // Drops the servo's connection (under the lock against the worker's moves).
     void ReleaseConnection();
 
@@ -89,7 +91,8 @@ private:
     std::atomic<bool> m_ServoConnected{false};
     std::atomic<uint16_t> m_BufferPosition{1000};
     std::atomic<uint16_t> m_InjectPosition{1000};
-    std::atomic<int> m_PendingSliderTarget{-1}; // the worker's latest move, not yet shown
+    std::atomic<int> m_SliderTarget{-1}; // the latest per-sweep move handed to the slider
+    std::atomic<bool> m_SliderUpdateQueued{false};
 
     wxWindow* m_ServoPanel = nullptr;
     SerialIOConnectionSettingsPanel* m_ServoConnectionPanel = nullptr;

@@ -17,17 +17,19 @@ class kglGradientTable
 public:
     // Red in the lowest byte, alpha in the highest (GL_RGBA, GL_UNSIGNED_BYTE).
     static uint32_t Pack(const kglColor& colour);
+    static constexpr uint32_t kLeftOut = 0;
 
     explicit kglGradientTable(const kglGradientColor& gradient);
 
     // The gradient's own rule: below the first stop its colour; at or above the
-    // last stop, and for NaN, the last stop's colour.
+    // last stop the last stop's colour. A NaN is a point left out: no colour at all
+    // (transparent), so that what lies behind shows.
     uint32_t Colour(float value) const
     {
         if (value < m_Low)
             return m_Below;
         if (!(value < m_High) || m_Colours.empty())
-            return m_Above;
+            return value == value ? m_Above : kLeftOut;
         return m_Colours[size_t((value - m_Low) * m_Scale + 0.5f)];
     }
     const kglGradientColor* Gradient() const { return m_Gradient; }

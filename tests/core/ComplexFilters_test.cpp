@@ -194,7 +194,7 @@ TEST_P(RunningMedianOnEveryPath, EqualsSortingEveryWindowExactly)
         Samples x = Noisy(n, 7u + static_cast<unsigned>(n));
         for (std::size_t i = 0; i < n; i += 3)
             x[i].re = std::round(x[i].re); // repeated values in the window
-        for (int width : {1, 2, 3, 4, 5, 14, 15, 16, 31}) {
+        for (int width : {1, 2, 3, 4, 5, 14, 15, 16, 31, 64, 65}) {
             SCOPED_TRACE(testing::Message() << "n=" << n << " width=" << width);
             const Samples expected = ReferenceMedian(x, width);
             Samples y(n);

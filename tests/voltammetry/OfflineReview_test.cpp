@@ -5,6 +5,7 @@
 #include "tests/support/VectorPaths.h"
 #include "tests/support/TempDir.h"
 #include "voltammetry/SweepAveraging.h"
+#include "voltammetry/SweepGaps.h"
 #include "voltammetry/SweepProcessor.h"
 
 #include <gtest/gtest.h>
@@ -97,9 +98,9 @@ TEST_F(OfflineReviewTest, LoadingFillsTheRingFromTheReviewTimeAndEmptiesTheRest)
     EXPECT_EQ(review.GetFileStartTime(), start);
 }
 
-// Records holding values that are not numbers draw nothing; one whose time is
-// not a time keeps its place in the ring a period after the one before.
-TEST_F(OfflineReviewTest, RecordsThatAreNotNumbersAreLeftOutOfTheRing)
+// Records holding values that are not numbers draw everything but those values; one
+// whose time is not a time keeps its place in the ring a period after the one before.
+TEST_F(OfflineReviewTest, ValuesThatAreNotNumbersAreLeftOutOfTheRing)
 {
     Record(5);
     file.Close();
@@ -119,16 +120,22 @@ TEST_F(OfflineReviewTest, RecordsThatAreNotNumbersAreLeftOutOfTheRing)
     ASSERT_EQ(review.LoadSweepsFromFile(), 4);
     rzMutexLocker lock(processor.GetLock());
     const SweepRing& ring = processor.GetRing();
-    const uint32_t drawn[] = {10, 0, 0, 0};
+    const uint32_t drawn[] = {10, 10, 0, 10};
+    const int leftOut[] = {-1, 3, -1, 0}; // the one sample each draws without
+    size_t traced = 0;
     for (int s = 0; s < 4; ++s) {
-        EXPECT_EQ(ring.Slot(s).secondLine.GetCount(), drawn[s]) << s;
+        const SweepValues& line = ring.Slot(s).secondLine;
+        ASSERT_EQ(line.GetCount(), drawn[s]) << s;
+        for (uint32_t k = 0; k < line.GetCount(); ++k)
+            EXPECT_EQ(std::isfinite(line.Data()[k]), int(k) != leftOut[s]) << s << " at " << k;
         EXPECT_TRUE(std::isfinite(ring.SecondsFromStart(s))) << s;
+        traced += line.GetCount() > 0 && int(processor.TraceIndex()) != leftOut[s];
     }
     EXPECT_EQ(ring.Slot(2).samples.GetCount(), 0u) << "a record without a time is left out";
     EXPECT_EQ(ring.Slot(2).time, RecordTime(2));
     EXPECT_EQ(ring.Slot(3).time, RecordTime(3));
-    // The time plot has the one point left.
-    EXPECT_EQ(processor.GetTraceSeconds().size(), 1u);
+    // The time plot has a point for each slot with a value at its index.
+    EXPECT_EQ(processor.GetTraceSeconds().size(), traced);
 }
 
 // A recording stopped before its first sweep holds none: the ring is empty and
@@ -221,8 +228,9 @@ TEST_F(OfflineReviewTest, ExportsWriteOneRowPerValue)
 
 // The trace computed the plain way: every record read whole, the mean of the
 // last A records, both filters over the whole sweep, the value at the trace
-// index. A record holding a NaN counts as zeros, and the points whose means it
-// takes part in are left out.
+// index. A record's NaN counts as 0; a record whose NaN leaves out the whole sweep's
+// point at b (its colour plot leaves it out there) counts as zeros, and the points
+// whose means it takes part in are left out.
 std::vector<double> WholeSweepTrace(FSCV_BinaryFile& file, uint32_t b, int average, int width,
                                     bool smooth)
 {
@@ -230,12 +238,15 @@ std::vector<double> WholeSweepTrace(FSCV_BinaryFile& file, uint32_t b, int avera
     const int count = int(file.GetRecordCount());
     std::vector<ComplexArray> records{size_t(count)};
     std::vector<bool> holdsNaN(size_t(count), false);
+    SweepGaps gaps;
     for (int r = 0; r < count; ++r) {
-        EXPECT_TRUE(file.ReadRecord(uint32_t(r), records[size_t(r)]));
-        for (uint32_t k = 0; k < records[size_t(r)].GetCount(); ++k)
-            holdsNaN[size_t(r)] = holdsNaN[size_t(r)] || std::isnan(records[size_t(r)].Get(k).re);
+        ComplexArray& record = records[size_t(r)];
+        EXPECT_TRUE(file.ReadRecord(uint32_t(r), record));
+        if (!gaps.TakeOut(record.Data(), record.GetCount(), smooth, width))
+            continue;
+        holdsNaN[size_t(r)] = gaps.IsLeftOut(b);
         if (holdsNaN[size_t(r)])
-            records[size_t(r)] = Constant(records[size_t(r)].GetCount(), 0.0);
+            record = Constant(record.GetCount(), 0.0);
     }
     RunningMedian median;
     for (int v = average; v < count - average; ++v) {

@@ -144,22 +144,41 @@ TEST(SweepFrame, ChecksumAndCurrentsHaveTheBaselinesBitsOnEveryVectorPath)
     std::vector<uint8_t> frame(SweepFrame::kFrameSize);
     for (uint8_t& byte : frame)
         byte = static_cast<uint8_t>(random());
-    int32_t codes[SweepFrame::kWordCount];
-    for (int32_t& code : codes)
+    std::vector<int32_t> randomCodes(SweepFrame::kWordCount);
+    for (int32_t& code : randomCodes)
         code = static_cast<int32_t>(random() % 262144) - 131072;
-    const auto currentsOf = [&codes](int count) {
+    struct Conversion
+    {
+        std::vector<int32_t> codes;
+        double stepPerGain, zeroPerGain;
+    };
+    // The second one rounds to another float when the multiply and the add are fused.
+    const Conversion conversions[] = {
+        {randomCodes, 0.0123456789, -0.7},
+        {std::vector<int32_t>(SweepFrame::kWordCount, 92110), 0x1.aa9320d9945b6p-16,
+         -0x1.578c69bf1e8e4p+0},
+    };
+    const auto currentsOf = [](const Conversion& conversion) {
         std::vector<float> currents(SweepFrame::kWordCount, -1.0f);
-        ConvertSweepCodes(codes, count, 0.0123456789, -0.7, currents.data());
+        ConvertSweepCodes(conversion.codes.data(), 997, conversion.stepPerGain,
+                          conversion.zeroPerGain, currents.data());
         return currents;
     };
     const VectorPath before = VectorPathInUse();
     UseVectorPath(VectorPath::Baseline);
     const uint8_t checksum = SweepFrame::ComputeChecksum(frame.data());
-    const std::vector<float> currents = currentsOf(997);
+    std::vector<std::vector<float>> baseline;
+    for (const Conversion& conversion : conversions)
+        baseline.push_back(currentsOf(conversion));
+    EXPECT_EQ(baseline[1][0], 1.0f);
     ForEachVectorPath([&](VectorPath) {
         EXPECT_EQ(checksum, SweepFrame::ComputeChecksum(frame.data()));
-        const std::vector<float> onPath = currentsOf(997);
-        EXPECT_EQ(0, std::memcmp(currents.data(), onPath.data(), currents.size() * sizeof(float)));
+        for (size_t c = 0; c < baseline.size(); ++c) {
+            const std::vector<float> onPath = currentsOf(conversions[c]);
+            EXPECT_EQ(0,
+                      std::memcmp(baseline[c].data(), onPath.data(), onPath.size() * sizeof(float)))
+                << "conversion " << c;
+        }
     });
     UseVectorPath(before);
 }

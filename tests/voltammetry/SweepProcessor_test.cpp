@@ -144,6 +144,59 @@ TEST_F(SweepProcessorTest, MedianThenMovingAverageKeepsARampInPlace)
     EXPECT_EQ(Reals(Slot(0).secondLine), spiked);
 }
 
+// One sample that is not a number leaves out that point and the outputs of the filters
+// whose windows take it in (2w - 1 of them in the middle of the sweep), and no other
+// point depends on it: whatever number stood there, they come out the same.
+TEST_F(SweepProcessorTest, ASampleThatIsNotANumberLeavesOutOnlyWhatTheFiltersTakeFromIt)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        bool smooth;
+        int width;
+        uint32_t at;
+        double value;
+        int leftOut; // points left out (-1: at most 2 width - 1)
+    };
+    const Case cases[] = {
+        {true, 5, 100, nan, 9}, {true, 4, 100, HUGE_VAL, 7}, {true, 15, 60, -HUGE_VAL, 29},
+        {true, 5, 1, nan, -1},  {true, 5, 198, nan, -1},     {false, 5, 100, nan, 1},
+    };
+    ASSERT_TRUE(processor.SetSamplesPerSweep(200));
+    std::vector<double> sweep(200);
+    for (size_t k = 0; k < sweep.size(); ++k)
+        sweep[k] = double((k * 37) % 23) - 11.0; // whole numbers: the sums are exact
+    const auto processed = [&](double value, const Case& c) {
+        std::vector<double> x = sweep;
+        x[c.at] = value;
+        processor.ProcessSweep(0, RealArray(x));
+        return Reals(Slot(0).secondLine);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " at " << c.at);
+        processor.SetMedianFilter(c.smooth);
+        processor.SetMedianWidth(c.width);
+        const std::vector<double> gaps = processed(c.value, c);
+        const std::vector<double> low = processed(-40.0, c);
+        const std::vector<double> high = processed(1000.0, c);
+        ASSERT_EQ(gaps.size(), sweep.size());
+        int leftOut = 0;
+        for (size_t k = 0; k < gaps.size(); ++k) {
+            if (std::isnan(gaps[k])) {
+                ++leftOut;
+                continue;
+            }
+            EXPECT_EQ(gaps[k], low[k]) << "at " << k;
+            EXPECT_EQ(gaps[k], high[k]) << "at " << k;
+        }
+        EXPECT_TRUE(std::isnan(gaps[c.at]));
+        if (c.leftOut >= 0)
+            EXPECT_EQ(leftOut, c.leftOut);
+        else
+            EXPECT_LE(leftOut, 2 * c.width - 1);
+    }
+}
+
 TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndHidesWhatTheAverageCannotFill)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -163,11 +216,12 @@ TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndHidesWhatTheAverageCann
         {4, -1, -1, {2.5, nan, nan, nan}, 1, 0.0},
         {9, -1, -1, {2.5, nan, nan, nan}, 1, 0.0}, // more than the ring: capped at the ring size
         {0, -1, -1, {1, 2, 3, 4}, 4, 1.5},         // no average is the sweep itself
-        // A mean the ring cannot fill is not drawn, and neither is one that meets a NaN.
+        // A mean the ring cannot fill is not drawn; one that meets a NaN leaves out
+        // that sample alone.
         {2, 2, -1, {1.5, nan, nan, nan}, 3, 1.0},
         {1, 3, -1, {1, 2, 3, nan}, 4, 1.5},
-        {1, -1, 1, {1, nan, 3, 4}, 4, 1.5},
-        {2, -1, 0, {nan, 2.5, 3.5, nan}, 3, 1.0},
+        {1, -1, 1, {1, 2, 3, 4}, 4, 1.5},
+        {2, -1, 0, {1.5, 2.5, 3.5, nan}, 3, 1.0},
     };
     struct SpanHost : SweepViewHost
     {
@@ -186,20 +240,31 @@ TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndHidesWhatTheAverageCann
             Slot(c.nanSlot).samples.Data()[4] = nan;
         processor.SetAverageCount(c.count);
         processor.ReprocessAllSweeps(false);
+        const int averaged = std::max(c.count, 1);
+        size_t traced = 0;
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(Slot(i).shown, i < c.shown) << "slot " << i;
             const double value = c.shows[size_t(i)];
-            const std::vector<double> expected =
+            std::vector<double> expected =
                 std::isnan(value) ? std::vector<double>() : std::vector<double>(10, value);
-            EXPECT_EQ(Reals(Slot(i).secondLine), expected) << "slot " << i;
+            if (!expected.empty() && c.nanSlot >= i && c.nanSlot < i + averaged)
+                expected[4] = nan;
+            const std::vector<double> drawn = Reals(Slot(i).secondLine);
+            ASSERT_EQ(drawn.size(), expected.size()) << "slot " << i;
+            for (size_t k = 0; k < drawn.size(); ++k) {
+                if (std::isnan(expected[k]))
+                    EXPECT_TRUE(std::isnan(drawn[k])) << "slot " << i << " sample " << k;
+                else
+                    EXPECT_EQ(drawn[k], expected[k]) << "slot " << i << " sample " << k;
+            }
+            traced +=
+                drawn.size() > processor.TraceIndex() && !std::isnan(drawn[processor.TraceIndex()]);
         }
-        // The views span the slots drawn; the trace has a point for each drawn slot.
+        // The views span the slots drawn; the trace has a point for each slot with a
+        // value at its index.
         ASSERT_FALSE(host.spans.empty());
         EXPECT_NEAR(host.spans.back(), c.span, 1e-9);
-        size_t drawn = 0;
-        for (double value : c.shows)
-            drawn += std::isnan(value) ? 0 : 1;
-        EXPECT_EQ(processor.GetTraceSeconds().size(), drawn);
+        EXPECT_EQ(processor.GetTraceSeconds().size(), traced);
     }
 
     // A live sweep into a slot the reprocessing hid shows it again.

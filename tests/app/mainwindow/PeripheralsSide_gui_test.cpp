@@ -27,7 +27,9 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
+#include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -403,6 +405,60 @@ TEST(PeripheralsSidePanes, ServoFollowsTheInjectionWindowOfALiveRun)
     inside.join();
     EXPECT_TRUE(PumpUntil(
         [&] { return rig.side->GetServoSide().GetServoPositionSlider()->GetValue() == 2000; }));
+}
+
+// Counts the queued calls that reach one event handler.
+class QueuedCallCounter : public wxEventFilter
+{
+public:
+    explicit QueuedCallCounter(wxEvtHandler* handler) : m_Handler(handler)
+    {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~QueuedCallCounter() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_ASYNC_METHOD_CALL && event.GetEventObject() == m_Handler)
+            ++calls;
+        return Event_Skip;
+    }
+    int calls = 0;
+
+private:
+    wxEvtHandler* m_Handler;
+};
+
+TEST(PeripheralsSidePanes, PerSweepServoMovesWakeTheGuiThreadOnlyForANewTarget)
+{
+    PaneRig rig;
+    ServoSide& servo = rig.side->GetServoSide();
+    QueuedCallCounter counter(&servo);
+    wxSlider* slider = servo.GetServoPositionSlider();
+    // No servo connected; every sweep outside the injection window, the GUI thread
+    // idle between sweeps as it is while streaming.
+    for (int sweep = 0; sweep < 50; ++sweep) {
+        servo.MoveServoForSweep(10, 30, 40);
+        wxTheApp->ProcessPendingEvents();
+    }
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(slider->GetValue(), 1000);
+
+    servo.MoveServoForSweep(35, 30, 40); // the same position inside: still nothing new
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(counter.calls, 1);
+
+    rig.MoveSlider(1700); // the user moves the slider; the next sweep puts it back
+    rig.Click(ID_ServoSetInjection);
+    for (int sweep = 0; sweep < 3; ++sweep) {
+        servo.MoveServoForSweep(10, 30, 40);
+        wxTheApp->ProcessPendingEvents();
+    }
+    EXPECT_EQ(counter.calls, 2);
+    EXPECT_EQ(slider->GetValue(), 1000);
+    servo.MoveServoForSweep(35, 30, 40);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(counter.calls, 3);
+    EXPECT_EQ(slider->GetValue(), 1700);
 }
 
 TEST(PeripheralsSidePanes, ServoOnAMissingPortStaysDisconnected)

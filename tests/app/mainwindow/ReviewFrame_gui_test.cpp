@@ -327,8 +327,8 @@ TEST_F(ReviewInFrame, AReviewedFileWithoutADatabaseGetsOneAtItsFirstAnnotation)
 }
 
 // A recording with a sweep holding an infinity and a NaN: the open says so, and the
-// sweep is left out of every view instead of drawn as a spike.
-TEST_F(ReviewInFrame, ASweepThatIsNotNumbersIsCountedAndDrawnAsNothing)
+// voltammogram of that sweep is drawn but for those two points, no spike.
+TEST_F(ReviewInFrame, ValuesThatAreNotNumbersAreCountedAndOnlyTheyAreLeftOut)
 {
     m_Frame->SetSize(wxRect(0, 0, 1024, 768));
     SweepViews& views = m_Frame->GetViews();
@@ -358,11 +358,19 @@ TEST_F(ReviewInFrame, ASweepThatIsNotNumbersIsCountedAndDrawnAsNothing)
         processor.SetTimeCursor(0.5);
         processor.ShowVoltammogramAtCursor();
         EXPECT_EQ(processor.GetCursorSlot(), 5);
-        EXPECT_EQ(processor.GetRing().Slot(5).secondLine.GetCount(), 0u);
+        const SweepValues& line = processor.GetRing().Slot(5).secondLine;
+        ASSERT_EQ(line.GetCount(), uint32_t(samples));
+        // Left out: the two samples, and the 2 w - 1 points about each that the
+        // smoothing takes from them.
+        const int reach = processor.GetMedianFilter() ? processor.GetMedianWidth() - 1 : 0;
+        for (int k = 0; k < samples; ++k) {
+            if (k == 30 || k == 60) {
+                EXPECT_FALSE(std::isfinite(line.Data()[k])) << k;
+            } else if (std::abs(k - 30) > reach && std::abs(k - 60) > reach) {
+                EXPECT_TRUE(std::isfinite(line.Data()[k])) << k;
+            }
+        }
     }
-    EXPECT_EQ(views.GetDisplay().GetForwardLine().GetPointCount(), 0u);
-    EXPECT_EQ(views.GetDisplay().GetReverseLine().GetPointCount(), 0u);
-    // Nothing of it is drawn: the plot looks as it does with both lines emptied.
     kgl_wxGLCanvas* canvas = views.GetVoltammogramGLPlot()->canvas;
     views.RepaintViews();
     const wxImage shown = canvas->GetScreenshot();
@@ -376,9 +384,72 @@ TEST_F(ReviewInFrame, ASweepThatIsNotNumbersIsCountedAndDrawnAsNothing)
     const wxImage empty = canvas->GetScreenshot();
     ASSERT_TRUE(shown.IsOk() && empty.IsOk());
     ASSERT_EQ(shown.GetSize(), empty.GetSize());
-    EXPECT_EQ(fscv::test::DifferingPixels(shown, empty), 0);
+    EXPECT_GT(fscv::test::DifferingPixels(shown, empty), 100) << "the sweep is drawn";
     fscv::test::SaveWindowPng(m_Frame.get(), "sweep_that_is_not_numbers");
     review.SetDataSaved(true);
+}
+
+// Sixty sweeps of 1000 samples, one NaN in sweep 25 at sample 400: the colour plot
+// looks as it does without the NaN but for a few pixels about that point; no sweep
+// goes blank.
+TEST_F(ReviewInFrame, OneSampleThatIsNotANumberBlanksNoSweepOfTheColourPlot)
+{
+    m_Frame->SetSize(wxRect(0, 0, 1024, 768));
+    SweepViews& views = m_Frame->GetViews();
+    const int samples = 1000;
+    SweepProcessor& processor = ProcessorOver(views, samples);
+    ReviewSide& review = m_Frame->GetReview();
+    fscv::test::TempDir data;
+    const auto current = [](int r, int k) { return 800.0 * std::sin(0.01 * k) + 3.0 * r; };
+    const std::string plain = data.File("plain.fscv");
+    const std::string holed = data.File("holed.fscv");
+    ASSERT_NO_FATAL_FAILURE(WriteTenASecond(plain, processor, 60, samples, current));
+    ASSERT_NO_FATAL_FAILURE(WriteTenASecond(holed, processor, 60, samples, [&](int r, int k) {
+        return r == 25 && k == 400 ? std::nan("") : current(r, k);
+    }));
+    const auto colourPlotOf = [&](const std::string& path) {
+        review.SetFileChooser([path](const ReviewSide::FileRequest&) { return path; });
+        Menu(ID_Open);
+        EXPECT_EQ(review.GetDataFileName(), path);
+        review.SetDataSaved(true);
+        kgl_wxGLCanvas* canvas = views.GetIntensityPlot()->canvas;
+        EXPECT_TRUE(PumpUntil([&] { return canvas->IsShownOnScreen(); }));
+        canvas->background = kglColor(0.5f, 0.5f, 0.5f, 1.0f); // in no gradient
+        canvas->Refresh(false);
+        views.RepaintViews();
+        return canvas->GetScreenshot();
+    };
+    const wxImage expected = colourPlotOf(plain);
+    const wxImage shown = colourPlotOf(holed);
+    ASSERT_TRUE(expected.IsOk() && shown.IsOk());
+    ASSERT_EQ(shown.GetSize(), expected.GetSize());
+    fscv::test::SavePng(shown, "colour_plot_with_one_nan");
+    fscv::test::SaveWindowPng(m_Frame.get(), "review_with_one_nan");
+    {
+        rzMutexLocker lock(processor.GetLock());
+        for (int s = 20; s <= 25; ++s)
+            EXPECT_EQ(processor.GetRing().Slot(s).secondLine.GetCount(), uint32_t(samples)) << s;
+    }
+    // A sweep's column of the plot: its area over the ring's 50 sweeps. What differs is
+    // left out: the plot's background shows there (blended with the neighbours at the
+    // edges, as the texture draws).
+    const int column = shown.GetWidth() * shown.GetHeight() / SweepViews::kDefaultRingSize;
+    EXPECT_LT(fscv::test::DifferingPixels(shown, expected), column / 4);
+    int leftOut = 0;
+    for (int y = 0; y < shown.GetHeight(); ++y) {
+        for (int x = 0; x < shown.GetWidth(); ++x) {
+            const bool same = std::abs(shown.GetRed(x, y) - expected.GetRed(x, y))
+                                + std::abs(shown.GetGreen(x, y) - expected.GetGreen(x, y))
+                                + std::abs(shown.GetBlue(x, y) - expected.GetBlue(x, y))
+                           <= 30;
+            if (same)
+                continue;
+            leftOut += std::abs(shown.GetRed(x, y) - 128) < 16
+                    && std::abs(shown.GetGreen(x, y) - 128) < 16
+                    && std::abs(shown.GetBlue(x, y) - 128) < 16;
+        }
+    }
+    EXPECT_GT(leftOut, 0) << "a point left out shows the background";
 }
 
 // A real right click at the colour plot's left edge, "Add Annotation" picked from the

@@ -25,6 +25,7 @@
 #include <wx/progdlg.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -1142,7 +1143,8 @@ TEST_F(ReviewSideTest, SavingTvsIWithoutATraceIsRefusedBeforeTheFileDialog)
 }
 
 // Samples, reference values or header times that are not numbers: the open says
-// how many sweeps hold them, and neither the ring nor the traces draw them.
+// how many sweeps hold them; the ring and the traces leave out those values (with
+// what the smoothing takes from them) and the sweep whose time is not one.
 TEST_F(ReviewSideTest, ValuesThatAreNotNumbersAreCountedAndLeftOutOfTheViews)
 {
     const std::string path = Record("nan.fscv", 20);
@@ -1159,31 +1161,59 @@ TEST_F(ReviewSideTest, ValuesThatAreNotNumbersAreCountedAndLeftOutOfTheViews)
     put32(1024 + 4 * 10, std::numeric_limits<float>::quiet_NaN()); // the reference sweep
     fscv::test::WriteFileBytes(path, bytes);
 
-    ASSERT_TRUE(review->LoadFscvFile(path));
-    ASSERT_EQ(catcher.boxes.size(), 1u);
-    const wxString& note = catcher.boxes[0].message;
-    EXPECT_NE(note.find("3 of its 20 sweeps hold values that are not numbers"), std::string::npos)
-        << note;
-    EXPECT_NE(note.find("reference sweep"), std::string::npos) << note;
-    {
-        rzMutexLocker lock(processor.GetLock());
-        const SweepRing& ring = processor.GetRing();
-        ASSERT_EQ(ring.GetSize(), 20);
-        for (int s = 0; s < 20; ++s) {
-            const bool leftOut = s == 3 || s == 7 || s == 12;
-            EXPECT_EQ(ring.Slot(s).secondLine.GetCount(), leftOut ? 0u : uint32_t(kSamples)) << s;
-            EXPECT_TRUE(std::isfinite(ring.SecondsFromStart(s))) << s;
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smoothed" : "as recorded");
+        processor.SetMedianFilter(smooth);
+        processor.SetMedianWidth(5);
+        catcher.boxes.clear();
+        ASSERT_TRUE(review->LoadFscvFile(path));
+        ASSERT_EQ(catcher.boxes.size(), 1u);
+        const wxString& note = catcher.boxes[0].message;
+        EXPECT_NE(note.find("3 of its 20 sweeps hold values that are not numbers"),
+                  std::string::npos)
+            << note;
+        EXPECT_NE(note.find("reference sweep"), std::string::npos) << note;
+        // Slot s holds record s; the trace of the file gives records 1 .. 18 (one
+        // sweep averaged) where the ring has a value at the trace's index.
+        std::vector<bool> hasTracePoint(20, false);
+        {
+            rzMutexLocker lock(processor.GetLock());
+            const SweepRing& ring = processor.GetRing();
+            ASSERT_EQ(ring.GetSize(), 20);
+            const uint32_t b = processor.TraceIndex();
+            size_t traced = 0;
+            for (int s = 0; s < 20; ++s) {
+                const SweepValues& line = ring.Slot(s).secondLine;
+                EXPECT_TRUE(std::isfinite(ring.SecondsFromStart(s))) << s;
+                if (s == 12) { // no time: the sweep is left out
+                    EXPECT_EQ(line.GetCount(), 0u);
+                    continue;
+                }
+                ASSERT_EQ(line.GetCount(), uint32_t(kSamples)) << s;
+                const int at = s == 3 ? 40 : s == 7 ? 2 : -1;
+                for (int k = 0; k < kSamples; ++k) {
+                    const int reach = smooth ? 4 : 0; // 2 w - 1 points about the sample
+                    const bool near = at >= 0 && std::abs(k - at) <= reach;
+                    if (!near) {
+                        EXPECT_TRUE(std::isfinite(line.Data()[k])) << s << " at " << k;
+                    } else if (k == at || !smooth) {
+                        EXPECT_FALSE(std::isfinite(line.Data()[k])) << s << " at " << k;
+                    }
+                }
+                hasTracePoint[size_t(s)] = std::isfinite(line.Data()[b]);
+                traced += hasTracePoint[size_t(s)] ? 1 : 0;
+            }
+            EXPECT_EQ(processor.GetTraceSeconds().size(), traced);
         }
-        EXPECT_EQ(processor.GetTraceSeconds().size(), 17u);
-    }
-    // The file trace leaves out the points whose means they would take part in.
-    ASSERT_TRUE(review->GenerateTimeCurrentPlot());
-    const ComplexArray& currents = review->GetOfflineReview().GetTraceCurrents();
-    const ComplexArray& times = review->GetOfflineReview().GetTraceTimes();
-    EXPECT_EQ(currents.GetCount(), 15u); // records 1 .. 18 but 3, 7 and 12
-    for (uint32_t i = 0; i < currents.GetCount(); ++i) {
-        EXPECT_TRUE(std::isfinite(currents.Get(i).re)) << i;
-        EXPECT_TRUE(std::isfinite(times.Get(i).re)) << i;
+        ASSERT_TRUE(review->GenerateTimeCurrentPlot());
+        const ComplexArray& currents = review->GetOfflineReview().GetTraceCurrents();
+        const ComplexArray& times = review->GetOfflineReview().GetTraceTimes();
+        EXPECT_EQ(currents.GetCount(),
+                  uint32_t(std::count(hasTracePoint.begin() + 1, hasTracePoint.end() - 1, true)));
+        for (uint32_t i = 0; i < currents.GetCount(); ++i) {
+            EXPECT_TRUE(std::isfinite(currents.Get(i).re)) << i;
+            EXPECT_TRUE(std::isfinite(times.Get(i).re)) << i;
+        }
     }
 }
 

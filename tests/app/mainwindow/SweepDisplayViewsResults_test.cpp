@@ -1,12 +1,13 @@
 // The processor's lines and its display's strips, trace and cursor
 // voltammogram, bit for bit, against the plain point-by-point way of making
 // them: the sweep minus the background, the median and moving average of the
-// core, and every point added with AddPoint; a sweep that meets a NaN draws
-// nothing.
+// core, and every point added with AddPoint; a value that is not a number is left
+// out with the points the filters take from it (voltammetry/SweepGaps.h).
 #include "app/mainwindow/SweepDisplayViews.h"
 
 #include "plotting/gl/kglGradientColor.h"
 #include "voltammetry/SweepAveraging.h"
+#include "voltammetry/SweepGaps.h"
 #include "voltammetry/SweepProcessor.h"
 
 #include <gtest/gtest.h>
@@ -107,14 +108,9 @@ void ExpectedForSweep(const ComplexArray& samples, const ComplexArray& backgroun
         working.Append(value);
     }
     out.strip.Clear();
-    // A sweep that meets a value that is not a number draws nothing at all.
-    for (uint32_t k = 0; k < n; ++k) {
-        if (!std::isfinite(working.Get(k).re)) {
-            out.secondLine = ComplexArray();
-            out.firstLine = ComplexArray();
-            return;
-        }
-    }
+    // Values that are not numbers are left out, with what the filters take from them.
+    SweepGaps gaps;
+    const bool holed = n > 0 && gaps.TakeOut(working.Data(), n, settings.smoothing, settings.width);
     if (settings.smoothing) {
         RunningMedian median;
         ComplexArray smoothed;
@@ -122,6 +118,8 @@ void ExpectedForSweep(const ComplexArray& samples, const ComplexArray& backgroun
         working.MovingAverageInto(smoothed, settings.width);
         working = smoothed;
     }
+    if (holed)
+        gaps.MarkLeftOut(working.Data(), working.GetCount());
     out.secondLine = working;
     out.firstLine = settings.processedInFirstLine ? working : samples;
     const uint32_t count = std::min(working.GetCount(), axis.GetCount());
@@ -208,9 +206,10 @@ protected:
             b = 0;
         kglGradientLine trace;
         for (int s = 0; s < ring.GetSize(); ++s) {
-            if (ring.Slot(s).secondLine.GetCount() > b)
-                trace.AddPoint(ring.SecondsFromStart(s), ring.Slot(s).secondLine.Get(b).re, 1.0,
-                               1.0);
+            // A slot whose point at b was left out has none.
+            const ComplexArray& line = ring.Slot(s).secondLine;
+            if (line.GetCount() > b && std::isfinite(line.Get(b).re))
+                trace.AddPoint(ring.SecondsFromStart(s), line.Get(b).re, 1.0, 1.0);
         }
         ExpectSameLine(display.GetTrace(), trace, "trace");
 

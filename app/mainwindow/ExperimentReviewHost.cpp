@@ -46,13 +46,11 @@ void ExperimentReviewHost::SaveExperimentParameters(ExperimentDatabase& database
 }
 
 void ExperimentReviewHost::OnExperimentOpened(ExperimentDatabase* database,
-                                              const rzHighTime& origin)
+                                              const rzHighTime& origin, const rzHighTime& start,
+                                              const rzHighTime& end)
 {
-    ReviewViewsHost::OnExperimentOpened(database, origin);
-    if (m_Review != nullptr)
-        m_Annotations.SetRange(m_Review->GetExperimentStart(), m_Review->GetExperimentEnd());
-    else
-        m_Annotations.ReloadAnnotations();
+    ReviewViewsHost::OnExperimentOpened(database, origin, start, end);
+    m_Annotations.SetRange(start, end);
 }
 
 bool ExperimentReviewHost::GetPrintSettings(bool* autoFit, double* heightMm, double* widthMm) const

@@ -1,8 +1,8 @@
 #pragma once
 // LiveSweepIntake: takes every sweep the instrument publishes into the sweep
 // ring, records it, checks the cycle id for lost sweeps, processes it for the
-// views and tells its host when the next slot lies in the run (the servo
-// follows it); PrepareAcquisition readies the ring before a run.
+// views and tells its host how far into the run the next slot lies (the
+// servo follows it); PrepareAcquisition readies the ring before a run.
 // The main window owns one, registers it as a listener of the instrument's
 // streams (DataStreamController::AddListener(intake, "ALL")) and implements
 // LiveSweepIntakeHost for what only it can do.
@@ -38,9 +38,9 @@
 //   - GUI thread: PrepareAcquisition, Start/StopRecording and the setters;
 //     they take the sweep-data lock (setters of plain flags are atomic).
 //   - Lock order: stream lock, then the sweep-data lock, then the host's own
-//     locks. Never call PrepareAcquisition or StopRecording
-//     holding a stream's lock, and never send instrument commands holding the
-//     sweep-data lock (the worker that delivers the answer needs it).
+//     locks. Never call PrepareAcquisition or StopRecording holding a stream's
+//     lock, and never send instrument commands holding the sweep-data lock
+//     (the worker that delivers the answer needs it).
 
 #include "core/DataStreamListener.h"
 #include "core/rzHighTime.h"

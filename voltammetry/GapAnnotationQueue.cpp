@@ -19,12 +19,6 @@ std::vector<GapAnnotationQueue::Entry> GapAnnotationQueue::Take()
     return taken;
 }
 
-size_t GapAnnotationQueue::GetPendingCount() const
-{
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Pending.size();
-}
-
 size_t GapAnnotationQueue::WriteTo(ExperimentDatabase& database, size_t* failed)
 {
     const std::vector<Entry> entries = Take();

@@ -37,9 +37,8 @@ public:
     size_t WriteTo(ExperimentDatabase& database, size_t* failed = nullptr);
     // Takes the pending entries without writing them.
     std::vector<Entry> Take();
-    size_t GetPendingCount() const;
 
 private:
-    mutable std::mutex m_Lock;
+    std::mutex m_Lock;
     std::vector<Entry> m_Pending;
 };

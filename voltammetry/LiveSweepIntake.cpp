@@ -2,7 +2,6 @@
 
 #include "core/DataStreamEvent.h"
 #include "core/rzMutex.h"
-#include "link/peripherals/MaestroServo.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/SweepFrame.h"
@@ -23,46 +22,15 @@ wxString LiveSweepIntake::FormatGapMessage(int w, int g, int expected, int cycle
                             cycleId);
 }
 
-void LiveSweepIntake::SetServoPositions(uint16_t buffer, uint16_t injection)
-{
-    m_BufferPosition.store(buffer);
-    m_InjectionPosition.store(injection);
-}
-
-void LiveSweepIntake::SetInjectionWindow(int firstSecond, int lastSecond)
-{
-    m_InjectionFirst.store(firstSecond);
-    m_InjectionLast.store(lastSecond);
-}
-
 bool LiveSweepIntake::InInjectionWindow(double runSeconds, int firstSecond, int lastSecond)
 {
     constexpr double kTolerance = 1e-6;
     return runSeconds >= firstSecond - kTolerance && runSeconds <= lastSecond + kTolerance;
 }
 
-uint16_t LiveSweepIntake::ServoTargetAt(double runSeconds) const
-{
-    const bool inside =
-        InInjectionWindow(runSeconds, m_InjectionFirst.load(), m_InjectionLast.load());
-    return inside ? m_InjectionPosition.load() : m_BufferPosition.load();
-}
-
 double LiveSweepIntake::RunSecondsOfSlot(int slot) const
 {
     return double(m_EarlierRingSlots + slot) * m_Processor.GetSweepPeriod();
-}
-
-ExperimentInformationRecord LiveSweepIntake::GetRunInformation()
-{
-    rzMutexLocker lock(m_Processor.GetLock());
-    return m_RunInformation;
-}
-
-rzHighTime LiveSweepIntake::GetReviewTime()
-{
-    rzMutexLocker lock(m_Processor.GetLock());
-    return m_ReviewTime;
 }
 
 bool LiveSweepIntake::StartRecording(FSCV_BinaryFile* file)
@@ -133,8 +101,6 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
     {
         rzMutexLocker lock(m_Processor.GetLock());
         const rzHighTime now = rzHighTime::Now();
-        m_RunInformation.SetStartTime(now);
-        m_RunInformation.SetEndTime(rzHighTime::AddSeconds(now, double(ringSlots + 1) * period));
         m_Processor.SetVoltages(sweep.low_voltage, sweep.high_voltage);
         m_Processor.SetSweepPeriod(period);
         m_Processor.SetSamplesPerSweep(samples);
@@ -145,7 +111,6 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
         m_Processor.ClearTrace();
         m_Processor.SetTimeCursor(0.0);
         m_Processor.UpdateSweepTimes(now);
-        m_ReviewTime = now;
         lastSlotSeconds = m_Processor.GetRing().SpanSeconds();
     }
     if (LiveSweepIntakeHost* host = m_Host.load())
@@ -236,9 +201,8 @@ void LiveSweepIntake::RestartRing(int slotOfNow)
         const double period = m_Processor.GetSweepPeriod();
         m_Processor.UpdateSweepTimes(
             rzHighTime::AddSeconds(rzHighTime::Now(), -slotOfNow * period));
-        m_ReviewTime = m_Processor.GetRing().Slot(0).time;
         if (host != nullptr)
-            host->OnRingRestarted(m_ReviewTime);
+            host->OnRingRestarted(m_Processor.GetRing().Slot(0).time);
     }
     if (m_PumpWithSweeps.load() && host != nullptr)
         host->StopPump();
@@ -291,7 +255,6 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
     if (event == nullptr || event->type != DSE_DATA || event->source != &m_Instrument)
         return;
     LiveSweepIntakeHost* host = m_Host.load();
-    uint16_t target = 0;
     double nextSeconds = 0.0;
     fscv::files::PendingSync dueSync;
     bool namePending = false;
@@ -337,14 +300,11 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         m_Processor.ClearSlotLines(w);
         m_Processor.UpdateTimePlot();
         nextSeconds = RunSecondsOfSlot(w);
-        target = ServoTargetAt(nextSeconds);
     }
     // Outside the lock, which the GUI thread takes to draw.
     RunSync(dueSync);
     if (namePending)
         PutFileInPlace();
-    if (MaestroServo* servo = m_Servo.load())
-        servo->SetTarget(target); // false, and nothing sent, without a connection
     if (host != nullptr)
-        host->OnServoTarget(target, nextSeconds);
+        host->OnNextSlotTime(nextSeconds);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // LiveSweepIntake: takes every sweep the instrument publishes into the sweep
 // ring, records it, checks the cycle id for lost sweeps, processes it for the
-// views and moves the servo; PrepareAcquisition readies the ring before a run.
+// views and tells its host how far into the run the next slot lies (the
+// servo follows it); PrepareAcquisition readies the ring before a run.
 // The main window owns one, registers it as a listener of the instrument's
 // streams (DataStreamController::AddListener(intake, "ALL")) and implements
 // LiveSweepIntakeHost for what only it can do.
@@ -28,23 +29,21 @@
 //      point put in or replaced, the blanked slot's taken out, both at once
 //      by one replaced point once the ring is full; rebuilt when the slot
 //      times restart or many sweeps were lost);
-//   6. release the lock, then send the servo its target for the next slot:
-//      the injection position when that slot's time in the run (seconds
-//      since the run's first slot, counting every wrap of the ring) lies in
-//      the injection window, else the buffer position.
+//   6. release the lock, then tell the host the time in the run of the slot
+//      written next (seconds since the run's first slot, counting every wrap
+//      of the ring), by which the servo is moved.
 //
 // Threads:
 //   - worker thread: OnDataStreamEvent, and the host calls made from it;
 //   - GUI thread: PrepareAcquisition, Start/StopRecording and the setters;
 //     they take the sweep-data lock (setters of plain flags are atomic).
-//   - Lock order: stream lock, then the sweep-data lock, then the host's and
-//     the servo's own locks. Never call PrepareAcquisition or StopRecording
-//     holding a stream's lock, and never send instrument commands holding the
-//     sweep-data lock (the worker that delivers the answer needs it).
+//   - Lock order: stream lock, then the sweep-data lock, then the host's own
+//     locks. Never call PrepareAcquisition or StopRecording holding a stream's
+//     lock, and never send instrument commands holding the sweep-data lock
+//     (the worker that delivers the answer needs it).
 
 #include "core/DataStreamListener.h"
 #include "core/rzHighTime.h"
-#include "storage/files/ExperimentRecords.h"
 #include "storage/files/PendingSync.h"
 
 #include <wx/string.h>
@@ -56,7 +55,6 @@
 #include <string>
 
 class FSCV_BinaryFile;
-class MaestroServo;
 class SweepProcessor;
 class k6230;
 
@@ -83,9 +81,9 @@ public:
     // to the file (TakeRecordingFailure tells why). The recording is to be
     // finished on the GUI thread: post it.
     virtual void OnRecordingFailed() {}
-    // Worker, sweep-data lock released: the servo's new target (the slider)
-    // for the slot written next, which lies `runSeconds` into the run.
-    virtual void OnServoTarget(uint16_t /*target*/, double /*runSeconds*/) {}
+    // Worker, sweep-data lock released: the slot written next lies
+    // `runSeconds` into the run (the servo moves for it).
+    virtual void OnNextSlotTime(double /*runSeconds*/) {}
     // GUI thread, from PrepareAcquisition: the views' ranges for the run
     // (potential from lowVoltage to unfoldedHigh = 2 x high - low, time from 0
     // to lastSlotSeconds).
@@ -97,9 +95,6 @@ public:
 class LiveSweepIntake : public DataStreamListener
 {
 public:
-    static constexpr uint16_t kDefaultServoPosition = 1000;
-    static constexpr int kDefaultInjectionFirst = 30;
-    static constexpr int kDefaultInjectionLast = 40;
     // A power loss costs at most about this much of a recording.
     static constexpr double kSyncIntervalSeconds = 1.0;
 
@@ -111,8 +106,6 @@ public:
     LiveSweepIntake& operator=(const LiveSweepIntake&) = delete;
 
     void SetHost(LiveSweepIntakeHost* host) { m_Host.store(host); }
-    // The servo that follows the injection window (not owned, may be null).
-    void SetServo(MaestroServo* servo) { m_Servo.store(servo); }
 
     // Worker thread: a published sweep (data events of the instrument only).
     void OnDataStreamEvent(DataStreamEvent* event) override;
@@ -158,11 +151,6 @@ public:
 
     void SetContinuous(bool continuous) { m_Continuous.store(continuous); }
     void SetPumpWithSweeps(bool on) { m_PumpWithSweeps.store(on); }
-    void SetServoPositions(uint16_t buffer, uint16_t injection);
-    // The injection window in whole seconds of the run.
-    void SetInjectionWindow(int firstSecond, int lastSecond);
-    // The target for a sweep `runSeconds` into the run: injection inside the window.
-    uint16_t ServoTargetAt(double runSeconds) const;
     // Whether a sweep `runSeconds` into the run lies in the window first .. last
     // (whole seconds, both ends included). Sweep times are products of the
     // period, so they are compared to a microsecond: 400 x 0.1 s is 40 s.
@@ -174,9 +162,6 @@ public:
     int32_t GetSweepCount() const { return m_SweepCount.load(); }
     uint8_t GetLastCycleId() const { return m_LastCycleId.load(); }
     uint64_t GetGapCount() const { return m_GapCount.load(); }
-    // GUI thread: the run's information (start, planned end).
-    ExperimentInformationRecord GetRunInformation();
-    rzHighTime GetReviewTime();
 
     // The gap message for the write index w, gap g and the ids.
     static wxString FormatGapMessage(int w, int g, int expected, int cycleId);
@@ -205,7 +190,6 @@ private:
     k6230& m_Instrument;
     SweepProcessor& m_Processor;
     std::atomic<LiveSweepIntakeHost*> m_Host{nullptr};
-    std::atomic<MaestroServo*> m_Servo{nullptr};
     std::string m_LastError;
 
     // Guarded by the processor's sweep-data lock.
@@ -214,17 +198,11 @@ private:
     bool m_NamePending = false;         // the file takes its name with the next sweep
     fscv::files::PendingSync m_DueSync; // taken by the sweep that made it due
     std::optional<RecordingFailure> m_Failure;
-    ExperimentInformationRecord m_RunInformation;
-    rzHighTime m_ReviewTime;
     int64_t m_EarlierRingSlots = 0; // slots of the ring's passes before this one
 
     std::atomic<bool> m_Recording{false};
     std::atomic<bool> m_Continuous{false};
     std::atomic<bool> m_PumpWithSweeps{false};
-    std::atomic<uint16_t> m_BufferPosition{kDefaultServoPosition};
-    std::atomic<uint16_t> m_InjectionPosition{kDefaultServoPosition};
-    std::atomic<int> m_InjectionFirst{kDefaultInjectionFirst};
-    std::atomic<int> m_InjectionLast{kDefaultInjectionLast};
     std::atomic<int32_t> m_SweepCount{0};
     std::atomic<uint8_t> m_LastCycleId{0};
     std::atomic<uint64_t> m_GapCount{0};

@@ -110,7 +110,6 @@ public:
     bool HasNewSweep() const;
     // Times the phase has changed since construction.
     uint64_t GetPhaseChanges() const;
-    SweepStimSweepCounts GetRunCounts() const;
 
 private:
     mutable std::mutex m_Lock;

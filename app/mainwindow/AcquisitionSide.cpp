@@ -842,13 +842,9 @@ void AcquisitionSide::StopPump()
     });
 }
 
-void AcquisitionSide::OnServoTarget(uint16_t target, double runSeconds)
+void AcquisitionSide::OnNextSlotTime(double runSeconds)
 {
     m_Host->MoveServoForSweep(runSeconds);
-    // Posted when it changes only: the target stays for many sweeps, and each post
-    // wakes the GUI thread.
-    if (m_PostedServoTarget.exchange(target) != target)
-        CallAfter([this, target] { m_Host->OnServoTarget(target); });
 }
 
 void AcquisitionSide::OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh,
@@ -917,14 +913,12 @@ void AcquisitionSide::PlaybackPlay()
 {
     m_Playing = true;
     m_PlaybackTimer.Start(kPlaybackPeriodMs);
-    m_Host->OnPlaybackChanged(true);
 }
 
 void AcquisitionSide::PlaybackPause()
 {
     m_Playing = false;
     m_PlaybackTimer.Stop();
-    m_Host->OnPlaybackChanged(false);
 }
 
 int AcquisitionSide::RingSize()

@@ -62,8 +62,6 @@ public:
     virtual int GetCurrentSweep() const { return 0; }
     // Playback shows this slot alone, with the time line at its time.
     virtual void ShowPlaybackSlot(int /*slot*/) {}
-    // The playback tools: playing or stopped.
-    virtual void OnPlaybackChanged(bool /*playing*/) {}
     // The stimulation band and its two lines (hidden for runs without stimulus).
     virtual void ShowStimMarkers(bool /*shown*/, double /*startSeconds*/, double /*endSeconds*/) {}
     // A run was prepared: the views' potential and time ranges.
@@ -87,8 +85,6 @@ public:
             StartPump();
         return true;
     }
-    // The servo's new target (its slider).
-    virtual void OnServoTarget(uint16_t /*target*/) {}
     // Moves the servo for the sweep written next, `runSeconds` into the run. Called on
     // the connection's worker for every sweep taken, with the sweep-data lock released.
     virtual void MoveServoForSweep(double /*runSeconds*/) {}
@@ -234,7 +230,7 @@ private:
     void OnSweepCounted(int32_t count) override;
     void OnRingRestarted(const rzHighTime& slot0Time) override;
     void StopPump() override;
-    void OnServoTarget(uint16_t target, double runSeconds) override;
+    void OnNextSlotTime(double runSeconds) override;
     // GUI thread, from PrepareAcquisition.
     void OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh,
                                double lastSlotSeconds) override;
@@ -310,7 +306,6 @@ private:
     LiveSweepIntake m_Intake;
     RecordingSide m_Recording;
 
-    std::atomic<int32_t> m_PostedServoTarget{-1}; // the target last posted to the host
     LinkEvents m_LinkEvents{*this};
     InstrumentLinkWatch m_LinkWatch;
     SteadyClock m_Clock;

@@ -2,9 +2,15 @@
 
 #include <wx/event.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 void CommandDispatcher::Route(int id, Action action, EnabledCheck enabled)
 {
-    m_Routes[id] = Entry{std::move(action), std::move(enabled)};
+    if (!m_Routes.emplace(id, Entry{std::move(action), std::move(enabled)}).second) {
+        std::fprintf(stderr, "command %d is routed twice\n", id);
+        std::abort();
+    }
 }
 
 void CommandDispatcher::RouteRange(int firstId, int lastId, Action action, EnabledCheck enabled)

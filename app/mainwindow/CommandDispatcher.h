@@ -22,7 +22,8 @@ public:
     using Action = std::function<void(wxCommandEvent&)>;
     using EnabledCheck = std::function<bool()>;
 
-    // One action per id; routing an id again replaces its action.
+    // One route per id: routing an id that has one already is a wiring fault and ends
+    // the program at once (a replaced route would drop a command without a sign).
     // `enabled`, when given, decides whether the command is available now.
     void Route(int id, Action action, EnabledCheck enabled = {});
     void RouteRange(int firstId, int lastId, Action action, EnabledCheck enabled = {});

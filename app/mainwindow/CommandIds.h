@@ -4,17 +4,11 @@
 // Menu items, tools, pane controls, plot menu entries and timers carry these
 // numbers; the dispatcher routes by them and saved sessions never see them,
 // but the numbers are fixed so that builders of panes and menus and the
-// command handlers agree without knowing each other.
+// command handlers agree without knowing each other. The main window hands
+// the command events of every id to the dispatcher.
 
 enum CommandId : int
 {
-    // Range of menu and tool ids handed to the dispatcher as one block.
-    ID_FirstMenuCommand = 55,
-    ID_LastMenuCommand = 122,
-    // Ids outside this range are never acted on by the dispatcher's switch.
-    ID_FirstDispatched = 56,
-    ID_LastDispatched = 223,
-
     // "File" menu (and its connection/file toolbar twins).
     ID_Connect = 56,
     ID_Disconnect = 57,

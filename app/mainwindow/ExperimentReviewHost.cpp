@@ -63,16 +63,14 @@ void ExperimentReviewHost::SaveExperimentParameters(ExperimentDatabase& database
 }
 
 void ExperimentReviewHost::OnExperimentOpened(ExperimentDatabase* database,
-                                              const rzHighTime& origin)
+                                              const rzHighTime& origin, const rzHighTime& start,
+                                              const rzHighTime& end)
 {
-    ReviewViewsHost::OnExperimentOpened(database, origin);
+    ReviewViewsHost::OnExperimentOpened(database, origin, start, end);
     // A file without a database holds no names or coordinates: none are shown for it.
     if (database == nullptr)
         m_ExperimentInfo.ShowReviewedValues(ExperimentParameterValues());
-    if (m_Review != nullptr)
-        m_Annotations.SetRange(m_Review->GetExperimentStart(), m_Review->GetExperimentEnd());
-    else
-        m_Annotations.ReloadAnnotations();
+    m_Annotations.SetRange(start, end);
 }
 
 void ExperimentReviewHost::OnExperimentClosed()

@@ -21,14 +21,12 @@ public:
                          ExperimentInfoPane& experimentInfo, ColourPrintPanes& colourPrint,
                          AnnotationsSide& annotations);
 
-    // The experiment's whole time range for the annotations (set once the review exists).
-    void SetReview(ReviewSide* review) { m_Review = review; }
-
     void LoadExperimentParameters(ExperimentDatabase& database) override;
     void SaveExperimentParameters(ExperimentDatabase& database) override;
     void SaveReviewedParameters(ExperimentDatabase& database) override;
     void OnExperimentClosed() override;
-    void OnExperimentOpened(ExperimentDatabase* database, const rzHighTime& origin) override;
+    void OnExperimentOpened(ExperimentDatabase* database, const rzHighTime& origin,
+                            const rzHighTime& start, const rzHighTime& end) override;
     bool GetPrintSettings(bool* autoFit, double* heightMm, double* widthMm) const override;
     void CaptureViewState(SessionState& state) override;
     void ApplyViewState(const SessionState& state, int itemsRead) override;
@@ -53,5 +51,4 @@ private:
     ExperimentInfoPane& m_ExperimentInfo;
     ColourPrintPanes& m_ColourPrint;
     AnnotationsSide& m_Annotations;
-    ReviewSide* m_Review = nullptr;
 };

@@ -179,7 +179,6 @@ void FSCV_wxFrame::CreateCollaborators()
         *this, *m_Views, *m_Information, *m_ExperimentInfo, *m_ColourPrint, *m_Annotations,
         *m_Acquisition, *m_VideoPages, *m_Peripherals);
     m_Review = std::make_unique<ReviewSide>(this, m_Views->GetProcessor(), m_ReviewHost.get());
-    m_ReviewHost->SetReview(m_Review.get());
     m_AcquisitionHost = std::make_unique<FrameAcquisitionHost>(
         *this, *m_Views, *m_Information, *m_Peripherals, *m_Review, *m_ReviewHost);
     m_RecordingHost = std::make_unique<FrameRecordingHost>(*this, *m_Acquisition, *m_ReviewHost,
@@ -275,8 +274,11 @@ void FSCV_wxFrame::RegisterCommands()
             LogMessage(wxString::Format("%s not written: %s", kBaselineRewriteFileName, why),
                        rzHighTime::Now());
     });
-    m_Dispatcher.Route(ID_CheckSave,
-                       [this](wxCommandEvent& event) { m_Settings.checkSave = event.IsChecked(); });
+    // The saved key and the close prompt follow the check at once.
+    m_Dispatcher.Route(ID_CheckSave, [this](wxCommandEvent& event) {
+        m_Settings.checkSave = event.IsChecked();
+        m_Review->SetCheckSave(event.IsChecked());
+    });
     // Collaborators route their ids here (RegisterCommands).
     m_Views->RegisterCommands(m_Dispatcher);
     m_Review->RegisterCommands(m_Dispatcher);
@@ -293,8 +295,9 @@ void FSCV_wxFrame::BindCommandEvents()
     for (wxEventType type : CommandEventTypes()) {
         // Scroll and spin events are command events too.
         const wxEventTypeTag<wxCommandEvent> tag(type);
-        Bind(tag, &FSCV_wxFrame::OnCommandEvent, this, ID_FirstMenuCommand, ID_SweepCountSpin);
-        Bind(tag, &FSCV_wxFrame::OnCommandEvent, this, ID_VoltammogramNoZoom, ID_SecondaryPan);
+        // Any id: a command routed with an id of its own is never missed for a range
+        // that does not reach it; the ids without a route go on to other handlers.
+        Bind(tag, &FSCV_wxFrame::OnCommandEvent, this);
     }
     for (const CommandInfo& info : CommandTable())
         Bind(wxEVT_UPDATE_UI, &FSCV_wxFrame::OnUpdateCommandUI, this, info.id);

@@ -33,8 +33,8 @@
 //      and the dialogs (CreateDialogs);
 //   4. the layout is applied and saved as the default layout ("FSCV_AUIManager_DEFAULT");
 //      the user's saved layout ("FSCV_AUIManager") is loaded when there is one;
-//   5. every collaborator routes its commands (RegisterCommands); the fixed ids are bound
-//      to the dispatcher;
+//   5. every collaborator routes its commands (RegisterCommands), each id once; the command
+//      events of every id go to the dispatcher;
 //   6. LoadFrameSettings: the frame's keys, then each collaborator's LoadSettings;
 //   7. the title, the minimum size and the window's place.
 //
@@ -113,7 +113,6 @@ public:
     CommandDispatcher& GetDispatcher() { return m_Dispatcher; }
     PaneLayout& GetPaneLayout() { return *m_PaneLayout; }
     MainToolbars& GetToolbars() { return *m_Toolbars; }
-    ToolShortcutKeys& GetToolKeys() { return *m_ToolKeys; }
     MainMenuBar* GetMainMenuBar() const { return m_MenuBar; }
     wxStatusBar* GetMainStatusBar() const { return m_StatusBar; }
     const FrameSettingsValues& GetSettings() const { return m_Settings; }

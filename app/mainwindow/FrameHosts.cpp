@@ -298,11 +298,6 @@ void FrameReviewHost::ApplyViewState(const SessionState& state, int itemsRead)
         m_Acquisition.ShowFilterValues();
 }
 
-void FrameReviewHost::SelectVideoDevice(int index)
-{
-    m_Video.SelectCamera(index);
-}
-
 void FrameReviewHost::ApplyAcquisitionValues(const ExperimentParameterValues& values)
 {
     ReviewedParameters::ApplyToAcquisition(values, m_Acquisition);

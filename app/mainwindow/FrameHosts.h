@@ -123,7 +123,6 @@ public:
     void OnExperimentClosed() override;
     void ShowFileSweepCount(int sweeps) override;
     void ApplyViewState(const SessionState& state, int itemsRead) override;
-    void SelectVideoDevice(int index) override;
 
 protected:
     void ApplyAcquisitionValues(const ExperimentParameterValues& values) override;

@@ -58,9 +58,8 @@ void ReviewPlayback::OnReviewTimeOrigin(const rzHighTime& origin)
     m_Host.SetAnnotationTimeOrigin(origin);
 }
 
-void ReviewPlayback::OnSweepsLoaded(const rzHighTime& fileStart)
+void ReviewPlayback::OnSweepsLoaded(const rzHighTime& /*fileStart*/)
 {
-    m_Host.OnReviewSweepsLoaded(fileStart);
     // The reprocessed ring shows the sweep at the processor's cursor, which need not be
     // where the time line stands (a ring resized, a live run before).
     m_Host.ShowSweepAtTimeLine(-1);

@@ -221,7 +221,8 @@ ReviewSide::DataFileLoader::Shown ReviewSide::FscvLoader::Show(const std::string
     side.m_Playback.SetFile(&file);
     review.SetReviewTime(side.m_ExperimentStart);
     side.m_Prompt.SetDataSaved(true);
-    host.OnExperimentOpened(database.IsOpen() ? &database : nullptr, side.m_ExperimentStart);
+    host.OnExperimentOpened(database.IsOpen() ? &database : nullptr, side.m_ExperimentStart,
+                            side.m_ExperimentStart, side.m_ExperimentEnd);
     review.LoadSweepsFromFile(true, [&] {
         double span = 0.0;
         {
@@ -280,7 +281,8 @@ ReviewSide::DataFileLoader::Shown ReviewSide::TsvLoader::Show(const std::string&
     }
     const rzHighTime start;
     side.m_Playback.SetStartTime(start);
-    host.OnExperimentOpened(database.IsOpen() ? &database : nullptr, start);
+    host.OnExperimentOpened(database.IsOpen() ? &database : nullptr, start, side.m_ExperimentStart,
+                            side.m_ExperimentEnd);
     if (database.IsOpen())
         host.LoadExperimentParameters(database);
 
@@ -409,8 +411,6 @@ void ReviewSide::RegisterCommands(CommandDispatcher& dispatcher)
 {
     const auto hasFile = [this] { return m_Playback.GetOfflineReview().HasOpenFile(); };
     dispatcher.Route(ID_Save, [this](wxCommandEvent&) { SaveDataAsTsv(); });
-    dispatcher.Route(ID_CheckSave,
-                     [this](wxCommandEvent& event) { m_Prompt.SetCheckSave(event.IsChecked()); });
     dispatcher.Route(ID_Open, [this](wxCommandEvent&) { OpenDataFile(); });
     dispatcher.Route(ID_OpenTarheel, [this](wxCommandEvent&) { LoadTarheelFile(std::string()); });
     dispatcher.Route(ID_SaveSession, [this](wxCommandEvent&) { m_Session.SaveSession(); });
@@ -427,9 +427,6 @@ void ReviewSide::RegisterCommands(CommandDispatcher& dispatcher)
                      [this](wxCommandEvent&) { m_Playback.SaveVoltammogramToTsv(); });
     dispatcher.Route(ID_SaveTimePlotToTsv,
                      [this](wxCommandEvent&) { m_Playback.SaveTimePlotToTsv(); });
-    dispatcher.Route(ID_VideoDeviceCombo, [this](wxCommandEvent& event) {
-        OnVideoDeviceSelected(event.GetSelection());
-    });
     dispatcher.Route(ID_TimeControlPanel, [this](wxCommandEvent&) {
         rzHighTime time;
         if (m_Host->GetTimeDisplayTime(&time))
@@ -770,10 +767,4 @@ bool ReviewSide::OpenBackgroundFile(const std::string& chosen)
 void ReviewSide::RescaleColourPlot()
 {
     m_Host->RescaleColourPlot();
-}
-
-void ReviewSide::OnVideoDeviceSelected(int index)
-{
-    if (index >= 0)
-        m_Host->SelectVideoDevice(index);
 }

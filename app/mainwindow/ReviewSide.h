@@ -61,8 +61,10 @@ public:
     }
 
     // Annotations: a review opened (database may be null) with this time
-    // origin, or the experiment was closed (menus detached, groups hidden).
-    virtual void OnExperimentOpened(ExperimentDatabase* /*database*/, const rzHighTime& /*origin*/)
+    // origin over the experiment's range start to end, or the experiment was
+    // closed (menus detached, groups hidden).
+    virtual void OnExperimentOpened(ExperimentDatabase* /*database*/, const rzHighTime& /*origin*/,
+                                    const rzHighTime& /*start*/, const rzHighTime& /*end*/)
     {}
     virtual void OnExperimentClosed() {}
     // Both annotation groups take this time origin (the review time).
@@ -97,9 +99,6 @@ public:
     // (times[i], currents[i])) and fit the plot to it.
     virtual void OnFileTraceReady(const ComplexArray& /*times*/, const ComplexArray& /*currents*/)
     {}
-    // The ring holds the file's sweeps from the review time on: put the
-    // "T vs I" cursor at the file's start and redraw.
-    virtual void OnReviewSweepsLoaded(const rzHighTime& /*fileStart*/) {}
     // A file's sweeps fill the ring: the time line stands on a slot (its own when
     // negative) and the voltammogram there is drawn.
     virtual void ShowSweepAtTimeLine(int /*slot*/) {}
@@ -117,7 +116,6 @@ public:
     // Video pages.
     virtual std::string GetVideoFileName() const { return std::string(); }
     virtual bool OpenVideoFile(const std::string& /*path*/) { return false; }
-    virtual void SelectVideoDevice(int /*index*/) {}
 };
 
 class ReviewSide
@@ -203,7 +201,6 @@ public:
     // close can be vetoed). Saves the experiment and closes it otherwise.
     bool HandleClose(bool canVeto) { return m_Prompt.HandleClose(canVeto); }
     void RescaleColourPlot();
-    void OnVideoDeviceSelected(int index);
 
     // --- State ------------------------------------------------------------------------
     const std::string& GetDataFileName() const { return m_DataFileName; }
@@ -214,8 +211,6 @@ public:
     bool GetCheckSave() const { return m_Prompt.GetCheckSave(); }
     void SetCheckSave(bool on) { m_Prompt.SetCheckSave(on); }
     rzHighTime GetStartTime() const { return m_Playback.GetStartTime(); }
-    rzHighTime GetExperimentStart() const { return m_ExperimentStart; }
-    rzHighTime GetExperimentEnd() const { return m_ExperimentEnd; }
     double GetTurnVoltage() const { return m_TurnVoltage; }
     ExperimentDatabase& GetExperimentDatabase() { return *m_ExperimentDb; }
     // A data file reviewed without an experiment database gets one (its name plus

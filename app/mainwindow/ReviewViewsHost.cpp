@@ -137,7 +137,8 @@ void ReviewViewsHost::RescaleColourPlot()
     m_Views.RescaleColourPlot();
 }
 
-void ReviewViewsHost::OnExperimentOpened(ExperimentDatabase*, const rzHighTime& origin)
+void ReviewViewsHost::OnExperimentOpened(ExperimentDatabase*, const rzHighTime& origin,
+                                         const rzHighTime&, const rzHighTime&)
 {
     for (kglExperimentAnnotationGroup* group :
          {&m_Views.GetIntensityAnnotations(), &m_Views.GetCurrentAnnotations()}) {

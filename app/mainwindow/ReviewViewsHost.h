@@ -21,7 +21,8 @@ public:
     bool ResizeRing(int slots) override;
     bool GetBackgroundMarkers(double* start, double* end) const override;
     void RescaleColourPlot() override;
-    void OnExperimentOpened(ExperimentDatabase* database, const rzHighTime& origin) override;
+    void OnExperimentOpened(ExperimentDatabase* database, const rzHighTime& origin,
+                            const rzHighTime& start, const rzHighTime& end) override;
     void OnExperimentClosed() override;
     void SetAnnotationTimeOrigin(const rzHighTime& origin) override;
     void ShowReviewTime(const rzHighTime& start, const rzHighTime& end, double spanSeconds,

@@ -71,12 +71,6 @@ wxSocketIOConnection::~wxSocketIOConnection()
     Close();
 }
 
-void wxSocketIOConnection::SetConnectTimeout(int milliseconds)
-{
-    rzMutexLocker lock(m_lock);
-    m_connectTimeout = milliseconds > 0 ? milliseconds : 1;
-}
-
 bool wxSocketIOConnection::HasSocket()
 {
     if (m_socket >= 0)
@@ -127,7 +121,7 @@ bool wxSocketIOConnection::Open(const IOConnectionSettings* settings)
         return false;
     }
     sockaddr_in peer = SocketAddress(address, m_settings.GetPort());
-    int fd = m_server ? TcpListen(peer, 4, error) : TcpConnect(peer, m_connectTimeout, error);
+    int fd = m_server ? TcpListen(peer, 4, error) : TcpConnect(peer, kConnectTimeoutMs, error);
     if (fd < 0) {
         RecordSocketError(error);
         return false;

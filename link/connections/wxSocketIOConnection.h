@@ -45,9 +45,6 @@ public:
     // peer's address becomes the settings. False for a negative descriptor.
     virtual bool Attach(int socket, bool server);
 
-    // Milliseconds a connect may take before it fails with code 8.
-    void SetConnectTimeout(int milliseconds);
-
     static constexpr uint32_t kPeekCapacity = 1024;
 
     enum SocketError
@@ -81,7 +78,7 @@ private:
     bool m_server = false;
     bool m_ownsSocket = true;
     bool m_connected = false;
-    int m_connectTimeout = 3000;
+    static constexpr int kConnectTimeoutMs = 3000; // then a connect fails with code 8
     int m_writeTimeout = 2000;
     uint8_t m_peekBuffer[kPeekCapacity];
 };

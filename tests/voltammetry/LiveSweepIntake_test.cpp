@@ -2,7 +2,6 @@
 
 #include "link/connections/AsyncIOConnection.h"
 #include "link/connections/SerialIOConnection.h"
-#include "link/peripherals/MaestroServo.h"
 #include "storage/database/ExperimentDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "storage/files/PosixFile.h"
@@ -60,11 +59,10 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         ++pumpStops;
     }
-    void OnServoTarget(uint16_t target, double runSeconds) override
+    void OnNextSlotTime(double runSeconds) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        targets.push_back(target);
-        targetSeconds.push_back(runSeconds);
+        nextSlotSeconds.push_back(runSeconds);
     }
     void OnRecordingFailed() override
     {
@@ -80,8 +78,7 @@ public:
     GapAnnotationQueue annotations;
     std::vector<std::string> gaps;
     std::vector<int32_t> counts;
-    std::vector<uint16_t> targets;
-    std::vector<double> targetSeconds;
+    std::vector<double> nextSlotSeconds;
     int restarts = 0;
     int pumpStops = 0;
     int recordingFailures = 0;
@@ -352,21 +349,10 @@ TEST_F(IntakeTest, GuiWorkOnTheRingWhileSweepsArriveKeepsTheRingConsistent)
     EXPECT_GE(fed.load(), 30);
 }
 
-TEST_F(IntakeTest, ServoFollowsTheInjectionWindowOverItsSerialLine)
+// The servo follows the time in the run of the slot written next: at 100 ms a
+// sweep it counts on through the wraps of a ring of 20 slots.
+TEST_F(IntakeTest, NextSlotTimeCountsEveryWrapOfTheRing)
 {
-    PtyPair servoPty;
-    ASSERT_TRUE(servoPty.IsValid());
-    SerialIOConnectionSettings settings = PortSettings(servoPty.PortName());
-    SerialIOConnection serial(&settings);
-    ASSERT_TRUE(serial.IsOpen()) << serial.GetErrorText();
-    AsyncIOConnection async(&serial);
-    MaestroServo servo;
-    servo.SetConnection(&async);
-    intake.SetServo(&servo);
-    intake.SetServoPositions(1000, 2000);
-    // The window is in seconds of the run: at 100 ms a sweep, sweeps 30 to 40, once,
-    // although a ring of 20 slots wraps four times in the meantime.
-    intake.SetInjectionWindow(3, 4);
     ASSERT_TRUE(instrument.SetSweepPeriod(100, 0));
     intake.SetContinuous(true);
 
@@ -374,21 +360,9 @@ TEST_F(IntakeTest, ServoFollowsTheInjectionWindowOverItsSerialLine)
     Prepare(20);
     for (int id = 0; id < kSweeps; ++id)
         Feed(uint8_t(id));
-    ASSERT_EQ(host.targets.size(), size_t(kSweeps));
-    for (int i = 0; i < kSweeps; ++i) {
-        const int next = i + 1; // the sweep written next
-        EXPECT_NEAR(host.targetSeconds[size_t(i)], next * 0.1, 1e-9) << i;
-        EXPECT_EQ(host.targets[size_t(i)], next >= 30 && next <= 40 ? 2000 : 1000) << i;
-    }
-    const std::vector<uint8_t> bytes = servoPty.Read(kSweeps * 4);
-    ASSERT_EQ(bytes.size(), size_t(kSweeps) * 4);
-    for (int i = 0; i < kSweeps; ++i) {
-        uint8_t expected[4];
-        MaestroServo::EncodeSetTarget(0, host.targets[size_t(i)], expected);
-        EXPECT_TRUE(std::equal(expected, expected + 4, bytes.begin() + 4 * i)) << i;
-    }
-    intake.SetServo(nullptr);
-    servo.SetConnection(nullptr);
+    ASSERT_EQ(host.nextSlotSeconds.size(), size_t(kSweeps));
+    for (int i = 0; i < kSweeps; ++i)
+        EXPECT_NEAR(host.nextSlotSeconds[size_t(i)], (i + 1) * 0.1, 1e-9) << i;
 }
 
 // Lost sweeps keep the servo on the run's clock, also when they carry the ring
@@ -400,9 +374,9 @@ TEST_F(IntakeTest, LostSweepsKeepTheServoOnTheRunsClock)
     Prepare(3);
     Feed(0);
     Feed(10); // sweeps 1 to 9 lost: sweep 10 is the run's eleventh
-    ASSERT_EQ(host.targetSeconds.size(), 2u);
-    EXPECT_NEAR(host.targetSeconds[0], 0.1, 1e-9);
-    EXPECT_NEAR(host.targetSeconds[1], 1.1, 1e-9);
+    ASSERT_EQ(host.nextSlotSeconds.size(), 2u);
+    EXPECT_NEAR(host.nextSlotSeconds[0], 0.1, 1e-9);
+    EXPECT_NEAR(host.nextSlotSeconds[1], 1.1, 1e-9);
 }
 
 TEST_F(IntakeTest, RecordingWritesTheWaveformPeriodAndEverySweep)
@@ -652,7 +626,7 @@ class ClosingHost : public LiveSweepIntakeHost
 public:
     void OnSweepGap(const wxString&, const rzHighTime&) override { Called(); }
     void OnSweepCounted(int32_t) override { Called(); }
-    void OnServoTarget(uint16_t, double) override { Called(); }
+    void OnNextSlotTime(double) override { Called(); }
     std::atomic<bool> gone{false};
     std::atomic<int> calls{0};
     std::atomic<int> lateCalls{0};

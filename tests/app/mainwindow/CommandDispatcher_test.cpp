@@ -33,3 +33,21 @@ TEST(CommandDispatcher, EnabledCheckDecidesAvailabilityButNotRouting)
     connected = true;
     EXPECT_TRUE(dispatcher.IsEnabled(71));
 }
+
+// A second route would silently take the first one's place: the program stops at once,
+// naming the id, also for an id that a range routed. Once unrouted an id takes a route.
+TEST(CommandDispatcherDeathTest, SecondRouteForAnIdEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CommandDispatcher dispatcher;
+    dispatcher.Route(60, [](wxCommandEvent&) {});
+    dispatcher.RouteRange(87, 89, [](wxCommandEvent&) {});
+    EXPECT_DEATH(dispatcher.Route(60, [](wxCommandEvent&) {}), "command 60 is routed twice");
+    EXPECT_DEATH(dispatcher.RouteRange(80, 87, [](wxCommandEvent&) {}),
+                 "command 87 is routed twice");
+    dispatcher.Unroute(60);
+    bool ran = false;
+    dispatcher.Route(60, [&](wxCommandEvent&) { ran = true; });
+    EXPECT_TRUE(dispatcher.Dispatch(60));
+    EXPECT_TRUE(ran);
+}

@@ -11,6 +11,7 @@
 #include "app/mainwindow/MainMenuBar.h"
 #include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/PaneLayout.h"
+#include "app/mainwindow/ReviewSide.h"
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/PreferencesDatabase.h"
@@ -37,6 +38,7 @@
 #include <wx/weakref.h>
 
 #include <cstring>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -317,6 +319,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
     // Once routed, a command comes up available; a check decides it where given.
     bool available = false;
     frame->GetDispatcher().Route(ID_Save, [](wxCommandEvent&) {});
+    frame->GetDispatcher().Unroute(ID_Open);
     frame->GetDispatcher().Route(
         ID_Open, [](wxCommandEvent&) {}, [&] { return available; });
     UpdateCommandStates(frame);
@@ -328,6 +331,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
     EXPECT_TRUE(menuBar->IsEnabled(ID_Open));
     EXPECT_TRUE(bars.GetFileToolbar()->GetToolEnabled(ID_Open));
     // A routed command without a check keeps the state its owner gives it.
+    frame->GetDispatcher().Unroute(ID_Record);
     frame->GetDispatcher().Route(ID_Record, [](wxCommandEvent&) {});
     UpdateCommandStates(frame);
     bars.GetAnimateToolbar()->EnableTool(ID_Record, false);
@@ -415,6 +419,9 @@ TEST_F(MainWindowTest, SecondStartReadsBackTheKeysAndTheLayout)
     wxCommandEvent untick(wxEVT_MENU, ID_CheckSave);
     untick.SetInt(0);
     frame->GetEventHandler()->ProcessEvent(untick);
+    // The key to be saved and the close prompt both follow the check.
+    EXPECT_FALSE(frame->GetSettings().checkSave);
+    EXPECT_FALSE(frame->GetReview().GetCheckSave());
     frame->GetDispatcher().Dispatch(ID_ToggleFileToolbar);
     frame->SetSize(wxRect(40, 50, 700, 500));
     PumpUntil([&] { return frame->GetRect() == wxRect(40, 50, 700, 500); });
@@ -601,8 +608,10 @@ TEST_F(MainWindowTest, EveryKindOfControlEventOfTheFixedIdsReachesTheDispatcher)
         {ID_TimeControlPanel, wxEVT_SCROLL_THUMBTRACK},
         {ID_SecondaryZoomBox, wxEVT_MENU},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        frame->GetDispatcher().Unroute(c.id);
         frame->GetDispatcher().Route(c.id, record);
+    }
     // Raised by a child window, as the pane controls do.
     wxWindow* child = frame->GetToolbars().GetFileToolbar();
     for (const auto& c : cases) {
@@ -619,6 +628,43 @@ TEST_F(MainWindowTest, EveryKindOfControlEventOfTheFixedIdsReachesTheDispatcher)
     frame->GetDispatcher().Unroute(ID_Open);
     wxCommandEvent unrouted(wxEVT_BUTTON, ID_Open);
     EXPECT_FALSE(frame->GetEventHandler()->ProcessEvent(unrouted));
+}
+
+// Every id of the table, and the next one after each (an id added later), reaches the
+// dispatcher from a child window, whatever control kind raises it.
+TEST_F(MainWindowTest, EveryCommandIdReachesTheDispatcher)
+{
+    FSCV_wxFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    const std::string header =
+        ReadFileBytes(std::string(FSCV_TEST_SOURCE_DIR) + "/../app/mainwindow/CommandIds.h");
+    std::set<int> ids;
+    const std::regex entry(R"(\bID_\w+\s*=\s*(\d+))");
+    for (std::sregex_iterator it(header.begin(), header.end(), entry), end; it != end; ++it) {
+        const int id = std::stoi((*it)[1].str());
+        ids.insert(id);
+        ids.insert(id + 1);
+    }
+    ASSERT_TRUE(ids.count(ID_Connect) && ids.count(ID_SecondaryPan)) << "the table was not read";
+    const wxEventType types[] = {wxEVT_MENU,          wxEVT_BUTTON,
+                                 wxEVT_SPINCTRL,      wxEVT_COMMAND_FLOAT_SPIN_UPDATED,
+                                 wxEVT_COMBOBOX,      wxEVT_COMMAND_VALUE_UPDATED,
+                                 wxEVT_CHECKBOX,      wxEVT_SLIDER,
+                                 wxEVT_SCROLL_CHANGED};
+    std::vector<int> seen;
+    CommandDispatcher& dispatcher = frame->GetDispatcher();
+    for (int id : ids) {
+        dispatcher.Unroute(id);
+        dispatcher.Route(id, [&](wxCommandEvent& event) { seen.push_back(event.GetId()); });
+    }
+    wxWindow* child = frame->GetToolbars().GetFileToolbar();
+    size_t kind = 0;
+    for (int id : ids) {
+        wxCommandEvent event(types[kind++ % std::size(types)], id);
+        event.SetEventObject(child);
+        child->GetEventHandler()->ProcessEvent(event);
+    }
+    EXPECT_EQ(seen, std::vector<int>(ids.begin(), ids.end()));
 }
 
 TEST_F(MainWindowTest, WindowHasItsIconAndLetsGoOfTheWorkingMessageWhenClosed)

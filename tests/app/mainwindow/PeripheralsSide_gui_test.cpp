@@ -461,6 +461,31 @@ TEST(PeripheralsSidePanes, PerSweepServoMovesWakeTheGuiThreadOnlyForANewTarget)
     EXPECT_EQ(slider->GetValue(), 1700);
 }
 
+// Sweep times are products of the period, a little off whole seconds (40 x 0.1 s is
+// just over 4 s): the window of 3 to 4 s still takes in sweeps 30 and 40 at 100 ms.
+TEST(PeripheralsSidePanes, InjectionWindowHoldsBothOfItsEdgeSweeps)
+{
+    PtyPair servo;
+    PaneRig rig;
+    rig.SetServoPort(servo.PortName());
+    rig.Click(ID_ServoConnect);
+    ASSERT_TRUE(rig.side->GetServoSide().IsServoConnected());
+    rig.MoveSlider(1000);
+    rig.Click(ID_ServoSetBuffer);
+    rig.MoveSlider(2000);
+    rig.Click(ID_ServoSetInjection);
+    servo.Read(8);
+
+    std::vector<uint8_t> expected;
+    for (int sweep = 25; sweep <= 45; ++sweep) {
+        const uint16_t target = (sweep >= 30 && sweep <= 40) ? 2000 : 1000;
+        EXPECT_EQ(rig.side->GetServoSide().MoveServoForSweep(sweep * 0.1, 3, 4), target) << sweep;
+        const std::vector<uint8_t> bytes = ServoBytes(target);
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(servo.Read(expected.size()), expected);
+}
+
 TEST(PeripheralsSidePanes, ServoOnAMissingPortStaysDisconnected)
 {
     PaneRig rig;

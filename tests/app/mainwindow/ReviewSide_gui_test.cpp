@@ -59,7 +59,6 @@ public:
     int closed = 0;
     int stops = 0;
     int rescales = 0;
-    int videoDevice = -1;
     int viewItems = -1;
     double layoutSpan = -2.0;
     bool busyAtLayout = false; // the busy cursor was on when the display was laid out
@@ -74,7 +73,11 @@ public:
     bool IsRecording() const override { return recording; }
     void DisconnectInstrument() override { ++disconnects; }
     void StopAcquisition() override { ++stops; }
-    void OnExperimentOpened(ExperimentDatabase*, const rzHighTime&) override { ++opened; }
+    void OnExperimentOpened(ExperimentDatabase*, const rzHighTime&, const rzHighTime&,
+                            const rzHighTime&) override
+    {
+        ++opened;
+    }
     void OnExperimentClosed() override { ++closed; }
     void LayoutReviewDisplay(double, double, double span) override
     {
@@ -102,7 +105,6 @@ public:
         videoOpened = path;
         return videoOpens;
     }
-    void SelectVideoDevice(int index) override { videoDevice = index; }
     void ShowRingSize(int slots, bool enabled) override
     {
         ringShown = slots;
@@ -948,19 +950,11 @@ TEST_F(ReviewSideTest, CommandsRouteToTheReview)
 {
     CommandDispatcher dispatcher;
     review->RegisterCommands(dispatcher);
-    for (int id : {59, 60, 61, 63, 64, 65, 66, 75, 110, 111, 113, 114, 115, 116, 202, 203})
+    for (int id : {59, 61, 63, 64, 65, 66, 75, 110, 111, 113, 114, 115, 116, 203})
         EXPECT_TRUE(dispatcher.IsRouted(id)) << id;
     EXPECT_FALSE(dispatcher.IsEnabled(114)); // no file yet
     review->RescaleColourPlot();
     EXPECT_EQ(host.rescales, 1);
-    wxCommandEvent select(wxEVT_COMBOBOX, 202);
-    select.SetInt(2);
-    dispatcher.Dispatch(select);
-    EXPECT_EQ(host.videoDevice, 2);
-    wxCommandEvent check(wxEVT_MENU, 60);
-    check.SetInt(0);
-    dispatcher.Dispatch(check);
-    EXPECT_FALSE(review->GetCheckSave());
     dispatcher.Dispatch(113);
     EXPECT_TRUE(catcher.Saw("Open a file first."));
 }

@@ -31,6 +31,7 @@
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/SweepsTakenIn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
@@ -844,10 +845,9 @@ TEST_F(AcquisitionWindow, LosingTheInstrumentMidRecordingLeavesCompleteFiles)
     // after the reading would be one more record than the count read.
     window.Command(ID_Continuous);
     ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 10s));
-    ASSERT_TRUE(PumpUntil([&] {
-        rzMutexLocker lock(processor.GetLock());
-        return int(window.side->GetIntake().GetLastCycleId()) == simulator.LastSentCycleId();
-    })) << "the last frame sent was not taken in";
+    ASSERT_TRUE(fscv::test::PumpUntilSweepsTakenIn(window.side->GetIntake(), processor,
+                                                   simulator.LastSentCycleId()))
+        << "the last frame sent was not taken in";
     const int32_t sweeps = window.side->GetSweepCount();
     // What the window shows is what the file holds.
     EXPECT_TRUE(PumpUntil(

@@ -10,6 +10,7 @@
 #include "storage/database/ExperimentDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/app/mainwindow/ConnectedMainWindow.h"
+#include "tests/support/SweepsTakenIn.h"
 #include "tests/support/WindowCapture.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/k6230_ControlPanel.h"
@@ -165,10 +166,8 @@ TEST_F(InstrumentPresence, AnInstrumentThatVanishesIsShownGoneAndItsReturnIsLive
     ASSERT_FALSE(side.IsContinuous());
     EXPECT_EQ(m_Frame->GetTitle(), recordingTitle) << "the file is still open";
     ASSERT_TRUE(PumpUntil([&] { return !m_Simulator.IsStreaming(); }, 10s));
-    ASSERT_TRUE(PumpUntil([&] {
-        rzMutexLocker lock(m_Frame->GetViews().GetProcessor().GetLock());
-        return int(side.GetIntake().GetLastCycleId()) == m_Simulator.LastSentCycleId();
-    }));
+    ASSERT_TRUE(fscv::test::PumpUntilSweepsTakenIn(
+        side.GetIntake(), m_Frame->GetViews().GetProcessor(), m_Simulator.LastSentCycleId()));
     const int32_t sweeps = side.GetSweepCount();
     Menu(ID_StopRecording);
     ASSERT_FALSE(side.IsRecording());

@@ -458,6 +458,7 @@ void AcquisitionSide::DisconnectDevice()
         m_Host->StopPump();
     const bool wasConnected = m_InstrumentConnected;
     m_InstrumentConnected = false;
+    NoteCountedRun(0);
     m_StatusTimer.Stop();
     m_Recording.WritePendingGaps();
     if (wasConnected)
@@ -505,12 +506,34 @@ void AcquisitionSide::StartSweeps()
     m_Host->ShowStimMarkers(false, 0.0, 0.0);
     SetDataSaved(false);
     SetTitle("FSCV - Unsaved Data");
+    NoteCountedRun(0);
     if (!PrepareRun())
         return;
     // A counted run has no stimulus.
     SendNoStim();
-    if (!m_Instrument.SendBegin())
+    if (!m_Instrument.SendBegin()) {
         ShowMessage("Could not begin sweeping");
+        return;
+    }
+    NoteCountedRun(RingSize());
+}
+
+void AcquisitionSide::NoteCountedRun(int32_t sweeps)
+{
+    m_CountedRunSweeps = sweeps;
+    m_CountedRunEnd =
+        rzHighTime::AddSeconds(m_Intake.GetRunInformation().GetEndTime(), kCountedRunGraceSeconds);
+}
+
+bool AcquisitionSide::IsRunActive() const
+{
+    if (!m_InstrumentConnected)
+        return false;
+    if (m_Continuous)
+        return true;
+    // Sweep-stim-sweep runs are counted runs too.
+    return m_CountedRunSweeps > 0 && m_Intake.GetSweepCount() < m_CountedRunSweeps
+        && rzHighTime::Now() < m_CountedRunEnd;
 }
 
 void AcquisitionSide::StartSweepStimSweep()
@@ -528,7 +551,10 @@ void AcquisitionSide::StartSweepStimSweep()
                                             stimStart = start;
                                             stimEnd = end;
                                         });
+    NoteCountedRun(0);
     const SweepStimSweepStart result = m_SweepStimSweepPanel->StartRun(steps);
+    if (result == SweepStimSweepStart::Started)
+        NoteCountedRun(m_SweepStimSweepPanel->GetSequencer().GetRunCounts().TotalSweeps());
     if (result != SweepStimSweepStart::Started) {
         ShowMessage(result == SweepStimSweepStart::RingFailed && !steps.GetLastError().empty()
                         ? wxString(steps.GetLastError())
@@ -564,6 +590,7 @@ void AcquisitionSide::StartContinuous(RunStimulus stimulus)
 {
     if (!CanRun() || !SweepMayRun() || !m_Host->PromptSaveUnsavedData())
         return;
+    NoteCountedRun(0);
     m_Continuous = true;
     m_Host->OnContinuousChanged(true);
     m_Host->ShowStimMarkers(false, 0.0, 0.0);

@@ -663,6 +663,9 @@ bool ReviewSide::LetGoOfReviewedFile()
         return false;
     const wxString reviewed = FromUtf8(m_DataFileName);
     CloseExperiment();
+    // What the note said of the file (why its plots stayed empty, that the instrument
+    // was left for it) no longer holds.
+    m_Dialogs.ShowStatusNote(wxString());
     // A run names its own title before its sweeps come; one still naming the file goes.
     wxTopLevelWindow* frame = m_Dialogs.GetFrame();
     if (frame != nullptr && !reviewed.empty() && frame->GetTitle().Contains(reviewed))

@@ -526,7 +526,25 @@ std::vector<kgl_wxAxis::PlacedLabel> kgl_wxAxis::PlaceTickLabels(wxDC& dc, int t
         if (more.size() > placed.size())
             placed = std::move(more);
     }
+    if (m_controlsBelowLabels)
+        DropDecimalsNoLabelShows(dc, placed);
     return placed;
+}
+
+void kgl_wxAxis::DropDecimalsNoLabelShows(wxDC& dc, std::vector<PlacedLabel>& placed) const
+{
+    std::vector<std::string> texts;
+    for (const PlacedLabel& label : placed)
+        texts.push_back(label.text.utf8_string());
+    const std::vector<std::string> shorter = kglDropSharedZeroDecimals(texts);
+    // Narrower texts on the same centres: still whole in the room and apart.
+    for (size_t i = 0; i < placed.size(); ++i) {
+        PlacedLabel& label = placed[i];
+        label.text = wxString::FromUTF8(shorter[i].c_str());
+        const wxSize size = dc.GetTextExtent(label.text);
+        label.box =
+            wxRect(wxPoint(kglTickLabelStart(label.tick, size.GetWidth()), label.box.y), size);
+    }
 }
 
 std::vector<kgl_wxAxis::PlacedLabel>

@@ -157,6 +157,9 @@ private:
     std::vector<PlacedLabel> PlaceTickTexts(wxDC& dc, const std::vector<kglAxisTick>& ticks,
                                             const std::vector<std::string>& texts, int tickStart,
                                             bool* shortOfRoom) const;
+    // The labels drawn without the decimals all of them show as zeros (every other
+    // line labelled at "5.00" and "10.00" reads "5" and "10").
+    void DropDecimalsNoLabelShows(wxDC& dc, std::vector<PlacedLabel>& placed) const;
     void DrawHorizontal(wxDC& dc, int tickStart, int tickLength);
     void DrawVertical(wxDC& dc, int w, int tickStart, int tickLength);
 

@@ -7,6 +7,7 @@
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
 #include "plotting/gl/kglAxisTicks.h"
+#include "plotting/gl/kglTickLabelLayout.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
 #include "plotting/gl/kgl_wxXYPlot.h"
 #include "plotting/plot2d/DefaultPlotter.h"
@@ -83,12 +84,12 @@ wxRect RectIn(wxWindow* window, wxWindow* top)
 class ReadableAxesWithAFile : public ReadableAxes
 {
 protected:
-    void OpenRecording(int records, double period)
+    void OpenRecording(int records, double period, const std::string& name = "axes.fscv")
     {
         SweepProcessor& processor = m_Frame->GetViews().GetProcessor();
         processor.SetVoltages(-0.4, 1.1);
         ASSERT_TRUE(processor.SetSamplesPerSweep(kSamples));
-        m_Path = m_Data.File("axes.fscv");
+        m_Path = m_Data.File(name);
         ASSERT_NO_FATAL_FAILURE(WriteRecording(m_Path, processor, records, period));
         const std::string path = m_Path;
         m_Frame->GetReview().SetFileChooser(
@@ -261,16 +262,30 @@ TEST_F(ReadableAxesWithAFile, TheTimeAxisOfAnHourLabelsItsGridLines)
 // The time axis of the Intensity page's current-versus-time plot, at every window size
 // from 800x600: at least every other grid line between the plot's edges has its time,
 // each label whole in the strip, clear of its neighbours and of the range fields, and
-// drawn.
+// drawn, in the shortest form (no decimals that every label shows as zeros).
 TEST_F(ReadableAxesWithAFile, TheCurrentPlotsTimeAxisLabelsEveryOtherGridLine)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenRecording(120, 0.1));
     kgl_wxXYPlot* plot = m_Frame->GetViews().GetCurrentPlot();
     kgl_wxAxis* axis = plot->xAxis;
     wxUIActionSimulator().MouseMove(5, wxGetClientDisplayRect().GetBottom() - 5);
-    for (const wxSize& size : {wxSize(800, 600), wxSize(1024, 768), wxSize(1366, 768)}) {
-        const std::string name = std::to_string(size.x) + "x" + std::to_string(size.y);
+    struct Case
+    {
+        double period; // the ring's 50 sweeps span 4.9 s and 14.7 s
+        wxSize size;
+    };
+    const Case cases[] = {{0.1, wxSize(800, 600)},  {0.1, wxSize(1024, 768)},
+                          {0.1, wxSize(1366, 768)}, {0.3, wxSize(800, 600)},
+                          {0.3, wxSize(1024, 768)}, {0.3, wxSize(1366, 768)}};
+    double opened = 0.0;
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.size.x) + "x" + std::to_string(c.size.y) + "_"
+                               + std::to_string(int(c.period * 10));
         SCOPED_TRACE(name);
+        if (c.period != opened) {
+            ASSERT_NO_FATAL_FAILURE(OpenRecording(120, c.period, name + ".fscv"));
+            opened = c.period;
+        }
+        const wxSize& size = c.size;
         ASSERT_NO_FATAL_FAILURE(ResizeAndSettle(m_Frame.get(), size));
         ShowPage(0);
         fscv::test::SaveWindowPng(m_Frame.get(), "current_time_axis_" + name);
@@ -282,7 +297,7 @@ TEST_F(ReadableAxesWithAFile, TheCurrentPlotsTimeAxisLabelsEveryOtherGridLine)
         int inside = 0;
         for (const kglAxisTick& tick : kglAxisTickMarks(axis->lower, axis->upper, tickLength, true))
             inside += tick.pixel > 2 && tick.pixel < tickLength - 3;
-        ASSERT_GE(inside, 4);
+        ASSERT_GE(inside, 2);
         std::vector<kgl_wxAxis::PlacedLabel> labels;
         {
             wxClientDC dc(axis);
@@ -290,6 +305,10 @@ TEST_F(ReadableAxesWithAFile, TheCurrentPlotsTimeAxisLabelsEveryOtherGridLine)
             labels = axis->PlaceTickLabels(dc, tickStart, tickLength);
         }
         EXPECT_GE(2 * int(labels.size()) + 1, inside) << inside << " lines inside";
+        std::vector<std::string> texts;
+        for (const kgl_wxAxis::PlacedLabel& label : labels)
+            texts.push_back(label.text.utf8_string());
+        EXPECT_EQ(kglDropSharedZeroDecimals(texts), texts);
 
         const wxRect strip(axis->GetClientSize());
         const wxImage shot = fscv::test::GrabWindow(axis);

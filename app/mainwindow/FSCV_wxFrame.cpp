@@ -216,7 +216,7 @@ void FSCV_wxFrame::CreateAuiLayout()
     // rewritten every second and would wipe a note sharing its field at once.
     m_StatusBar =
         CreateStatusBar(2, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
-    const int widths[] = {-1, -1};
+    const int widths[] = {-1, -2};
     m_StatusBar->SetStatusWidths(2, widths);
 }
 

@@ -601,13 +601,11 @@ wxString SweepViews::EmptyTimePlotsNote(int slots, uint32_t sweeps, int average)
     if (slots > average)
         return wxString();
     if (sweeps < 2)
-        return "The colour and current-versus-time plots stay empty: they need two sweeps, and "
-               "the file holds one.";
-    return wxString::Format(
-        "The colour and current-versus-time plots stay empty: an Inter-Sweep Average of %d "
-        "needs %d sweeps, and %d are shown. Set Inter-Sweep Average (Filter Settings) to %d or "
-        "less.",
-        average, average + 1, slots, std::max(1, std::min(slots, int(sweeps)) - 1));
+        return "Plots over time empty: they need two sweeps, the file holds one.";
+    return wxString::Format("Plots over time empty: Inter-Sweep Average %d needs %d sweeps, %d "
+                            "shown. Set it to %d or less (Filter Settings).",
+                            average, average + 1, slots,
+                            std::max(1, std::min(slots, int(sweeps)) - 1));
 }
 
 void SweepViews::ShowEmptyTimePlotsNote()

@@ -390,8 +390,7 @@ TEST_F(ReviewTransitions, AnOpenedFileIsDrawnOrTheWindowSaysWhyNot)
     OpenWith(ID_Open, text);
     ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), text);
     ASSERT_EQ(RingSize(), 3);
-    EXPECT_NE(StatusNote().find("Set Inter-Sweep Average (Filter Settings) to 2 or less"),
-              std::string::npos)
+    EXPECT_NE(StatusNote().find("Set it to 2 or less (Filter Settings)"), std::string::npos)
         << StatusNote();
 
     const std::string sixty = m_Data.File("sixty.fscv");
@@ -424,8 +423,6 @@ TEST_F(ReviewTransitions, AnOpenedFileIsDrawnOrTheWindowSaysWhyNot)
     OpenWith(ID_Open, four);
     ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), four);
     EXPECT_EQ(RingSize(), 4);
-    EXPECT_EQ(StatusNote(),
-              "The colour and current-versus-time plots stay empty: an Inter-Sweep Average of 5 "
-              "needs 6 sweeps, and 4 are shown. Set Inter-Sweep Average (Filter Settings) to 3 "
-              "or less.");
+    EXPECT_EQ(StatusNote(), "Plots over time empty: Inter-Sweep Average 5 needs 6 sweeps, 4 shown. "
+                            "Set it to 3 or less (Filter Settings).");
 }

@@ -178,8 +178,12 @@ bool MJPGVideoViewPanel::ExportAvi(const wxString& path, bool compress)
     if (current >= 0)
         m_video.ShowFrame(current, m_image);
     RepaintNow();
-    if (result.ok)
+    if (result.ok) {
+        ShowStatusNote(this,
+                       wxString::Format(wxT("Saved the video's %" PRId64 " frames as AVI to %s"),
+                                        result.framesWritten, path));
         return true;
+    }
     wxString message;
     if (result.fileKept && result.cancelled)
         message = wxString::Format(wxT("The export was cancelled: %s holds only the first %" PRId64
@@ -207,6 +211,8 @@ bool MJPGVideoViewPanel::SaveFrame(const wxString& path)
         ShowUserMessage(
             wxString::Format(wxT("Unable to save image: %s"), wxString::FromUTF8(error)),
             wxT("Message"), wxOK | wxCENTRE, this);
+    else
+        ShowStatusNote(this, wxT("Saved the video frame as JPEG to ") + path);
     return saved;
 }
 

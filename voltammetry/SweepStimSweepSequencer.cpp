@@ -162,3 +162,9 @@ uint64_t SweepStimSweepSequencer::GetPhaseChanges() const
     std::lock_guard<std::mutex> lock(m_Lock);
     return m_PhaseChanges;
 }
+
+SweepStimSweepCounts SweepStimSweepSequencer::GetRunCounts() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_RunCounts;
+}

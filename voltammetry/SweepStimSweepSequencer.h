@@ -110,6 +110,8 @@ public:
     bool HasNewSweep() const;
     // Times the phase has changed since construction.
     uint64_t GetPhaseChanges() const;
+    // The counts of the run started last.
+    SweepStimSweepCounts GetRunCounts() const;
 
 private:
     mutable std::mutex m_Lock;

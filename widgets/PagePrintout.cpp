@@ -52,8 +52,18 @@ bool PrintOnePage(wxWindow* parent, PagePrintout& printout)
     if (!printed && wxPrinter::GetLastError() == wxPRINTER_CANCELLED && !printout.PageAsked())
         return false;
     settings = printer.GetPrintDialogData();
-    if (printed && printout.PageDrawn())
+    if (printed && printout.PageDrawn()) {
+        const wxPrintData& data = settings.GetPrintData();
+        const wxString printerName = data.GetPrinterName();
+        ShowStatusNote(
+            parent,
+            data.GetPrintMode() == wxPRINT_MODE_FILE
+                ? wxString::Format("Printed \"%s\" to %s", printout.GetTitle(), data.GetFilename())
+                : wxString::Format("Printed \"%s\" on %s", printout.GetTitle(),
+                                   printerName.empty() ? wxString("the default printer")
+                                                       : printerName));
         return true;
+    }
     ShowUserMessage("Unable to print", "Error", wxOK | wxCENTRE, parent);
     return false;
 }

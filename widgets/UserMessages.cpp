@@ -1,6 +1,10 @@
 #include "widgets/UserMessages.h"
 
+#include <algorithm>
+
+#include <wx/frame.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
 
 namespace {
 
@@ -25,6 +29,17 @@ int ShowUserMessage(const wxString& text, const wxString& caption, long style, w
     if (Handler())
         return Handler()(text, caption, style);
     return wxMessageBox(text, caption, style, parent);
+}
+
+void ShowStatusNote(wxWindow* window, const wxString& text)
+{
+    if (Observer())
+        Observer()(text, "Status", 0);
+    auto* frame = window != nullptr ? dynamic_cast<wxFrame*>(wxGetTopLevelParent(window)) : nullptr;
+    wxStatusBar* bar = frame != nullptr ? frame->GetStatusBar() : nullptr;
+    if (bar == nullptr || bar->GetFieldsCount() < 1)
+        return;
+    bar->SetStatusText(text, std::min(kStatusNoteField, bar->GetFieldsCount() - 1));
 }
 
 void SetUserMessageHandler(UserMessageHandler handler)

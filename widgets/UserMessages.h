@@ -20,6 +20,12 @@ using UserMessageObserver =
 // Shows the message (observer first, then the handler or wxMessageBox) and returns the answer.
 int ShowUserMessage(const wxString& text, const wxString& caption, long style,
                     wxWindow* parent = nullptr);
+// The status bar field that tells what a command did (what it wrote and where).
+constexpr int kStatusNoteField = 1;
+// Puts the text in the status note field of the frame that holds `window` (its only
+// field when it has one) and hands it to the observer with the caption "Status": a
+// command that worked says so without a box to close. Nothing without a status bar.
+void ShowStatusNote(wxWindow* window, const wxString& text);
 // Replaces the handler; an empty one restores wxMessageBox.
 void SetUserMessageHandler(UserMessageHandler handler);
 // Tells the observer of a message shown another way (a notice that does not wait).

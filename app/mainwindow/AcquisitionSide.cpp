@@ -464,6 +464,7 @@ void AcquisitionSide::DisconnectDevice()
     m_InstrumentConnected = false;
     m_LinkWatch.Stop();
     CloseLostNotice();
+    NoteCountedRun(0);
     m_StatusTimer.Stop();
     m_Recording.WritePendingGaps();
     ShowRunTitle();
@@ -512,12 +513,40 @@ void AcquisitionSide::StartSweeps()
     m_Host->ShowStimMarkers(false, 0.0, 0.0);
     SetDataSaved(false);
     SetTitle("FSCV - Unsaved Data");
+    NoteCountedRun(0);
     if (!PrepareRun())
         return;
     // A counted run has no stimulus.
     SendNoStim();
-    if (!m_Instrument.SendBegin())
+    if (!m_Instrument.SendBegin()) {
         ShowMessage("Could not begin sweeping");
+        return;
+    }
+    NoteCountedRun(RingSize());
+}
+
+void AcquisitionSide::NoteCountedRun(int32_t sweeps)
+{
+    m_CountedRunSweeps = sweeps;
+    double period = 0.0;
+    {
+        rzMutexLocker lock(m_Processor.GetLock());
+        period = m_Processor.GetSweepPeriod();
+    }
+    // The run's last sweep, one sweep's time of slack, then the grace.
+    m_CountedRunEnd = rzHighTime::AddSeconds(rzHighTime::Now(),
+                                             double(sweeps + 1) * period + kCountedRunGraceSeconds);
+}
+
+bool AcquisitionSide::IsRunActive() const
+{
+    if (!m_InstrumentConnected)
+        return false;
+    if (m_Continuous)
+        return true;
+    // Sweep-stim-sweep runs are counted runs too.
+    return m_CountedRunSweeps > 0 && m_Intake.GetSweepCount() < m_CountedRunSweeps
+        && rzHighTime::Now() < m_CountedRunEnd;
 }
 
 void AcquisitionSide::StartSweepStimSweep()
@@ -535,7 +564,10 @@ void AcquisitionSide::StartSweepStimSweep()
                                             stimStart = start;
                                             stimEnd = end;
                                         });
+    NoteCountedRun(0);
     const SweepStimSweepStart result = m_SweepStimSweepPanel->StartRun(steps);
+    if (result == SweepStimSweepStart::Started)
+        NoteCountedRun(m_SweepStimSweepPanel->GetSequencer().GetRunCounts().TotalSweeps());
     if (result != SweepStimSweepStart::Started) {
         ShowMessage(result == SweepStimSweepStart::RingFailed && !steps.GetLastError().empty()
                         ? wxString(steps.GetLastError())
@@ -574,6 +606,7 @@ void AcquisitionSide::StartContinuous(RunStimulus stimulus)
 {
     if (!CanRun() || !SweepMayRun() || !m_Host->PromptSaveUnsavedData())
         return;
+    NoteCountedRun(0);
     m_Continuous = true;
     m_Host->OnContinuousChanged(true);
     m_Host->ShowStimMarkers(false, 0.0, 0.0);

@@ -180,6 +180,12 @@ public:
     void StopRecording();       // 133; tells the user when a sweep could not be written
     bool IsContinuous() const { return m_Continuous; }
     bool IsRecording() const { return m_Recording.IsRecording(); }
+    // The connected instrument runs: continuously, or a counted or sweep-stim-sweep run
+    // whose sweeps have not all come (nor could still come in time).
+    bool IsRunActive() const;
+    // Seconds past a counted run's planned end after which its missing sweeps are
+    // taken for lost and the run for ended.
+    static constexpr double kCountedRunGraceSeconds = 5.0;
     int32_t GetSweepCount() const { return m_Intake.GetSweepCount(); }
 
     // --- The instrument's presence ------------------------------------------------------
@@ -258,6 +264,8 @@ private:
     // Stim with the trigger 255: no stimulus is delivered.
     bool SendNoStim();
     void StartContinuous(RunStimulus stimulus);
+    // A counted run of `sweeps` began (0: none runs); it ends with them or its time.
+    void NoteCountedRun(int32_t sweeps);
     void StopContinuous();
     // A "Continuous" the instrument did not take: the instrument back to Condition, and a
     // recording just opened for it ended (removed when it holds no sweep). The message.
@@ -330,6 +338,8 @@ private:
     wxString m_InstrumentPort = kNoPortName;
     bool m_InstrumentConnected = false;
     bool m_Continuous = false;
+    int32_t m_CountedRunSweeps = 0;
+    rzHighTime m_CountedRunEnd;
     bool m_DataSaved = true;
     bool m_Playing = false;
 };

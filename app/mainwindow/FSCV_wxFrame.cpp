@@ -25,12 +25,14 @@
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
+#include "widgets/UserMessages.h"
 #include "widgets/WidgetEvents.h"
 #include "widgets/WindowUtilities.h"
 #include "widgets/wxFloatSpinCtrl.h"
 #include "widgets/wxWorkingMessage.h"
 
 #include <wx/display.h>
+#include <wx/filename.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/statusbr.h>
@@ -209,8 +211,12 @@ void FSCV_wxFrame::RegisterPanes()
 void FSCV_wxFrame::CreateAuiLayout()
 {
     m_PaneLayout->Build();
+    // The sweep count beside a note of what the last command did: the count is
+    // rewritten every second and would wipe a note sharing its field at once.
     m_StatusBar =
-        CreateStatusBar(1, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
+        CreateStatusBar(2, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
+    const int widths[] = {-1, -2};
+    m_StatusBar->SetStatusWidths(2, widths);
 }
 
 void FSCV_wxFrame::CreateToolBars()
@@ -269,10 +275,15 @@ void FSCV_wxFrame::RegisterCommands()
     m_Dispatcher.Route(ID_Test, [](wxCommandEvent&) {});
     m_Dispatcher.Route(ID_RewriteWithoutBaseline, [this](wxCommandEvent&) {
         std::string why;
-        if (!RewriteWithoutLinearBaseline(m_Review->GetReviewFile(), kBaselineRewriteFileName,
-                                          &why))
-            LogMessage(wxString::Format("%s not written: %s", kBaselineRewriteFileName, why),
-                       rzHighTime::Now());
+        const wxString where = wxFileName(kBaselineRewriteFileName).GetAbsolutePath();
+        if (RewriteWithoutLinearBaseline(m_Review->GetReviewFile(), kBaselineRewriteFileName,
+                                         &why)) {
+            ShowStatusNote(this, "Wrote the open file without its linear baseline to " + where);
+        } else {
+            const wxString note = wxString::Format("%s not written: %s", where, why);
+            LogMessage(note, rzHighTime::Now());
+            SetStatusText(note, kStatusNoteField);
+        }
     });
     // The saved key and the close prompt follow the check at once.
     m_Dispatcher.Route(ID_CheckSave, [this](wxCommandEvent& event) {

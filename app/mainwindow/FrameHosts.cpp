@@ -248,6 +248,16 @@ bool FrameReviewHost::IsRecording() const
     return m_Acquisition.IsRecording();
 }
 
+bool FrameReviewHost::IsInstrumentConnected() const
+{
+    return m_Acquisition.IsConnected();
+}
+
+bool FrameReviewHost::IsRunActive() const
+{
+    return m_Acquisition.IsRunActive();
+}
+
 void FrameReviewHost::DisconnectInstrument()
 {
     m_Acquisition.DisconnectDevice();

@@ -115,6 +115,8 @@ public:
     void SetSweepsSpin(wxSpinCtrl* spin) { m_SweepsSpin = spin; }
 
     bool IsRecording() const override;
+    bool IsInstrumentConnected() const override;
+    bool IsRunActive() const override;
     void DisconnectInstrument() override;
     void StopAcquisition() override;
     std::string GetVideoFileName() const override;

@@ -41,11 +41,25 @@ void ReviewDialogs::ShowMessage(const wxString& text)
     ShowUserMessage(text, kCaption, wxOK | wxCENTRE, m_Frame);
 }
 
+void ReviewDialogs::ShowStatusNote(const wxString& text)
+{
+    ::ShowStatusNote(m_Frame, text);
+}
+
 bool ReviewDialogs::RefuseWhileRecording()
 {
     if (!m_Host.IsRecording())
         return false;
     ShowMessage("A recording is running. Stop it before opening another file.");
+    return true;
+}
+
+bool ReviewDialogs::RefuseSessionWhileRunning()
+{
+    if (!m_Host.IsRunActive())
+        return false;
+    ShowMessage("The instrument is running. Let the run end, or stop it, before loading a "
+                "session: a session sets the sweep and stimulation the instrument runs with.");
     return true;
 }
 

@@ -43,8 +43,13 @@ public:
                            const wxString& filter, bool save, bool overwritePrompt,
                            bool changeDirectory = false);
     void ShowMessage(const wxString& text);
+    // The status bar's note of what a command did (empty clears it).
+    void ShowStatusNote(const wxString& text);
     // True, after saying so, while a recording runs: no file opens then.
     bool RefuseWhileRecording();
+    // True, after saying so, while the instrument runs: a session would set the
+    // settings it runs with.
+    bool RefuseSessionWhileRunning();
     void SetTitle(const wxString& title);
     std::unique_ptr<ReviewProgress> MakeProgress(const wxString& title, const wxString& message,
                                                  int maximum);

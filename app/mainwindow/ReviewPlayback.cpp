@@ -91,7 +91,8 @@ bool ReviewPlayback::GenerateTimeCurrentPlot()
 
 bool ReviewPlayback::RunExport(const std::string& chosen,
                                bool (OfflineReview::*write)(const std::string&, ReviewProgress*,
-                                                            std::string*))
+                                                            std::string*),
+                               const wxString& what)
 {
     const std::string path =
         chosen.empty()
@@ -111,6 +112,8 @@ bool ReviewPlayback::RunExport(const std::string& chosen,
     if (!ok && !error.empty())
         m_Dialogs.ShowMessage(ReviewDialogs::WithReason(
             "Unable to save data file:  " + ReviewDialogs::FromUtf8(path), error));
+    if (ok)
+        m_Dialogs.ShowStatusNote(what + " to " + ReviewDialogs::FromUtf8(path));
     return ok;
 }
 
@@ -125,15 +128,17 @@ bool ReviewPlayback::SaveTimeCurrentToTsv(const std::string& path)
         m_Dialogs.ShowMessage(OfflineReview::kNoTraceMessage);
         return false;
     }
-    return RunExport(path, &OfflineReview::SaveTimeCurrentToTsv);
+    return RunExport(path, &OfflineReview::SaveTimeCurrentToTsv,
+                     "Saved the file's time-versus-current trace");
 }
 
 bool ReviewPlayback::SaveVoltammogramToTsv(const std::string& path)
 {
-    return RunExport(path, &OfflineReview::SaveVoltammogramToTsv);
+    return RunExport(path, &OfflineReview::SaveVoltammogramToTsv, "Saved the voltammogram");
 }
 
 bool ReviewPlayback::SaveTimePlotToTsv(const std::string& path)
 {
-    return RunExport(path, &OfflineReview::SaveTimePlotToTsv);
+    return RunExport(path, &OfflineReview::SaveTimePlotToTsv,
+                     "Saved the current-versus-time trace");
 }

@@ -9,6 +9,8 @@
 #include "core/rzHighTime.h"
 #include "voltammetry/OfflineReview.h"
 
+#include <wx/string.h>
+
 #include <string>
 
 class FSCV_BinaryFile;
@@ -51,8 +53,10 @@ private:
     void OnSweepsLoaded(const rzHighTime& fileStart) override;
     void OnFileTraceReady() override;
 
+    // `what` names what was saved in the status bar's note ("Saved the voltammogram").
     bool RunExport(const std::string& path,
-                   bool (OfflineReview::*write)(const std::string&, ReviewProgress*, std::string*));
+                   bool (OfflineReview::*write)(const std::string&, ReviewProgress*, std::string*),
+                   const wxString& what);
 
     ReviewDialogs& m_Dialogs;
     SweepProcessor& m_Processor;

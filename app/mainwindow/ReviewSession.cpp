@@ -107,6 +107,7 @@ bool ReviewSession::SaveSession(const std::string& chosen)
             ReviewDialogs::WithReason("Unable to save the session:  " + FromUtf8(path), error));
         return false;
     }
+    m_Dialogs.ShowStatusNote("Saved the session to " + FromUtf8(path));
     return true;
 }
 
@@ -191,7 +192,7 @@ void ReviewSession::ApplyState(const SessionState& state, int itemsRead, const s
 
 bool ReviewSession::LoadSession(const std::string& chosen)
 {
-    if (m_Dialogs.RefuseWhileRecording())
+    if (m_Dialogs.RefuseWhileRecording() || m_Dialogs.RefuseSessionWhileRunning())
         return false;
     const std::string path =
         chosen.empty() ? m_Dialogs.AskForFile(SessionFile::kLoadTitle, SessionFile::kDefaultFile,

@@ -3,6 +3,7 @@
 #include "app/mainwindow/CommandDispatcher.h"
 #include "app/mainwindow/CommandIds.h"
 #include "app/mainwindow/FrameSettings.h"
+#include "app/mainwindow/SweepViews.h"
 #include "core/rzMutex.h"
 #include "storage/files/ExperimentRecords.h"
 #include "storage/files/FSCV_TSV_File.h"
@@ -36,6 +37,11 @@ wxString FromUtf8(const std::string& text)
 wxString WithReason(const wxString& text, const std::string& reason)
 {
     return ReviewDialogs::WithReason(text, reason);
+}
+
+wxString FileNameOf(const std::string& path)
+{
+    return wxFileName(FromUtf8(path)).GetFullName();
 }
 
 // Reads a table of sweeps (a TSV or Tarheel file) under a busy cursor. Empty when it holds
@@ -105,6 +111,8 @@ public:
         std::optional<int> timeLineSlot;
         // Told the user, with the path, once the file is shown; empty for nothing.
         wxString note;
+        // Why the plots over time draw nothing (the status bar's note); empty when they draw.
+        wxString emptyPlots;
     };
 
     virtual ~DataFileLoader() = default;
@@ -144,7 +152,8 @@ private:
 wxString ReviewSide::FscvLoader::Read(const std::string& path)
 {
     if (!m_Side.OpenCompanionDatabase(path, *m_Database))
-        return "Unabled to open parameters database";
+        return WithReason("Unabled to open parameters database:  " + FromUtf8(path) + ".db3",
+                          m_Database->GetLastError().utf8_string());
     const auto failOpen = [&](const std::string& reason) {
         return WithReason("Unabled able to open datafile:  " + FromUtf8(path), reason);
     };
@@ -196,10 +205,8 @@ ReviewSide::DataFileLoader::Shown ReviewSide::FscvLoader::Show(const std::string
         rzMutexLocker lock(processor.GetLock());
         ringSize = processor.GetRing().GetSize();
     }
-    // A file without sweeps keeps the ring as it is, so that the next file is not
-    // shown in a ring of one slot.
-    const int slots =
-        records == 0 ? ringSize : int(std::min<uint32_t>(uint32_t(ringSize), records));
+    const int average = processor.GetAverageCount();
+    const int slots = ReviewRingSlots(ringSize, records, average);
     // Filling and reprocessing a large ring takes seconds, and no working
     // message is shown for it; the cursor says the program is busy.
     busy.emplace();
@@ -235,6 +242,8 @@ ReviewSide::DataFileLoader::Shown ReviewSide::FscvLoader::Show(const std::string
     Shown shown;
     shown.sweeps = int(std::min<uint32_t>(records, uint32_t(std::numeric_limits<int>::max())));
     shown.note = OpenNote(file, m_HasReferenceSweep, m_NotNumbers);
+    if (records > 0)
+        shown.emptyPlots = SweepViews::EmptyTimePlotsNote(slots, records, average);
     return shown;
 }
 
@@ -313,6 +322,8 @@ ReviewSide::DataFileLoader::Shown ReviewSide::TsvLoader::Show(const std::string&
     Shown shown;
     shown.sweeps = m_File.GetColumnCount();
     shown.timeLineSlot = 0;
+    shown.emptyPlots = SweepViews::EmptyTimePlotsNote(
+        m_File.GetColumnCount(), uint32_t(m_File.GetColumnCount()), processor.GetAverageCount());
     return shown;
 }
 
@@ -341,7 +352,6 @@ bool ReviewSide::TarheelLoader::NoFileChosen()
 
 wxString ReviewSide::TarheelLoader::Read(const std::string& path)
 {
-    m_Side.m_Host->DisconnectInstrument();
     return ReadSweepTable(m_File, path, "Unable to open data file:  ");
 }
 
@@ -492,6 +502,21 @@ void ReviewSide::ApplyColumns(const std::vector<ComplexArray>& columns)
 
 // --- Data files -----------------------------------------------------------------------
 
+int ReviewSide::ReviewRingSlots(int ringSize, uint32_t records, int average)
+{
+    // A file without sweeps keeps the ring as it is, so that the next file is not
+    // shown in a ring of one slot.
+    if (records == 0)
+        return ringSize;
+    const int needed = std::max(average, 1) + 1;
+    int slots = ringSize;
+    // A ring left small (by a text file's few columns) would show nothing of this file.
+    if (slots < needed)
+        slots = std::max(needed, SweepViews::kDefaultRingSize);
+    slots = std::min(slots, SweepRing::kMaxSlots);
+    return int(std::min<uint32_t>(uint32_t(slots), records));
+}
+
 void ReviewSide::OpenDataFile()
 {
     // Before the dialog and the disconnect, which would end the recording.
@@ -504,14 +529,14 @@ void ReviewSide::OpenDataFile()
         false, false);
     if (path.empty())
         return;
-    // Asked first, so a cancelled dialog leaves the instrument connected. The
-    // ending decides the loader whatever its case ("RUN.FSCV"), as for a session.
+    // The ending decides the loader whatever its case ("RUN.FSCV"), as for a session.
+    // The instrument is left only once the file has been read whole.
     if (ReviewDialogs::EndsWithNoCase(path, ".tsv")) {
-        m_Host->DisconnectInstrument();
-        LoadTsvFile(path);
+        TsvLoader loader(*this);
+        LoadDataFile(loader, path, true);
     } else if (ReviewDialogs::EndsWithNoCase(path, ".fscv")) {
-        m_Host->DisconnectInstrument();
-        LoadFscvFile(path);
+        FscvLoader loader(*this);
+        LoadDataFile(loader, path, true);
     } else {
         m_Dialogs.ShowMessage("Unable to open data file:  " + FromUtf8(path)
                               + "\nOnly recordings (.fscv) and tab-separated files (.tsv) open "
@@ -519,7 +544,8 @@ void ReviewSide::OpenDataFile()
     }
 }
 
-bool ReviewSide::LoadDataFile(DataFileLoader& loader, const std::string& chosen)
+bool ReviewSide::LoadDataFile(DataFileLoader& loader, const std::string& chosen,
+                              bool leavesInstrument)
 {
     if (m_Dialogs.RefuseWhileRecording())
         return false;
@@ -536,6 +562,10 @@ bool ReviewSide::LoadDataFile(DataFileLoader& loader, const std::string& chosen)
         m_Dialogs.ShowMessage(failure);
         return false;
     }
+    // A file about to be shown: a live instrument is left for it, and the user told.
+    const bool leftInstrument = leavesInstrument && m_Host->IsInstrumentConnected();
+    if (leavesInstrument)
+        m_Host->DisconnectInstrument();
     CloseExperiment();
     m_DataFileName = path;
     m_Dialogs.SetTitle(wxString::Format("%s: %s", "FSCV", FromUtf8(path)));
@@ -544,6 +574,11 @@ bool ReviewSide::LoadDataFile(DataFileLoader& loader, const std::string& chosen)
     // Off before any message: a box never shows under the busy cursor.
     busy.reset();
     m_Host->ShowFileSweepCount(shown.sweeps);
+    wxString status =
+        leftInstrument ? "Disconnected from the instrument to review " + FileNameOf(path) : "";
+    if (!status.empty() && !shown.emptyPlots.empty())
+        status += ". ";
+    m_Dialogs.ShowStatusNote(status + shown.emptyPlots);
     if (shown.timeLineSlot)
         m_Host->ShowSweepAtTimeLine(*shown.timeLineSlot);
     if (!shown.note.empty())
@@ -554,19 +589,19 @@ bool ReviewSide::LoadDataFile(DataFileLoader& loader, const std::string& chosen)
 bool ReviewSide::LoadFscvFile(const std::string& path)
 {
     FscvLoader loader(*this);
-    return LoadDataFile(loader, path);
+    return LoadDataFile(loader, path, false);
 }
 
 bool ReviewSide::LoadTsvFile(const std::string& path)
 {
     TsvLoader loader(*this);
-    return LoadDataFile(loader, path);
+    return LoadDataFile(loader, path, false);
 }
 
 bool ReviewSide::LoadTarheelFile(const std::string& path)
 {
     TarheelLoader loader(*this);
-    return LoadDataFile(loader, path);
+    return LoadDataFile(loader, path, true);
 }
 
 wxString ReviewSide::WhyNoCompanionDatabase() const
@@ -633,6 +668,9 @@ bool ReviewSide::LetGoOfReviewedFile()
         return false;
     const wxString reviewed = FromUtf8(m_DataFileName);
     CloseExperiment();
+    // What the note said of the file (why its plots stayed empty, that the instrument
+    // was left for it) no longer holds.
+    m_Dialogs.ShowStatusNote(wxString());
     // A run names its own title before its sweeps come; one still naming the file goes.
     wxTopLevelWindow* frame = m_Dialogs.GetFrame();
     if (frame != nullptr && !reviewed.empty() && frame->GetTitle().Contains(reviewed))
@@ -684,6 +722,8 @@ bool ReviewSide::SaveDataAsTsv(const std::string& chosen)
     }
     m_Prompt.SetDataSaved(true);
     m_Dialogs.SetTitle(wxString::Format("FSCV - %s", FromUtf8(path)));
+    m_Dialogs.ShowStatusNote(
+        wxString::Format("Saved %zu sweeps as text to %s", columns.size(), FromUtf8(path)));
     return true;
 }
 
@@ -738,6 +778,8 @@ bool ReviewSide::ExportTarheel(const std::string& chosen)
         return false;
     }
     m_Prompt.SetDataSaved(true);
+    m_Dialogs.ShowStatusNote(
+        wxString::Format("Exported %zu sweeps as Tarheel to %s", sweeps.size(), FromUtf8(path)));
     return true;
 }
 

@@ -47,6 +47,9 @@ public:
 
     // Acquisition.
     virtual bool IsRecording() const { return false; }
+    virtual bool IsInstrumentConnected() const { return false; }
+    // The instrument runs (continuously, counted or sweep-stim-sweep).
+    virtual bool IsRunActive() const { return false; }
     virtual void DisconnectInstrument() {}
     // Stops a continuous run and its recording (before the window closes).
     virtual void StopAcquisition() {}
@@ -241,6 +244,12 @@ public:
 
     static constexpr double kMinPrintMillimetres = WindowPictures::kMinPrintMillimetres;
 
+    // The slots a recording of `records` sweeps opens into: the ring as it is, unless it
+    // has fewer than the inter-sweep average needs to draw anything over time (two
+    // averaged sweeps: average + 1); it then takes the window's usual size, or what the
+    // average needs when that is more, never more than the file holds or the ring's limit.
+    static int ReviewRingSlots(int ringSize, uint32_t records, int average);
+
 private:
     // What one kind of data file does between the opening and closing every load
     // shares; its loader reads the file whole before anything shown changes.
@@ -250,8 +259,9 @@ private:
     class TarheelLoader;
 
     // Refuses while recording, asks for the file, reads it beside the one shown and
-    // only then lets it take that one's place.
-    bool LoadDataFile(DataFileLoader& loader, const std::string& chosen);
+    // only then lets it take that one's place (leaving a connected instrument first
+    // when `leavesInstrument`).
+    bool LoadDataFile(DataFileLoader& loader, const std::string& chosen, bool leavesInstrument);
     // The data file's companion database, opened into `database` (left closed when
     // there is none); false when one is there and cannot be opened.
     bool OpenCompanionDatabase(const std::string& dataPath, ExperimentDatabase& database);

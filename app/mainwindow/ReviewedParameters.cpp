@@ -62,7 +62,8 @@ void ReviewedParameters::ApplyToAcquisition(const ExperimentParameterValues& val
     k6230& instrument = acquisition.GetInstrument();
     k6230_ControlPanel* control = acquisition.GetControlPanel();
     SweepStimSweepControlPanel* sweepStimSweep = acquisition.GetSweepStimSweepPanel();
-    if (!instrument.IsContinuous()) {
+    // A running instrument keeps the settings it runs with.
+    if (!instrument.IsContinuous() && !acquisition.IsRunActive()) {
         ApplyToInstrument(values, instrument);
         if (control != nullptr) {
             control->UpdateFromDevice();

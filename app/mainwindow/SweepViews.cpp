@@ -574,6 +574,7 @@ void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
     dispatcher.Route(ID_InterSweepAverageSpin, [this](wxCommandEvent& e) {
         m_Processor.SetAverageCount(e.GetInt());
         ReprocessWithRescale();
+        ShowEmptyTimePlotsNote();
     });
     dispatcher.Route(ID_PerSweepMedianSpin, [this](wxCommandEvent& e) {
         m_Processor.SetMedianWidth(e.GetInt());
@@ -597,6 +598,7 @@ void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
         if (!m_Listener->ReloadRing())
             ReprocessWithRescale();
         RepaintViews();
+        ShowEmptyTimePlotsNote();
     });
     // The plotters' zoom tools; the second plotter's ids sit 27 above the first's.
     dispatcher.RouteRange(ID_VoltammogramNoZoom, ID_VoltammogramPan, [this](wxCommandEvent& e) {
@@ -605,6 +607,26 @@ void SweepViews::RegisterCommands(CommandDispatcher& dispatcher)
     dispatcher.RouteRange(ID_SecondaryNoZoom, ID_SecondaryPan, [this](wxCommandEvent& e) {
         RunPlotterTool(m_SecondaryPlotter, e.GetId() - MouseZoomController::kToolBarIdOffset);
     });
+}
+
+wxString SweepViews::EmptyTimePlotsNote(int slots, uint32_t sweeps, int average)
+{
+    average = std::max(average, 1);
+    if (slots > average)
+        return wxString();
+    if (sweeps < 2)
+        return "Plots over time empty: they need two sweeps, the file holds one.";
+    return wxString::Format("Plots over time empty: Inter-Sweep Average %d needs %d sweeps, %d "
+                            "shown. Set it to %d or less (Filter Settings).",
+                            average, average + 1, slots,
+                            std::max(1, std::min(slots, int(sweeps)) - 1));
+}
+
+void SweepViews::ShowEmptyTimePlotsNote()
+{
+    const int slots = GetRingSize();
+    ShowStatusNote(m_Notebook,
+                   EmptyTimePlotsNote(slots, uint32_t(slots), m_Processor.GetAverageCount()));
 }
 
 // --- Settings ------------------------------------------------------------------------------
@@ -1056,6 +1078,8 @@ void SweepViews::CreateCurrentTimeView()
 
     m_CurrentPlot->SetPlotAxisTitle("Time");
     m_CurrentPlot->SetPlotAxisUnits("s");
+    // The quarter pane is narrow: its times need the strip's whole width.
+    m_CurrentPlot->xAxis->SetControlsBelowLabels(true);
     m_CurrentPlot->SetPlotValueAxisTitle("Current");
     m_CurrentPlot->SetPlotValueAxisUnits("na");
 

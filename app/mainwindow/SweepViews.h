@@ -85,6 +85,9 @@ class SweepViews : public SweepViewHost
 {
 public:
     static constexpr int kDefaultRingSize = 50;
+    // Why the plots over time stay empty with `slots` slots filled from `sweeps` sweeps
+    // and the inter-sweep average, and what to change; empty when they draw.
+    static wxString EmptyTimePlotsNote(int slots, uint32_t sweeps, int average);
     static constexpr int kDefaultCurrentIndex = 25;
     static constexpr int kDefaultBackgroundStart = 1;
     static constexpr int kDefaultBackgroundEnd = 2;
@@ -285,6 +288,8 @@ private:
     void RunPlotterTool(DefaultPlotter* plotter, int toolId);
     void ShowMedianFilterState();
     void ReprocessWithRescale();
+    // The status bar says why the plots over time stay empty for the ring (or nothing).
+    void ShowEmptyTimePlotsNote();
 
     struct ValueRanges
     {

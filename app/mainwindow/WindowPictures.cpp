@@ -100,6 +100,8 @@ bool WindowPictures::SaveScreenImage(const std::string& chosen)
     if (!ok)
         m_Dialogs.ShowMessage(ReviewDialogs::WithReason(
             "Unable to save the picture:  " + ReviewDialogs::FromUtf8(path), error));
+    else
+        m_Dialogs.ShowStatusNote("Saved the window's picture to " + ReviewDialogs::FromUtf8(path));
     return ok;
 }
 

@@ -1,5 +1,8 @@
 #include "plotting/gl/kglExperimentAnnotation.h"
 
+#include "plotting/gl/kglViewport.h"
+
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -75,6 +78,19 @@ void kglExperimentAnnotation::SetColor(const kglColor& c)
 {
     kglRenderableGroup::SetColor(c);
     Layout();
+}
+
+bool kglExperimentAnnotation::MeetsSpan(double from, double to) const
+{
+    return std::max(StartSeconds(), EndSeconds()) >= from
+        && std::min(StartSeconds(), EndSeconds()) <= to;
+}
+
+void kglExperimentAnnotation::Draw(const kglBox& view, int mode)
+{
+    const kglBox& shown = viewport != nullptr ? viewport->viewBox : view;
+    label.SetVisible(MeetsSpan(shown.min.x, shown.max.x));
+    kglRenderableGroup::Draw(view, mode);
 }
 
 void kglExperimentAnnotation::SetViewport(kglViewport* vp)

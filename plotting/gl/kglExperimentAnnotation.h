@@ -31,6 +31,12 @@ public:
     void SetColor(const kglColor& c) override;
     // Gives the label the viewport it needs to draw (null: no label).
     void SetViewport(kglViewport* vp);
+    // Its lines and band; its label only while the annotation meets the shown span
+    // (the label keeps inside the view, so one beyond it would sit at the edge as if
+    // it were there).
+    void Draw(const kglBox& view, int mode) override;
+    // Whether the annotation's interval meets the times from..to (seconds from the origin).
+    bool MeetsSpan(double from, double to) const;
 
     // Seconds from the time origin to the start and to the end.
     double StartSeconds() const;

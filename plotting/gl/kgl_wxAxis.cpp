@@ -206,6 +206,10 @@ void kgl_wxAxis::ArrangeRangeControls()
     for (wxFloatSpinCtrl* spin : {lowerSpin, upperSpin}) {
         spin->SetStacked(stacked);
         spin->LimitWidth(half);
+        if (wxSizerItem* item = sizer->GetItem(spin)) {
+            item->SetFlag(wxTOP);
+            item->SetBorder(HorizontalControlsTop());
+        }
     }
     Layout();
     // The title has a row of its own, below the controls and the labels.
@@ -275,6 +279,15 @@ void kgl_wxAxis::SetStackedControls(bool stacked)
     Refresh(true);
 }
 
+void kgl_wxAxis::SetControlsBelowLabels(bool below)
+{
+    if (orientation != wxHORIZONTAL || below == m_controlsBelowLabels)
+        return;
+    m_controlsBelowLabels = below;
+    ArrangeRangeControls();
+    Refresh(true);
+}
+
 void kgl_wxAxis::ArrangeVertically()
 {
     m_arranging = true;
@@ -315,11 +328,16 @@ int kgl_wxAxis::LabelHeight() const
     return h;
 }
 
+int kgl_wxAxis::HorizontalControlsTop() const
+{
+    return m_controlsBelowLabels ? kLabelTop + LabelHeight() + kLabelGap : 0;
+}
+
 int kgl_wxAxis::HorizontalTitleTop() const
 {
     int top = kLabelTop + LabelHeight() + kLabelGap;
     for (wxFloatSpinCtrl* spin : {lowerSpin, upperSpin})
-        top = std::max(top, spin->GetBestSize().GetHeight());
+        top = std::max(top, HorizontalControlsTop() + spin->GetBestSize().GetHeight());
     return top;
 }
 
@@ -442,6 +460,14 @@ kgl_wxAxis::EndLabels kgl_wxAxis::PlaceEndLabels(wxDC& dc) const
     const wxSize lowerSize = dc.GetTextExtent(ends.lowerText);
     const wxSize upperSize = dc.GetTextExtent(ends.upperText);
     const wxSize client = GetClientSize();
+    if (orientation == wxHORIZONTAL && m_controlsBelowLabels) {
+        // The controls below show the ends; the labels have the whole strip.
+        ends.lowerText.clear();
+        ends.upperText.clear();
+        ends.freeFrom = 0;
+        ends.freeTo = client.GetWidth();
+        return ends;
+    }
     if (orientation == wxHORIZONTAL) {
         ends.lower = wxRect(wxPoint(3, kLabelTop), lowerSize);
         ends.upper =
@@ -500,7 +526,25 @@ std::vector<kgl_wxAxis::PlacedLabel> kgl_wxAxis::PlaceTickLabels(wxDC& dc, int t
         if (more.size() > placed.size())
             placed = std::move(more);
     }
+    if (m_controlsBelowLabels)
+        DropDecimalsNoLabelShows(dc, placed);
     return placed;
+}
+
+void kgl_wxAxis::DropDecimalsNoLabelShows(wxDC& dc, std::vector<PlacedLabel>& placed) const
+{
+    std::vector<std::string> texts;
+    for (const PlacedLabel& label : placed)
+        texts.push_back(label.text.utf8_string());
+    const std::vector<std::string> shorter = kglDropSharedZeroDecimals(texts);
+    // Narrower texts on the same centres: still whole in the room and apart.
+    for (size_t i = 0; i < placed.size(); ++i) {
+        PlacedLabel& label = placed[i];
+        label.text = wxString::FromUTF8(shorter[i].c_str());
+        const wxSize size = dc.GetTextExtent(label.text);
+        label.box =
+            wxRect(wxPoint(kglTickLabelStart(label.tick, size.GetWidth()), label.box.y), size);
+    }
 }
 
 std::vector<kgl_wxAxis::PlacedLabel>
@@ -552,7 +596,7 @@ void kgl_wxAxis::DrawHorizontal(wxDC& dc, int tickStart, int tickLength)
     for (const PlacedLabel& label : PlaceTickLabels(dc, tickStart, tickLength))
         dc.DrawText(label.text, label.box.GetPosition());
     const EndLabels ends = PlaceEndLabels(dc);
-    dc.DrawLine(0, 0, 0, endMarkLength);
+    dc.DrawLine(0, 0, 0, m_controlsBelowLabels ? kMarkLength : endMarkLength);
     dc.DrawText(ends.lowerText, ends.lower.GetPosition());
     dc.DrawText(ends.upperText, ends.upper.GetPosition());
     if (showTitle)

@@ -85,6 +85,11 @@ public:
     // gives its canvas room with.
     void SetStackedControls(bool stacked);
     bool HasStackedControls() const { return m_stackedControls; }
+    // A horizontal strip's range controls in a row of their own below the tick labels,
+    // which then have the strip's whole length (the end values are in the controls):
+    // a narrow time axis labels its grid lines instead of hiding them under its fields.
+    void SetControlsBelowLabels(bool below);
+    bool HasControlsBelowLabels() const { return m_controlsBelowLabels; }
     // The widest either range control has needed since the strip was made,
     // side by side or stacked. The strip keeps to it, so it does not jump in
     // width while the view (and the format of its ends) changes.
@@ -118,6 +123,7 @@ private:
     bool m_arranging = false;
     int m_arrangedWidth = -1;
     bool m_stackedControls = false;
+    bool m_controlsBelowLabels = false;
     bool m_notePending = false;
     int m_steadyWidth[2] = {0, 0}; // side by side, stacked
 
@@ -132,6 +138,8 @@ private:
     void ArrangeVertically();
     // The height of a line of labels in the axis font.
     int LabelHeight() const;
+    // Where a horizontal strip's range controls start: at its top, or below the labels.
+    int HorizontalControlsTop() const;
     // Where a horizontal strip's title row starts: below the controls and the labels.
     int HorizontalTitleTop() const;
     // Where the end values are drawn, and the room along the strip they and
@@ -149,6 +157,9 @@ private:
     std::vector<PlacedLabel> PlaceTickTexts(wxDC& dc, const std::vector<kglAxisTick>& ticks,
                                             const std::vector<std::string>& texts, int tickStart,
                                             bool* shortOfRoom) const;
+    // The labels drawn without the decimals all of them show as zeros (every other
+    // line labelled at "5.00" and "10.00" reads "5" and "10").
+    void DropDecimalsNoLabelShows(wxDC& dc, std::vector<PlacedLabel>& placed) const;
     void DrawHorizontal(wxDC& dc, int tickStart, int tickLength);
     void DrawVertical(wxDC& dc, int w, int tickStart, int tickLength);
 

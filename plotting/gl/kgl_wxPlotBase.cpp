@@ -162,6 +162,7 @@ bool kgl_wxPlotBase::SaveScreen()
         ShowUserMessage("Unable to save screenshot", "Error", wxOK | wxCENTRE, this);
         return false;
     }
+    ShowStatusNote(this, "Saved the plot's picture to " + path);
     return true;
 }
 

@@ -471,8 +471,10 @@ void ComplexPlottableLine::SaveCsv()
 
 bool ComplexPlottableLine::SaveCsvTo(const wxString& path)
 {
-    if (WriteCsv(path))
+    if (WriteCsv(path)) {
+        ShowStatusNote(m_owner, wxString::Format("Saved the values of %s to %s", GetName(), path));
         return true;
+    }
     ShowUserMessage("Error opening file", "Message", wxOK | wxCENTRE);
     return false;
 }

@@ -504,6 +504,7 @@ bool DefaultPlotter::SaveJpeg(const wxString& path)
                         this);
         return false;
     }
+    ShowStatusNote(this, "Saved the plot's picture to " + path);
     return true;
 }
 

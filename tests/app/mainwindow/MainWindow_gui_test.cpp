@@ -297,9 +297,11 @@ TEST_F(MainWindowTest, FirstStartShowsTheWholeWindowAndWritesThePreferencesAtExi
     }
     wxStatusBar* status = frame->GetMainStatusBar();
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->GetFieldsCount(), 1);
+    // The count, and the note of what the last command did.
+    EXPECT_EQ(status->GetFieldsCount(), 2);
     EXPECT_EQ(status->GetName(), "status_line");
     EXPECT_EQ(status->GetStatusText(0), "");
+    EXPECT_EQ(status->GetStatusText(1), "");
 
     // Commands nobody routes yet show disabled; the shell's own are available.
     UpdateCommandStates(frame);

@@ -6,7 +6,10 @@
 #include "app/mainwindow/FSCV_wxFrame.h"
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
+#include "plotting/gl/kglAxisTicks.h"
+#include "plotting/gl/kglTickLabelLayout.h"
 #include "plotting/gl/kgl_wxTimePlot.h"
+#include "plotting/gl/kgl_wxXYPlot.h"
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "plotting/plot2d/PlotAxisLabel.h"
 #include "plotting/plot2d/PlotLegend.h"
@@ -81,12 +84,12 @@ wxRect RectIn(wxWindow* window, wxWindow* top)
 class ReadableAxesWithAFile : public ReadableAxes
 {
 protected:
-    void OpenRecording(int records, double period)
+    void OpenRecording(int records, double period, const std::string& name = "axes.fscv")
     {
         SweepProcessor& processor = m_Frame->GetViews().GetProcessor();
         processor.SetVoltages(-0.4, 1.1);
         ASSERT_TRUE(processor.SetSamplesPerSweep(kSamples));
-        m_Path = m_Data.File("axes.fscv");
+        m_Path = m_Data.File(name);
         ASSERT_NO_FATAL_FAILURE(WriteRecording(m_Path, processor, records, period));
         const std::string path = m_Path;
         m_Frame->GetReview().SetFileChooser(
@@ -254,6 +257,78 @@ TEST_F(ReadableAxesWithAFile, TheTimeAxisOfAnHourLabelsItsGridLines)
     }
     ShowPage(0);
     fscv::test::SaveWindowPng(m_Frame.get(), "axes_intensity_hour_1024x768");
+}
+
+// The time axis of the Intensity page's current-versus-time plot, at every window size
+// from 800x600: at least every other grid line between the plot's edges has its time,
+// each label whole in the strip, clear of its neighbours and of the range fields, and
+// drawn, in the shortest form (no decimals that every label shows as zeros).
+TEST_F(ReadableAxesWithAFile, TheCurrentPlotsTimeAxisLabelsEveryOtherGridLine)
+{
+    kgl_wxXYPlot* plot = m_Frame->GetViews().GetCurrentPlot();
+    kgl_wxAxis* axis = plot->xAxis;
+    wxUIActionSimulator().MouseMove(5, wxGetClientDisplayRect().GetBottom() - 5);
+    struct Case
+    {
+        double period; // the ring's 50 sweeps span 4.9 s and 14.7 s
+        wxSize size;
+    };
+    const Case cases[] = {{0.1, wxSize(800, 600)},  {0.1, wxSize(1024, 768)},
+                          {0.1, wxSize(1366, 768)}, {0.3, wxSize(800, 600)},
+                          {0.3, wxSize(1024, 768)}, {0.3, wxSize(1366, 768)}};
+    double opened = 0.0;
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.size.x) + "x" + std::to_string(c.size.y) + "_"
+                               + std::to_string(int(c.period * 10));
+        SCOPED_TRACE(name);
+        if (c.period != opened) {
+            ASSERT_NO_FATAL_FAILURE(OpenRecording(120, c.period, name + ".fscv"));
+            opened = c.period;
+        }
+        const wxSize& size = c.size;
+        ASSERT_NO_FATAL_FAILURE(ResizeAndSettle(m_Frame.get(), size));
+        ShowPage(0);
+        fscv::test::SaveWindowPng(m_Frame.get(), "current_time_axis_" + name);
+        ASSERT_TRUE(axis->IsShownOnScreen());
+        // The ticks as the strip draws them: on the canvas's grid lines.
+        const int tickStart =
+            plot->canvas->ClientToScreen(wxPoint(0, 0)).x - axis->ClientToScreen(wxPoint(0, 0)).x;
+        const int tickLength = plot->canvas->GetClientSize().x;
+        int inside = 0;
+        for (const kglAxisTick& tick : kglAxisTickMarks(axis->lower, axis->upper, tickLength, true))
+            inside += tick.pixel > 2 && tick.pixel < tickLength - 3;
+        ASSERT_GE(inside, 2);
+        std::vector<kgl_wxAxis::PlacedLabel> labels;
+        {
+            wxClientDC dc(axis);
+            dc.SetFont(axis->axisFont);
+            labels = axis->PlaceTickLabels(dc, tickStart, tickLength);
+        }
+        EXPECT_GE(2 * int(labels.size()) + 1, inside) << inside << " lines inside";
+        std::vector<std::string> texts;
+        for (const kgl_wxAxis::PlacedLabel& label : labels)
+            texts.push_back(label.text.utf8_string());
+        EXPECT_EQ(kglDropSharedZeroDecimals(texts), texts);
+
+        const wxRect strip(axis->GetClientSize());
+        const wxImage shot = fscv::test::GrabWindow(axis);
+        ASSERT_EQ(shot.GetSize(), strip.GetSize());
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const kgl_wxAxis::PlacedLabel& label = labels[i];
+            SCOPED_TRACE(label.text.ToStdString());
+            EXPECT_TRUE(strip.Contains(label.box));
+            for (wxFloatSpinCtrl* field : {axis->GetLowerSpin(), axis->GetUpperSpin()})
+                EXPECT_FALSE(label.box.Intersects(field->GetRect()));
+            if (i > 0) {
+                EXPECT_GT(label.box.GetLeft(), labels[i - 1].box.GetRight() + 1);
+            }
+            int ink = 0;
+            for (int y = label.box.GetTop(); y <= label.box.GetBottom(); ++y)
+                for (int x = label.box.GetLeft(); x <= label.box.GetRight(); ++x)
+                    ink += strip.Contains(x, y) && IsDark(shot, x, y);
+            EXPECT_GT(ink, 5);
+        }
+    }
 }
 
 // The key's row of a line whose pen the user changed shows the new colour, as

@@ -530,7 +530,10 @@ TEST_F(ReviewSideTest, ARecordingWhoseDatabaseCannotBeOpenedIsRefused)
     fscv::test::WriteFileBytes(path + ".db3", garbage);
     EXPECT_FALSE(review->LoadFscvFile(path));
     ASSERT_EQ(catcher.boxes.size(), 1u);
-    EXPECT_EQ(catcher.boxes[0].message, "Unabled to open parameters database");
+    const std::string& message = catcher.boxes[0].message;
+    EXPECT_EQ(message.rfind("Unabled to open parameters database:  " + path + ".db3\n", 0), 0u)
+        << message;
+    EXPECT_NE(message.find("file is not a database"), std::string::npos) << message;
     EXPECT_EQ(catcher.boxes[0].caption, "Message");
     EXPECT_EQ(review->GetDataFileName(), "");
     EXPECT_EQ(frame->GetTitle(), "FSCV");

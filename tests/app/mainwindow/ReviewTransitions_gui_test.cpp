@@ -12,7 +12,10 @@
 #include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
 #include "core/rzMutex.h"
+#include "plotting/gl/kgl_wxTimePlot.h"
 #include "plotting/gl/kgl_wxXYPlot.h"
+#include "voltammetry/SweepStimSweepControlPanel.h"
+#include "voltammetry/k6230_ControlPanel.h"
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/app/mainwindow/StatusTicks.h"
@@ -22,6 +25,7 @@
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
 #include "voltammetry/SweepProcessor.h"
+#include "widgets/UserMessages.h"
 #include "widgets/kwxAuiPopoutNotebook.h"
 #include "widgets/wxQuadSplitter.h"
 
@@ -67,6 +71,11 @@ protected:
         Menu(command);
     }
     std::string StatusText() { return m_Frame->GetMainStatusBar()->GetStatusText().utf8_string(); }
+    std::string StatusNote()
+    {
+        return m_Frame->GetMainStatusBar()->GetStatusText(kStatusNoteField).utf8_string();
+    }
+    int RingSize() { return m_Frame->GetViews().GetRingSize(); }
     double SampleOf(int slot, int k)
     {
         SweepProcessor& processor = m_Frame->GetViews().GetProcessor();
@@ -264,4 +273,156 @@ TEST_F(ReviewTransitions, AnOpenedFileShowsTheVoltammogramAtTheTimeLine)
         if (c.pageInFront == 3)
             SavePng(GrabScreenAsIs(m_Frame->GetScreenRect()), "reopened-before-click");
     }
+}
+
+// Open while the instrument streams: a file that cannot be opened leaves the run going as
+// it was; one that opens is shown, the instrument left for it, and the status bar says so.
+TEST_F(ReviewTransitions, OpenLeavesTheLiveInstrumentOnlyForAFileItShows)
+{
+    m_Frame->GetReview().SetCheckSave(false);
+    AcquisitionSide& acquisition = m_Frame->GetAcquisition();
+    ConnectInstrument();
+    m_Simulator.SetFramePeriodMs(20);
+    Menu(ID_Continuous);
+    ASSERT_TRUE(acquisition.IsContinuous());
+    ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 5; }, 20s));
+    const wxString title = m_Frame->GetTitle();
+
+    const std::string brokenDatabase = m_Data.File("broken-db.fscv");
+    fscv::test::WriteTriangleRecording(brokenDatabase, 80, Hump);
+    WriteText(brokenDatabase + ".db3", std::string(4096, 'x'));
+    WriteText(m_Data.File("garbage.fscv"), std::string(5000, '\x7f'));
+    WriteText(m_Data.File("garbage.tsv"), "no\ttable\there\n");
+    for (const std::string& path :
+         {brokenDatabase, m_Data.File("garbage.fscv"), m_Data.File("garbage.tsv")}) {
+        SCOPED_TRACE(path);
+        m_Boxes.boxes.clear();
+        OpenWith(ID_Open, path);
+        ASSERT_EQ(m_Boxes.boxes.size(), 1u);
+        EXPECT_TRUE(acquisition.IsConnected());
+        EXPECT_TRUE(acquisition.IsContinuous());
+        EXPECT_EQ(m_Frame->GetTitle().utf8_string(), title.utf8_string());
+        EXPECT_EQ(m_Frame->GetReview().GetDataFileName(), "");
+        const int32_t sweeps = acquisition.GetSweepCount();
+        EXPECT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= sweeps + 5; }, 20s))
+            << "the run stood";
+    }
+    // The damaged database is named, with what is wrong with it.
+    {
+        m_Boxes.boxes.clear();
+        OpenWith(ID_Open, brokenDatabase);
+        ASSERT_EQ(m_Boxes.boxes.size(), 1u);
+        const std::string& message = m_Boxes.boxes[0].message;
+        EXPECT_NE(message.find(brokenDatabase + ".db3"), std::string::npos) << message;
+        EXPECT_NE(message.find("file is not a database"), std::string::npos) << message;
+    }
+
+    const std::string reviewed = m_Data.File("run1.fscv");
+    fscv::test::WriteTriangleRecording(reviewed, 60, Hump);
+    m_Boxes.boxes.clear();
+    OpenWith(ID_Open, reviewed);
+    EXPECT_TRUE(m_Boxes.boxes.empty());
+    EXPECT_EQ(m_Frame->GetReview().GetDataFileName(), reviewed);
+    EXPECT_FALSE(acquisition.IsConnected());
+    EXPECT_FALSE(acquisition.IsContinuous());
+    EXPECT_EQ(StatusText(), "# Sweeps: 60");
+    EXPECT_EQ(StatusNote(), "Disconnected from the instrument to review run1.fscv");
+    SaveWholeWindowPng(m_Frame, "open-leaves-instrument");
+}
+
+// While the instrument runs (continuously, counted or sweep-stim-sweep), Load Session is
+// refused before anything is asked or sent; with the instrument idle it loads.
+TEST_F(ReviewTransitions, LoadSessionWaitsUntilNoRunIsActive)
+{
+    m_Frame->GetReview().SetCheckSave(false);
+    const std::string session = m_Data.File("view.fscv_session");
+    ASSERT_TRUE(m_Frame->GetReview().SaveSession(session));
+    int asked = 0;
+    m_Frame->GetReview().SetFileChooser([&](const ReviewSide::FileRequest&) {
+        ++asked;
+        return session;
+    });
+    AcquisitionSide& acquisition = m_Frame->GetAcquisition();
+    ConnectInstrument();
+    m_Simulator.SetFramePeriodMs(50);
+    wxSpinCtrl* cycles = nullptr;
+    for (wxWindow* child : acquisition.GetControlPanel()->GetChildren())
+        if (child->GetId() == k6230_ControlPanel::ID_CYCLES && child->GetName() == "wxSpinCtrl")
+            cycles = dynamic_cast<wxSpinCtrl*>(child);
+    ASSERT_NE(cycles, nullptr);
+    cycles->SetValue(200);
+    acquisition.GetSweepStimSweepPanel()->SetCounts(SweepStimSweepCounts{100, 20, 100});
+    for (int run : {ID_SimpleRun, ID_SweepStimSweep, ID_Continuous}) {
+        SCOPED_TRACE(run);
+        Menu(run);
+        ASSERT_TRUE(PumpUntil([&] { return acquisition.GetSweepCount() >= 3; }, 20s));
+        ASSERT_TRUE(acquisition.IsRunActive());
+        m_Simulator.ClearCommands();
+        m_Boxes.boxes.clear();
+        Menu(ID_LoadSession);
+        ASSERT_EQ(m_Boxes.boxes.size(), 1u);
+        EXPECT_EQ(m_Boxes.boxes[0].message.rfind("The instrument is running.", 0), 0u)
+            << m_Boxes.boxes[0].message;
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(m_Simulator.Commands().empty()) << "the running instrument was sent settings";
+        // The run ends (Condition), and the next starts on an idle instrument.
+        Menu(ID_Disconnect);
+        ConnectInstrument();
+    }
+    m_Boxes.boxes.clear();
+    ASSERT_FALSE(acquisition.IsRunActive());
+    Menu(ID_LoadSession);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(m_Boxes.boxes.empty()) << m_Boxes.boxes.front().message;
+}
+
+// A file opened after a text file of three columns gets a ring that draws it with the
+// inter-sweep average; a file too short for the average says so, and what to change.
+TEST_F(ReviewTransitions, AnOpenedFileIsDrawnOrTheWindowSaysWhyNot)
+{
+    SweepViews& views = m_Frame->GetViews();
+    views.GetProcessor().SetAverageCount(5);
+    std::string tsv = "3\t" + std::to_string(kFileSamples) + "\n";
+    for (int k = 0; k < kFileSamples; ++k)
+        tsv += std::to_string(-0.4 + 0.01 * k) + "\t1.0\t2.0\t3.0\n";
+    const std::string text = m_Data.File("three.tsv");
+    WriteText(text, tsv);
+    OpenWith(ID_Open, text);
+    ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), text);
+    ASSERT_EQ(RingSize(), 3);
+    EXPECT_NE(StatusNote().find("Set it to 2 or less (Filter Settings)"), std::string::npos)
+        << StatusNote();
+
+    const std::string sixty = m_Data.File("sixty.fscv");
+    fscv::test::WriteTriangleRecording(sixty, 60, Hump);
+    OpenWith(ID_Open, sixty);
+    ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), sixty);
+    EXPECT_EQ(StatusText(), "# Sweeps: 60");
+    EXPECT_GT(RingSize(), 5);
+    EXPECT_EQ(StatusNote(), "");
+    {
+        SweepProcessor& processor = views.GetProcessor();
+        rzMutexLocker lock(processor.GetLock());
+        EXPECT_GT(processor.ShownSpanSeconds(), 0.0);
+    }
+    // The colour plot draws the surface (hues that no marker has).
+    SelectPage(0);
+    const wxImage colour = GrabWindow(views.GetIntensityPlot()->canvas);
+    int hued = 0;
+    for (int y = 0; y < colour.GetHeight(); ++y)
+        for (int x = 0; x < colour.GetWidth(); ++x) {
+            const int r = colour.GetRed(x, y), g = colour.GetGreen(x, y), b = colour.GetBlue(x, y);
+            const bool red = r > 200 && g < 60 && b < 60;
+            hued += !red && std::max({r, g, b}) - std::min({r, g, b}) > 80;
+        }
+    EXPECT_GT(hued, colour.GetWidth() * colour.GetHeight() / 4);
+    SaveWholeWindowPng(m_Frame, "sixty-after-three");
+
+    const std::string four = m_Data.File("four.fscv");
+    fscv::test::WriteTriangleRecording(four, 4, Hump);
+    OpenWith(ID_Open, four);
+    ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), four);
+    EXPECT_EQ(RingSize(), 4);
+    EXPECT_EQ(StatusNote(), "Plots over time empty: Inter-Sweep Average 5 needs 6 sweeps, 4 shown. "
+                            "Set it to 3 or less (Filter Settings).");
 }

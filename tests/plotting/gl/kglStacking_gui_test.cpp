@@ -76,6 +76,42 @@ TEST_P(StackingTest, AnnotationCommentLiesOverItsBandAndTheData)
     EXPECT_TRUE(IsColour(shot, Column(5.0), 30, 127, 127, 255)) << "band under the data";
 }
 
+// An annotation beyond the shown span is not drawn at all: its comment kept inside the
+// view would stand at the edge as if it were there. One inside is drawn.
+TEST_F(CanvasTest, AnAnnotationBeyondTheShownSpanLeavesNoCommentAtTheEdge)
+{
+    ASSERT_TRUE(CreatePlotFont());
+    Build(200, 100);
+    canvas->SetViewBox(kglBox(0, 0, -1, 9, 5, 1));
+    const rzHighTime origin = rzHighTime::FromSeconds(1000.0);
+    kglExperimentAnnotation annotation;
+    annotation.timeOrigin = origin;
+    annotation.record.SetComment("drug injected");
+    annotation.SetViewport(&canvas->viewport);
+    annotation.SetColor(kglColor(0.0f, 0.0f, 1.0f, 1.0f));
+    canvas->AddRenderable(&annotation);
+    const auto blue = [](const wxImage& shot) {
+        int count = 0;
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x)
+                count += shot.GetBlue(x, y) > 150 && shot.GetRed(x, y) < 100
+                      && shot.GetGreen(x, y) < 100;
+        return count;
+    };
+    for (double seconds : {72.3, -3.0, 4.5}) {
+        SCOPED_TRACE(seconds);
+        annotation.record.SetStartTime(rzHighTime::AddSeconds(origin, seconds));
+        annotation.record.SetEndTime(annotation.record.GetStartTime());
+        annotation.Layout();
+        const wxImage shot = canvas->GetScreenshot();
+        SavePlotPng(shot, seconds > 0 && seconds < 9 ? "annotation-inside" : "annotation-beyond");
+        if (seconds > 0 && seconds < 9)
+            EXPECT_GT(blue(shot), 30);
+        else
+            EXPECT_EQ(blue(shot), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DataDepth, StackingTest,
                          ::testing::Values(-500.0f, 0.0f, 500.0f, 19500.0f));
 

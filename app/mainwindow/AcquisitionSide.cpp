@@ -150,6 +150,9 @@ wxWindow* AcquisitionSide::CreateInstrumentPane(wxWindow* parent)
     if (panel->m_SweepPanel != nullptr)
         panel->m_SweepPanel->SetChangeRefusal(
             [this] { return IsRecording() ? wxString(kSweepChangeRefusal) : wxString(); });
+    // ... and the gain its records are converted with.
+    panel->SetGainChangeRefusal(
+        [this] { return IsRecording() ? wxString(kGainChangeRefusal) : wxString(); });
     m_ControlPanel = panel;
     sizer->Add(panel, 0, wxEXPAND, 0);
     host->SetSizer(sizer);

@@ -147,6 +147,10 @@ public:
     static constexpr const char* kSweepChangeRefusal =
         "The sweep settings cannot change during a recording: its file keeps the sweep it "
         "started with. Stop the recording first.";
+    // Why the gain cannot change while a recording runs.
+    static constexpr const char* kGainChangeRefusal =
+        "The gain cannot change during a recording: its file keeps the gain it started with. "
+        "Stop the recording first.";
     // Asked before a recording is ended by a disconnect (Yes stops it as "Stop" does).
     static constexpr const char* kDisconnectWhileRecordingQuestion =
         "A recording is running. Stop the recording and disconnect the instrument?";

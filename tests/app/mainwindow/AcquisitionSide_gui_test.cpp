@@ -37,6 +37,7 @@
 #include "voltammetry/SweepFrame.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/SweepStimSweepControlPanel.h"
+#include "voltammetry/k6230_ControlPanel.h"
 #include "voltammetry/k6230_StimControlPanel.h"
 #include "voltammetry/k6230_SweepControlPanel.h"
 #include "widgets/WindowUtilities.h"
@@ -63,6 +64,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -1104,6 +1106,81 @@ TEST_F(AcquisitionWindow, SweepChangesAreRefusedWhileARecordingRuns)
     PanelClick(sweep->m_SetupButton);
     EXPECT_NEAR(window.side->GetInstrument().GetSweepSettings().high_voltage, 1.3, 1e-9);
     EXPECT_EQ(simulator.Commands().back().name, "Setup");
+}
+
+// The gain the records are converted with is the one the recording started with: a new
+// "Gain Used" (its field, its "Set") or gain choice is refused with the reason, and the
+// field shows the gain in force again.
+TEST_F(AcquisitionWindow, GainChangesAreRefusedWhileARecordingRuns)
+{
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(5);
+    recordingPath = dir.File("gain.fscv");
+    window.Command(ID_Record);
+    ASSERT_TRUE(window.side->IsRecording());
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 5; }, 20s));
+    k6230& instrument = window.side->GetInstrument();
+    const double recorded = instrument.GetGainValue();
+    const uint8_t recordedIndex = instrument.GetGainIndex();
+    k6230_ControlPanel* control = window.side->GetControlPanel();
+    wxFloatSpinCtrl* field = control->m_GainValueField;
+    // A value entered in the field, reported as the field reports the user's edit.
+    auto enterGain = [field](double value) {
+        field->SetValue(value);
+        wxCommandEvent edited(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, field->GetId());
+        edited.SetEventObject(field);
+        field->HandleWindowEvent(edited);
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"field", [&] { enterGain(44750.0); }},
+        {"Set",
+         [&] {
+             field->SetValue(44750.0);
+             PanelClick(control->m_GainValueSetButton);
+         }},
+        {"gain choice",
+         [&] {
+             control->m_GainChoice->SetSelection(2);
+             wxCommandEvent chosen(wxEVT_COMBOBOX, k6230_ControlPanel::ID_GAIN_CHOICE);
+             chosen.SetEventObject(control->m_GainChoice);
+             control->m_GainChoice->ProcessWindowEvent(chosen);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const size_t boxes = messages.boxes.size();
+        c.change();
+        PumpEvents();
+        ASSERT_GT(messages.boxes.size(), boxes);
+        EXPECT_EQ(messages.boxes.back().message, AcquisitionSide::kGainChangeRefusal);
+        EXPECT_EQ(instrument.GetGainValue(), recorded);
+        EXPECT_EQ(instrument.GetGainIndex(), recordedIndex);
+        EXPECT_EQ(field->GetValue(), recorded);
+        EXPECT_EQ(control->m_GainChoice->GetSelection(), int(recordedIndex) - 1);
+    }
+    const int32_t before = window.side->GetSweepCount();
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= before + 5; }, 20s));
+    window.Command(ID_StopRecording);
+
+    // Every record converted with the recording's gain, which its database keeps.
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(recordingPath)) << file.GetLastError();
+    EXPECT_EQ(CheckRecordsAgainstFrames(file, instrument), 0);
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(recordingPath) + ".db3"));
+    double stored = 0.0;
+    EXPECT_TRUE(database.GetValue("6230::Gain", &stored));
+    EXPECT_EQ(stored, recorded);
+
+    // Once the recording is finished the gain changes as asked.
+    enterGain(44750.0);
+    EXPECT_EQ(instrument.GetGainValue(), 44750.0);
+    window.Command(ID_Continuous);
 }
 
 TEST(PlaybackIndex, ForwardStopsBeforeTheAveragedTailAndBackWraps)

@@ -165,6 +165,11 @@ void FrameRecordingHost::WriteRunParameters(ExperimentDatabase& database,
     m_Acquisition.WriteSweepStimSweepParameters(database);
     ExperimentParameterValues values;
     m_Panes.FillValues(values);
+    // The band shown belongs to a run before this recording: the recording keeps the
+    // windows of its own runs only.
+    values.stimUsed.reset();
+    values.stimStart.reset();
+    values.stimEnd.reset();
     const PumpSide& pump = m_Peripherals.GetPumpSide();
     values.pumpUsed = pump.IsPumpWithSweeps();
     values.pumpVolume = pump.GetPumpVolume();

@@ -34,6 +34,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
+#include "voltammetry/SweepArithmetic.h"
 #include "voltammetry/SweepFrame.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/SweepStimSweepControlPanel.h"
@@ -1508,9 +1509,10 @@ TEST_F(AcquisitionInMainWindow, ASweepStimSweepRunMarksItsStimulationAndTheSaved
     review.SetDataSaved(true); // closing asks nothing
 }
 
-// A sweep-stim-sweep run inside a recording: the recording's database keeps the
-// stimulation delivered and its band in seconds from the file's first record.
-TEST_F(AcquisitionInMainWindow, ARecordingKeepsTheStimulationOfARunInsideIt)
+// Sweep-stim-sweep runs inside a recording: the recording's database keeps the
+// stimulation delivered and the band of the last run in seconds from the file's first
+// record; each run's band is annotated at its start and its end.
+TEST_F(AcquisitionInMainWindow, ARecordingKeepsTheStimulationOfEachRunInsideIt)
 {
     const std::string path = dir.File("evoked.fscv");
     AnswerDialogs(path);
@@ -1524,20 +1526,34 @@ TEST_F(AcquisitionInMainWindow, ARecordingKeepsTheStimulationOfARunInsideIt)
     ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
     ASSERT_TRUE(
         PumpUntil([&] { return uint64_t(side.GetSweepCount()) == simulator.FramesSent(); }, 20s));
-    const uint32_t before = side.GetRecording().GetDataFile().GetRecordCount();
 
     side.GetSweepStimSweepPanel()->SetCounts(SweepStimSweepCounts{10, 5, 20});
-    Command(ID_SweepStimSweep);
-    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 35; }, 20s));
-    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+    std::vector<uint32_t> runFirstRecords;
+    std::vector<rzHighTime> runStarts; // slot 0 of each run
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        runFirstRecords.push_back(side.GetRecording().GetDataFile().GetRecordCount());
+        const uint64_t framesBefore = simulator.FramesSent();
+        Command(ID_SweepStimSweep);
+        {
+            rzMutexLocker lock(frame->GetViews().GetProcessor().GetLock());
+            runStarts.push_back(frame->GetViews().GetProcessor().GetRing().Slot(0).time);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 35; }, 20s));
+        ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return uint64_t(side.GetSweepCount()) == simulator.FramesSent() - framesBefore; },
+            20s));
+    }
     Command(ID_StopRecording);
 
     FSCV_BinaryFile file;
     ASSERT_TRUE(file.Open(path)) << file.GetLastError();
-    ASSERT_GT(file.GetRecordCount(), before);
+    ASSERT_EQ(file.GetRecordCount(), runFirstRecords.back() + 35);
     const k6230SweepSettings sweep = side.GetInstrument().GetSweepSettings();
     const double period = (sweep.sweep_trigger + sweep.sweep_trigger_10us * 0.01) * 0.001;
-    const double runStart = (file.GetRecordTime(before) - file.GetRecordTime(0)).ToSeconds();
+    const double runStart =
+        (file.GetRecordTime(runFirstRecords.back()) - file.GetRecordTime(0)).ToSeconds();
     ExperimentDatabase database;
     ASSERT_TRUE(database.Open(wxString(path) + ".db3"));
     bool used = false;
@@ -1553,6 +1569,67 @@ TEST_F(AcquisitionInMainWindow, ARecordingKeepsTheStimulationOfARunInsideIt)
     // The stimulation pane's delay (16.7 ms), not the "no stimulus" of the start.
     EXPECT_TRUE(database.GetValue("6230::StimDelay", &delay));
     EXPECT_NEAR(delay, 16.7, 1e-6);
+
+    std::vector<std::pair<std::string, rzHighTime>> marks;
+    const ExperimentAnnotationRecordArray annotations = database.GetAnnotations(
+        rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
+    for (size_t i = 0; i < annotations.GetCount(); ++i)
+        marks.emplace_back(annotations[i].GetComment().ToStdString(),
+                           annotations[i].GetStartTime());
+    // At the planned times of the slots (the simulator streams faster than they say).
+    auto marked = [&marks](const char* text, const rzHighTime& time) {
+        return std::count_if(marks.begin(), marks.end(), [&](const auto& mark) {
+            return mark.first == text && std::abs((mark.second - time).ToSeconds()) < 1e-3;
+        });
+    };
+    EXPECT_EQ(marks.size(), 4u);
+    for (size_t run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(marked(RecordingSide::kStimStartAnnotation,
+                         rzHighTime::AddSeconds(runStarts[run], 10 * period)),
+                  1);
+        EXPECT_EQ(marked(RecordingSide::kStimEndAnnotation,
+                         rzHighTime::AddSeconds(runStarts[run], 15 * period)),
+                  1);
+    }
+    frame->GetReview().SetDataSaved(true); // closing asks nothing
+}
+
+// A recording that delivers no stimulus stores "no stimulus" as its delay and no band,
+// also when a sweep-stim-sweep run before it left its band on the plot.
+TEST_F(AcquisitionInMainWindow, ARecordingWithoutStimulusStoresNoDelayAndNoBand)
+{
+    const std::string path = dir.File("plain.fscv");
+    AnswerDialogs(path);
+    AcquisitionSide& side = frame->GetAcquisition();
+    ASSERT_NO_FATAL_FAILURE(ConnectInstrument());
+    simulator.SetFramePeriodMs(2);
+    side.GetSweepStimSweepPanel()->SetCounts(SweepStimSweepCounts{5, 3, 4});
+    Command(ID_SweepStimSweep);
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 12; }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+
+    Command(ID_Record);
+    ASSERT_TRUE(side.IsRecording());
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 10; }, 20s));
+    Command(ID_StopRecording);
+    Command(ID_Continuous);
+
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(path) + ".db3"));
+    double delay = 0.0;
+    EXPECT_TRUE(database.GetValue("6230::StimDelay", &delay));
+    EXPECT_EQ(delay, double(SweepArithmetic::kNoStimulusTrigger));
+    bool used = true;
+    EXPECT_TRUE(database.GetValue("6230::StimUsed", &used));
+    EXPECT_FALSE(used);
+    double seconds = 0.0;
+    EXPECT_FALSE(database.GetValue("6230::StimStart", &seconds));
+    EXPECT_FALSE(database.GetValue("6230::StimEnd", &seconds));
+    EXPECT_EQ(
+        database.GetAnnotations(rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0))
+            .GetCount(),
+        0u);
     frame->GetReview().SetDataSaved(true); // closing asks nothing
 }
 

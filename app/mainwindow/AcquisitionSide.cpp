@@ -406,6 +406,8 @@ bool AcquisitionSide::MayEndRecording()
 
 bool AcquisitionSide::ConnectDevice(const IOConnectionSettings& settings)
 {
+    // Sweeps count from the first run on this connection.
+    m_Intake.EndRun();
     // A reviewed file stays on screen as it is, not played on under a live connection.
     PlaybackPause();
     if (!m_Connection.Open(&settings) || !m_Connection.IsOpen()) {
@@ -462,6 +464,8 @@ void AcquisitionSide::DisconnectDevice()
     const bool wasConnected = m_InstrumentConnected;
     m_InstrumentConnected = false;
     m_StatusTimer.Stop();
+    m_Intake.EndRun();
+    LogDroppedSweeps();
     m_Recording.WritePendingGaps();
     if (wasConnected)
         m_Host->OnConnectionChanged(false);
@@ -488,12 +492,15 @@ bool AcquisitionSide::SweepMayRun()
     return sweep == nullptr || sweep->AcceptsFieldSweep();
 }
 
-bool AcquisitionSide::PrepareRun()
+bool AcquisitionSide::PrepareRun(LiveSweepIntake::RunLength length)
 {
     PlaybackPause();
-    const bool prepared = m_Intake.PrepareAcquisition([this] {
-        return m_ControlPanel ? m_ControlPanel->ApplyCycles() : m_Instrument.SendCycle();
-    });
+    LogDroppedSweeps();
+    const bool prepared = m_Intake.PrepareAcquisition(
+        [this] {
+            return m_ControlPanel ? m_ControlPanel->ApplyCycles() : m_Instrument.SendCycle();
+        },
+        0, length);
     if (!prepared)
         ShowMessage(wxString(m_Intake.GetLastError()));
     return prepared;
@@ -508,7 +515,7 @@ void AcquisitionSide::StartSweeps()
     m_Host->ShowStimMarkers(false, 0.0, 0.0);
     SetDataSaved(false);
     SetTitle("FSCV - Unsaved Data");
-    if (!PrepareRun())
+    if (!PrepareRun(LiveSweepIntake::RunLength::OneRing))
         return;
     // A counted run has no stimulus.
     SendNoStim();
@@ -568,19 +575,20 @@ void AcquisitionSide::StartContinuous(RunStimulus stimulus)
     if (!CanRun() || !SweepMayRun() || !m_Host->PromptSaveUnsavedData())
         return;
     m_Continuous = true;
+    m_ContinuousStimulus = stimulus;
     m_Host->OnContinuousChanged(true);
     m_Host->ShowStimMarkers(false, 0.0, 0.0);
     SetTitle("FSCV - Continuous");
-    if (stimulus == RunStimulus::PanelStim && m_SweepStimSweepPanel)
-        m_SweepStimSweepPanel->ApplyStim();
-    if (!PrepareRun()) {
+    if (stimulus == RunStimulus::PanelStim)
+        SendRunStimulus(stimulus);
+    if (!PrepareRun(LiveSweepIntake::RunLength::UntilStopped)) {
         m_Continuous = false;
         m_Host->OnContinuousChanged(false);
         return;
     }
     // A plain recording never arms a stimulus the user did not ask for.
     if (stimulus == RunStimulus::None)
-        SendNoStim();
+        SendRunStimulus(stimulus);
     m_Intake.SetContinuous(true);
     if (m_Recording.StartRecording())
         ShowRecordingLamp(true);
@@ -595,6 +603,32 @@ void AcquisitionSide::StartContinuous(RunStimulus stimulus)
         m_Host->StartPump();
     // Unsaved unless the sweeps go to a file.
     SetDataSaved(IsRecording());
+}
+
+bool AcquisitionSide::SendRunStimulus(RunStimulus stimulus)
+{
+    if (stimulus == RunStimulus::None)
+        return SendNoStim();
+    return m_SweepStimSweepPanel && m_SweepStimSweepPanel->ApplyStim();
+}
+
+void AcquisitionSide::ResumeContinuous()
+{
+    // Stopped, or left, since the run ended: nothing to resume.
+    if (!m_Continuous || !CanRun())
+        return;
+    SendRunStimulus(m_ContinuousStimulus);
+    if (!m_Instrument.SendContinuous())
+        ShowMessage("Could not set continuous mode");
+}
+
+void AcquisitionSide::LogDroppedSweeps()
+{
+    const uint64_t dropped = m_Intake.TakeDroppedSweeps();
+    if (dropped > 0)
+        LogMessage(wxString::Format("%llu sweeps arrived outside a run and were dropped",
+                                    static_cast<unsigned long long>(dropped)),
+                   rzHighTime::Now());
 }
 
 void AcquisitionSide::StopContinuous()
@@ -697,6 +731,11 @@ void AcquisitionSide::OnServoTarget(uint16_t target, double runSeconds)
         CallAfter([this, target] { m_Host->OnServoTarget(target); });
 }
 
+void AcquisitionSide::OnCountedRunEnded()
+{
+    CallAfter([this] { ResumeContinuous(); });
+}
+
 void AcquisitionSide::OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh,
                                             double lastSlotSeconds)
 {
@@ -723,8 +762,10 @@ void AcquisitionSide::OnStatusTimer()
     m_Recording.WritePendingGaps();
     // Streaming frees and reallocates the drawing's temporaries around memory that
     // stays: without this the freed stretches stay resident, hour after hour.
-    if (++m_StatusTicks % kStatusTicksPerHeapReturn == 0)
+    if (++m_StatusTicks % kStatusTicksPerHeapReturn == 0) {
         ReturnFreeHeapPages();
+        LogDroppedSweeps(); // a stream that belongs to no run fills the log no faster
+    }
     // Only an instrument that answered counts sweeps: a link that opened and then
     // failed (its message still shown) leaves the status bar as it was.
     AsyncIOConnection* connection = m_Radio.GetConnection();

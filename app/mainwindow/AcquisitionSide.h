@@ -221,6 +221,7 @@ private:
     void OnRingRestarted(const rzHighTime& slot0Time) override;
     void StopPump() override;
     void OnServoTarget(uint16_t target, double runSeconds) override;
+    void OnCountedRunEnded() override;
     // GUI thread, from PrepareAcquisition.
     void OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh,
                                double lastSlotSeconds) override;
@@ -244,10 +245,17 @@ private:
     // False (the reason shown) when the sweep fields ask for a change a recording
     // refuses: checked before a run changes or sends anything.
     bool SweepMayRun();
-    bool PrepareRun();
+    bool PrepareRun(LiveSweepIntake::RunLength length);
     // Stim with the trigger 255: no stimulus is delivered.
     bool SendNoStim();
+    // The stimulation a continuous run starts with (Stim sent).
+    bool SendRunStimulus(RunStimulus stimulus);
     void StartContinuous(RunStimulus stimulus);
+    // A counted run inside the continuous acquisition has ended: the stream goes on
+    // at once, with the stimulation the acquisition started with.
+    void ResumeContinuous();
+    // The sweeps dropped as belonging to no run, into the log.
+    void LogDroppedSweeps();
     void StopContinuous();
     void ShowRecordingLamp(bool recording);
     void SetTitle(const wxString& title);
@@ -289,6 +297,7 @@ private:
     wxString m_InstrumentPort = kNoPortName;
     bool m_InstrumentConnected = false;
     bool m_Continuous = false;
+    RunStimulus m_ContinuousStimulus = RunStimulus::None;
     bool m_DataSaved = true;
     bool m_Playing = false;
 };

@@ -258,6 +258,11 @@ void FrameReviewHost::StopAcquisition()
     m_Acquisition.StopRecording();
 }
 
+void FrameReviewHost::ReleaseLiveRing()
+{
+    m_Acquisition.GetIntake().EndRun();
+}
+
 std::string FrameReviewHost::GetVideoFileName() const
 {
     return std::string(m_Video.GetPlaybackFileName().utf8_str());

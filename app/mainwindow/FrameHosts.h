@@ -117,6 +117,7 @@ public:
     bool IsRecording() const override;
     void DisconnectInstrument() override;
     void StopAcquisition() override;
+    void ReleaseLiveRing() override;
     std::string GetVideoFileName() const override;
     bool OpenVideoFile(const std::string& path) override;
     void ShowRingSize(int slots, bool enabled) override;

@@ -1184,6 +1184,112 @@ TEST_F(AcquisitionWindow, GainChangesAreRefusedWhileARecordingRuns)
     window.Command(ID_Continuous);
 }
 
+// A sweep-stim-sweep run inside a recording: when its last sweep is in, streaming goes
+// on at once as "Record" started it ("no stimulus", then Continuous), not after the
+// silence recovery with the run's stimulus; the file goes on without a lost sweep, and
+// a pause longer than a sweep between the run and the resumed stream is annotated.
+TEST_F(AcquisitionWindow, ARunInsideARecordingResumesTheRecordingsStreamAtOnce)
+{
+    ConnectThroughDialog();
+    // The sweeps come at the sweep's own period, which the pause is measured in.
+    k6230_SweepControlPanel* sweep = window.side->GetControlPanel()->m_SweepPanel;
+    sweep->m_PeriodField->SetValue(90.0);
+    recordingPath = dir.File("resumed.fscv");
+    window.Command(ID_Record);
+    ASSERT_TRUE(window.side->IsRecording());
+    AcquisitionSide& side = *window.side;
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 3; }, 20s));
+
+    side.GetSweepStimSweepPanel()->SetCounts(SweepStimSweepCounts{3, 2, 3});
+    simulator.ClearCommands();
+    window.Command(ID_SweepStimSweep);
+    ASSERT_TRUE(messages.boxes.empty()) << messages.boxes.back().message;
+    // The silence recovery would come 10 s after the run: it is waited for, if it comes.
+    auto sentAfterRun = [&] {
+        std::vector<InstrumentSimulator::Command> after;
+        bool run = false;
+        for (const auto& command : simulator.Commands()) {
+            if (run)
+                after.push_back(command);
+            run = run || command.name == "DoStim";
+        }
+        return after;
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const auto after = sentAfterRun();
+            return !after.empty() && after.back().name == "Continuous";
+        },
+        30s));
+    std::vector<std::string> names;
+    for (const auto& command : sentAfterRun())
+        names.push_back(command.name);
+    ASSERT_EQ(names, (std::vector<std::string>{"Stim", "Continuous"}));
+    EXPECT_EQ(sentAfterRun().front().fields.at("trigger"), 255u);
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 8 + 3; }, 20s));
+    window.Command(ID_StopRecording);
+    window.Command(ID_Continuous);
+    const int32_t sinceRun = side.GetSweepCount();
+
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(recordingPath)) << file.GetLastError();
+    EXPECT_EQ(CheckRecordsAgainstFrames(file, side.GetInstrument(), file.GetSamplesPerSweep()), 0);
+    // The first record of the resumed stream follows the run's last one.
+    const uint32_t resumed = file.GetRecordCount() - uint32_t(sinceRun) + 8;
+    ASSERT_LT(resumed, file.GetRecordCount());
+    const double pause =
+        (file.GetRecordTime(resumed) - file.GetRecordTime(resumed - 1)).ToSeconds() / 0.090;
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(recordingPath) + ".db3"));
+    int gaps = 0;
+    const ExperimentAnnotationRecordArray annotations = database.GetAnnotations(
+        rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
+    for (size_t i = 0; i < annotations.GetCount(); ++i)
+        gaps += annotations[i].GetComment().StartsWith("Gap In Sweep from #") ? 1 : 0;
+    // In sweep periods; close to 1.5 the two clocks may round either way.
+    if (pause > 1.7) {
+        EXPECT_EQ(gaps, 1) << pause;
+    } else if (pause < 1.3) {
+        EXPECT_EQ(gaps, 0) << pause;
+    }
+}
+
+// An instrument that streams on its own, with no run prepared, never writes over the
+// ring the window shows (a reviewed file's); the sweeps it sends are dropped and counted
+// in the log.
+TEST_F(AcquisitionWindow, AnInstrumentStreamingOnItsOwnLeavesTheShownRingAlone)
+{
+    TheLogFile().Open(wxString(dir.Path()), "stray");
+    constexpr int kSlots = 10;
+    {
+        rzMutexLocker lock(processor.GetLock());
+        processor.SetSweepCount(kSlots);
+        processor.SetSamplesPerSweep(kSamples);
+        for (int slot = 0; slot < kSlots; ++slot) {
+            SweepSlot& shown = processor.GetRing().Slot(slot);
+            shown.samples.Resize(kSamples);
+            shown.samples.Data()[0] = 42.0;
+        }
+    }
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(5);
+    simulator.StartStreaming();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return window.side->GetInstrument().GetFrameStatistics().frames >= 12; }, 20s));
+    EXPECT_EQ(window.side->GetSweepCount(), 0);
+    {
+        rzMutexLocker lock(processor.GetLock());
+        for (int slot = 0; slot < kSlots; ++slot)
+            EXPECT_EQ(processor.GetRing().Slot(slot).samples.Get(0).re, 42.0) << slot;
+    }
+    window.Command(ID_Disconnect);
+    const wxString log = TheLogFile().GetPath();
+    TheLogFile().Close();
+    const std::string text = ReadFileBytes(log.ToStdString());
+    EXPECT_NE(text.find("sweeps arrived outside a run and were dropped"), std::string::npos)
+        << text;
+}
+
 TEST(PlaybackIndex, ForwardStopsBeforeTheAveragedTailAndBackWraps)
 {
     EXPECT_EQ(AcquisitionSide::NextPlaybackIndex(44, 50, 5), 0);

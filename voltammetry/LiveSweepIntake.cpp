@@ -167,6 +167,12 @@ bool LiveSweepIntake::IsRunOpen()
     return m_RunOpen;
 }
 
+bool LiveSweepIntake::AwaitsResumedStream()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    return m_CountedRunEnd.has_value();
+}
+
 bool LiveSweepIntake::WriteRecordingStart()
 {
     // The file takes its name only with its reference sweep and period in it.

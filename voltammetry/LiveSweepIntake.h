@@ -149,6 +149,9 @@ public:
     // instrument was left, or the ring is to show something else).
     void EndRun();
     bool IsRunOpen();
+    // A counted run inside a continuous acquisition has ended and no sweep has come
+    // since: the stream is still to resume (not so once another run was prepared).
+    bool AwaitsResumedStream();
     // Sweeps dropped as belonging to no run since the last call.
     uint64_t TakeDroppedSweeps() { return m_DroppedSweeps.exchange(0); }
     // The clock that the time between a counted run and the resumed stream is

@@ -614,8 +614,8 @@ bool AcquisitionSide::SendRunStimulus(RunStimulus stimulus)
 
 void AcquisitionSide::ResumeContinuous()
 {
-    // Stopped, or left, since the run ended: nothing to resume.
-    if (!m_Continuous || !CanRun())
+    // Stopped, left or another run started since the run ended: nothing to resume.
+    if (!m_Continuous || !CanRun() || !m_Intake.AwaitsResumedStream())
         return;
     SendRunStimulus(m_ContinuousStimulus);
     if (!m_Instrument.SendContinuous())

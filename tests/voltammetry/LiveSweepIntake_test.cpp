@@ -399,9 +399,11 @@ TEST_F(IntakeTest, ACountedRunInsideAContinuousRunEndsIntoTheResumedStream)
         }
         EXPECT_EQ(host.countedRunEnds, 1);
         EXPECT_TRUE(intake.IsRunOpen());
+        EXPECT_TRUE(intake.AwaitsResumedStream());
         EXPECT_EQ(WriteIndex(), 0);
         clock.Advance(period * c.periodsToResume);
         Feed(uint8_t(c.resumedId));
+        EXPECT_FALSE(intake.AwaitsResumedStream());
         EXPECT_EQ(host.Gaps(), c.gaps);
         EXPECT_EQ(WriteIndex(), c.writeIndex);
         // The stream goes on: its wraps are a continuous run's, and time alone is no gap.
@@ -412,6 +414,13 @@ TEST_F(IntakeTest, ACountedRunInsideAContinuousRunEndsIntoTheResumedStream)
         EXPECT_EQ(host.countedRunEnds, 1);
         EXPECT_TRUE(intake.IsRunOpen());
     }
+    // A run started before the stream resumed is not the one to resume after.
+    Prepare(5, LiveSweepIntake::RunLength::OneRing);
+    for (int id = 0; id < 5; ++id)
+        Feed(uint8_t(id));
+    ASSERT_TRUE(intake.AwaitsResumedStream());
+    Prepare(5, LiveSweepIntake::RunLength::OneRing);
+    EXPECT_FALSE(intake.AwaitsResumedStream());
 }
 
 // Sweeps arrive inside the stream's notification on another thread while the

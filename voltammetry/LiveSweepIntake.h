@@ -31,8 +31,8 @@
 //      times restart from now; lost sweeps that carry the index past the end
 //      wrap the ring the same way; a counted run ends there: inside a
 //      continuous acquisition the host is told, so that streaming resumes, and
-//      the ring goes on as a continuous run's), blank the slot to be written next and
-//      bring the current-versus-time trace up to date (the written slot's
+//      the ring goes on as a continuous run's), blank the slot to be written
+//      next and bring the current-versus-time trace up to date (the written slot's
 //      point put in or replaced, the blanked slot's taken out, both at once
 //      by one replaced point once the ring is full; rebuilt when the slot
 //      times restart or many sweeps were lost);

@@ -1227,15 +1227,20 @@ TEST_F(AcquisitionWindow, ARunInsideARecordingResumesTheRecordingsStreamAtOnce)
     ASSERT_EQ(names, (std::vector<std::string>{"Stim", "Continuous"}));
     EXPECT_EQ(sentAfterRun().front().fields.at("trigger"), 255u);
     ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 8 + 3; }, 20s));
+    // The first record of the resumed stream follows the run's last one: the sweeps
+    // since the run was prepared are the file's last records.
+    uint32_t resumed = 0;
+    {
+        rzMutexLocker lock(processor.GetLock());
+        resumed =
+            side.GetRecording().GetDataFile().GetRecordCount() - uint32_t(side.GetSweepCount()) + 8;
+    }
     window.Command(ID_StopRecording);
     window.Command(ID_Continuous);
-    const int32_t sinceRun = side.GetSweepCount();
 
     FSCV_BinaryFile file;
     ASSERT_TRUE(file.Open(recordingPath)) << file.GetLastError();
     EXPECT_EQ(CheckRecordsAgainstFrames(file, side.GetInstrument(), file.GetSamplesPerSweep()), 0);
-    // The first record of the resumed stream follows the run's last one.
-    const uint32_t resumed = file.GetRecordCount() - uint32_t(sinceRun) + 8;
     ASSERT_LT(resumed, file.GetRecordCount());
     const double pause =
         (file.GetRecordTime(resumed) - file.GetRecordTime(resumed - 1)).ToSeconds() / 0.090;

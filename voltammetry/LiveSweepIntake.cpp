@@ -8,6 +8,8 @@
 #include "voltammetry/k6230.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 LiveSweepIntake::LiveSweepIntake(k6230& instrument, SweepProcessor& processor)
     : m_Instrument(instrument),
@@ -75,7 +77,8 @@ std::optional<LiveSweepIntake::RecordingFailure> LiveSweepIntake::TakeRecordingF
     return failure;
 }
 
-bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSettings, int slots)
+bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSettings, int slots,
+                                         RunLength length)
 {
     m_LastError.clear();
     // The sends wait for answers that the worker delivers; the worker needs the
@@ -108,6 +111,9 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
         m_Processor.ClearSweeps();
         m_SweepCount.store(0);
         m_EarlierRingSlots = 0;
+        m_RunOpen = true;
+        m_RunLength = length;
+        m_CountedRunEnd.reset();
         m_Processor.ClearTrace();
         m_Processor.SetTimeCursor(0.0);
         m_Processor.UpdateSweepTimes(now);
@@ -117,6 +123,25 @@ bool LiveSweepIntake::PrepareAcquisition(const std::function<bool()>& sendRunSet
         host->OnAcquisitionPrepared(sweep.low_voltage, 2.0 * sweep.high_voltage - sweep.low_voltage,
                                     lastSlotSeconds);
     return true;
+}
+
+void LiveSweepIntake::EndRun()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    m_RunOpen = false;
+    m_CountedRunEnd.reset();
+}
+
+bool LiveSweepIntake::IsRunOpen()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    return m_RunOpen;
+}
+
+bool LiveSweepIntake::AwaitsResumedStream()
+{
+    rzMutexLocker lock(m_Processor.GetLock());
+    return m_CountedRunEnd.has_value();
 }
 
 bool LiveSweepIntake::WriteRecordingStart()
@@ -220,32 +245,69 @@ void LiveSweepIntake::BlankSkippedSlots(int first, int count, int ringSize)
     }
 }
 
-void LiveSweepIntake::CheckCycleId(uint8_t cycleId, int ringSize)
+int LiveSweepIntake::SweepsLostSinceRunEnd() const
+{
+    const double period = m_Processor.GetSweepPeriod();
+    if (!m_CountedRunEnd || !(period > 0.0))
+        return 0;
+    const double elapsed = std::chrono::duration<double>(m_Clock.Now() - *m_CountedRunEnd).count();
+    // One period apart is no loss; each further whole period is a sweep not taken.
+    const long periods = std::lround(elapsed / period);
+    return int(std::clamp<long>(periods - 1, 0, 255));
+}
+
+void LiveSweepIntake::SkipLostSweeps(int gap, int expected, uint8_t cycleId, int ringSize)
 {
     SweepRing& ring = m_Processor.GetRing();
+    const int w = ring.GetWriteIndex();
+    m_GapCount.fetch_add(1);
+    if (LiveSweepIntakeHost* host = m_Host.load())
+        host->OnSweepGap(FormatGapMessage(w, gap, expected, cycleId), rzHighTime::Now());
+    // The lost sweeps keep their slots (the ring is the time axis), so the sweep
+    // that came lands `gap` slots further on; the skipped slots hold no sweep and
+    // are blanked.
+    const int target = w + gap;
+    BlankSkippedSlots(w, std::min(gap, ringSize - 1), ringSize);
+    // Lost sweeps that carry the ring past its end wrap it like a sweep would.
+    if (target >= ringSize) {
+        // RestartRing counts one pass; a gap longer than the ring makes more.
+        m_EarlierRingSlots += int64_t(target / ringSize - 1) * ringSize;
+        RestartRing(target % ringSize);
+    }
+    ring.SetWriteIndex(target % ringSize);
+}
+
+void LiveSweepIntake::CheckCycleId(uint8_t cycleId, int ringSize)
+{
     if (m_SweepCount.load() > 0) {
         const int expected = (m_LastCycleId.load() + 1) & 0xFF;
-        if (cycleId != expected) {
-            const int gap = (int(cycleId) - expected) & 0xFF;
-            const int w = ring.GetWriteIndex();
-            m_GapCount.fetch_add(1);
-            if (LiveSweepIntakeHost* host = m_Host.load())
-                host->OnSweepGap(FormatGapMessage(w, gap, expected, cycleId), rzHighTime::Now());
-            // The lost sweeps keep their slots (the ring is the time axis), so
-            // the sweep that came lands `gap` slots further on; the skipped
-            // slots hold no sweep and are blanked.
-            const int target = w + gap;
-            BlankSkippedSlots(w, std::min(gap, ringSize - 1), ringSize);
-            // Lost sweeps that carry the ring past its end wrap it like a sweep would.
-            if (target >= ringSize) {
-                // RestartRing counts one pass; a gap longer than the ring makes more.
-                m_EarlierRingSlots += int64_t(target / ringSize - 1) * ringSize;
-                RestartRing(target % ringSize);
-            }
-            ring.SetWriteIndex(target % ringSize);
-        }
+        int gap = (int(cycleId) - expected) & 0xFF;
+        // The ids may go on across the pause between a counted run and the resumed
+        // stream; the time it took tells the sweeps missed.
+        if (gap == 0)
+            gap = SweepsLostSinceRunEnd();
+        if (gap > 0)
+            SkipLostSweeps(gap, expected, cycleId, ringSize);
     }
+    m_CountedRunEnd.reset();
     m_LastCycleId.store(cycleId);
+}
+
+void LiveSweepIntake::FinishRingPass()
+{
+    RestartRing(0);
+    if (m_RunLength != RunLength::OneRing)
+        return;
+    if (!m_Continuous.load()) {
+        m_RunOpen = false; // the instrument has sent the run's sweeps
+        return;
+    }
+    // A counted run inside a continuous acquisition: the stream is to resume,
+    // and the ring goes on as the continuous run's.
+    m_RunLength = RunLength::UntilStopped;
+    m_CountedRunEnd = m_Clock.Now();
+    if (LiveSweepIntakeHost* host = m_Host.load())
+        host->OnCountedRunEnded();
 }
 
 void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
@@ -262,8 +324,10 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         rzMutexLocker lock(m_Processor.GetLock());
         SweepRing& ring = m_Processor.GetRing();
         const int n = m_Processor.GetSamplesPerSweep();
-        if (n < SweepProcessor::kMinSamplesPerSweep)
-            return; // no run prepared
+        if (!m_RunOpen || n < SweepProcessor::kMinSamplesPerSweep) {
+            m_DroppedSweeps.fetch_add(1);
+            return;
+        }
         const int ringSize = ring.GetSize();
         const float* currents = m_Instrument.GetCurrents();
 
@@ -294,7 +358,7 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
         ++w;
         if (w >= ringSize) {
             w = 0;
-            RestartRing(0);
+            FinishRingPass();
         }
         ring.SetWriteIndex(w);
         m_Processor.ClearSlotLines(w);

@@ -9,7 +9,10 @@
 //
 // A sweep, on the instrument connection's worker thread, inside the stream's
 // notification (OnDataStreamEvent):
-//   1. take the sweep-data lock; stop when the ring is not prepared;
+//   1. take the sweep-data lock; a sweep outside a prepared run (none prepared
+//      since the instrument was connected, the run ended by EndRun, or a counted
+//      run that has taken its sweeps) is dropped and counted, and the ring is
+//      left as it is;
 //   2. when recording, append the sweep (with the potential waveform and the
 //      true sweep period before the first record of the file, unless they
 //      went in when the recording started); the first append that fails ends
@@ -18,14 +21,19 @@
 //   3. compare the cycle id with the last one + 1 (not for the first sweep of
 //      a run); a gap of g lost sweeps is logged and annotated through the host,
 //      blanks the g skipped slots and moves the write index on by g, so that
-//      later sweeps keep their place on the time axis;
+//      later sweeps keep their place on the time axis. The first sweep after
+//      a counted run inside a continuous acquisition is also measured against
+//      the run's last one: the sweep periods that passed without a sweep are
+//      a gap of the same kind;
 //   4. copy the sweep into the slot, process it (its colour strip refilled,
 //      which the surface pieces drawn from it follow) and put the time cursor
 //      on it, and count it;
 //   5. advance the write index, wrapping to 0 (in a continuous run the slot
 //      times restart from now; lost sweeps that carry the index past the end
-//      wrap the ring the same way), blank the slot to be written next and
-//      bring the current-versus-time trace up to date (the written slot's
+//      wrap the ring the same way; a counted run ends there: inside a
+//      continuous acquisition the host is told, so that streaming resumes, and
+//      the ring goes on as a continuous run's), blank the slot to be written
+//      next and bring the current-versus-time trace up to date (the written slot's
 //      point put in or replaced, the blanked slot's taken out, both at once
 //      by one replaced point once the ring is full; rebuilt when the slot
 //      times restart or many sweeps were lost);
@@ -43,6 +51,7 @@
 //     (the worker that delivers the answer needs it).
 
 #include "core/DataStreamListener.h"
+#include "core/SteadyClock.h"
 #include "core/rzHighTime.h"
 #include "storage/files/PendingSync.h"
 
@@ -84,6 +93,9 @@ public:
     // Worker, sweep-data lock released: the slot written next lies
     // `runSeconds` into the run (the servo moves for it).
     virtual void OnNextSlotTime(double /*runSeconds*/) {}
+    // Worker: a counted run inside a continuous acquisition has taken its last
+    // sweep, and the instrument stops streaming: post what resumes it.
+    virtual void OnCountedRunEnded() {}
     // GUI thread, from PrepareAcquisition: the views' ranges for the run
     // (potential from lowVoltage to unfoldedHigh = 2 x high - low, time from 0
     // to lastSlotSeconds).
@@ -110,15 +122,37 @@ public:
     // Worker thread: a published sweep (data events of the instrument only).
     void OnDataStreamEvent(DataStreamEvent* event) override;
 
+    // How the instrument ends a run: streaming until told otherwise (continuous
+    // acquisition), or after the ring's sweeps (a counted run).
+    enum class RunLength
+    {
+        UntilStopped,
+        OneRing,
+    };
+
     // GUI thread. `sendRunSettings` (may be empty) sends the run's settings to
     // the instrument (Cycle, Setup) before anything is locked; when it gives
     // false the run is not prepared. Then, under the sweep-data lock: the
     // run's information record, the voltages and samples per sweep from the
     // instrument, a ring of `slots` slots (the cycle count when 0), emptied,
-    // the sweep counter at 0, the trace emptied, the slot times from now.
+    // the sweep counter at 0, the trace emptied, the slot times from now; the
+    // run takes sweeps from now on.
     // False with GetLastError() when the instrument's settings cannot make a
     // ring (no cycles, fewer than 2 samples per sweep).
-    bool PrepareAcquisition(const std::function<bool()>& sendRunSettings = {}, int slots = 0);
+    bool PrepareAcquisition(const std::function<bool()>& sendRunSettings = {}, int slots = 0,
+                            RunLength length = RunLength::UntilStopped);
+    // GUI thread: the run ends; sweeps that still arrive are dropped (the
+    // instrument was left, or the ring is to show something else).
+    void EndRun();
+    bool IsRunOpen();
+    // A counted run inside a continuous acquisition has ended and no sweep has come
+    // since: the stream is still to resume (not so once another run was prepared).
+    bool AwaitsResumedStream();
+    // Sweeps dropped as belonging to no run since the last call.
+    uint64_t TakeDroppedSweeps() { return m_DroppedSweeps.exchange(0); }
+    // The clock that the time between a counted run and the resumed stream is
+    // measured on (tests give their own).
+    void SetClockSource(SteadyClock::Source source) { m_Clock.SetSource(std::move(source)); }
     const std::string& GetLastError() const { return m_LastError; }
     SweepProcessor& GetProcessor() { return m_Processor; }
 
@@ -180,8 +214,15 @@ private:
     // name, and its folder entry is synced.
     void PutFileInPlace();
     void CheckCycleId(uint8_t cycleId, int ringSize);
+    // The sweep periods that passed without a sweep since the last one of a
+    // counted run (lock held).
+    int SweepsLostSinceRunEnd() const;
+    // The write index moves on past `gap` lost sweeps, reported (lock held).
+    void SkipLostSweeps(int gap, int expected, uint8_t cycleId, int ringSize);
     // Empties `count` slots from `first` on (lock held): lost sweeps.
     void BlankSkippedSlots(int first, int count, int ringSize);
+    // The write index came to the ring's end (lock held).
+    void FinishRingPass();
     // The ring wrapped (lock held): in a continuous run the slot times restart
     // so that slot `slotOfNow` lies at the current time; the pump stops when
     // it runs with the sweeps; the time cursor returns to 0.
@@ -199,6 +240,12 @@ private:
     fscv::files::PendingSync m_DueSync; // taken by the sweep that made it due
     std::optional<RecordingFailure> m_Failure;
     int64_t m_EarlierRingSlots = 0; // slots of the ring's passes before this one
+    bool m_RunOpen = false;
+    RunLength m_RunLength = RunLength::UntilStopped;
+    // The last sweep of a counted run inside a continuous acquisition, until the
+    // next sweep has come.
+    std::optional<SteadyClock::TimePoint> m_CountedRunEnd;
+    SteadyClock m_Clock;
 
     std::atomic<bool> m_Recording{false};
     std::atomic<bool> m_Continuous{false};
@@ -207,4 +254,5 @@ private:
     std::atomic<uint8_t> m_LastCycleId{0};
     std::atomic<uint64_t> m_GapCount{0};
     std::atomic<uint64_t> m_RecordErrors{0};
+    std::atomic<uint64_t> m_DroppedSweeps{0};
 };

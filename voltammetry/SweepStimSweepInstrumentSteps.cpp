@@ -44,7 +44,8 @@ bool SweepStimSweepInstrumentSteps::PrepareRing(int slots)
         return true;
     // After Cycle and Setup: the ring, its axes and its sample count follow the
     // sweep the instrument now runs, not the one before.
-    if (m_Intake->PrepareAcquisition({}, slots))
+    // The instrument stops after the run's sweeps.
+    if (m_Intake->PrepareAcquisition({}, slots, LiveSweepIntake::RunLength::OneRing))
         return true;
     m_LastError = m_Intake->GetLastError();
     return false;

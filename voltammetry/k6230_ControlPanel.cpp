@@ -180,9 +180,7 @@ void k6230_ControlPanel::UpdateFromDevice()
         Enable(false);
         m_ConnectionLed->SetState(awxLed::STATE_OFF);
     }
-    m_GainValueField->SetValue(m_Instrument->GetGainValue());
-    // Gain index 0 is not offered: the choice then shows no selection.
-    m_GainChoice->SetSelection(static_cast<int>(m_Instrument->GetGainIndex()) - 1);
+    ShowInstrumentGain();
     m_SweepPanel->UpdateFromDevice();
     m_StimPanel->UpdateFromDevice();
 }
@@ -208,12 +206,43 @@ bool k6230_ControlPanel::SetCycles()
     return sent;
 }
 
+void k6230_ControlPanel::ShowInstrumentGain()
+{
+    m_GainValueField->SetValue(m_Instrument->GetGainValue());
+    // Gain index 0 is not offered: the choice then shows no selection.
+    m_GainChoice->SetSelection(static_cast<int>(m_Instrument->GetGainIndex()) - 1);
+}
+
+bool k6230_ControlPanel::FieldShowsInstrumentGain(double value) const
+{
+    // Compared as the field shows them: a value typed is what the user sees.
+    const wxString format = m_GainValueField->GetFormat();
+    return wxFloatSpinCtrl::FormatNumber(format, value)
+        == wxFloatSpinCtrl::FormatNumber(format, m_Instrument->GetGainValue());
+}
+
+bool k6230_ControlPanel::AcceptsGainChange(bool changes)
+{
+    const wxString reason = m_GainChangeRefusal ? m_GainChangeRefusal() : wxString();
+    if (reason.empty())
+        return true;
+    // Even an unchanged value is not taken: the gain in force stays exactly as it is,
+    // not replaced by the field's rounded text.
+    ShowInstrumentGain();
+    if (changes)
+        ShowUserMessage(reason, wxT("Message"), wxOK | wxCENTRE, nullptr);
+    return false;
+}
+
 bool k6230_ControlPanel::SetGainValue(double value)
 {
     if (!m_Instrument) {
         m_GainValueField->SetValue(value);
         return false;
     }
+    const bool unchanged = FieldShowsInstrumentGain(value);
+    if (!AcceptsGainChange(!unchanged))
+        return unchanged;
     // Zero or a negative gain would give infinite or sign-flipped currents.
     if (std::isfinite(value) && value > 0.0 && m_Instrument->SetGainValue(value)) {
         m_GainValueField->SetValue(m_Instrument->GetGainValue());
@@ -231,6 +260,11 @@ bool k6230_ControlPanel::ApplyGain()
 {
     if (!m_Instrument)
         return false;
+    const uint8_t index = m_Instrument->GetGainIndex();
+    const bool unchanged =
+        index < kGainTableSize && GainTableEntry(index) == m_Instrument->GetGainValue();
+    if (!AcceptsGainChange(!unchanged))
+        return unchanged;
     if (!m_Instrument->SendGain()) {
         ShowError(wxT("Could not set gain value"));
         return false;
@@ -276,6 +310,8 @@ void k6230_ControlPanel::OnCommand(wxCommandEvent& event)
         break;
     case ID_GAIN_CHOICE: {
         const int index = m_GainChoice->GetSelection() + 1;
+        if (m_Instrument && !AcceptsGainChange(index != m_Instrument->GetGainIndex()))
+            break;
         if (m_Instrument && index >= 1 && index < kGainTableSize)
             m_Instrument->SetGainIndex(static_cast<uint8_t>(index));
         break;

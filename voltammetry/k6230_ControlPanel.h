@@ -7,6 +7,7 @@
 // GUI thread only. Each command blocks until the instrument answers (about 2 s at most).
 
 #include <cstdint>
+#include <functional>
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -65,6 +66,13 @@ public:
     // value that is not a positive number is refused with a message: the field keeps
     // it until the user changes it, the instrument keeps its gain.
     bool SetGainValue(double value);
+    // While `reason` gives a text (a host whose recording keeps the gain it started
+    // with), a new gain from the value field, the gain choice or its "Set" is refused:
+    // the text is shown, nothing changes and both show the instrument's gain again.
+    void SetGainChangeRefusal(std::function<wxString()> reason)
+    {
+        m_GainChangeRefusal = std::move(reason);
+    }
 
     void OnCommand(wxCommandEvent& event);
 
@@ -92,8 +100,14 @@ private:
     void CreateControls();
     // Runs a mode command; reports a failure with the given message.
     void SendMode(bool (k6230::*send)(), const wxString& failure);
+    // False while gain changes are refused: the instrument's gain is shown again, with
+    // the reason when `changes` asks for another gain.
+    bool AcceptsGainChange(bool changes);
+    bool FieldShowsInstrumentGain(double value) const;
+    void ShowInstrumentGain();
 
     k6230* m_Instrument = nullptr;
+    std::function<wxString()> m_GainChangeRefusal;
 
     wxDECLARE_EVENT_TABLE();
 };

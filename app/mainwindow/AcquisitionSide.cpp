@@ -153,6 +153,9 @@ wxWindow* AcquisitionSide::CreateInstrumentPane(wxWindow* parent)
     if (panel->m_SweepPanel != nullptr)
         panel->m_SweepPanel->SetChangeRefusal(
             [this] { return IsRecording() ? wxString(kSweepChangeRefusal) : wxString(); });
+    // ... and the gain its records are converted with.
+    panel->SetGainChangeRefusal(
+        [this] { return IsRecording() ? wxString(kGainChangeRefusal) : wxString(); });
     m_ControlPanel = panel;
     sizer->Add(panel, 0, wxEXPAND, 0);
     host->SetSizer(sizer);
@@ -406,6 +409,8 @@ bool AcquisitionSide::MayEndRecording()
 
 bool AcquisitionSide::ConnectDevice(const IOConnectionSettings& settings)
 {
+    // Sweeps count from the first run on this connection.
+    m_Intake.EndRun();
     // A reviewed file stays on screen as it is, not played on under a live connection.
     PlaybackPause();
     if (!m_Connection.Open(&settings) || !m_Connection.IsOpen()) {
@@ -466,6 +471,8 @@ void AcquisitionSide::DisconnectDevice()
     CloseLostNotice();
     NoteCountedRun(0);
     m_StatusTimer.Stop();
+    m_Intake.EndRun();
+    LogDroppedSweeps();
     m_Recording.WritePendingGaps();
     ShowRunTitle();
     if (wasConnected)
@@ -493,12 +500,15 @@ bool AcquisitionSide::SweepMayRun()
     return sweep == nullptr || sweep->AcceptsFieldSweep();
 }
 
-bool AcquisitionSide::PrepareRun()
+bool AcquisitionSide::PrepareRun(LiveSweepIntake::RunLength length)
 {
     PlaybackPause();
-    const bool prepared = m_Intake.PrepareAcquisition([this] {
-        return m_ControlPanel ? m_ControlPanel->ApplyCycles() : m_Instrument.SendCycle();
-    });
+    LogDroppedSweeps();
+    const bool prepared = m_Intake.PrepareAcquisition(
+        [this] {
+            return m_ControlPanel ? m_ControlPanel->ApplyCycles() : m_Instrument.SendCycle();
+        },
+        0, length);
     if (!prepared)
         ShowMessage(wxString(m_Intake.GetLastError()));
     return prepared;
@@ -514,7 +524,7 @@ void AcquisitionSide::StartSweeps()
     SetDataSaved(false);
     SetTitle("FSCV - Unsaved Data");
     NoteCountedRun(0);
-    if (!PrepareRun())
+    if (!PrepareRun(LiveSweepIntake::RunLength::OneRing))
         return;
     // A counted run has no stimulus.
     SendNoStim();
@@ -608,18 +618,19 @@ void AcquisitionSide::StartContinuous(RunStimulus stimulus)
         return;
     NoteCountedRun(0);
     m_Continuous = true;
+    m_ContinuousStimulus = stimulus;
     m_Host->OnContinuousChanged(true);
     m_Host->ShowStimMarkers(false, 0.0, 0.0);
-    if (stimulus == RunStimulus::PanelStim && m_SweepStimSweepPanel)
-        m_SweepStimSweepPanel->ApplyStim();
-    if (!PrepareRun()) {
+    if (stimulus == RunStimulus::PanelStim)
+        SendRunStimulus(stimulus);
+    if (!PrepareRun(LiveSweepIntake::RunLength::UntilStopped)) {
         m_Continuous = false;
         m_Host->OnContinuousChanged(false);
         return;
     }
     // A plain recording never arms a stimulus the user did not ask for.
     if (stimulus == RunStimulus::None)
-        SendNoStim();
+        SendRunStimulus(stimulus);
     m_Intake.SetContinuous(true);
     m_Recording.StartRecording();
     if (!m_Instrument.SendContinuous()) {
@@ -651,6 +662,32 @@ wxString AcquisitionSide::UndoContinuousStart()
     }
     ShowAcquisitionState();
     return message;
+}
+
+bool AcquisitionSide::SendRunStimulus(RunStimulus stimulus)
+{
+    if (stimulus == RunStimulus::None)
+        return SendNoStim();
+    return m_SweepStimSweepPanel && m_SweepStimSweepPanel->ApplyStim();
+}
+
+void AcquisitionSide::ResumeContinuous()
+{
+    // Stopped, left or another run started since the run ended: nothing to resume.
+    if (!m_Continuous || !CanRun() || !m_Intake.AwaitsResumedStream())
+        return;
+    SendRunStimulus(m_ContinuousStimulus);
+    if (!m_Instrument.SendContinuous())
+        ShowMessage("Could not set continuous mode");
+}
+
+void AcquisitionSide::LogDroppedSweeps()
+{
+    const uint64_t dropped = m_Intake.TakeDroppedSweeps();
+    if (dropped > 0)
+        LogMessage(wxString::Format("%llu sweeps arrived outside a run and were dropped",
+                                    static_cast<unsigned long long>(dropped)),
+                   rzHighTime::Now());
 }
 
 void AcquisitionSide::StopContinuous()
@@ -880,6 +917,11 @@ void AcquisitionSide::OnNextSlotTime(double runSeconds)
     m_Host->MoveServoForSweep(runSeconds);
 }
 
+void AcquisitionSide::OnCountedRunEnded()
+{
+    CallAfter([this] { ResumeContinuous(); });
+}
+
 void AcquisitionSide::OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh,
                                             double lastSlotSeconds)
 {
@@ -909,8 +951,10 @@ void AcquisitionSide::OnStatusTimer()
     m_Recording.WritePendingGaps();
     // Streaming frees and reallocates the drawing's temporaries around memory that
     // stays: without this the freed stretches stay resident, hour after hour.
-    if (++m_StatusTicks % kStatusTicksPerHeapReturn == 0)
+    if (++m_StatusTicks % kStatusTicksPerHeapReturn == 0) {
         ReturnFreeHeapPages();
+        LogDroppedSweeps(); // a stream that belongs to no run fills the log no faster
+    }
     // Only an instrument that answered counts sweeps; one that is lost is shown as lost.
     if (!m_InstrumentConnected)
         return;

@@ -146,6 +146,10 @@ public:
     static constexpr const char* kSweepChangeRefusal =
         "The sweep settings cannot change during a recording: its file keeps the sweep it "
         "started with. Stop the recording first.";
+    // Why the gain cannot change while a recording runs.
+    static constexpr const char* kGainChangeRefusal =
+        "The gain cannot change during a recording: its file keeps the gain it started with. "
+        "Stop the recording first.";
     // Asked before a recording is ended by a disconnect (Yes stops it as "Stop" does).
     static constexpr const char* kDisconnectWhileRecordingQuestion =
         "A recording is running. Stop the recording and disconnect the instrument?";
@@ -237,6 +241,7 @@ private:
     void OnRingRestarted(const rzHighTime& slot0Time) override;
     void StopPump() override;
     void OnNextSlotTime(double runSeconds) override;
+    void OnCountedRunEnded() override;
     // GUI thread, from PrepareAcquisition.
     void OnAcquisitionPrepared(double lowVoltage, double unfoldedHigh,
                                double lastSlotSeconds) override;
@@ -260,12 +265,19 @@ private:
     // False (the reason shown) when the sweep fields ask for a change a recording
     // refuses: checked before a run changes or sends anything.
     bool SweepMayRun();
-    bool PrepareRun();
+    bool PrepareRun(LiveSweepIntake::RunLength length);
     // Stim with the trigger 255: no stimulus is delivered.
     bool SendNoStim();
+    // The stimulation a continuous run starts with (Stim sent).
+    bool SendRunStimulus(RunStimulus stimulus);
     void StartContinuous(RunStimulus stimulus);
     // A counted run of `sweeps` began (0: none runs); it ends with them or its time.
     void NoteCountedRun(int32_t sweeps);
+    // A counted run inside the continuous acquisition has ended: the stream goes on
+    // at once, with the stimulation the acquisition started with.
+    void ResumeContinuous();
+    // The sweeps dropped as belonging to no run, into the log.
+    void LogDroppedSweeps();
     void StopContinuous();
     // A "Continuous" the instrument did not take: the instrument back to Condition, and a
     // recording just opened for it ended (removed when it holds no sweep). The message.
@@ -340,6 +352,7 @@ private:
     bool m_Continuous = false;
     int32_t m_CountedRunSweeps = 0;
     rzHighTime m_CountedRunEnd;
+    RunStimulus m_ContinuousStimulus = RunStimulus::None;
     bool m_DataSaved = true;
     bool m_Playing = false;
 };

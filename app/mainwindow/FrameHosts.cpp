@@ -172,6 +172,11 @@ void FrameRecordingHost::WriteRunParameters(ExperimentDatabase& database,
     m_Acquisition.WriteSweepStimSweepParameters(database);
     ExperimentParameterValues values;
     m_Panes.FillValues(values);
+    // The band shown belongs to a run before this recording: the recording keeps the
+    // windows of its own runs only.
+    values.stimUsed.reset();
+    values.stimStart.reset();
+    values.stimEnd.reset();
     const PumpSide& pump = m_Peripherals.GetPumpSide();
     values.pumpUsed = pump.IsPumpWithSweeps();
     values.pumpVolume = pump.GetPumpVolume();
@@ -268,6 +273,11 @@ void FrameReviewHost::StopAcquisition()
     if (m_Acquisition.IsContinuous())
         m_Acquisition.ToggleContinuous();
     m_Acquisition.StopRecording();
+}
+
+void FrameReviewHost::ReleaseLiveRing()
+{
+    m_Acquisition.GetIntake().EndRun();
 }
 
 std::string FrameReviewHost::GetVideoFileName() const

@@ -119,6 +119,7 @@ public:
     bool IsRunActive() const override;
     void DisconnectInstrument() override;
     void StopAcquisition() override;
+    void ReleaseLiveRing() override;
     std::string GetVideoFileName() const override;
     bool OpenVideoFile(const std::string& path) override;
     void ShowRingSize(int slots, bool enabled) override;

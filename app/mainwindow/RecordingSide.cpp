@@ -5,6 +5,7 @@
 #include "storage/database/DatabaseSupport.h"
 #include "voltammetry/GapAnnotationQueue.h"
 #include "voltammetry/LiveSweepIntake.h"
+#include "voltammetry/SweepArithmetic.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/k6230.h"
 #include "widgets/UserMessages.h"
@@ -143,6 +144,8 @@ void RecordingSide::WriteRunParameters()
     m_Database.SetDouble("6230::Gain", m_Instrument.GetGainValue());
     m_Database.SetUint8("6230::Cycles", m_Instrument.GetCycleCount());
     WriteStimParameters();
+    // No run inside the recording has stimulated yet: no window (NoteStimulation).
+    m_Database.SetBool("6230::StimUsed", 0);
     m_Host->WriteRunParameters(m_Database, m_Information);
 }
 
@@ -151,7 +154,11 @@ void RecordingSide::WriteStimParameters()
     const k6230StimSettings stim = m_Instrument.GetStimSettings();
     m_Database.SetDouble("6230::StimWidth", stim.achieved_width);
     m_Database.SetDouble("6230::StimInterval", Milliseconds(stim.interval, stim.interval_10us));
-    m_Database.SetDouble("6230::StimDelay", Milliseconds(stim.trigger, stim.trigger_10us));
+    // "No stimulus" is stored as its own trigger value, not as a delay in ms with the
+    // 10-us part of an earlier stimulation after it.
+    const bool delivers = stim.trigger != SweepArithmetic::kNoStimulusTrigger;
+    m_Database.SetDouble("6230::StimDelay", delivers ? Milliseconds(stim.trigger, stim.trigger_10us)
+                                                     : double(stim.trigger));
     const double multiplier =
         stim.dac < 4096 ? m_Instrument.GetStimulusDacConverter().ToValue(stim.dac) * 1.2 - 2.4
                         : 8.5;
@@ -165,16 +172,22 @@ void RecordingSide::NoteStimulation(double startSeconds, double endSeconds)
     // Review counts time from the file's first record; the run's sweeps come after
     // those recorded before it (none yet: its first sweep is the first record).
     double offset = 0.0;
+    rzHighTime runStart;
     {
         rzMutexLocker lock(m_Processor.GetLock());
         const SweepRing& ring = m_Processor.GetRing();
+        if (ring.GetSize() > 0)
+            runStart = ring.Slot(0).time;
         if (m_DataFile.GetRecordCount() > 0 && ring.GetSize() > 0)
-            offset = (ring.Slot(0).time - m_DataFile.GetRecordTime(0)).ToSeconds();
+            offset = (runStart - m_DataFile.GetRecordTime(0)).ToSeconds();
     }
     WriteStimParameters();
     m_Database.SetBool("6230::StimUsed", 1);
     m_Database.SetDouble("6230::StimStart", offset + startSeconds);
     m_Database.SetDouble("6230::StimEnd", offset + endSeconds);
+    // The keys hold one window; every run's stands in the annotations at its times.
+    m_Database.AddAnnotation(kStimStartAnnotation, rzHighTime::AddSeconds(runStart, startSeconds));
+    m_Database.AddAnnotation(kStimEndAnnotation, rzHighTime::AddSeconds(runStart, endSeconds));
 }
 
 bool RecordingSide::WriteHeaderFromInstrument()

@@ -64,6 +64,9 @@ public:
     static constexpr const char* kVideoDialogTitle = "FSCV - Continuous - Save Video";
     static constexpr const char* kVideoDefaultFile = "video.vfs";
     static constexpr const char* kVideoFilter = "KMJPG Video (*.vfs) | *.vfs";
+    // The annotations of a stimulating run's window.
+    static constexpr const char* kStimStartAnnotation = "Stim Start";
+    static constexpr const char* kStimEndAnnotation = "Stim End";
 
     RecordingSide(k6230& instrument, SweepProcessor& processor, LiveSweepIntake& intake,
                   GapAnnotationQueue& gaps);
@@ -110,7 +113,9 @@ public:
     // A stimulating run started during the recording with its band at these
     // seconds from its first slot: the database keeps the stimulation the
     // instrument now delivers and the band in seconds from the file's first
-    // record (where review puts time 0). Nothing without an open database.
+    // record (where review puts time 0), and annotates the band's start and end
+    // at their times, so that every run's window is kept. Nothing without an
+    // open database.
     void NoteStimulation(double startSeconds, double endSeconds);
 
     // GUI thread: writes the queued annotations of lost sweeps into the open

@@ -567,6 +567,7 @@ bool ReviewSide::LoadDataFile(DataFileLoader& loader, const std::string& chosen,
     if (leavesInstrument)
         m_Host->DisconnectInstrument();
     CloseExperiment();
+    m_Host->ReleaseLiveRing();
     m_DataFileName = path;
     m_Dialogs.SetTitle(wxString::Format("%s: %s", "FSCV", FromUtf8(path)));
     BusyCursor busy;

@@ -53,6 +53,9 @@ public:
     virtual void DisconnectInstrument() {}
     // Stops a continuous run and its recording (before the window closes).
     virtual void StopAcquisition() {}
+    // The ring is about to show a file: sweeps of a live run that still arrive
+    // are no longer taken into it.
+    virtual void ReleaseLiveRing() {}
 
     // Experiment parameters of an experiment database.
     virtual void LoadExperimentParameters(ExperimentDatabase& /*database*/) {}

@@ -9,6 +9,7 @@
 #include "tests/support/InstrumentSimulator.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestClocks.h"
 #include "tests/support/WaitUntil.h"
 #include "voltammetry/GapAnnotationQueue.h"
 #include "voltammetry/SweepProcessor.h"
@@ -69,6 +70,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         ++recordingFailures;
     }
+    void OnCountedRunEnded() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++countedRunEnds;
+    }
     std::vector<std::string> Gaps()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -82,6 +88,7 @@ public:
     int restarts = 0;
     int pumpStops = 0;
     int recordingFailures = 0;
+    int countedRunEnds = 0;
 
 private:
     std::mutex m_mutex;
@@ -106,10 +113,11 @@ protected:
     }
     void TearDown() override { instrument.RemoveListener(&intake); }
 
-    void Prepare(int slots)
+    void Prepare(int slots,
+                 LiveSweepIntake::RunLength length = LiveSweepIntake::RunLength::UntilStopped)
     {
         instrument.SetCycleCount(uint8_t(slots));
-        ASSERT_TRUE(intake.PrepareAcquisition()) << intake.GetLastError();
+        ASSERT_TRUE(intake.PrepareAcquisition({}, 0, length)) << intake.GetLastError();
     }
     void Feed(uint8_t cycleId)
     {
@@ -297,6 +305,121 @@ TEST_F(IntakeTest, EventsThatAreNotSweepsAreIgnored)
     instrument.SetCycleCount(0);
     EXPECT_FALSE(intake.PrepareAcquisition());
     EXPECT_FALSE(intake.GetLastError().empty());
+}
+
+// A sweep that belongs to no run is dropped and counted, and the ring keeps what it
+// shows: before any run (a reviewed file's ring), after the run was ended, and after a
+// counted run has taken its sweeps.
+TEST_F(IntakeTest, SweepsOutsideAPreparedRunLeaveTheRingAsItIs)
+{
+    using Length = LiveSweepIntake::RunLength;
+    const struct
+    {
+        const char* what;
+        std::function<void()> before; // what happened before the stray sweep
+    } cases[] = {
+        {"no run prepared",
+         [this] {
+             rzMutexLocker lock(processor.GetLock());
+             processor.SetSweepCount(4);
+             processor.SetSamplesPerSweep(818);
+         }},
+        {"run ended",
+         [this] {
+             Prepare(4);
+             Feed(0);
+             intake.EndRun();
+         }},
+        {"counted run done",
+         [this] {
+             Prepare(4, Length::OneRing);
+             for (int id = 0; id < 4; ++id)
+                 Feed(uint8_t(id));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        ASSERT_FALSE(intake.IsRunOpen());
+        {
+            rzMutexLocker lock(processor.GetLock());
+            // What the window shows in slot 0: a reviewed file's sweep, say.
+            SweepSlot& slot = processor.GetRing().Slot(0);
+            slot.samples.Resize(818);
+            slot.samples.Data()[0] = 42.0;
+        }
+        const int32_t counted = intake.GetSweepCount();
+        const int writeIndex = WriteIndex();
+        intake.TakeDroppedSweeps();
+        Feed(100);
+        Feed(101);
+        EXPECT_EQ(intake.TakeDroppedSweeps(), 2u);
+        EXPECT_EQ(intake.GetSweepCount(), counted);
+        EXPECT_EQ(WriteIndex(), writeIndex);
+        rzMutexLocker lock(processor.GetLock());
+        EXPECT_EQ(processor.GetRing().Slot(0).samples.Get(0).re, 42.0);
+    }
+    // A prepared run takes sweeps again.
+    Prepare(4);
+    Feed(7);
+    EXPECT_EQ(intake.GetSweepCount(), 1);
+    EXPECT_EQ(intake.TakeDroppedSweeps(), 0u);
+}
+
+// A counted run inside a continuous acquisition ends with its last sweep: the host is
+// told so that streaming resumes, the ring goes on as the continuous run's, and the
+// sweep periods that passed before the resumed stream's first sweep are a gap.
+TEST_F(IntakeTest, ACountedRunInsideAContinuousRunEndsIntoTheResumedStream)
+{
+    fscv::test::ManualClock clock;
+    intake.SetClockSource(clock.Source());
+    const struct
+    {
+        int periodsToResume; // from the run's last sweep to the stream's first
+        int resumedId;
+        std::vector<std::string> gaps;
+        int writeIndex;
+    } cases[] = {
+        {1, 5, {}, 1},
+        {4, 5, {"Gap In Sweep from #0-3, Cycle Id = 5-5"}, 4},
+        {1, 8, {"Gap In Sweep from #0-3, Cycle Id = 5-8"}, 4}, // the ids tell it first
+    };
+    const auto period = std::chrono::milliseconds(199); // the instrument's default
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.periodsToResume);
+        host.gaps.clear();
+        host.countedRunEnds = 0;
+        intake.SetContinuous(true);
+        Prepare(5, LiveSweepIntake::RunLength::OneRing);
+        for (int id = 0; id < 5; ++id) {
+            Feed(uint8_t(id));
+            if (id < 4)
+                clock.Advance(period);
+        }
+        EXPECT_EQ(host.countedRunEnds, 1);
+        EXPECT_TRUE(intake.IsRunOpen());
+        EXPECT_TRUE(intake.AwaitsResumedStream());
+        EXPECT_EQ(WriteIndex(), 0);
+        clock.Advance(period * c.periodsToResume);
+        Feed(uint8_t(c.resumedId));
+        EXPECT_FALSE(intake.AwaitsResumedStream());
+        EXPECT_EQ(host.Gaps(), c.gaps);
+        EXPECT_EQ(WriteIndex(), c.writeIndex);
+        // The stream goes on: its wraps are a continuous run's, and time alone is no gap.
+        clock.Advance(period * 20);
+        for (int k = 1; k <= 5; ++k)
+            Feed(uint8_t(c.resumedId + k));
+        EXPECT_EQ(host.Gaps(), c.gaps);
+        EXPECT_EQ(host.countedRunEnds, 1);
+        EXPECT_TRUE(intake.IsRunOpen());
+    }
+    // A run started before the stream resumed is not the one to resume after.
+    Prepare(5, LiveSweepIntake::RunLength::OneRing);
+    for (int id = 0; id < 5; ++id)
+        Feed(uint8_t(id));
+    ASSERT_TRUE(intake.AwaitsResumedStream());
+    Prepare(5, LiveSweepIntake::RunLength::OneRing);
+    EXPECT_FALSE(intake.AwaitsResumedStream());
 }
 
 // Sweeps arrive inside the stream's notification on another thread while the

@@ -35,9 +35,11 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
+#include "voltammetry/SweepArithmetic.h"
 #include "voltammetry/SweepFrame.h"
 #include "voltammetry/SweepProcessor.h"
 #include "voltammetry/SweepStimSweepControlPanel.h"
+#include "voltammetry/k6230_ControlPanel.h"
 #include "voltammetry/k6230_StimControlPanel.h"
 #include "voltammetry/k6230_SweepControlPanel.h"
 #include "widgets/WindowUtilities.h"
@@ -64,6 +66,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -1113,6 +1116,192 @@ TEST_F(AcquisitionWindow, SweepChangesAreRefusedWhileARecordingRuns)
     EXPECT_EQ(simulator.Commands().back().name, "Setup");
 }
 
+// The gain the records are converted with is the one the recording started with: a new
+// "Gain Used" (its field, its "Set") or gain choice is refused with the reason, and the
+// field shows the gain in force again.
+TEST_F(AcquisitionWindow, GainChangesAreRefusedWhileARecordingRuns)
+{
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(5);
+    recordingPath = dir.File("gain.fscv");
+    window.Command(ID_Record);
+    ASSERT_TRUE(window.side->IsRecording());
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= 5; }, 20s));
+    k6230& instrument = window.side->GetInstrument();
+    const double recorded = instrument.GetGainValue();
+    const uint8_t recordedIndex = instrument.GetGainIndex();
+    k6230_ControlPanel* control = window.side->GetControlPanel();
+    wxFloatSpinCtrl* field = control->m_GainValueField;
+    // A value entered in the field, reported as the field reports the user's edit.
+    auto enterGain = [field](double value) {
+        field->SetValue(value);
+        wxCommandEvent edited(wxEVT_COMMAND_FLOAT_SPIN_UPDATED, field->GetId());
+        edited.SetEventObject(field);
+        field->HandleWindowEvent(edited);
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"field", [&] { enterGain(44750.0); }},
+        {"Set",
+         [&] {
+             field->SetValue(44750.0);
+             PanelClick(control->m_GainValueSetButton);
+         }},
+        {"gain choice",
+         [&] {
+             control->m_GainChoice->SetSelection(2);
+             wxCommandEvent chosen(wxEVT_COMBOBOX, k6230_ControlPanel::ID_GAIN_CHOICE);
+             chosen.SetEventObject(control->m_GainChoice);
+             control->m_GainChoice->ProcessWindowEvent(chosen);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const size_t boxes = messages.boxes.size();
+        c.change();
+        PumpEvents();
+        ASSERT_GT(messages.boxes.size(), boxes);
+        EXPECT_EQ(messages.boxes.back().message, AcquisitionSide::kGainChangeRefusal);
+        EXPECT_EQ(instrument.GetGainValue(), recorded);
+        EXPECT_EQ(instrument.GetGainIndex(), recordedIndex);
+        EXPECT_EQ(field->GetValue(), recorded);
+        EXPECT_EQ(control->m_GainChoice->GetSelection(), int(recordedIndex) - 1);
+    }
+    const int32_t before = window.side->GetSweepCount();
+    ASSERT_TRUE(PumpUntil([&] { return window.side->GetSweepCount() >= before + 5; }, 20s));
+    window.Command(ID_StopRecording);
+
+    // Every record converted with the recording's gain, which its database keeps.
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(recordingPath)) << file.GetLastError();
+    EXPECT_EQ(CheckRecordsAgainstFrames(file, instrument), 0);
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(recordingPath) + ".db3"));
+    double stored = 0.0;
+    EXPECT_TRUE(database.GetValue("6230::Gain", &stored));
+    EXPECT_EQ(stored, recorded);
+
+    // Once the recording is finished the gain changes as asked.
+    enterGain(44750.0);
+    EXPECT_EQ(instrument.GetGainValue(), 44750.0);
+    window.Command(ID_Continuous);
+}
+
+// A sweep-stim-sweep run inside a recording: when its last sweep is in, streaming goes
+// on at once as "Record" started it ("no stimulus", then Continuous), not after the
+// silence recovery with the run's stimulus; the file goes on without a lost sweep, and
+// a pause longer than a sweep between the run and the resumed stream is annotated.
+TEST_F(AcquisitionWindow, ARunInsideARecordingResumesTheRecordingsStreamAtOnce)
+{
+    ConnectThroughDialog();
+    // The sweeps come at the sweep's own period, which the pause is measured in.
+    k6230_SweepControlPanel* sweep = window.side->GetControlPanel()->m_SweepPanel;
+    sweep->m_PeriodField->SetValue(90.0);
+    recordingPath = dir.File("resumed.fscv");
+    window.Command(ID_Record);
+    ASSERT_TRUE(window.side->IsRecording());
+    AcquisitionSide& side = *window.side;
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 3; }, 20s));
+
+    side.GetSweepStimSweepPanel()->SetCounts(SweepStimSweepCounts{3, 2, 3});
+    simulator.ClearCommands();
+    window.Command(ID_SweepStimSweep);
+    ASSERT_TRUE(messages.boxes.empty()) << messages.boxes.back().message;
+    // The silence recovery would come 10 s after the run: it is waited for, if it comes.
+    auto sentAfterRun = [&] {
+        std::vector<InstrumentSimulator::Command> after;
+        bool run = false;
+        for (const auto& command : simulator.Commands()) {
+            if (run)
+                after.push_back(command);
+            run = run || command.name == "DoStim";
+        }
+        return after;
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const auto after = sentAfterRun();
+            return !after.empty() && after.back().name == "Continuous";
+        },
+        30s));
+    std::vector<std::string> names;
+    for (const auto& command : sentAfterRun())
+        names.push_back(command.name);
+    ASSERT_EQ(names, (std::vector<std::string>{"Stim", "Continuous"}));
+    EXPECT_EQ(sentAfterRun().front().fields.at("trigger"), 255u);
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 8 + 3; }, 20s));
+    // The first record of the resumed stream follows the run's last one: the sweeps
+    // since the run was prepared are the file's last records.
+    uint32_t resumed = 0;
+    {
+        rzMutexLocker lock(processor.GetLock());
+        resumed =
+            side.GetRecording().GetDataFile().GetRecordCount() - uint32_t(side.GetSweepCount()) + 8;
+    }
+    window.Command(ID_StopRecording);
+    window.Command(ID_Continuous);
+
+    FSCV_BinaryFile file;
+    ASSERT_TRUE(file.Open(recordingPath)) << file.GetLastError();
+    EXPECT_EQ(CheckRecordsAgainstFrames(file, side.GetInstrument(), file.GetSamplesPerSweep()), 0);
+    ASSERT_LT(resumed, file.GetRecordCount());
+    const double pause =
+        (file.GetRecordTime(resumed) - file.GetRecordTime(resumed - 1)).ToSeconds() / 0.090;
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(recordingPath) + ".db3"));
+    int gaps = 0;
+    const ExperimentAnnotationRecordArray annotations = database.GetAnnotations(
+        rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
+    for (size_t i = 0; i < annotations.GetCount(); ++i)
+        gaps += annotations[i].GetComment().StartsWith("Gap In Sweep from #") ? 1 : 0;
+    // In sweep periods; close to 1.5 the two clocks may round either way.
+    if (pause > 1.7) {
+        EXPECT_EQ(gaps, 1) << pause;
+    } else if (pause < 1.3) {
+        EXPECT_EQ(gaps, 0) << pause;
+    }
+}
+
+// An instrument that streams on its own, with no run prepared, never writes over the
+// ring the window shows (a reviewed file's); the sweeps it sends are dropped and counted
+// in the log.
+TEST_F(AcquisitionWindow, AnInstrumentStreamingOnItsOwnLeavesTheShownRingAlone)
+{
+    TheLogFile().Open(wxString(dir.Path()), "stray");
+    constexpr int kSlots = 10;
+    {
+        rzMutexLocker lock(processor.GetLock());
+        processor.SetSweepCount(kSlots);
+        processor.SetSamplesPerSweep(kSamples);
+        for (int slot = 0; slot < kSlots; ++slot) {
+            SweepSlot& shown = processor.GetRing().Slot(slot);
+            shown.samples.Resize(kSamples);
+            shown.samples.Data()[0] = 42.0;
+        }
+    }
+    ConnectThroughDialog();
+    simulator.SetFramePeriodMs(5);
+    simulator.StartStreaming();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return window.side->GetInstrument().GetFrameStatistics().frames >= 12; }, 20s));
+    EXPECT_EQ(window.side->GetSweepCount(), 0);
+    {
+        rzMutexLocker lock(processor.GetLock());
+        for (int slot = 0; slot < kSlots; ++slot)
+            EXPECT_EQ(processor.GetRing().Slot(slot).samples.Get(0).re, 42.0) << slot;
+    }
+    window.Command(ID_Disconnect);
+    const wxString log = TheLogFile().GetPath();
+    TheLogFile().Close();
+    const std::string text = ReadFileBytes(log.ToStdString());
+    EXPECT_NE(text.find("sweeps arrived outside a run and were dropped"), std::string::npos)
+        << text;
+}
+
 TEST(PlaybackIndex, ForwardStopsBeforeTheAveragedTailAndBackWraps)
 {
     EXPECT_EQ(AcquisitionSide::NextPlaybackIndex(44, 50, 5), 0);
@@ -1438,9 +1627,10 @@ TEST_F(AcquisitionInMainWindow, ASweepStimSweepRunMarksItsStimulationAndTheSaved
     review.SetDataSaved(true); // closing asks nothing
 }
 
-// A sweep-stim-sweep run inside a recording: the recording's database keeps the
-// stimulation delivered and its band in seconds from the file's first record.
-TEST_F(AcquisitionInMainWindow, ARecordingKeepsTheStimulationOfARunInsideIt)
+// Sweep-stim-sweep runs inside a recording: the recording's database keeps the
+// stimulation delivered and the band of the last run in seconds from the file's first
+// record; each run's band is annotated at its start and its end.
+TEST_F(AcquisitionInMainWindow, ARecordingKeepsTheStimulationOfEachRunInsideIt)
 {
     const std::string path = dir.File("evoked.fscv");
     AnswerDialogs(path);
@@ -1454,20 +1644,34 @@ TEST_F(AcquisitionInMainWindow, ARecordingKeepsTheStimulationOfARunInsideIt)
     ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
     ASSERT_TRUE(
         PumpUntil([&] { return uint64_t(side.GetSweepCount()) == simulator.FramesSent(); }, 20s));
-    const uint32_t before = side.GetRecording().GetDataFile().GetRecordCount();
 
     side.GetSweepStimSweepPanel()->SetCounts(SweepStimSweepCounts{10, 5, 20});
-    Command(ID_SweepStimSweep);
-    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 35; }, 20s));
-    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+    std::vector<uint32_t> runFirstRecords;
+    std::vector<rzHighTime> runStarts; // slot 0 of each run
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        runFirstRecords.push_back(side.GetRecording().GetDataFile().GetRecordCount());
+        const uint64_t framesBefore = simulator.FramesSent();
+        Command(ID_SweepStimSweep);
+        {
+            rzMutexLocker lock(frame->GetViews().GetProcessor().GetLock());
+            runStarts.push_back(frame->GetViews().GetProcessor().GetRing().Slot(0).time);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 35; }, 20s));
+        ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return uint64_t(side.GetSweepCount()) == simulator.FramesSent() - framesBefore; },
+            20s));
+    }
     Command(ID_StopRecording);
 
     FSCV_BinaryFile file;
     ASSERT_TRUE(file.Open(path)) << file.GetLastError();
-    ASSERT_GT(file.GetRecordCount(), before);
+    ASSERT_EQ(file.GetRecordCount(), runFirstRecords.back() + 35);
     const k6230SweepSettings sweep = side.GetInstrument().GetSweepSettings();
     const double period = (sweep.sweep_trigger + sweep.sweep_trigger_10us * 0.01) * 0.001;
-    const double runStart = (file.GetRecordTime(before) - file.GetRecordTime(0)).ToSeconds();
+    const double runStart =
+        (file.GetRecordTime(runFirstRecords.back()) - file.GetRecordTime(0)).ToSeconds();
     ExperimentDatabase database;
     ASSERT_TRUE(database.Open(wxString(path) + ".db3"));
     bool used = false;
@@ -1483,6 +1687,67 @@ TEST_F(AcquisitionInMainWindow, ARecordingKeepsTheStimulationOfARunInsideIt)
     // The stimulation pane's delay (16.7 ms), not the "no stimulus" of the start.
     EXPECT_TRUE(database.GetValue("6230::StimDelay", &delay));
     EXPECT_NEAR(delay, 16.7, 1e-6);
+
+    std::vector<std::pair<std::string, rzHighTime>> marks;
+    const ExperimentAnnotationRecordArray annotations = database.GetAnnotations(
+        rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0));
+    for (size_t i = 0; i < annotations.GetCount(); ++i)
+        marks.emplace_back(annotations[i].GetComment().ToStdString(),
+                           annotations[i].GetStartTime());
+    // At the planned times of the slots (the simulator streams faster than they say).
+    auto marked = [&marks](const char* text, const rzHighTime& time) {
+        return std::count_if(marks.begin(), marks.end(), [&](const auto& mark) {
+            return mark.first == text && std::abs((mark.second - time).ToSeconds()) < 1e-3;
+        });
+    };
+    EXPECT_EQ(marks.size(), 4u);
+    for (size_t run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(marked(RecordingSide::kStimStartAnnotation,
+                         rzHighTime::AddSeconds(runStarts[run], 10 * period)),
+                  1);
+        EXPECT_EQ(marked(RecordingSide::kStimEndAnnotation,
+                         rzHighTime::AddSeconds(runStarts[run], 15 * period)),
+                  1);
+    }
+    frame->GetReview().SetDataSaved(true); // closing asks nothing
+}
+
+// A recording that delivers no stimulus stores "no stimulus" as its delay and no band,
+// also when a sweep-stim-sweep run before it left its band on the plot.
+TEST_F(AcquisitionInMainWindow, ARecordingWithoutStimulusStoresNoDelayAndNoBand)
+{
+    const std::string path = dir.File("plain.fscv");
+    AnswerDialogs(path);
+    AcquisitionSide& side = frame->GetAcquisition();
+    ASSERT_NO_FATAL_FAILURE(ConnectInstrument());
+    simulator.SetFramePeriodMs(2);
+    side.GetSweepStimSweepPanel()->SetCounts(SweepStimSweepCounts{5, 3, 4});
+    Command(ID_SweepStimSweep);
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 12; }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return !simulator.IsStreaming(); }, 5s));
+
+    Command(ID_Record);
+    ASSERT_TRUE(side.IsRecording());
+    ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 10; }, 20s));
+    Command(ID_StopRecording);
+    Command(ID_Continuous);
+
+    ExperimentDatabase database;
+    ASSERT_TRUE(database.Open(wxString(path) + ".db3"));
+    double delay = 0.0;
+    EXPECT_TRUE(database.GetValue("6230::StimDelay", &delay));
+    EXPECT_EQ(delay, double(SweepArithmetic::kNoStimulusTrigger));
+    bool used = true;
+    EXPECT_TRUE(database.GetValue("6230::StimUsed", &used));
+    EXPECT_FALSE(used);
+    double seconds = 0.0;
+    EXPECT_FALSE(database.GetValue("6230::StimStart", &seconds));
+    EXPECT_FALSE(database.GetValue("6230::StimEnd", &seconds));
+    EXPECT_EQ(
+        database.GetAnnotations(rzHighTime(0, 0.0), rzHighTime::AddSeconds(rzHighTime::Now(), 60.0))
+            .GetCount(),
+        0u);
     frame->GetReview().SetDataSaved(true); // closing asks nothing
 }
 

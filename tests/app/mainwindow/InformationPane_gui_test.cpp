@@ -388,16 +388,12 @@ TEST(InformationPaneSize, AtThePaneLayoutsBestSizeEveryRowScrollsIntoView)
     EXPECT_GE(last.y, 0);
     EXPECT_LE(last.GetBottom(), panel->GetClientSize().y);
 
+    // Through the shared grab: a blit from a screen context of the test's own, alive
+    // while the frame went, left the next test's main window unpainted.
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
         wxImage::AddHandler(new wxPNGHandler);
-    wxScreenDC screen;
-    const wxRect rect = panel->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height);
-    wxMemoryDC dc(bitmap);
-    dc.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    dc.SelectObject(wxNullBitmap);
-    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(OutputFolder() + "/information_scrolled.png",
-                                                 wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(fscv::test::GrabWindow(panel).SaveFile(OutputFolder() + "/information_scrolled.png",
+                                                       wxBITMAP_TYPE_PNG));
     frame->Destroy();
     PumpEvents();
 }

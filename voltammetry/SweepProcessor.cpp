@@ -1,10 +1,13 @@
 #include "voltammetry/SweepProcessor.h"
 
 #include "storage/files/FSCV_TSV_File.h"
+#include "core/VectorClones.h"
 #include "voltammetry/SweepAveraging.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 SweepProcessor::SweepProcessor() = default;
@@ -250,25 +253,116 @@ bool SweepProcessor::SetBackgroundFromSelection(double startMarker, double endMa
 
 // --- Processing --------------------------------------------------------------------------
 
-void SweepProcessor::Subtract(const SweepValues& samples)
+namespace {
+
+// out[k] = in[k] - background[k] for k < common and in[k] past it, as the
+// complex difference with (in[k], 0) makes it (real parts only for a double
+// `Out`); true when every value is a number. Every x - x is 0 but for NaN and
+// infinities, so one sum over them tells, and each value stays as it is.
+// A vector of doubles as wide as the path's registers.
+template <VectorPath Path>
+struct DoubleLanes
+{
+    typedef double Type __attribute__((vector_size(32)));
+};
+template <>
+struct DoubleLanes<VectorPath::Baseline>
+{
+    typedef double Type __attribute__((vector_size(16)));
+};
+
+template <VectorPath Path, typename Out>
+FSCV_LANE_INLINE bool SubtractBackgroundInto(const double* in, const Complex* background,
+                                             uint32_t common, uint32_t n, Out* out)
+{
+    using Doubles = typename DoubleLanes<Path>::Type;
+    constexpr uint32_t kLanes = sizeof(Doubles) / sizeof(double);
+    const auto store = [out, background](uint32_t k, double value, bool subtracted) {
+        if constexpr (std::is_same_v<Out, Complex>)
+            out[k] = Complex{value, subtracted ? 0.0 - background[k].im : 0.0};
+        else
+            out[k] = value;
+    };
+    Doubles spread = {};
+    uint32_t k = 0;
+    for (; k + kLanes <= common; k += kLanes) {
+        Doubles a;
+        Doubles b;
+        std::memcpy(&a, in + k, sizeof a);
+        for (uint32_t j = 0; j < kLanes; ++j)
+            b[j] = background[k + j].re;
+        const Doubles d = a - b;
+        for (uint32_t j = 0; j < kLanes; ++j)
+            store(k + j, d[j], true);
+        spread += d - d;
+    }
+    double rest = 0.0;
+    for (; k < common; ++k) {
+        const double d = in[k] - background[k].re;
+        store(k, d, true);
+        rest += d - d;
+    }
+    for (; k < n; ++k) {
+        store(k, in[k], false);
+        rest += in[k] - in[k];
+    }
+    for (uint32_t j = 0; j < kLanes; ++j)
+        rest += spread[j];
+    return rest == 0.0;
+}
+
+template <VectorPath Path>
+FSCV_VECTOR_BODY bool SubtractBackgroundOn(const double* in, const Complex* background,
+                                           uint32_t common, uint32_t n, double* out)
+{
+    return SubtractBackgroundInto<Path>(in, background, common, n, out);
+}
+
+template <VectorPath Path>
+FSCV_VECTOR_BODY bool SubtractBackgroundComplexOn(const double* in, const Complex* background,
+                                                  uint32_t common, uint32_t n, Complex* out)
+{
+    return SubtractBackgroundInto<Path>(in, background, common, n, out);
+}
+
+FSCV_VECTOR_PATHS(bool, SubtractBackground,
+                  (const double* in, const Complex* background, uint32_t common, uint32_t n,
+                   double* out),
+                  (in, background, common, n, out))
+FSCV_VECTOR_PATHS(bool, SubtractBackgroundComplex,
+                  (const double* in, const Complex* background, uint32_t common, uint32_t n,
+                   Complex* out),
+                  (in, background, common, n, out))
+
+} // namespace
+
+uint32_t SweepProcessor::BackgroundCountFor(uint32_t n)
 {
     // The processed sweep keeps the sweep's length: a background of another
     // length contributes its first samples only (missing ones count as 0).
-    const uint32_t n = samples.GetCount();
-    m_Working.Resize(n);
-    if (n == 0)
-        return;
-    const double* in = samples.Data();
-    Complex* out = m_Working.Data();
     const uint32_t backgroundCount = m_RemoveBackground ? m_Background.GetCount() : 0;
     if (backgroundCount > 0 && backgroundCount != n)
         m_BackgroundMismatches.fetch_add(1);
-    const Complex* background = backgroundCount > 0 ? m_Background.Data() : nullptr;
-    const uint32_t common = std::min(n, backgroundCount);
-    for (uint32_t k = 0; k < common; ++k)
-        out[k] = Complex{in[k], 0.0} - background[k];
-    for (uint32_t k = common; k < n; ++k)
-        out[k] = Complex{in[k], 0.0};
+    return std::min(n, backgroundCount);
+}
+
+bool SweepProcessor::SubtractInto(const SweepValues& samples, double* out)
+{
+    const uint32_t n = samples.GetCount();
+    const uint32_t common = BackgroundCountFor(n);
+    return n == 0
+        || SubtractBackground(samples.Data(), common > 0 ? m_Background.Data() : nullptr, common, n,
+                              out);
+}
+
+bool SweepProcessor::SubtractIntoWorking(const SweepValues& samples)
+{
+    const uint32_t n = samples.GetCount();
+    const uint32_t common = BackgroundCountFor(n);
+    m_Working.Resize(n);
+    return n == 0
+        || SubtractBackgroundComplex(samples.Data(), common > 0 ? m_Background.Data() : nullptr,
+                                     common, n, m_Working.Data());
 }
 
 void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
@@ -286,18 +380,27 @@ void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
     SweepSlot& s = m_Ring.Slot(slot);
     const double t = m_Ring.SecondsFromStart(slot);
 
-    Subtract(samples);
     // A value that is not a number would spread through the filters and draw
     // as a spike: such a sweep is left out.
-    if (!WorkingIsFinite()) {
-        BlankSlot(slot);
-    } else {
-        if (m_MedianFilter) {
+    bool finite = false;
+    if (m_MedianFilter) {
+        finite = SubtractIntoWorking(samples);
+        if (finite) {
             m_Working.MedianFilterInto(m_Working, m_MedianWidth, m_Median);
             m_Working.MovingAverageInto(m_Smoothed, m_MedianWidth);
             std::swap(m_Working, m_Smoothed);
+            s.secondLine.Assign(m_Working.Data(), m_Working.GetCount());
         }
-        s.secondLine.Assign(m_Working.Data(), m_Working.GetCount());
+    } else if (&samples != &s.secondLine) {
+        // Unsmoothed, the difference is the processed line itself.
+        finite = SubtractInto(samples, s.secondLine.AssignUnwritten(samples.GetCount()));
+    } else {
+        m_Given = samples;
+        finite = SubtractInto(m_Given, s.secondLine.AssignUnwritten(m_Given.GetCount()));
+    }
+    if (!finite) {
+        BlankSlot(slot);
+    } else {
         NoteTraceSlot(slot);
         ShowSlotLines(slot, m_ShowProcessedInFirstLine ? s.secondLine : samples);
         if (m_Display != nullptr)
@@ -306,17 +409,6 @@ void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
     // A live sweep shows its slot again after a reprocessing hid it.
     if (!s.shown)
         ShowSlot(slot, true);
-}
-
-bool SweepProcessor::WorkingIsFinite() const
-{
-    // The real parts are what is drawn; no early exit keeps the pass plain.
-    const uint32_t n = m_Working.GetCount();
-    const Complex* values = n > 0 ? m_Working.Data() : nullptr;
-    bool finite = true;
-    for (uint32_t k = 0; k < n; ++k)
-        finite &= (values[k].re - values[k].re) == 0.0;
-    return finite;
 }
 
 void SweepProcessor::BlankSlot(int slot)

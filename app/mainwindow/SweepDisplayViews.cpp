@@ -321,11 +321,23 @@ void SweepDisplayViews::OnSlotProcessed(int slot, double seconds, const ComplexA
     const uint32_t count = std::min(processed.GetCount(), axis.GetCount());
     if (count == 0)
         return;
-    const double* values = processed.Data();
-    const Complex* potentials = axis.Data();
-    strip.AppendPoints(count, [seconds, values, potentials](uint32_t k) {
-        return kglGradientLinePoint{seconds, potentials[k].re, values[k], values[k]};
-    });
+    strip.AppendColumn(seconds, StripPotentials(axis), processed.Data(), count);
+}
+
+const float* SweepDisplayViews::StripPotentials(const ComplexArray& axis)
+{
+    // The processor's unfolded axis changes only when it is made again.
+    const bool unfolded = &axis == &m_Processor.GetUnfoldedAxis();
+    const uint64_t generation = m_Processor.GetAxisGeneration();
+    if (!unfolded || generation != m_StripAxisGeneration
+        || m_StripPotentials.size() != axis.GetCount()) {
+        const Complex* potentials = axis.Data();
+        m_StripPotentials.resize(axis.GetCount());
+        for (uint32_t k = 0; k < axis.GetCount(); ++k)
+            m_StripPotentials[k] = float(potentials[k].re);
+        m_StripAxisGeneration = unfolded ? generation : ~0ull;
+    }
+    return m_StripPotentials.data();
 }
 
 void SweepDisplayViews::OnSlotShown(int slot, bool shown)

@@ -116,6 +116,9 @@ private:
     // points in a room of one block with room for `samples` points.
     void LendStripRooms(uint32_t samples, bool reset);
     void RebuildSurfaces();
+    // The axis' values as a strip stores them (floats), made again only
+    // when the processor makes its axis again.
+    const float* StripPotentials(const ComplexArray& axis);
     void ReleaseLines();
     void MakeLines(int slots);
     // Every per-slot line keeps its y values in a room of one block with
@@ -134,6 +137,8 @@ private:
     kglGradientLine m_Trace;
     kglGradientLine m_ForwardLine;
     kglGradientLine m_ReverseLine;
+    std::vector<float> m_StripPotentials;
+    uint64_t m_StripAxisGeneration = ~0ull;
 
     wxWeakRef<DefaultPlotter> m_FirstPlotter;
     wxWeakRef<DefaultPlotter> m_SecondPlotter;

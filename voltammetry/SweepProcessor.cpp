@@ -1,7 +1,7 @@
 #include "voltammetry/SweepProcessor.h"
 
-#include "storage/files/FSCV_TSV_File.h"
 #include "core/VectorClones.h"
+#include "storage/files/FSCV_TSV_File.h"
 #include "voltammetry/SweepAveraging.h"
 
 #include <algorithm>
@@ -255,10 +255,6 @@ bool SweepProcessor::SetBackgroundFromSelection(double startMarker, double endMa
 
 namespace {
 
-// out[k] = in[k] - background[k] for k < common and in[k] past it, as the
-// complex difference with (in[k], 0) makes it (real parts only for a double
-// `Out`); true when every value is a number. Every x - x is 0 but for NaN and
-// infinities, so one sum over them tells, and each value stays as it is.
 // A vector of doubles as wide as the path's registers.
 template <VectorPath Path>
 struct DoubleLanes
@@ -271,41 +267,48 @@ struct DoubleLanes<VectorPath::Baseline>
     typedef double Type __attribute__((vector_size(16)));
 };
 
+// out[k] = in[k] - background[k] for k < common and in[k] past it, as the
+// complex difference with (in[k], 0) makes it (real parts only for a double
+// `Out`); true when every value is a number. Every x - x is 0 but for NaN and
+// infinities, so one sum over them tells, and each value stays as it is.
 template <VectorPath Path, typename Out>
 FSCV_LANE_INLINE bool SubtractBackgroundInto(const double* in, const Complex* background,
                                              uint32_t common, uint32_t n, Out* out)
 {
     using Doubles = typename DoubleLanes<Path>::Type;
     constexpr uint32_t kLanes = sizeof(Doubles) / sizeof(double);
-    const auto store = [out, background](uint32_t k, double value, bool subtracted) {
-        if constexpr (std::is_same_v<Out, Complex>)
-            out[k] = Complex{value, subtracted ? 0.0 - background[k].im : 0.0};
-        else
-            out[k] = value;
-    };
     Doubles spread = {};
-    uint32_t k = 0;
-    for (; k + kLanes <= common; k += kLanes) {
-        Doubles a;
-        Doubles b;
-        std::memcpy(&a, in + k, sizeof a);
-        for (uint32_t j = 0; j < kLanes; ++j)
-            b[j] = background[k + j].re;
-        const Doubles d = a - b;
-        for (uint32_t j = 0; j < kLanes; ++j)
-            store(k + j, d[j], true);
-        spread += d - d;
-    }
     double rest = 0.0;
-    for (; k < common; ++k) {
-        const double d = in[k] - background[k].re;
-        store(k, d, true);
-        rest += d - d;
-    }
-    for (; k < n; ++k) {
-        store(k, in[k], false);
-        rest += in[k] - in[k];
-    }
+    // Values from..to - 1, less the background's where `subtract`.
+    const auto run = [&](uint32_t from, uint32_t to, bool subtract) {
+        const auto store = [&](uint32_t k, double value) {
+            if constexpr (std::is_same_v<Out, Complex>)
+                out[k] = Complex{value, subtract ? 0.0 - background[k].im : 0.0};
+            else
+                out[k] = value;
+        };
+        uint32_t k = from;
+        for (; k + kLanes <= to; k += kLanes) {
+            Doubles d;
+            std::memcpy(&d, in + k, sizeof d);
+            if (subtract) {
+                Doubles b;
+                for (uint32_t j = 0; j < kLanes; ++j)
+                    b[j] = background[k + j].re;
+                d -= b;
+            }
+            for (uint32_t j = 0; j < kLanes; ++j)
+                store(k + j, d[j]);
+            spread += d - d;
+        }
+        for (; k < to; ++k) {
+            const double d = subtract ? in[k] - background[k].re : in[k];
+            store(k, d);
+            rest += d - d;
+        }
+    };
+    run(0, common, true);
+    run(common, n, false);
     for (uint32_t j = 0; j < kLanes; ++j)
         rest += spread[j];
     return rest == 0.0;

@@ -18,10 +18,12 @@
 //    opened into the main window's views in a shown frame, its 50-slot ring
 //    resized first, with the 2-D plotter lines, until the views have painted.
 //    The counters give the heap the views hold after the open and the growth
-//    of the resident set (MB). It runs at the ring size Open uses.
+//    of the resident set (MB), that growth per slot and the part of it beyond
+//    the slot's record samples (bytes). It runs at the ring size Open uses.
 //  - RingResize/slots (under an X display): the "Sweeps:" spin of the
 //    program's main window showing a recording in 50 slots set to the ring
-//    size of Open, until the views have painted.
+//    size of Open, until the views have painted; the counters as WindowOpen's,
+//    per slot added.
 //  - PlainRead and PlainReadOfOpen, the baselines: the whole file, and the
 //    bytes an open reads (header, waveform and the ring's records), read with
 //    nothing done to them. Open's row is against the first; its counters give
@@ -152,6 +154,15 @@ double HeapInUseMB()
 {
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The memory a ring of `slots` slots took, per slot (bytes_per_slot), and what of
+// it lies beyond the samples of the slot's record (beyond_record_B).
+void SetSlotCounters(benchmark::State& state, double residentMB, int slots)
+{
+    const double perSlot = residentMB * 1024.0 * 1024.0 / double(std::max(slots, 1));
+    state.counters["bytes_per_slot"] = perSlot;
+    state.counters["beyond_record_B"] = perSlot - 4.0 * double(kSamples);
 }
 
 double ResidentMB()
@@ -412,6 +423,7 @@ void BM_WindowOpen(benchmark::State& state)
     }
     state.counters["heap_MB"] = heap;
     state.counters["rss_MB"] = resident;
+    SetSlotCounters(state, resident, int(state.range(0)));
 }
 
 // The program's main window as it starts (its home in the bench folder),
@@ -470,6 +482,7 @@ void BM_RingResize(benchmark::State& state)
     }
     SweepViews& views = program.GetFrame()->GetViews();
     int next = 0;
+    double resident = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         program.SetSweeps(SweepViews::kDefaultRingSize);
@@ -477,11 +490,18 @@ void BM_RingResize(benchmark::State& state)
             state.SkipWithError("open failed");
         fscv::test::PumpEvents();
         malloc_trim(0);
+        const double residentBefore = ResidentMB();
         state.ResumeTiming();
         program.SetSweeps(int(state.range(0)));
         if (views.GetRingSize() != int(state.range(0)))
             state.SkipWithError("resize failed");
+        state.PauseTiming();
+        resident = std::max(resident, ResidentMB() - residentBefore);
+        state.ResumeTiming();
     }
+    // The slots the resize added.
+    state.counters["rss_MB"] = resident;
+    SetSlotCounters(state, resident, int(state.range(0)) - SweepViews::kDefaultRingSize);
 }
 
 // The first `bytes` bytes of a recording read in 1 MiB blocks with nothing

@@ -1,7 +1,8 @@
 // The sweep processing chain on 1000-sample noisy sweeps (a fixed sine plus
 // noise, a different sweep every iteration), beside the bare copy of a sweep in
 // the same run as the baseline:
-//  - ProcessSweep with the defaults (background, running median and moving
+//  - ProcessSweep, from a slot's samples as the live step hands them over, with
+//    the defaults (background, running median and moving
 //    average of 15, both lines and both colour-surface strips) and with the
 //    smoothing off.
 //  - LiveSweep: what the worker does per arriving sweep on a 600-slot ring
@@ -89,9 +90,21 @@ void BM_CopySweep(benchmark::State& state)
     }
 }
 
+// The sweeps as a ring slot holds them: the live step hands its slot's samples over.
+const std::vector<SweepValues>& SlotSweeps()
+{
+    static const std::vector<SweepValues> sweeps = [] {
+        std::vector<SweepValues> made(Sweeps().size());
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = Sweeps()[i];
+        return made;
+    }();
+    return sweeps;
+}
+
 void BM_ProcessSweep(benchmark::State& state)
 {
-    const auto& sweeps = Sweeps();
+    const auto& sweeps = SlotSweeps();
     ShownProcessor shown;
     SweepProcessor& processor = shown.processor;
     Configure(processor, 64, state.range(0) != 0);

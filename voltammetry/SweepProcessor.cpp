@@ -1,10 +1,13 @@
 #include "voltammetry/SweepProcessor.h"
 
+#include "core/VectorClones.h"
 #include "storage/files/FSCV_TSV_File.h"
 #include "voltammetry/SweepAveraging.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 SweepProcessor::SweepProcessor() = default;
@@ -250,25 +253,119 @@ bool SweepProcessor::SetBackgroundFromSelection(double startMarker, double endMa
 
 // --- Processing --------------------------------------------------------------------------
 
-void SweepProcessor::Subtract(const SweepValues& samples)
+namespace {
+
+// A vector of doubles as wide as the path's registers.
+template <VectorPath Path>
+struct DoubleLanes
+{
+    typedef double Type __attribute__((vector_size(32)));
+};
+template <>
+struct DoubleLanes<VectorPath::Baseline>
+{
+    typedef double Type __attribute__((vector_size(16)));
+};
+
+// out[k] = in[k] - background[k] for k < common and in[k] past it, as the
+// complex difference with (in[k], 0) makes it (real parts only for a double
+// `Out`); true when every value is a number. Every x - x is 0 but for NaN and
+// infinities, so one sum over them tells, and each value stays as it is.
+template <VectorPath Path, typename Out>
+FSCV_LANE_INLINE bool SubtractBackgroundInto(const double* in, const Complex* background,
+                                             uint32_t common, uint32_t n, Out* out)
+{
+    using Doubles = typename DoubleLanes<Path>::Type;
+    constexpr uint32_t kLanes = sizeof(Doubles) / sizeof(double);
+    Doubles spread = {};
+    double rest = 0.0;
+    // Values from..to - 1, less the background's where `subtract`.
+    const auto run = [&](uint32_t from, uint32_t to, bool subtract) {
+        const auto store = [&](uint32_t k, double value) {
+            if constexpr (std::is_same_v<Out, Complex>)
+                out[k] = Complex{value, subtract ? 0.0 - background[k].im : 0.0};
+            else
+                out[k] = value;
+        };
+        uint32_t k = from;
+        for (; k + kLanes <= to; k += kLanes) {
+            Doubles d;
+            std::memcpy(&d, in + k, sizeof d);
+            if (subtract) {
+                Doubles b;
+                for (uint32_t j = 0; j < kLanes; ++j)
+                    b[j] = background[k + j].re;
+                d -= b;
+            }
+            for (uint32_t j = 0; j < kLanes; ++j)
+                store(k + j, d[j]);
+            spread += d - d;
+        }
+        for (; k < to; ++k) {
+            const double d = subtract ? in[k] - background[k].re : in[k];
+            store(k, d);
+            rest += d - d;
+        }
+    };
+    run(0, common, true);
+    run(common, n, false);
+    for (uint32_t j = 0; j < kLanes; ++j)
+        rest += spread[j];
+    return rest == 0.0;
+}
+
+template <VectorPath Path>
+FSCV_VECTOR_BODY bool SubtractBackgroundOn(const double* in, const Complex* background,
+                                           uint32_t common, uint32_t n, double* out)
+{
+    return SubtractBackgroundInto<Path>(in, background, common, n, out);
+}
+
+template <VectorPath Path>
+FSCV_VECTOR_BODY bool SubtractBackgroundComplexOn(const double* in, const Complex* background,
+                                                  uint32_t common, uint32_t n, Complex* out)
+{
+    return SubtractBackgroundInto<Path>(in, background, common, n, out);
+}
+
+FSCV_VECTOR_PATHS(bool, SubtractBackground,
+                  (const double* in, const Complex* background, uint32_t common, uint32_t n,
+                   double* out),
+                  (in, background, common, n, out))
+FSCV_VECTOR_PATHS(bool, SubtractBackgroundComplex,
+                  (const double* in, const Complex* background, uint32_t common, uint32_t n,
+                   Complex* out),
+                  (in, background, common, n, out))
+
+} // namespace
+
+uint32_t SweepProcessor::BackgroundCountFor(uint32_t n)
 {
     // The processed sweep keeps the sweep's length: a background of another
     // length contributes its first samples only (missing ones count as 0).
-    const uint32_t n = samples.GetCount();
-    m_Working.Resize(n);
-    if (n == 0)
-        return;
-    const double* in = samples.Data();
-    Complex* out = m_Working.Data();
     const uint32_t backgroundCount = m_RemoveBackground ? m_Background.GetCount() : 0;
     if (backgroundCount > 0 && backgroundCount != n)
         m_BackgroundMismatches.fetch_add(1);
-    const Complex* background = backgroundCount > 0 ? m_Background.Data() : nullptr;
-    const uint32_t common = std::min(n, backgroundCount);
-    for (uint32_t k = 0; k < common; ++k)
-        out[k] = Complex{in[k], 0.0} - background[k];
-    for (uint32_t k = common; k < n; ++k)
-        out[k] = Complex{in[k], 0.0};
+    return std::min(n, backgroundCount);
+}
+
+bool SweepProcessor::SubtractInto(const SweepValues& samples, double* out)
+{
+    const uint32_t n = samples.GetCount();
+    const uint32_t common = BackgroundCountFor(n);
+    return n == 0
+        || SubtractBackground(samples.Data(), common > 0 ? m_Background.Data() : nullptr, common, n,
+                              out);
+}
+
+bool SweepProcessor::SubtractIntoWorking(const SweepValues& samples)
+{
+    const uint32_t n = samples.GetCount();
+    const uint32_t common = BackgroundCountFor(n);
+    m_Working.Resize(n);
+    return n == 0
+        || SubtractBackgroundComplex(samples.Data(), common > 0 ? m_Background.Data() : nullptr,
+                                     common, n, m_Working.Data());
 }
 
 void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
@@ -286,20 +383,28 @@ void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
     SweepSlot& s = m_Ring.Slot(slot);
     const double t = m_Ring.SecondsFromStart(slot);
 
-    Subtract(samples);
-    // Values that are not numbers would spread through the filters and draw as
-    // spikes: they are left out, with what the filters compute from them.
-    const bool gaps =
-        !WorkingIsFinite()
-        && m_Gaps.TakeOut(m_Working.Data(), m_Working.GetCount(), m_MedianFilter, m_MedianWidth);
-    if (m_MedianFilter) {
-        m_Working.MedianFilterInto(m_Working, m_MedianWidth, m_Median);
-        m_Working.MovingAverageInto(m_Smoothed, m_MedianWidth);
-        std::swap(m_Working, m_Smoothed);
+    // Unsmoothed, the difference is the processed line itself; a sweep given in
+    // that line is first copied.
+    const SweepValues& given = &samples != &s.secondLine ? samples : (m_Given = samples);
+    const uint32_t n = given.GetCount();
+    bool finite = false;
+    if (!m_MedianFilter)
+        finite = SubtractInto(given, s.secondLine.AssignUnwritten(n));
+    if (m_MedianFilter || !finite) {
+        finite = SubtractIntoWorking(given);
+        // Values that are not numbers would spread through the filters and draw as
+        // spikes: they are left out, with what the filters compute from them.
+        const bool gaps =
+            !finite && m_Gaps.TakeOut(m_Working.Data(), n, m_MedianFilter, m_MedianWidth);
+        if (m_MedianFilter) {
+            m_Working.MedianFilterInto(m_Working, m_MedianWidth, m_Median);
+            m_Working.MovingAverageInto(m_Smoothed, m_MedianWidth);
+            std::swap(m_Working, m_Smoothed);
+        }
+        if (gaps)
+            m_Gaps.MarkLeftOut(m_Working.Data(), m_Working.GetCount());
+        s.secondLine.Assign(m_Working.Data(), m_Working.GetCount());
     }
-    if (gaps)
-        m_Gaps.MarkLeftOut(m_Working.Data(), m_Working.GetCount());
-    s.secondLine.Assign(m_Working.Data(), m_Working.GetCount());
     NoteTraceSlot(slot);
     ShowSlotLines(slot, m_ShowProcessedInFirstLine ? s.secondLine : samples);
     if (m_Display != nullptr)
@@ -307,17 +412,6 @@ void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
     // A live sweep shows its slot again after a reprocessing hid it.
     if (!s.shown)
         ShowSlot(slot, true);
-}
-
-bool SweepProcessor::WorkingIsFinite() const
-{
-    // The real parts are what is drawn; no early exit keeps the pass plain.
-    const uint32_t n = m_Working.GetCount();
-    const Complex* values = n > 0 ? m_Working.Data() : nullptr;
-    bool finite = true;
-    for (uint32_t k = 0; k < n; ++k)
-        finite &= (values[k].re - values[k].re) == 0.0;
-    return finite;
 }
 
 void SweepProcessor::BlankSlot(int slot)

@@ -245,13 +245,19 @@ private:
     void ShowSlot(int slot, bool shown);
     // A slot without a sweep to show: its lines and strip are emptied.
     void BlankSlot(int slot);
-    bool WorkingIsFinite() const;
     static bool HasTracePoint(const SweepValues& line, uint32_t b);
     void ShowSlotLines(int index, const SweepValues& first);
     void ShowTrace();
     // Lock held: the voltammogram at the cursor from slot c (live: the live step's).
     void ShowVoltammogramOf(int c, bool live);
-    void Subtract(const SweepValues& samples);
+    // The background's length in use for a sweep of n samples (0: none),
+    // counting a length that differs.
+    uint32_t BackgroundCountFor(uint32_t n);
+    // out[0 .. count - 1] = the samples less the background; false when a
+    // value is not a number.
+    bool SubtractInto(const SweepValues& samples, double* out);
+    // The same into the working array.
+    bool SubtractIntoWorking(const SweepValues& samples);
     // Lock held: the slot's point of the trace may have changed.
     void NoteTraceSlot(int slot);
     // Lock held: the trace no longer follows the ring slot by slot (times,

@@ -48,6 +48,9 @@ public:
     void Assign(const float* values, uint32_t n);
     void Assign(const Complex* values, uint32_t n);
     void Assign(const double* values, uint32_t n) { m_Values.Assign(values, n); }
+    // The count becomes n, the values left to the caller to write before
+    // they are read.
+    double* AssignUnwritten(uint32_t n) { return m_Values.AssignUnwritten(n); }
 
     double* Data() { return m_Values.Data(); }
     const double* Data() const { return m_Values.Data(); }

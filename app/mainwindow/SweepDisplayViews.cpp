@@ -153,33 +153,31 @@ void SweepDisplayViews::MakeLines(int slots)
         plotters[p]->plotter->AddObjects(objects[p]);
         plotters[p]->AddLegendEntries(objects[p], names);
     }
-    LendLineRooms();
+    // The second plotter's lines take rooms when their page is about to paint.
+    m_SecondLineRooms = PageBlock();
+    LendLineRooms(m_FirstLines, m_LineRooms);
     const ComplexArray& axis = m_Processor.GetUnfoldedAxis();
     for (int i = 0; i < slots; ++i)
         SetLineData(m_FirstLines[size_t(i)].get(), axis, m_Processor.FirstLineOf(i));
 }
 
-void SweepDisplayViews::LendLineRooms()
+void SweepDisplayViews::LendLineRooms(Lines& lines, PageBlock& rooms)
 {
-    const size_t lines = m_FirstLines.size() + m_SecondLines.size();
     const size_t bytes = size_t(m_LineSamples) * sizeof(double);
-    const bool kept = m_LineRooms.Serves(lines, bytes);
+    const bool kept = rooms.Serves(lines.size(), bytes);
     PageBlock fresh;
-    if (!kept && lines > 0 && m_LineSamples > 0)
-        fresh = PageBlock(bytes, lines);
-    const PageBlock& block = fresh.IsOk() ? fresh : m_LineRooms;
+    if (!kept && !lines.empty() && m_LineSamples > 0)
+        fresh = PageBlock(bytes, lines.size());
+    const PageBlock& block = fresh.IsOk() ? fresh : rooms;
     const bool lend = fresh.IsOk() || kept;
     const uint32_t room = uint32_t(block.GetRoomBytes() / sizeof(double));
-    size_t k = 0;
-    for (Lines* group : {&m_FirstLines, &m_SecondLines}) {
-        for (auto& line : *group) {
-            if (!lend || !line->UseRoom(static_cast<double*>(block.Room(k)), room, fresh.IsOk()))
-                line->LeaveRoom();
-            ++k;
-        }
+    for (size_t k = 0; k < lines.size(); ++k) {
+        ComplexPlottableLine& line = *lines[k];
+        if (!lend || !line.UseRoom(static_cast<double*>(block.Room(k)), room, fresh.IsOk()))
+            line.LeaveRoom();
     }
     if (!kept)
-        m_LineRooms = std::move(fresh);
+        rooms = std::move(fresh);
 }
 
 bool SweepDisplayViews::ReuseLines(int slots)
@@ -204,6 +202,7 @@ void SweepDisplayViews::FillSecondLines()
     if (m_SecondLinesFilled)
         return;
     m_SecondLinesFilled = true;
+    LendLineRooms(m_SecondLines, m_SecondLineRooms);
     const SweepRing& ring = m_Processor.GetRing();
     const ComplexArray& axis = m_Processor.GetUnfoldedAxis();
     for (size_t i = 0; i < m_SecondLines.size() && int(i) < ring.GetSize(); ++i)
@@ -289,7 +288,8 @@ void SweepDisplayViews::OnRingResized(int slots, uint32_t samples)
     OnAllSurfaceStripsStale();
     m_LineSamples = samples;
     if (ReuseLines(slots)) {
-        LendLineRooms();
+        // The second plotter's lines keep their rooms until their page paints.
+        LendLineRooms(m_FirstLines, m_LineRooms);
     } else {
         ReleaseLines();
         MakeLines(slots);
@@ -300,7 +300,9 @@ void SweepDisplayViews::OnSweepLengthChanged(uint32_t samples)
 {
     LendStripRooms(samples, false);
     m_LineSamples = samples;
-    LendLineRooms();
+    LendLineRooms(m_FirstLines, m_LineRooms);
+    if (m_SecondLineRooms.IsOk())
+        LendLineRooms(m_SecondLines, m_SecondLineRooms);
 }
 
 void SweepDisplayViews::OnSlotLinesChanged(int slot, const ComplexArray& axis,
@@ -321,11 +323,23 @@ void SweepDisplayViews::OnSlotProcessed(int slot, double seconds, const ComplexA
     const uint32_t count = std::min(processed.GetCount(), axis.GetCount());
     if (count == 0)
         return;
-    const double* values = processed.Data();
-    const Complex* potentials = axis.Data();
-    strip.AppendPoints(count, [seconds, values, potentials](uint32_t k) {
-        return kglGradientLinePoint{seconds, potentials[k].re, values[k], values[k]};
-    });
+    strip.AppendColumn(seconds, StripPotentials(axis), processed.Data(), count);
+}
+
+const float* SweepDisplayViews::StripPotentials(const ComplexArray& axis)
+{
+    // The processor's unfolded axis changes only when it is made again.
+    const bool unfolded = &axis == &m_Processor.GetUnfoldedAxis();
+    const uint64_t generation = m_Processor.GetAxisGeneration();
+    if (!unfolded || generation != m_StripAxisGeneration
+        || m_StripPotentials.size() != axis.GetCount()) {
+        const Complex* potentials = axis.Data();
+        m_StripPotentials.resize(axis.GetCount());
+        for (uint32_t k = 0; k < axis.GetCount(); ++k)
+            m_StripPotentials[k] = float(potentials[k].re);
+        m_StripAxisGeneration = unfolded ? generation : ~0ull;
+    }
+    return m_StripPotentials.data();
 }
 
 void SweepDisplayViews::OnSlotShown(int slot, bool shown)

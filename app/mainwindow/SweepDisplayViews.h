@@ -12,7 +12,8 @@
 //
 // The second plotter usually sits on a page that is not shown, so its lines
 // take their values from the ring only when it is about to paint
-// (FillSecondLines): until then no sweep is copied into them. A ring resized
+// (FillSecondLines): until then no sweep is copied into them, and they hold
+// no memory for values. A ring resized
 // to the size it has keeps its lines (emptied and styled afresh) instead of
 // making them again.
 // The processor calls it with the sweep-data lock held (see SweepDisplay for
@@ -116,11 +117,14 @@ private:
     // points in a room of one block with room for `samples` points.
     void LendStripRooms(uint32_t samples, bool reset);
     void RebuildSurfaces();
+    // The axis' values as a strip stores them (floats), made again only
+    // when the processor makes its axis again.
+    const float* StripPotentials(const ComplexArray& axis);
     void ReleaseLines();
     void MakeLines(int slots);
-    // Every per-slot line keeps its y values in a room of one block with
-    // room for a sweep (m_LineSamples values).
-    void LendLineRooms();
+    // Each of the lines keeps its y values in a room of one block (`rooms`)
+    // with room for a sweep (m_LineSamples values).
+    void LendLineRooms(Lines& lines, PageBlock& rooms);
     void StyleLine(ComplexPlottableLine& line, int slot, int slots) const;
     // Empties and styles the lines afresh; false when their count is not `slots`.
     bool ReuseLines(int slots);
@@ -134,14 +138,17 @@ private:
     kglGradientLine m_Trace;
     kglGradientLine m_ForwardLine;
     kglGradientLine m_ReverseLine;
+    std::vector<float> m_StripPotentials;
+    uint64_t m_StripAxisGeneration = ~0ull;
 
     wxWeakRef<DefaultPlotter> m_FirstPlotter;
     wxWeakRef<DefaultPlotter> m_SecondPlotter;
     LineStyle m_LineStyle;
     uint32_t m_LineSamples = 0;
-    PageBlock m_LineRooms; // one room per line, the first plotter's first
-    Lines m_FirstLines;    // the first plotter's, one per slot
-    Lines m_SecondLines;   // the second plotter's
+    PageBlock m_LineRooms;       // one room per line of the first plotter
+    PageBlock m_SecondLineRooms; // the second plotter's, made when its page first paints
+    Lines m_FirstLines;          // the first plotter's, one per slot
+    Lines m_SecondLines;         // the second plotter's
     bool m_SecondLinesFilled = false;
     std::unique_ptr<ComplexPlottableLine> m_BackgroundLine;
     // The cursor voltammogram handed over and not drawn yet: point k =

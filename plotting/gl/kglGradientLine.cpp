@@ -1,9 +1,11 @@
 #include "plotting/gl/kglGradientLine.h"
 
 #include "core/ComplexArray.h"
+#include "core/VectorClones.h"
 #include "plotting/gl/kglGradientColor.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -67,6 +69,101 @@ bool WidenEnds(T c, T& lo, T& hi)
     if (c > hi)
         hi = c;
     return !zeroTie;
+}
+
+// The ends of a column's y, z (min, max each) and values (AddPoint's folds) while
+// its points are written.
+struct ColumnEnds
+{
+    std::array<float, 4> ends; // min y, max y, min z, max z
+    double valueMin;
+    double valueMax;
+};
+
+// Folds in lanes end where the fold in order ends unless a value is NaN or a
+// zero (+0 and -0 compare equal: the order decides which one stays), or an
+// end starts as NaN: false then, and the caller folds in order.
+template <VectorPath Path>
+FSCV_VECTOR_BODY bool FillColumnOn(float x, const float* ys, const double* values, uint32_t count,
+                                   kgl_gradient_point_t* out, ColumnEnds* ends)
+{
+    uint32_t k = 0;
+    bool plain = true;
+    if constexpr (Path != VectorPath::Baseline) {
+        typedef double Doubles __attribute__((vector_size(32)));
+        typedef float Floats __attribute__((vector_size(16)));
+        typedef int Mask __attribute__((vector_size(16)));
+        const std::array<float, 4>& e = ends->ends;
+        Floats minY = {}, maxY = {}, minZ = {}, maxZ = {};
+        minY += e[0], maxY += e[1], minZ += e[2], maxZ += e[3];
+        Doubles minV = {}, maxV = {};
+        minV += ends->valueMin, maxV += ends->valueMax;
+        Mask odd = {};
+        for (; k + 4 <= count; k += 4) {
+            Doubles v;
+            Floats y;
+            std::memcpy(&v, values + k, sizeof v);
+            std::memcpy(&y, ys + k, sizeof y);
+            const Floats f = __builtin_convertvector(v, Floats);
+            minV = v < minV ? v : minV;
+            maxV = v > maxV ? v : maxV;
+            minY = y < minY ? y : minY;
+            maxY = y > maxY ? y : maxY;
+            minZ = f < minZ ? f : minZ;
+            maxZ = f > maxZ ? f : maxZ;
+            odd |= (f == Floats{}) | (f != f) | (y == Floats{}) | (y != y);
+            for (int j = 0; j < 4; ++j)
+                out[k + j] = kgl_gradient_point_t{f[j], x, y[j], f[j], 1.0f};
+        }
+        std::array<float, 4>& r = ends->ends;
+        for (int j = 0; j < 4; ++j) {
+            plain &= odd[j] == 0;
+            r[0] = minY[j] < r[0] ? minY[j] : r[0];
+            r[1] = maxY[j] > r[1] ? maxY[j] : r[1];
+            r[2] = minZ[j] < r[2] ? minZ[j] : r[2];
+            r[3] = maxZ[j] > r[3] ? maxZ[j] : r[3];
+            ends->valueMin = minV[j] < ends->valueMin ? minV[j] : ends->valueMin;
+            ends->valueMax = maxV[j] > ends->valueMax ? maxV[j] : ends->valueMax;
+        }
+    }
+    // The rest (all of it on the baseline) folded in order.
+    std::array<float, 4>& r = ends->ends;
+    for (; k < count; ++k) {
+        const double v = values[k];
+        const float f = float(v);
+        const float y = ys[k];
+        out[k] = kgl_gradient_point_t{f, x, y, f, 1.0f};
+        r[0] = y < r[0] ? y : r[0];
+        r[1] = y > r[1] ? y : r[1];
+        r[2] = f < r[2] ? f : r[2];
+        r[3] = f > r[3] ? f : r[3];
+        ends->valueMin = v < ends->valueMin ? v : ends->valueMin;
+        ends->valueMax = v > ends->valueMax ? v : ends->valueMax;
+    }
+    return plain;
+}
+
+FSCV_VECTOR_PATHS(bool, FillColumn,
+                  (float x, const float* ys, const double* values, uint32_t count,
+                   kgl_gradient_point_t* out, ColumnEnds* ends),
+                  (x, ys, values, count, out, ends))
+
+// The folds of the column written, in order from the seeds in `ends`.
+void FoldColumnInOrder(const kgl_gradient_point_t* column, const double* values, uint32_t count,
+                       ColumnEnds* ends)
+{
+    std::array<float, 4>& r = ends->ends;
+    for (uint32_t k = 0; k < count; ++k) {
+        const float y = column[k].y;
+        const float z = column[k].z;
+        const double v = values[k];
+        r[0] = y < r[0] ? y : r[0];
+        r[1] = y > r[1] ? y : r[1];
+        r[2] = z < r[2] ? z : r[2];
+        r[3] = z > r[3] ? z : r[3];
+        ends->valueMin = v < ends->valueMin ? v : ends->valueMin;
+        ends->valueMax = v > ends->valueMax ? v : ends->valueMax;
+    }
 }
 
 } // namespace
@@ -138,17 +235,21 @@ kgl_gradient_point_t* kglGradientLine::BeginAppend(uint32_t count)
 
 void kglGradientLine::EndAppend(uint32_t count, double runValueMin, double runValueMax)
 {
+    FoldRunBounds(count);
+    TakeRun(count, runValueMin, runValueMax);
+}
+
+void kglGradientLine::FoldRunBounds(uint32_t count)
+{
     DataStore_base* record = points.Record();
     const kgl_gradient_point_t* run =
         reinterpret_cast<const kgl_gradient_point_t*>(record->data) + record->count;
-    const uint32_t before = record->count;
-    const bool limited = pointLimitOn;
     // AddPoint restarts the bounds at a point added to an empty line. Its
     // single pop per point empties a line again only under a limit of 0, and
     // then every point finds it empty: only the last one counts.
     uint32_t first = 0;
-    if (before == 0) {
-        if (limited && pointLimit == 0)
+    if (record->count == 0) {
+        if (pointLimitOn && pointLimit == 0)
             first = count - 1;
         bounds.min = kglPoint(run[first].x, run[first].y, run[first].z, 1.0f);
         bounds.max = bounds.min;
@@ -171,13 +272,20 @@ void kglGradientLine::EndAppend(uint32_t count, double runValueMin, double runVa
     }
     bounds.min.x = minX, bounds.min.y = minY, bounds.min.z = minZ;
     bounds.max.x = maxX, bounds.max.y = maxY, bounds.max.z = maxZ;
-    const kgl_gradient_point_t& last = run[count - 1];
+}
+
+void kglGradientLine::TakeRun(uint32_t count, double runValueMin, double runValueMax)
+{
+    DataStore_base* record = points.Record();
+    const kgl_gradient_point_t& last =
+        reinterpret_cast<const kgl_gradient_point_t*>(record->data)[record->count + count - 1];
+    const uint32_t before = record->count;
     lastPoint = kglPoint(last.x, last.y, last.z, 1.0f);
     valueMin = runValueMin;
     valueMax = runValueMax;
     record->count += count;
     record->tail = record->count;
-    if (limited) {
+    if (pointLimitOn) {
         // One pop per point added to a line over its limit.
         const uint64_t limit = pointLimit;
         const uint64_t kept =
@@ -185,6 +293,58 @@ void kglGradientLine::EndAppend(uint32_t count, double runValueMin, double runVa
         for (uint64_t pops = uint64_t(before) + count - kept; pops > 0; --pops)
             points.PopFront();
     }
+}
+
+void kglGradientLine::AppendColumn(double x, const float* ys, const double* values, uint32_t count)
+{
+    if (ys == nullptr || values == nullptr || count == 0)
+        return;
+    {
+        StoreLock lock(points);
+        kgl_gradient_point_t* out = pointLimitOn ? nullptr : BeginAppend(count);
+        if (out == nullptr) {
+            // No room in one piece, or a limit to keep: as AppendPoints does.
+            AppendPoints(count, [x, ys, values](uint32_t k) {
+                return kglGradientLinePoint{x, double(ys[k]), values[k], values[k]};
+            });
+            return;
+        }
+        AppendColumnUnlocked(float(x), ys, values, count, out);
+    }
+    Invalidate();
+}
+
+void kglGradientLine::AppendColumnUnlocked(float column, const float* ys, const double* values,
+                                           uint32_t count, kgl_gradient_point_t* out)
+{
+    ColumnEnds ends;
+    if (points.GetCount() == 0) {
+        const float z = float(values[0]);
+        ends.ends = {ys[0], ys[0], z, z};
+        bounds.min = kglPoint(column, ys[0], z, 1.0f);
+        bounds.max = bounds.min;
+    } else {
+        bounds.Normalize();
+        ends.ends = {bounds.min.y, bounds.max.y, bounds.min.z, bounds.max.z};
+        // One x folded once is folded for good: the fold is idempotent.
+        bounds.min.x = column < bounds.min.x ? column : bounds.min.x;
+        bounds.max.x = column > bounds.max.x ? column : bounds.max.x;
+    }
+    ends.valueMin = valueMin;
+    ends.valueMax = valueMax;
+    const ColumnEnds seeds = ends;
+    const bool seedsPlain = std::none_of(seeds.ends.begin(), seeds.ends.end(),
+                                         [](float end) { return std::isnan(end); });
+    if (!FillColumn(column, ys, values, count, out, &ends) || !seedsPlain) {
+        // NaN or zeros, whose sign a fold in order keeps: folded again in order.
+        ends = seeds;
+        FoldColumnInOrder(out, values, count, &ends);
+    }
+    bounds.min.y = ends.ends[0];
+    bounds.max.y = ends.ends[1];
+    bounds.min.z = ends.ends[2];
+    bounds.max.z = ends.ends[3];
+    TakeRun(count, ends.valueMin, ends.valueMax);
 }
 
 void kglGradientLine::CopyPointsFrom(kglGradientLine& other)

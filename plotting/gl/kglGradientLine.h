@@ -69,6 +69,10 @@ public:
     // lock, with one invalidation: a whole sweep in one pass.
     void AppendPoints(const double* xs, const double* ys, const double* zs, const double* values,
                       uint32_t count);
+    // The same as AppendPoints with point k = (x, ys[k], values[k], values[k]):
+    // a column at one x, such as a sweep's colour strip (ys as stored, in
+    // floats), its bounds and value range folded in the pass that writes it.
+    void AppendColumn(double x, const float* ys, const double* values, uint32_t count);
     // Rebuilds the line from the real parts (the first double of each element)
     // of two parallel stores: min(count) points with z = 1 and value 1. A null
     // store or one whose elements are smaller than a double counts as empty.
@@ -147,6 +151,14 @@ private:
     // Lock held: takes the `count` filled slots as points (bounds, last
     // point, point limit) and the value range of their values.
     void EndAppend(uint32_t count, double runValueMin, double runValueMax);
+    // Lock held: the bounds folded in order over the `count` filled slots
+    // (after the points before them), as AddPoint folds them.
+    void FoldRunBounds(uint32_t count);
+    // Lock held: takes the `count` filled slots whose bounds are folded.
+    void TakeRun(uint32_t count, double runValueMin, double runValueMax);
+    // Lock held: AppendColumn into `out`, the `count` slots BeginAppend gave.
+    void AppendColumnUnlocked(float column, const float* ys, const double* values, uint32_t count,
+                              kgl_gradient_point_t* out);
     void AppendUnlocked(double x, double y, double z, double value);
     // Lock held: point `index` is taken out (removeOld) and/or `added` put in
     // its place, when the bounds and value range can follow (see TryReplacePoint).

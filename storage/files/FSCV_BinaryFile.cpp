@@ -135,6 +135,7 @@ void FSCV_BinaryFile::ResetHeaderValues()
 void FSCV_BinaryFile::StartOver(const std::string& path)
 {
     Close();
+    ForgetReadAhead();
     m_path = path;
     m_openReport = OpenReport();
     m_trimBeforeAppend = false;
@@ -597,24 +598,59 @@ bool FSCV_BinaryFile::WriteWaveform(const ComplexArray& waveform)
     return WriteWaveformSamples(m_samples.data(), m_samples.size());
 }
 
-bool FSCV_BinaryFile::ReadRecordBytes(uint32_t index)
+const uint8_t* FSCV_BinaryFile::ReadRecordBytes(uint32_t index)
 {
     if (!CheckOpen())
-        return false;
-    if (index >= m_recordCount)
-        return Fail("record " + std::to_string(index) + " is past the last record ("
-                    + std::to_string(m_recordCount) + " records)");
-    m_recordBytes.resize(GetRecordSize());
-    if (!m_file.ReadAt(RecordPosition(index), m_recordBytes.data(), m_recordBytes.size()))
-        return FailIo("cannot read record " + std::to_string(index));
-    return true;
+        return nullptr;
+    if (index >= m_recordCount) {
+        Fail("record " + std::to_string(index) + " is past the last record ("
+             + std::to_string(m_recordCount) + " records)");
+        return nullptr;
+    }
+    const uint64_t recordSize = GetRecordSize();
+    const bool held = index >= m_aheadFirst && index - m_aheadFirst < m_aheadCount;
+    // A record after the one read last starts a read of the records after it
+    // too, as a whole block; a record elsewhere is read alone.
+    if (!held && m_aheadCount > 0 && index == m_aheadFirst + m_aheadCount)
+        ReadAhead(index);
+    if (index >= m_aheadFirst && index - m_aheadFirst < m_aheadCount)
+        return m_aheadBytes.data() + (index - m_aheadFirst) * recordSize;
+    m_recordBytes.resize(recordSize);
+    if (!m_file.ReadAt(RecordPosition(index), m_recordBytes.data(), m_recordBytes.size())) {
+        FailIo("cannot read record " + std::to_string(index));
+        return nullptr;
+    }
+    // The next record read comes from a block read from here.
+    m_aheadBytes.assign(m_recordBytes.begin(), m_recordBytes.end());
+    m_aheadFirst = index;
+    m_aheadCount = 1;
+    return m_aheadBytes.data();
+}
+
+void FSCV_BinaryFile::ReadAhead(uint32_t first)
+{
+    const uint64_t recordSize = GetRecordSize();
+    const uint32_t wanted = uint32_t(std::min<uint64_t>(
+        std::max<uint64_t>(1, kBlockReadBytes / recordSize), m_recordCount - first));
+    m_aheadBytes.resize(size_t(wanted * recordSize));
+    const long long got =
+        m_file.ReadSomeAt(RecordPosition(first), m_aheadBytes.data(), m_aheadBytes.size());
+    // A failed or short block leaves the records to be read one by one.
+    m_aheadFirst = first;
+    m_aheadCount = got > 0 ? uint32_t(uint64_t(got) / recordSize) : 0;
+}
+
+void FSCV_BinaryFile::ForgetReadAhead()
+{
+    m_aheadCount = 0;
+    m_aheadFirst = 0;
 }
 
 bool FSCV_BinaryFile::ReadRecordSamples(uint32_t index, float* samples, rzHighTime* time)
 {
-    if (!ReadRecordBytes(index))
+    const uint8_t* bytes = ReadRecordBytes(index);
+    if (bytes == nullptr)
         return false;
-    const uint8_t* bytes = m_recordBytes.data();
     m_currentIndex = index;
     m_currentTime = rzHighTime(GetI64LE(bytes), GetF64LE(bytes + 8));
     if (time != nullptr)

@@ -259,7 +259,12 @@ private:
     bool CheckWritable();
     bool ValidateAndRecover(uint64_t fileSize);
     uint32_t CountValidRecordsAfter(uint32_t first, uint32_t limit);
-    bool ReadRecordBytes(uint32_t index);
+    // The record's bytes (held until the next read), null on failure.
+    const uint8_t* ReadRecordBytes(uint32_t index);
+    // Reads the records from `first` on, about a megabyte of them, into the
+    // read-ahead block (none held when the read fails).
+    void ReadAhead(uint32_t first);
+    void ForgetReadAhead();
     bool AppendPrepared(const rzHighTime& time);
     uint64_t RecordPosition(uint32_t index) const
     {
@@ -306,4 +311,10 @@ private:
     // Reused buffers: one record's bytes and its decoded samples.
     std::vector<uint8_t> m_recordBytes;
     std::vector<float> m_samples;
+    // Records m_aheadFirst .. + m_aheadCount - 1 as read last: reading record
+    // after record reads blocks. Records once in the file never change (appends
+    // go after them, a trim only cuts a partial record past them).
+    std::vector<uint8_t> m_aheadBytes;
+    uint32_t m_aheadFirst = 0;
+    uint32_t m_aheadCount = 0;
 };

@@ -3,10 +3,12 @@
 #include "plotting/gl/kglGradientLine.h"
 #include "plotting/gl/kglGradientQuads.h"
 #include "plotting/gl/kglGradientSurface.h"
+#include "tests/support/VectorPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -324,6 +326,82 @@ TEST(kglGradientLine, AppendPointsEndsExactlyAsAddPointDoes)
         EXPECT_NE(actual.GetRevision(), revision);
     }
 }
+
+class AppendColumnOnEveryPath : public VectorPathTest
+{};
+
+// A colour strip's column, of a sweep's length so that the wide paths fold in
+// lanes, against AddPoint point by point.
+TEST_P(AppendColumnOnEveryPath, EndsExactlyAsAddPointDoes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 2.0);
+    std::vector<double> sweep(1001);
+    for (double& v : sweep)
+        v = noise(random);
+    struct Case
+    {
+        const char* name;
+        double x;
+        std::vector<double> values;
+        // Changes to the sweep and to the potentials.
+        std::function<void(std::vector<double>&, std::vector<float>&)> edit;
+        int pointsBefore;
+        bool limitOn;
+    };
+    const auto none = [](std::vector<double>&, std::vector<float>&) {};
+    const std::vector<Case> cases = {
+        {"plain sweep", 1.5, sweep, none, 0, false},
+        {"at x = 0", 0.0, sweep, none, 0, false},
+        {"onto earlier points", -2.0, sweep, none, 3, false},
+        {"NaN value", 1.5, sweep, [nan](auto& v, auto&) { v[517] = nan; }, 0, false},
+        {"NaN first", 1.5, sweep, [nan](auto& v, auto&) { v[0] = nan; }, 0, false},
+        {"NaN potential", 1.5, sweep, [](auto&, auto& y) { y[9] = std::nanf(""); }, 0, false},
+        {"signed zeros", 1.5, sweep,
+         [](auto& v, auto&) {
+             for (size_t k = 0; k < v.size(); k += 3)
+                 v[k] = k % 2 == 0 ? 0.0 : -0.0;
+         },
+         0, false},
+        {"a value below the floats", 1.5, sweep, [](auto& v, auto&) { v[40] = -1e-300; }, 0, false},
+        {"infinities and huge values", 1.5, sweep,
+         [inf](auto& v, auto&) {
+             v[3] = inf;
+             v[700] = -inf;
+             v[701] = 1e39;
+         },
+         0, false},
+        {"a zero potential", 1.5, sweep, [](auto&, auto& y) { y[500] = -0.0f; }, 0, false},
+        {"short", 1.5, {3, -1, 4}, none, 0, false},
+        {"under a limit", 1.5, sweep, none, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> values = c.values;
+        std::vector<float> potentials(values.size());
+        for (size_t k = 0; k < potentials.size(); ++k)
+            potentials[k] = float(-0.4 + 0.003 * double(k) + 1e-4);
+        c.edit(values, potentials);
+        kglGradientLine expected;
+        kglGradientLine actual;
+        for (kglGradientLine* line : {&expected, &actual}) {
+            for (int i = 0; i < c.pointsBefore; ++i)
+                line->AddPoint(-i, 10.0 * i, 0.5, -2.0 * i);
+            line->pointLimitOn = c.limitOn;
+            line->pointLimit = 5000;
+        }
+        for (size_t k = 0; k < values.size(); ++k)
+            expected.AddPoint(c.x, potentials[k], values[k], values[k]);
+        const uint32_t revision = actual.GetRevision();
+        actual.AppendColumn(c.x, potentials.data(), values.data(), uint32_t(values.size()));
+        ExpectSameLine(actual, expected);
+        EXPECT_NE(actual.GetRevision(), revision);
+    }
+}
+
+FSCV_ON_EVERY_VECTOR_PATH(AppendColumnOnEveryPath);
 
 TEST(kglGradientLine, AppendingNoPointsChangesNothing)
 {

@@ -222,6 +222,38 @@ TEST_F(BinaryFileTest, RoundTripKeepsHeaderWaveformAndEveryRecord)
     EXPECT_EQ(file.GetCurrentRecordIndex(), 11u);
 }
 
+// Record after record is read in blocks: each record as written, across the
+// blocks' ends, after a jump back and with records appended meanwhile.
+TEST_F(BinaryFileTest, RecordsReadOneAfterAnotherAreThoseWritten)
+{
+    const uint32_t n = 1000, records = 600; // more than two blocks of records
+    WriteRecording(path, n, records);
+    FSCV_BinaryFile file(path);
+    ASSERT_TRUE(file.IsOpen()) << file.GetLastError();
+    std::vector<float> samples(n);
+    const auto expectRecord = [&](uint32_t k, const rzHighTime& time) {
+        EXPECT_EQ(samples, SweepSamples(k, n)) << "record " << k;
+        EXPECT_EQ(time, RecordTime(k)) << "record " << k;
+        EXPECT_EQ(file.GetCurrentRecordIndex(), k);
+    };
+    rzHighTime time;
+    ASSERT_TRUE(file.ReadRecordSamples(0, samples.data(), &time));
+    expectRecord(0, time);
+    for (uint32_t k = 1; k < 400; ++k) {
+        ASSERT_TRUE(file.ReadNextRecordSamples(samples.data(), &time)) << file.GetLastError();
+        expectRecord(k, time);
+    }
+    ASSERT_TRUE(file.ReadRecordSamples(17, samples.data(), &time));
+    expectRecord(17, time);
+    const std::vector<float> appended = SweepSamples(records, n);
+    ASSERT_TRUE(file.AppendSamples(appended.data(), n, RecordTime(records)));
+    for (uint32_t k = 18; k <= records; ++k) {
+        ASSERT_TRUE(file.ReadRecordSamples(k, samples.data(), &time)) << file.GetLastError();
+        expectRecord(k, time);
+    }
+    EXPECT_FALSE(file.ReadNextRecordSamples(samples.data(), &time)) << "no record after the last";
+}
+
 TEST_F(BinaryFileTest, RecordPastTheEndFailsAndLeavesTheTargetAlone)
 {
     WriteRecording(path, 8, 3);

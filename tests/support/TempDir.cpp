@@ -21,6 +21,12 @@ TempDir::TempDir()
 TempDir::~TempDir()
 {
     std::error_code ignored;
+    // The program makes the folder of a file it opened its current one; a process left
+    // in a removed folder fails every later look at it (the program's own at its exit).
+    const std::string current = std::filesystem::current_path(ignored).string();
+    if (current.compare(0, m_path.size(), m_path) == 0
+        && (current.size() == m_path.size() || current[m_path.size()] == '/'))
+        std::filesystem::current_path(std::filesystem::path(m_path).parent_path(), ignored);
     std::filesystem::remove_all(m_path, ignored);
 }
 

@@ -622,7 +622,7 @@ TEST_F(SweepViewsWindow, EveryViewCommandReachesItsHandler)
     for (int id : {ID_GenerateTimeVsCurrentPlot, ID_SaveTvsIToTsv, ID_SaveVoltammogramToTsv,
                    ID_SaveTimePlotToTsv, ID_AddAnnotationColorPlot, ID_AddAnnotationTimePlot})
         EXPECT_FALSE(m_Dispatcher.IsRouted(id)) << id;
-    EXPECT_TRUE(m_Boxes.boxes.empty());
+    EXPECT_TRUE(m_Boxes.boxes.empty()) << m_Boxes.boxes.front().message;
 }
 
 } // namespace

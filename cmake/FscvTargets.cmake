@@ -22,4 +22,5 @@ function(fscv_library name folder)
 
   set(FSCV_LIBRARIES ${FSCV_LIBRARIES} ${name} CACHE INTERNAL "")
   set_property(GLOBAL APPEND PROPERTY FSCV_FOLDER_OF_${name} ${folder})
+  set_property(GLOBAL PROPERTY FSCV_USES_OF_${name} ${arg_USES})
 endfunction()

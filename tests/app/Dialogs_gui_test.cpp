@@ -141,7 +141,7 @@ TEST_F(AnnotationDialogTest, EnterInTheChannelFieldPressesOk)
     dialog->SetAnnotation(0, false, rzHighTime(kPicked, 0.0));
     dialog->CallAfter([this] {
         dialog->GetChannelCombo()->SetFocus();
-        PumpUntil([this] { return wxWindow::FindFocus() != nullptr; });
+        PumpUntil([] { return wxWindow::FindFocus() != nullptr; });
         wxUIActionSimulator().Char(WXK_RETURN);
     });
     // Should Enter do nothing, Cancel ends the loop and the test fails instead of hanging.

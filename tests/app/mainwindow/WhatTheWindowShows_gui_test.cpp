@@ -68,8 +68,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kFileSamples = fscv::test::kTriangleSamples;
-
 bool SameImage(const wxImage& a, const wxImage& b)
 {
     return a.GetSize() == b.GetSize()

@@ -465,7 +465,7 @@ TEST(ConnectionDialog, CancelThenOkAtTheRightAndEnterPressesOk)
 
     // A real Enter in the baud field ends the dialog with OK.
     auto* serial = static_cast<SerialIOConnectionSettingsPanel*>(dialog->GetNotebook()->GetPage(0));
-    dialog->CallAfter([dialog, serial] {
+    dialog->CallAfter([serial] {
         serial->GetBaudComboBox()->SetFocus();
         fscv::test::PumpUntil([] { return wxWindow::FindFocus() != nullptr; });
         wxUIActionSimulator().Char(WXK_RETURN);

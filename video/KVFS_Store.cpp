@@ -1556,10 +1556,6 @@ private:
         if (header.used < 0 || header.used > capacity)
             return Damage(Printf("the data block at %lld counts %d bytes (at most %d)",
                                  (long long)offset, header.used, capacity));
-        if (!IsLinkOrNone(m_store, header.previous)
-            || !(IsLinkOrNone(m_store, header.next) || IsLinkIntoLostPart(m_store, header.next)))
-            return Damage(Printf("the data block at %lld links to a block outside the store",
-                                 (long long)offset));
         if (owner != indexOffset)
             return Damage(Printf("the data block at %lld of \"%s\" names another index block",
                                  (long long)offset, name));

@@ -13,6 +13,7 @@
 #include "video/KVFS_Store.h"
 
 #include "bench/BenchReport.h"
+#include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,31 +33,9 @@ constexpr int64_t kPayload = kBlockSize - 8;
 constexpr int64_t kChunk = 3000; // frame bytes between two index entries
 constexpr int64_t kIndexEntry = 24;
 
-class BenchFolder
+fscv::test::TempDir& Folder()
 {
-public:
-    BenchFolder()
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kvfs-open-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        m_path = pattern;
-    }
-    ~BenchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-BenchFolder& Folder()
-{
-    static BenchFolder folder;
+    static fscv::test::TempDir folder;
     return folder;
 }
 

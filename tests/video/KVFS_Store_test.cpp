@@ -329,7 +329,8 @@ TEST(KVFS_Store, ManyFilesAndDeepIndexTreesSurviveReopening)
             ASSERT_TRUE(WriteString(file.get(), big.substr(done, 777)));
     }
     StorePtr store(KVFS_Open(path.c_str()));
-    ASSERT_TRUE(store) << KVFS_GetErrorText(store.get());
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(KVFS_IsDamaged(store.get())) << KVFS_GetErrorText(store.get());
     for (int i = 0; i < files; ++i) {
         FilePtr file(KVFS_OpenFile(store.get(), ("file" + std::to_string(i)).c_str()));
         ASSERT_TRUE(file) << i;

@@ -692,6 +692,10 @@ const DamagedLayout kDamagedLayouts[] = {
      "index block at 6289 of \"b\" leads outside the store", 3000, -1},
     {"two entries with one name", [](std::string& b) { b[size_t(kEntry1 + 16)] = 'a'; },
      "two files are named \"a\"", 3000, -1},
+    // Once full, the root would split into the index of "b" as if it were its parent.
+    {"a root index naming a parent",
+     [](std::string& b) { PutI64At(b, kIndexA + KVFS_BLOCK_HEADER_SIZE, IndexB(b)); },
+     "the index block at 2077 of \"a\" does not name -1 as its parent", 3000, 500},
     // A kill after the third block of "a" was indexed, before its header was stored: the
     // block is a hole, the second one not linked to it, the size that of the last flush.
     {"a kill between a new block's index entry and its header",

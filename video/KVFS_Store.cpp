@@ -9,9 +9,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 static_assert(sizeof(off_t) == 8, "store files need 64-bit file offsets");
 
@@ -164,6 +168,7 @@ void CopyName(char* target, const char* source)
 }
 
 KVFS_Store* OpenExisting(const char* path, bool readOnly, std::string* errorText);
+void CheckWholeStore(KVFS_Store* store);
 
 } // namespace
 
@@ -257,6 +262,10 @@ int ReadBlockHead(KVFS_Store* store, int64_t offset, KVFS_BlockHeader* header, i
     header->next = GetI64LE(p + 17);
     header->used = GetI32LE(p + 25);
     *firstWord = GetI64LE(p + KVFS_BLOCK_HEADER_SIZE);
+    // A block reserved at the end but never stored (a kill while it was added)
+    // is a hole of zeros.
+    if (header->offset == 0 && header->type == 0)
+        return Fail(store, KVFS_EDAMAGED, "the block at %lld was never written", (long long)offset);
     if (header->offset != offset)
         return Fail(store, KVFS_EDAMAGED, "the block at %lld records the offset %lld",
                     (long long)offset, (long long)header->offset);
@@ -571,6 +580,8 @@ KVFS_Store* OpenExisting(const char* path, bool readOnly, std::string* errorText
         DiscardStore(store, errorText, path + std::string(": ") + store->errorText);
         return nullptr;
     }
+    // A damaged store still opens, for what is whole to be read, but writes nothing.
+    CheckWholeStore(store);
     return store;
 }
 
@@ -1063,6 +1074,7 @@ KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name, int* resultOut)
     KVFS_DirectoryEntry found;
     int64_t foundOffset = -1;
     int32_t foundSlot = -1;
+    std::vector<int64_t> earlierRoots;
     int result = WalkDirectory(store, [&](const KVFS_DirectoryBlock& block) {
         for (size_t slot = 0; slot < block.entries.size(); ++slot) {
             if (std::strcmp(block.entries[slot].name, name) == 0) {
@@ -1071,6 +1083,7 @@ KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name, int* resultOut)
                 foundSlot = int32_t(slot);
                 return true;
             }
+            earlierRoots.push_back(block.entries[slot].rootIndexOffset);
         }
         return false;
     });
@@ -1084,6 +1097,13 @@ KVFS_File* KVFS_OpenFile(KVFS_Store* store, const char* name, int* resultOut)
     }
     if (!IsSoundEntry(store, found)) {
         outcome = Fail(store, KVFS_EDAMAGED, "the directory entry of \"%s\" is damaged", name);
+        return nullptr;
+    }
+    // The index of an earlier file is that file's: read through this entry its
+    // bytes would pass for this one's.
+    if (std::find(earlierRoots.begin(), earlierRoots.end(), found.rootIndexOffset)
+        != earlierRoots.end()) {
+        outcome = Fail(store, KVFS_EDAMAGED, "\"%s\" shares its index with an earlier file", name);
         return nullptr;
     }
     return KVFS_NewFile(store, found, foundOffset, foundSlot, &outcome);
@@ -1137,6 +1157,9 @@ int SeekHandle(KVFS_File* file, int64_t position)
     bool haveIndex = false;
     size_t chosen = 0;
     for (int depth = 0; depth <= kMaxIndexDepth; ++depth) {
+        if (!KVFS_IsBlockOffset(store, offset))
+            return Fail(store, KVFS_EDAMAGED, "the index of \"%s\" leads outside the store",
+                        file->entry.name);
         KVFS_BlockHeader header;
         int64_t firstWord = 0;
         if ((result = ReadBlockHead(store, offset, &header, &firstWord)) != KVFS_OK)
@@ -1211,8 +1234,14 @@ int64_t KVFS_Read(KVFS_File* file, void* buffer, int64_t n)
             if ((result = FollowNext(file)) != KVFS_OK)
                 break;
         }
-        int64_t chunk = std::min({n - count, file->entry.size - file->position,
-                                  int64_t(DataCapacity(store) - file->offsetInBlock)});
+        // Past the block's used count nothing was stored: it is not the file's.
+        const int64_t stored = file->data.header.used - file->offsetInBlock;
+        if (stored <= 0) {
+            result = Fail(store, KVFS_EDAMAGED, "the data of \"%s\" ends at %lld, before its size",
+                          file->entry.name, (long long)file->position);
+            break;
+        }
+        int64_t chunk = std::min({n - count, file->entry.size - file->position, stored});
         std::memcpy(out + count, file->data.data.data() + file->offsetInBlock, size_t(chunk));
         file->offsetInBlock += int32_t(chunk);
         file->position += chunk;
@@ -1338,3 +1367,239 @@ int64_t KVFS_Tell(const KVFS_File* file)
 {
     return file ? file->position : KVFS_EMISSING;
 }
+
+// ---------------------------------------------------------------------------
+// The whole-store check on open
+//
+// Every block the directory reaches is read once (its header; the entries of
+// directory and index blocks) and every fact the operations rely on later is
+// checked, so that damage is found before anything is created or written:
+// each block reached belongs to one place only; names are unique; each index
+// tree leads, in position order, through entries that start where their part
+// starts, to the file's data chain (block k at k times the payload, linked
+// both ways, owned by the index block listing it, full but the last); each
+// size lies within the bytes the chain holds. Blocks nothing reaches (left by
+// a kill while a block was being added) are none of the files'. In a store cut
+// short a link into the lost part ends what is checked of that file.
+
+namespace {
+
+constexpr int kDirectoryOwner = -1;
+
+class WholeStoreCheck
+{
+public:
+    explicit WholeStoreCheck(KVFS_Store* store) : m_store(store) {}
+
+    void Run()
+    {
+        std::vector<KVFS_DirectoryEntry> entries;
+        if (!CheckDirectory(&entries) || !CheckNames(entries))
+            return;
+        for (const KVFS_DirectoryEntry& entry : entries)
+            if (!CheckFile(entry) && m_store->damaged)
+                return;
+    }
+
+private:
+    // The data chain of the file being checked, as far as it was reached.
+    struct Chain
+    {
+        int64_t blocks = 0;
+        KVFS_BlockHeader last;
+    };
+
+    // Marks the store damaged (the first fault is kept); false, to end the check.
+    bool Damage(const std::string& text)
+    {
+        Fail(m_store, KVFS_EDAMAGED, "%s", text.c_str());
+        return false;
+    }
+
+    std::string OwnerName(int owner) const
+    {
+        return owner == kDirectoryOwner ? std::string("the directory")
+                                        : "\"" + m_names[size_t(owner)] + "\"";
+    }
+
+    // False (damage) when the block belongs to another place already.
+    bool Claim(int64_t offset, int owner)
+    {
+        const auto [at, added] = m_owners.emplace(offset, owner);
+        if (added)
+            return true;
+        if (owner == kDirectoryOwner && at->second == kDirectoryOwner)
+            return Damage("the directory chain loops");
+        return Damage(Printf("the block at %lld belongs to both %s and %s", (long long)offset,
+                             OwnerName(at->second).c_str(), OwnerName(owner).c_str()));
+    }
+
+    // Reads a block's head; any failure is damage of the store.
+    bool ReadHead(int64_t offset, KVFS_BlockHeader* header, int64_t* firstWord)
+    {
+        if (ReadBlockHead(m_store, offset, header, firstWord) == KVFS_OK)
+            return true;
+        return m_store->damaged ? false : Damage(m_store->errorText);
+    }
+
+    bool CheckDirectory(std::vector<KVFS_DirectoryEntry>* entries)
+    {
+        KVFS_DirectoryBlock block;
+        int64_t previous = -1;
+        for (int64_t offset = m_store->rootDirectoryOffset; offset != -1;
+             offset = block.header.next) {
+            if (IsLinkIntoLostPart(m_store, offset))
+                return true;
+            if (!Claim(offset, kDirectoryOwner))
+                return false;
+            if (KVFS_ReadDirectoryBlock(m_store, offset, &block) != KVFS_OK)
+                return m_store->damaged ? false : Damage(m_store->errorText);
+            if (block.header.previous != previous)
+                return Damage(Printf("the directory block at %lld does not link back to %lld",
+                                     (long long)offset, (long long)previous));
+            entries->insert(entries->end(), block.entries.begin(), block.entries.end());
+            previous = offset;
+        }
+        return true;
+    }
+
+    bool CheckNames(const std::vector<KVFS_DirectoryEntry>& entries)
+    {
+        std::unordered_set<std::string> seen;
+        for (const KVFS_DirectoryEntry& entry : entries) {
+            if (entry.name[0] == '\0')
+                return Damage("a directory entry has no name");
+            if (!seen.insert(entry.name).second)
+                return Damage(Printf("two files are named \"%s\"", entry.name));
+        }
+        return true;
+    }
+
+    // False when the file is damaged or reaches the lost part of a cut store.
+    bool CheckFile(const KVFS_DirectoryEntry& entry)
+    {
+        const int owner = int(m_names.size());
+        m_names.emplace_back(entry.name);
+        if (entry.size < 0)
+            return Damage(Printf("\"%s\" has the size %lld", entry.name, (long long)entry.size));
+        if (IsLinkIntoLostPart(m_store, entry.rootIndexOffset))
+            return false;
+        if (!KVFS_IsBlockOffset(m_store, entry.rootIndexOffset))
+            return Damage(
+                Printf("the directory entry of \"%s\" leads outside the store", entry.name));
+        Chain chain;
+        int64_t firstPosition = 0;
+        if (!CheckIndex(owner, entry.rootIndexOffset, -1, 0, &chain, &firstPosition))
+            return false;
+        if (chain.last.next != -1)
+            return IsLinkIntoLostPart(m_store, chain.last.next)
+                     ? false
+                     : Damage(
+                         Printf("the data chain of \"%s\" runs on past its index", entry.name));
+        const int64_t held = (chain.blocks - 1) * DataCapacity(m_store) + chain.last.used;
+        if (entry.size > held)
+            return Damage(Printf("\"%s\" has the size %lld, but its blocks hold %lld bytes",
+                                 entry.name, (long long)entry.size, (long long)held));
+        return true;
+    }
+
+    // One index block and what it leads to; *firstPosition is its first entry's.
+    bool CheckIndex(int owner, int64_t offset, int64_t parent, int depth, Chain* chain,
+                    int64_t* firstPosition)
+    {
+        const char* name = m_names[size_t(owner)].c_str();
+        if (depth > kMaxIndexDepth)
+            return Damage(Printf("the index of \"%s\" is too deep", name));
+        if (!Claim(offset, owner))
+            return false;
+        KVFS_BlockHeader header;
+        int64_t ignored = 0;
+        if (!ReadHead(offset, &header, &ignored))
+            return false;
+        if (header.type != KVFS_BLOCK_INDEX)
+            return Damage(
+                Printf("the index of \"%s\" leads to a block of type %d", name, header.type));
+        KVFS_IndexBlock index;
+        if (KVFS_ReadIndexBlock(m_store, offset, &index) != KVFS_OK)
+            return m_store->damaged ? false : Damage(m_store->errorText);
+        if (index.parent != parent)
+            return Damage(Printf("the index block at %lld of \"%s\" does not name %lld as its "
+                                 "parent",
+                                 (long long)offset, name, (long long)parent));
+        if (index.entries.empty())
+            return Damage(
+                Printf("the index block at %lld of \"%s\" is empty", (long long)offset, name));
+        *firstPosition = index.entries.front().position;
+        for (size_t i = 0; i < index.entries.size(); ++i) {
+            const KVFS_IndexEntry& entry = index.entries[i];
+            if (i > 0 && entry.position <= index.entries[i - 1].position)
+                return Damage(Printf("the index block at %lld of \"%s\" is out of order",
+                                     (long long)offset, name));
+            if (!CheckIndexEntry(owner, offset, entry, depth, chain))
+                return false;
+        }
+        return true;
+    }
+
+    bool CheckIndexEntry(int owner, int64_t indexOffset, const KVFS_IndexEntry& entry, int depth,
+                         Chain* chain)
+    {
+        const char* name = m_names[size_t(owner)].c_str();
+        if (IsLinkIntoLostPart(m_store, entry.blockOffset))
+            return false;
+        if (!KVFS_IsBlockOffset(m_store, entry.blockOffset))
+            return Damage(Printf("the index block at %lld of \"%s\" leads outside the store",
+                                 (long long)indexOffset, name));
+        KVFS_BlockHeader header;
+        int64_t firstWord = 0;
+        if (!ReadHead(entry.blockOffset, &header, &firstWord))
+            return false;
+        if (header.type == KVFS_BLOCK_DATA)
+            return Claim(entry.blockOffset, owner)
+                && CheckDataBlock(name, indexOffset, entry.position, header, firstWord, chain);
+        int64_t childStart = 0;
+        if (!CheckIndex(owner, entry.blockOffset, indexOffset, depth + 1, chain, &childStart))
+            return false;
+        if (childStart != entry.position)
+            return Damage(Printf("the index of \"%s\" places the part at %lld at %lld", name,
+                                 (long long)childStart, (long long)entry.position));
+        return true;
+    }
+
+    // The next block of the chain, in index order.
+    bool CheckDataBlock(const char* name, int64_t indexOffset, int64_t position,
+                        const KVFS_BlockHeader& header, int64_t owner, Chain* chain)
+    {
+        const int32_t capacity = DataCapacity(m_store);
+        const int64_t offset = header.offset;
+        if (header.used < 0 || header.used > capacity)
+            return Damage(Printf("the data block at %lld counts %d bytes (at most %d)",
+                                 (long long)offset, header.used, capacity));
+        if (owner != indexOffset)
+            return Damage(Printf("the data block at %lld of \"%s\" names another index block",
+                                 (long long)offset, name));
+        if (position != chain->blocks * capacity)
+            return Damage(Printf("the index of \"%s\" places its block %lld at %lld", name,
+                                 (long long)chain->blocks, (long long)position));
+        const bool first = chain->blocks == 0;
+        const int64_t before = first ? -1 : chain->last.offset;
+        if (header.previous != before
+            || (!first && (chain->last.next != offset || chain->last.used != capacity)))
+            return Damage(Printf("the data chain of \"%s\" is broken at the block %lld", name,
+                                 (long long)offset));
+        chain->last = header;
+        ++chain->blocks;
+        return true;
+    }
+
+    KVFS_Store* m_store;
+    std::unordered_map<int64_t, int> m_owners; // block offset: file number or the directory
+    std::vector<std::string> m_names;          // of the files checked so far
+};
+
+void CheckWholeStore(KVFS_Store* store)
+{
+    WholeStoreCheck(store).Run();
+}
+
+} // namespace

@@ -20,9 +20,15 @@
 // Store files are untrusted input: every offset, count and size read from
 // the file is checked before use, chains and index descents are bounded, and
 // a damaged structure gives KVFS_EDAMAGED with a message (KVFS_GetErrorText)
-// instead of a crash, a hang or a huge allocation. Nothing is written while a
-// damaged structure is detected, so what the file holds is left as it was:
-// a seek checks the index entry it uses against the data chain (block k of a
+// instead of a crash, a hang or a huge allocation. Opening checks the whole
+// structure once (every block a file or the directory reaches lies in the
+// store and belongs to one place; names are unique; each index agrees with
+// its data chain; each size lies within the bytes stored) and a store found
+// damaged opens marked damaged, its first fault in the error text: what is
+// whole reads, nothing is written. Reads never go past a block's used count.
+// Blocks nothing reaches (a kill while a block was added) are ignored. Nothing
+// is written while a damaged structure is detected, so what the file holds is
+// left as it was; each operation checks what it uses once more: a seek checks the index entry it uses against the data chain (block k of a
 // file starts at k times the payload, the entry before names the previous
 // block, the block names its index block as owner), following `next` checks
 // the next block's `previous` link and owner. Once a store has met damage
@@ -171,7 +177,10 @@ KVFS_Store* KVFS_Create(const char* path, std::string* errorText = nullptr);
 KVFS_Store* KVFS_CreateWithBlockSize(const char* path, uint32_t blockSize,
                                      std::string* errorText = nullptr);
 // Opens an existing store for reading and writing; null (with the reason in
-// errorText) when the file cannot be opened or is not a sound store.
+// errorText) when the file cannot be opened or is no store at all (header,
+// size or root directory block unusable). A store whose structure is damaged
+// further in opens marked damaged (KVFS_IsDamaged, the fault in
+// KVFS_GetErrorText).
 KVFS_Store* KVFS_Open(const char* path, std::string* errorText = nullptr);
 // Opens an existing store for reading only (videos on read-only media). A store
 // cut short is read as far as its whole blocks go.

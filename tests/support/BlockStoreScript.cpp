@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace fscv::test {
@@ -92,6 +93,12 @@ bool WriteImage(const std::string& path, const uint8_t* data, size_t size)
     return bool(out);
 }
 
+std::string ReadImage(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class Runner
 {
 public:
@@ -110,11 +117,14 @@ public:
         } else {
             if (!WriteImage(m_path, image, size))
                 return false;
+            m_image.assign(reinterpret_cast<const char*>(image), size);
             m_store = KVFS_Open(m_path.c_str());
             if (m_store == nullptr) {
                 ReadEverythingReadOnly();
                 return false;
             }
+            m_openedDamaged = KVFS_IsDamaged(m_store);
+            CheckDirectoryOpens();
         }
         return m_store != nullptr;
     }
@@ -188,12 +198,19 @@ public:
             Free(slot);
         }
         KVFS_Close(m_store);
+        if (m_openedDamaged && ReadImage(m_path) != m_image)
+            Lost("a store that opened damaged was written");
         std::string error;
         m_store = KVFS_Open(m_path.c_str(), &error);
         if (m_store == nullptr) {
             Lost("the store no longer opens: " + error);
             return;
         }
+        if (!m_openedDamaged && KVFS_IsDamaged(m_store))
+            Lost("a store that opened sound is damaged after reopening: "
+                 + KVFS_GetErrorText(m_store));
+        m_openedDamaged = KVFS_IsDamaged(m_store);
+        CheckDirectoryOpens();
         for (int name = 0; name < kNameCount; ++name)
             Verify(name);
     }
@@ -206,6 +223,70 @@ private:
         if (m_result.ok)
             m_result.failure = what;
         m_result.ok = false;
+    }
+
+    // The open checks the whole store: in a store it found sound no operation may
+    // meet damage later (there is no full disk here).
+    void ExpectSound(bool succeeded, const char* what, int name)
+    {
+        if (m_openedDamaged || (succeeded && !KVFS_IsDamaged(m_store)))
+            return;
+        Lost(std::string("the store opened sound, but ") + what + " \"" + kNames[name]
+             + "\" failed: " + KVFS_GetErrorText(m_store));
+        m_openedDamaged = true; // reported once
+    }
+
+    // Every file the directory of a sound store lists opens by its name as itself: no
+    // entry is hidden behind another of its name, none leads nowhere.
+    void CheckDirectoryOpens()
+    {
+        if (m_openedDamaged)
+            return;
+        KVFS_DirectoryBlock block;
+        int64_t offset = m_store->rootDirectoryOffset;
+        for (int blocks = 0; offset != -1 && blocks < 64; ++blocks) {
+            if (KVFS_ReadDirectoryBlock(m_store, offset, &block) != KVFS_OK) {
+                Lost("the directory of a sound store does not read: " + KVFS_GetErrorText(m_store));
+                return;
+            }
+            for (size_t slot = 0; slot < block.entries.size(); ++slot) {
+                const char* name = block.entries[slot].name;
+                KVFS_File* file = KVFS_OpenFile(m_store, name);
+                if (file == nullptr || file->directoryOffset != offset
+                    || file->directorySlot != int32_t(slot))
+                    Lost(std::string("the file \"") + name + "\" of a sound store does not open"
+                         + (file ? " as itself" : ": " + KVFS_GetErrorText(m_store)));
+                KVFS_FreeFile(file);
+            }
+            offset = block.header.next;
+        }
+    }
+
+    // Reads up to n bytes a block at a time, so that each read ends in one block:
+    // no byte may come from past that block's used count (nothing was stored there).
+    int64_t ReadChecked(KVFS_File* file, uint8_t* bytes, int64_t n)
+    {
+        const int64_t capacity = int64_t(file->store->blockSize) - 8;
+        int64_t count = 0;
+        while (count < n) {
+            const int64_t inBlock = file->offsetInBlock;
+            const int64_t chunk =
+                std::min(n - count, inBlock < capacity ? capacity - inBlock : capacity);
+            const int64_t got = KVFS_Read(file, bytes + count, chunk);
+            if (got <= 0)
+                return count > 0 ? count : got;
+            if (file->offsetInBlock > file->data.header.used) {
+                char text[400];
+                std::snprintf(text, sizeof text,
+                              "\"%s\" read up to byte %d of a block that holds %d",
+                              file->entry.name, file->offsetInBlock, file->data.header.used);
+                Lost(text);
+            }
+            count += got;
+            if (got < chunk)
+                break;
+        }
+        return count;
     }
 
     Slot* FreeSlotFor(int name)
@@ -233,7 +314,7 @@ private:
     void Seek(Slot& slot, int64_t position)
     {
         ++m_result.steps;
-        KVFS_Seek(slot.file, position);
+        ExpectSound(KVFS_Seek(slot.file, position) == KVFS_OK, "a seek in", slot.name);
     }
 
     Slot* Create(int name)
@@ -242,7 +323,9 @@ private:
         if (slot == nullptr)
             return nullptr;
         ++m_result.steps;
-        KVFS_File* file = KVFS_CreateFile(m_store, kNames[name]);
+        int result = KVFS_OK;
+        KVFS_File* file = KVFS_CreateFile(m_store, kNames[name], &result);
+        ExpectSound(file || result == KVFS_EEXIST, "creating", name);
         if (file == nullptr)
             return nullptr;
         // What the name gives from now on is this new, empty file.
@@ -256,7 +339,9 @@ private:
         if (slot == nullptr)
             return nullptr;
         ++m_result.steps;
-        KVFS_File* file = KVFS_OpenFile(m_store, kNames[name]);
+        int result = KVFS_OK;
+        KVFS_File* file = KVFS_OpenFile(m_store, kNames[name], &result);
+        ExpectSound(file || result == KVFS_ENOTFOUND, "opening", name);
         if (file == nullptr)
             return nullptr;
         FileModel& model = m_files[name];
@@ -271,8 +356,11 @@ private:
     }
 
     // Compares a byte read with what the file may hold; a byte nobody wrote in this run
-    // becomes known, so it must read the same later.
-    void Check(int name, int64_t position, uint8_t value, int16_t held, const char* when)
+    // becomes known (when learning), so it must read the same later. What a seek reaches
+    // in a damaged store may lie past where reading from the start stops: it is checked,
+    // not learnt.
+    void Check(int name, int64_t position, uint8_t value, int16_t held, const char* when,
+               bool learn = true)
     {
         Cell& cell = m_files[name].At(position);
         const bool allowed = held >= 0 ? value == held : held == kUnknown || cell.Allows(value);
@@ -283,7 +371,7 @@ private:
                           held >= 0 ? held : cell.durable);
             Lost(text);
         }
-        if (held == kNone && cell.durable < 0 && !cell.HasLater())
+        if (learn && held == kNone && cell.durable < 0 && !cell.HasLater())
             cell.durable = value;
     }
 
@@ -299,6 +387,7 @@ private:
         for (int64_t i = 0; i < length; ++i)
             bytes[size_t(i)] = ValueAt(seed, position + i);
         const bool written = KVFS_Write(slot.file, bytes.data(), length) == length;
+        ExpectSound(written, "a write to", slot.name);
         FileModel& model = m_files[slot.name];
         if (int64_t(slot.held.size()) < position + length)
             slot.held.resize(size_t(position + length), kNone);
@@ -316,7 +405,8 @@ private:
         ++m_result.steps;
         const int64_t position = KVFS_Tell(slot.file);
         std::vector<uint8_t> bytes(size_t(std::max<int64_t>(length, 1)));
-        const int64_t count = KVFS_Read(slot.file, bytes.data(), length);
+        const int64_t count = ReadChecked(slot.file, bytes.data(), length);
+        ExpectSound(count >= 0, "a read of", slot.name);
         for (int64_t i = 0; i < count; ++i) {
             const int64_t at = position + i;
             const int16_t held = at < int64_t(slot.held.size()) ? slot.held[size_t(at)] : kNone;
@@ -329,7 +419,10 @@ private:
         if (!slot.file)
             return;
         ++m_result.steps;
-        if (KVFS_FlushFile(slot.file) != KVFS_OK)
+        const bool stored = !slot.file->clean;
+        const bool flushed = KVFS_FlushFile(slot.file) == KVFS_OK;
+        ExpectSound(flushed, "a flush of", slot.name);
+        if (!flushed)
             return;
         FileModel& model = m_files[slot.name];
         model.durableSize = KVFS_FileSize(slot.file);
@@ -337,6 +430,34 @@ private:
         for (size_t i = 0; i < slot.held.size(); ++i)
             if (slot.held[i] != kNone)
                 model.At(int64_t(i)).Acknowledge(slot.held[i] >= 0 ? slot.held[i] : -1);
+        if (stored)
+            CheckOtherFiles(slot.name);
+    }
+
+    // What a write stored must not show in another file: each file without a handle
+    // still reads what it may hold.
+    void CheckOtherFiles(int written)
+    {
+        for (int name = 0; name < kNameCount; ++name) {
+            if (name == written || !m_files[name].known || HasHandle(name))
+                continue;
+            KVFS_File* file = KVFS_OpenFile(m_store, kNames[name]);
+            if (file == nullptr)
+                continue; // a damaged store, or a sound one whose Verify reports it
+            std::vector<uint8_t> bytes(size_t(std::max<int64_t>(KVFS_FileSize(file), 1)));
+            const int64_t count = ReadChecked(file, bytes.data(), KVFS_FileSize(file));
+            for (int64_t i = 0; i < count; ++i)
+                Check(name, i, bytes[size_t(i)], kNone, "after a write to another file");
+            KVFS_FreeFile(file);
+        }
+    }
+
+    bool HasHandle(int name) const
+    {
+        for (const Slot& slot : m_slots)
+            if (slot.file && slot.name == name)
+                return true;
+        return false;
     }
 
     void Free(Slot& slot)
@@ -379,7 +500,8 @@ private:
         std::vector<uint8_t> bytes(4096);
         int64_t position = 0;
         while (position < size) {
-            const int64_t count = KVFS_Read(file, bytes.data(), int64_t(bytes.size()));
+            const int64_t count = ReadChecked(file, bytes.data(), int64_t(bytes.size()));
+            ExpectSound(count > 0, "reading after reopening", name);
             if (count <= 0) {
                 // Damage of the file's own: what was acknowledged after it is reached
                 // through the index.
@@ -403,6 +525,40 @@ private:
             position += count;
         }
         KVFS_FreeFile(file);
+        for (int64_t at : SeekTargets(size))
+            ReadFromFreshHandle(name, at);
+    }
+
+    // Where a fresh handle seeks: both sides of block boundaries (the index decides
+    // which block a position lies in), the start, the middle and the end.
+    std::vector<int64_t> SeekTargets(int64_t size) const
+    {
+        const int64_t capacity = int64_t(m_store->blockSize) - 8;
+        const int64_t boundaries = size / capacity;
+        const int64_t step = std::max<int64_t>(1, boundaries / 8);
+        std::vector<int64_t> targets = {0, size / 2, size};
+        for (int64_t k = 1; k <= boundaries; ++k) {
+            if (k % step == 0 || k + 2 > boundaries) {
+                targets.push_back(k * capacity - 1);
+                targets.push_back(k * capacity);
+            }
+        }
+        return targets;
+    }
+
+    void ReadFromFreshHandle(int name, int64_t position)
+    {
+        KVFS_File* file = KVFS_OpenFile(m_store, kNames[name]);
+        if (file == nullptr)
+            return;
+        const bool reached = KVFS_Seek(file, position) == KVFS_OK;
+        ExpectSound(reached, "a seek from a fresh handle in", name);
+        uint8_t bytes[64];
+        const int64_t count = reached ? ReadChecked(file, bytes, sizeof bytes) : 0;
+        for (int64_t i = 0; i < count; ++i)
+            Check(name, position + i, bytes[size_t(i)], kNone, "read by a seek from a fresh handle",
+                  false);
+        KVFS_FreeFile(file);
     }
 
     // A store that does not open for writing is still read as far as it goes.
@@ -414,13 +570,15 @@ private:
         std::vector<uint8_t> bytes(4096);
         for (const char* name : kNames) {
             KVFS_File* file = KVFS_OpenFile(store, name);
-            while (file && KVFS_Read(file, bytes.data(), int64_t(bytes.size())) > 0) {}
+            while (file && ReadChecked(file, bytes.data(), int64_t(bytes.size())) > 0) {}
             KVFS_FreeFile(file);
         }
         KVFS_Close(store);
     }
 
     std::string m_path;
+    std::string m_image;          // the store file as the input gave it
+    bool m_openedDamaged = false; // the last open found damage: nothing may be written
     KVFS_Store* m_store = nullptr;
     FileModel m_files[kNameCount];
     Slot m_slots[kSlots];

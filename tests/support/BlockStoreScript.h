@@ -24,7 +24,15 @@
 // then they may or may not be there), and so is the size that flush stored; bytes read
 // from an existing file read the same afterwards. After reopening, every such file
 // opens, is at least as long as its last acknowledged size, and every acknowledged byte
-// reads back as it was written (or as a later, unacknowledged write of it left it).
+// reads back as it was written (or as a later, unacknowledged write of it left it),
+// read from the start and by seeks from fresh handles (block boundaries, middle, end).
+// After each flush that stored something, every other file reads as it may.
+//
+// The open checks the whole store, so a store it found sound meets no damage later:
+// every file its directory lists opens by its name as itself, and no seek within a
+// file, read, write, flush or create fails (but for a name that exists). A store it
+// found damaged is never written. No read, sound or damaged store, returns bytes past
+// its block's used count (each read ends in one block and is checked for it).
 //
 // Thread safety: none; one call at a time per path.
 

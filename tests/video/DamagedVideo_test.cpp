@@ -374,22 +374,24 @@ TEST_F(DamagedVideoTest, ForeignGarbageAndEmptyFilesFailWithAReason)
     }
 }
 
+// The directory entry of a file: the root block's entries, 272 bytes each.
+size_t DirectoryEntryOf(const std::string& store, const char* name)
+{
+    for (size_t at = KVFS_HEADER_SIZE + KVFS_BLOCK_HEADER_SIZE;
+         at + 272 <= size_t(KVFS_HEADER_SIZE + kStride); at += 272)
+        if (store.compare(at + 16, std::strlen(name) + 1, std::string(name) + '\0') == 0)
+            return at;
+    ADD_FAILURE() << name;
+    return 0;
+}
+
 // Counts and offsets in the store that would ask for gigabytes, point outside
 // the file, or promise more than was written.
 TEST_F(DamagedVideoTest, AbsurdCountsAndOffsetsAreRefusedOrTrimmed)
 {
     using fscv::files::PutI64LE;
     using fscv::files::PutU32LE;
-    // The directory entry of a file: the root block's entries, 272 bytes each.
-    const auto entryOf = [&](const char* name) {
-        for (size_t at = KVFS_HEADER_SIZE + KVFS_BLOCK_HEADER_SIZE;
-             at + 272 <= size_t(KVFS_HEADER_SIZE + kStride); at += 272)
-            if (sound.compare(at + 16, std::strlen(name) + 1, std::string(name) + '\0') == 0)
-                return at;
-        ADD_FAILURE() << name;
-        return size_t(0);
-    };
-    const size_t indexEntry = entryOf("video_index");
+    const size_t indexEntry = DirectoryEntryOf(sound, "video_index");
     const auto with = [&](const std::function<void(std::string&)>& change) {
         std::string bytes = sound;
         change(bytes);
@@ -451,6 +453,55 @@ TEST_F(DamagedVideoTest, AbsurdCountsAndOffsetsAreRefusedOrTrimmed)
             }
         }
     }
+}
+
+// A kill while the frames grew, after a new block of them was indexed and before its
+// header was stored (the block before it not yet linked to it, its bytes stored up to
+// the last flush): every frame before plays, and a frame recorded into the store
+// afterwards is refused or kept, never acknowledged and then lost.
+TEST_F(DamagedVideoTest, AKillWhileTheFramesGrewPlaysWhatIsWholeAndLosesNoLaterFrame)
+{
+    using fscv::files::PutI64LE;
+    using fscv::files::PutU32LE;
+    const size_t blocks = layout.framesBlocks.size();
+    ASSERT_GE(blocks, 3u);
+    const int64_t lost = layout.framesBlocks[blocks - 1];
+    const int64_t before = layout.framesBlocks[blocks - 2];
+    const int32_t storedInBefore = int32_t(kPayload - 10); // a new frame fills it
+    const int64_t size = int64_t(blocks - 2) * kPayload + storedInBefore;
+    std::string bytes = sound;
+    std::fill_n(bytes.begin() + lost, KVFS_BLOCK_HEADER_SIZE + 8, '\0');
+    PutI64LE(MutableBytes(bytes, size_t(before + 17)), -1);
+    PutU32LE(MutableBytes(bytes, size_t(before + 25)), uint32_t(storedInBefore));
+    PutI64LE(MutableBytes(bytes, DirectoryEntryOf(sound, "video_frames") + 8), size);
+    int whole = 0;
+    while (whole + 1 < kFrames && layout.frameOffsets[size_t(whole + 1)] <= size)
+        ++whole;
+    ExpectFrames(Feed(bytes), kFrames, whole);
+
+    bool acknowledged = false;
+    std::string why;
+    {
+        StorePtr store(KVFS_Open(path.c_str()));
+        ASSERT_TRUE(store);
+        MJPGVideoStore video;
+        acknowledged = video.OpenForWriting(store.get(), "video")
+                    && video.AppendFrame(Picture(6), FrameTime(kFrames));
+        why = std::string(video.GetErrorText().utf8_str());
+        video.Close();
+    }
+    if (!acknowledged) {
+        EXPECT_FALSE(why.empty());
+        return;
+    }
+    StorePtr store(KVFS_OpenReadOnly(path.c_str()));
+    ASSERT_TRUE(store);
+    MJPGVideoStore video;
+    ASSERT_TRUE(video.OpenForReading(store.get(), "video"));
+    wxImage image;
+    ASSERT_GT(video.GetFrameCount(), kFrames);
+    ASSERT_TRUE(video.ShowFrame(kFrames, image)) << "an acknowledged frame was lost";
+    EXPECT_EQ(NumberOf(image), 6);
 }
 
 } // namespace

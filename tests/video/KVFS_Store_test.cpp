@@ -246,7 +246,7 @@ TEST(KVFS_Store, AFlushOnAFullDiskKeepsTheBlocksStoredBeforeIt)
     EXPECT_EQ(KVFS_FlushFile(file.get()), KVFS_OK);
 }
 
-TEST(KVFS_Store, OpenFileFindsTheFirstOfTwinNamesAndNothingForUnknownOrEmptyNames)
+TEST(KVFS_Store, TwinNamesMarkTheStoreDamagedAndOpenFileFindsTheFirstAndNothingForUnknownNames)
 {
     TempDir dir;
     const std::string path = dir.File("names.kvfs");
@@ -260,6 +260,9 @@ TEST(KVFS_Store, OpenFileFindsTheFirstOfTwinNamesAndNothingForUnknownOrEmptyName
     EXPECT_EQ(result, KVFS_EEXIST);
     EXPECT_NE(KVFS_GetErrorText(store.get()).find("\"twin\" exists"), std::string::npos)
         << KVFS_GetErrorText(store.get());
+    EXPECT_FALSE(KVFS_CreateFile(store.get(), ""));
+    EXPECT_FALSE(KVFS_CreateFile(store.get(), std::string(256, 'n').c_str()));
+    EXPECT_TRUE(FilePtr(KVFS_CreateFile(store.get(), std::string(255, 'n').c_str())));
     first.reset();
     other.reset();
     store.reset();
@@ -270,17 +273,19 @@ TEST(KVFS_Store, OpenFileFindsTheFirstOfTwinNamesAndNothingForUnknownOrEmptyName
     ASSERT_EQ(bytes.compare(secondName, 6, std::string("other\0", 6)), 0);
     bytes.replace(secondName, 6, std::string("twin\0\0", 6));
     WriteFileBytes(path, bytes);
+    // The store is damaged (one file is hidden), the first of the twins still reads.
     store.reset(KVFS_Open(path.c_str()));
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(KVFS_IsDamaged(store.get()));
+    EXPECT_NE(KVFS_GetErrorText(store.get()).find("two files are named \"twin\""),
+              std::string::npos)
+        << KVFS_GetErrorText(store.get());
     FilePtr found(KVFS_OpenFile(store.get(), "twin"));
     ASSERT_TRUE(found);
     EXPECT_EQ(ReadString(found.get(), 100), "first");
     EXPECT_FALSE(KVFS_OpenFile(store.get(), "Twin"));
     EXPECT_FALSE(KVFS_OpenFile(store.get(), "missing"));
     EXPECT_FALSE(KVFS_OpenFile(store.get(), ""));
-    EXPECT_FALSE(KVFS_CreateFile(store.get(), ""));
-    EXPECT_FALSE(KVFS_CreateFile(store.get(), std::string(256, 'n').c_str()));
-    FilePtr longest(KVFS_CreateFile(store.get(), std::string(255, 'n').c_str()));
-    EXPECT_TRUE(longest);
 }
 
 TEST(KVFS_Store, MissingArgumentsGiveCodesNotCrashes)
@@ -324,7 +329,8 @@ TEST(KVFS_Store, ManyFilesAndDeepIndexTreesSurviveReopening)
             ASSERT_TRUE(WriteString(file.get(), big.substr(done, 777)));
     }
     StorePtr store(KVFS_Open(path.c_str()));
-    ASSERT_TRUE(store) << KVFS_GetErrorText(store.get());
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(KVFS_IsDamaged(store.get())) << KVFS_GetErrorText(store.get());
     for (int i = 0; i < files; ++i) {
         FilePtr file(KVFS_OpenFile(store.get(), ("file" + std::to_string(i)).c_str()));
         ASSERT_TRUE(file) << i;
@@ -519,17 +525,20 @@ TEST(KVFS_Store, DamagedStoresGiveClearErrorsAndStayUntouched)
 
 // Once the store has met damage anywhere it writes nothing: no new file (whose entry
 // and blocks would depend on a directory and an end that cannot be trusted), no byte
-// to a file that opened before the damage was found; the file stays as it was.
+// to a file that opened before the damage was found; the file stays as it was. The
+// damage comes after the open here (the file changed under the open store), so the
+// open's own check did not see it.
 TEST(KVFS_Store, AStoreThatFoundDamageCreatesAndWritesNothing)
 {
     TempDir dir;
     const std::string path = dir.File("damaged.kvfs");
-    std::string bytes = MakeSmallStore(dir.File("sound.kvfs"));
+    std::string bytes = MakeSmallStore(path);
     PutI64At(bytes, kDataA + 17, -1); // the chain of "a" ends after its first block
-    WriteFileBytes(path, bytes);
     {
         StorePtr store(KVFS_Open(path.c_str()));
         ASSERT_TRUE(store);
+        EXPECT_FALSE(KVFS_IsDamaged(store.get()));
+        WriteFileBytes(path, bytes);
         FilePtr b(KVFS_OpenFile(store.get(), "b"));
         ASSERT_TRUE(b);
         ASSERT_EQ(KVFS_Seek(b.get(), KVFS_FileSize(b.get())), KVFS_OK);
@@ -642,6 +651,108 @@ TEST(KVFS_Store, ADamagedNextLinkIsDamageNotAnotherFilesBytes)
             EXPECT_NE(KVFS_GetErrorText(store.get()).find(c.errorText), std::string::npos)
                 << KVFS_GetErrorText(store.get());
             EXPECT_EQ(KVFS_Write(file.get(), "more", 4), KVFS_EDAMAGED);
+        }
+        EXPECT_TRUE(ReadFileBytes(path) == bytes) << "the damaged store was written";
+    }
+}
+
+namespace {
+
+constexpr int64_t kEntry1 = kEntry0 + KVFS_DIRECTORY_ENTRY_SIZE; // directory entry of "b"
+
+int64_t IndexB(const std::string& b)
+{
+    return GetI64At(b, kEntry1);
+}
+
+// Layouts a crash, another writer or a damaged copy leaves in the store of
+// MakeSmallStore. Each opens, marked damaged with its fault, reads only bytes
+// that were stored, and takes no write at all.
+struct DamagedLayout
+{
+    const char* name;
+    void (*damage)(std::string& bytes);
+    const char* errorText; // part of the error text right after the open
+    int64_t readableA;     // bytes "a" and "b" read from the start, -1: the file does not open
+    int64_t readableB;
+};
+
+const DamagedLayout kDamagedLayouts[] = {
+    {"two entries share one index block", [](std::string& b) { PutI64At(b, kEntry1, kIndexA); },
+     "belongs to both \"a\" and \"b\"", 3000, -1},
+    {"an entry names the block just past the end",
+     [](std::string& b) { PutI64At(b, kEntry1, int64_t(b.size()) - 1); },
+     "entry of \"b\" leads outside the store", 3000, -1},
+    {"a size larger than the bytes stored", [](std::string& b) { PutI64At(b, kEntry1 + 8, 600); },
+     "\"b\" has the size 600, but its blocks hold 500 bytes", 3000, 500},
+    {"a used count smaller than the size", [](std::string& b) { PutI32At(b, DataB(b) + 25, 10); },
+     "\"b\" has the size 500, but its blocks hold 10 bytes", 3000, 10},
+    {"an index entry outside the store",
+     [](std::string& b) { PutI64At(b, IndexB(b) + 29 + 8 + 8, 1LL << 40); },
+     "index block at 6289 of \"b\" leads outside the store", 3000, -1},
+    {"two entries with one name", [](std::string& b) { b[size_t(kEntry1 + 16)] = 'a'; },
+     "two files are named \"a\"", 3000, -1},
+    // Once full, the root would split into the index of "b" as if it were its parent.
+    {"a root index naming a parent",
+     [](std::string& b) { PutI64At(b, kIndexA + KVFS_BLOCK_HEADER_SIZE, IndexB(b)); },
+     "the index block at 2077 of \"a\" does not name -1 as its parent", 3000, 500},
+    // A kill after the third block of "a" was indexed, before its header was stored: the
+    // block is a hole, the second one not linked to it, the size that of the last flush.
+    {"a kill between a new block's index entry and its header",
+     [](std::string& b) {
+         const int64_t a1 = DataA1(b), a2 = DataA2(b);
+         std::fill_n(b.begin() + a2, KVFS_BLOCK_HEADER_SIZE + 8, '\0');
+         PutI64At(b, a1 + 17, -1);
+         PutI32At(b, a1 + 25, 484);
+         PutI64At(b, kEntry0 + 8, 1500);
+     },
+     "the block at 5236 was never written", 1500, 500},
+    // Found by a write before any read: the write went to the end through the index.
+    {"a chain broken before the last block",
+     [](std::string& b) { PutI64At(b, DataA1(b) + 17, -1); },
+     "the data chain of \"a\" is broken at the block 5236", 2 * kPayloadSmall, 500},
+};
+
+// What a file reads from the start through a fresh handle; -1 when it does not open.
+int64_t ReadableBytes(KVFS_Store* store, const char* name, const std::string& expected)
+{
+    FilePtr file(KVFS_OpenFile(store, name));
+    if (!file)
+        return -1;
+    const std::string read = ReadString(file.get(), 10000);
+    EXPECT_TRUE(read == expected.substr(0, read.size())) << "bytes never stored were read";
+    return int64_t(read.size());
+}
+
+} // namespace
+
+TEST(KVFS_Store, DamagedLayoutsOpenMarkedDamagedReadWhatIsStoredAndTakeNoWrite)
+{
+    TempDir dir;
+    const std::string path = dir.File("damaged.kvfs");
+    const std::string sound = MakeSmallStore(dir.File("sound.kvfs"));
+    for (const DamagedLayout& c : kDamagedLayouts) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = sound;
+        c.damage(bytes);
+        WriteFileBytes(path, bytes);
+        {
+            StorePtr store(KVFS_Open(path.c_str()));
+            ASSERT_TRUE(store);
+            EXPECT_TRUE(KVFS_IsDamaged(store.get()));
+            EXPECT_NE(KVFS_GetErrorText(store.get()).find(c.errorText), std::string::npos)
+                << KVFS_GetErrorText(store.get());
+            EXPECT_EQ(ReadableBytes(store.get(), "a", Pattern(3000, 21)), c.readableA);
+            EXPECT_EQ(ReadableBytes(store.get(), "b", Pattern(500, 22)), c.readableB);
+            for (const char* name : {"a", "b"}) {
+                FilePtr file(KVFS_OpenFile(store.get(), name));
+                if (file && KVFS_Seek(file.get(), KVFS_FileSize(file.get())) == KVFS_OK) {
+                    EXPECT_EQ(KVFS_Write(file.get(), "more", 4), KVFS_EDAMAGED) << name;
+                }
+            }
+            int result = KVFS_OK;
+            EXPECT_FALSE(KVFS_CreateFile(store.get(), "new", &result));
+            EXPECT_EQ(result, KVFS_EDAMAGED);
         }
         EXPECT_TRUE(ReadFileBytes(path) == bytes) << "the damaged store was written";
     }

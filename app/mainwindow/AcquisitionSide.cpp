@@ -804,6 +804,7 @@ void AcquisitionSide::FollowReconnecting()
     if (!m_LinkWatch.IsReconnecting() || m_Instrument.IsContinuous())
         return;
     m_LinkWatch.EndReconnecting();
+    LogMessage(m_LinkWatch.ReconnectEndLogText(m_InstrumentPort), rzHighTime::Now());
     CloseLostNotice();
     ShowLamp();
     ShowLossStatus();

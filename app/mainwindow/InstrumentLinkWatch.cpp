@@ -126,6 +126,14 @@ wxString InstrumentLinkWatch::AttemptLogText(const wxString& port, bool opened,
     return wxString::Format("Reconnect to %s (attempt %d) failed: %s", port, m_Attempts, error);
 }
 
+wxString InstrumentLinkWatch::ReconnectEndLogText(const wxString& port) const
+{
+    return wxString::Format(
+        "No longer reconnecting to %s: the run stopped with no data since %s (%d reconnect "
+        "attempts)",
+        port, ClockText(m_LastDataTime), m_Attempts);
+}
+
 wxString InstrumentLinkWatch::ReturnLogText(const wxString& port) const
 {
     return wxString::Format(

@@ -70,6 +70,8 @@ public:
     // The log's line for an attempt that did not bring the sweeps back yet: the port
     // did not open (`error` says why), or it opened and no sweep came.
     wxString AttemptLogText(const wxString& port, bool opened, const wxString& error) const;
+    // The log's line once the connection no longer reconnects.
+    wxString ReconnectEndLogText(const wxString& port) const;
     // The log's line for the return.
     wxString ReturnLogText(const wxString& port) const;
     // The one message after the not-answering time; `recordingPath` empty without a

@@ -92,6 +92,9 @@ TEST(InstrumentLinkWatch, TextsNameTheTimeThePortAndTheAttempt)
     EXPECT_EQ(watch.DisconnectedStatusText("/dev/ttyUSB0"),
               "No data from the instrument since " + since + "; disconnected from /dev/ttyUSB0");
     watch.EndReconnecting();
+    EXPECT_EQ(watch.ReconnectEndLogText("/dev/ttyUSB0"),
+              "No longer reconnecting to /dev/ttyUSB0: the run stopped with no data since " + since
+                  + " (3 reconnect attempts)");
     EXPECT_EQ(watch.LossStatusText("/dev/ttyUSB0", false),
               "No data from the instrument since " + since
                   + "; the link to /dev/ttyUSB0 is closed (Connect opens it again)");

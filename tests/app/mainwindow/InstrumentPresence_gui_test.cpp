@@ -388,6 +388,8 @@ TEST_F(InstrumentPresence, NothingSaysItReconnectsOnceNothingDoes)
             StatusText().EndsWith("; the link to " + port + " is closed (Connect opens it again)"))
             << StatusText();
         EXPECT_EQ(Lamp().GetColour(), awxLed::COLOUR_YELLOW);
+        EXPECT_NE(LogText().find("No longer reconnecting to " + port.ToStdString()),
+                  std::string::npos);
         ExpectNothingSaysItReconnects();
     }
     {

@@ -467,6 +467,9 @@ void AcquisitionSide::DisconnectDevice()
         m_Host->StopPump();
     const bool wasConnected = m_InstrumentConnected;
     m_InstrumentConnected = false;
+    if (m_LinkWatch.IsLost() && !m_Host->ShowsReviewedFile() && m_Frame != nullptr
+        && m_Frame->GetStatusBar() != nullptr)
+        m_Frame->SetStatusText(m_LinkWatch.DisconnectedStatusText(m_InstrumentPort));
     m_LinkWatch.Stop();
     CloseLostNotice();
     NoteCountedRun(0);
@@ -731,8 +734,10 @@ void AcquisitionSide::SetDataSaved(bool saved)
 
 void AcquisitionSide::ShowAcquisitionState()
 {
+    FollowReconnecting();
     ShowLamp();
     ShowRunTitle();
+    RenewLostNotice();
 }
 
 void AcquisitionSide::ShowLamp()
@@ -742,8 +747,10 @@ void AcquisitionSide::ShowLamp()
     if (!m_InstrumentConnected) {
         m_Led->SetState(awxLed::STATE_OFF);
     } else if (m_LinkWatch.IsLost()) {
+        // Blinking while the connection tries again, which it does while the
+        // instrument is kept continuous.
         m_Led->SetColour(awxLed::COLOUR_YELLOW);
-        m_Led->SetState(awxLed::STATE_BLINKING);
+        m_Led->SetState(m_Instrument.IsContinuous() ? awxLed::STATE_BLINKING : awxLed::STATE_ON);
     } else if (IsRecording()) {
         m_Led->SetColour(awxLed::COLOUR_RED);
         m_Led->SetState(awxLed::STATE_BLINKING);
@@ -818,13 +825,15 @@ void AcquisitionSide::WatchLink()
 {
     if (!m_InstrumentConnected || !m_Delivering)
         return;
+    FollowReconnecting(); // a run stopped from the instrument's own panel
     ReportLinkChanges(m_LinkWatch.Observe(SteadySeconds(), rzHighTime::Now(), m_Connection.IsOpen(),
                                           m_Intake.GetSweepCount()));
 }
 
 void AcquisitionSide::OnReconnectAttempt(bool opened, const wxString& error)
 {
-    if (!m_InstrumentConnected || !m_Delivering)
+    // One posted before the run stopped is not an attempt of what is left.
+    if (!m_InstrumentConnected || !m_Delivering || !m_Instrument.IsContinuous())
         return;
     const InstrumentLinkWatch::Changes changes = m_LinkWatch.OnReconnectAttempt(SteadySeconds());
     ReportLinkChanges(changes, m_LinkWatch.AttemptLogText(m_InstrumentPort, opened, error));
@@ -854,16 +863,39 @@ void AcquisitionSide::ReportLinkChanges(const InstrumentLinkWatch::Changes& chan
 
 void AcquisitionSide::ShowLossStatus()
 {
-    if (m_LinkWatch.IsLost() && m_Frame != nullptr && m_Frame->GetStatusBar() != nullptr)
-        m_Frame->SetStatusText(m_LinkWatch.LossStatusText(m_InstrumentPort));
+    // A reviewed file keeps its own count, as the status timer leaves it.
+    if (m_LinkWatch.IsLost() && !m_Host->ShowsReviewedFile() && m_Frame != nullptr
+        && m_Frame->GetStatusBar() != nullptr)
+        m_Frame->SetStatusText(m_LinkWatch.LossStatusText(m_InstrumentPort, m_Connection.IsOpen()));
+}
+
+void AcquisitionSide::FollowReconnecting()
+{
+    if (!m_LinkWatch.IsReconnecting() || m_Instrument.IsContinuous())
+        return;
+    m_LinkWatch.EndReconnecting();
+    LogMessage(m_LinkWatch.ReconnectEndLogText(m_InstrumentPort), rzHighTime::Now());
+    CloseLostNotice();
+    ShowLamp();
+    ShowLossStatus();
+}
+
+wxString AcquisitionSide::NotAnsweringText() const
+{
+    const wxString recording = IsRecording() ? m_Recording.GetPath() : wxString();
+    return m_LinkWatch.NotAnsweringText(m_InstrumentPort, recording);
 }
 
 void AcquisitionSide::ShowNotAnsweringNotice()
 {
     CloseLostNotice();
-    const wxString recording = IsRecording() ? m_Recording.GetPath() : wxString();
-    m_LostNotice =
-        new NoticeWindow(m_Frame, m_LinkWatch.NotAnsweringText(m_InstrumentPort, recording));
+    m_LostNotice = new NoticeWindow(m_Frame, NotAnsweringText());
+}
+
+void AcquisitionSide::RenewLostNotice()
+{
+    if (m_LostNotice && m_LostNotice->GetText() != NotAnsweringText())
+        ShowNotAnsweringNotice();
 }
 
 void AcquisitionSide::CloseLostNotice()

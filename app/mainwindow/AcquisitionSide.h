@@ -282,7 +282,7 @@ private:
     // A "Continuous" the instrument did not take: the instrument back to Condition, and a
     // recording just opened for it ended (removed when it holds no sweep). The message.
     wxString UndoContinuousStart();
-    // The lamp and the title follow the state.
+    // The lamp, the title and a loss's notice follow the state.
     void ShowAcquisitionState();
     void ShowLamp();
     void ShowRunTitle();
@@ -292,7 +292,13 @@ private:
     void ReportLinkChanges(const InstrumentLinkWatch::Changes& changes,
                            const wxString& attemptLine = wxString());
     void ShowLossStatus();
+    // The run that kept the connection reconnecting stopped during a loss: its attempts
+    // are over, and nothing says they go on.
+    void FollowReconnecting();
+    wxString NotAnsweringText() const;
     void ShowNotAnsweringNotice();
+    // A notice up is shown again when what it says changed (a recording stopped).
+    void RenewLostNotice();
     void CloseLostNotice();
     void StartWatching();
     double SteadySeconds() const;

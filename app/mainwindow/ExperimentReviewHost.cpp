@@ -29,21 +29,23 @@ void ExperimentReviewHost::LoadExperimentParameters(ExperimentDatabase& database
         m_Views.GetProcessor().SetVoltages(values.voltageLow, values.voltageHigh);
     ShowValues(values);
     ApplyAcquisitionValues(values);
+    KeepShownInjection();
 }
 
 void ExperimentReviewHost::SaveReviewedParameters(ExperimentDatabase& database)
 {
+    // Only what the user changed on this file during the review goes back: the pane's
+    // values when edited, the injection window when its lines were moved. The stim band,
+    // the sweep-stim-sweep counts and the pump describe what was delivered, as the
+    // recording stored it; what the window holds of them belongs to live work.
     ExperimentParameterValues values;
-    FillValues(values);
-    // The pane's values go back only when the user edited them during the review: those
-    // shown are the file's own, and a file that held none is given none. The instrument's
-    // keys are the recording's and stay as they are.
     const bool edited = m_ExperimentInfo.ChangedSinceReviewShown();
-    if (!edited) {
-        for (std::optional<double>* coordinate :
-             {&values.stimAP, &values.stimML, &values.stimDV, &values.electrodeAP,
-              &values.electrodeML, &values.electrodeDV})
-            coordinate->reset();
+    if (edited)
+        m_ExperimentInfo.FillValues(values);
+    if (InjectionMovedSinceShown()) {
+        values.injectionUsed = m_Views.GetInjectMarkers().IsShown();
+        values.injectionStart = m_Information.GetInjectStart();
+        values.injectionEnd = m_Information.GetInjectEnd();
     }
     ExperimentParameters::SavePaneValues(database, values, edited);
 }
@@ -70,6 +72,7 @@ void ExperimentReviewHost::OnExperimentOpened(ExperimentDatabase* database,
     // A file without a database holds no names or coordinates: none are shown for it.
     if (database == nullptr)
         m_ExperimentInfo.ShowReviewedValues(ExperimentParameterValues());
+    KeepShownInjection();
     m_Annotations.SetRange(start, end);
 }
 
@@ -77,6 +80,19 @@ void ExperimentReviewHost::OnExperimentClosed()
 {
     ReviewViewsHost::OnExperimentClosed();
     m_ExperimentInfo.RestoreLiveValues();
+    m_ShownInjection.reset();
+}
+
+void ExperimentReviewHost::KeepShownInjection()
+{
+    m_ShownInjection = std::make_pair(m_Information.GetInjectStart(), m_Information.GetInjectEnd());
+}
+
+bool ExperimentReviewHost::InjectionMovedSinceShown() const
+{
+    return m_ShownInjection
+        && *m_ShownInjection
+               != std::make_pair(m_Information.GetInjectStart(), m_Information.GetInjectEnd());
 }
 
 bool ExperimentReviewHost::GetPrintSettings(bool* autoFit, double* heightMm, double* widthMm) const

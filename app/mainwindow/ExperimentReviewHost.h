@@ -9,6 +9,9 @@
 #include "app/mainwindow/ExperimentParameters.h"
 #include "app/mainwindow/ReviewViewsHost.h"
 
+#include <optional>
+#include <utility>
+
 class AnnotationsSide;
 class ColourPrintPanes;
 class ExperimentInfoPane;
@@ -46,9 +49,14 @@ protected:
     virtual bool FillInstrumentValues(ExperimentParameterValues& /*values*/) const { return false; }
 
 private:
+    // The injection window as the review showed it, to tell whether the user moved it.
+    void KeepShownInjection();
+    bool InjectionMovedSinceShown() const;
+
     SweepViews& m_Views;
     InformationPane& m_Information;
     ExperimentInfoPane& m_ExperimentInfo;
     ColourPrintPanes& m_ColourPrint;
     AnnotationsSide& m_Annotations;
+    std::optional<std::pair<int, int>> m_ShownInjection;
 };

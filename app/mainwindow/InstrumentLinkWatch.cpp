@@ -5,6 +5,7 @@ void InstrumentLinkWatch::Start(double seconds, const rzHighTime& wallTime, int3
     m_Watching = true;
     m_Lost = false;
     m_NotAnswerReported = false;
+    m_Reconnecting = false;
     m_Attempts = 0;
     m_LastSweeps = sweeps;
     m_LastDataSeconds = seconds;
@@ -16,6 +17,7 @@ void InstrumentLinkWatch::Stop()
     m_Watching = false;
     m_Lost = false;
     m_NotAnswerReported = false;
+    m_Reconnecting = false;
     m_Attempts = 0;
 }
 
@@ -47,6 +49,7 @@ InstrumentLinkWatch::Changes InstrumentLinkWatch::Observe(double seconds,
             m_ReturnedAttempts = m_Attempts;
             m_Lost = false;
             m_NotAnswerReported = false;
+            m_Reconnecting = false;
             m_Attempts = 0;
             changes.returned = true;
         }
@@ -55,7 +58,7 @@ InstrumentLinkWatch::Changes InstrumentLinkWatch::Observe(double seconds,
         changes.lost = BecomeLost().lost;
     // Reported while the connection tries again: a link closed with nothing running
     // stays closed until Connect, which the status bar says.
-    if (m_Lost && !m_NotAnswerReported && m_Attempts > 0
+    if (m_Lost && !m_NotAnswerReported && m_Reconnecting
         && seconds - m_LastDataSeconds >= m_NotAnsweringSeconds) {
         m_NotAnswerReported = true;
         changes.notAnswering = true;
@@ -68,6 +71,7 @@ InstrumentLinkWatch::Changes InstrumentLinkWatch::OnReconnectAttempt(double seco
     if (!m_Watching)
         return Changes();
     ++m_Attempts;
+    m_Reconnecting = true;
     Changes changes = BecomeLost();
     if (!m_NotAnswerReported && seconds - m_LastDataSeconds >= m_NotAnsweringSeconds) {
         m_NotAnswerReported = true;
@@ -84,16 +88,27 @@ wxString InstrumentLinkWatch::ClockText(const rzHighTime& time)
     return wxString(buffer);
 }
 
-wxString InstrumentLinkWatch::LossStatusText(const wxString& port) const
+wxString InstrumentLinkWatch::LossStatusText(const wxString& port, bool linkOpen) const
 {
     const wxString since = ClockText(m_LastDataTime);
-    if (m_Attempts == 0)
+    if (m_Reconnecting)
         return wxString::Format(
-            "No data from the instrument since %s; the link to %s is closed (Connect opens it "
-            "again)",
+            "No data from the instrument since %s; reconnecting to %s (attempt %d)", since, port,
+            m_Attempts);
+    if (linkOpen)
+        return wxString::Format(
+            "No data from the instrument since %s; no longer reconnecting to %s (Connect tries "
+            "it again)",
             since, port);
-    return wxString::Format("No data from the instrument since %s; reconnecting to %s (attempt %d)",
-                            since, port, m_Attempts);
+    return wxString::Format(
+        "No data from the instrument since %s; the link to %s is closed (Connect opens it again)",
+        since, port);
+}
+
+wxString InstrumentLinkWatch::DisconnectedStatusText(const wxString& port) const
+{
+    return wxString::Format("No data from the instrument since %s; disconnected from %s",
+                            ClockText(m_LastDataTime), port);
 }
 
 wxString InstrumentLinkWatch::LossLogText(const wxString& port) const
@@ -109,6 +124,14 @@ wxString InstrumentLinkWatch::AttemptLogText(const wxString& port, bool opened,
         return wxString::Format("Reconnect to %s (attempt %d): the port opened, no sweeps yet",
                                 port, m_Attempts);
     return wxString::Format("Reconnect to %s (attempt %d) failed: %s", port, m_Attempts, error);
+}
+
+wxString InstrumentLinkWatch::ReconnectEndLogText(const wxString& port) const
+{
+    return wxString::Format(
+        "No longer reconnecting to %s: the run stopped with no data since %s (%d reconnect "
+        "attempts)",
+        port, ClockText(m_LastDataTime), m_Attempts);
 }
 
 wxString InstrumentLinkWatch::ReturnLogText(const wxString& port) const

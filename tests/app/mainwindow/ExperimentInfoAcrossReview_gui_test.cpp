@@ -6,7 +6,11 @@
 
 #include "app/AnnotationDialog.h"
 #include "app/mainwindow/ExperimentInfoPane.h"
+#include "app/mainwindow/InformationPane.h"
+#include "app/mainwindow/PeripheralsSide.h"
+#include "app/mainwindow/PumpSide.h"
 #include "app/mainwindow/ReviewSide.h"
+#include "app/mainwindow/SweepViews.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/app/mainwindow/ConnectedMainWindow.h"
 #include "tests/app/mainwindow/TriangleRecording.h"
@@ -14,6 +18,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
+#include "voltammetry/SweepStimSweepControlPanel.h"
 #include "widgets/wxFloatSpinCtrl.h"
 
 #include <gtest/gtest.h>
@@ -237,4 +242,46 @@ TEST_F(ExperimentInfoAcrossReview, AnAnnotationOfAReviewedFileNeverGoesToTheLast
     ASSERT_TRUE(wxFileExists(other + ".db3")) << Told();
     EXPECT_EQ(comments(other + ".db3"), std::vector<std::string>({"washed"}));
     EXPECT_EQ(comments(m_RecordPath + ".db3"), std::vector<std::string>());
+}
+
+// The live window's stim band, injection window, sweep-stim-sweep counts and pump never
+// go into a reviewed file's database; the injection window the user moves on that file
+// does, and nothing else with it.
+TEST_F(ExperimentInfoAcrossReview, AReviewKeepsOnlyTheInjectionWindowTheUserMovedOnTheFile)
+{
+    SweepViews& views = m_Frame->GetViews();
+    InformationPane& information = m_Frame->GetInformation();
+    views.ShowStimMarkers(true, 8.4, 10.2);
+    information.ShowInjection(10, 20);
+    views.GetInjectMarkers().SetShown(true);
+    SweepStimSweepControlPanel* sweepStimSweep = m_Frame->GetAcquisition().GetSweepStimSweepPanel();
+    ASSERT_NE(sweepStimSweep, nullptr);
+    SweepStimSweepCounts counts;
+    counts.sweep1 = 40;
+    counts.stim = 20;
+    counts.sweep2 = 5;
+    sweepStimSweep->SetCounts(counts);
+    m_Frame->GetPeripherals().GetPumpSide().SetPumpWithSweeps(true);
+    const auto extraRows = [](const std::string& database) {
+        RawDatabase raw(database);
+        return raw.Rows("SELECT name, value FROM experiment_extra_parameters_table ORDER BY name;");
+    };
+
+    const std::string other = m_Data.File("other.fscv");
+    WriteTriangleRecording(other, 40, [](int r, int k) { return 100.0 + r + k * 0.01; });
+    Open(other);
+    Menu(ID_AddAnnotationColorPlot);
+    const std::string database = other + ".db3";
+    ASSERT_TRUE(wxFileExists(database)) << Told();
+    Open(other); // the review closes, writing back, and opens again
+    EXPECT_EQ(extraRows(database), std::vector<std::string>());
+
+    views.GetInjectMarkers().Move(12.0, 25.0);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return information.GetInjectStart() == 12 && information.GetInjectEnd() == 25; },
+        10s));
+    Open(other);
+    EXPECT_EQ(extraRows(database),
+              std::vector<std::string>({"FSCV::Injection::End|25", "FSCV::Injection::Start|12",
+                                        "FSCV::Injection::Used|true"}));
 }

@@ -59,13 +59,22 @@ TEST(InstrumentLinkWatch, AnIdleClosedLinkIsLostWithoutNoticeAndStartForgetsIt)
     EXPECT_TRUE(watch.Observe(1.0, WallAt(1.0), false, 0).lost);
     EXPECT_FALSE(watch.Observe(100.0, WallAt(100.0), false, 0).notAnswering);
     EXPECT_TRUE(
-        watch.LossStatusText("/dev/ttyUSB0").Contains("the link to /dev/ttyUSB0 is closed"));
+        watch.LossStatusText("/dev/ttyUSB0", false).Contains("the link to /dev/ttyUSB0 is closed"));
     watch.Start(101.0, WallAt(101.0), 0);
     EXPECT_FALSE(watch.IsLost());
     EXPECT_TRUE(watch.OnReconnectAttempt(102.0).lost);
     watch.Stop();
     EXPECT_FALSE(watch.IsLost());
     EXPECT_FALSE(watch.OnReconnectAttempt(103.0).Any());
+
+    // A run stopped during a loss: the loss stays, its attempts are over, no notice comes.
+    watch.Start(104.0, WallAt(104.0), 0);
+    watch.OnReconnectAttempt(105.0);
+    EXPECT_TRUE(watch.IsReconnecting());
+    watch.EndReconnecting();
+    EXPECT_TRUE(watch.IsLost());
+    EXPECT_FALSE(watch.IsReconnecting());
+    EXPECT_FALSE(watch.Observe(200.0, WallAt(200.0), false, 0).notAnswering);
 }
 
 TEST(InstrumentLinkWatch, TextsNameTheTimeThePortAndTheAttempt)
@@ -77,9 +86,21 @@ TEST(InstrumentLinkWatch, TextsNameTheTimeThePortAndTheAttempt)
     watch.OnReconnectAttempt(30.0);
     const wxString since = InstrumentLinkWatch::ClockText(WallAt(0.0));
     EXPECT_EQ(since.length(), 8u);
-    EXPECT_EQ(watch.LossStatusText("/dev/ttyUSB0"),
+    EXPECT_EQ(watch.LossStatusText("/dev/ttyUSB0", false),
               "No data from the instrument since " + since
                   + "; reconnecting to /dev/ttyUSB0 (attempt 3)");
+    EXPECT_EQ(watch.DisconnectedStatusText("/dev/ttyUSB0"),
+              "No data from the instrument since " + since + "; disconnected from /dev/ttyUSB0");
+    watch.EndReconnecting();
+    EXPECT_EQ(watch.ReconnectEndLogText("/dev/ttyUSB0"),
+              "No longer reconnecting to /dev/ttyUSB0: the run stopped with no data since " + since
+                  + " (3 reconnect attempts)");
+    EXPECT_EQ(watch.LossStatusText("/dev/ttyUSB0", false),
+              "No data from the instrument since " + since
+                  + "; the link to /dev/ttyUSB0 is closed (Connect opens it again)");
+    EXPECT_EQ(watch.LossStatusText("/dev/ttyUSB0", true),
+              "No data from the instrument since " + since
+                  + "; no longer reconnecting to /dev/ttyUSB0 (Connect tries it again)");
     EXPECT_EQ(watch.AttemptLogText("/dev/ttyUSB0", false, "No such file"),
               "Reconnect to /dev/ttyUSB0 (attempt 3) failed: No such file");
     EXPECT_FALSE(watch.NotAnsweringText("/dev/ttyUSB0", "").Contains("recording"));

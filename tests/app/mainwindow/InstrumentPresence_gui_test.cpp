@@ -5,11 +5,14 @@
 #include "app/mainwindow/MainMenuBar.h"
 #include "app/mainwindow/MainToolbars.h"
 #include "app/mainwindow/RecordingSide.h"
+#include "app/mainwindow/ReviewSide.h"
 #include "app/mainwindow/SweepViews.h"
 #include "core/rzMutex.h"
 #include "storage/database/ExperimentDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/app/mainwindow/ConnectedMainWindow.h"
+#include "tests/app/mainwindow/StatusTicks.h"
+#include "tests/app/mainwindow/TriangleRecording.h"
 #include "tests/support/SweepsTakenIn.h"
 #include "tests/support/WindowCapture.h"
 #include "voltammetry/SweepProcessor.h"
@@ -79,6 +82,50 @@ protected:
     {
         EXPECT_TRUE(PumpUntilSettled(m_Frame.get()));
         SaveWholeWindowPng(m_Frame.get(), name);
+    }
+
+    // Streaming into a new recording when the cable is pulled: lost, reconnecting, and
+    // (on a short not-answering time) its notice up.
+    void LoseTheInstrumentWhileRecording(const char* recording)
+    {
+        AcquisitionSide& side = Side();
+        side.GetLinkWatch().SetNotAnsweringSeconds(1.0);
+        side.GetConnection().SetSilenceTimeout(300);
+        m_Simulator.SetFramePeriodMs(10);
+        m_RecordingPath = wxFileName(m_Files.Path(), recording).GetFullPath();
+        Menu(ID_Continuous, 1);
+        ASSERT_TRUE(side.IsRecording());
+        ASSERT_TRUE(PumpUntil([&] { return side.GetSweepCount() >= 10; }, 20s));
+        m_Simulator.Unplug();
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return side.GetLostNotice() != nullptr
+                    && StatusText().Contains("; reconnecting to " + m_Pty.PortName());
+            },
+            30s))
+            << StatusText();
+    }
+    // The instrument back behind its port and connected again, idle.
+    void PlugInAndConnect()
+    {
+        m_Simulator.PlugIn();
+        ConnectInstrument();
+        ASSERT_FALSE(Side().IsInstrumentLost());
+    }
+    // Once nothing reconnects, nothing says it does, and it stays so while the window
+    // goes on (its status ticks, attempts already on their way arrive).
+    void ExpectNothingSaysItReconnects()
+    {
+        const auto check = [&] {
+            EXPECT_FALSE(StatusText().Contains("reconnecting")) << StatusText();
+            EXPECT_TRUE(PumpUntil([] { return NoticeCount() == 0; }, 10s));
+            EXPECT_NE(Lamp().GetState(), awxLed::STATE_BLINKING);
+            EXPECT_EQ(m_Frame->GetTitle().Find("Continuous"), wxNOT_FOUND) << m_Frame->GetTitle();
+        };
+        check();
+        StatusTicks ticks(Side());
+        EXPECT_TRUE(ticks.Pump(3));
+        check();
     }
 
     TempDir m_Files;
@@ -295,4 +342,102 @@ TEST_F(InstrumentPresence, ARefusedContinuousLeavesItsMenuItemUnchecked)
     EXPECT_FALSE(side.IsContinuous());
     EXPECT_FALSE(ContinuousChecked());
     EXPECT_EQ(m_Frame->GetTitle(), "FSCV - " + m_RecordingPath);
+}
+
+// Every way out of a loss while reconnecting: a recording stopped (reconnecting goes on,
+// and the notice no longer speaks of the file), the run stopped, Disconnect, a file
+// opened, a session loaded and the window closed. Once nothing reconnects, the lamp,
+// the title, the status bar and the notice no longer say it does; the status bar says
+// what holds.
+TEST_F(InstrumentPresence, NothingSaysItReconnectsOnceNothingDoes)
+{
+    AcquisitionSide& side = Side();
+    const wxString port = m_Pty.PortName();
+    const std::string reviewed = m_Files.File("reviewed.fscv");
+    WriteTriangleRecording(reviewed, 40, [](int r, int k) { return 100.0 + r + k * 0.01; });
+    m_Frame->GetReview().SetFileChooser(
+        [reviewed](const ReviewSide::FileRequest&) { return reviewed; });
+    Menu(ID_Open);
+    const std::string session = m_Files.File("reviewed.fscv_session");
+    ASSERT_TRUE(m_Frame->GetReview().SaveSession(session));
+    const wxString lossStatus = "No data from the instrument since ";
+
+    ConnectInstrument();
+    LoseTheInstrumentWhileRecording("first.fscv");
+    {
+        SCOPED_TRACE("the recording stopped: reconnecting goes on");
+        Menu(ID_StopRecording);
+        ASSERT_FALSE(side.IsRecording());
+        EXPECT_TRUE(StatusText().Contains("; reconnecting to " + port)) << StatusText();
+        EXPECT_EQ(m_Frame->GetTitle(), "FSCV - Continuous (no data from the instrument)");
+        EXPECT_EQ(Lamp().GetState(), awxLed::STATE_BLINKING);
+        ASSERT_TRUE(PumpUntil([&] { return side.GetLostNotice() != nullptr; }, 20s));
+        const wxString notice = side.GetLostNotice()->GetText();
+        EXPECT_TRUE(notice.Contains("goes on reconnecting")) << notice;
+        EXPECT_FALSE(notice.Contains(m_RecordingPath)) << notice;
+        EXPECT_TRUE(PumpUntil([] { return NoticeCount() == 1; }, 10s)) << NoticeCount();
+    }
+    {
+        SCOPED_TRACE("the run stopped");
+        Menu(ID_Continuous, 0);
+        ASSERT_FALSE(side.IsContinuous());
+        EXPECT_TRUE(side.IsInstrumentLost()) << "no sweep came back";
+        EXPECT_TRUE(StatusText().StartsWith(lossStatus)) << StatusText();
+        EXPECT_TRUE(
+            StatusText().EndsWith("; the link to " + port + " is closed (Connect opens it again)"))
+            << StatusText();
+        EXPECT_EQ(Lamp().GetColour(), awxLed::COLOUR_YELLOW);
+        EXPECT_NE(LogText().find("No longer reconnecting to " + port.ToStdString()),
+                  std::string::npos);
+        ExpectNothingSaysItReconnects();
+    }
+    {
+        SCOPED_TRACE("a session loaded after the run stopped");
+        const wxString cwd = wxGetCwd();
+        ASSERT_TRUE(m_Frame->GetReview().LoadSession(session));
+        wxSetWorkingDirectory(cwd); // the session's folder goes with the test
+        ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), reviewed);
+        EXPECT_EQ(StatusText(), "# Sweeps: 40");
+        ExpectNothingSaysItReconnects();
+        EXPECT_EQ(StatusText(), "# Sweeps: 40");
+    }
+
+    PlugInAndConnect();
+    LoseTheInstrumentWhileRecording("second.fscv");
+    {
+        SCOPED_TRACE("Disconnect");
+        m_Boxes.QueueAnswer(wxID_YES); // the recording may end
+        Menu(ID_Disconnect);
+        ASSERT_FALSE(side.IsConnected());
+        ASSERT_FALSE(side.IsRecording());
+        EXPECT_TRUE(StatusText().StartsWith(lossStatus)) << StatusText();
+        EXPECT_TRUE(StatusText().EndsWith("; disconnected from " + port)) << StatusText();
+        EXPECT_EQ(Lamp().GetState(), awxLed::STATE_OFF);
+        EXPECT_EQ(m_Frame->GetTitle().Find("no data"), wxNOT_FOUND) << m_Frame->GetTitle();
+        ExpectNothingSaysItReconnects();
+    }
+
+    PlugInAndConnect();
+    LoseTheInstrumentWhileRecording("third.fscv");
+    {
+        SCOPED_TRACE("a file opened");
+        Menu(ID_StopRecording);
+        Menu(ID_Open);
+        ASSERT_EQ(m_Frame->GetReview().GetDataFileName(), reviewed);
+        EXPECT_FALSE(side.IsConnected());
+        EXPECT_EQ(StatusText(), "# Sweeps: 40");
+        EXPECT_EQ(m_Frame->GetTitle(), "FSCV: " + reviewed);
+        ExpectNothingSaysItReconnects();
+    }
+
+    PlugInAndConnect();
+    LoseTheInstrumentWhileRecording("fourth.fscv");
+    {
+        SCOPED_TRACE("the window closed");
+        CloseAndWait(m_Frame);
+        EXPECT_FALSE(m_Frame);
+        EXPECT_TRUE(PumpUntil([] { return NoticeCount() == 0; }, 10s));
+        FSCV_BinaryFile file;
+        EXPECT_TRUE(file.Open(m_RecordingPath.ToStdString())) << "the recording is complete";
+    }
 }

@@ -25,14 +25,21 @@ protected:
         ASSERT_TRUE(m_Pty.IsValid());
         MainWindowTest::SetUp();
         m_Boxes.SetDialogHandler([this](wxDialog* dialog) {
-            if (dynamic_cast<IOConnectionSettingsDialog*>(dialog) != nullptr) {
-                m_Frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(m_Pty.PortName());
-                return int(IOConnectionSettingsDialog::kOkId);
-            }
+            if (const int answer = AnswerConnectionDialog(dialog); answer != wxID_NONE)
+                return answer;
             if (dynamic_cast<wxFileDialog*>(dialog) != nullptr)
                 return int(wxID_CANCEL);
             return int(wxID_NONE);
         });
+    }
+    // The connection dialog, given the simulated instrument's port: OK; another dialog:
+    // wxID_NONE (not answered here).
+    int AnswerConnectionDialog(wxDialog* dialog)
+    {
+        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog) == nullptr)
+            return wxID_NONE;
+        m_Frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(m_Pty.PortName());
+        return IOConnectionSettingsDialog::kOkId;
     }
     void TearDown() override
     {

@@ -54,10 +54,8 @@ protected:
     {
         ConnectedMainWindowTest::SetUp();
         m_Boxes.SetDialogHandler([this](wxDialog* dialog) {
-            if (dynamic_cast<IOConnectionSettingsDialog*>(dialog) != nullptr) {
-                m_Frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(m_Pty.PortName());
-                return int(IOConnectionSettingsDialog::kOkId);
-            }
+            if (const int answer = AnswerConnectionDialog(dialog); answer != wxID_NONE)
+                return answer;
             if (auto* annotation = dynamic_cast<AnnotationDialog*>(dialog)) {
                 annotation->GetCommentText()->SetValue("washed");
                 return int(AnnotationDialog::ID_OK);

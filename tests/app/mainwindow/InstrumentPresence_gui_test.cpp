@@ -45,10 +45,8 @@ protected:
         ConnectedMainWindowTest::SetUp();
         // The recording's file chooser names a file in the test's folder.
         m_Boxes.SetDialogHandler([this](wxDialog* dialog) {
-            if (dynamic_cast<IOConnectionSettingsDialog*>(dialog) != nullptr) {
-                m_Frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(m_Pty.PortName());
-                return int(IOConnectionSettingsDialog::kOkId);
-            }
+            if (const int answer = AnswerConnectionDialog(dialog); answer != wxID_NONE)
+                return answer;
             if (auto* chooser = dynamic_cast<wxFileDialog*>(dialog)) {
                 chooser->SetPath(m_RecordingPath);
                 return int(wxID_OK);

@@ -92,10 +92,8 @@ TEST_F(MainWindowClose, WhileRecording)
 {
     const std::string path = m_Data.File("recording.fscv");
     m_Boxes.SetDialogHandler([this, path](wxDialog* dialog) {
-        if (dynamic_cast<IOConnectionSettingsDialog*>(dialog) != nullptr) {
-            m_Frame->GetConnectionSerialPanel()->GetPortComboBox()->SetValue(m_Pty.PortName());
-            return int(IOConnectionSettingsDialog::kOkId);
-        }
+        if (const int answer = AnswerConnectionDialog(dialog); answer != wxID_NONE)
+            return answer;
         if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
             files->SetPath(path);
             return int(wxID_OK);

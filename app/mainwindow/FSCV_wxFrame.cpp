@@ -25,6 +25,7 @@
 #include "link/connections/IOConnectionSettingsDialog.h"
 #include "link/connections/SerialIOConnectionSettingsPanel.h"
 #include "storage/database/ParametersTable.h"
+#include "widgets/FittingStatusBar.h"
 #include "widgets/UserMessages.h"
 #include "widgets/WidgetEvents.h"
 #include "widgets/WindowUtilities.h"
@@ -213,10 +214,9 @@ void FSCV_wxFrame::CreateAuiLayout()
     m_PaneLayout->Build();
     // The sweep count beside a note of what the last command did: the count is
     // rewritten every second and would wipe a note sharing its field at once.
-    m_StatusBar =
-        CreateStatusBar(2, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
-    const int widths[] = {-1, -2};
-    m_StatusBar->SetStatusWidths(2, widths);
+    m_StatusBar = new FittingStatusBar(this, 0, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE,
+                                       "status_line");
+    SetStatusBar(m_StatusBar);
 }
 
 void FSCV_wxFrame::CreateToolBars()

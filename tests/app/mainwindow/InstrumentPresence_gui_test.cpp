@@ -167,6 +167,11 @@ TEST_F(InstrumentPresence, AnInstrumentThatVanishesIsShownGoneAndItsReturnIsLive
         [&] { return StatusText().Contains("; reconnecting to " + port + " (attempt 2)"); }, 20s))
         << StatusText();
     EXPECT_TRUE(StatusText().StartsWith(lossStatus)) << StatusText();
+    // Read whole at the window's size, the port's whole path with it.
+    wxRect stateField;
+    ASSERT_TRUE(m_Frame->GetStatusBar()->GetFieldRect(0, stateField));
+    EXPECT_GT(stateField.width, fscv::test::TextWidth(m_Frame->GetStatusBar(), StatusText()))
+        << m_Frame->GetSize().x;
     SaveWindowPicture("instrument-lost");
 
     ASSERT_TRUE(PumpUntil([&] { return side.GetLostNotice() != nullptr; }, 20s)) << LogText();

@@ -78,6 +78,17 @@ struct ColumnEnds
     std::array<float, 4> ends; // min y, max y, min z, max z
     double valueMin;
     double valueMax;
+
+    // One point folded in, as a fold in order does it.
+    void Fold(float y, float z, double v)
+    {
+        ends[0] = y < ends[0] ? y : ends[0];
+        ends[1] = y > ends[1] ? y : ends[1];
+        ends[2] = z < ends[2] ? z : ends[2];
+        ends[3] = z > ends[3] ? z : ends[3];
+        valueMin = v < valueMin ? v : valueMin;
+        valueMax = v > valueMax ? v : valueMax;
+    }
 };
 
 // Folds in lanes end where the fold in order ends unless a value is NaN or a
@@ -127,18 +138,11 @@ FSCV_VECTOR_BODY bool FillColumnOn(float x, const float* ys, const double* value
         }
     }
     // The rest (all of it on the baseline) folded in order.
-    std::array<float, 4>& r = ends->ends;
     for (; k < count; ++k) {
         const double v = values[k];
         const float f = float(v);
-        const float y = ys[k];
-        out[k] = kgl_gradient_point_t{f, x, y, f, 1.0f};
-        r[0] = y < r[0] ? y : r[0];
-        r[1] = y > r[1] ? y : r[1];
-        r[2] = f < r[2] ? f : r[2];
-        r[3] = f > r[3] ? f : r[3];
-        ends->valueMin = v < ends->valueMin ? v : ends->valueMin;
-        ends->valueMax = v > ends->valueMax ? v : ends->valueMax;
+        out[k] = kgl_gradient_point_t{f, x, ys[k], f, 1.0f};
+        ends->Fold(ys[k], f, v);
     }
     return plain;
 }
@@ -152,18 +156,8 @@ FSCV_VECTOR_PATHS(bool, FillColumn,
 void FoldColumnInOrder(const kgl_gradient_point_t* column, const double* values, uint32_t count,
                        ColumnEnds* ends)
 {
-    std::array<float, 4>& r = ends->ends;
-    for (uint32_t k = 0; k < count; ++k) {
-        const float y = column[k].y;
-        const float z = column[k].z;
-        const double v = values[k];
-        r[0] = y < r[0] ? y : r[0];
-        r[1] = y > r[1] ? y : r[1];
-        r[2] = z < r[2] ? z : r[2];
-        r[3] = z > r[3] ? z : r[3];
-        ends->valueMin = v < ends->valueMin ? v : ends->valueMin;
-        ends->valueMax = v > ends->valueMax ? v : ends->valueMax;
-    }
+    for (uint32_t k = 0; k < count; ++k)
+        ends->Fold(column[k].y, column[k].z, values[k]);
 }
 
 } // namespace

@@ -413,9 +413,12 @@ TEST(AsyncIOConnection, DatagramsAreNeverCutToFitWhatIsLeftOfALoop)
     // Both are queued before the worker starts.
     ASSERT_TRUE(fscv::test::WaitUntil([&] { return udp.BytesAvailable() != 0; }));
 
+    // Listening before the connection is attached: the worker would otherwise read both
+    // datagrams before anyone hears them.
     AsyncIOEventRecorder recorder;
-    AsyncIOConnection wrapper(&udp);
+    AsyncIOConnection wrapper(nullptr);
     wrapper.AddListener(&recorder);
+    wrapper.AttachConnection(&udp);
     ASSERT_TRUE(recorder.WaitForCount(AsyncIOEvent_Data, 2));
     auto events = recorder.Events();
     ASSERT_EQ(events.size(), 2u);

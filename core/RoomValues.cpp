@@ -4,24 +4,28 @@
 #include <cstring>
 #include <utility>
 
-RoomValues::RoomValues(const RoomValues& other)
+template <typename T>
+RoomValuesOf<T>::RoomValuesOf(const RoomValuesOf<T>& other)
 {
     Assign(other.m_Data, other.m_Count);
 }
 
-RoomValues& RoomValues::operator=(const RoomValues& other)
+template <typename T>
+RoomValuesOf<T>& RoomValuesOf<T>::operator=(const RoomValuesOf<T>& other)
 {
     if (this != &other)
         Assign(other.m_Data, other.m_Count);
     return *this;
 }
 
-RoomValues::RoomValues(RoomValues&& other) noexcept
+template <typename T>
+RoomValuesOf<T>::RoomValuesOf(RoomValuesOf<T>&& other) noexcept
 {
     *this = std::move(other);
 }
 
-RoomValues& RoomValues::operator=(RoomValues&& other) noexcept
+template <typename T>
+RoomValuesOf<T>& RoomValuesOf<T>::operator=(RoomValuesOf<T>&& other) noexcept
 {
     if (this == &other)
         return *this;
@@ -33,13 +37,14 @@ RoomValues& RoomValues::operator=(RoomValues&& other) noexcept
     return *this;
 }
 
-bool RoomValues::UseRoom(double* room, uint32_t capacity, bool zeroed)
+template <typename T>
+bool RoomValuesOf<T>::UseRoom(T* room, uint32_t capacity, bool zeroed)
 {
     if (room == nullptr || m_Count > capacity)
         return false;
     if (room != m_Data) {
         if (m_Count > 0)
-            std::memmove(room, m_Data, size_t(m_Count) * sizeof(double));
+            std::memmove(room, m_Data, size_t(m_Count) * sizeof(T));
         m_ZeroFrom = zeroed ? m_Count : capacity;
     } else {
         m_ZeroFrom = std::min(m_ZeroFrom, capacity);
@@ -50,7 +55,8 @@ bool RoomValues::UseRoom(double* room, uint32_t capacity, bool zeroed)
     return true;
 }
 
-void RoomValues::LeaveRoom()
+template <typename T>
+void RoomValuesOf<T>::LeaveRoom()
 {
     if (!InLentRoom())
         return;
@@ -63,38 +69,42 @@ void RoomValues::LeaveRoom()
     m_ZeroFrom = 0;
 }
 
-void RoomValues::Grow(uint32_t n, uint32_t keep)
+template <typename T>
+void RoomValuesOf<T>::Grow(uint32_t n, uint32_t keep)
 {
     // Uninitialised: every value is written (or zeroed) before it is read.
-    std::unique_ptr<double[]> own(new double[n]);
+    std::unique_ptr<T[]> own(new T[n]);
     if (keep > 0)
-        std::memcpy(own.get(), m_Data, size_t(keep) * sizeof(double));
+        std::memcpy(own.get(), m_Data, size_t(keep) * sizeof(T));
     m_Own = std::move(own);
     m_Data = m_Own.get();
     m_Capacity = n;
     m_ZeroFrom = n;
 }
 
-void RoomValues::Reserve(uint32_t count)
+template <typename T>
+void RoomValuesOf<T>::Reserve(uint32_t count)
 {
     if (count > m_Capacity)
         Grow(count, m_Count);
 }
 
-void RoomValues::Resize(uint32_t n)
+template <typename T>
+void RoomValuesOf<T>::Resize(uint32_t n)
 {
     if (n > m_Capacity)
         Grow(n, m_Count);
     if (n > m_Count) {
         const uint32_t dirtyEnd = std::min(n, m_ZeroFrom);
         if (dirtyEnd > m_Count)
-            std::memset(m_Data + m_Count, 0, size_t(dirtyEnd - m_Count) * sizeof(double));
+            std::memset(m_Data + m_Count, 0, size_t(dirtyEnd - m_Count) * sizeof(T));
     }
     m_Count = n;
     m_ZeroFrom = std::max(m_ZeroFrom, n);
 }
 
-double* RoomValues::AssignUnwritten(uint32_t n)
+template <typename T>
+T* RoomValuesOf<T>::AssignUnwritten(uint32_t n)
 {
     if (n > m_Capacity)
         Grow(n, 0);
@@ -103,7 +113,8 @@ double* RoomValues::AssignUnwritten(uint32_t n)
     return m_Data;
 }
 
-void RoomValues::Assign(const double* values, uint32_t n)
+template <typename T>
+void RoomValuesOf<T>::Assign(const T* values, uint32_t n)
 {
     if (values == nullptr)
         n = 0;
@@ -112,7 +123,10 @@ void RoomValues::Assign(const double* values, uint32_t n)
         m_Count = n;
         return;
     }
-    double* to = AssignUnwritten(n);
+    T* to = AssignUnwritten(n);
     if (n > 0)
-        std::memmove(to, values, size_t(n) * sizeof(double));
+        std::memmove(to, values, size_t(n) * sizeof(T));
 }
+
+template class RoomValuesOf<double>;
+template class RoomValuesOf<float>;

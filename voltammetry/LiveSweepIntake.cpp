@@ -340,13 +340,12 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
 
         int w = ring.GetWriteIndex();
         SweepSlot& slot = ring.Slot(w);
-        slot.samples.Resize(uint32_t(n));
-        double* samples = slot.samples.Data();
+        // The currents are floats, as the file records them: the slot keeps
+        // them as they are, so live and review process the same values.
+        float* samples = slot.samples.AssignUnwritten(uint32_t(n));
         const int available = std::min<int>(n, int(SweepFrame::kWordCount));
-        for (int k = 0; k < available; ++k)
-            samples[k] = double(currents[k]);
-        for (int k = available; k < n; ++k)
-            samples[k] = 0.0;
+        std::copy(currents, currents + available, samples);
+        std::fill(samples + available, samples + n, 0.0f);
 
         m_Processor.ProcessSweep(w, slot.samples);
         m_Processor.PutCursorOnSlot(w);

@@ -36,25 +36,36 @@ bool MeanOf(const std::vector<ComplexArray>& sweeps, ComplexArray& out)
     return MeanOf(pointers, out);
 }
 
-void AddInto(SweepValues& sum, const SweepValues& x)
+namespace {
+
+template <typename T>
+void AddValuesInto(SweepValues& sum, const T* in, uint32_t n)
 {
-    const uint32_t n = x.GetCount();
     if (n == 0)
         return;
     if (sum.GetCount() < n)
         sum.Resize(n);
     double* out = sum.Data();
-    const double* in = x.Data();
     for (uint32_t k = 0; k < n; ++k)
-        out[k] += in[k];
+        out[k] += double(in[k]);
 }
 
-bool MeanOf(const std::vector<const SweepValues*>& sweeps, ComplexArray& out)
+} // namespace
+
+void AddInto(SweepValues& sum, const SweepSamples& x)
+{
+    if (x.IsWide())
+        AddValuesInto(sum, x.Doubles(), x.GetCount());
+    else
+        AddValuesInto(sum, x.Floats(), x.GetCount());
+}
+
+bool MeanOf(const std::vector<const SweepSamples*>& sweeps, ComplexArray& out)
 {
     if (sweeps.empty())
         return false;
     SweepValues sum;
-    for (const SweepValues* sweep : sweeps)
+    for (const SweepSamples* sweep : sweeps)
         AddInto(sum, *sweep);
     ComplexArray mean;
     const uint32_t n = sum.GetCount();

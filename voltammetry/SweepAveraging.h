@@ -3,6 +3,7 @@
 // sweep counts as zero beyond its end, so the result is as long as the longest.
 
 #include "core/ComplexArray.h"
+#include "voltammetry/SweepSamples.h"
 #include "voltammetry/SweepValues.h"
 
 #include <vector>
@@ -16,8 +17,8 @@ void AddInto(ComplexArray& sum, const ComplexArray& x);
 bool MeanOf(const std::vector<const ComplexArray*>& sweeps, ComplexArray& out);
 bool MeanOf(const std::vector<ComplexArray>& sweeps, ComplexArray& out);
 
-// The same for the real values a ring slot keeps (imaginary parts 0).
-void AddInto(SweepValues& sum, const SweepValues& x);
-bool MeanOf(const std::vector<const SweepValues*>& sweeps, ComplexArray& out);
+// The same for the samples a ring slot keeps (imaginary parts 0).
+void AddInto(SweepValues& sum, const SweepSamples& x);
+bool MeanOf(const std::vector<const SweepSamples*>& sweeps, ComplexArray& out);
 
 } // namespace SweepAveraging

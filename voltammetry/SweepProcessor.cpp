@@ -137,7 +137,16 @@ const SweepValues& SweepProcessor::FirstLineOf(int slot) const
     const SweepSlot& s = m_Ring.Slot(slot);
     if (s.secondLine.GetCount() == 0)
         return m_NoValues;
-    return m_ShowProcessedInFirstLine ? s.secondLine : s.samples;
+    return m_ShowProcessedInFirstLine ? s.secondLine : WidenedFirstLine(GivenOf(s.samples));
+}
+
+const SweepValues& SweepProcessor::WidenedFirstLine(const GivenSweep& given) const
+{
+    if (given.floats != nullptr)
+        m_FirstLine.Assign(given.floats, given.count);
+    else
+        m_FirstLine.Assign(given.doubles, given.count);
+    return m_FirstLine;
 }
 
 // --- Switches ----------------------------------------------------------------------------
@@ -245,7 +254,7 @@ bool SweepProcessor::SetBackgroundFromSelection(double startMarker, double endMa
     b = std::max(b, 0);
     if (b - a < 1)
         return false;
-    std::vector<const SweepValues*> sweeps;
+    std::vector<const SweepSamples*> sweeps;
     for (int i = a; i < b; ++i)
         sweeps.push_back(&m_Ring.Slot(i).samples);
     return SweepAveraging::MeanOf(sweeps, m_Background);
@@ -267,12 +276,34 @@ struct DoubleLanes<VectorPath::Baseline>
     typedef double Type __attribute__((vector_size(16)));
 };
 
+// Lanes of floats that widen to DoubleLanes.
+template <VectorPath Path>
+struct FloatLanes
+{
+    typedef float Type __attribute__((vector_size(sizeof(typename DoubleLanes<Path>::Type) / 2)));
+};
+
+// d = the lanes' count of values of `in` from k, as doubles (a float widens
+// exactly).
+template <VectorPath Path, typename Doubles>
+FSCV_LANE_INLINE void LoadLanes(const double* in, uint32_t k, Doubles& d)
+{
+    std::memcpy(&d, in + k, sizeof d);
+}
+template <VectorPath Path, typename Doubles>
+FSCV_LANE_INLINE void LoadLanes(const float* in, uint32_t k, Doubles& d)
+{
+    typename FloatLanes<Path>::Type f;
+    std::memcpy(&f, in + k, sizeof f);
+    d = __builtin_convertvector(f, Doubles);
+}
+
 // out[k] = in[k] - background[k] for k < common and in[k] past it, as the
 // complex difference with (in[k], 0) makes it (real parts only for a double
 // `Out`); true when every value is a number. Every x - x is 0 but for NaN and
 // infinities, so one sum over them tells, and each value stays as it is.
-template <VectorPath Path, typename Out>
-FSCV_LANE_INLINE bool SubtractBackgroundInto(const double* in, const Complex* background,
+template <VectorPath Path, typename In, typename Out>
+FSCV_LANE_INLINE bool SubtractBackgroundInto(const In* in, const Complex* background,
                                              uint32_t common, uint32_t n, Out* out)
 {
     using Doubles = typename DoubleLanes<Path>::Type;
@@ -290,7 +321,7 @@ FSCV_LANE_INLINE bool SubtractBackgroundInto(const double* in, const Complex* ba
         uint32_t k = from;
         for (; k + kLanes <= to; k += kLanes) {
             Doubles d;
-            std::memcpy(&d, in + k, sizeof d);
+            LoadLanes<Path>(in, k, d);
             if (subtract) {
                 Doubles b;
                 for (uint32_t j = 0; j < kLanes; ++j)
@@ -302,7 +333,7 @@ FSCV_LANE_INLINE bool SubtractBackgroundInto(const double* in, const Complex* ba
             spread += d - d;
         }
         for (; k < to; ++k) {
-            const double d = subtract ? in[k] - background[k].re : in[k];
+            const double d = subtract ? double(in[k]) - background[k].re : double(in[k]);
             store(k, d);
             rest += d - d;
         }
@@ -314,16 +345,9 @@ FSCV_LANE_INLINE bool SubtractBackgroundInto(const double* in, const Complex* ba
     return rest == 0.0;
 }
 
-template <VectorPath Path>
-FSCV_VECTOR_BODY bool SubtractBackgroundOn(const double* in, const Complex* background,
-                                           uint32_t common, uint32_t n, double* out)
-{
-    return SubtractBackgroundInto<Path>(in, background, common, n, out);
-}
-
-template <VectorPath Path>
-FSCV_VECTOR_BODY bool SubtractBackgroundComplexOn(const double* in, const Complex* background,
-                                                  uint32_t common, uint32_t n, Complex* out)
+template <VectorPath Path, typename In, typename Out>
+FSCV_VECTOR_BODY bool SubtractBackgroundOn(const In* in, const Complex* background,
+                                           uint32_t common, uint32_t n, Out* out)
 {
     return SubtractBackgroundInto<Path>(in, background, common, n, out);
 }
@@ -332,10 +356,28 @@ FSCV_VECTOR_PATHS(bool, SubtractBackground,
                   (const double* in, const Complex* background, uint32_t common, uint32_t n,
                    double* out),
                   (in, background, common, n, out))
-FSCV_VECTOR_PATHS(bool, SubtractBackgroundComplex,
+FSCV_VECTOR_PATHS(bool, SubtractBackground,
                   (const double* in, const Complex* background, uint32_t common, uint32_t n,
                    Complex* out),
                   (in, background, common, n, out))
+FSCV_VECTOR_PATHS(bool, SubtractBackground,
+                  (const float* in, const Complex* background, uint32_t common, uint32_t n,
+                   double* out),
+                  (in, background, common, n, out))
+FSCV_VECTOR_PATHS(bool, SubtractBackground,
+                  (const float* in, const Complex* background, uint32_t common, uint32_t n,
+                   Complex* out),
+                  (in, background, common, n, out))
+
+// The given values less the background (its first `common` values) into out.
+template <typename Out>
+bool SubtractGiven(const float* floats, const double* doubles, const Complex* background,
+                   uint32_t common, uint32_t n, Out* out)
+{
+    if (floats != nullptr)
+        return SubtractBackground(floats, background, common, n, out);
+    return SubtractBackground(doubles, background, common, n, out);
+}
 
 } // namespace
 
@@ -349,23 +391,36 @@ uint32_t SweepProcessor::BackgroundCountFor(uint32_t n)
     return std::min(n, backgroundCount);
 }
 
-bool SweepProcessor::SubtractInto(const SweepValues& samples, double* out)
+SweepProcessor::GivenSweep SweepProcessor::GivenOf(const SweepSamples& samples)
 {
-    const uint32_t n = samples.GetCount();
-    const uint32_t common = BackgroundCountFor(n);
-    return n == 0
-        || SubtractBackground(samples.Data(), common > 0 ? m_Background.Data() : nullptr, common, n,
-                              out);
+    if (samples.IsWide())
+        return GivenSweep{nullptr, samples.Doubles(), samples.GetCount()};
+    return GivenSweep{samples.Floats(), nullptr, samples.GetCount()};
 }
 
-bool SweepProcessor::SubtractIntoWorking(const SweepValues& samples)
+SweepProcessor::GivenSweep SweepProcessor::GivenOf(const SweepValues& values)
 {
-    const uint32_t n = samples.GetCount();
+    return GivenSweep{nullptr, values.Data(), values.GetCount()};
+}
+
+bool SweepProcessor::SubtractInto(const GivenSweep& given, double* out)
+{
+    const uint32_t n = given.count;
+    const uint32_t common = BackgroundCountFor(n);
+    return n == 0
+        || SubtractGiven(given.floats, given.doubles,
+                         common > 0 ? m_Background.Data() : nullptr, common, n, out);
+}
+
+bool SweepProcessor::SubtractIntoWorking(const GivenSweep& given)
+{
+    const uint32_t n = given.count;
     const uint32_t common = BackgroundCountFor(n);
     m_Working.Resize(n);
     return n == 0
-        || SubtractBackgroundComplex(samples.Data(), common > 0 ? m_Background.Data() : nullptr,
-                                     common, n, m_Working.Data());
+        || SubtractGiven(given.floats, given.doubles,
+                         common > 0 ? m_Background.Data() : nullptr, common, n,
+                         m_Working.Data());
 }
 
 void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
@@ -375,18 +430,30 @@ void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
     ProcessSweep(slot, m_Given);
 }
 
+void SweepProcessor::ProcessSweep(int slot, const SweepSamples& samples)
+{
+    rzMutexLocker lock(m_SweepDataMutex);
+    if (m_Ring.IsValidSlot(slot))
+        ProcessGiven(slot, GivenOf(samples), nullptr);
+}
+
 void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
 {
     rzMutexLocker lock(m_SweepDataMutex);
     if (!m_Ring.IsValidSlot(slot))
         return;
-    SweepSlot& s = m_Ring.Slot(slot);
-    const double t = m_Ring.SecondsFromStart(slot);
-
     // Unsmoothed, the difference is the processed line itself; a sweep given in
     // that line is first copied.
-    const SweepValues& given = &samples != &s.secondLine ? samples : (m_Given = samples);
-    const uint32_t n = given.GetCount();
+    const SweepValues& given =
+        &samples != &m_Ring.Slot(slot).secondLine ? samples : (m_Given = samples);
+    ProcessGiven(slot, GivenOf(given), &samples);
+}
+
+void SweepProcessor::ProcessGiven(int slot, const GivenSweep& given, const SweepValues* first)
+{
+    SweepSlot& s = m_Ring.Slot(slot);
+    const double t = m_Ring.SecondsFromStart(slot);
+    const uint32_t n = given.count;
     bool finite = false;
     if (!m_MedianFilter)
         finite = SubtractInto(given, s.secondLine.AssignUnwritten(n));
@@ -406,7 +473,10 @@ void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
         s.secondLine.Assign(m_Working.Data(), m_Working.GetCount());
     }
     NoteTraceSlot(slot);
-    ShowSlotLines(slot, m_ShowProcessedInFirstLine ? s.secondLine : samples);
+    if (m_ShowProcessedInFirstLine)
+        ShowSlotLines(slot, s.secondLine);
+    else
+        ShowSlotLines(slot, first != nullptr ? *first : WidenedFirstLine(given));
     if (m_Display != nullptr)
         m_Display->OnSlotProcessed(slot, t, m_UnfoldedAxis, s.secondLine);
     // A live sweep shows its slot again after a reprocessing hid it.

@@ -170,6 +170,7 @@ public:
     // Lock held (either thread): one sweep into the slot's lines and strip, and
     // the slot shown. A sweep that holds a value that is not a number (or meets
     // one in the background) is not drawn: the slot shows nothing.
+    void ProcessSweep(int slot, const SweepSamples& samples);
     void ProcessSweep(int slot, const SweepValues& samples);
     // The same for a sweep given as complex values (their real parts).
     void ProcessSweep(int slot, const ComplexArray& samples);
@@ -241,6 +242,20 @@ public:
     static void ScaleFactorsForBounds(const float extents[3], double factors[3]);
 
 private:
+    // A sweep's values as handed over: floats, else doubles.
+    struct GivenSweep
+    {
+        const float* floats = nullptr;
+        const double* doubles = nullptr;
+        uint32_t count = 0;
+    };
+    static GivenSweep GivenOf(const SweepSamples& samples);
+    static GivenSweep GivenOf(const SweepValues& values);
+    // Lock held: the sweep into the slot; `first` is what the first line
+    // shows of it (null: the given values).
+    void ProcessGiven(int slot, const GivenSweep& given, const SweepValues* first);
+    // The given values as doubles, in a working array.
+    const SweepValues& WidenedFirstLine(const GivenSweep& given) const;
     void RequestRepaint(unsigned targets);
     void ShowSlot(int slot, bool shown);
     // A slot without a sweep to show: its lines and strip are emptied.
@@ -255,9 +270,9 @@ private:
     uint32_t BackgroundCountFor(uint32_t n);
     // out[0 .. count - 1] = the samples less the background; false when a
     // value is not a number.
-    bool SubtractInto(const SweepValues& samples, double* out);
+    bool SubtractInto(const GivenSweep& given, double* out);
     // The same into the working array.
-    bool SubtractIntoWorking(const SweepValues& samples);
+    bool SubtractIntoWorking(const GivenSweep& given);
     // Lock held: the slot's point of the trace may have changed.
     void NoteTraceSlot(int slot);
     // Lock held: the trace no longer follows the ring slot by slot (times,
@@ -299,6 +314,7 @@ private:
     ComplexArray m_Smoothed;
     SweepValues m_Average;
     SweepValues m_Given; // a sweep handed over as complex values
+    mutable SweepValues m_FirstLine; // samples widened for the first line
     RunningMedian m_Median;
     SweepGaps m_Gaps; // the points of the sweep in hand left out
 

@@ -39,30 +39,41 @@ void SweepRing::ResizeSamples(uint32_t samples)
     }
 }
 
-void SweepRing::LendRooms(uint32_t samples)
+namespace {
+
+// Gives each slot's array of T (`arrayOf(slot)`) a room of `held` for
+// `values` values, replacing the block unless it serves the slots.
+template <typename T, typename ArrayOf>
+void LendRoomsOf(PageBlock& held, const std::vector<std::unique_ptr<SweepSlot>>& slots,
+                 uint32_t values, ArrayOf arrayOf)
 {
-    const size_t rooms = 2 * m_Slots.size();
-    const size_t bytes = size_t(samples) * sizeof(double);
-    const bool kept = m_Rooms.Serves(rooms, bytes);
+    const size_t bytes = size_t(values) * sizeof(T);
+    const bool kept = held.Serves(slots.size(), bytes);
     PageBlock fresh;
-    if (!kept && samples > 0)
-        fresh = PageBlock(bytes, rooms);
-    const PageBlock& block = fresh.IsOk() ? fresh : m_Rooms;
+    if (!kept && values > 0)
+        fresh = PageBlock(bytes, slots.size());
+    const PageBlock& block = fresh.IsOk() ? fresh : held;
     const bool lend = fresh.IsOk() || kept;
-    const uint32_t capacity = lend ? uint32_t(block.GetRoomBytes() / sizeof(double)) : 0;
+    const uint32_t capacity = lend ? uint32_t(block.GetRoomBytes() / sizeof(T)) : 0;
     // Arrays that cannot move into a room (none made, or values that do not
     // fit) leave the old block before it goes.
-    for (size_t i = 0; i < m_Slots.size(); ++i) {
-        for (size_t a = 0; a < 2; ++a) {
-            SweepValues& values = a == 0 ? m_Slots[i]->samples : m_Slots[i]->secondLine;
-            if (!lend
-                || !values.UseRoom(static_cast<double*>(block.Room(2 * i + a)), capacity,
-                                   fresh.IsOk()))
-                values.LeaveRoom();
-        }
+    for (size_t i = 0; i < slots.size(); ++i) {
+        auto& array = arrayOf(*slots[i]);
+        if (!lend || !array.UseRoom(static_cast<T*>(block.Room(i)), capacity, fresh.IsOk()))
+            array.LeaveRoom();
     }
     if (!kept)
-        m_Rooms = std::move(fresh);
+        held = std::move(fresh);
+}
+
+} // namespace
+
+void SweepRing::LendRooms(uint32_t samples)
+{
+    LendRoomsOf<float>(m_SampleRooms, m_Slots, samples,
+                       [](SweepSlot& slot) -> SweepSamples& { return slot.samples; });
+    LendRoomsOf<double>(m_LineRooms, m_Slots, samples,
+                        [](SweepSlot& slot) -> SweepValues& { return slot.secondLine; });
 }
 
 void SweepRing::ResetSlot(SweepSlot& slot)

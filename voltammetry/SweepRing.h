@@ -12,8 +12,8 @@
 // the slot is processed and kept only by them: a slot holds no copy of what
 // its samples and its processed line already hold.
 //
-// Memory: the slots' samples and processed lines live in rooms of one block
-// (PageBlock) sized for the ring, made when the slot count or the sweep
+// Memory: the slots' samples (floats) and processed lines (doubles) live in
+// rooms of two blocks (PageBlock) sized for the ring, made when the slot count or the sweep
 // length changes and kept while they stay: a ring reopened at its size
 // fills the memory it has.
 //
@@ -22,6 +22,7 @@
 
 #include "core/rzHighTime.h"
 #include "platform/PageBlock.h"
+#include "voltammetry/SweepSamples.h"
 #include "voltammetry/SweepValues.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@
 
 struct SweepSlot
 {
-    SweepValues samples; // sample k = current in nA
+    SweepSamples samples; // sample k = current in nA
     rzHighTime time;
     SweepValues secondLine; // y values of the processed line
     bool shown = true;
@@ -83,7 +84,8 @@ private:
     // unless the one held has rooms for these slots and that many values).
     void LendRooms(uint32_t samples);
 
-    PageBlock m_Rooms; // two per slot: samples, processed line
+    PageBlock m_SampleRooms; // one per slot
+    PageBlock m_LineRooms; // one per slot: the processed line
     std::vector<std::unique_ptr<SweepSlot>> m_Slots;
     int m_WriteIndex = 0;
 };

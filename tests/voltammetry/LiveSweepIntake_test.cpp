@@ -346,7 +346,7 @@ TEST_F(IntakeTest, SweepsOutsideAPreparedRunLeaveTheRingAsItIs)
             // What the window shows in slot 0: a reviewed file's sweep, say.
             SweepSlot& slot = processor.GetRing().Slot(0);
             slot.samples.Resize(818);
-            slot.samples.Data()[0] = 42.0;
+            slot.samples.Floats()[0] = 42.0f;
         }
         const int32_t counted = intake.GetSweepCount();
         const int writeIndex = WriteIndex();

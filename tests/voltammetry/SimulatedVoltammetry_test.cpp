@@ -107,7 +107,7 @@ TEST(SimulatedVoltammetry, TheProgramSeesABackgroundAndDopamineReleases)
     // The charging background: a few hundred nA to a few uA, positive going up and
     // negative coming back, away from the turns.
     {
-        const SweepValues& first = processor.GetRing().Slot(0).samples;
+        const SweepSamples& first = processor.GetRing().Slot(0).samples;
         for (int k = 60; k < sweep.samples; k += 20) {
             const double e = SimulatedElectrode::SamplePotential(sweep, k);
             const bool rising = SimulatedElectrode::IsRising(sweep, k);

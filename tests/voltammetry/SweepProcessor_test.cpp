@@ -312,7 +312,7 @@ TEST_F(SweepProcessorTest, ReprocessingAveragesForwardAndHidesWhatTheAverageCann
         if (c.emptySlot >= 0)
             Slot(c.emptySlot).samples.Clear();
         if (c.nanSlot >= 0)
-            Slot(c.nanSlot).samples.Data()[4] = nan;
+            Slot(c.nanSlot).samples.Floats()[4] = float(nan);
         processor.SetAverageCount(c.count);
         processor.ReprocessAllSweeps(false);
         const int averaged = std::max(c.count, 1);

@@ -40,7 +40,8 @@ ComplexArray Complexes(const std::vector<double>& values)
 }
 
 // How the program fills a slot: from a file's float samples, from a
-// complex array (a tab-separated file's column), and in place (live sweeps).
+// complex array (a tab-separated file's column, doubles a float may not
+// hold), and in place (live sweeps, the instrument's float currents).
 enum class Fill
 {
     FileFloats,
@@ -61,16 +62,18 @@ std::vector<double> FillSlot(SweepSlot& slot, Fill fill, uint32_t n, double offs
     case Fill::ComplexColumn:
         slot.samples = Complexes(values);
         break;
-    case Fill::InPlace:
-        slot.samples.Resize(n);
+    case Fill::InPlace: {
+        float* to = slot.samples.AssignUnwritten(n);
         for (uint32_t k = 0; k < n; ++k)
-            slot.samples.Data()[k] = values[k];
+            values[k] = to[k] = float(values[k]);
         break;
+    }
     }
     return values;
 }
 
-void ExpectHolds(const SweepValues& values, const std::vector<double>& expected,
+template <typename Values>
+void ExpectHolds(const Values& values, const std::vector<double>& expected,
                  const std::string& what)
 {
     ASSERT_EQ(values.GetCount(), uint32_t(expected.size())) << what;
@@ -106,6 +109,7 @@ TEST(SweepRing, SlotsKeepTheirValuesThroughRefillsAroundTheRing)
         {0, Fill::InPlace, 12},      {1, Fill::FileFloats, 0},     {2, Fill::ComplexColumn, 16},
     };
     std::vector<std::vector<double>> expected(3, std::vector<double>(12, 0.0));
+    std::vector<bool> outgrown(3, false);
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& step = steps[i];
         expected[size_t(step.slot)] =
@@ -113,6 +117,13 @@ TEST(SweepRing, SlotsKeepTheirValuesThroughRefillsAroundTheRing)
         for (int s = 0; s < 3; ++s)
             ExpectHolds(ring.Slot(s).samples, expected[size_t(s)],
                         "step " + std::to_string(i) + ", slot " + std::to_string(s));
+        // Floats keep to the slot's room until they outgrow it; doubles that a
+        // float would change take memory of their own.
+        const bool floats = step.fill != Fill::ComplexColumn;
+        outgrown[size_t(step.slot)] = outgrown[size_t(step.slot)] || (floats && step.count > 12);
+        EXPECT_EQ(ring.Slot(step.slot).samples.InLentRoom(),
+                  floats && !outgrown[size_t(step.slot)])
+            << "step " << i;
     }
 }
 
@@ -125,11 +136,11 @@ TEST(SweepRing, ResizedSlotsHoldZerosAndStaysKeepTheirMemory)
 {
     SweepRing ring;
     ASSERT_EQ(ring.Resize(4, 10), 4);
-    std::vector<const double*> memory;
+    std::vector<const float*> memory;
     for (int s = 0; s < 4; ++s) {
         FillSlot(ring.Slot(s), Fill::FileFloats, 10, 1.0 + s);
         ring.Slot(s).secondLine = Complexes(AwkwardValues(10, 2.0));
-        memory.push_back(ring.Slot(s).samples.Data());
+        memory.push_back(ring.Slot(s).samples.Floats());
     }
     struct Case
     {
@@ -151,11 +162,11 @@ TEST(SweepRing, ResizedSlotsHoldZerosAndStaysKeepTheirMemory)
         }
         if (c.kept) {
             for (int s = 0; s < std::min(c.slots, 2); ++s)
-                EXPECT_EQ(ring.Slot(s).samples.Data(), memory[size_t(s)]) << what;
+                EXPECT_EQ(ring.Slot(s).samples.Floats(), memory[size_t(s)]) << what;
         }
         memory.clear();
         for (int s = 0; s < c.slots; ++s)
-            memory.push_back(ring.Slot(s).samples.Data());
+            memory.push_back(ring.Slot(s).samples.Floats());
     }
 }
 

@@ -1280,7 +1280,7 @@ TEST_F(AcquisitionWindow, AnInstrumentStreamingOnItsOwnLeavesTheShownRingAlone)
         for (int slot = 0; slot < kSlots; ++slot) {
             SweepSlot& shown = processor.GetRing().Slot(slot);
             shown.samples.Resize(kSamples);
-            shown.samples.Data()[0] = 42.0;
+            shown.samples.Floats()[0] = 42.0f;
         }
     }
     ConnectThroughDialog();

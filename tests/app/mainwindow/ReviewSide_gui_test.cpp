@@ -639,7 +639,7 @@ TEST_F(ReviewSideTest, ScrollingTheTimeDisplayReloadsOnlyForANewTime)
     };
     const auto markSlot0 = [this] {
         rzMutexLocker lock(processor.GetLock());
-        processor.GetRing().Slot(0).samples.Data()[0] = -999.0;
+        processor.GetRing().Slot(0).samples.Floats()[0] = -999.0f;
     };
     markSlot0();
     review->OnTimeDisplayScroll(review->GetStartTime());

@@ -302,11 +302,13 @@ TEST_P(SweepDisplayViewsResultsTest, LiveSweepsMatchThePlainWay)
             }
             const int n = ring.GetSize();
             const int w = ring.GetWriteIndex();
-            SweepValues& samples = ring.Slot(w).samples;
-            samples = NoisySweep(GetParam().samples, unsigned(100 + step), GetParam().nanEvery);
+            ComplexArray sweep =
+                NoisySweep(GetParam().samples, unsigned(100 + step), GetParam().nanEvery);
             const uint32_t b = processor.TraceIndex();
-            if (plain && b < samples.GetCount())
-                samples.Data()[b] = delicate[size_t(step) % std::size(delicate)];
+            if (plain && b < sweep.GetCount())
+                sweep.Data()[b].re = delicate[size_t(step) % std::size(delicate)];
+            SweepSamples& samples = ring.Slot(w).samples;
+            samples = sweep;
             processor.ProcessSweep(w, samples);
             processor.PutCursorOnSlot(w);
             int next = w + 1;

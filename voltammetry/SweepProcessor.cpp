@@ -346,8 +346,8 @@ FSCV_LANE_INLINE bool SubtractBackgroundInto(const In* in, const Complex* backgr
 }
 
 template <VectorPath Path, typename In, typename Out>
-FSCV_VECTOR_BODY bool SubtractBackgroundOn(const In* in, const Complex* background,
-                                           uint32_t common, uint32_t n, Out* out)
+FSCV_VECTOR_BODY bool SubtractBackgroundOn(const In* in, const Complex* background, uint32_t common,
+                                           uint32_t n, Out* out)
 {
     return SubtractBackgroundInto<Path>(in, background, common, n, out);
 }
@@ -408,8 +408,8 @@ bool SweepProcessor::SubtractInto(const GivenSweep& given, double* out)
     const uint32_t n = given.count;
     const uint32_t common = BackgroundCountFor(n);
     return n == 0
-        || SubtractGiven(given.floats, given.doubles,
-                         common > 0 ? m_Background.Data() : nullptr, common, n, out);
+        || SubtractGiven(given.floats, given.doubles, common > 0 ? m_Background.Data() : nullptr,
+                         common, n, out);
 }
 
 bool SweepProcessor::SubtractIntoWorking(const GivenSweep& given)
@@ -418,9 +418,8 @@ bool SweepProcessor::SubtractIntoWorking(const GivenSweep& given)
     const uint32_t common = BackgroundCountFor(n);
     m_Working.Resize(n);
     return n == 0
-        || SubtractGiven(given.floats, given.doubles,
-                         common > 0 ? m_Background.Data() : nullptr, common, n,
-                         m_Working.Data());
+        || SubtractGiven(given.floats, given.doubles, common > 0 ? m_Background.Data() : nullptr,
+                         common, n, m_Working.Data());
 }
 
 void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)

@@ -313,7 +313,7 @@ private:
     ComplexArray m_Working;
     ComplexArray m_Smoothed;
     SweepValues m_Average;
-    SweepValues m_Given; // a sweep handed over as complex values
+    SweepValues m_Given;             // a sweep handed over as complex values
     mutable SweepValues m_FirstLine; // samples widened for the first line
     RunningMedian m_Median;
     SweepGaps m_Gaps; // the points of the sweep in hand left out

@@ -85,7 +85,7 @@ private:
     void LendRooms(uint32_t samples);
 
     PageBlock m_SampleRooms; // one per slot
-    PageBlock m_LineRooms; // one per slot: the processed line
+    PageBlock m_LineRooms;   // one per slot: the processed line
     std::vector<std::unique_ptr<SweepSlot>> m_Slots;
     int m_WriteIndex = 0;
 };

@@ -113,15 +113,39 @@ TEST_F(SweepProcessorTest, BackgroundIsSubtractedOverTheSweepOnly)
     EXPECT_EQ(processor.FirstLineOf(1).GetCount(), 0u);
 }
 
+// How a sweep reaches the processor: as doubles (an average of slots), as a
+// slot's float samples (live, a recorded file), as a slot's samples that a
+// float does not hold (a text file's column).
+enum class Given
+{
+    Doubles,
+    SlotFloats,
+    SlotDoubles
+};
+
 class SweepSubtractionOnEveryPath : public VectorPathTest
 {
 protected:
+    void Process(int slot, const std::vector<double>& values, Given given)
+    {
+        if (given == Given::Doubles) {
+            SweepValues sweep;
+            sweep = RealArray(values);
+            processor.ProcessSweep(slot, sweep);
+            return;
+        }
+        SweepSamples sweep;
+        sweep = RealArray(values);
+        processor.ProcessSweep(slot, sweep);
+    }
+
     SweepProcessor processor;
 };
 
 // Sweeps shorter and longer than the lanes of a path, against backgrounds of
-// every kind of length: the differences as a plain loop makes them, and a
-// value that is not a number, anywhere, leaves out its own point.
+// every kind of length, however they are given: the differences as a plain
+// loop makes them, and a value that is not a number, anywhere, leaves out
+// its own point.
 TEST_P(SweepSubtractionOnEveryPath, DifferencesAndLeftOutSweepsAtEveryLength)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -129,46 +153,48 @@ TEST_P(SweepSubtractionOnEveryPath, DifferencesAndLeftOutSweepsAtEveryLength)
     processor.SetVoltages(0.0, 1.0);
     ASSERT_TRUE(processor.SetSamplesPerSweep(10));
     processor.SetSweepCount(2);
-    for (uint32_t n : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 10u, 13u}) {
-        std::vector<double> samples;
-        for (uint32_t k = 0; k < n; ++k)
-            samples.push_back(0.37 * k - 1.1);
-        for (uint32_t b : {0u, 3u, n, n + 2}) {
-            std::vector<double> background;
-            for (uint32_t k = 0; k < b; ++k)
-                background.push_back(0.11 * k * k + 0.05);
-            SCOPED_TRACE(testing::Message() << n << " samples, background of " << b);
-            processor.SetBackground(RealArray(background));
-            processor.SetMedianFilter(false);
-            SweepValues sweep;
-            sweep = RealArray(samples);
-            processor.ProcessSweep(0, sweep);
-            std::vector<double> expected = samples;
-            for (uint32_t k = 0; k < std::min(n, b); ++k)
-                expected[k] = samples[k] - background[k];
-            EXPECT_EQ(Reals(processor.GetRing().Slot(0).secondLine), expected);
-            for (bool smoothing : {false, true}) {
-                processor.SetMedianFilter(smoothing);
-                for (uint32_t at = 0; at < n; ++at) {
-                    for (double odd : {nan, inf, -inf}) {
-                        std::vector<double> spoilt = samples;
-                        spoilt[at] = odd;
-                        sweep = RealArray(spoilt);
-                        processor.ProcessSweep(1, sweep);
-                        // The point is left out, and unsmoothed only that point.
-                        const std::vector<double> line =
-                            Reals(processor.GetRing().Slot(1).secondLine);
-                        ASSERT_EQ(line.size(), n);
-                        EXPECT_TRUE(std::isnan(line[at]))
-                            << odd << " at " << at << (smoothing ? ", smoothed" : "");
-                        for (uint32_t k = 0; k < n && !smoothing; ++k)
-                            if (k != at)
-                                EXPECT_EQ(line[k], expected[k]) << odd << " at " << at << ", " << k;
+    for (const Given given : {Given::Doubles, Given::SlotFloats, Given::SlotDoubles})
+        for (uint32_t n : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 10u, 13u}) {
+            SCOPED_TRACE(testing::Message() << "given as " << int(given));
+            std::vector<double> samples;
+            for (uint32_t k = 0; k < n; ++k) {
+                const double value = 0.37 * k - 1.1;
+                samples.push_back(given == Given::SlotFloats ? double(float(value)) : value);
+            }
+            for (uint32_t b : {0u, 3u, n, n + 2}) {
+                std::vector<double> background;
+                for (uint32_t k = 0; k < b; ++k)
+                    background.push_back(0.11 * k * k + 0.05);
+                SCOPED_TRACE(testing::Message() << n << " samples, background of " << b);
+                processor.SetBackground(RealArray(background));
+                processor.SetMedianFilter(false);
+                Process(0, samples, given);
+                std::vector<double> expected = samples;
+                for (uint32_t k = 0; k < std::min(n, b); ++k)
+                    expected[k] = samples[k] - background[k];
+                EXPECT_EQ(Reals(processor.GetRing().Slot(0).secondLine), expected);
+                for (bool smoothing : {false, true}) {
+                    processor.SetMedianFilter(smoothing);
+                    for (uint32_t at = 0; at < n; ++at) {
+                        for (double odd : {nan, inf, -inf}) {
+                            std::vector<double> spoilt = samples;
+                            spoilt[at] = odd;
+                            Process(1, spoilt, given);
+                            // The point is left out, and unsmoothed only that point.
+                            const std::vector<double> line =
+                                Reals(processor.GetRing().Slot(1).secondLine);
+                            ASSERT_EQ(line.size(), n);
+                            EXPECT_TRUE(std::isnan(line[at]))
+                                << odd << " at " << at << (smoothing ? ", smoothed" : "");
+                            for (uint32_t k = 0; k < n && !smoothing; ++k)
+                                if (k != at)
+                                    EXPECT_EQ(line[k], expected[k])
+                                        << odd << " at " << at << ", " << k;
+                        }
                     }
                 }
             }
         }
-    }
     // A background that holds one leaves out that point of every sweep it meets.
     processor.SetMedianFilter(false);
     processor.SetBackground(RealArray({1, 2, nan}));

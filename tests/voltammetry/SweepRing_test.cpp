@@ -73,8 +73,7 @@ std::vector<double> FillSlot(SweepSlot& slot, Fill fill, uint32_t n, double offs
 }
 
 template <typename Values>
-void ExpectHolds(const Values& values, const std::vector<double>& expected,
-                 const std::string& what)
+void ExpectHolds(const Values& values, const std::vector<double>& expected, const std::string& what)
 {
     ASSERT_EQ(values.GetCount(), uint32_t(expected.size())) << what;
     const ComplexArray complexes = values;
@@ -121,8 +120,7 @@ TEST(SweepRing, SlotsKeepTheirValuesThroughRefillsAroundTheRing)
         // float would change take memory of their own.
         const bool floats = step.fill != Fill::ComplexColumn;
         outgrown[size_t(step.slot)] = outgrown[size_t(step.slot)] || (floats && step.count > 12);
-        EXPECT_EQ(ring.Slot(step.slot).samples.InLentRoom(),
-                  floats && !outgrown[size_t(step.slot)])
+        EXPECT_EQ(ring.Slot(step.slot).samples.InLentRoom(), floats && !outgrown[size_t(step.slot)])
             << "step " << i;
     }
 }

@@ -43,13 +43,14 @@ constexpr int kLiveSlots = 600;
 constexpr int kRingSlots = 5000;
 constexpr double kSweepsPerHour = 36000.0;
 
+// The values are floats, as the instrument's currents and a file's records are.
 ComplexArray MakeSweep(unsigned seed)
 {
     std::mt19937 generator(seed);
     std::normal_distribution<double> noise(0.0, 0.2);
     ComplexArray sweep;
     for (uint32_t k = 0; k < kSamples; ++k)
-        sweep.AppendReal(3.0 * std::sin(k * 0.0125) + 0.01 * k + noise(generator));
+        sweep.AppendReal(float(3.0 * std::sin(k * 0.0125) + 0.01 * k + noise(generator)));
     return sweep;
 }
 
@@ -91,10 +92,10 @@ void BM_CopySweep(benchmark::State& state)
 }
 
 // The sweeps as a ring slot holds them: the live step hands its slot's samples over.
-const std::vector<SweepValues>& SlotSweeps()
+const std::vector<SweepSamples>& SlotSweeps()
 {
-    static const std::vector<SweepValues> sweeps = [] {
-        std::vector<SweepValues> made(Sweeps().size());
+    static const std::vector<SweepSamples> sweeps = [] {
+        std::vector<SweepSamples> made(Sweeps().size());
         for (size_t i = 0; i < made.size(); ++i)
             made[i] = Sweeps()[i];
         return made;
@@ -221,8 +222,8 @@ void BM_CopyRing(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < ring.GetSize(); ++i) {
-            const SweepValues& samples = ring.Slot(i).samples;
-            std::copy(samples.Data(), samples.Data() + kSamples, working.data());
+            const SweepSamples& samples = ring.Slot(i).samples;
+            std::copy(samples.Floats(), samples.Floats() + kSamples, working.data());
             benchmark::DoNotOptimize(working.data());
             benchmark::ClobberMemory();
         }

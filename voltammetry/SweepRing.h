@@ -13,9 +13,9 @@
 // its samples and its processed line already hold.
 //
 // Memory: the slots' samples (floats) and processed lines (doubles) live in
-// rooms of two blocks (PageBlock) sized for the ring, made when the slot count or the sweep
-// length changes and kept while they stay: a ring reopened at its size
-// fills the memory it has.
+// rooms of two blocks (PageBlock) sized for the ring, made when the slot
+// count or the sweep length changes and kept while they stay: a ring
+// reopened at its size fills the memory it has.
 //
 // Thread safety: NOT thread safe. The owner (SweepProcessor) guards the ring
 // with its sweep-data lock.

@@ -1,7 +1,7 @@
 #pragma once
-// SweepValues: the real values of one sweep as a ring slot keeps them (its
-// samples and its processed line). A sample's current and a processed value
-// are real numbers, so a slot keeps 8 bytes a value, with no room past the
+// SweepValues: the real values of one processed sweep as a ring slot keeps
+// them (its processed line; its samples are SweepSamples). A processed value
+// is a real number, so a slot keeps 8 bytes a value, with no room past the
 // sweep, where a ComplexArray takes 16 and 128 elements more: the ring of a
 // review holds thousands of slots, and opening one pays for first touching
 // every byte of it. The values live in a room of the ring's block while they

@@ -123,7 +123,8 @@ private:
     void ReleaseLines();
     void MakeLines(int slots);
     // Each of the lines keeps its y values in a room of one block (`rooms`)
-    // with room for a sweep (m_LineSamples values).
+    // with room for a sweep as floats (m_LineSamples of them); lines whose
+    // values are not floats keep them as doubles of their own.
     void LendLineRooms(Lines& lines, PageBlock& rooms);
     void StyleLine(ComplexPlottableLine& line, int slot, int slots) const;
     // Empties and styles the lines afresh; false when their count is not `slots`.

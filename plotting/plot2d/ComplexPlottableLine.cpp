@@ -61,12 +61,13 @@ std::weak_ptr<const std::vector<double>> g_sharedX;
 
 const std::vector<double> kNoValues;
 
-bool FiniteRange(const double* a, size_t n, double& lo, double& hi)
+template <class T>
+bool FiniteRange(const T* a, size_t n, double& lo, double& hi)
 {
     lo = std::numeric_limits<double>::infinity();
     hi = -lo;
     for (size_t i = 0; i < n; ++i) {
-        const double v = a[i];
+        const double v = double(a[i]);
         if (!std::isfinite(v))
             continue;
         if (v < lo)
@@ -100,6 +101,13 @@ private:
     locale_t m_c;
     locale_t m_previous = nullptr;
 };
+
+// Scratch pixels of the GUI thread's drawing: a line keeps its own packed.
+std::vector<wxPoint>& ScratchPixels()
+{
+    thread_local std::vector<wxPoint> pixels;
+    return pixels;
+}
 
 } // namespace
 
@@ -174,9 +182,6 @@ void ComplexPlottableLine::StoreXAndFitY(const ComplexArray& x, uint32_t n)
         StoreX(x, nx - n, n);
     else
         StoreX(x, 0, nx);
-    // No more room than the values need: a window may hold thousands of lines.
-    if (!m_ys.InLentRoom() && m_ys.GetCapacity() > n + n / 4 + 16)
-        m_ys = RoomValues();
 }
 
 void ComplexPlottableLine::SetData(const ComplexArray& x, const ComplexArray& y)
@@ -184,10 +189,8 @@ void ComplexPlottableLine::SetData(const ComplexArray& x, const ComplexArray& y)
     rzMutexLocker lock(m_dataMutex);
     const uint32_t n = y.GetCount();
     StoreXAndFitY(x, n);
-    double* ys = m_ys.AssignUnwritten(n);
     const RealReader re(y);
-    for (uint32_t i = 0; i < n; ++i)
-        ys[i] = re[i];
+    m_ys.Assign(n, [&re](uint32_t i) { return re[i]; });
     m_dirty = true;
     NoteChange();
 }
@@ -220,7 +223,7 @@ void ComplexPlottableLine::ShowPoints(bool show)
 
 void ComplexPlottableLine::PixelRuns::Clear()
 {
-    pixels.clear();
+    pixels.Clear();
     starts.clear();
     gapCircles.clear();
     finitePoints.clear();
@@ -228,7 +231,7 @@ void ComplexPlottableLine::PixelRuns::Clear()
 
 uint32_t ComplexPlottableLine::PixelRuns::RunEnd(size_t run) const
 {
-    return run + 1 < starts.size() ? starts[run + 1] : uint32_t(pixels.size());
+    return run + 1 < starts.size() ? starts[run + 1] : uint32_t(pixels.GetCount());
 }
 
 void ComplexPlottableLine::ReleaseDrawingCache()
@@ -241,31 +244,43 @@ void ComplexPlottableLine::ComputePixels(PixelRuns& out, const PlotViewport& v,
                                          const PlotCullArea& area)
 {
     out.Clear();
-    // Cleared under the data mutex, which SetData holds while it sets it: new
-    // data arriving during the rebuild marks the pixels stale again.
-    rzMutexLocker lock(m_dataMutex);
-    m_dirty = false;
+    std::vector<wxPoint>& pixels = ScratchPixels();
+    pixels.clear();
+    {
+        // Cleared under the data mutex, which SetData holds while it sets it: new
+        // data arriving during the rebuild marks the pixels stale again.
+        rzMutexLocker lock(m_dataMutex);
+        m_dirty = false;
+        const size_t n = std::min(Xs().size(), size_t(m_ys.GetCount()));
+        if (n > 0)
+            m_ys.Visit(
+                [&](const auto* ys, uint32_t) { ComputePixelsOf(ys, n, pixels, out, v, area); });
+    }
+    out.pixels.Pack(pixels);
+}
+
+template <class Y>
+void ComplexPlottableLine::ComputePixelsOf(const Y* ys, size_t n, std::vector<wxPoint>& pixels,
+                                           PixelRuns& out, const PlotViewport& v,
+                                           const PlotCullArea& area)
+{
     const Values& xs = Xs();
-    const size_t n = std::min(xs.size(), size_t(m_ys.GetCount()));
-    if (n == 0)
-        return;
-    const double* ys = m_ys.Data();
-    out.pixels.reserve(n + 1);
+    pixels.reserve(n + 1);
     // What BuildLineGeometry gives, without its vectors: a segment joins each
     // finite point to the finite one before it (point 0 to itself), a circle
     // marks each finite point next to a gap. Only what can show is kept: a
     // run (one poly-line) lying wholly beyond one edge of the drawing goes,
     // and so do marks beyond it. A run is kept whole or not at all: the
     // renderer's pixels along a poly-line depend on all of it.
-    auto finite = [&](size_t i) { return std::isfinite(xs[i]) && std::isfinite(ys[i]); };
-    auto pixel = [&](size_t i) { return wxPoint(v.XToPixel(xs[i]), v.YToPixel(ys[i])); };
+    auto finite = [&](size_t i) { return std::isfinite(xs[i]) && std::isfinite(double(ys[i])); };
+    auto pixel = [&](size_t i) { return wxPoint(v.XToPixel(xs[i]), v.YToPixel(double(ys[i]))); };
     const int markReach = 2 + std::max(m_pen.IsOk() ? m_pen.GetWidth() : 1, 1);
     auto markShows = [&](const wxPoint& p) { return !area.HidesMark(p.x, p.y, markReach); };
     wxPoint low, high; // the open run's box
     bool inRun = false;
     auto closeRun = [&] {
         if (inRun && area.HidesBox(low.x, low.y, high.x, high.y)) {
-            out.pixels.resize(out.starts.back());
+            pixels.resize(out.starts.back());
             out.starts.pop_back();
         }
         inRun = false;
@@ -283,12 +298,12 @@ void ComplexPlottableLine::ComputePixels(PixelRuns& out, const PlotViewport& v,
             closeRun();
         } else {
             if (!inRun) {
-                out.starts.push_back(uint32_t(out.pixels.size()));
-                out.pixels.push_back(previous);
+                out.starts.push_back(uint32_t(pixels.size()));
+                pixels.push_back(previous);
                 low = high = previous;
                 inRun = true;
             }
-            out.pixels.push_back(current);
+            pixels.push_back(current);
             low.x = std::min(low.x, current.x);
             low.y = std::min(low.y, current.y);
             high.x = std::max(high.x, current.x);
@@ -328,13 +343,13 @@ void ComplexPlottableLine::EnsurePixels(const PlotCullArea& area, const PlotView
     m_pixelsValid = true;
 }
 
-void ComplexPlottableLine::DrawRuns(wxDC& dc)
+void ComplexPlottableLine::DrawRuns(wxDC& dc, const std::vector<wxPoint>& pixels)
 {
     for (size_t r = 0; r < m_pixels.starts.size(); ++r) {
         const uint32_t begin = m_pixels.starts[r];
         const uint32_t end = m_pixels.RunEnd(r);
         if (end - begin >= 2) {
-            dc.DrawLines(int(end - begin), m_pixels.pixels.data() + begin);
+            dc.DrawLines(int(end - begin), pixels.data() + begin);
             m_strokedSegments += end - begin - 1;
         }
     }
@@ -357,8 +372,11 @@ void ComplexPlottableLine::Draw(wxDC& dc, const PlotViewport& v)
         graphics != nullptr ? graphics->GetAntialiasMode() : wxANTIALIAS_DEFAULT;
     if (graphics != nullptr)
         graphics->SetAntialiasMode(wxANTIALIAS_NONE);
-    if (m_showLines)
-        DrawRuns(dc);
+    if (m_showLines) {
+        std::vector<wxPoint>& pixels = ScratchPixels();
+        m_pixels.pixels.Unpack(pixels);
+        DrawRuns(dc, pixels);
+    }
     if (graphics != nullptr)
         graphics->SetAntialiasMode(smoothing);
     for (const wxPoint& c : m_pixels.gapCircles)
@@ -375,11 +393,14 @@ bool ComplexPlottableLine::DrawQuickly(PlotRaster& raster, const PlotViewport& v
         return false;
     EnsurePixels(PlotCullArea::For(raster.GetWidth(), raster.GetHeight(), 1), v);
     const wxColour colour = m_pen.GetColour();
-    if (m_showLines)
+    if (m_showLines) {
+        std::vector<wxPoint>& pixels = ScratchPixels();
+        m_pixels.pixels.Unpack(pixels);
         for (size_t r = 0; r < m_pixels.starts.size(); ++r) {
             const uint32_t begin = m_pixels.starts[r];
-            raster.DrawPolyline(m_pixels.pixels.data() + begin, m_pixels.RunEnd(r) - begin, colour);
+            raster.DrawPolyline(pixels.data() + begin, m_pixels.RunEnd(r) - begin, colour);
         }
+    }
     const wxColour fill = m_brush.IsOk() ? m_brush.GetColour() : colour;
     for (const wxPoint& c : m_pixels.gapCircles)
         raster.DrawMark(c, colour, fill);
@@ -408,7 +429,10 @@ void ComplexPlottableLine::DrawSegmentBySegment(wxDC& dc, const PlotViewport& v)
         const size_t n = std::min(xs.size(), size_t(m_ys.GetCount()));
         if (n == 0)
             return;
-        geometry = BuildLineGeometry(xs.data(), m_ys.Data(), n, v);
+        std::vector<double> ys(n);
+        for (size_t i = 0; i < n; ++i)
+            ys[i] = m_ys[uint32_t(i)];
+        geometry = BuildLineGeometry(xs.data(), ys.data(), n, v);
     }
     for (const PlotLineGeometry::Segment& s : geometry.segments)
         dc.DrawLine(s.from.x, s.from.y, s.to.x, s.to.y);
@@ -422,7 +446,9 @@ PlotBounds ComplexPlottableLine::GetBounds()
     PlotBounds b;
     if (!FiniteRange(Xs().data(), Xs().size(), b.left, b.right))
         b.left = b.right = 0.0;
-    if (!FiniteRange(m_ys.Data(), m_ys.GetCount(), b.bottom, b.top))
+    const bool yRange =
+        m_ys.Visit([&](const auto* ys, uint32_t n) { return FiniteRange(ys, n, b.bottom, b.top); });
+    if (!yRange)
         b.bottom = b.top = 0.0;
     m_bounds = b;
     return b;
@@ -433,10 +459,12 @@ bool ComplexPlottableLine::HasBounds()
     rzMutexLocker lock(m_dataMutex);
     const Values& xs = Xs();
     const size_t n = std::min(xs.size(), size_t(m_ys.GetCount()));
-    for (size_t i = 0; i < n; ++i)
-        if (std::isfinite(xs[i]) && std::isfinite(m_ys[uint32_t(i)]))
-            return true;
-    return false;
+    return m_ys.Visit([&](const auto* ys, uint32_t) {
+        for (size_t i = 0; i < n; ++i)
+            if (std::isfinite(xs[i]) && std::isfinite(double(ys[i])))
+                return true;
+        return false;
+    });
 }
 
 void ComplexPlottableLine::OnLegendMenu(wxCommandEvent& event)
@@ -507,13 +535,22 @@ std::vector<double> ComplexPlottableLine::GetXValues()
 std::vector<double> ComplexPlottableLine::GetYValues()
 {
     rzMutexLocker lock(m_dataMutex);
-    return std::vector<double>(m_ys.Data(), m_ys.Data() + m_ys.GetCount());
+    std::vector<double> ys(m_ys.GetCount());
+    for (uint32_t i = 0; i < m_ys.GetCount(); ++i)
+        ys[i] = m_ys[i];
+    return ys;
 }
 
-bool ComplexPlottableLine::UseRoom(double* room, uint32_t capacity, bool zeroed)
+bool ComplexPlottableLine::KeepsYValuesAsFloats()
 {
     rzMutexLocker lock(m_dataMutex);
-    return m_ys.UseRoom(room, capacity, zeroed);
+    return m_ys.HoldsFloats();
+}
+
+bool ComplexPlottableLine::UseRoom(float* room, uint32_t capacity)
+{
+    rzMutexLocker lock(m_dataMutex);
+    return m_ys.UseRoom(room, capacity);
 }
 
 void ComplexPlottableLine::LeaveRoom()

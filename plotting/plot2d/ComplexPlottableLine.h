@@ -9,9 +9,10 @@
 // (display flags, menu, file selector) is GUI thread only.
 
 #include "core/ComplexArray.h"
-#include "core/RoomValues.h"
 #include "core/rzMutex.h"
 #include "plotting/plot2d/PlotLineGeometry.h"
+#include "plotting/plot2d/PlotLineValues.h"
+#include "plotting/plot2d/PlotPixelPack.h"
 #include "plotting/plot2d/PlottableObject.h"
 
 #include <wx/menu.h>
@@ -42,10 +43,11 @@ public:
     void SetData(const ComplexArray& x, const ComplexArray& y);
     // The same with `count` real y values (null for none).
     void SetData(const ComplexArray& x, const double* y, uint32_t count);
-    // The y values live in `room` (room for `capacity` values, not owned:
-    // the lender keeps it until the line leaves it or is given another)
-    // while they fit; see RoomValues. For owners of thousands of lines.
-    bool UseRoom(double* room, uint32_t capacity, bool zeroed);
+    // The y values live in `room` (room for `capacity` values as floats,
+    // not owned: the lender keeps it until the line leaves it or is given
+    // another) while they fit and are floats; see PlotLineValues. For owners
+    // of thousands of lines.
+    bool UseRoom(float* room, uint32_t capacity);
     void LeaveRoom();
 
     void ShowLines(bool show);
@@ -88,6 +90,10 @@ public:
     // Copies of the real parts, taken under the data mutex.
     std::vector<double> GetXValues();
     std::vector<double> GetYValues();
+    // Whether the y values are kept as floats (they are floats exactly).
+    bool KeepsYValuesAsFloats();
+    // The form the pixels kept for drawing take.
+    PlotPixelPack::Form GetPixelForm() const { return m_pixels.pixels.GetForm(); }
     // Whether both lines hold the one same copy of their x values (for tests).
     bool SharesXValuesWith(const ComplexPlottableLine& other) const;
     // Draws every segment by its own call from freshly computed pixels: the
@@ -103,7 +109,7 @@ private:
     // every finite point.
     struct PixelRuns
     {
-        std::vector<wxPoint> pixels;
+        PlotPixelPack pixels;
         std::vector<uint32_t> starts;
         std::vector<wxPoint> gapCircles;
         std::vector<wxPoint> finitePoints;
@@ -111,6 +117,9 @@ private:
         uint32_t RunEnd(size_t run) const;
     };
     void ComputePixels(PixelRuns& out, const PlotViewport& viewport, const PlotCullArea& area);
+    template <class Y>
+    void ComputePixelsOf(const Y* ys, size_t n, std::vector<wxPoint>& pixels, PixelRuns& out,
+                         const PlotViewport& viewport, const PlotCullArea& area);
     PlotCullArea CullAreaFor(wxDC& dc) const;
     // The whole line's pixels for the area and the viewport, made again when
     // either changed.
@@ -120,12 +129,12 @@ private:
     // Stores x for n y values and gives back y room far beyond n; the data lock is held.
     void StoreXAndFitY(const ComplexArray& x, uint32_t n);
     const Values& Xs() const;
-    void DrawRuns(wxDC& dc);
+    void DrawRuns(wxDC& dc, const std::vector<wxPoint>& pixels);
 
     rzMutex m_dataMutex;
     // Real parts only: nothing here reads an imaginary part.
     std::shared_ptr<const Values> m_xs;
-    RoomValues m_ys;
+    PlotLineValues m_ys;
     bool m_showLines = true;
     bool m_showPoints = false;
     // The line's pixels while m_pixelsValid (for m_pixelView and m_pixelArea).

@@ -52,6 +52,28 @@ protected:
         return *lines.back();
     }
 
+    static PlotViewport ViewOf(PlotViewport area, double left, double right, double bottom,
+                               double top)
+    {
+        area.pixWidth = area.pixRight = kWidth;
+        area.pixHeight = area.pixBottom = kHeight;
+        area.SetLeft(left);
+        area.SetWidth(right - left);
+        area.SetTop(top);
+        area.SetHeight(top - bottom);
+        return area;
+    }
+
+    static size_t DifferingBytes(const wxImage& a, const wxImage& b)
+    {
+        if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+            return size_t(-1);
+        size_t differing = 0;
+        for (int i = 0; i < a.GetWidth() * a.GetHeight() * 3; ++i)
+            differing += a.GetData()[i] != b.GetData()[i];
+        return differing;
+    }
+
     // The plot drawn into a bitmap of its size; the segments its lines stroked.
     wxImage Draw(const PlotViewport& view, uint64_t* stroked)
     {
@@ -188,4 +210,59 @@ TEST_F(CulledPlot, PictureStaysTheSameWithWhatLiesBeyondTheEdgesLeftOut)
     // all but for the dashed one (its dashes would start again).
     EXPECT_GT(strokedIn[1], 300u * 500u);
     EXPECT_LE(strokedIn[2], 600u);
+}
+
+TEST_F(CulledPlot, PictureAndValuesStayTheSameWhateverFormTheLineKeepsThemIn)
+{
+    // Noisy sweeps, every other one made of float samples as a recording's
+    // are (kept as floats), the others not; views from the whole plot, where
+    // each point moves a few pixels, to one zoomed so far in that the pixels
+    // lie beyond 16 bits.
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0.0, 0.3);
+    ComplexArray axis;
+    for (int k = 0; k < 800; ++k)
+        axis.AppendReal(-0.4 + 1.5 * k / 800.0);
+    std::vector<std::vector<double>> given;
+    for (int s = 0; s < 6; ++s) {
+        ComplexArray y;
+        given.emplace_back();
+        for (int k = 0; k < 800; ++k) {
+            const double d = k - 300.0;
+            double v = 0.01 * k + (3.0 + s) * std::exp(-d * d / 400.0) + noise(random);
+            if (s % 2 == 0)
+                v = double(float(v));
+            y.AppendReal(v);
+            given.back().push_back(v);
+        }
+        AddLine(axis, y, wxPen(wxColour(40 * s, 90, 250 - 40 * s), 1));
+    }
+    for (size_t s = 0; s < lines.size(); ++s) {
+        EXPECT_EQ(lines[s]->KeepsYValuesAsFloats(), s % 2 == 0) << s;
+        EXPECT_EQ(lines[s]->GetYValues(), given[s]) << s;
+        const PlotBounds b = lines[s]->GetBounds();
+        EXPECT_EQ(b.bottom, *std::min_element(given[s].begin(), given[s].end())) << s;
+        EXPECT_EQ(b.top, *std::max_element(given[s].begin(), given[s].end())) << s;
+    }
+
+    struct View
+    {
+        const char* what;
+        double left, right, bottom, top;
+        PlotPixelPack::Form form;
+    };
+    using Form = PlotPixelPack::Form;
+    for (const View& v : {View{"whole", -0.5, 1.2, -2.0, 14.0, Form::Steps},
+                          View{"zoomed", 0.1, 0.3, 4.5, 5.0, Form::Shorts},
+                          View{"beyond 16 bits", 0.2, 0.2004, 4.0, 4.004, Form::Points}}) {
+        const PlotViewport view = ViewOf(plotter->GetViewport(), v.left, v.right, v.bottom, v.top);
+        const wxImage reference = DrawAsPolyLines(view);
+        uint64_t stroked = 0;
+        const wxImage picture = Draw(view, &stroked);
+        EXPECT_EQ(DifferingBytes(reference, picture), 0u) << v.what;
+        // Drawn again from the pixels kept.
+        EXPECT_EQ(DifferingBytes(reference, Draw(view, &stroked)), 0u) << v.what;
+        for (auto& line : lines)
+            EXPECT_EQ(int(line->GetPixelForm()), int(v.form)) << v.what;
+    }
 }

@@ -39,6 +39,7 @@
 #include "app/mainwindow/SweepViews.h"
 #include "core/rzMutex.h"
 #include "plotting/gl/kglGradientColor.h"
+#include "plotting/gl/kglGradientSurface.h"
 #include "storage/database/PreferencesDatabase.h"
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/support/WxTestSupport.h"
@@ -348,6 +349,12 @@ void BM_OpenAndTrace(benchmark::State& state)
 
 bool g_Toolkit = false;
 
+// The colour plot's textures as drawn last, in MB.
+double ColourTextureMB(SweepViews& views)
+{
+    return double(views.GetColorSurface().TextureBytes()) / (1024.0 * 1024.0);
+}
+
 // A fresh main-window view set in a shown frame.
 struct WindowReview
 {
@@ -406,6 +413,7 @@ void BM_WindowOpen(benchmark::State& state)
     int next = 0;
     double heap = 0.0;
     double resident = 0.0;
+    double texture = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<WindowReview>();
@@ -417,12 +425,14 @@ void BM_WindowOpen(benchmark::State& state)
         state.PauseTiming();
         heap = std::max(heap, HeapInUseMB() - heapBefore);
         resident = std::max(resident, ResidentMB() - residentBefore);
+        texture = std::max(texture, ColourTextureMB(*window->views));
         window.reset();
         malloc_trim(0); // as for Open: each open uses fresh memory
         state.ResumeTiming();
     }
     state.counters["heap_MB"] = heap;
     state.counters["rss_MB"] = resident;
+    state.counters["texture_MB"] = texture;
     SetSlotCounters(state, resident, int(state.range(0)));
 }
 
@@ -483,6 +493,7 @@ void BM_RingResize(benchmark::State& state)
     SweepViews& views = program.GetFrame()->GetViews();
     int next = 0;
     double resident = 0.0;
+    double texture = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         program.SetSweeps(SweepViews::kDefaultRingSize);
@@ -497,10 +508,12 @@ void BM_RingResize(benchmark::State& state)
             state.SkipWithError("resize failed");
         state.PauseTiming();
         resident = std::max(resident, ResidentMB() - residentBefore);
+        texture = std::max(texture, ColourTextureMB(views));
         state.ResumeTiming();
     }
     // The slots the resize added.
     state.counters["rss_MB"] = resident;
+    state.counters["texture_MB"] = texture;
     SetSlotCounters(state, resident, int(state.range(0)) - SweepViews::kDefaultRingSize);
 }
 

@@ -125,6 +125,11 @@ size_t kglGradientSurface::TextureBytes() const
     return texture ? texture->TextureBytes() : 0;
 }
 
+int kglGradientSurface::TextureLevels() const
+{
+    return texture ? texture->ReducedLevels() : 0;
+}
+
 int kglGradientSurface::GetRowShift() const
 {
     return arrays ? arrays->RowShift() : 0;

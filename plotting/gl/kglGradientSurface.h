@@ -72,6 +72,8 @@ public:
     uint64_t GetStripWalks() const { return stripWalks; }
     // Bytes of the textures (0 before the first textured draw).
     size_t TextureBytes() const;
+    // The most reduced copy the textures hold (0: full rows).
+    int TextureLevels() const;
     // Bytes of the vertex colours cached for turned views.
     size_t ColourCacheBytes() const;
 

@@ -92,30 +92,52 @@ kglSurfaceTexture::~kglSurfaceTexture()
 
 void kglSurfaceTexture::Reset()
 {
-    for (Tile& tile : m_Tiles) {
+    for (Tile& tile : m_Tiles)
         kglContext::ReleaseTexture(tile.texture);
-        for (GLuint reduced : tile.reduced)
-            kglContext::ReleaseTexture(reduced);
-    }
     m_Tiles.clear();
     m_Entries.clear();
     m_Irregular.clear();
     m_Width = 0;
-    m_Levels = 0;
     m_VerticesStale = true;
 }
 
 size_t kglSurfaceTexture::TextureBytes() const
 {
     size_t bytes = 0;
-    for (const Tile& tile : m_Tiles) {
+    for (const Tile& tile : m_Tiles)
         if (tile.texture != 0)
-            bytes += size_t(m_Width) * kTileRows * 4;
-        for (int level = 1; level <= kMaxLevel; ++level)
-            if (tile.reduced[level - 1] != 0)
-                bytes += size_t(m_Width) * size_t(kTileRows >> level) * 4;
-    }
+            bytes += size_t(m_Width) * size_t(tile.rows >> tile.level) * 4;
     return bytes;
+}
+
+int kglSurfaceTexture::ReducedLevels() const
+{
+    int levels = 0;
+    for (const Tile& tile : m_Tiles)
+        if (tile.texture != 0)
+            levels = std::max(levels, tile.level);
+    return levels;
+}
+
+void kglSurfaceTexture::ReleaseTexture(Tile& tile)
+{
+    kglContext::ReleaseTexture(tile.texture);
+    tile.texture = 0;
+    std::fill(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1));
+}
+
+void kglSurfaceTexture::SizeTiles()
+{
+    for (Tile& tile : m_Tiles) {
+        int rows = kMinTileRows;
+        while (rows < int(tile.rowLines.size()) && rows < kTileRows)
+            rows *= 2;
+        if (rows == tile.rows)
+            continue;
+        ReleaseTexture(tile);
+        tile.rows = rows;
+        m_VerticesStale = true;
+    }
 }
 
 void kglSurfaceTexture::Allocate(StripEntry& entry, const StripEntry* previous)
@@ -229,34 +251,19 @@ void kglSurfaceTexture::EnsureTextureWidth(uint32_t points)
         width *= 2;
     m_Width = std::min(width, m_MaxWidth);
     // Every texture is made again at the new width, so every row is refilled.
-    for (Tile& tile : m_Tiles) {
-        kglContext::ReleaseTexture(tile.texture);
-        tile.texture = 0;
-        for (GLuint& reduced : tile.reduced) {
-            kglContext::ReleaseTexture(reduced);
-            reduced = 0;
-        }
-        std::fill(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1));
-    }
+    for (Tile& tile : m_Tiles)
+        ReleaseTexture(tile);
     m_VerticesStale = true;
-}
-
-void kglSurfaceTexture::CreateTextures(Tile& tile)
-{
-    if (tile.texture == 0)
-        tile.texture = NewTexture(m_Width, kTileRows);
-    for (int level = 1; level <= m_Levels; ++level)
-        if (tile.reduced[level - 1] == 0)
-            tile.reduced[level - 1] = NewTexture(m_Width, kTileRows >> level);
 }
 
 void kglSurfaceTexture::UploadDirtyRows(Tile& tile)
 {
-    CreateTextures(tile);
+    const int height = tile.rows >> tile.level;
+    if (tile.texture == 0)
+        tile.texture = NewTexture(m_Width, height);
     // Rows go in runs of whole blocks, a block being the rows that make one
-    // row of the most reduced copy, so each copy's rows are made from the
-    // rows just filled.
-    const int block = 1 << m_Levels;
+    // row of the copy held, so its rows are made from the rows just filled.
+    const int block = 1 << tile.level;
     const int used = int(tile.rowLines.size());
     const auto dirtyIn = [&](int from, int to) {
         return std::find(tile.rowDirty.begin() + from, tile.rowDirty.begin() + to, uint8_t(1))
@@ -284,24 +291,19 @@ void kglSurfaceTexture::UploadDirtyRows(Tile& tile)
                     m_Staging.data() + size_t(r - start) * size_t(m_Width));
             tile.rowDirty[size_t(r)] = 0;
         }
-        glBindTexture(GL_TEXTURE_2D, tile.texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, start, m_Width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                        m_Staging.data());
-        for (int level = 1; level <= m_Levels; ++level) {
+        for (int level = 1; level <= tile.level; ++level)
             rows = HalveRows(m_Staging.data(), rows, m_Width);
-            const int first = start >> level;
-            const int height = kTileRows >> level;
-            int upload = rows;
-            if (end == used && first + rows < height) {
-                std::copy(m_Staging.data() + size_t(rows - 1) * size_t(m_Width),
-                          m_Staging.data() + size_t(rows) * size_t(m_Width),
-                          m_Staging.data() + size_t(rows) * size_t(m_Width));
-                ++upload;
-            }
-            glBindTexture(GL_TEXTURE_2D, tile.reduced[level - 1]);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, m_Width, upload, GL_RGBA, GL_UNSIGNED_BYTE,
-                            m_Staging.data());
+        const int first = start >> tile.level;
+        int upload = rows;
+        if (tile.level > 0 && end == used && first + rows < height) {
+            std::copy(m_Staging.data() + size_t(rows - 1) * size_t(m_Width),
+                      m_Staging.data() + size_t(rows) * size_t(m_Width),
+                      m_Staging.data() + size_t(rows) * size_t(m_Width));
+            ++upload;
         }
+        glBindTexture(GL_TEXTURE_2D, tile.texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, m_Width, upload, GL_RGBA, GL_UNSIGNED_BYTE,
+                        m_Staging.data());
         row = end;
     }
 }
@@ -316,9 +318,10 @@ void kglSurfaceTexture::UploadTiles()
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     for (Tile& tile : m_Tiles)
-        if (tile.texture == 0 || (m_Levels > 0 && tile.reduced[m_Levels - 1] == 0)
-            || std::find(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1))
-                   != tile.rowDirty.end())
+        if (!tile.vertices.empty()
+            && (tile.texture == 0
+                || std::find(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1))
+                       != tile.rowDirty.end()))
             UploadDirtyRows(tile);
     glPopClientAttrib();
     m_Tables.clear();
@@ -376,8 +379,7 @@ void kglSurfaceTexture::Update(kglGradientQuads* const* strips, uint32_t count)
     if (m_Entries.empty())
         return;
     EnsureTextureWidth(widest);
-    UploadTiles();
-
+    SizeTiles();
     if (m_VerticesStale)
         RebuildVertices();
 }
@@ -443,15 +445,16 @@ void kglSurfaceTexture::RebuildVertices()
         // than a pixel would cost the rasteriser far more than their texels.
         const size_t last = MergedRunEnd(k);
         const StripEntry& end = m_Entries[last];
+        Tile& tile = m_Tiles[size_t(e.tile)];
         // Texel centres on the vertices: the first and last point, the rows of
-        // the first and the last line.
+        // the first and the last line (exact in every copy, the heights being
+        // powers of two).
         const float s0 = 0.5f / width;
         const float s1 = (float(e.points) - 0.5f) / width;
-        const float t0 = (float(e.firstRow) + 0.5f) / float(kTileRows);
-        const float t1 = (float(end.firstRow) + 1.5f) / float(kTileRows);
+        const float t0 = (float(e.firstRow) + 0.5f) / float(tile.rows);
+        const float t1 = (float(end.firstRow) + 1.5f) / float(tile.rows);
         const float corners[16] = {e.x0,   e.y0, s0, t0, e.x0,   e.y1, s1, t0,
                                    end.x1, e.y1, s1, t1, end.x1, e.y0, s0, t1};
-        Tile& tile = m_Tiles[size_t(e.tile)];
         tile.vertices.insert(tile.vertices.end(), corners, corners + 16);
         tile.rowsDrawn += float(end.firstRow + 1 - e.firstRow);
         tile.lengthDrawn += std::fabs(end.x1 - e.x0);
@@ -473,19 +476,16 @@ int kglSurfaceTexture::LevelFor(const Tile& tile, double pixelsPerX) const
 
 void kglSurfaceTexture::Draw(float z)
 {
-    // The copies a view needs are made on its first frame (and kept up to
-    // date from then on).
+    // A tile holds only the copy the view draws: another zoom colours its
+    // rows again; a tile with nothing to draw holds none.
     const double pixelsPerX = PixelsPerX();
-    int wanted = m_Levels;
-    for (const Tile& tile : m_Tiles)
-        if (!tile.vertices.empty())
-            wanted = std::max(wanted, LevelFor(tile, pixelsPerX));
-    if (wanted > m_Levels) {
-        m_Levels = wanted;
-        for (Tile& tile : m_Tiles)
-            std::fill(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1));
-        UploadTiles();
+    for (Tile& tile : m_Tiles) {
+        const int level = LevelFor(tile, pixelsPerX);
+        if (tile.vertices.empty() || level != tile.level)
+            ReleaseTexture(tile);
+        tile.level = level;
     }
+    UploadTiles();
 
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
@@ -500,8 +500,7 @@ void kglSurfaceTexture::Draw(float z)
     for (const Tile& tile : m_Tiles) {
         if (tile.texture == 0 || tile.vertices.empty())
             continue;
-        const int level = std::min(LevelFor(tile, pixelsPerX), m_Levels);
-        glBindTexture(GL_TEXTURE_2D, level > 0 ? tile.reduced[level - 1] : tile.texture);
+        glBindTexture(GL_TEXTURE_2D, tile.texture);
         glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), tile.vertices.data());
         glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), tile.vertices.data() + 2);
         glDrawArrays(GL_QUADS, 0, GLsizei(tile.vertices.size() / 4));

@@ -6,9 +6,11 @@
 // linear filtering blends as the quad's vertex colours would. Only a changed
 // line's row is coloured and uploaded again, so an appended sweep costs a row.
 //
-// When strips outnumber the pixels across them, reduced copies of each
-// texture (every two rows averaged into one, again and again) keep the texels
-// sampled per pixel few; Draw picks the copy that fits the view.
+// When strips outnumber the pixels across them, a reduced copy of a tile
+// (every two rows averaged into one, again and again) keeps the texels sampled
+// per pixel few. Each tile holds on the GPU only the copy its view draws, as
+// many rows as its lines need (a power of two); a zoom that wants another copy
+// colours the tile's rows again from its lines.
 //
 // A strip can be drawn this way when both lines hold their points at one x
 // each, at the same, evenly spaced y (a sweep of the colour plot). Other strips
@@ -35,10 +37,12 @@ class kglGradientQuads;
 class kglSurfaceTexture
 {
 public:
-    // Texture rows per tile; a tile holds that many lines.
+    // Lines per tile at most.
     static constexpr int kTileRows = 2048;
-    // Reduced copies kept at most: the last holds one row per 2^kMaxLevel.
+    // The most reduced copy holds one row per 2^kMaxLevel lines.
     static constexpr int kMaxLevel = 6;
+    // Rows of the smallest tile, so that its most reduced copy keeps a row.
+    static constexpr int kMinTileRows = 1 << kMaxLevel;
 
     kglSurfaceTexture();
     ~kglSurfaceTexture();
@@ -49,7 +53,8 @@ public:
     // new strips get rows, changed lines are coloured and uploaded again.
     void Update(kglGradientQuads* const* strips, uint32_t count);
     // Draws every regular strip at depth z, from the copy of each texture
-    // with one to two rows per pixel (or the full one when rows are wider).
+    // with one to two rows per pixel (or the full one when rows are wider),
+    // making that copy first where the tile holds another.
     void Draw(float z);
     // Strips that Draw leaves out because they are not regular (and not empty).
     const std::vector<uint32_t>& IrregularStrips() const { return m_Irregular; }
@@ -57,8 +62,8 @@ public:
     void Reset();
     // Bytes held in textures (for the benchmark's memory figure).
     size_t TextureBytes() const;
-    // Reduced copies made so far (0: the full textures only).
-    int ReducedLevels() const { return m_Levels; }
+    // The most reduced copy held (0: full textures only).
+    int ReducedLevels() const;
 
 private:
     struct StripEntry
@@ -81,7 +86,8 @@ private:
     struct Tile
     {
         GLuint texture = 0;
-        GLuint reduced[kMaxLevel] = {};         // reduced[L - 1] holds kTileRows >> L rows
+        int level = 0;                          // the texture holds rows >> level rows
+        int rows = 0;                           // rows of the full copy, a power of two
         std::vector<kglGradientLine*> rowLines; // line of each used row
         std::vector<uint8_t> rowDirty;
         std::vector<float> vertices; // x, y, s, t per corner of each drawn strip
@@ -92,7 +98,10 @@ private:
     void Measure(StripEntry& entry);
     void UploadDirtyRows(Tile& tile);
     void UploadTiles();
-    void CreateTextures(Tile& tile);
+    // Each tile as tall as its used rows need; a tile that grows is refilled.
+    void SizeTiles();
+    // Frees a tile's texture, so that its rows are coloured again when drawn.
+    void ReleaseTexture(Tile& tile);
     int LevelFor(const Tile& tile, double pixelsPerX) const;
     void FillRow(kglGradientLine* line, uint32_t* row);
     const kglGradientTable& TableFor(const kglGradientColor* gradient);
@@ -108,6 +117,5 @@ private:
     std::vector<uint32_t> m_Staging;
     int m_Width = 0; // texels per row (a power of two)
     int m_MaxWidth = 0;
-    int m_Levels = 0;
     bool m_VerticesStale = true;
 };

@@ -191,8 +191,9 @@ TEST_F(SurfaceTextureTest, SweepsDenserThanPixelsKeepTheirColours)
         int largest = 0;
         Compare(start == 0.0 ? "surface-dense" : "surface-dense-late", &mean, &largest);
         EXPECT_LT(mean, 4.0);
-        // Two full textures of 64 x 2,048 texels, and reduced copies besides.
-        EXPECT_GT(surface.TextureBytes(), size_t(3) * 64 * 2048 * 4);
+        // Two tiles of 64 texels across, each only in the copy drawn: 2,048
+        // rows reduced to 128.
+        EXPECT_EQ(surface.TextureBytes(), size_t(2) * 64 * 128 * 4);
         const wxImage image = canvas->GetScreenshot();
         // Points between the gradient's steps (values 0.05 to 0.62).
         const double where[4][2] = {{2.0, 2.0}, {4.5, 5.5}, {6.0, 5.5}, {8.5, 5.5}};
@@ -206,6 +207,37 @@ TEST_F(SurfaceTextureTest, SweepsDenserThanPixelsKeepTheirColours)
         EXPECT_LE(ColourError(moved, 7.2, 2.5, 1.5), 40);
         EXPECT_LE(ColourError(moved, 7.2, 5.5, 1.5), 40);
         EXPECT_LE(ColourError(moved, 4.5, 5.5, 0.0), 40);
+    }
+}
+
+TEST_F(SurfaceTextureTest, RingsHoldOnlyTheCopyTheirViewDraws)
+{
+    // Rings of sweeps of 1,000 points, drawn whole (one to four copies
+    // reduced) and zoomed in on a tenth (the full rows or fewer reductions).
+    // The texture keeps only the copy drawn, in tiles as tall as their rows.
+    for (int count : {50, 500, 5000}) {
+        SCOPED_TRACE(count);
+        surface.Clear();
+        lines.clear();
+        canvas->viewport.root.Clear();
+        Blob(count, 1000);
+        for (bool zoomed : {false, true}) {
+            SCOPED_TRACE(zoomed ? "zoomed" : "whole");
+            canvas->SetViewBox(zoomed ? kglBox(5.0f, 0, -50000, 6.2f, 8, 50000)
+                                      : kglBox(0, 0, -50000, 12, 8, 50000));
+            double mean = 0;
+            int largest = 0;
+            const std::string name =
+                "surface-ring-" + std::to_string(count) + (zoomed ? "-zoomed" : "");
+            Compare(name.c_str(), &mean, &largest);
+            EXPECT_LT(mean, 4.0);
+            // Lines are rows (strips share them); the rows of the copy drawn,
+            // rounded up to a power of two per tile, at most doubles them.
+            const int level = surface.TextureLevels();
+            const size_t rows = (size_t(count + 1) + (size_t(1) << level) - 1) >> level;
+            EXPECT_LE(surface.TextureBytes(), 2 * rows * 1024 * 4) << "level " << level;
+            EXPECT_GT(surface.TextureBytes(), rows * 1024 * 4 - 1) << "level " << level;
+        }
     }
 }
 

@@ -114,13 +114,19 @@ void SweepDisplayViews::ReleaseLines()
     takeOut(m_SecondPlotter.get(), m_SecondLines);
 }
 
-void SweepDisplayViews::StyleLine(ComplexPlottableLine& line, int slot, int slots) const
+void SweepDisplayViews::StyleLine(ComplexPlottableLine& line, int slot, int slots)
 {
     const wxColour colour = SweepViewMath::SweepLineColour(m_LineStyle.colours, slot, slots);
     line.ShowLines(m_LineStyle.lines);
     line.ShowPoints(m_LineStyle.points);
-    line.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
-    line.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+    // Neighbouring slots mostly take one colour, and a slot's lines in both
+    // plotters always do: they share one pen and one brush.
+    if (!m_LinePen.IsOk() || m_LinePen.GetColour() != colour) {
+        m_LinePen = wxPen(colour, 1, wxPENSTYLE_SOLID);
+        m_LineBrush = wxBrush(colour, wxBRUSHSTYLE_SOLID);
+    }
+    line.SetPen(m_LinePen);
+    line.SetBrush(m_LineBrush);
     if (m_Processor.GetRing().Slot(slot).shown)
         line.Enable();
     else

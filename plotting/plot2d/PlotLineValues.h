@@ -80,10 +80,15 @@ template <class Read>
 void PlotLineValues::Assign(uint32_t n, Read read)
 {
     // Checked a block at a time: values that are not floats are found in the
-    // first block, and the loop within a block stays free of branches.
+    // first block, before a lent room is written (its pages would be faulted
+    // in for nothing), and the loop within a block stays free of branches.
     constexpr uint32_t kBlock = 64;
-    float* floats = FloatRoom(n);
     bool exact = true;
+    for (uint32_t i = 0; i < n && i < kBlock; ++i) {
+        const double v = read(i);
+        exact &= plot_line_values_detail::SameBits(double(float(v)), v);
+    }
+    float* floats = exact ? FloatRoom(n) : nullptr;
     for (uint32_t begin = 0; begin < n && exact; begin += kBlock) {
         const uint32_t end = n - begin < kBlock ? n : begin + kBlock;
         for (uint32_t i = begin; i < end; ++i) {

@@ -169,17 +169,16 @@ void SweepDisplayViews::MakeLines(int slots)
 
 void SweepDisplayViews::LendLineRooms(Lines& lines, PageBlock& rooms)
 {
-    const size_t bytes = size_t(m_LineSamples) * sizeof(float);
+    const size_t bytes = size_t(m_LineSamples) * sizeof(double);
     const bool kept = rooms.Serves(lines.size(), bytes);
     PageBlock fresh;
     if (!kept && !lines.empty() && m_LineSamples > 0)
         fresh = PageBlock(bytes, lines.size());
     const PageBlock& block = fresh.IsOk() ? fresh : rooms;
     const bool lend = fresh.IsOk() || kept;
-    const uint32_t room = uint32_t(block.GetRoomBytes() / sizeof(float));
     for (size_t k = 0; k < lines.size(); ++k) {
         ComplexPlottableLine& line = *lines[k];
-        if (!lend || !line.UseRoom(static_cast<float*>(block.Room(k)), room))
+        if (!lend || !line.UseRoom(block.Room(k), block.GetRoomBytes()))
             line.LeaveRoom();
     }
     if (!kept)

@@ -125,8 +125,8 @@ private:
     void ReleaseLines();
     void MakeLines(int slots);
     // Each of the lines keeps its y values in a room of one block (`rooms`)
-    // with room for a sweep as floats (m_LineSamples of them); lines whose
-    // values are not floats keep them as doubles of their own.
+    // with room for a sweep (m_LineSamples values, as doubles: the block's
+    // pages are all touched as it is made, whatever a line keeps there).
     void LendLineRooms(Lines& lines, PageBlock& rooms);
     void StyleLine(ComplexPlottableLine& line, int slot, int slots);
     // Empties and styles the lines afresh; false when their count is not `slots`.

@@ -114,13 +114,19 @@ void SweepDisplayViews::ReleaseLines()
     takeOut(m_SecondPlotter.get(), m_SecondLines);
 }
 
-void SweepDisplayViews::StyleLine(ComplexPlottableLine& line, int slot, int slots) const
+void SweepDisplayViews::StyleLine(ComplexPlottableLine& line, int slot, int slots)
 {
     const wxColour colour = SweepViewMath::SweepLineColour(m_LineStyle.colours, slot, slots);
     line.ShowLines(m_LineStyle.lines);
     line.ShowPoints(m_LineStyle.points);
-    line.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
-    line.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+    // Neighbouring slots mostly take one colour, and a slot's lines in both
+    // plotters always do: they share one pen and one brush.
+    if (!m_LinePen.IsOk() || m_LinePen.GetColour() != colour) {
+        m_LinePen = wxPen(colour, 1, wxPENSTYLE_SOLID);
+        m_LineBrush = wxBrush(colour, wxBRUSHSTYLE_SOLID);
+    }
+    line.SetPen(m_LinePen);
+    line.SetBrush(m_LineBrush);
     if (m_Processor.GetRing().Slot(slot).shown)
         line.Enable();
     else
@@ -163,17 +169,16 @@ void SweepDisplayViews::MakeLines(int slots)
 
 void SweepDisplayViews::LendLineRooms(Lines& lines, PageBlock& rooms)
 {
-    const size_t bytes = size_t(m_LineSamples) * sizeof(float);
+    const size_t bytes = size_t(m_LineSamples) * sizeof(double);
     const bool kept = rooms.Serves(lines.size(), bytes);
     PageBlock fresh;
     if (!kept && !lines.empty() && m_LineSamples > 0)
         fresh = PageBlock(bytes, lines.size());
     const PageBlock& block = fresh.IsOk() ? fresh : rooms;
     const bool lend = fresh.IsOk() || kept;
-    const uint32_t room = uint32_t(block.GetRoomBytes() / sizeof(float));
     for (size_t k = 0; k < lines.size(); ++k) {
         ComplexPlottableLine& line = *lines[k];
-        if (!lend || !line.UseRoom(static_cast<float*>(block.Room(k)), room))
+        if (!lend || !line.UseRoom(block.Room(k), block.GetRoomBytes()))
             line.LeaveRoom();
     }
     if (!kept)

@@ -26,6 +26,8 @@
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "voltammetry/SweepDisplay.h"
 
+#include <wx/brush.h>
+#include <wx/pen.h>
 #include <wx/weakref.h>
 
 #include <memory>
@@ -123,10 +125,10 @@ private:
     void ReleaseLines();
     void MakeLines(int slots);
     // Each of the lines keeps its y values in a room of one block (`rooms`)
-    // with room for a sweep as floats (m_LineSamples of them); lines whose
-    // values are not floats keep them as doubles of their own.
+    // with room for a sweep (m_LineSamples values, as doubles: the block's
+    // pages are all touched as it is made, whatever a line keeps there).
     void LendLineRooms(Lines& lines, PageBlock& rooms);
-    void StyleLine(ComplexPlottableLine& line, int slot, int slots) const;
+    void StyleLine(ComplexPlottableLine& line, int slot, int slots);
     // Empties and styles the lines afresh; false when their count is not `slots`.
     bool ReuseLines(int slots);
 
@@ -145,6 +147,8 @@ private:
     wxWeakRef<DefaultPlotter> m_FirstPlotter;
     wxWeakRef<DefaultPlotter> m_SecondPlotter;
     LineStyle m_LineStyle;
+    wxPen m_LinePen; // the pen and brush styled last
+    wxBrush m_LineBrush;
     uint32_t m_LineSamples = 0;
     PageBlock m_LineRooms;       // one room per line of the first plotter
     PageBlock m_SecondLineRooms; // the second plotter's, made when its page first paints

@@ -547,10 +547,10 @@ bool ComplexPlottableLine::KeepsYValuesAsFloats()
     return m_ys.HoldsFloats();
 }
 
-bool ComplexPlottableLine::UseRoom(float* room, uint32_t capacity)
+bool ComplexPlottableLine::UseRoom(void* room, size_t bytes)
 {
     rzMutexLocker lock(m_dataMutex);
-    return m_ys.UseRoom(room, capacity);
+    return m_ys.UseRoom(room, bytes);
 }
 
 void ComplexPlottableLine::LeaveRoom()

@@ -43,11 +43,10 @@ public:
     void SetData(const ComplexArray& x, const ComplexArray& y);
     // The same with `count` real y values (null for none).
     void SetData(const ComplexArray& x, const double* y, uint32_t count);
-    // The y values live in `room` (room for `capacity` values as floats,
-    // not owned: the lender keeps it until the line leaves it or is given
-    // another) while they fit and are floats; see PlotLineValues. For owners
-    // of thousands of lines.
-    bool UseRoom(float* room, uint32_t capacity);
+    // The y values live in `room` (`bytes` long, aligned for doubles, not
+    // owned: the lender keeps it until the line leaves it or is given
+    // another) while they fit; see PlotLineValues. For owners of thousands of lines.
+    bool UseRoom(void* room, size_t bytes);
     void LeaveRoom();
 
     void ShowLines(bool show);

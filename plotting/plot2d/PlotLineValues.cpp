@@ -13,61 +13,40 @@ bool SameBits(double a, double b)
 }
 } // namespace plot_line_values_detail
 
-namespace {
-// No more memory than the values need: a window holds thousands of lines.
-bool Oversized(uint32_t capacity, uint32_t n)
+void* PlotLineValues::RoomFor(uint32_t n, size_t size)
 {
-    return capacity > n + n / 4 + 16;
-}
-} // namespace
-
-float* PlotLineValues::FloatRoom(uint32_t n)
-{
-    if (m_Room != nullptr && n <= m_RoomCapacity) {
-        m_OwnFloats.reset();
-        m_OwnFloatCapacity = 0;
+    const size_t bytes = size_t(n) * size;
+    if (m_Room != nullptr && bytes <= m_RoomBytes) {
+        m_Own.reset();
+        m_OwnBytes = 0;
         return m_Room;
     }
-    if (m_OwnFloats == nullptr || n > m_OwnFloatCapacity || Oversized(m_OwnFloatCapacity, n)) {
-        m_OwnFloats.reset(n > 0 ? new float[n] : nullptr);
-        m_OwnFloatCapacity = n;
+    // No more memory than the values need: a window holds thousands of lines.
+    if (m_Own == nullptr || bytes > m_OwnBytes || m_OwnBytes > bytes + bytes / 4 + 128) {
+        const size_t doubles = (bytes + sizeof(double) - 1) / sizeof(double);
+        m_Own.reset(new double[doubles > 0 ? doubles : 1]);
+        m_OwnBytes = doubles * sizeof(double);
     }
-    return m_OwnFloats.get();
+    return m_Own.get();
 }
 
-double* PlotLineValues::DoubleRoom(uint32_t n)
+bool PlotLineValues::UseRoom(void* room, size_t bytes)
 {
-    m_OwnFloats.reset();
-    m_OwnFloatCapacity = 0;
-    m_Floats = nullptr;
-    if (m_OwnDoubles == nullptr || n > m_OwnDoubleCapacity || Oversized(m_OwnDoubleCapacity, n)) {
-        m_OwnDoubles.reset(new double[n > 0 ? n : 1]);
-        m_OwnDoubleCapacity = n;
-    }
-    m_Doubles = m_OwnDoubles.get();
-    return m_Doubles;
-}
-
-void PlotLineValues::ReleaseDoubles()
-{
-    m_Doubles = nullptr;
-    m_OwnDoubles.reset();
-    m_OwnDoubleCapacity = 0;
-}
-
-bool PlotLineValues::UseRoom(float* room, uint32_t capacity)
-{
-    if (m_Count > capacity)
+    const size_t size = HoldsFloats() ? sizeof(float) : sizeof(double);
+    const size_t used = size_t(m_Count) * size;
+    if (used > bytes)
         return false;
-    if (HoldsFloats() && m_Floats != room && m_Count > 0)
-        std::memcpy(room, m_Floats, m_Count * sizeof(float));
+    const void* values = HoldsFloats() ? static_cast<const void*>(m_Floats) : m_Doubles;
+    if (used > 0 && values != room)
+        std::memmove(room, values, used);
     m_Room = room;
-    m_RoomCapacity = capacity;
-    if (HoldsFloats()) {
-        m_Floats = room;
-        m_OwnFloats.reset();
-        m_OwnFloatCapacity = 0;
-    }
+    m_RoomBytes = bytes;
+    if (HoldsFloats())
+        m_Floats = static_cast<const float*>(room);
+    else
+        m_Doubles = static_cast<const double*>(room);
+    m_Own.reset();
+    m_OwnBytes = 0;
     return true;
 }
 
@@ -75,13 +54,18 @@ void PlotLineValues::LeaveRoom()
 {
     if (m_Room == nullptr)
         return;
-    if (HoldsFloats() && m_Floats == m_Room) {
-        m_OwnFloats.reset(m_Count > 0 ? new float[m_Count] : nullptr);
-        m_OwnFloatCapacity = m_Count;
-        if (m_Count > 0)
-            std::memcpy(m_OwnFloats.get(), m_Room, m_Count * sizeof(float));
-        m_Floats = m_OwnFloats.get();
-    }
+    const bool inRoom = (HoldsFloats() ? static_cast<const void*>(m_Floats) : m_Doubles) == m_Room;
+    const size_t size = HoldsFloats() ? sizeof(float) : sizeof(double);
+    void* room = m_Room;
     m_Room = nullptr;
-    m_RoomCapacity = 0;
+    m_RoomBytes = 0;
+    if (!inRoom)
+        return;
+    void* own = RoomFor(m_Count, size);
+    if (m_Count > 0)
+        std::memcpy(own, room, size_t(m_Count) * size);
+    if (HoldsFloats())
+        m_Floats = static_cast<const float*>(own);
+    else
+        m_Doubles = static_cast<const double*>(own);
 }

@@ -3,13 +3,13 @@
 // value survives the trip through a float bit for bit (values read from a
 // recording's float samples do), else as doubles. Readers get the doubles
 // they gave, so what the line draws, bounds and exports is the same either
-// way; a window of thousands of lines holds half the memory for them.
-// The floats live in a room lent by the owner of the lines (one block for
-// thousands, see PageBlock) while they fit there; doubles always live in
-// memory of their own, so a room is sized for floats.
+// way; floats take half the memory.
+// The values live in a room lent by the owner of the lines (one block for
+// thousands, see PageBlock) while they fit there, else in memory of their own.
 //
 // Thread safety: NOT thread safe (the line guards it).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -29,12 +29,12 @@ public:
         Assign(n, [values](uint32_t i) { return values[i]; });
     }
 
-    // From now on floats live in `room` (room for `capacity` floats, not
-    // owned: the lender keeps it until it lends another or the values leave
-    // it), the floats held moving there. False, nothing changed, when the
-    // values held do not fit.
-    bool UseRoom(float* room, uint32_t capacity);
-    // Floats in a lent room move into memory of their own.
+    // From now on the values live in `room` (`bytes` long, aligned for
+    // doubles, not owned: the lender keeps it until it lends another or the
+    // values leave it) while they fit, the values held moving there. False,
+    // nothing changed, when the values held do not fit.
+    bool UseRoom(void* room, size_t bytes);
+    // Values in a lent room move into memory of their own.
     void LeaveRoom();
     bool InLentRoom() const { return m_Room != nullptr; }
 
@@ -55,21 +55,18 @@ public:
     }
 
 private:
-    // Room for n floats (lent or own), contents undefined.
-    float* FloatRoom(uint32_t n);
-    // Room for n doubles of its own; the floats are let go.
-    double* DoubleRoom(uint32_t n);
-    void ReleaseDoubles();
+    // Room for n values of `size` bytes: the lent room where they fit, else
+    // memory of its own (kept while big enough and not far too big).
+    void* RoomFor(uint32_t n, size_t size);
 
     uint32_t m_Count = 0;
-    float* m_Floats = nullptr; // the room or m_OwnFloats (while floats are kept)
-    float* m_Room = nullptr;
-    uint32_t m_RoomCapacity = 0;
-    std::unique_ptr<float[]> m_OwnFloats;
-    uint32_t m_OwnFloatCapacity = 0;
-    double* m_Doubles = nullptr; // m_OwnDoubles while doubles are kept, else null
-    std::unique_ptr<double[]> m_OwnDoubles;
-    uint32_t m_OwnDoubleCapacity = 0;
+    // The values: floats while m_Doubles is null.
+    const float* m_Floats = nullptr;
+    const double* m_Doubles = nullptr;
+    void* m_Room = nullptr;
+    size_t m_RoomBytes = 0;
+    std::unique_ptr<double[]> m_Own; // doubles' worth, holding either kind
+    size_t m_OwnBytes = 0;
 };
 
 namespace plot_line_values_detail {
@@ -82,23 +79,31 @@ void PlotLineValues::Assign(uint32_t n, Read read)
     // Checked a block at a time: values that are not floats are found in the
     // first block, and the loop within a block stays free of branches.
     constexpr uint32_t kBlock = 64;
-    float* floats = FloatRoom(n);
     bool exact = true;
-    for (uint32_t begin = 0; begin < n && exact; begin += kBlock) {
-        const uint32_t end = n - begin < kBlock ? n : begin + kBlock;
-        for (uint32_t i = begin; i < end; ++i) {
-            const double v = read(i);
-            floats[i] = float(v);
-            exact &= plot_line_values_detail::SameBits(double(floats[i]), v);
-        }
+    for (uint32_t i = 0; i < n && i < kBlock; ++i) {
+        const double v = read(i);
+        exact &= plot_line_values_detail::SameBits(double(float(v)), v);
     }
     m_Count = n;
     if (exact) {
-        m_Floats = floats;
-        ReleaseDoubles();
-        return;
+        float* floats = static_cast<float*>(RoomFor(n, sizeof(float)));
+        for (uint32_t begin = 0; begin < n && exact; begin += kBlock) {
+            const uint32_t end = n - begin < kBlock ? n : begin + kBlock;
+            for (uint32_t i = begin; i < end; ++i) {
+                const double v = read(i);
+                floats[i] = float(v);
+                exact &= plot_line_values_detail::SameBits(double(floats[i]), v);
+            }
+        }
+        if (exact) {
+            m_Floats = floats;
+            m_Doubles = nullptr;
+            return;
+        }
     }
-    double* doubles = DoubleRoom(n);
+    double* doubles = static_cast<double*>(RoomFor(n, sizeof(double)));
     for (uint32_t i = 0; i < n; ++i)
         doubles[i] = read(i);
+    m_Doubles = doubles;
+    m_Floats = nullptr;
 }

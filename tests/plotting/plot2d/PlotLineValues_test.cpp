@@ -64,35 +64,44 @@ TEST(PlotLineValues, GivesBackEveryValueBitForBitKeepingFloatsOnlyWhenTheyAreFlo
     }
 }
 
-TEST(PlotLineValues, FloatsMoveIntoALentRoomWhileTheyFitAndOutAgain)
+TEST(PlotLineValues, ValuesLiveInALentRoomWhileTheyFitAndLeaveItWhole)
 {
-    std::vector<float> room(100, -1.0f);
-    const std::vector<double> few = Floats(80);
-    const std::vector<double> many = Floats(150);
+    std::vector<double> block(100, -1.0); // a room of 800 bytes
+    const auto* roomFloats = reinterpret_cast<const float*>(block.data());
+    const std::vector<double> floats80 = Floats(80);
+    const std::vector<double> floats150 = Floats(150); // 600 bytes as floats
+    std::vector<double> doubles80 = floats80;
+    doubles80[3] = 0.1;
+    std::vector<double> doubles150 = floats150;
+    doubles150[3] = 0.1; // 1200 bytes
+
     PlotLineValues values;
-    values.Assign(few.data(), 80);
-    ASSERT_TRUE(values.UseRoom(room.data(), 100));
+    values.Assign(floats80.data(), 80);
+    ASSERT_TRUE(values.UseRoom(block.data(), 800));
     EXPECT_TRUE(values.InLentRoom());
-    EXPECT_EQ(room[79], float(few[79]));
-    EXPECT_EQ(room[80], -1.0f);
+    EXPECT_EQ(roomFloats[79], float(floats80[79]));
 
-    // Too many for the room: kept elsewhere, the room untouched.
-    values.Assign(many.data(), 150);
-    EXPECT_TRUE(SameBits(ReadBack(values), many));
-    EXPECT_EQ(room[99], -1.0f);
-    EXPECT_FALSE(values.UseRoom(room.data(), 100));
+    values.Assign(floats150.data(), 150);
+    EXPECT_EQ(roomFloats[149], float(floats150[149]));
+    values.Assign(doubles80.data(), 80);
+    EXPECT_TRUE(SameBits(ReadBack(values), doubles80));
+    EXPECT_EQ(block[3], 0.1);
 
-    // Doubles never go into the room.
-    std::vector<double> doubles = few;
-    doubles[3] = 0.1;
-    values.Assign(doubles.data(), 80);
-    EXPECT_TRUE(SameBits(ReadBack(values), doubles));
-    EXPECT_EQ(room[3], float(few[3]));
+    // Too many for the room: kept elsewhere, the room left as it was.
+    values.Assign(doubles150.data(), 150);
+    EXPECT_TRUE(SameBits(ReadBack(values), doubles150));
+    EXPECT_EQ(block[99], -1.0);
+    EXPECT_FALSE(values.UseRoom(block.data(), 800));
 
-    values.Assign(few.data(), 80);
-    EXPECT_EQ(room[3], float(few[3]));
+    values.Assign(doubles80.data(), 80);
     values.LeaveRoom();
     EXPECT_FALSE(values.InLentRoom());
-    std::fill(room.begin(), room.end(), -1.0f);
-    EXPECT_TRUE(SameBits(ReadBack(values), few));
+    std::fill(block.begin(), block.end(), -1.0);
+    EXPECT_TRUE(SameBits(ReadBack(values), doubles80));
+
+    // Values of their own move into a room given later.
+    values.Assign(floats80.data(), 80);
+    ASSERT_TRUE(values.UseRoom(block.data(), 800));
+    EXPECT_EQ(roomFloats[0], float(floats80[0]));
+    EXPECT_TRUE(SameBits(ReadBack(values), floats80));
 }

@@ -256,6 +256,24 @@ void BM_SurfaceAppendStrip(benchmark::State& state)
     }
 }
 
+// Zoomed in on a quarter of the sweeps and out again, a different quarter each
+// time: each frame draws other copies of the textures than the last.
+void BM_SurfaceZoom(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    auto scene = MakeScene(count, Way(state.range(1)));
+    const float whole = float(0.1 * count);
+    int next = 0;
+    for (auto _ : state) {
+        const bool zoomed = (++next % 2) == 1;
+        const float from = zoomed ? whole * 0.125f * float(next % 6) : 0.0f;
+        g_Canvas->SetViewBox(kglBox(from, -0.4f, -50000.0f, from + (zoomed ? whole * 0.25f : whole),
+                                    1.1f, 50000.0f));
+        scene->Frame();
+    }
+    state.counters["texture_MB"] = double(scene->surface.TextureBytes()) / (1024.0 * 1024.0);
+}
+
 // The 3-D plot: a turned surface redrawn while it turns, and a new gradient.
 // Third argument: the primitive (0 points, 1 lines, 7 quads).
 void BM_Surface3DRedraw(benchmark::State& state)
@@ -306,6 +324,7 @@ BENCHMARK(BM_SurfaceGradientChange)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceGradientChange)->Args({6000, kReduced})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceZoom)->Args({6000, kReduced})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceAppendSweep)
     ->Args({6000, kGeometry})
     ->Args({6000, kEveryStrip})

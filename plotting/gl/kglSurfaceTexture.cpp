@@ -308,8 +308,18 @@ void kglSurfaceTexture::UploadDirtyRows(Tile& tile)
     }
 }
 
+bool kglSurfaceTexture::NeedsUpload(const Tile& tile)
+{
+    return !tile.vertices.empty()
+        && (tile.texture == 0
+            || std::find(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1))
+                   != tile.rowDirty.end());
+}
+
 void kglSurfaceTexture::UploadTiles()
 {
+    if (std::none_of(m_Tiles.begin(), m_Tiles.end(), NeedsUpload))
+        return;
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -318,10 +328,7 @@ void kglSurfaceTexture::UploadTiles()
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     for (Tile& tile : m_Tiles)
-        if (!tile.vertices.empty()
-            && (tile.texture == 0
-                || std::find(tile.rowDirty.begin(), tile.rowDirty.end(), uint8_t(1))
-                       != tile.rowDirty.end()))
+        if (NeedsUpload(tile))
             UploadDirtyRows(tile);
     glPopClientAttrib();
     m_Tables.clear();
@@ -481,7 +488,7 @@ void kglSurfaceTexture::Draw(float z)
     const double pixelsPerX = PixelsPerX();
     for (Tile& tile : m_Tiles) {
         const int level = LevelFor(tile, pixelsPerX);
-        if (tile.vertices.empty() || level != tile.level)
+        if (tile.texture != 0 && (tile.vertices.empty() || level != tile.level))
             ReleaseTexture(tile);
         tile.level = level;
     }

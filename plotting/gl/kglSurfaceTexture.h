@@ -96,6 +96,7 @@ private:
     };
     void Allocate(StripEntry& entry, const StripEntry* previous);
     void Measure(StripEntry& entry);
+    static bool NeedsUpload(const Tile& tile);
     void UploadDirtyRows(Tile& tile);
     void UploadTiles();
     // Each tile as tall as its used rows need; a tile that grows is refilled.

@@ -1,5 +1,5 @@
-// Reading a gradient line's points in place, for the surface drawers that walk
-// thousands of lines per frame without copying them.
+// For the surface drawers that walk thousands of lines per frame, reading
+// their points in place (kglGradientLine::ReadPointsUnlocked).
 #pragma once
 
 #include "plotting/gl/kglGradientLine.h"
@@ -8,11 +8,4 @@
 inline bool kglLineShown(const kglGradientLine* line)
 {
     return line != nullptr && line->IsVisible();
-}
-
-// The line's points in stored order (the store is made contiguous first); a
-// count of 0 when it holds none. The caller holds the line's lock.
-inline kglLinePoints kglLinearPoints(kglGradientLine& line)
-{
-    return line.ReadPointsUnlocked();
 }

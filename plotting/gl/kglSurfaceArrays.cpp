@@ -164,7 +164,7 @@ void kglSurfaceArrays::Colour(LineEntry& entry)
 {
     kglGradientLine& line = *entry.line;
     line.points.Lock();
-    const kglLinePoints points = kglLinearPoints(line);
+    const kglLinePoints points = line.ReadPointsUnlocked();
     const uint32_t count = points.count;
     entry.colours.resize(count);
     if (line.gradient == nullptr) {
@@ -332,7 +332,7 @@ void kglSurfaceArrays::SampleSteps()
     const auto windowMeans = [&](kglGradientLine& line, uint32_t windows, uint32_t* window) {
         means.clear();
         line.points.Lock();
-        const kglLinePoints points = kglLinearPoints(line);
+        const kglLinePoints points = line.ReadPointsUnlocked();
         const uint32_t count = points.count;
         *window = std::max(1u, count / windows);
         for (uint32_t from = 0; from + *window <= count; from += *window) {
@@ -467,7 +467,7 @@ void kglSurfaceArrays::FillRow(Reduced& reduced, const Row& row)
     for (uint32_t k = row.begin; k < row.end; ++k) {
         kglGradientLine& line = *m_Lines[size_t(m_Chain[k])].line;
         line.points.Lock();
-        const kglLinePoints p = kglLinearPoints(line);
+        const kglLinePoints p = line.ReadPointsUnlocked();
         const uint32_t count = std::min(p.count, points);
         for (uint32_t slot = 0; slot < slots; ++slot) {
             uint32_t from = 0, to = 0;
@@ -588,7 +588,7 @@ void kglSurfaceArrays::DrawLines(GLenum mode)
             Colour(entry);
         kglGradientLine& line = *entry.line;
         line.points.Lock();
-        const kglLinePoints points = kglLinearPoints(line);
+        const kglLinePoints points = line.ReadPointsUnlocked();
         // A line grown since its colours were made shows its coloured part.
         const uint32_t n = std::min({entry.drawn, points.count, uint32_t(entry.colours.size())});
         if (n > 0) {
@@ -623,8 +623,8 @@ void kglSurfaceArrays::DrawQuads()
         // Both locks for the whole read, first line then second, as the strip does.
         a.line->points.Lock();
         b.line->points.Lock();
-        const kglLinePoints pa = kglLinearPoints(*a.line);
-        const kglLinePoints pb = kglLinearPoints(*b.line);
+        const kglLinePoints pa = a.line->ReadPointsUnlocked();
+        const kglLinePoints pb = b.line->ReadPointsUnlocked();
         const uint32_t n =
             std::min({pa.count, pb.count, uint32_t(a.colours.size()), uint32_t(b.colours.size())});
         if (n >= 2) {

@@ -157,8 +157,8 @@ void kglSurfaceTexture::Measure(StripEntry& entry)
         return;
     a->points.Lock();
     b->points.Lock();
-    const kglLinePoints pa = kglLinearPoints(*a);
-    const kglLinePoints pb = kglLinearPoints(*b);
+    const kglLinePoints pa = a->ReadPointsUnlocked();
+    const kglLinePoints pb = b->ReadPointsUnlocked();
     const uint32_t n = std::min(pa.count, pb.count);
     if (n >= 2) {
         entry.x0 = pa.X(0);
@@ -200,7 +200,7 @@ void kglSurfaceTexture::FillRow(kglGradientLine* line, uint32_t* row)
     if (line == nullptr)
         return;
     line->points.Lock();
-    const kglLinePoints points = kglLinearPoints(*line);
+    const kglLinePoints points = line->ReadPointsUnlocked();
     const uint32_t count = std::min(points.count, uint32_t(m_Width));
     if (line->gradient == nullptr) {
         std::fill(row, row + count, kglGradientTable::Pack(line->GetColor()));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -143,6 +144,40 @@ TEST(kglGradientLine, FillingOnAnotherThreadWhileReadingIsConsistent)
     writer.join();
     EXPECT_EQ(line.GetPointCount(), 500u);
     EXPECT_EQ(line.GetPoint(0).x, 19500.0f);
+}
+
+// A strip refilled on a worker as the ring turns, its axis made anew each
+// time, while the GUI thread reads it in place: each read is one whole column.
+TEST(kglGradientLine, ColumnRefilledOnAWorkerIsReadWhole)
+{
+    constexpr uint32_t kPoints = 64;
+    kglGradientLine line;
+    std::vector<float> room(kPoints);
+    ASSERT_TRUE(line.UseColumnRoom(room.data(), kPoints));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        std::vector<double> values(kPoints);
+        for (int i = 0; i < 3000; ++i) {
+            std::fill(values.begin(), values.end(), double(i));
+            line.Clear();
+            line.AppendColumn(i, std::make_shared<const std::vector<float>>(kPoints, float(i)),
+                              values.data(), kPoints);
+        }
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        line.points.Lock();
+        const kglLinePoints read = line.ReadPointsUnlocked();
+        for (uint32_t k = 0; k < read.count; ++k) {
+            const float x = read.X(0);
+            torn += read.Y(k) != x || read.Value(k) != x || read.Z(k) != x;
+        }
+        line.points.Unlock();
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(line.GetPoint(kPoints - 1).y, 2999.0f);
 }
 
 TEST(kglGradientQuads, BoundsFollowTheSecondShownLine)

@@ -565,18 +565,6 @@ void kglGradientLine::Clear()
     ResetUnlocked();
 }
 
-bool kglGradientLine::UseRoom(kgl_gradient_point_t* room, uint32_t slots, bool zeroed)
-{
-    StoreLock lock(points);
-    return DataStore_LendSlots(points.Record(), room, slots, zeroed) == DS_OK;
-}
-
-void kglGradientLine::LeaveRoom()
-{
-    StoreLock lock(points);
-    DataStore_OwnSlots(points.Record());
-}
-
 void kglGradientLine::SetPoints(const DataStore_base* xs, const DataStore_base* ys)
 {
     const uint32_t n = std::min(RealCount(xs), RealCount(ys));

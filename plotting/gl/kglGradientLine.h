@@ -122,16 +122,9 @@ public:
     // Empties the line: no points, the zero box, the value range reset to
     // (DBL_MAX, lowest double), list marked for rebuild.
     void Clear();
-    // The points live in `room` (room for `slots` points, not owned: the
-    // lender keeps it until the line leaves it or is given another) while
-    // they fit; `zeroed`: the room holds zeros. False, nothing changed, when
-    // the points the line may hold do not fit (see DataStore_LendSlots).
-    bool UseRoom(kgl_gradient_point_t* room, uint32_t slots, bool zeroed);
-    // The points move out of a lent room into memory of the line's own.
-    void LeaveRoom();
-    // A column's values live in `room` (room for `slots` floats, not owned,
-    // as UseRoom's) while they fit; false, nothing changed, when the column
-    // held does not fit.
+    // A column's values live in `room` (room for `slots` floats, not owned:
+    // the lender keeps it until the line leaves it or is given another) while
+    // they fit; false, nothing changed, when the column held does not fit.
     bool UseColumnRoom(float* room, uint32_t slots);
     // A column's values move out of a lent room into memory of the line's own.
     void LeaveColumnRoom();
@@ -167,6 +160,8 @@ public:
     void Show() override;
     void Hide() override;
 
+    // The stored points and the lock of the line's points. Empty while the line
+    // is a column: readers go through GetPoint, GetPointCount or ReadPointsUnlocked.
     kglGradientPointDataStore points;
     kglGradientColor* gradient = nullptr; // not owned; null: vertices take the line colour
     bool drawLine = true;
@@ -192,7 +187,6 @@ private:
     void FoldRunBounds(uint32_t count);
     // Lock held: takes the `count` filled slots whose bounds are folded.
     void TakeRun(uint32_t count, double runValueMin, double runValueMax);
-    // Lock held: AppendColumn into `out`, the `count` slots BeginAppend gave.
     // Lock held, the line empty: it becomes the column.
     void AppendColumnUnlocked(float column, std::shared_ptr<const std::vector<float>> ys,
                               const double* values, uint32_t count);

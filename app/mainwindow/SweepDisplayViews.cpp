@@ -239,10 +239,8 @@ void SweepDisplayViews::ResetStrips(int slots, uint32_t room)
 
 void SweepDisplayViews::LendStripRooms(uint32_t samples, bool reset)
 {
-    // A strip takes its sweep's points and room for the growth a store
-    // keeps past them, in one room of a block for all strips.
-    const uint32_t points = samples + kDataStoreGrowthSlots;
-    const size_t bytes = size_t(points) * sizeof(kgl_gradient_point_t);
+    // A strip keeps its sweep's values, in one room of a block for all strips.
+    const size_t bytes = size_t(std::max(samples, 1u)) * sizeof(float);
     const bool kept = m_StripRooms.Serves(m_Strips.size(), bytes);
     // Made also before the sweep length is known: strips in memory of their
     // own would cost the heap's fresh pages, then be moved when it is known.
@@ -251,7 +249,7 @@ void SweepDisplayViews::LendStripRooms(uint32_t samples, bool reset)
         fresh = PageBlock(bytes, m_Strips.size());
     const PageBlock& block = fresh.IsOk() ? fresh : m_StripRooms;
     const bool lend = fresh.IsOk() || kept;
-    const uint32_t room = uint32_t(block.GetRoomBytes() / sizeof(kgl_gradient_point_t));
+    const uint32_t room = uint32_t(block.GetRoomBytes() / sizeof(float));
     for (size_t i = 0; i < m_Strips.size(); ++i) {
         auto& strip = m_Strips[i];
         if (strip == nullptr) {
@@ -264,11 +262,8 @@ void SweepDisplayViews::LendStripRooms(uint32_t samples, bool reset)
         strip->Invalidate();
         // Lent as each strip is made, so that the store it was made with is
         // freed before the next strip is made and its memory serves that one.
-        if (!lend
-            || !strip->UseRoom(static_cast<kgl_gradient_point_t*>(block.Room(i)), room,
-                               fresh.IsOk()))
-            strip->LeaveRoom();
-        strip->points.Reserve(samples);
+        if (!lend || !strip->UseColumnRoom(static_cast<float*>(block.Room(i)), room))
+            strip->LeaveColumnRoom();
     }
     if (!kept)
         m_StripRooms = std::move(fresh);
@@ -331,20 +326,25 @@ void SweepDisplayViews::OnSlotProcessed(int slot, double seconds, const ComplexA
     strip.AppendColumn(seconds, StripPotentials(axis), processed.Data(), count);
 }
 
-const float* SweepDisplayViews::StripPotentials(const ComplexArray& axis)
+const std::shared_ptr<const std::vector<float>>&
+SweepDisplayViews::StripPotentials(const ComplexArray& axis)
 {
     // The processor's unfolded axis changes only when it is made again.
     const bool unfolded = &axis == &m_Processor.GetUnfoldedAxis();
     const uint64_t generation = m_Processor.GetAxisGeneration();
-    if (!unfolded || generation != m_StripAxisGeneration
-        || m_StripPotentials.size() != axis.GetCount()) {
+    if (!unfolded || generation != m_StripAxisGeneration || m_StripPotentials == nullptr
+        || m_StripPotentials->size() != axis.GetCount()) {
+        // Made anew, never changed: strips filled before keep theirs. The
+        // same values stay one array, however often they are handed in.
         const Complex* potentials = axis.Data();
-        m_StripPotentials.resize(axis.GetCount());
+        std::vector<float> made(axis.GetCount());
         for (uint32_t k = 0; k < axis.GetCount(); ++k)
-            m_StripPotentials[k] = float(potentials[k].re);
+            made[k] = float(potentials[k].re);
+        if (m_StripPotentials == nullptr || *m_StripPotentials != made)
+            m_StripPotentials = std::make_shared<const std::vector<float>>(std::move(made));
         m_StripAxisGeneration = unfolded ? generation : ~0ull;
     }
-    return m_StripPotentials.data();
+    return m_StripPotentials;
 }
 
 void SweepDisplayViews::OnSlotShown(int slot, bool shown)

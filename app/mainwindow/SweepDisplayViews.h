@@ -119,9 +119,9 @@ private:
     // points in a room of one block with room for `samples` points.
     void LendStripRooms(uint32_t samples, bool reset);
     void RebuildSurfaces();
-    // The axis' values as a strip stores them (floats), made again only
+    // The axis' values as the strips share them (floats), made again only
     // when the processor makes its axis again.
-    const float* StripPotentials(const ComplexArray& axis);
+    const std::shared_ptr<const std::vector<float>>& StripPotentials(const ComplexArray& axis);
     void ReleaseLines();
     void MakeLines(int slots);
     // Each of the lines keeps its y values in a room of one block (`rooms`)
@@ -134,14 +134,14 @@ private:
 
     SweepProcessor& m_Processor;
     kglGradientColor& m_Gradient;
-    PageBlock m_StripRooms; // one room per strip; outlives the strips
+    PageBlock m_StripRooms; // one room of values per strip; outlives the strips
     std::vector<std::unique_ptr<kglGradientLine>> m_Strips; // one per slot
     kglGradientSurface m_ColorSurface;
     kglGradientSurface m_Surface3D;
     kglGradientLine m_Trace;
     kglGradientLine m_ForwardLine;
     kglGradientLine m_ReverseLine;
-    std::vector<float> m_StripPotentials;
+    std::shared_ptr<const std::vector<float>> m_StripPotentials;
     uint64_t m_StripAxisGeneration = ~0ull;
 
     wxWeakRef<DefaultPlotter> m_FirstPlotter;

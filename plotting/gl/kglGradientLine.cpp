@@ -95,8 +95,8 @@ struct ColumnEnds
 // zero (+0 and -0 compare equal: the order decides which one stays), or an
 // end starts as NaN: false then, and the caller folds in order.
 template <VectorPath Path>
-FSCV_VECTOR_BODY bool FillColumnOn(float x, const float* ys, const double* values, uint32_t count,
-                                   kgl_gradient_point_t* out, ColumnEnds* ends)
+FSCV_VECTOR_BODY bool FillColumnOn(const float* ys, const double* values, uint32_t count,
+                                   float* out, ColumnEnds* ends)
 {
     uint32_t k = 0;
     bool plain = true;
@@ -123,8 +123,7 @@ FSCV_VECTOR_BODY bool FillColumnOn(float x, const float* ys, const double* value
             minZ = f < minZ ? f : minZ;
             maxZ = f > maxZ ? f : maxZ;
             odd |= (f == Floats{}) | (f != f) | (y == Floats{}) | (y != y);
-            for (int j = 0; j < 4; ++j)
-                out[k + j] = kgl_gradient_point_t{f[j], x, y[j], f[j], 1.0f};
+            std::memcpy(out + k, &f, sizeof f);
         }
         std::array<float, 4>& r = ends->ends;
         for (int j = 0; j < 4; ++j) {
@@ -141,23 +140,34 @@ FSCV_VECTOR_BODY bool FillColumnOn(float x, const float* ys, const double* value
     for (; k < count; ++k) {
         const double v = values[k];
         const float f = float(v);
-        out[k] = kgl_gradient_point_t{f, x, ys[k], f, 1.0f};
+        out[k] = f;
         ends->Fold(ys[k], f, v);
     }
     return plain;
 }
 
 FSCV_VECTOR_PATHS(bool, FillColumn,
-                  (float x, const float* ys, const double* values, uint32_t count,
-                   kgl_gradient_point_t* out, ColumnEnds* ends),
-                  (x, ys, values, count, out, ends))
+                  (const float* ys, const double* values, uint32_t count, float* out,
+                   ColumnEnds* ends),
+                  (ys, values, count, out, ends))
 
-// The folds of the column written, in order from the seeds in `ends`.
-void FoldColumnInOrder(const kgl_gradient_point_t* column, const double* values, uint32_t count,
+// The folds of the column written (zs), in order from the seeds in `ends`.
+void FoldColumnInOrder(const float* ys, const float* zs, const double* values, uint32_t count,
                        ColumnEnds* ends)
 {
     for (uint32_t k = 0; k < count; ++k)
-        ends->Fold(column[k].y, column[k].z, values[k]);
+        ends->Fold(ys[k], zs[k], values[k]);
+}
+
+// Zeroed slots that every empty point store of a column may hold instead of
+// its own (a store never has fewer): read, never written, so any number of
+// lines on any threads share them.
+constexpr uint32_t kSharedEmptySlots = kDataStoreGrowthSlots;
+
+kgl_gradient_point_t* SharedEmptySlots()
+{
+    static kgl_gradient_point_t slots[kSharedEmptySlots] = {};
+    return slots;
 }
 
 } // namespace
@@ -178,6 +188,7 @@ kglGradientLine::~kglGradientLine() = default;
 
 void kglGradientLine::AppendUnlocked(double x, double y, double z, double value)
 {
+    MakePointsWritableUnlocked();
     const kgl_gradient_point_t element{float(value), float(x), float(y), float(z), 1.0f};
     lastPoint = kglPoint(element.x, element.y, element.z, 1.0f);
     valueMin = std::min(valueMin, value);
@@ -217,6 +228,7 @@ void kglGradientLine::AppendPoints(const double* xs, const double* ys, const dou
 
 kgl_gradient_point_t* kglGradientLine::BeginAppend(uint32_t count)
 {
+    MakePointsWritableUnlocked();
     DataStore_base* record = points.Record();
     if (record == nullptr || count > std::numeric_limits<uint32_t>::max() - 2 - record->count)
         return nullptr;
@@ -289,56 +301,133 @@ void kglGradientLine::TakeRun(uint32_t count, double runValueMin, double runValu
     }
 }
 
-void kglGradientLine::AppendColumn(double x, const float* ys, const double* values, uint32_t count)
+void kglGradientLine::AppendColumn(double x, std::shared_ptr<const std::vector<float>> ys,
+                                   const double* values, uint32_t count)
 {
-    if (ys == nullptr || values == nullptr || count == 0)
+    if (ys == nullptr || values == nullptr || count == 0 || ys->size() < count)
         return;
     {
         StoreLock lock(points);
-        kgl_gradient_point_t* out = pointLimitOn ? nullptr : BeginAppend(count);
-        if (out == nullptr) {
-            // No room in one piece, or a limit to keep: as AppendPoints does.
-            AppendPoints(count, [x, ys, values](uint32_t k) {
-                return kglGradientLinePoint{x, double(ys[k]), values[k], values[k]};
+        if (pointLimitOn || m_ColumnYs != nullptr || points.GetCount() != 0) {
+            // Onto points, or a limit to keep: as AppendPoints does.
+            const float* y = ys->data();
+            AppendPoints(count, [x, y, values](uint32_t k) {
+                return kglGradientLinePoint{x, double(y[k]), values[k], values[k]};
             });
             return;
         }
-        AppendColumnUnlocked(float(x), ys, values, count, out);
+        ParkEmptyPointsUnlocked();
+        AppendColumnUnlocked(float(x), std::move(ys), values, count);
     }
     Invalidate();
 }
 
-void kglGradientLine::AppendColumnUnlocked(float column, const float* ys, const double* values,
-                                           uint32_t count, kgl_gradient_point_t* out)
+void kglGradientLine::AppendColumnUnlocked(float column,
+                                           std::shared_ptr<const std::vector<float>> ys,
+                                           const double* values, uint32_t count)
 {
+    float* out = ColumnSlots(count);
+    const float* y = ys->data();
     ColumnEnds ends;
-    if (points.GetCount() == 0) {
-        const float z = float(values[0]);
-        ends.ends = {ys[0], ys[0], z, z};
-        bounds.min = kglPoint(column, ys[0], z, 1.0f);
-        bounds.max = bounds.min;
-    } else {
-        bounds.Normalize();
-        ends.ends = {bounds.min.y, bounds.max.y, bounds.min.z, bounds.max.z};
-        // One x folded once is folded for good: the fold is idempotent.
-        bounds.min.x = column < bounds.min.x ? column : bounds.min.x;
-        bounds.max.x = column > bounds.max.x ? column : bounds.max.x;
-    }
+    const float z = float(values[0]);
+    ends.ends = {y[0], y[0], z, z};
+    bounds.min = kglPoint(column, y[0], z, 1.0f);
+    bounds.max = bounds.min;
     ends.valueMin = valueMin;
     ends.valueMax = valueMax;
     const ColumnEnds seeds = ends;
     const bool seedsPlain = std::none_of(seeds.ends.begin(), seeds.ends.end(),
                                          [](float end) { return std::isnan(end); });
-    if (!FillColumn(column, ys, values, count, out, &ends) || !seedsPlain) {
+    if (!FillColumn(y, values, count, out, &ends) || !seedsPlain) {
         // NaN or zeros, whose sign a fold in order keeps: folded again in order.
         ends = seeds;
-        FoldColumnInOrder(out, values, count, &ends);
+        FoldColumnInOrder(y, out, values, count, &ends);
     }
     bounds.min.y = ends.ends[0];
     bounds.max.y = ends.ends[1];
     bounds.min.z = ends.ends[2];
     bounds.max.z = ends.ends[3];
-    TakeRun(count, ends.valueMin, ends.valueMax);
+    valueMin = ends.valueMin;
+    valueMax = ends.valueMax;
+    lastPoint = kglPoint(column, y[count - 1], out[count - 1], 1.0f);
+    m_ColumnYs = std::move(ys);
+    m_ColumnX = column;
+    m_ColumnCount = count;
+}
+
+float* kglGradientLine::ColumnSlots(uint32_t count)
+{
+    if (m_ColumnRoom != nullptr && count <= m_ColumnRoomSlots)
+        return m_ColumnRoom;
+    m_ColumnRoom = nullptr;
+    m_ColumnRoomSlots = 0;
+    m_OwnColumn.resize(count);
+    return m_OwnColumn.data();
+}
+
+const float* kglGradientLine::ColumnValuesUnlocked() const
+{
+    return m_ColumnRoom != nullptr ? m_ColumnRoom : m_OwnColumn.data();
+}
+
+void kglGradientLine::MakePointsWritableUnlocked()
+{
+    // The shared empty slots are never written: the store takes its own first.
+    if (points.Record() != nullptr
+        && points.Record()->data == reinterpret_cast<uint8_t*>(SharedEmptySlots()))
+        DataStore_OwnSlots(points.Record());
+    if (m_ColumnYs == nullptr)
+        return;
+    const kglLinePoints column = ReadPointsUnlocked();
+    const std::shared_ptr<const std::vector<float>> ys = m_ColumnYs; // read below
+    DropColumnUnlocked();
+    points.Reserve(column.count);
+    for (uint32_t i = 0; i < column.count; ++i)
+        points.Append(column[i]);
+}
+
+void kglGradientLine::ParkEmptyPointsUnlocked()
+{
+    DataStore_base* record = points.Record();
+    if (record != nullptr && record->count == 0 && !record->slotsLent
+        && record->capacity <= kSharedEmptySlots)
+        DataStore_LendSlots(record, SharedEmptySlots(), record->capacity, true);
+}
+
+void kglGradientLine::DropColumnUnlocked()
+{
+    m_ColumnYs.reset();
+    m_ColumnCount = 0;
+}
+
+bool kglGradientLine::UseColumnRoom(float* room, uint32_t slots)
+{
+    StoreLock lock(points);
+    if (room == nullptr || m_ColumnCount > slots)
+        return false;
+    ParkEmptyPointsUnlocked();
+    if (m_ColumnCount > 0 && room != ColumnValuesUnlocked())
+        std::memmove(room, ColumnValuesUnlocked(), size_t(m_ColumnCount) * sizeof(float));
+    m_ColumnRoom = room;
+    m_ColumnRoomSlots = slots;
+    m_OwnColumn = std::vector<float>();
+    return true;
+}
+
+void kglGradientLine::LeaveColumnRoom()
+{
+    StoreLock lock(points);
+    if (m_ColumnRoom == nullptr)
+        return;
+    m_OwnColumn.assign(m_ColumnRoom, m_ColumnRoom + m_ColumnCount);
+    m_ColumnRoom = nullptr;
+    m_ColumnRoomSlots = 0;
+}
+
+const float* kglGradientLine::GetColumnRoom()
+{
+    StoreLock lock(points);
+    return m_ColumnRoom;
 }
 
 void kglGradientLine::CopyPointsFrom(kglGradientLine& other)
@@ -348,16 +437,16 @@ void kglGradientLine::CopyPointsFrom(kglGradientLine& other)
     StoreLock lock(points);
     StoreLock otherLock(other.points);
     ResetUnlocked();
-    const DataStore_base* from = other.points.Record();
-    const uint32_t count = other.points.GetCount();
+    const kglLinePoints from = other.ReadPointsUnlocked();
+    const uint32_t count = from.count;
     // No point added: what Clear() left (the last point stays).
     if (count == 0)
         return;
-    other.points.Linearize();
     kgl_gradient_point_t* out = BeginAppend(count);
     if (out == nullptr)
         return;
-    std::memcpy(out, from->data, size_t(count) * sizeof(kgl_gradient_point_t));
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = from[i];
     DataStore_base* record = points.Record();
     record->count = count;
     record->tail = count;
@@ -371,6 +460,7 @@ void kglGradientLine::CopyPointsFrom(kglGradientLine& other)
 bool kglGradientLine::EditPointUnlocked(uint32_t index, bool removeOld,
                                         const kglGradientLinePoint* added)
 {
+    MakePointsWritableUnlocked();
     const uint32_t count = points.GetCount();
     if (added != nullptr && !removeOld && index == count) {
         AppendUnlocked(added->x, added->y, added->z, added->value);
@@ -430,7 +520,7 @@ bool kglGradientLine::TryReplacePoint(uint32_t index, const kglGradientLinePoint
 {
     {
         StoreLock lock(points);
-        if (index >= points.GetCount() || !EditPointUnlocked(index, true, &p))
+        if (!EditPointUnlocked(index, true, &p))
             return false;
     }
     Invalidate();
@@ -461,6 +551,7 @@ bool kglGradientLine::TryRemovePoint(uint32_t index)
 
 void kglGradientLine::ResetUnlocked()
 {
+    DropColumnUnlocked();
     points.Clear();
     bounds = kglBox();
     valueMin = DBL_MAX;
@@ -472,18 +563,6 @@ void kglGradientLine::Clear()
 {
     StoreLock lock(points);
     ResetUnlocked();
-}
-
-bool kglGradientLine::UseRoom(kgl_gradient_point_t* room, uint32_t slots, bool zeroed)
-{
-    StoreLock lock(points);
-    return DataStore_LendSlots(points.Record(), room, slots, zeroed) == DS_OK;
-}
-
-void kglGradientLine::LeaveRoom()
-{
-    StoreLock lock(points);
-    DataStore_OwnSlots(points.Record());
 }
 
 void kglGradientLine::SetPoints(const DataStore_base* xs, const DataStore_base* ys)
@@ -503,13 +582,34 @@ void kglGradientLine::SetPoints(const ComplexArray& xs, const ComplexArray& ys)
 uint32_t kglGradientLine::GetPointCount()
 {
     StoreLock lock(points);
-    return points.GetCount();
+    return m_ColumnYs != nullptr ? m_ColumnCount : points.GetCount();
 }
 
 kgl_gradient_point_t kglGradientLine::GetPoint(uint32_t index)
 {
     StoreLock lock(points);
-    return points.Get(index);
+    if (m_ColumnYs == nullptr)
+        return points.Get(index);
+    return index < m_ColumnCount ? ReadPointsUnlocked()[index] : kgl_gradient_point_t{};
+}
+
+kglLinePoints kglGradientLine::ReadPointsUnlocked()
+{
+    kglLinePoints read;
+    if (m_ColumnYs != nullptr) {
+        read.count = m_ColumnCount;
+        read.values = ColumnValuesUnlocked();
+        read.ys = m_ColumnYs->data();
+        read.columnX = m_ColumnX;
+        return read;
+    }
+    points.Linearize();
+    const DataStore_base* record = points.Record();
+    if (record != nullptr && record->count > 0) {
+        read.count = record->count;
+        read.stored = reinterpret_cast<const kgl_gradient_point_t*>(record->data);
+    }
+    return read;
 }
 
 kglBox kglGradientLine::GetBoundsLocked()
@@ -610,13 +710,9 @@ void kglGradientLine::BuildList(const kglBox& /*view*/)
 void kglGradientLine::EmitVertices()
 {
     StoreLock lock(points);
-    points.Linearize();
-    const DataStore_base* record = points.Record();
-    if (record == nullptr)
-        return;
-    const auto* data = reinterpret_cast<const kgl_gradient_point_t*>(record->data);
-    for (uint32_t i = 0; i < record->count; ++i) {
-        const kgl_gradient_point_t& p = data[i];
+    const kglLinePoints read = ReadPointsUnlocked();
+    for (uint32_t i = 0; i < read.count; ++i) {
+        const kgl_gradient_point_t p = read[i];
         if (gradient != nullptr)
             glColor4fv(gradient->GetColor(p.value).Data());
         glVertex4fv(&p.x);

@@ -39,6 +39,27 @@ FSCV_DECLARE_STORE(kglGradientPointDataStore, kgl_gradient_point_t,
 // counts into nothing rather than into freed memory.
 using kglChangeCount = std::shared_ptr<std::atomic<uint64_t>>;
 
+// A line's points read in place under its lock: the stored points, or a
+// column's values (which are also its z) at one x over shared potentials.
+struct kglLinePoints
+{
+    uint32_t count = 0;
+    const kgl_gradient_point_t* stored = nullptr; // null for a column
+    const float* values = nullptr;                // a column's
+    const float* ys = nullptr;                    // a column's
+    float columnX = 0.0f;
+
+    float Value(uint32_t i) const { return stored != nullptr ? stored[i].value : values[i]; }
+    float X(uint32_t i) const { return stored != nullptr ? stored[i].x : columnX; }
+    float Y(uint32_t i) const { return stored != nullptr ? stored[i].y : ys[i]; }
+    float Z(uint32_t i) const { return stored != nullptr ? stored[i].z : values[i]; }
+    kgl_gradient_point_t operator[](uint32_t i) const
+    {
+        return stored != nullptr ? stored[i]
+                                 : kgl_gradient_point_t{values[i], columnX, ys[i], values[i], 1.0f};
+    }
+};
+
 // One point handed to kglGradientLine::AppendPoints.
 struct kglGradientLinePoint
 {
@@ -69,10 +90,14 @@ public:
     // lock, with one invalidation: a whole sweep in one pass.
     void AppendPoints(const double* xs, const double* ys, const double* zs, const double* values,
                       uint32_t count);
-    // The same as AppendPoints with point k = (x, ys[k], values[k], values[k]):
-    // a column at one x, such as a sweep's colour strip (ys as stored, in
-    // floats), its bounds and value range folded in the pass that writes it.
-    void AppendColumn(double x, const float* ys, const double* values, uint32_t count);
+    // The same as AppendPoints with point k = (x, ys[k], values[k], values[k])
+    // (ys holds at least count floats): a column at one x, such as a sweep's
+    // colour strip. An empty line without a point limit keeps only the values
+    // (as floats) beside the shared ys, its bounds and value range folded in
+    // the pass that writes them; it turns into stored points when a point is
+    // added or edited.
+    void AppendColumn(double x, std::shared_ptr<const std::vector<float>> ys, const double* values,
+                      uint32_t count);
     // Rebuilds the line from the real parts (the first double of each element)
     // of two parallel stores: min(count) points with z = 1 and value 1. A null
     // store or one whose elements are smaller than a double counts as empty.
@@ -97,17 +122,21 @@ public:
     // Empties the line: no points, the zero box, the value range reset to
     // (DBL_MAX, lowest double), list marked for rebuild.
     void Clear();
-    // The points live in `room` (room for `slots` points, not owned: the
-    // lender keeps it until the line leaves it or is given another) while
-    // they fit; `zeroed`: the room holds zeros. False, nothing changed, when
-    // the points the line may hold do not fit (see DataStore_LendSlots).
-    bool UseRoom(kgl_gradient_point_t* room, uint32_t slots, bool zeroed);
-    // The points move out of a lent room into memory of the line's own.
-    void LeaveRoom();
+    // A column's values live in `room` (room for `slots` floats, not owned:
+    // the lender keeps it until the line leaves it or is given another) while
+    // they fit; false, nothing changed, when the column held does not fit.
+    bool UseColumnRoom(float* room, uint32_t slots);
+    // A column's values move out of a lent room into memory of the line's own.
+    void LeaveColumnRoom();
+    // The column room lent, null without one.
+    const float* GetColumnRoom();
 
     uint32_t GetPointCount();
     // Point i in stored order (oldest first); a zero point when out of range.
     kgl_gradient_point_t GetPoint(uint32_t index);
+    // The points in place (the store made contiguous first); the caller holds
+    // the points' lock while it reads them.
+    kglLinePoints ReadPointsUnlocked();
     kglBox GetBoundsLocked() override;
     void GetValueRange(double* minimum, double* maximum);
 
@@ -131,6 +160,8 @@ public:
     void Show() override;
     void Hide() override;
 
+    // The stored points and the lock of the line's points. Empty while the line
+    // is a column: readers go through GetPoint, GetPointCount or ReadPointsUnlocked.
     kglGradientPointDataStore points;
     kglGradientColor* gradient = nullptr; // not owned; null: vertices take the line colour
     bool drawLine = true;
@@ -156,14 +187,34 @@ private:
     void FoldRunBounds(uint32_t count);
     // Lock held: takes the `count` filled slots whose bounds are folded.
     void TakeRun(uint32_t count, double runValueMin, double runValueMax);
-    // Lock held: AppendColumn into `out`, the `count` slots BeginAppend gave.
-    void AppendColumnUnlocked(float column, const float* ys, const double* values, uint32_t count,
-                              kgl_gradient_point_t* out);
+    // Lock held, the line empty: it becomes the column.
+    void AppendColumnUnlocked(float column, std::shared_ptr<const std::vector<float>> ys,
+                              const double* values, uint32_t count);
+    // Lock held: room for a column of `count` values.
+    float* ColumnSlots(uint32_t count);
+    // Lock held, before the points are written: a column becomes stored
+    // points (bounds and value range kept), and a store holding the shared
+    // empty slots takes slots of its own.
+    void MakePointsWritableUnlocked();
+    // Lock held: an empty store that owns its slots gives them back for the
+    // shared empty ones (a column's points store stays empty).
+    void ParkEmptyPointsUnlocked();
+    const float* ColumnValuesUnlocked() const;
+    void DropColumnUnlocked();
     void AppendUnlocked(double x, double y, double z, double value);
     // Lock held: point `index` is taken out (removeOld) and/or `added` put in
     // its place, when the bounds and value range can follow (see TryReplacePoint).
     bool EditPointUnlocked(uint32_t index, bool removeOld, const kglGradientLinePoint* added);
     void CountChange();
+
+    // While the line is a column: its potentials (shared with other
+    // columns), its x and its values in a lent room or in m_OwnColumn.
+    std::shared_ptr<const std::vector<float>> m_ColumnYs;
+    float m_ColumnX = 0.0f;
+    uint32_t m_ColumnCount = 0;
+    float* m_ColumnRoom = nullptr;
+    uint32_t m_ColumnRoomSlots = 0;
+    std::vector<float> m_OwnColumn;
 
     std::atomic<bool> m_Counted{false}; // m_ChangeCounts is not empty
     std::mutex m_ChangeMutex;

@@ -1,5 +1,5 @@
-// Reading a gradient line's points in place, for the surface drawers that walk
-// thousands of lines per frame without copying them.
+// For the surface drawers that walk thousands of lines per frame, reading
+// their points in place (kglGradientLine::ReadPointsUnlocked).
 #pragma once
 
 #include "plotting/gl/kglGradientLine.h"
@@ -8,15 +8,4 @@
 inline bool kglLineShown(const kglGradientLine* line)
 {
     return line != nullptr && line->IsVisible();
-}
-
-// The line's points in stored order as one array (the store is made contiguous
-// first); null with a count of 0 when it holds none. The caller holds the line's lock.
-inline const kgl_gradient_point_t* kglLinearPoints(kglGradientLine& line, uint32_t* count)
-{
-    line.points.Linearize();
-    const DataStore_base* record = line.points.Record();
-    *count = record != nullptr ? record->count : 0;
-    return record != nullptr ? reinterpret_cast<const kgl_gradient_point_t*>(record->data)
-                             : nullptr;
 }

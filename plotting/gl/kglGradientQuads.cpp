@@ -58,13 +58,11 @@ void kglGradientQuads::BuildList(const kglBox& /*view*/)
     // otherwise move the point array under us. Always first, then second.
     a.points.Lock();
     b.points.Lock();
-    a.points.Linearize();
-    b.points.Linearize();
-    const uint32_t n = std::min(a.points.GetCount(), b.points.GetCount());
+    const kglLinePoints pa = a.ReadPointsUnlocked();
+    const kglLinePoints pb = b.ReadPointsUnlocked();
+    const uint32_t n = std::min(pa.count, pb.count);
     if (n >= 2) {
-        const auto* pa = reinterpret_cast<const kgl_gradient_point_t*>(a.points.Record()->data);
-        const auto* pb = reinterpret_cast<const kgl_gradient_point_t*>(b.points.Record()->data);
-        auto emit = [](const kglGradientLine& line, const kgl_gradient_point_t& p) {
+        auto emit = [](const kglGradientLine& line, const kgl_gradient_point_t p) {
             glColor4fv(line.ColorForValue(p.value).Data());
             glVertex4fv(&p.x);
         };

@@ -14,8 +14,7 @@ std::atomic<int> nextRenderableId{-100000};
 
 kglRenderableObject::kglRenderableObject(const char* name)
     : kglType(name),
-      id(nextRenderableId.fetch_sub(1)),
-      changeEvent(wxEVT_COMMAND_VALUE_UPDATED)
+      id(nextRenderableId.fetch_sub(1))
 {}
 
 kglRenderableObject::~kglRenderableObject() = default;
@@ -46,10 +45,9 @@ void kglRenderableObject::NotifyChanged()
 {
     if (notifyHandler == nullptr)
         return;
-    // A fresh copy each time: the prepared event is never written, so callers on
-    // different threads do not race on it.
-    auto* event = static_cast<wxCommandEvent*>(changeEvent.Clone());
-    event->SetId(id);
+    // A fresh event each time, so callers on different threads share nothing
+    // (and no object keeps one: there are thousands of strips).
+    auto* event = new wxCommandEvent(wxEVT_COMMAND_VALUE_UPDATED, id);
     event->SetClientData(this);
     notifyHandler->QueueEvent(event);
 }

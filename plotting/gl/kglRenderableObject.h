@@ -75,7 +75,6 @@ public:
     wxCursor cursor;
     kgl_wxMouseHandler* mouseTool = nullptr; // receives clicks on this object; not owned
     int id;                                  // id of the change event
-    wxCommandEvent changeEvent;
     int drawLayer = kDataLayer;
     wxEvtHandler* notifyHandler = nullptr; // receiver of the change event; not owned
 

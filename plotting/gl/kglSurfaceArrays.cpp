@@ -164,8 +164,8 @@ void kglSurfaceArrays::Colour(LineEntry& entry)
 {
     kglGradientLine& line = *entry.line;
     line.points.Lock();
-    uint32_t count = 0;
-    const kgl_gradient_point_t* points = kglLinearPoints(line, &count);
+    const kglLinePoints points = line.ReadPointsUnlocked();
+    const uint32_t count = points.count;
     entry.colours.resize(count);
     if (line.gradient == nullptr) {
         std::fill(entry.colours.begin(), entry.colours.end(),
@@ -173,7 +173,7 @@ void kglSurfaceArrays::Colour(LineEntry& entry)
     } else {
         const kglGradientTable& table = TableFor(line.gradient);
         for (uint32_t i = 0; i < count; ++i)
-            entry.colours[i] = table.Colour(points[i].value);
+            entry.colours[i] = table.Colour(points.Value(i));
     }
     line.points.Unlock();
     entry.coloured = true;
@@ -332,15 +332,15 @@ void kglSurfaceArrays::SampleSteps()
     const auto windowMeans = [&](kglGradientLine& line, uint32_t windows, uint32_t* window) {
         means.clear();
         line.points.Lock();
-        uint32_t count = 0;
-        const kgl_gradient_point_t* points = kglLinearPoints(line, &count);
+        const kglLinePoints points = line.ReadPointsUnlocked();
+        const uint32_t count = points.count;
         *window = std::max(1u, count / windows);
         for (uint32_t from = 0; from + *window <= count; from += *window) {
             double sum[3] = {0, 0, 0};
             for (uint32_t i = from; i < from + *window; ++i) {
-                sum[0] += points[i].x;
-                sum[1] += points[i].y;
-                sum[2] += points[i].z;
+                sum[0] += points.X(i);
+                sum[1] += points.Y(i);
+                sum[2] += points.Z(i);
             }
             means.push_back(
                 {float(sum[0] / *window), float(sum[1] / *window), float(sum[2] / *window)});
@@ -467,9 +467,8 @@ void kglSurfaceArrays::FillRow(Reduced& reduced, const Row& row)
     for (uint32_t k = row.begin; k < row.end; ++k) {
         kglGradientLine& line = *m_Lines[size_t(m_Chain[k])].line;
         line.points.Lock();
-        uint32_t count = 0;
-        const kgl_gradient_point_t* p = kglLinearPoints(line, &count);
-        count = std::min(count, points);
+        const kglLinePoints p = line.ReadPointsUnlocked();
+        const uint32_t count = std::min(p.count, points);
         for (uint32_t slot = 0; slot < slots; ++slot) {
             uint32_t from = 0, to = 0;
             ReducedSource(slot, slots, points, reduced.pointShift, &from, &to);
@@ -479,9 +478,10 @@ void kglSurfaceArrays::FillRow(Reduced& reduced, const Row& row)
             to = std::min(to, count);
             for (uint32_t i = from; i < to; ++i) {
                 // NaN never wins over a number; the first point fills an empty slot.
-                if (p[i].z < low.z || std::isnan(low.z))
+                const float z = p.Z(i);
+                if (z < low.z || std::isnan(low.z))
                     low = p[i];
-                if (p[i].z > high.z || std::isnan(high.z))
+                if (z > high.z || std::isnan(high.z))
                     high = p[i];
             }
             if (perSlot > 2 && k == middleLine && from < to)
@@ -588,12 +588,21 @@ void kglSurfaceArrays::DrawLines(GLenum mode)
             Colour(entry);
         kglGradientLine& line = *entry.line;
         line.points.Lock();
-        uint32_t count = 0;
-        const kgl_gradient_point_t* points = kglLinearPoints(line, &count);
+        const kglLinePoints points = line.ReadPointsUnlocked();
         // A line grown since its colours were made shows its coloured part.
-        const uint32_t n = std::min({entry.drawn, count, uint32_t(entry.colours.size())});
+        const uint32_t n = std::min({entry.drawn, points.count, uint32_t(entry.colours.size())});
         if (n > 0) {
-            glVertexPointer(4, GL_FLOAT, sizeof(kgl_gradient_point_t), &points[0].x);
+            if (points.stored != nullptr) {
+                glVertexPointer(4, GL_FLOAT, sizeof(kgl_gradient_point_t), &points.stored[0].x);
+            } else {
+                // A column's vertices are made where the array reader can take them.
+                m_Packed.resize(size_t(4) * n);
+                for (uint32_t i = 0; i < n; ++i) {
+                    const kgl_gradient_point_t p = points[i];
+                    std::memcpy(&m_Packed[size_t(4) * i], &p.x, 4 * sizeof(float));
+                }
+                glVertexPointer(4, GL_FLOAT, 0, m_Packed.data());
+            }
             glColorPointer(4, GL_UNSIGNED_BYTE, 0, entry.colours.data());
             glDrawArrays(mode, 0, GLsizei(n));
         }
@@ -614,18 +623,18 @@ void kglSurfaceArrays::DrawQuads()
         // Both locks for the whole read, first line then second, as the strip does.
         a.line->points.Lock();
         b.line->points.Lock();
-        uint32_t countA = 0, countB = 0;
-        const kgl_gradient_point_t* pa = kglLinearPoints(*a.line, &countA);
-        const kgl_gradient_point_t* pb = kglLinearPoints(*b.line, &countB);
+        const kglLinePoints pa = a.line->ReadPointsUnlocked();
+        const kglLinePoints pb = b.line->ReadPointsUnlocked();
         const uint32_t n =
-            std::min({countA, countB, uint32_t(a.colours.size()), uint32_t(b.colours.size())});
+            std::min({pa.count, pb.count, uint32_t(a.colours.size()), uint32_t(b.colours.size())});
         if (n >= 2) {
             m_Packed.resize(size_t(2) * n * kPackedFloats);
             float* out = m_Packed.data();
             for (const auto& [points, colours] :
                  {std::pair{pa, a.colours.data()}, std::pair{pb, b.colours.data()}})
                 for (uint32_t i = 0; i < n; ++i, out += kPackedFloats) {
-                    std::memcpy(out, &points[i].x, 4 * sizeof(float));
+                    const kgl_gradient_point_t p = points[i];
+                    std::memcpy(out, &p.x, 4 * sizeof(float));
                     std::memcpy(out + 4, &colours[i], sizeof(uint32_t));
                 }
         }

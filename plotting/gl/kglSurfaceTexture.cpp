@@ -179,15 +179,14 @@ void kglSurfaceTexture::Measure(StripEntry& entry)
         return;
     a->points.Lock();
     b->points.Lock();
-    uint32_t countA = 0, countB = 0;
-    const kgl_gradient_point_t* pa = kglLinearPoints(*a, &countA);
-    const kgl_gradient_point_t* pb = kglLinearPoints(*b, &countB);
-    const uint32_t n = std::min(countA, countB);
+    const kglLinePoints pa = a->ReadPointsUnlocked();
+    const kglLinePoints pb = b->ReadPointsUnlocked();
+    const uint32_t n = std::min(pa.count, pb.count);
     if (n >= 2) {
-        entry.x0 = pa[0].x;
-        entry.x1 = pb[0].x;
-        entry.y0 = pa[0].y;
-        entry.y1 = pa[n - 1].y;
+        entry.x0 = pa.X(0);
+        entry.x1 = pb.X(0);
+        entry.y0 = pa.Y(0);
+        entry.y1 = pa.Y(n - 1);
         const float step = (entry.y1 - entry.y0) / float(n - 1);
         // A hundredth of a row is far below a pixel at any zoom that shows rows.
         const float tolerance = 0.01f * std::fabs(step);
@@ -197,8 +196,8 @@ void kglSurfaceTexture::Measure(StripEntry& entry)
                     && std::isfinite(entry.x1) && n <= uint32_t(m_MaxWidth > 0 ? m_MaxWidth : n);
         for (uint32_t i = 0; regular && i < n; ++i) {
             const float y = entry.y0 + float(i) * step;
-            regular = Near(pa[i].x, entry.x0, xToleranceA) && Near(pb[i].x, entry.x1, xToleranceB)
-                   && Near(pa[i].y, y, tolerance) && Near(pb[i].y, y, tolerance);
+            regular = Near(pa.X(i), entry.x0, xToleranceA) && Near(pb.X(i), entry.x1, xToleranceB)
+                   && Near(pa.Y(i), y, tolerance) && Near(pb.Y(i), y, tolerance);
         }
         entry.regular = regular;
         entry.drawn = regular;
@@ -223,15 +222,14 @@ void kglSurfaceTexture::FillRow(kglGradientLine* line, uint32_t* row)
     if (line == nullptr)
         return;
     line->points.Lock();
-    uint32_t count = 0;
-    const kgl_gradient_point_t* points = kglLinearPoints(*line, &count);
-    count = std::min(count, uint32_t(m_Width));
+    const kglLinePoints points = line->ReadPointsUnlocked();
+    const uint32_t count = std::min(points.count, uint32_t(m_Width));
     if (line->gradient == nullptr) {
         std::fill(row, row + count, kglGradientTable::Pack(line->GetColor()));
     } else {
         const kglGradientTable& table = TableFor(line->gradient);
         for (uint32_t i = 0; i < count; ++i)
-            row[i] = table.Colour(points[i].value);
+            row[i] = table.Colour(points.Value(i));
     }
     line->points.Unlock();
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <vector>
 
 namespace {
@@ -106,28 +108,41 @@ TEST_F(SweepDisplayViewsTest, RingRebuildsBothSurfacesOverTheSameStrips)
 TEST_F(SweepDisplayViewsTest, StripsKeepTheirRoomsWhileTheRingsBlockServes)
 {
     const auto roomsNow = [this] {
-        std::vector<const uint8_t*> rooms;
+        std::vector<const float*> rooms;
         for (int s = 0; s < display.GetStripCount(); ++s) {
-            const DataStore_base* record = display.GetStrip(s).points.Record();
-            EXPECT_TRUE(record->slotsLent) << s;
-            rooms.push_back(record->data);
+            const float* room = display.GetStrip(s).GetColumnRoom();
+            EXPECT_NE(room, nullptr) << s;
+            rooms.push_back(room);
         }
         return rooms;
     };
-    const std::vector<const uint8_t*> rooms = roomsNow();
+    const std::vector<const float*> rooms = roomsNow();
     EXPECT_EQ(processor.SetSweepCount(4), 4);
     ASSERT_TRUE(processor.SetSamplesPerSweep(8));
     EXPECT_EQ(roomsNow(), rooms);
     processor.ProcessSweep(1, Constant(8, 2.0));
     EXPECT_EQ(display.GetStrip(1).GetPointCount(), 8u);
+    const auto pointsOf = [this](int slot) {
+        std::vector<std::array<float, 5>> points;
+        kglGradientLine& strip = display.GetStrip(slot);
+        for (uint32_t k = 0; k < strip.GetPointCount(); ++k) {
+            const kgl_gradient_point_t p = strip.GetPoint(k);
+            points.push_back({p.value, p.x, p.y, p.z, p.w});
+        }
+        return points;
+    };
+    const auto eightPoints = pointsOf(1);
 
+    // A new sweep length makes a new axis: a strip filled before keeps the
+    // potentials it was drawn with.
     ASSERT_TRUE(processor.SetSamplesPerSweep(300));
-    const std::vector<const uint8_t*> moved = roomsNow();
+    const std::vector<const float*> moved = roomsNow();
     for (size_t s = 0; s < moved.size(); ++s)
         EXPECT_NE(moved[s], rooms[s]) << s;
-    EXPECT_EQ(display.GetStrip(1).GetPointCount(), 8u); // kept through the move
+    EXPECT_EQ(pointsOf(1), eightPoints); // kept through the move
     processor.ProcessSweep(3, Constant(300, 1.0));
     EXPECT_EQ(display.GetStrip(3).GetPointCount(), 300u);
+    EXPECT_EQ(pointsOf(1), eightPoints);
     EXPECT_EQ(roomsNow(), moved);
 }
 

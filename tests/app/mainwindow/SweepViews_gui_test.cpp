@@ -18,6 +18,7 @@
 #include "widgets/wxQuadSplitter.h"
 #include "widgets/wx_rzHighTimeControlPanel.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/WindowCapture.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -404,6 +405,65 @@ TEST_F(SweepViewsWindow, EveryViewShowsTheKnownSweeps)
     m_Views->RequestRepaint(SweepViewHost::kAllViews);
     EXPECT_TRUE(m_Views->RepaintViews());
     SaveImage(GrabPane(), "page_intensity.png");
+}
+
+// Strips keep only their sweep's values beside one shared axis: the colour
+// plot and every mode of the 3-D view draw them pixel for pixel as strips
+// that store whole points.
+TEST_F(SweepViewsWindow, StripsDrawAsStripsOfStoredPoints)
+{
+    FillRing();
+    SweepProcessor& processor = m_Views->GetProcessor();
+    {
+        rzMutexLocker lock(processor.GetLock());
+        for (int s = 0; s < kSlots; ++s) {
+            ComplexArray sweep;
+            for (int k = 0; k < kSamples; ++k)
+                sweep.AppendReal(SlotCurrent(s) + 400.0 * std::sin(0.37 * k * (s + 1)));
+            processor.ProcessSweep(s, sweep);
+            processor.InvalidateSurfaceStrips(s);
+        }
+    }
+    const double last = (kSlots - 1) * kPeriod;
+    kgl_wxTimePlot* colour = m_Views->GetIntensityPlot();
+    colour->canvas->SetViewBox(kglBox(0.0f, -0.4f, -10000.0f, float(last), 2.6f, 10000.0f));
+    m_Views->SetColourPlotLinesShown(false);
+    m_Views->GetBackgroundMarkers().SetShown(false);
+    const auto shots = [&] {
+        std::vector<wxImage> taken;
+        ShowPage(0);
+        taken.push_back(colour->canvas->GetScreenshot());
+        ShowPage(2);
+        for (int mode : {0, 1, 2}) {
+            m_Views->SetSurfaceMode(mode);
+            taken.push_back(m_Views->GetSurfacePlot()->canvas->GetScreenshot());
+        }
+        return taken;
+    };
+    m_Views->RescaleColourPlot();
+    const std::vector<wxImage> columns = shots();
+    {
+        rzMutexLocker lock(processor.GetLock());
+        SweepDisplayViews& display = m_Views->GetDisplay();
+        for (int s = 0; s < display.GetStripCount(); ++s) {
+            kglGradientLine copy;
+            copy.CopyPointsFrom(display.GetStrip(s));
+            display.GetStrip(s).CopyPointsFrom(copy); // stored as points now
+            processor.InvalidateSurfaceStrips(s);
+        }
+    }
+    const std::vector<wxImage> stored = shots();
+    const char* names[] = {"strips_colour_plot.png", "strips_3d_points.png", "strips_3d_lines.png",
+                           "strips_3d_quads.png"};
+    for (size_t i = 0; i < columns.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        SaveImage(columns[i], names[i]);
+        wxImage plain(columns[i].GetSize());
+        plain.SetRGB(wxRect(plain.GetSize()), columns[i].GetRed(0, 0), columns[i].GetGreen(0, 0),
+                     columns[i].GetBlue(0, 0));
+        EXPECT_GT(fscv::test::DifferingPixels(columns[i], plain, 0), 1000); // something drawn
+        EXPECT_EQ(fscv::test::DifferingPixels(columns[i], stored[i], 0), 0);
+    }
 }
 
 // The "Voltammograms" page holds no line values until it is shown; then its

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -143,6 +144,40 @@ TEST(kglGradientLine, FillingOnAnotherThreadWhileReadingIsConsistent)
     writer.join();
     EXPECT_EQ(line.GetPointCount(), 500u);
     EXPECT_EQ(line.GetPoint(0).x, 19500.0f);
+}
+
+// A strip refilled on a worker as the ring turns, its axis made anew each
+// time, while the GUI thread reads it in place: each read is one whole column.
+TEST(kglGradientLine, ColumnRefilledOnAWorkerIsReadWhole)
+{
+    constexpr uint32_t kPoints = 64;
+    kglGradientLine line;
+    std::vector<float> room(kPoints);
+    ASSERT_TRUE(line.UseColumnRoom(room.data(), kPoints));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        std::vector<double> values(kPoints);
+        for (int i = 0; i < 3000; ++i) {
+            std::fill(values.begin(), values.end(), double(i));
+            line.Clear();
+            line.AppendColumn(i, std::make_shared<const std::vector<float>>(kPoints, float(i)),
+                              values.data(), kPoints);
+        }
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        line.points.Lock();
+        const kglLinePoints read = line.ReadPointsUnlocked();
+        for (uint32_t k = 0; k < read.count; ++k) {
+            const float x = read.X(0);
+            torn += read.Y(k) != x || read.Value(k) != x || read.Z(k) != x;
+        }
+        line.points.Unlock();
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(line.GetPoint(kPoints - 1).y, 2999.0f);
 }
 
 TEST(kglGradientQuads, BoundsFollowTheSecondShownLine)
@@ -395,13 +430,81 @@ TEST_P(AppendColumnOnEveryPath, EndsExactlyAsAddPointDoes)
         for (size_t k = 0; k < values.size(); ++k)
             expected.AddPoint(c.x, potentials[k], values[k], values[k]);
         const uint32_t revision = actual.GetRevision();
-        actual.AppendColumn(c.x, potentials.data(), values.data(), uint32_t(values.size()));
+        actual.AppendColumn(c.x, std::make_shared<const std::vector<float>>(potentials),
+                            values.data(), uint32_t(values.size()));
         ExpectSameLine(actual, expected);
         EXPECT_NE(actual.GetRevision(), revision);
+        // A column copied, and then grown by a point, is still the same line.
+        kglGradientLine copy;
+        copy.CopyPointsFrom(actual);
+        ExpectSameLine(copy, expected);
+        for (kglGradientLine* line : {&actual, &expected})
+            line->AddPoint(c.x + 1.0, -7.0, 0.25, 3.0);
+        ExpectSameLine(actual, expected);
     }
 }
 
 FSCV_ON_EVERY_VECTOR_PATH(AppendColumnOnEveryPath);
+
+// A column keeps its values in a lent room while they fit and takes them along
+// when it moves in or out; a longer column goes to memory of the line's own.
+TEST(kglGradientLine, ColumnValuesMoveWithTheirRoom)
+{
+    const auto ys = std::make_shared<const std::vector<float>>(std::vector<float>{1, 2, 3, 4});
+    const std::vector<double> values = {0.5, -1.5, 2.5, 8.0};
+    kglGradientLine line;
+    std::vector<float> room(3), other(4);
+    ASSERT_TRUE(line.UseColumnRoom(room.data(), 3));
+    line.AppendColumn(2.0, ys, values.data(), 3);
+    EXPECT_EQ(line.GetColumnRoom(), room.data());
+    EXPECT_EQ(room, (std::vector<float>{0.5f, -1.5f, 2.5f}));
+    const auto expectPoints = [&](uint32_t count) {
+        ASSERT_EQ(line.GetPointCount(), count);
+        for (uint32_t k = 0; k < count; ++k) {
+            const kgl_gradient_point_t p = line.GetPoint(k);
+            EXPECT_EQ(p.value, float(values[k]));
+            EXPECT_EQ(p.z, float(values[k]));
+            EXPECT_EQ(p.x, 2.0f);
+            EXPECT_EQ(p.y, (*ys)[k]);
+            EXPECT_EQ(p.w, 1.0f);
+        }
+    };
+    expectPoints(3);
+    EXPECT_FALSE(line.UseColumnRoom(other.data(), 2)); // too small: nothing moves
+    EXPECT_EQ(line.GetColumnRoom(), room.data());
+    ASSERT_TRUE(line.UseColumnRoom(other.data(), 4));
+    std::fill(room.begin(), room.end(), 0.0f);
+    expectPoints(3);
+    line.LeaveColumnRoom();
+    EXPECT_EQ(line.GetColumnRoom(), nullptr);
+    std::fill(other.begin(), other.end(), 0.0f);
+    expectPoints(3);
+
+    ASSERT_TRUE(line.UseColumnRoom(room.data(), 3));
+    line.Clear();
+    line.AppendColumn(2.0, ys, values.data(), 4);
+    EXPECT_EQ(line.GetColumnRoom(), nullptr);
+    expectPoints(4);
+
+    // Columns hold no point slots of their own but shared empty ones: a point
+    // added to one column line leaves another as it was.
+    kglGradientLine second;
+    std::vector<float> secondRoom(4);
+    ASSERT_TRUE(second.UseColumnRoom(secondRoom.data(), 4));
+    second.AppendColumn(2.0, ys, values.data(), 4);
+    EXPECT_EQ(second.points.Record()->data, line.points.Record()->data);
+    line.AddPoint(5.0, 6.0, 7.0, 8.0);
+    EXPECT_NE(second.points.Record()->data, line.points.Record()->data);
+    ASSERT_EQ(line.GetPointCount(), 5u);
+    EXPECT_EQ(line.GetPoint(3).value, 8.0f);
+    EXPECT_EQ(line.GetPoint(4).x, 5.0f);
+    kglGradientLine fresh;
+    ASSERT_TRUE(fresh.UseColumnRoom(secondRoom.data(), 4));
+    const auto* shared = reinterpret_cast<const kgl_gradient_point_t*>(fresh.points.Record()->data);
+    for (uint32_t k = 0; k < fresh.points.Record()->capacity; ++k)
+        ASSERT_EQ(shared[k].x, 0.0f) << k;
+    EXPECT_EQ(second.GetPoint(3).value, 8.0f);
+}
 
 TEST(kglGradientLine, AppendingNoPointsChangesNothing)
 {

@@ -302,9 +302,10 @@ FSCV_LANE_INLINE void LoadLanes(const float* in, uint32_t k, Doubles& d)
 // complex difference with (in[k], 0) makes it (real parts only for a double
 // `Out`); true when every value is a number. Every x - x is 0 but for NaN and
 // infinities, so one sum over them tells, and each value stays as it is.
-template <VectorPath Path, typename In, typename Out>
+// kWiden: widened[k] = in[k] as well, in the same pass.
+template <VectorPath Path, bool kWiden, typename In, typename Out>
 FSCV_LANE_INLINE bool SubtractBackgroundInto(const In* in, const Complex* background,
-                                             uint32_t common, uint32_t n, Out* out)
+                                             uint32_t common, uint32_t n, Out* out, double* widened)
 {
     using Doubles = typename DoubleLanes<Path>::Type;
     constexpr uint32_t kLanes = sizeof(Doubles) / sizeof(double);
@@ -322,6 +323,8 @@ FSCV_LANE_INLINE bool SubtractBackgroundInto(const In* in, const Complex* backgr
         for (; k + kLanes <= to; k += kLanes) {
             Doubles d;
             LoadLanes<Path>(in, k, d);
+            if constexpr (kWiden)
+                std::memcpy(widened + k, &d, sizeof d);
             if (subtract) {
                 Doubles b;
                 for (uint32_t j = 0; j < kLanes; ++j)
@@ -333,6 +336,8 @@ FSCV_LANE_INLINE bool SubtractBackgroundInto(const In* in, const Complex* backgr
             spread += d - d;
         }
         for (; k < to; ++k) {
+            if constexpr (kWiden)
+                widened[k] = double(in[k]);
             const double d = subtract ? double(in[k]) - background[k].re : double(in[k]);
             store(k, d);
             rest += d - d;
@@ -347,36 +352,39 @@ FSCV_LANE_INLINE bool SubtractBackgroundInto(const In* in, const Complex* backgr
 
 template <VectorPath Path, typename In, typename Out>
 FSCV_VECTOR_BODY bool SubtractBackgroundOn(const In* in, const Complex* background, uint32_t common,
-                                           uint32_t n, Out* out)
+                                           uint32_t n, Out* out, double* widened)
 {
-    return SubtractBackgroundInto<Path>(in, background, common, n, out);
+    if (widened != nullptr)
+        return SubtractBackgroundInto<Path, true>(in, background, common, n, out, widened);
+    return SubtractBackgroundInto<Path, false>(in, background, common, n, out, widened);
 }
 
 FSCV_VECTOR_PATHS(bool, SubtractBackground,
                   (const double* in, const Complex* background, uint32_t common, uint32_t n,
-                   double* out),
-                  (in, background, common, n, out))
+                   double* out, double* widened),
+                  (in, background, common, n, out, widened))
 FSCV_VECTOR_PATHS(bool, SubtractBackground,
                   (const double* in, const Complex* background, uint32_t common, uint32_t n,
-                   Complex* out),
-                  (in, background, common, n, out))
+                   Complex* out, double* widened),
+                  (in, background, common, n, out, widened))
 FSCV_VECTOR_PATHS(bool, SubtractBackground,
                   (const float* in, const Complex* background, uint32_t common, uint32_t n,
-                   double* out),
-                  (in, background, common, n, out))
+                   double* out, double* widened),
+                  (in, background, common, n, out, widened))
 FSCV_VECTOR_PATHS(bool, SubtractBackground,
                   (const float* in, const Complex* background, uint32_t common, uint32_t n,
-                   Complex* out),
-                  (in, background, common, n, out))
+                   Complex* out, double* widened),
+                  (in, background, common, n, out, widened))
 
-// The given values less the background (its first `common` values) into out.
+// The given values less the background (its first `common` values) into
+// out, and as doubles into `widened` unless it is null.
 template <typename Out>
 bool SubtractGiven(const float* floats, const double* doubles, const Complex* background,
-                   uint32_t common, uint32_t n, Out* out)
+                   uint32_t common, uint32_t n, Out* out, double* widened)
 {
     if (floats != nullptr)
-        return SubtractBackground(floats, background, common, n, out);
-    return SubtractBackground(doubles, background, common, n, out);
+        return SubtractBackground(floats, background, common, n, out, widened);
+    return SubtractBackground(doubles, background, common, n, out, widened);
 }
 
 } // namespace
@@ -403,23 +411,23 @@ SweepProcessor::GivenSweep SweepProcessor::GivenOf(const SweepValues& values)
     return GivenSweep{nullptr, values.Data(), values.GetCount()};
 }
 
-bool SweepProcessor::SubtractInto(const GivenSweep& given, double* out)
+bool SweepProcessor::SubtractInto(const GivenSweep& given, double* out, double* widened)
 {
     const uint32_t n = given.count;
     const uint32_t common = BackgroundCountFor(n);
     return n == 0
         || SubtractGiven(given.floats, given.doubles, common > 0 ? m_Background.Data() : nullptr,
-                         common, n, out);
+                         common, n, out, widened);
 }
 
-bool SweepProcessor::SubtractIntoWorking(const GivenSweep& given)
+bool SweepProcessor::SubtractIntoWorking(const GivenSweep& given, double* widened)
 {
     const uint32_t n = given.count;
     const uint32_t common = BackgroundCountFor(n);
     m_Working.Resize(n);
     return n == 0
         || SubtractGiven(given.floats, given.doubles, common > 0 ? m_Background.Data() : nullptr,
-                         common, n, m_Working.Data());
+                         common, n, m_Working.Data(), widened);
 }
 
 void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
@@ -453,11 +461,15 @@ void SweepProcessor::ProcessGiven(int slot, const GivenSweep& given, const Sweep
     SweepSlot& s = m_Ring.Slot(slot);
     const double t = m_Ring.SecondsFromStart(slot);
     const uint32_t n = given.count;
+    // A first line of the given values takes them as doubles in the pass that
+    // subtracts.
+    double* widened =
+        first == nullptr && !m_ShowProcessedInFirstLine ? m_FirstLine.AssignUnwritten(n) : nullptr;
     bool finite = false;
     if (!m_MedianFilter)
-        finite = SubtractInto(given, s.secondLine.AssignUnwritten(n));
+        finite = SubtractInto(given, s.secondLine.AssignUnwritten(n), widened);
     if (m_MedianFilter || !finite) {
-        finite = SubtractIntoWorking(given);
+        finite = SubtractIntoWorking(given, m_MedianFilter ? widened : nullptr);
         // Values that are not numbers would spread through the filters and draw as
         // spikes: they are left out, with what the filters compute from them.
         const bool gaps =
@@ -475,7 +487,7 @@ void SweepProcessor::ProcessGiven(int slot, const GivenSweep& given, const Sweep
     if (m_ShowProcessedInFirstLine)
         ShowSlotLines(slot, s.secondLine);
     else
-        ShowSlotLines(slot, first != nullptr ? *first : WidenedFirstLine(given));
+        ShowSlotLines(slot, first != nullptr ? *first : m_FirstLine);
     if (m_Display != nullptr)
         m_Display->OnSlotProcessed(slot, t, m_UnfoldedAxis, s.secondLine);
     // A live sweep shows its slot again after a reprocessing hid it.

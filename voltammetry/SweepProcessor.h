@@ -254,7 +254,7 @@ private:
     // Lock held: the sweep into the slot; `first` is what the first line
     // shows of it (null: the given values).
     void ProcessGiven(int slot, const GivenSweep& given, const SweepValues* first);
-    // The given values as doubles, in a working array.
+    // The given values as doubles, in the first line's working array.
     const SweepValues& WidenedFirstLine(const GivenSweep& given) const;
     void RequestRepaint(unsigned targets);
     void ShowSlot(int slot, bool shown);
@@ -268,11 +268,12 @@ private:
     // The background's length in use for a sweep of n samples (0: none),
     // counting a length that differs.
     uint32_t BackgroundCountFor(uint32_t n);
-    // out[0 .. count - 1] = the samples less the background; false when a
-    // value is not a number.
-    bool SubtractInto(const GivenSweep& given, double* out);
+    // out[0 .. count - 1] = the samples less the background, and the samples
+    // as doubles into `widened` unless it is null; false when a value is not
+    // a number.
+    bool SubtractInto(const GivenSweep& given, double* out, double* widened);
     // The same into the working array.
-    bool SubtractIntoWorking(const GivenSweep& given);
+    bool SubtractIntoWorking(const GivenSweep& given, double* widened);
     // Lock held: the slot's point of the trace may have changed.
     void NoteTraceSlot(int slot);
     // Lock held: the trace no longer follows the ring slot by slot (times,

@@ -123,10 +123,44 @@ enum class Given
     SlotDoubles
 };
 
+// The first line each slot was last shown with.
+struct FirstLines : SweepDisplay
+{
+    void OnSlotLinesChanged(int slot, const ComplexArray& /*axis*/, const SweepValues& first,
+                            const SweepValues& /*second*/) override
+    {
+        shown[size_t(slot)].assign(first.Data(), first.Data() + first.GetCount());
+    }
+    std::vector<double> shown[2];
+};
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size()
+        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
 class SweepSubtractionOnEveryPath : public VectorPathTest
 {
 protected:
+    void SetUp() override
+    {
+        VectorPathTest::SetUp();
+        processor.SetDisplay(&display);
+    }
+    void TearDown() override
+    {
+        processor.SetDisplay(nullptr);
+        VectorPathTest::TearDown();
+    }
+
+    // The sweep processed into the slot; its first line shows the values given.
     void Process(int slot, const std::vector<double>& values, Given given)
+    {
+        ProcessAs(slot, values, given);
+        EXPECT_TRUE(SameBits(display.shown[size_t(slot)], values)) << "first line";
+    }
+    void ProcessAs(int slot, const std::vector<double>& values, Given given)
     {
         if (given == Given::Doubles) {
             SweepValues sweep;
@@ -140,12 +174,13 @@ protected:
     }
 
     SweepProcessor processor;
+    FirstLines display;
 };
 
 // Sweeps shorter and longer than the lanes of a path, against backgrounds of
 // every kind of length, however they are given: the differences as a plain
-// loop makes them, and a value that is not a number, anywhere, leaves out
-// its own point.
+// loop makes them, the first line the values given, and a value that is not
+// a number, anywhere, leaves out its own point.
 TEST_P(SweepSubtractionOnEveryPath, DifferencesAndLeftOutSweepsAtEveryLength)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -186,10 +221,12 @@ TEST_P(SweepSubtractionOnEveryPath, DifferencesAndLeftOutSweepsAtEveryLength)
                             ASSERT_EQ(line.size(), n);
                             EXPECT_TRUE(std::isnan(line[at]))
                                 << odd << " at " << at << (smoothing ? ", smoothed" : "");
-                            for (uint32_t k = 0; k < n && !smoothing; ++k)
-                                if (k != at)
+                            for (uint32_t k = 0; k < n && !smoothing; ++k) {
+                                if (k != at) {
                                     EXPECT_EQ(line[k], expected[k])
                                         << odd << " at " << at << ", " << k;
+                                }
+                            }
                         }
                     }
                 }
@@ -476,11 +513,6 @@ public:
     std::vector<TraceEdit> edits;
     std::vector<uint32_t> badEdits;
 };
-
-bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
 
 // The trace the processor keeps up to date point by point, and the one its
 // display replays from the edits, are both what a rebuild makes of the ring.

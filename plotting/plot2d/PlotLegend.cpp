@@ -9,6 +9,7 @@
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <iterator>
 
@@ -27,6 +28,38 @@ const wxColour kDisabledGrey(100, 100, 100);
 wxFont NameFont()
 {
     return wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+}
+
+// Widths of names measured in the name font, shared by every legend (GUI thread
+// only): each voltammogram plotter lists the same "FSCV <slot>" names, and a
+// ring resized back to a size it had lists them again. Measuring one costs the
+// toolkit a text layout, a quarter of a resize to thousands of slots.
+class NameWidthCache
+{
+public:
+    template <class Measure>
+    int WidthOf(const wxString& name, Measure measure)
+    {
+        const auto found = m_Widths.find(name);
+        if (found != m_Widths.end())
+            return found->second;
+        if (m_Widths.size() >= kMaxNames)
+            m_Widths.clear();
+        const int width = measure();
+        m_Widths.emplace(name, width);
+        return width;
+    }
+
+private:
+    // Above two plotters' names at the largest ring.
+    static constexpr size_t kMaxNames = 16384;
+    std::unordered_map<wxString, int> m_Widths;
+};
+
+NameWidthCache& NameWidths()
+{
+    static NameWidthCache cache;
+    return cache;
 }
 
 } // namespace
@@ -189,10 +222,14 @@ void PlotLegend::FitToNames(bool fitHeight)
 
 PlotLegend::NameWidth PlotLegend::MeasureName(const PlottableObject* item) const
 {
-    const wxFont font = NameFont();
-    int w = 0, h = 0;
-    GetTextExtent(item->GetName(), &w, &h, nullptr, nullptr, &font);
-    return {item->GetLegendChangeCount(), w};
+    const wxString& name = item->GetName();
+    const int width = NameWidths().WidthOf(name, [&] {
+        const wxFont font = NameFont();
+        int w = 0, h = 0;
+        GetTextExtent(name, &w, &h, nullptr, nullptr, &font);
+        return w;
+    });
+    return {item->GetLegendChangeCount(), width};
 }
 
 void PlotLegend::ResizeBackBuffer()

@@ -461,3 +461,30 @@ TEST_F(LegendTest, ThousandsOfRowsPaintScrollAndClickToTheLast)
     for (auto& box : boxes)
         legend->RemoveItem(box.get());
 }
+
+TEST_F(LegendTest, TheWidthFitsTheWidestNameInEveryLegendAndAfterARename)
+{
+    // Widths are remembered by name across legends: each must still fit what
+    // it shows as measured in its own window.
+    const wxFont nameFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+    auto widthFor = [&](PlotLegend* in, const wxString& name) {
+        int w = 0, h = 0;
+        in->GetTextExtent(name, &w, &h, nullptr, nullptr, &nameFont);
+        return 20 + w + 8;
+    };
+    const wxString wide = "a name far wider than the legend's own minimum";
+    FilledBox first{0, 0, 1, 1, *wxGREEN};
+    legend->AddItem(&first, wide);
+    EXPECT_EQ(legend->GetVirtualSize().x, widthFor(legend, wide));
+
+    auto* second = new PlotLegend(frame);
+    FilledBox copy{0, 0, 1, 1, *wxGREEN};
+    second->AddItems({&copy}, {wide});
+    EXPECT_EQ(second->GetVirtualSize().x, widthFor(second, wide));
+    second->Destroy();
+
+    const wxString wider = wide + ", and then renamed to a wider one still";
+    line.SetName(wider);
+    legend->RemoveItem(&first);
+    EXPECT_EQ(legend->GetVirtualSize().x, widthFor(legend, wider));
+}

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <cstring>
 #include <locale.h>
 #include <mutex>
 #include <string>
@@ -36,10 +35,7 @@ private:
     const Complex* m_data;
 };
 
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using plot_line_values_detail::SameBits;
 
 // True when values equals the real parts of a from `from` on, bit for bit.
 bool HoldsRealParts(const std::vector<double>& values, const ComplexArray& a, uint32_t from,

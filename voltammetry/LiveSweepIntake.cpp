@@ -340,14 +340,17 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
 
         int w = ring.GetWriteIndex();
         SweepSlot& slot = ring.Slot(w);
-        // The currents are floats, as the file records them: the slot keeps
-        // them as they are, so live and review process the same values.
-        float* samples = slot.samples.AssignUnwritten(uint32_t(n));
-        const int available = std::min<int>(n, int(SweepFrame::kWordCount));
-        std::copy(currents, currents + available, samples);
-        std::fill(samples + available, samples + n, 0.0f);
-
-        m_Processor.ProcessSweep(w, slot.samples);
+        {
+            // The views read the slot's arrays in place.
+            const SweepProcessor::SlotWrite write(m_Processor, w);
+            // The currents are floats, as the file records them: the slot keeps
+            // them as they are, so live and review process the same values.
+            float* samples = slot.samples.AssignUnwritten(uint32_t(n));
+            const int available = std::min<int>(n, int(SweepFrame::kWordCount));
+            std::copy(currents, currents + available, samples);
+            std::fill(samples + available, samples + n, 0.0f);
+            m_Processor.ProcessSweep(w, slot.samples);
+        }
         m_Processor.PutCursorOnSlot(w);
 
         const int32_t count = m_SweepCount.fetch_add(1) + 1;

@@ -17,6 +17,20 @@
 #include <cstdint>
 #include <vector>
 
+// A line's y values as the processor keeps them: floats or doubles (the
+// other pointer null). Lasting values lie in the ring and stay there until
+// the slot's lines change again, the ring is resized or the sweep length
+// changes, and are written only between the slot's BeginSlotWrite and
+// EndSlotWrite: the display may read them in place. Others are a working
+// array that changes after the call: what is kept is copied.
+struct SweepLineValues
+{
+    const float* floats = nullptr;
+    const double* doubles = nullptr;
+    uint32_t count = 0;
+    bool lasting = false;
+};
+
 class SweepDisplay
 {
 public:
@@ -25,18 +39,24 @@ public:
     // GUI thread: the ring now has `slots` slots of `samples` samples, all
     // empty and shown (also once when the display is attached).
     virtual void OnRingResized(int /*slots*/, uint32_t /*samples*/) {}
-    // GUI thread: the slots now hold sweeps of `samples` samples (their
-    // lines and strips are as they were).
+    // GUI thread: the slots now hold sweeps of `samples` samples; their
+    // lines and strips are shown again from the ring next.
     virtual void OnSweepLengthChanged(uint32_t /*samples*/) {}
+    // Either thread: from here to EndSlotWrite the slot's samples and
+    // processed line are written and its lines and strip change; a display
+    // that reads them in place holds its readers of that slot off meanwhile.
+    // Pairs nest. Must not wait for the GUI thread.
+    virtual void BeginSlotWrite(int /*slot*/) {}
+    virtual void EndSlotWrite(int /*slot*/) {}
     // Either thread: the slot's two lines now hold these y values against
     // the start of `axis` (the unfolded potential axis); both may be empty.
-    // `second` is the slot's processed line in the ring; `first` may be a
-    // working array that changes after the call (the ring keeps no copy).
+    // `second` is the slot's processed line in the ring (lasting).
     virtual void OnSlotLinesChanged(int /*slot*/, const ComplexArray& /*axis*/,
-                                    const SweepValues& /*first*/, const SweepValues& /*second*/)
+                                    const SweepLineValues& /*first*/, const SweepValues& /*second*/)
     {}
     // Either thread: the slot was processed; its colour strip holds point k =
-    // (seconds, axis[k], processed[k]) for k below both counts. Surface
+    // (seconds, axis[k], processed[k]) for k below both counts (`processed`
+    // is the slot's processed line in the ring, lasting). Surface
     // pieces drawn from the strip follow it without OnSurfaceStripsStale.
     virtual void OnSlotProcessed(int /*slot*/, double /*seconds*/, const ComplexArray& /*axis*/,
                                  const SweepValues& /*processed*/)

@@ -27,17 +27,35 @@ void SweepProcessor::SetDisplay(SweepDisplay* display)
     if (m_Display == nullptr)
         return;
     m_Display->OnRingResized(m_Ring.GetSize(), uint32_t(std::max(m_SamplesPerSweep, 0)));
+    ShowRingInDisplay();
+    m_Display->OnBackgroundChanged(m_UnfoldedAxis, m_Background);
+    m_Display->OnTraceChanged(m_TraceSeconds, m_TraceCurrents);
+}
+
+void SweepProcessor::ShowRingInDisplay()
+{
     for (int i = 0; i < m_Ring.GetSize(); ++i) {
         const SweepSlot& slot = m_Ring.Slot(i);
+        SlotWrite write(*this, i);
         ShowSlotLines(i, FirstLineOf(i));
-        if (slot.secondLine.GetCount() > 0)
-            m_Display->OnSlotProcessed(i, m_Ring.SecondsFromStart(i), m_UnfoldedAxis,
-                                       slot.secondLine);
+        m_Display->OnSlotProcessed(i, m_Ring.SecondsFromStart(i), m_UnfoldedAxis, slot.secondLine);
         if (!slot.shown)
             m_Display->OnSlotShown(i, false);
     }
-    m_Display->OnBackgroundChanged(m_UnfoldedAxis, m_Background);
-    m_Display->OnTraceChanged(m_TraceSeconds, m_TraceCurrents);
+}
+
+SweepProcessor::SlotWrite::SlotWrite(SweepProcessor& processor, int slot)
+    : m_Display(processor.m_Display),
+      m_Slot(slot)
+{
+    if (m_Display != nullptr)
+        m_Display->BeginSlotWrite(slot);
+}
+
+SweepProcessor::SlotWrite::~SlotWrite()
+{
+    if (m_Display != nullptr)
+        m_Display->EndSlotWrite(m_Slot);
 }
 
 void SweepProcessor::RequestRepaint(unsigned targets)
@@ -74,8 +92,11 @@ bool SweepProcessor::SetSamplesPerSweep(int n)
         triangle[k] = Complex{m_LowVoltage + double(std::min(k, n - k)) * step, 0.0};
     }
     m_Ring.ResizeSamples(uint32_t(n));
-    if (m_Display != nullptr)
+    if (m_Display != nullptr) {
+        // The rooms of the slots' arrays may have moved.
         m_Display->OnSweepLengthChanged(uint32_t(n));
+        ShowRingInDisplay();
+    }
     for (ComplexArray* working : {&m_Working, &m_Smoothed}) {
         working->Clear();
         working->Resize(uint32_t(n));
@@ -115,8 +136,10 @@ void SweepProcessor::ClearSweeps()
     rzMutexLocker lock(m_SweepDataMutex);
     m_Ring.Clear();
     NoteTraceStale();
-    for (int i = 0; i < m_Ring.GetSize(); ++i)
-        ShowSlotLines(i, m_NoValues);
+    for (int i = 0; i < m_Ring.GetSize(); ++i) {
+        SlotWrite write(*this, i);
+        ShowSlotLines(i, SweepLineValues{});
+    }
 }
 
 void SweepProcessor::UpdateSweepTimes(const rzHighTime& start)
@@ -126,27 +149,56 @@ void SweepProcessor::UpdateSweepTimes(const rzHighTime& start)
     NoteTraceStale();
 }
 
-void SweepProcessor::ShowSlotLines(int index, const SweepValues& first)
+void SweepProcessor::ShowSlotLines(int index, const SweepLineValues& first)
 {
     if (m_Display != nullptr)
         m_Display->OnSlotLinesChanged(index, m_UnfoldedAxis, first, m_Ring.Slot(index).secondLine);
 }
 
-const SweepValues& SweepProcessor::FirstLineOf(int slot) const
+void SweepProcessor::MeanOfSlots(int first, int count, SweepValues& out) const
+{
+    out.Clear();
+    for (int j = first; j < first + count; ++j)
+        SweepAveraging::AddInto(out, m_Ring.Slot(j).samples);
+    double* mean = out.Data();
+    for (uint32_t k = 0; k < out.GetCount(); ++k)
+        mean[k] /= double(count);
+}
+
+std::vector<double> SweepProcessor::ShownFirstLineOf(int slot)
+{
+    rzMutexLocker lock(m_SweepDataMutex);
+    if (!m_Ring.IsValidSlot(slot))
+        return {};
+    const SweepSlot& s = m_Ring.Slot(slot);
+    const int count = s.meanOf;
+    if (count > 1 && !m_ShowProcessedInFirstLine && s.secondLine.GetCount() > 0
+        && slot + count <= m_Ring.GetSize()) {
+        SweepValues mean;
+        MeanOfSlots(slot, count, mean);
+        return std::vector<double>(mean.Data(), mean.Data() + mean.GetCount());
+    }
+    const SweepLineValues line = FirstLineOf(slot);
+    std::vector<double> values(line.count);
+    for (uint32_t k = 0; k < line.count; ++k)
+        values[k] = line.floats != nullptr ? double(line.floats[k]) : line.doubles[k];
+    return values;
+}
+
+SweepLineValues SweepProcessor::FirstLineOf(int slot) const
 {
     const SweepSlot& s = m_Ring.Slot(slot);
     if (s.secondLine.GetCount() == 0)
-        return m_NoValues;
-    return m_ShowProcessedInFirstLine ? s.secondLine : WidenedFirstLine(GivenOf(s.samples));
-}
-
-const SweepValues& SweepProcessor::WidenedFirstLine(const GivenSweep& given) const
-{
-    if (given.floats != nullptr)
-        m_FirstLine.Assign(given.floats, given.count);
-    else
-        m_FirstLine.Assign(given.doubles, given.count);
-    return m_FirstLine;
+        return SweepLineValues{};
+    if (m_ShowProcessedInFirstLine) {
+        SweepLineValues line = GivenOf(s.secondLine);
+        line.lasting = true;
+        return line;
+    }
+    SweepLineValues line = GivenOf(s.samples);
+    // Samples in memory of their own may move when they are written.
+    line.lasting = s.samples.InLentRoom();
+    return line;
 }
 
 // --- Switches ----------------------------------------------------------------------------
@@ -302,10 +354,9 @@ FSCV_LANE_INLINE void LoadLanes(const float* in, uint32_t k, Doubles& d)
 // complex difference with (in[k], 0) makes it (real parts only for a double
 // `Out`); true when every value is a number. Every x - x is 0 but for NaN and
 // infinities, so one sum over them tells, and each value stays as it is.
-// kWiden: widened[k] = in[k] as well, in the same pass.
-template <VectorPath Path, bool kWiden, typename In, typename Out>
-FSCV_LANE_INLINE bool SubtractBackgroundInto(const In* in, const Complex* background,
-                                             uint32_t common, uint32_t n, Out* out, double* widened)
+template <VectorPath Path, typename In, typename Out>
+FSCV_VECTOR_BODY bool SubtractBackgroundOn(const In* in, const Complex* background, uint32_t common,
+                                           uint32_t n, Out* out)
 {
     using Doubles = typename DoubleLanes<Path>::Type;
     constexpr uint32_t kLanes = sizeof(Doubles) / sizeof(double);
@@ -323,8 +374,6 @@ FSCV_LANE_INLINE bool SubtractBackgroundInto(const In* in, const Complex* backgr
         for (; k + kLanes <= to; k += kLanes) {
             Doubles d;
             LoadLanes<Path>(in, k, d);
-            if constexpr (kWiden)
-                std::memcpy(widened + k, &d, sizeof d);
             if (subtract) {
                 Doubles b;
                 for (uint32_t j = 0; j < kLanes; ++j)
@@ -336,8 +385,6 @@ FSCV_LANE_INLINE bool SubtractBackgroundInto(const In* in, const Complex* backgr
             spread += d - d;
         }
         for (; k < to; ++k) {
-            if constexpr (kWiden)
-                widened[k] = double(in[k]);
             const double d = subtract ? double(in[k]) - background[k].re : double(in[k]);
             store(k, d);
             rest += d - d;
@@ -350,41 +397,31 @@ FSCV_LANE_INLINE bool SubtractBackgroundInto(const In* in, const Complex* backgr
     return rest == 0.0;
 }
 
-template <VectorPath Path, typename In, typename Out>
-FSCV_VECTOR_BODY bool SubtractBackgroundOn(const In* in, const Complex* background, uint32_t common,
-                                           uint32_t n, Out* out, double* widened)
-{
-    if (widened != nullptr)
-        return SubtractBackgroundInto<Path, true>(in, background, common, n, out, widened);
-    return SubtractBackgroundInto<Path, false>(in, background, common, n, out, widened);
-}
-
 FSCV_VECTOR_PATHS(bool, SubtractBackground,
                   (const double* in, const Complex* background, uint32_t common, uint32_t n,
-                   double* out, double* widened),
-                  (in, background, common, n, out, widened))
+                   double* out),
+                  (in, background, common, n, out))
 FSCV_VECTOR_PATHS(bool, SubtractBackground,
                   (const double* in, const Complex* background, uint32_t common, uint32_t n,
-                   Complex* out, double* widened),
-                  (in, background, common, n, out, widened))
+                   Complex* out),
+                  (in, background, common, n, out))
 FSCV_VECTOR_PATHS(bool, SubtractBackground,
                   (const float* in, const Complex* background, uint32_t common, uint32_t n,
-                   double* out, double* widened),
-                  (in, background, common, n, out, widened))
+                   double* out),
+                  (in, background, common, n, out))
 FSCV_VECTOR_PATHS(bool, SubtractBackground,
                   (const float* in, const Complex* background, uint32_t common, uint32_t n,
-                   Complex* out, double* widened),
-                  (in, background, common, n, out, widened))
+                   Complex* out),
+                  (in, background, common, n, out))
 
-// The given values less the background (its first `common` values) into
-// out, and as doubles into `widened` unless it is null.
+// The given values less the background (its first `common` values) into out.
 template <typename Out>
 bool SubtractGiven(const float* floats, const double* doubles, const Complex* background,
-                   uint32_t common, uint32_t n, Out* out, double* widened)
+                   uint32_t common, uint32_t n, Out* out)
 {
     if (floats != nullptr)
-        return SubtractBackground(floats, background, common, n, out, widened);
-    return SubtractBackground(doubles, background, common, n, out, widened);
+        return SubtractBackground(floats, background, common, n, out);
+    return SubtractBackground(doubles, background, common, n, out);
 }
 
 } // namespace
@@ -411,23 +448,23 @@ SweepProcessor::GivenSweep SweepProcessor::GivenOf(const SweepValues& values)
     return GivenSweep{nullptr, values.Data(), values.GetCount()};
 }
 
-bool SweepProcessor::SubtractInto(const GivenSweep& given, double* out, double* widened)
+bool SweepProcessor::SubtractInto(const GivenSweep& given, double* out)
 {
     const uint32_t n = given.count;
     const uint32_t common = BackgroundCountFor(n);
     return n == 0
         || SubtractGiven(given.floats, given.doubles, common > 0 ? m_Background.Data() : nullptr,
-                         common, n, out, widened);
+                         common, n, out);
 }
 
-bool SweepProcessor::SubtractIntoWorking(const GivenSweep& given, double* widened)
+bool SweepProcessor::SubtractIntoWorking(const GivenSweep& given)
 {
     const uint32_t n = given.count;
     const uint32_t common = BackgroundCountFor(n);
     m_Working.Resize(n);
     return n == 0
         || SubtractGiven(given.floats, given.doubles, common > 0 ? m_Background.Data() : nullptr,
-                         common, n, m_Working.Data(), widened);
+                         common, n, m_Working.Data());
 }
 
 void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
@@ -440,8 +477,11 @@ void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
 void SweepProcessor::ProcessSweep(int slot, const SweepSamples& samples)
 {
     rzMutexLocker lock(m_SweepDataMutex);
-    if (m_Ring.IsValidSlot(slot))
-        ProcessGiven(slot, GivenOf(samples), nullptr);
+    if (!m_Ring.IsValidSlot(slot))
+        return;
+    GivenSweep given = GivenOf(samples);
+    given.lasting = &samples == &m_Ring.Slot(slot).samples && samples.InLentRoom();
+    ProcessGiven(slot, given, nullptr);
 }
 
 void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
@@ -458,18 +498,16 @@ void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
 
 void SweepProcessor::ProcessGiven(int slot, const GivenSweep& given, const SweepValues* first)
 {
+    SlotWrite write(*this, slot);
     SweepSlot& s = m_Ring.Slot(slot);
+    s.meanOf = 1;
     const double t = m_Ring.SecondsFromStart(slot);
     const uint32_t n = given.count;
-    // A first line of the given values takes them as doubles in the pass that
-    // subtracts.
-    double* widened =
-        first == nullptr && !m_ShowProcessedInFirstLine ? m_FirstLine.AssignUnwritten(n) : nullptr;
     bool finite = false;
     if (!m_MedianFilter)
-        finite = SubtractInto(given, s.secondLine.AssignUnwritten(n), widened);
+        finite = SubtractInto(given, s.secondLine.AssignUnwritten(n));
     if (m_MedianFilter || !finite) {
-        finite = SubtractIntoWorking(given, m_MedianFilter ? widened : nullptr);
+        finite = SubtractIntoWorking(given);
         // Values that are not numbers would spread through the filters and draw as
         // spikes: they are left out, with what the filters compute from them.
         const bool gaps =
@@ -485,9 +523,9 @@ void SweepProcessor::ProcessGiven(int slot, const GivenSweep& given, const Sweep
     }
     NoteTraceSlot(slot);
     if (m_ShowProcessedInFirstLine)
-        ShowSlotLines(slot, s.secondLine);
+        ShowSlotLines(slot, FirstLineOf(slot));
     else
-        ShowSlotLines(slot, first != nullptr ? *first : m_FirstLine);
+        ShowSlotLines(slot, first != nullptr ? GivenOf(*first) : given);
     if (m_Display != nullptr)
         m_Display->OnSlotProcessed(slot, t, m_UnfoldedAxis, s.secondLine);
     // A live sweep shows its slot again after a reprocessing hid it.
@@ -497,10 +535,11 @@ void SweepProcessor::ProcessGiven(int slot, const GivenSweep& given, const Sweep
 
 void SweepProcessor::BlankSlot(int slot)
 {
+    SlotWrite write(*this, slot);
     SweepSlot& s = m_Ring.Slot(slot);
     s.secondLine.Clear();
     NoteTraceSlot(slot);
-    ShowSlotLines(slot, m_NoValues);
+    ShowSlotLines(slot, SweepLineValues{});
     if (m_Display != nullptr)
         m_Display->OnSlotProcessed(slot, m_Ring.SecondsFromStart(slot), m_UnfoldedAxis, m_NoValues);
 }
@@ -528,13 +567,9 @@ void SweepProcessor::ReprocessAllSweeps(bool autoscale)
         } else if (count == 1) {
             ProcessSweep(i, m_Ring.Slot(i).samples);
         } else {
-            m_Average.Clear();
-            for (int j = i; j < i + count; ++j)
-                SweepAveraging::AddInto(m_Average, m_Ring.Slot(j).samples);
-            double* mean = m_Average.Data();
-            for (uint32_t k = 0; k < m_Average.GetCount(); ++k)
-                mean[k] /= double(count);
+            MeanOfSlots(i, count, m_Average);
             ProcessSweep(i, m_Average);
+            m_Ring.Slot(i).meanOf = count;
         }
         ShowSlot(i, true);
     }
@@ -784,10 +819,11 @@ void SweepProcessor::ClearSlotLines(int slot)
     rzMutexLocker lock(m_SweepDataMutex);
     if (!m_Ring.IsValidSlot(slot))
         return;
+    SlotWrite write(*this, slot);
     SweepSlot& s = m_Ring.Slot(slot);
     s.secondLine.Clear();
     NoteTraceSlot(slot);
-    ShowSlotLines(slot, m_NoValues);
+    ShowSlotLines(slot, SweepLineValues{});
 }
 
 void SweepProcessor::SetTimeCursor(double seconds)

@@ -106,6 +106,20 @@ public:
     // background and the trace at once. Detach (null) before it goes.
     void SetDisplay(SweepDisplay* display);
     SweepDisplay* GetDisplay() const { return m_Display; }
+    // Lock held: while it lives the slot's samples and processed line may be
+    // written (see SweepDisplay::BeginSlotWrite). Nests.
+    class SlotWrite
+    {
+    public:
+        SlotWrite(SweepProcessor& processor, int slot);
+        ~SlotWrite();
+        SlotWrite(const SlotWrite&) = delete;
+        SlotWrite& operator=(const SlotWrite&) = delete;
+
+    private:
+        SweepDisplay* m_Display;
+        int m_Slot;
+    };
 
     // --- Set-up (GUI thread; each takes the lock) ---------------------------------
     // Stores the low and high voltage used by the next SetSamplesPerSweep.
@@ -223,7 +237,11 @@ public:
     // it: nothing for a slot without a processed sweep, else its processed
     // line or its samples (the sweep it was processed from, unless that was
     // the mean of several slots).
-    const SweepValues& FirstLineOf(int slot) const;
+    SweepLineValues FirstLineOf(int slot) const;
+    // Takes the lock: the values the slot's first line shows, exactly: as
+    // FirstLineOf, or the mean of the slots the last reprocessing averaged
+    // into it.
+    std::vector<double> ShownFirstLineOf(int slot);
 
     // --- Results (read with the lock held) ---------------------------------------------
     const ComplexArray& GetUnfoldedAxis() const { return m_UnfoldedAxis; }
@@ -242,38 +260,35 @@ public:
     static void ScaleFactorsForBounds(const float extents[3], double factors[3]);
 
 private:
-    // A sweep's values as handed over: floats, else doubles.
-    struct GivenSweep
-    {
-        const float* floats = nullptr;
-        const double* doubles = nullptr;
-        uint32_t count = 0;
-    };
+    // A sweep's values as handed over: floats, else doubles; lasting when
+    // they are the slot's own samples in the ring.
+    using GivenSweep = SweepLineValues;
     static GivenSweep GivenOf(const SweepSamples& samples);
     static GivenSweep GivenOf(const SweepValues& values);
     // Lock held: the sweep into the slot; `first` is what the first line
     // shows of it (null: the given values).
     void ProcessGiven(int slot, const GivenSweep& given, const SweepValues* first);
-    // The given values as doubles, in the first line's working array.
-    const SweepValues& WidenedFirstLine(const GivenSweep& given) const;
+    // Lock held: every slot's lines and strip shown from the ring.
+    void ShowRingInDisplay();
+    // Lock held: out = the mean of the samples of `count` slots from `first` on.
+    void MeanOfSlots(int first, int count, SweepValues& out) const;
     void RequestRepaint(unsigned targets);
     void ShowSlot(int slot, bool shown);
     // A slot without a sweep to show: its lines and strip are emptied.
     void BlankSlot(int slot);
     static bool HasTracePoint(const SweepValues& line, uint32_t b);
-    void ShowSlotLines(int index, const SweepValues& first);
+    void ShowSlotLines(int index, const SweepLineValues& first);
     void ShowTrace();
     // Lock held: the voltammogram at the cursor from slot c (live: the live step's).
     void ShowVoltammogramOf(int c, bool live);
     // The background's length in use for a sweep of n samples (0: none),
     // counting a length that differs.
     uint32_t BackgroundCountFor(uint32_t n);
-    // out[0 .. count - 1] = the samples less the background, and the samples
-    // as doubles into `widened` unless it is null; false when a value is not
-    // a number.
-    bool SubtractInto(const GivenSweep& given, double* out, double* widened);
+    // out[0 .. count - 1] = the samples less the background; false when a
+    // value is not a number.
+    bool SubtractInto(const GivenSweep& given, double* out);
     // The same into the working array.
-    bool SubtractIntoWorking(const GivenSweep& given, double* widened);
+    bool SubtractIntoWorking(const GivenSweep& given);
     // Lock held: the slot's point of the trace may have changed.
     void NoteTraceSlot(int slot);
     // Lock held: the trace no longer follows the ring slot by slot (times,
@@ -314,8 +329,7 @@ private:
     ComplexArray m_Working;
     ComplexArray m_Smoothed;
     SweepValues m_Average;
-    SweepValues m_Given;             // a sweep handed over as complex values
-    mutable SweepValues m_FirstLine; // samples widened for the first line
+    SweepValues m_Given; // a sweep handed over as complex values
     RunningMedian m_Median;
     SweepGaps m_Gaps; // the points of the sweep in hand left out
 

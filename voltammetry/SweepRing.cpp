@@ -82,6 +82,7 @@ void SweepRing::ResetSlot(SweepSlot& slot)
     slot.time = rzHighTime();
     slot.secondLine.Clear();
     slot.shown = true;
+    slot.meanOf = 1;
 }
 
 void SweepRing::Clear()
@@ -89,6 +90,7 @@ void SweepRing::Clear()
     for (auto& slot : m_Slots) {
         slot->samples.Clear();
         slot->secondLine.Clear();
+        slot->meanOf = 1;
     }
     m_WriteIndex = 0;
 }

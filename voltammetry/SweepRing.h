@@ -35,6 +35,8 @@ struct SweepSlot
     rzHighTime time;
     SweepValues secondLine; // y values of the processed line
     bool shown = true;
+    // The slots, from this one on, whose mean the lines show (1: its own sweep).
+    int meanOf = 1;
 };
 
 class SweepRing

@@ -24,14 +24,30 @@ void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const Com
         line->SetData(axis, y);
 }
 
-void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const SweepValues& y)
+// Values that last in the ring are read in place. Others (a mean of sweeps,
+// doubles a float does not hold) are kept for the screen, as floats: the
+// line's CSV asks the processor for the exact values (see MakeLines).
+void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const SweepLineValues& y)
 {
     if (line == nullptr)
         return;
-    if (axis.GetCount() > y.GetCount())
-        line->SetData(axis.Slice(0, y.GetCount()), y.Data(), y.GetCount());
-    else
-        line->SetData(axis, y.Data(), y.GetCount());
+    const ComplexArray& x = axis.GetCount() > y.count ? axis.Slice(0, y.count) : axis;
+    if (y.floats != nullptr) {
+        if (y.lasting)
+            line->SetDataInPlace(x, y.floats, y.count);
+        else
+            line->SetData(x, y.floats, y.count);
+    } else if (y.lasting) {
+        line->SetDataInPlace(x, y.doubles, y.count);
+    } else {
+        line->SetDataForScreen(x, y.doubles, y.count);
+    }
+}
+
+// The slot's processed line, in the ring.
+SweepLineValues ProcessedLine(const SweepValues& line)
+{
+    return SweepLineValues{nullptr, line.Data(), line.GetCount(), true};
 }
 
 ComplexPlottableLine* LineAt(const std::vector<std::unique_ptr<ComplexPlottableLine>>& lines,
@@ -151,6 +167,10 @@ void SweepDisplayViews::MakeLines(int slots)
         for (int p = 0; p < 2; ++p) {
             auto line = std::make_unique<ComplexPlottableLine>();
             StyleLine(*line, i, slots);
+            if (p == 0) {
+                SweepProcessor* processor = &m_Processor;
+                line->SetExactYValues([processor, i] { return processor->ShownFirstLineOf(i); });
+            }
             objects[p].push_back(line.get());
             (p == 0 ? m_FirstLines : m_SecondLines).push_back(std::move(line));
         }
@@ -159,30 +179,9 @@ void SweepDisplayViews::MakeLines(int slots)
         plotters[p]->plotter->AddObjects(objects[p]);
         plotters[p]->AddLegendEntries(objects[p], names);
     }
-    // The second plotter's lines take rooms when their page is about to paint.
-    m_SecondLineRooms = PageBlock();
-    LendLineRooms(m_FirstLines, m_LineRooms);
     const ComplexArray& axis = m_Processor.GetUnfoldedAxis();
     for (int i = 0; i < slots; ++i)
         SetLineData(m_FirstLines[size_t(i)].get(), axis, m_Processor.FirstLineOf(i));
-}
-
-void SweepDisplayViews::LendLineRooms(Lines& lines, PageBlock& rooms)
-{
-    const size_t bytes = size_t(m_LineSamples) * sizeof(double);
-    const bool kept = rooms.Serves(lines.size(), bytes);
-    PageBlock fresh;
-    if (!kept && !lines.empty() && m_LineSamples > 0)
-        fresh = PageBlock(bytes, lines.size());
-    const PageBlock& block = fresh.IsOk() ? fresh : rooms;
-    const bool lend = fresh.IsOk() || kept;
-    for (size_t k = 0; k < lines.size(); ++k) {
-        ComplexPlottableLine& line = *lines[k];
-        if (!lend || !line.UseRoom(block.Room(k), block.GetRoomBytes()))
-            line.LeaveRoom();
-    }
-    if (!kept)
-        rooms = std::move(fresh);
 }
 
 bool SweepDisplayViews::ReuseLines(int slots)
@@ -207,11 +206,10 @@ void SweepDisplayViews::FillSecondLines()
     if (m_SecondLinesFilled)
         return;
     m_SecondLinesFilled = true;
-    LendLineRooms(m_SecondLines, m_SecondLineRooms);
     const SweepRing& ring = m_Processor.GetRing();
     const ComplexArray& axis = m_Processor.GetUnfoldedAxis();
     for (size_t i = 0; i < m_SecondLines.size() && int(i) < ring.GetSize(); ++i)
-        SetLineData(m_SecondLines[i].get(), axis, ring.Slot(int(i)).secondLine);
+        SetLineData(m_SecondLines[i].get(), axis, ProcessedLine(ring.Slot(int(i)).secondLine));
 }
 
 void SweepDisplayViews::ShowOnlyLine(int slot)
@@ -229,44 +227,20 @@ void SweepDisplayViews::ShowOnlyLine(int slot)
 
 // --- Strips and surfaces -------------------------------------------------------------------
 
-void SweepDisplayViews::ResetStrips(int slots, uint32_t room)
+void SweepDisplayViews::ResetStrips(int slots)
 {
-    // Strips that stay keep their room, so a ring rebuilt at the same size
-    // is processed without allocating.
+    // Strips that stay are emptied; each reads its slot's processed line in place.
     m_Strips.resize(size_t(slots));
-    LendStripRooms(room, true);
-}
-
-void SweepDisplayViews::LendStripRooms(uint32_t samples, bool reset)
-{
-    // A strip keeps its sweep's values, in one room of a block for all strips.
-    const size_t bytes = size_t(std::max(samples, 1u)) * sizeof(float);
-    const bool kept = m_StripRooms.Serves(m_Strips.size(), bytes);
-    // Made also before the sweep length is known: strips in memory of their
-    // own would cost the heap's fresh pages, then be moved when it is known.
-    PageBlock fresh;
-    if (!kept)
-        fresh = PageBlock(bytes, m_Strips.size());
-    const PageBlock& block = fresh.IsOk() ? fresh : m_StripRooms;
-    const bool lend = fresh.IsOk() || kept;
-    const uint32_t room = uint32_t(block.GetRoomBytes() / sizeof(float));
-    for (size_t i = 0; i < m_Strips.size(); ++i) {
-        auto& strip = m_Strips[i];
+    for (auto& strip : m_Strips) {
         if (strip == nullptr) {
             strip = std::make_unique<kglGradientLine>();
-        } else if (reset) {
+        } else {
             strip->Clear();
             strip->SetVisible(true);
         }
         strip->gradient = &m_Gradient;
         strip->Invalidate();
-        // Lent as each strip is made, so that the store it was made with is
-        // freed before the next strip is made and its memory serves that one.
-        if (!lend || !strip->UseColumnRoom(static_cast<float*>(block.Room(i)), room))
-            strip->LeaveColumnRoom();
     }
-    if (!kept)
-        m_StripRooms = std::move(fresh);
 }
 
 void SweepDisplayViews::RebuildSurfaces()
@@ -281,36 +255,52 @@ void SweepDisplayViews::RebuildSurfaces()
 
 // --- SweepDisplay --------------------------------------------------------------------------
 
-void SweepDisplayViews::OnRingResized(int slots, uint32_t samples)
+void SweepDisplayViews::OnRingResized(int slots, uint32_t /*samples*/)
 {
-    ResetStrips(slots, samples);
+    ResetStrips(slots);
     RebuildSurfaces();
     OnAllSurfaceStripsStale();
-    m_LineSamples = samples;
-    if (ReuseLines(slots)) {
-        // The second plotter's lines keep their rooms until their page paints.
-        LendLineRooms(m_FirstLines, m_LineRooms);
-    } else {
+    if (!ReuseLines(slots)) {
         ReleaseLines();
         MakeLines(slots);
     }
 }
 
-void SweepDisplayViews::OnSweepLengthChanged(uint32_t samples)
+void SweepDisplayViews::BeginSlotWrite(int slot)
 {
-    LendStripRooms(samples, false);
-    m_LineSamples = samples;
-    LendLineRooms(m_FirstLines, m_LineRooms);
-    if (m_SecondLineRooms.IsOk())
-        LendLineRooms(m_SecondLines, m_SecondLineRooms);
+    // Always taken in this order: strip, first line, second line.
+    HeldSlot held;
+    if (slot >= 0 && slot < GetStripCount())
+        held.strip = m_Strips[size_t(slot)].get();
+    held.lines[0] = LineAt(m_FirstLines, slot);
+    held.lines[1] = LineAt(m_SecondLines, slot);
+    if (held.strip != nullptr)
+        held.strip->points.Lock();
+    for (ComplexPlottableLine* line : held.lines)
+        if (line != nullptr)
+            line->GetDataLock().Lock();
+    m_HeldSlots.push_back(held);
+}
+
+void SweepDisplayViews::EndSlotWrite(int /*slot*/)
+{
+    if (m_HeldSlots.empty())
+        return;
+    const HeldSlot held = m_HeldSlots.back();
+    m_HeldSlots.pop_back();
+    for (ComplexPlottableLine* line : {held.lines[1], held.lines[0]})
+        if (line != nullptr)
+            line->GetDataLock().Unlock();
+    if (held.strip != nullptr)
+        held.strip->points.Unlock();
 }
 
 void SweepDisplayViews::OnSlotLinesChanged(int slot, const ComplexArray& axis,
-                                           const SweepValues& first, const SweepValues& second)
+                                           const SweepLineValues& first, const SweepValues& second)
 {
     SetLineData(LineAt(m_FirstLines, slot), axis, first);
     if (m_SecondLinesFilled)
-        SetLineData(LineAt(m_SecondLines, slot), axis, second);
+        SetLineData(LineAt(m_SecondLines, slot), axis, ProcessedLine(second));
 }
 
 void SweepDisplayViews::OnSlotProcessed(int slot, double seconds, const ComplexArray& axis,

@@ -10,17 +10,20 @@
 // It attaches itself to the processor when made (in place of any other
 // display) and detaches when it goes.
 //
+// The strips and the lines read the ring's arrays in place (the samples,
+// the processed lines) wherever the processor hands them over as lasting, so
+// a ring of thousands of sweeps is held once: the processor writes a slot
+// between BeginSlotWrite and EndSlotWrite, which hold the slot's strip and
+// lines locked (the locks their readers take). Lines of values that do not
+// last (a mean of sweeps) keep a copy.
 // The second plotter usually sits on a page that is not shown, so its lines
-// take their values from the ring only when it is about to paint
-// (FillSecondLines): until then no sweep is copied into them, and they hold
-// no memory for values. A ring resized
-// to the size it has keeps its lines (emptied and styled afresh) instead of
-// making them again.
+// take the ring's processed lines only when it is about to paint
+// (FillSecondLines). A ring resized to the size it has keeps its lines
+// (emptied and styled afresh) instead of making them again.
 // The processor calls it with the sweep-data lock held (see SweepDisplay for
 // the threads); its own operations below are GUI-thread and take the lock.
 
 #include "core/DataStores.h"
-#include "platform/PageBlock.h"
 #include "plotting/gl/kglGradientLine.h"
 #include "plotting/gl/kglGradientSurface.h"
 #include "plotting/plot2d/DefaultPlotter.h"
@@ -92,8 +95,9 @@ public:
 
     // --- SweepDisplay --------------------------------------------------------------------
     void OnRingResized(int slots, uint32_t samples) override;
-    void OnSweepLengthChanged(uint32_t samples) override;
-    void OnSlotLinesChanged(int slot, const ComplexArray& axis, const SweepValues& first,
+    void BeginSlotWrite(int slot) override;
+    void EndSlotWrite(int slot) override;
+    void OnSlotLinesChanged(int slot, const ComplexArray& axis, const SweepLineValues& first,
                             const SweepValues& second) override;
     void OnSlotProcessed(int slot, double seconds, const ComplexArray& axis,
                          const SweepValues& processed) override;
@@ -113,28 +117,20 @@ public:
 
 private:
     using Lines = std::vector<std::unique_ptr<ComplexPlottableLine>>;
-    // Lock held.
-    void ResetStrips(int slots, uint32_t room);
-    // Every strip (made where missing, emptied when `reset`) keeps its
-    // points in a room of one block with room for `samples` points.
-    void LendStripRooms(uint32_t samples, bool reset);
+    // Lock held: one empty strip per slot.
+    void ResetStrips(int slots);
     void RebuildSurfaces();
     // The axis' values as the strips share them (floats), made again only
     // when the processor makes its axis again.
     const std::shared_ptr<const std::vector<float>>& StripPotentials(const ComplexArray& axis);
     void ReleaseLines();
     void MakeLines(int slots);
-    // Each of the lines keeps its y values in a room of one block (`rooms`)
-    // with room for a sweep (m_LineSamples values, as doubles: the block's
-    // pages are all touched as it is made, whatever a line keeps there).
-    void LendLineRooms(Lines& lines, PageBlock& rooms);
     void StyleLine(ComplexPlottableLine& line, int slot, int slots);
     // Empties and styles the lines afresh; false when their count is not `slots`.
     bool ReuseLines(int slots);
 
     SweepProcessor& m_Processor;
     kglGradientColor& m_Gradient;
-    PageBlock m_StripRooms; // one room of values per strip; outlives the strips
     std::vector<std::unique_ptr<kglGradientLine>> m_Strips; // one per slot
     kglGradientSurface m_ColorSurface;
     kglGradientSurface m_Surface3D;
@@ -149,12 +145,16 @@ private:
     LineStyle m_LineStyle;
     wxPen m_LinePen; // the pen and brush styled last
     wxBrush m_LineBrush;
-    uint32_t m_LineSamples = 0;
-    PageBlock m_LineRooms;       // one room per line of the first plotter
-    PageBlock m_SecondLineRooms; // the second plotter's, made when its page first paints
-    Lines m_FirstLines;          // the first plotter's, one per slot
-    Lines m_SecondLines;         // the second plotter's
+    Lines m_FirstLines;  // the first plotter's, one per slot
+    Lines m_SecondLines; // the second plotter's
     bool m_SecondLinesFilled = false;
+    // What each BeginSlotWrite not yet ended locked, the last on top.
+    struct HeldSlot
+    {
+        kglGradientLine* strip = nullptr;
+        ComplexPlottableLine* lines[2] = {nullptr, nullptr};
+    };
+    std::vector<HeldSlot> m_HeldSlots;
     std::unique_ptr<ComplexPlottableLine> m_BackgroundLine;
     // The cursor voltammogram handed over and not drawn yet: point k =
     // (m_CursorX[k], m_CursorY[k]), the forward sweep below m_CursorHalf.

@@ -95,8 +95,8 @@ struct ColumnEnds
 // zero (+0 and -0 compare equal: the order decides which one stays), or an
 // end starts as NaN: false then, and the caller folds in order.
 template <VectorPath Path>
-FSCV_VECTOR_BODY bool FillColumnOn(const float* ys, const double* values, uint32_t count,
-                                   float* out, ColumnEnds* ends)
+FSCV_VECTOR_BODY bool FoldColumnOn(const float* ys, const double* values, uint32_t count,
+                                   ColumnEnds* ends)
 {
     uint32_t k = 0;
     bool plain = true;
@@ -123,7 +123,6 @@ FSCV_VECTOR_BODY bool FillColumnOn(const float* ys, const double* values, uint32
             minZ = f < minZ ? f : minZ;
             maxZ = f > maxZ ? f : maxZ;
             odd |= (f == Floats{}) | (f != f) | (y == Floats{}) | (y != y);
-            std::memcpy(out + k, &f, sizeof f);
         }
         std::array<float, 4>& r = ends->ends;
         for (int j = 0; j < 4; ++j) {
@@ -139,24 +138,21 @@ FSCV_VECTOR_BODY bool FillColumnOn(const float* ys, const double* values, uint32
     // The rest (all of it on the baseline) folded in order.
     for (; k < count; ++k) {
         const double v = values[k];
-        const float f = float(v);
-        out[k] = f;
-        ends->Fold(ys[k], f, v);
+        ends->Fold(ys[k], float(v), v);
     }
     return plain;
 }
 
-FSCV_VECTOR_PATHS(bool, FillColumn,
-                  (const float* ys, const double* values, uint32_t count, float* out,
-                   ColumnEnds* ends),
-                  (ys, values, count, out, ends))
+FSCV_VECTOR_PATHS(bool, FoldColumn,
+                  (const float* ys, const double* values, uint32_t count, ColumnEnds* ends),
+                  (ys, values, count, ends))
 
-// The folds of the column written (zs), in order from the seeds in `ends`.
-void FoldColumnInOrder(const float* ys, const float* zs, const double* values, uint32_t count,
-                       ColumnEnds* ends)
+// The folds of the column (its z being its values as floats), in order from
+// the seeds in `ends`.
+void FoldColumnInOrder(const float* ys, const double* values, uint32_t count, ColumnEnds* ends)
 {
     for (uint32_t k = 0; k < count; ++k)
-        ends->Fold(ys[k], zs[k], values[k]);
+        ends->Fold(ys[k], float(values[k]), values[k]);
 }
 
 // Zeroed slots that every empty point store of a column may hold instead of
@@ -326,7 +322,6 @@ void kglGradientLine::AppendColumnUnlocked(float column,
                                            std::shared_ptr<const std::vector<float>> ys,
                                            const double* values, uint32_t count)
 {
-    float* out = ColumnSlots(count);
     const float* y = ys->data();
     ColumnEnds ends;
     const float z = float(values[0]);
@@ -338,10 +333,10 @@ void kglGradientLine::AppendColumnUnlocked(float column,
     const ColumnEnds seeds = ends;
     const bool seedsPlain = std::none_of(seeds.ends.begin(), seeds.ends.end(),
                                          [](float end) { return std::isnan(end); });
-    if (!FillColumn(y, values, count, out, &ends) || !seedsPlain) {
+    if (!FoldColumn(y, values, count, &ends) || !seedsPlain) {
         // NaN or zeros, whose sign a fold in order keeps: folded again in order.
         ends = seeds;
-        FoldColumnInOrder(y, out, values, count, &ends);
+        FoldColumnInOrder(y, values, count, &ends);
     }
     bounds.min.y = ends.ends[0];
     bounds.max.y = ends.ends[1];
@@ -349,25 +344,11 @@ void kglGradientLine::AppendColumnUnlocked(float column,
     bounds.max.z = ends.ends[3];
     valueMin = ends.valueMin;
     valueMax = ends.valueMax;
-    lastPoint = kglPoint(column, y[count - 1], out[count - 1], 1.0f);
+    lastPoint = kglPoint(column, y[count - 1], float(values[count - 1]), 1.0f);
     m_ColumnYs = std::move(ys);
     m_ColumnX = column;
     m_ColumnCount = count;
-}
-
-float* kglGradientLine::ColumnSlots(uint32_t count)
-{
-    if (m_ColumnRoom != nullptr && count <= m_ColumnRoomSlots)
-        return m_ColumnRoom;
-    m_ColumnRoom = nullptr;
-    m_ColumnRoomSlots = 0;
-    m_OwnColumn.resize(count);
-    return m_OwnColumn.data();
-}
-
-const float* kglGradientLine::ColumnValuesUnlocked() const
-{
-    return m_ColumnRoom != nullptr ? m_ColumnRoom : m_OwnColumn.data();
+    m_ColumnValues = values;
 }
 
 void kglGradientLine::MakePointsWritableUnlocked()
@@ -398,36 +379,7 @@ void kglGradientLine::DropColumnUnlocked()
 {
     m_ColumnYs.reset();
     m_ColumnCount = 0;
-}
-
-bool kglGradientLine::UseColumnRoom(float* room, uint32_t slots)
-{
-    StoreLock lock(points);
-    if (room == nullptr || m_ColumnCount > slots)
-        return false;
-    ParkEmptyPointsUnlocked();
-    if (m_ColumnCount > 0 && room != ColumnValuesUnlocked())
-        std::memmove(room, ColumnValuesUnlocked(), size_t(m_ColumnCount) * sizeof(float));
-    m_ColumnRoom = room;
-    m_ColumnRoomSlots = slots;
-    m_OwnColumn = std::vector<float>();
-    return true;
-}
-
-void kglGradientLine::LeaveColumnRoom()
-{
-    StoreLock lock(points);
-    if (m_ColumnRoom == nullptr)
-        return;
-    m_OwnColumn.assign(m_ColumnRoom, m_ColumnRoom + m_ColumnCount);
-    m_ColumnRoom = nullptr;
-    m_ColumnRoomSlots = 0;
-}
-
-const float* kglGradientLine::GetColumnRoom()
-{
-    StoreLock lock(points);
-    return m_ColumnRoom;
+    m_ColumnValues = nullptr;
 }
 
 void kglGradientLine::CopyPointsFrom(kglGradientLine& other)
@@ -598,7 +550,7 @@ kglLinePoints kglGradientLine::ReadPointsUnlocked()
     kglLinePoints read;
     if (m_ColumnYs != nullptr) {
         read.count = m_ColumnCount;
-        read.values = ColumnValuesUnlocked();
+        read.values = m_ColumnValues;
         read.ys = m_ColumnYs->data();
         read.columnX = m_ColumnX;
         return read;

@@ -40,23 +40,25 @@ FSCV_DECLARE_STORE(kglGradientPointDataStore, kgl_gradient_point_t,
 using kglChangeCount = std::shared_ptr<std::atomic<uint64_t>>;
 
 // A line's points read in place under its lock: the stored points, or a
-// column's values (which are also its z) at one x over shared potentials.
+// column's values (which are also its z, read as floats) at one x over shared
+// potentials.
 struct kglLinePoints
 {
     uint32_t count = 0;
     const kgl_gradient_point_t* stored = nullptr; // null for a column
-    const float* values = nullptr;                // a column's
+    const double* values = nullptr;               // a column's
     const float* ys = nullptr;                    // a column's
     float columnX = 0.0f;
-
-    float Value(uint32_t i) const { return stored != nullptr ? stored[i].value : values[i]; }
+    float Value(uint32_t i) const { return stored != nullptr ? stored[i].value : float(values[i]); }
     float X(uint32_t i) const { return stored != nullptr ? stored[i].x : columnX; }
     float Y(uint32_t i) const { return stored != nullptr ? stored[i].y : ys[i]; }
-    float Z(uint32_t i) const { return stored != nullptr ? stored[i].z : values[i]; }
+    float Z(uint32_t i) const { return stored != nullptr ? stored[i].z : float(values[i]); }
     kgl_gradient_point_t operator[](uint32_t i) const
     {
-        return stored != nullptr ? stored[i]
-                                 : kgl_gradient_point_t{values[i], columnX, ys[i], values[i], 1.0f};
+        if (stored != nullptr)
+            return stored[i];
+        const float value = float(values[i]);
+        return kgl_gradient_point_t{value, columnX, ys[i], value, 1.0f};
     }
 };
 
@@ -92,10 +94,12 @@ public:
                       uint32_t count);
     // The same as AppendPoints with point k = (x, ys[k], values[k], values[k])
     // (ys holds at least count floats): a column at one x, such as a sweep's
-    // colour strip. An empty line without a point limit keeps only the values
-    // (as floats) beside the shared ys, its bounds and value range folded in
-    // the pass that writes them; it turns into stored points when a point is
-    // added or edited.
+    // colour strip. An empty line without a point limit becomes the column:
+    // it reads the values in place (as floats, as stored points hold them)
+    // beside the shared ys, with its bounds and value range folded in one
+    // pass. The caller keeps the values there, and changes them only while
+    // it holds the points' lock, until the line is cleared, filled again or
+    // a point is added or edited (the line then turns into stored points).
     void AppendColumn(double x, std::shared_ptr<const std::vector<float>> ys, const double* values,
                       uint32_t count);
     // Rebuilds the line from the real parts (the first double of each element)
@@ -122,15 +126,6 @@ public:
     // Empties the line: no points, the zero box, the value range reset to
     // (DBL_MAX, lowest double), list marked for rebuild.
     void Clear();
-    // A column's values live in `room` (room for `slots` floats, not owned:
-    // the lender keeps it until the line leaves it or is given another) while
-    // they fit; false, nothing changed, when the column held does not fit.
-    bool UseColumnRoom(float* room, uint32_t slots);
-    // A column's values move out of a lent room into memory of the line's own.
-    void LeaveColumnRoom();
-    // The column room lent, null without one.
-    const float* GetColumnRoom();
-
     uint32_t GetPointCount();
     // Point i in stored order (oldest first); a zero point when out of range.
     kgl_gradient_point_t GetPoint(uint32_t index);
@@ -190,8 +185,6 @@ private:
     // Lock held, the line empty: it becomes the column.
     void AppendColumnUnlocked(float column, std::shared_ptr<const std::vector<float>> ys,
                               const double* values, uint32_t count);
-    // Lock held: room for a column of `count` values.
-    float* ColumnSlots(uint32_t count);
     // Lock held, before the points are written: a column becomes stored
     // points (bounds and value range kept), and a store holding the shared
     // empty slots takes slots of its own.
@@ -199,7 +192,6 @@ private:
     // Lock held: an empty store that owns its slots gives them back for the
     // shared empty ones (a column's points store stays empty).
     void ParkEmptyPointsUnlocked();
-    const float* ColumnValuesUnlocked() const;
     void DropColumnUnlocked();
     void AppendUnlocked(double x, double y, double z, double value);
     // Lock held: point `index` is taken out (removeOld) and/or `added` put in
@@ -208,13 +200,11 @@ private:
     void CountChange();
 
     // While the line is a column: its potentials (shared with other
-    // columns), its x and its values in a lent room or in m_OwnColumn.
+    // columns), its x and its values, read in place.
     std::shared_ptr<const std::vector<float>> m_ColumnYs;
     float m_ColumnX = 0.0f;
     uint32_t m_ColumnCount = 0;
-    float* m_ColumnRoom = nullptr;
-    uint32_t m_ColumnRoomSlots = 0;
-    std::vector<float> m_OwnColumn;
+    const double* m_ColumnValues = nullptr;
 
     std::atomic<bool> m_Counted{false}; // m_ChangeCounts is not empty
     std::mutex m_ChangeMutex;

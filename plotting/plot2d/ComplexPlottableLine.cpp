@@ -20,6 +20,7 @@
 #include <locale.h>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -191,14 +192,54 @@ void ComplexPlottableLine::SetData(const ComplexArray& x, const ComplexArray& y)
     NoteChange();
 }
 
-void ComplexPlottableLine::SetData(const ComplexArray& x, const double* y, uint32_t count)
+template <class Y>
+void ComplexPlottableLine::SetDataOf(const ComplexArray& x, const Y* y, uint32_t count, Keep keep)
 {
     rzMutexLocker lock(m_dataMutex);
     const uint32_t n = y == nullptr ? 0 : count;
     StoreXAndFitY(x, n);
-    m_ys.Assign(y, n);
+    if (keep == Keep::InPlace) {
+        m_ys.ReadInPlace(y, n);
+    } else if constexpr (std::is_same_v<Y, double>) {
+        if (keep == Keep::Rounded)
+            m_ys.AssignRounded(y, n);
+        else
+            m_ys.Assign(y, n);
+    } else {
+        m_ys.Assign(n, [y](uint32_t i) { return double(y[i]); });
+    }
     m_dirty = true;
     NoteChange();
+}
+
+void ComplexPlottableLine::SetData(const ComplexArray& x, const double* y, uint32_t count)
+{
+    SetDataOf(x, y, count, Keep::Copy);
+}
+
+void ComplexPlottableLine::SetData(const ComplexArray& x, const float* y, uint32_t count)
+{
+    SetDataOf(x, y, count, Keep::Copy);
+}
+
+void ComplexPlottableLine::SetDataInPlace(const ComplexArray& x, const float* y, uint32_t count)
+{
+    SetDataOf(x, y, count, Keep::InPlace);
+}
+
+void ComplexPlottableLine::SetDataInPlace(const ComplexArray& x, const double* y, uint32_t count)
+{
+    SetDataOf(x, y, count, Keep::InPlace);
+}
+
+void ComplexPlottableLine::SetDataForScreen(const ComplexArray& x, const double* y, uint32_t count)
+{
+    SetDataOf(x, y, count, Keep::Rounded);
+}
+
+void ComplexPlottableLine::SetExactYValues(std::function<std::vector<double>()> exactYValues)
+{
+    m_exactYValues = std::move(exactYValues);
 }
 
 void ComplexPlottableLine::ShowLines(bool show)
@@ -505,16 +546,24 @@ bool ComplexPlottableLine::SaveCsvTo(const wxString& path)
 
 bool ComplexPlottableLine::WriteCsv(const wxString& path)
 {
+    bool rounded = false;
+    {
+        rzMutexLocker lock(m_dataMutex);
+        rounded = m_ys.IsRounded() && m_exactYValues;
+    }
+    // Taken before the data lock, as its owner takes its own locks first.
+    const std::vector<double> exact = rounded ? m_exactYValues() : std::vector<double>();
     std::string text;
     {
         CNumericLocale cLocale;
         rzMutexLocker lock(m_dataMutex);
         // One line per x value; a y value past the end reads as zero.
         const Values& xs = Xs();
+        const size_t ys = rounded ? exact.size() : size_t(m_ys.GetCount());
         char line[64];
         for (size_t i = 0; i < xs.size(); ++i) {
-            const int n = std::snprintf(line, sizeof line, "%e, %e\n", xs[i],
-                                        i < m_ys.GetCount() ? m_ys[uint32_t(i)] : 0.0);
+            const double y = i >= ys ? 0.0 : rounded ? exact[i] : m_ys[uint32_t(i)];
+            const int n = std::snprintf(line, sizeof line, "%e, %e\n", xs[i], y);
             text.append(line, size_t(std::max(n, 0)));
         }
     }
@@ -543,16 +592,10 @@ bool ComplexPlottableLine::KeepsYValuesAsFloats()
     return m_ys.HoldsFloats();
 }
 
-bool ComplexPlottableLine::UseRoom(void* room, size_t bytes)
+bool ComplexPlottableLine::ReadsYValuesInPlace()
 {
     rzMutexLocker lock(m_dataMutex);
-    return m_ys.UseRoom(room, bytes);
-}
-
-void ComplexPlottableLine::LeaveRoom()
-{
-    rzMutexLocker lock(m_dataMutex);
-    m_ys.LeaveRoom();
+    return m_ys.IsInPlace();
 }
 
 PlottableGrid::PlottableGrid()

@@ -5,8 +5,9 @@
 //
 // Thread safety: SetData may run on the acquisition worker thread while the
 // GUI thread draws; SetData, Draw, GetBounds, WriteCsv and the data getters
-// hold the line's data mutex while they touch the arrays. Everything else
-// (display flags, menu, file selector) is GUI thread only.
+// hold the line's data mutex (GetDataLock) while they touch the arrays, y
+// values read in place included. Everything else (display flags, menu, file
+// selector) is GUI thread only.
 
 #include "core/ComplexArray.h"
 #include "core/rzMutex.h"
@@ -18,6 +19,7 @@
 #include <wx/menu.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,11 +45,22 @@ public:
     void SetData(const ComplexArray& x, const ComplexArray& y);
     // The same with `count` real y values (null for none).
     void SetData(const ComplexArray& x, const double* y, uint32_t count);
-    // The y values live in `room` (`bytes` long, aligned for doubles, not
-    // owned: the lender keeps it until the line leaves it or is given
-    // another) while they fit; see PlotLineValues. For owners of thousands of lines.
-    bool UseRoom(void* room, size_t bytes);
-    void LeaveRoom();
+    void SetData(const ComplexArray& x, const float* y, uint32_t count);
+    // The same, the y values read where they are (not copied): the caller
+    // keeps them there, and changes them only while it holds GetDataLock(),
+    // until it gives the line other values. For owners of thousands of lines
+    // drawn from arrays they keep anyway.
+    void SetDataInPlace(const ComplexArray& x, const float* y, uint32_t count);
+    void SetDataInPlace(const ComplexArray& x, const double* y, uint32_t count);
+    // Held while the y values are read (recursive).
+    rzMutex& GetDataLock() { return m_dataMutex; }
+    // The same as SetData, the y values kept as floats (rounded: a screen
+    // cannot tell them apart) for the drawing, bounds and GetYValues; the CSV
+    // takes the exact values from `exactYValues` (see SetExactYValues).
+    void SetDataForScreen(const ComplexArray& x, const double* y, uint32_t count);
+    // What WriteCsv saves as y while the values kept are rounded; called
+    // without the data lock (it may take its owner's locks) on the GUI thread.
+    void SetExactYValues(std::function<std::vector<double>()> exactYValues);
 
     void ShowLines(bool show);
     void ShowPoints(bool show);
@@ -91,6 +104,8 @@ public:
     std::vector<double> GetYValues();
     // Whether the y values are kept as floats (they are floats exactly).
     bool KeepsYValuesAsFloats();
+    // Whether the y values are read in place.
+    bool ReadsYValuesInPlace();
     // The form the pixels kept for drawing take.
     PlotPixelPack::Form GetPixelForm() const { return m_pixels.pixels.GetForm(); }
     // Whether both lines hold the one same copy of their x values (for tests).
@@ -124,6 +139,14 @@ private:
     // either changed.
     void EnsurePixels(const PlotCullArea& area, const PlotViewport& viewport);
     void DrawSegmentBySegment(wxDC& dc, const PlotViewport& viewport);
+    enum class Keep
+    {
+        Copy,
+        InPlace,
+        Rounded
+    };
+    template <class Y>
+    void SetDataOf(const ComplexArray& x, const Y* y, uint32_t count, Keep keep);
     void StoreX(const ComplexArray& x, uint32_t from, uint32_t n);
     // Stores x for n y values and gives back y room far beyond n; the data lock is held.
     void StoreXAndFitY(const ComplexArray& x, uint32_t n);
@@ -134,6 +157,7 @@ private:
     // Real parts only: nothing here reads an imaginary part.
     std::shared_ptr<const Values> m_xs;
     PlotLineValues m_ys;
+    std::function<std::vector<double>()> m_exactYValues;
     bool m_showLines = true;
     bool m_showPoints = false;
     // The line's pixels while m_pixelsValid (for m_pixelView and m_pixelArea).

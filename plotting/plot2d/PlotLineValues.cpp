@@ -15,12 +15,8 @@ bool SameBits(double a, double b)
 
 void* PlotLineValues::RoomFor(uint32_t n, size_t size)
 {
+    m_InPlace = false;
     const size_t bytes = size_t(n) * size;
-    if (m_Room != nullptr && bytes <= m_RoomBytes) {
-        m_Own.reset();
-        m_OwnBytes = 0;
-        return m_Room;
-    }
     // No more memory than the values need: a window holds thousands of lines.
     if (m_Own == nullptr || bytes > m_OwnBytes || m_OwnBytes > bytes + bytes / 4 + 128) {
         const size_t doubles = (bytes + sizeof(double) - 1) / sizeof(double);
@@ -30,42 +26,38 @@ void* PlotLineValues::RoomFor(uint32_t n, size_t size)
     return m_Own.get();
 }
 
-bool PlotLineValues::UseRoom(void* room, size_t bytes)
+void PlotLineValues::LetGoOfOwnMemory()
 {
-    const size_t size = HoldsFloats() ? sizeof(float) : sizeof(double);
-    const size_t used = size_t(m_Count) * size;
-    if (used > bytes)
-        return false;
-    const void* values = HoldsFloats() ? static_cast<const void*>(m_Floats) : m_Doubles;
-    if (used > 0 && values != room)
-        std::memmove(room, values, used);
-    m_Room = room;
-    m_RoomBytes = bytes;
-    if (HoldsFloats())
-        m_Floats = static_cast<const float*>(room);
-    else
-        m_Doubles = static_cast<const double*>(room);
     m_Own.reset();
     m_OwnBytes = 0;
-    return true;
+    m_InPlace = true;
+    m_Rounded = false;
 }
 
-void PlotLineValues::LeaveRoom()
+void PlotLineValues::AssignRounded(const double* values, uint32_t n)
 {
-    if (m_Room == nullptr)
-        return;
-    const bool inRoom = (HoldsFloats() ? static_cast<const void*>(m_Floats) : m_Doubles) == m_Room;
-    const size_t size = HoldsFloats() ? sizeof(float) : sizeof(double);
-    void* room = m_Room;
-    m_Room = nullptr;
-    m_RoomBytes = 0;
-    if (!inRoom)
-        return;
-    void* own = RoomFor(m_Count, size);
-    if (m_Count > 0)
-        std::memcpy(own, room, size_t(m_Count) * size);
-    if (HoldsFloats())
-        m_Floats = static_cast<const float*>(own);
-    else
-        m_Doubles = static_cast<const double*>(own);
+    n = values != nullptr ? n : 0;
+    float* floats = static_cast<float*>(RoomFor(n, sizeof(float)));
+    for (uint32_t i = 0; i < n; ++i)
+        floats[i] = float(values[i]);
+    m_Count = n;
+    m_Floats = floats;
+    m_Doubles = nullptr;
+    m_Rounded = true;
+}
+
+void PlotLineValues::ReadInPlace(const float* values, uint32_t n)
+{
+    LetGoOfOwnMemory();
+    m_Count = values != nullptr ? n : 0;
+    m_Floats = values;
+    m_Doubles = nullptr;
+}
+
+void PlotLineValues::ReadInPlace(const double* values, uint32_t n)
+{
+    LetGoOfOwnMemory();
+    m_Count = values != nullptr ? n : 0;
+    m_Doubles = values;
+    m_Floats = nullptr;
 }

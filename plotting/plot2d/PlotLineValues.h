@@ -3,9 +3,11 @@
 // value survives the trip through a float bit for bit (values read from a
 // recording's float samples do), else as doubles. Readers get the doubles
 // they gave, so what the line draws, bounds and exports is the same either
-// way; floats take half the memory.
-// The values live in a room lent by the owner of the lines (one block for
-// thousands, see PageBlock) while they fit there, else in memory of their own.
+// way; floats take half the memory. Only values given to be rounded
+// (AssignRounded) read back as floats.
+// Values handed over in place are read where they are, never copied: a
+// window of thousands of lines drawn from a ring of sweeps holds no second
+// copy of the ring.
 //
 // Thread safety: NOT thread safe (the line guards it).
 
@@ -29,14 +31,20 @@ public:
         Assign(n, [values](uint32_t i) { return values[i]; });
     }
 
-    // From now on the values live in `room` (`bytes` long, aligned for
-    // doubles, not owned: the lender keeps it until it lends another or the
-    // values leave it) while they fit, the values held moving there. False,
-    // nothing changed, when the values held do not fit.
-    bool UseRoom(void* room, size_t bytes);
-    // Values in a lent room move into memory of their own.
-    void LeaveRoom();
-    bool InLentRoom() const { return m_Room != nullptr; }
+    // The count becomes n and the values those at `values`, read in place
+    // (not owned, never written: the giver keeps them there until it gives
+    // others or Assign copies some). The memory held is let go.
+    void ReadInPlace(const float* values, uint32_t n);
+    void ReadInPlace(const double* values, uint32_t n);
+    // Whether the values are read in place.
+    bool IsInPlace() const { return m_InPlace; }
+    // The count becomes n and value i float(values[i]): for a line that is
+    // only drawn (a float is as good on a screen), whose owner gives its
+    // exact values where they are needed.
+    void AssignRounded(const double* values, uint32_t n);
+    // Whether the values were rounded to floats (AssignRounded since the
+    // last Assign or ReadInPlace).
+    bool IsRounded() const { return m_Rounded; }
 
     uint32_t GetCount() const { return m_Count; }
     bool HoldsFloats() const { return m_Doubles == nullptr; }
@@ -55,16 +63,17 @@ public:
     }
 
 private:
-    // Room for n values of `size` bytes: the lent room where they fit, else
-    // memory of its own (kept while big enough and not far too big).
+    // Room for n values of `size` bytes, of its own (kept while big enough
+    // and not far too big).
     void* RoomFor(uint32_t n, size_t size);
+    void LetGoOfOwnMemory();
 
     uint32_t m_Count = 0;
     // The values: floats while m_Doubles is null.
     const float* m_Floats = nullptr;
     const double* m_Doubles = nullptr;
-    void* m_Room = nullptr;
-    size_t m_RoomBytes = 0;
+    bool m_InPlace = false;
+    bool m_Rounded = false;
     std::unique_ptr<double[]> m_Own; // doubles' worth, holding either kind
     size_t m_OwnBytes = 0;
 };
@@ -85,6 +94,7 @@ void PlotLineValues::Assign(uint32_t n, Read read)
         exact &= plot_line_values_detail::SameBits(double(float(v)), v);
     }
     m_Count = n;
+    m_Rounded = false;
     if (exact) {
         float* floats = static_cast<float*>(RoomFor(n, sizeof(float)));
         for (uint32_t begin = 0; begin < n && exact; begin += kBlock) {

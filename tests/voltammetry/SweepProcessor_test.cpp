@@ -30,6 +30,14 @@ std::vector<double> Reals(const ComplexArray& a)
     return values;
 }
 
+std::vector<double> Reals(const SweepLineValues& line)
+{
+    std::vector<double> values;
+    for (uint32_t k = 0; k < line.count; ++k)
+        values.push_back(line.floats != nullptr ? double(line.floats[k]) : line.doubles[k]);
+    return values;
+}
+
 ComplexArray Constant(uint32_t n, double value)
 {
     return RealArray(std::vector<double>(n, value));
@@ -100,17 +108,21 @@ TEST_F(SweepProcessorTest, BackgroundIsSubtractedOverTheSweepOnly)
         processor.SetRemoveBackground(c.remove);
         processor.ProcessSweep(1, Slot(1).samples);
         EXPECT_EQ(Reals(Slot(1).secondLine), c.expected) << c.name;
-        // The first line shows the samples unless "Remove Background?" is on.
+        // The first line shows the samples unless "Remove Background?" is on,
+        // read where the slot keeps them.
         EXPECT_EQ(Reals(processor.FirstLineOf(1)), Reals(samples)) << c.name;
+        EXPECT_EQ(processor.FirstLineOf(1).floats, Slot(1).samples.Floats()) << c.name;
+        EXPECT_TRUE(processor.FirstLineOf(1).lasting) << c.name;
     }
     EXPECT_EQ(processor.GetBackgroundLengthMismatches(), 2u);
 
     processor.SetShowProcessedInFirstLine(true);
     processor.ProcessSweep(1, Slot(1).samples);
     EXPECT_EQ(Reals(processor.FirstLineOf(1)), Reals(Slot(1).secondLine));
+    EXPECT_EQ(processor.FirstLineOf(1).doubles, Slot(1).secondLine.Data());
     // A slot without a processed sweep shows nothing.
     processor.ClearSlotLines(1);
-    EXPECT_EQ(processor.FirstLineOf(1).GetCount(), 0u);
+    EXPECT_EQ(processor.FirstLineOf(1).count, 0u);
 }
 
 // How a sweep reaches the processor: as doubles (an average of slots), as a
@@ -126,10 +138,10 @@ enum class Given
 // The first line each slot was last shown with.
 struct FirstLines : SweepDisplay
 {
-    void OnSlotLinesChanged(int slot, const ComplexArray& /*axis*/, const SweepValues& first,
+    void OnSlotLinesChanged(int slot, const ComplexArray& /*axis*/, const SweepLineValues& first,
                             const SweepValues& /*second*/) override
     {
-        shown[size_t(slot)].assign(first.Data(), first.Data() + first.GetCount());
+        shown[size_t(slot)] = Reals(first);
     }
     std::vector<double> shown[2];
 };

@@ -8,6 +8,7 @@
 #include "plotting/plot2d/ComplexPlottableLine.h"
 #include "plotting/plot2d/DefaultPlotter.h"
 #include "plotting/plot2d/PlotLegend.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WxTestSupport.h"
 #include "voltammetry/SweepProcessor.h"
 
@@ -15,6 +16,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -115,6 +117,49 @@ TEST_F(SweepDisplayViewsLines, LinesShowTheSlotAgainstTheAxis)
     EXPECT_FALSE(second[2]->IsEnabled());
     EXPECT_TRUE(second[2]->GetYValues().empty());
     EXPECT_EQ(display.GetBackgroundLine()->GetYValues(), (std::vector<double>{1, 1, 1, 1}));
+}
+
+// A slot's own sweep and its processed line are read where the ring keeps
+// them; a mean of sweeps is kept for the screen as floats, and its CSV still
+// holds the exact mean.
+TEST_F(SweepDisplayViewsLines, LinesReadTheRingInPlaceAndAMeanIsSavedExactly)
+{
+    processor.SetSweepCount(4);
+    processor.SetAverageCount(3);
+    {
+        rzMutexLocker lock(processor.GetLock());
+        for (int s = 0; s < 4; ++s)
+            processor.GetRing().Slot(s).samples = RealArray({1.0 + s, 2.0, 0.25 * s, -1.0});
+        display.FillSecondLines();
+    }
+    processor.ReprocessAllSweeps(false);
+    ComplexPlottableLine* mean = display.GetVoltammogramLine(1);
+    const std::vector<double> exact = {(2.0 + 3.0 + 4.0) / 3.0, 2.0, (0.25 + 0.5 + 0.75) / 3.0,
+                                       -1.0};
+    EXPECT_TRUE(mean->KeepsYValuesAsFloats());
+    EXPECT_FALSE(mean->ReadsYValuesInPlace());
+    std::vector<double> rounded;
+    for (double v : exact)
+        rounded.push_back(double(float(v)));
+    EXPECT_EQ(mean->GetYValues(), rounded);
+    fscv::test::TempDir dir;
+    ASSERT_TRUE(mean->WriteCsv(dir.File("mean.csv")));
+    std::string expected;
+    const std::vector<double> xs = mean->GetXValues();
+    for (size_t k = 0; k < exact.size(); ++k) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%e, %e\n", xs[k], exact[k]);
+        expected += line;
+    }
+    EXPECT_EQ(fscv::test::ReadFileBytes(dir.File("mean.csv")), expected);
+    EXPECT_TRUE(display.GetSecondaryLine(1)->ReadsYValuesInPlace());
+
+    processor.SetAverageCount(1);
+    processor.ReprocessAllSweeps(false);
+    for (ComplexPlottableLine* line : {display.GetVoltammogramLine(2), display.GetSecondaryLine(2)})
+        EXPECT_TRUE(line->ReadsYValuesInPlace());
+    EXPECT_EQ(display.GetVoltammogramLine(2)->GetYValues(), (std::vector<double>{3, 2, 0.5, -1}));
+    EXPECT_EQ(display.GetSecondaryLine(2)->GetYValues(), (std::vector<double>{2, 1, -0.5, -2}));
 }
 
 TEST_F(SweepDisplayViewsLines, ResizingTheRingRemakesTheLinesInBothPlotters)

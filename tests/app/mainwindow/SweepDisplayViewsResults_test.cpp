@@ -141,10 +141,13 @@ class FirstLineKeepingDisplay : public SweepDisplayViews
 {
 public:
     using SweepDisplayViews::SweepDisplayViews;
-    void OnSlotLinesChanged(int slot, const ComplexArray& axis, const SweepValues& first,
+    void OnSlotLinesChanged(int slot, const ComplexArray& axis, const SweepLineValues& first,
                             const SweepValues& second) override
     {
-        firstLines[slot] = first;
+        ComplexArray& kept = firstLines[slot];
+        kept.Clear();
+        for (uint32_t k = 0; k < first.count; ++k)
+            kept.AppendReal(first.floats != nullptr ? double(first.floats[k]) : first.doubles[k]);
         SweepDisplayViews::OnSlotLinesChanged(slot, axis, first, second);
     }
     std::map<int, ComplexArray> firstLines;

@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -101,49 +102,71 @@ TEST_F(SweepDisplayViewsTest, RingRebuildsBothSurfacesOverTheSameStrips)
     EXPECT_EQ(intensity.GetStripCount(), 0u);
 }
 
-// The strips keep their points in rooms of one block for the ring: a ring
-// made again at its size (a review opened again) or given a sweep length its
-// rooms serve keeps them where they are; a longer sweep moves them all to a
-// new block. Either way every strip draws its sweep.
-TEST_F(SweepDisplayViewsTest, StripsKeepTheirRoomsWhileTheRingsBlockServes)
+// Every strip reads its slot's processed line where the ring keeps it, also
+// after a new sweep length (which can move the ring's arrays): the ring holds
+// the only copy.
+TEST_F(SweepDisplayViewsTest, StripsReadTheRingsProcessedLinesInPlace)
 {
-    const auto roomsNow = [this] {
-        std::vector<const float*> rooms;
+    const auto expectReadInPlace = [this](const char* when) {
+        const uint32_t axis = processor.GetUnfoldedAxis().GetCount();
         for (int s = 0; s < display.GetStripCount(); ++s) {
-            const float* room = display.GetStrip(s).GetColumnRoom();
-            EXPECT_NE(room, nullptr) << s;
-            rooms.push_back(room);
+            kglGradientLine& strip = display.GetStrip(s);
+            const SweepValues& line = processor.GetRing().Slot(s).secondLine;
+            strip.points.Lock();
+            const kglLinePoints points = strip.ReadPointsUnlocked();
+            strip.points.Unlock();
+            EXPECT_EQ(points.count, std::min(line.GetCount(), axis)) << when << " " << s;
+            if (points.count > 0)
+                EXPECT_EQ(points.values, line.Data()) << when << " " << s;
+            for (uint32_t k = 0; k < points.count; ++k)
+                EXPECT_EQ(points.Value(k), float(line.Data()[k])) << when << " " << s;
         }
-        return rooms;
     };
-    const std::vector<const float*> rooms = roomsNow();
+    processor.ProcessSweep(1, Constant(10, 2.0));
+    expectReadInPlace("processed");
     EXPECT_EQ(processor.SetSweepCount(4), 4);
+    processor.ProcessSweep(2, Constant(10, 3.0));
     ASSERT_TRUE(processor.SetSamplesPerSweep(8));
-    EXPECT_EQ(roomsNow(), rooms);
-    processor.ProcessSweep(1, Constant(8, 2.0));
-    EXPECT_EQ(display.GetStrip(1).GetPointCount(), 8u);
-    const auto pointsOf = [this](int slot) {
-        std::vector<std::array<float, 5>> points;
-        kglGradientLine& strip = display.GetStrip(slot);
-        for (uint32_t k = 0; k < strip.GetPointCount(); ++k) {
-            const kgl_gradient_point_t p = strip.GetPoint(k);
-            points.push_back({p.value, p.x, p.y, p.z, p.w});
-        }
-        return points;
-    };
-    const auto eightPoints = pointsOf(1);
-
-    // A new sweep length makes a new axis: a strip filled before keeps the
-    // potentials it was drawn with.
+    expectReadInPlace("shorter sweeps");
     ASSERT_TRUE(processor.SetSamplesPerSweep(300));
-    const std::vector<const float*> moved = roomsNow();
-    for (size_t s = 0; s < moved.size(); ++s)
-        EXPECT_NE(moved[s], rooms[s]) << s;
-    EXPECT_EQ(pointsOf(1), eightPoints); // kept through the move
+    expectReadInPlace("longer sweeps");
+    EXPECT_EQ(display.GetStrip(2).GetPoint(9).value, 3.0f); // kept through the move
     processor.ProcessSweep(3, Constant(300, 1.0));
     EXPECT_EQ(display.GetStrip(3).GetPointCount(), 300u);
-    EXPECT_EQ(pointsOf(1), eightPoints);
-    EXPECT_EQ(roomsNow(), moved);
+    expectReadInPlace("refilled");
+}
+
+// The live step on a worker rewrites a slot in place while the GUI thread
+// reads its strip without the sweep-data lock (a paint while the worker holds
+// it): every read is one whole sweep.
+TEST_F(SweepDisplayViewsTest, AStripReadWhileTheWorkerRewritesItsSlotIsOneWholeSweep)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([this, &done] {
+        for (int i = 1; i <= 2000; ++i) {
+            rzMutexLocker lock(processor.GetLock());
+            SweepSlot& slot = processor.GetRing().Slot(1);
+            const SweepProcessor::SlotWrite write(processor, 1);
+            float* samples = slot.samples.AssignUnwritten(10);
+            std::fill(samples, samples + 10, float(i));
+            processor.ProcessSweep(1, slot.samples);
+        }
+        done = true;
+    });
+    int reads = 0;
+    int torn = 0;
+    while (!done || reads == 0) {
+        kglGradientLine& strip = display.GetStrip(1);
+        strip.points.Lock();
+        const kglLinePoints points = strip.ReadPointsUnlocked();
+        for (uint32_t k = 0; k < points.count; ++k)
+            torn += points.Value(k) != points.Value(0);
+        strip.points.Unlock();
+        ++reads;
+    }
+    worker.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(display.GetStrip(1).GetPoint(9).value, 2000.0f);
 }
 
 TEST_F(SweepDisplayViewsTest, TraceFollowsTheProcessor)

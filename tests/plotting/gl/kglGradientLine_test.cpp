@@ -146,22 +146,23 @@ TEST(kglGradientLine, FillingOnAnotherThreadWhileReadingIsConsistent)
     EXPECT_EQ(line.GetPoint(0).x, 19500.0f);
 }
 
-// A strip refilled on a worker as the ring turns, its axis made anew each
-// time, while the GUI thread reads it in place: each read is one whole column.
+// A strip refilled on a worker as the ring turns, its values rewritten in
+// place under the line's lock and its axis made anew each time, while the GUI
+// thread reads it in place: each read is one whole column.
 TEST(kglGradientLine, ColumnRefilledOnAWorkerIsReadWhole)
 {
     constexpr uint32_t kPoints = 64;
     kglGradientLine line;
-    std::vector<float> room(kPoints);
-    ASSERT_TRUE(line.UseColumnRoom(room.data(), kPoints));
+    std::vector<double> values(kPoints);
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        std::vector<double> values(kPoints);
         for (int i = 0; i < 3000; ++i) {
+            line.points.Lock();
             std::fill(values.begin(), values.end(), double(i));
             line.Clear();
             line.AppendColumn(i, std::make_shared<const std::vector<float>>(kPoints, float(i)),
                               values.data(), kPoints);
+            line.points.Unlock();
         }
         done = true;
     });
@@ -446,64 +447,52 @@ TEST_P(AppendColumnOnEveryPath, EndsExactlyAsAddPointDoes)
 
 FSCV_ON_EVERY_VECTOR_PATH(AppendColumnOnEveryPath);
 
-// A column keeps its values in a lent room while they fit and takes them along
-// when it moves in or out; a longer column goes to memory of the line's own.
-TEST(kglGradientLine, ColumnValuesMoveWithTheirRoom)
+// A column reads its values where they are, as floats, until a point is
+// added: the line then keeps the points it showed.
+TEST(kglGradientLine, AColumnReadsItsValuesInPlaceUntilAPointIsAdded)
 {
     const auto ys = std::make_shared<const std::vector<float>>(std::vector<float>{1, 2, 3, 4});
-    const std::vector<double> values = {0.5, -1.5, 2.5, 8.0};
+    std::vector<double> values = {0.5, -1.5, 2.5, 8.0};
     kglGradientLine line;
-    std::vector<float> room(3), other(4);
-    ASSERT_TRUE(line.UseColumnRoom(room.data(), 3));
-    line.AppendColumn(2.0, ys, values.data(), 3);
-    EXPECT_EQ(line.GetColumnRoom(), room.data());
-    EXPECT_EQ(room, (std::vector<float>{0.5f, -1.5f, 2.5f}));
-    const auto expectPoints = [&](uint32_t count) {
-        ASSERT_EQ(line.GetPointCount(), count);
-        for (uint32_t k = 0; k < count; ++k) {
+    line.AppendColumn(2.0, ys, values.data(), 4);
+    const auto expectPoints = [&](const std::vector<double>& shown) {
+        ASSERT_EQ(line.GetPointCount(), 4u);
+        for (uint32_t k = 0; k < 4; ++k) {
             const kgl_gradient_point_t p = line.GetPoint(k);
-            EXPECT_EQ(p.value, float(values[k]));
-            EXPECT_EQ(p.z, float(values[k]));
+            EXPECT_EQ(p.value, float(shown[k]));
+            EXPECT_EQ(p.z, float(shown[k]));
             EXPECT_EQ(p.x, 2.0f);
             EXPECT_EQ(p.y, (*ys)[k]);
             EXPECT_EQ(p.w, 1.0f);
         }
     };
-    expectPoints(3);
-    EXPECT_FALSE(line.UseColumnRoom(other.data(), 2)); // too small: nothing moves
-    EXPECT_EQ(line.GetColumnRoom(), room.data());
-    ASSERT_TRUE(line.UseColumnRoom(other.data(), 4));
-    std::fill(room.begin(), room.end(), 0.0f);
-    expectPoints(3);
-    line.LeaveColumnRoom();
-    EXPECT_EQ(line.GetColumnRoom(), nullptr);
-    std::fill(other.begin(), other.end(), 0.0f);
-    expectPoints(3);
-
-    ASSERT_TRUE(line.UseColumnRoom(room.data(), 3));
-    line.Clear();
-    line.AppendColumn(2.0, ys, values.data(), 4);
-    EXPECT_EQ(line.GetColumnRoom(), nullptr);
-    expectPoints(4);
+    expectPoints(values);
+    line.points.Lock();
+    EXPECT_EQ(line.ReadPointsUnlocked().values, values.data());
+    line.points.Unlock();
+    values[1] = 0.1; // as the ring rewrites a slot, under the line's lock
+    expectPoints(values);
 
     // Columns hold no point slots of their own but shared empty ones: a point
     // added to one column line leaves another as it was.
     kglGradientLine second;
-    std::vector<float> secondRoom(4);
-    ASSERT_TRUE(second.UseColumnRoom(secondRoom.data(), 4));
     second.AppendColumn(2.0, ys, values.data(), 4);
     EXPECT_EQ(second.points.Record()->data, line.points.Record()->data);
     line.AddPoint(5.0, 6.0, 7.0, 8.0);
     EXPECT_NE(second.points.Record()->data, line.points.Record()->data);
+    const std::vector<double> shown = values;
+    values.assign(4, -9.0);
     ASSERT_EQ(line.GetPointCount(), 5u);
-    EXPECT_EQ(line.GetPoint(3).value, 8.0f);
+    for (uint32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(line.GetPoint(k).value, float(shown[k])) << k;
     EXPECT_EQ(line.GetPoint(4).x, 5.0f);
     kglGradientLine fresh;
-    ASSERT_TRUE(fresh.UseColumnRoom(secondRoom.data(), 4));
-    const auto* shared = reinterpret_cast<const kgl_gradient_point_t*>(fresh.points.Record()->data);
+    fresh.AppendColumn(2.0, ys, values.data(), 4);
+    const auto* sharedSlots =
+        reinterpret_cast<const kgl_gradient_point_t*>(fresh.points.Record()->data);
     for (uint32_t k = 0; k < fresh.points.Record()->capacity; ++k)
-        ASSERT_EQ(shared[k].x, 0.0f) << k;
-    EXPECT_EQ(second.GetPoint(3).value, 8.0f);
+        ASSERT_EQ(sharedSlots[k].x, 0.0f) << k;
+    EXPECT_EQ(second.GetPoint(3).value, -9.0f);
 }
 
 TEST(kglGradientLine, AppendingNoPointsChangesNothing)

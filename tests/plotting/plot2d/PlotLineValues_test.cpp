@@ -64,44 +64,38 @@ TEST(PlotLineValues, GivesBackEveryValueBitForBitKeepingFloatsOnlyWhenTheyAreFlo
     }
 }
 
-TEST(PlotLineValues, ValuesLiveInALentRoomWhileTheyFitAndLeaveItWhole)
+// Values read in place are those where they lie, floats or doubles; values
+// copied or rounded later are the line's own.
+TEST(PlotLineValues, ValuesAreReadInPlaceCopiedOrRoundedAsGiven)
 {
-    std::vector<double> block(100, -1.0); // a room of 800 bytes
-    const auto* roomFloats = reinterpret_cast<const float*>(block.data());
-    const std::vector<double> floats80 = Floats(80);
-    const std::vector<double> floats150 = Floats(150); // 600 bytes as floats
-    std::vector<double> doubles80 = floats80;
-    doubles80[3] = 0.1;
-    std::vector<double> doubles150 = floats150;
-    doubles150[3] = 0.1; // 1200 bytes
+    const std::vector<double> doubles = {0.1, -2.5, 3e-300};
+    std::vector<float> floats = {1.5f, -0.25f, 7.0f, 9.5f};
 
     PlotLineValues values;
-    values.Assign(floats80.data(), 80);
-    ASSERT_TRUE(values.UseRoom(block.data(), 800));
-    EXPECT_TRUE(values.InLentRoom());
-    EXPECT_EQ(roomFloats[79], float(floats80[79]));
+    values.Assign(doubles.data(), 3);
+    values.ReadInPlace(floats.data(), 4);
+    EXPECT_TRUE(values.IsInPlace());
+    EXPECT_TRUE(values.HoldsFloats());
+    floats[2] = -3.0f;
+    EXPECT_TRUE(SameBits(ReadBack(values), {1.5, -0.25, -3.0, 9.5}));
 
-    values.Assign(floats150.data(), 150);
-    EXPECT_EQ(roomFloats[149], float(floats150[149]));
-    values.Assign(doubles80.data(), 80);
-    EXPECT_TRUE(SameBits(ReadBack(values), doubles80));
-    EXPECT_EQ(block[3], 0.1);
+    values.ReadInPlace(doubles.data(), 3);
+    EXPECT_FALSE(values.HoldsFloats());
+    EXPECT_TRUE(SameBits(ReadBack(values), doubles));
+    values.ReadInPlace(static_cast<const double*>(nullptr), 5);
+    EXPECT_EQ(values.GetCount(), 0u);
 
-    // Too many for the room: kept elsewhere, the room left as it was.
-    values.Assign(doubles150.data(), 150);
-    EXPECT_TRUE(SameBits(ReadBack(values), doubles150));
-    EXPECT_EQ(block[99], -1.0);
-    EXPECT_FALSE(values.UseRoom(block.data(), 800));
+    values.Assign(doubles.data(), 3);
+    EXPECT_FALSE(values.IsInPlace());
+    floats.assign(4, 0.0f);
+    EXPECT_TRUE(SameBits(ReadBack(values), doubles));
 
-    values.Assign(doubles80.data(), 80);
-    values.LeaveRoom();
-    EXPECT_FALSE(values.InLentRoom());
-    std::fill(block.begin(), block.end(), -1.0);
-    EXPECT_TRUE(SameBits(ReadBack(values), doubles80));
-
-    // Values of their own move into a room given later.
-    values.Assign(floats80.data(), 80);
-    ASSERT_TRUE(values.UseRoom(block.data(), 800));
-    EXPECT_EQ(roomFloats[0], float(floats80[0]));
-    EXPECT_TRUE(SameBits(ReadBack(values), floats80));
+    // Rounded for a screen: floats, until exact values are given again.
+    values.AssignRounded(doubles.data(), 3);
+    EXPECT_TRUE(values.IsRounded());
+    EXPECT_TRUE(values.HoldsFloats());
+    EXPECT_TRUE(SameBits(ReadBack(values), {double(0.1f), -2.5, 0.0}));
+    values.Assign(doubles.data(), 3);
+    EXPECT_FALSE(values.IsRounded());
+    EXPECT_TRUE(SameBits(ReadBack(values), doubles));
 }

@@ -101,13 +101,13 @@ struct Scene
         canvas->RemoveRenderable(&surface);
         surface.UpdateBounds();
         const kglBox& b = surface.bounds;
-        offset.transform.scale = kglScale(1.0f / (b.max.x - b.min.x), 1.0f / (b.max.y - b.min.y),
-                                          1.0f / (b.max.z - b.min.z));
-        offset.transform.translation = kglTranslation(-0.5f, -0.5f, -0.5f);
-        offset.transform.Update();
+        offset.Transform().scale = kglScale(1.0f / (b.max.x - b.min.x), 1.0f / (b.max.y - b.min.y),
+                                            1.0f / (b.max.z - b.min.z));
+        offset.Transform().translation = kglTranslation(-0.5f, -0.5f, -0.5f);
+        offset.Transform().Update();
         // The cube's corner at the origin: the surface's low corner.
-        surface.transform.translation = kglTranslation(-b.min.x, -b.min.y, -b.min.z);
-        surface.transform.Update();
+        surface.Transform().translation = kglTranslation(-b.min.x, -b.min.y, -b.min.z);
+        surface.Transform().Update();
         surface.useTransform = true;
         offset.AddChild(&surface);
         turned.AddChild(&offset);
@@ -119,9 +119,9 @@ struct Scene
     }
     void TurnTo(float angle)
     {
-        turned.transform.firstRotation = kglRotation(angle, 0.0f, 1.0f, 0.0f);
-        turned.transform.secondRotation = kglRotation(-60.0f, 1.0f, 0.0f, 0.0f);
-        turned.transform.Update();
+        turned.Transform().firstRotation = kglRotation(angle, 0.0f, 1.0f, 0.0f);
+        turned.Transform().secondRotation = kglRotation(-60.0f, 1.0f, 0.0f, 0.0f);
+        turned.Transform().Update();
     }
     void Build(int count, Way way)
     {

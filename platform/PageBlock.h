@@ -1,6 +1,7 @@
 #pragma once
 // PageBlock: one block of zero-filled memory mapped from the system in one
-// piece, in 2 MiB pages where the system offers them, split into equal rooms
+// piece, in 2 MiB pages where the system offers them (the tail past the last
+// whole one in small pages, resident only where written), split into equal rooms
 // for the arrays of a large store (the slots of a review's ring, the colour
 // strips drawn from them). Memory from the heap costs one page fault per
 // 4 KiB page at its first touch, tens of thousands for a ring of thousands
@@ -10,7 +11,7 @@
 // unreadable, so an array running past its room is caught as on the heap.
 //
 // The system clears each page at its first touch. A large block has a
-// thread of its own touch its pages from the far end meanwhile, so that the
+// thread of its own touch its large pages from the far end meanwhile, so that the
 // owner, filling its rooms from the first, finds half of them ready; the
 // block waits for that thread before it goes.
 //
@@ -51,9 +52,8 @@ private:
     void Release();
 
     std::thread m_Toucher;
-    void* m_Mapping = nullptr;
+    unsigned char* m_Base = nullptr; // room 0, and the start of the mapping
     size_t m_MappedBytes = 0;
-    unsigned char* m_Base = nullptr; // room 0
     size_t m_RoomBytes = 0;
     size_t m_Stride = 0; // room and guard
     size_t m_Rooms = 0;

@@ -97,9 +97,9 @@ void CursorPair::ShowDistance(const wxString& text)
         return;
     m_Label->SetText(text);
     const float larger = float(std::max(GetFirst(), GetSecond()));
-    m_Label->transform.translation =
+    m_Label->Transform().translation =
         m_Axis == kAlongX ? kglTranslation(larger, 0.0f, 0.0f) : kglTranslation(0.0f, larger, 0.0f);
-    m_Label->transform.Update();
+    m_Label->Transform().Update();
 }
 
 double CursorPair::GetBandFrom() const

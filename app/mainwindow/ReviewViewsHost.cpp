@@ -250,10 +250,10 @@ void ReviewViewsHost::CaptureViewState(SessionState& s)
     s.plotter = ViewOf(m_Views.GetVoltammogramPlotter(), Lines(m_Views, false), s.ringSize);
     s.secondaryPlotter = ViewOf(m_Views.GetSecondaryPlotter(), Lines(m_Views, true), s.ringSize);
     s.surfaceBox = BoxOf(m_Views.GetSurfacePlot());
-    const kglTransform& rotation = m_Views.GetSurfaceRotationGroup().transform;
+    const kglTransform& rotation = m_Views.GetSurfaceRotationGroup().Transform();
     std::copy(rotation.matrix, rotation.matrix + 16, s.rotation.begin());
     s.surfacePrimitive = int32_t(m_Views.GetSurface3D().stripPrimitive);
-    const kglScale& scale = m_Views.GetSurface3D().transform.scale;
+    const kglScale& scale = m_Views.GetSurface3D().Transform().scale;
     s.surfaceScale = {scale.x, scale.y, scale.z};
     s.traceBox = BoxOf(m_Views.GetTimeCurrentPlot());
 }
@@ -307,7 +307,7 @@ void ReviewViewsHost::ApplyViewState(const SessionState& s, int itemsRead)
             return std::isfinite(v);
         })) {
         // As the rotation tool turns it: the matrix itself, not its parts.
-        kglTransform& rotation = m_Views.GetSurfaceRotationGroup().transform;
+        kglTransform& rotation = m_Views.GetSurfaceRotationGroup().Transform();
         std::copy(s.rotation.begin(), s.rotation.end(), rotation.matrix);
         rotation.matrixValid = true;
     }
@@ -318,7 +318,7 @@ void ReviewViewsHost::ApplyViewState(const SessionState& s, int itemsRead)
     if (has(32) && std::all_of(s.surfaceScale.begin(), s.surfaceScale.end(), [](float v) {
             return std::isfinite(v);
         })) {
-        kglTransform& transform = m_Views.GetSurface3D().transform;
+        kglTransform& transform = m_Views.GetSurface3D().Transform();
         transform.scale.x = s.surfaceScale[0];
         transform.scale.y = s.surfaceScale[1];
         transform.scale.z = s.surfaceScale[2];

@@ -290,9 +290,9 @@ bool SweepViews::RescaleColourPlot()
     const kglBox& b = surface3d.bounds;
     const float extents[3] = {b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z};
     SweepProcessor::ScaleFactorsForBounds(extents, m_SurfaceScale);
-    m_SurfaceOffsetGroup.transform.scale =
+    m_SurfaceOffsetGroup.Transform().scale =
         kglScale(float(m_SurfaceScale[0]), float(m_SurfaceScale[1]), float(m_SurfaceScale[2]));
-    m_SurfaceOffsetGroup.transform.Update();
+    m_SurfaceOffsetGroup.Transform().Update();
 
     const bool spread = colourSurface.bounds.min.z < colourSurface.bounds.max.z;
     if (m_PlotsNotebookPanel == nullptr)
@@ -357,9 +357,9 @@ bool SweepViews::RestoreLiveRanges()
         m_Display.GetColorSurface().InvalidateStrips();
         m_Display.GetSurface3D().InvalidateStrips();
         std::copy(kept.surfaceScale, kept.surfaceScale + 3, m_SurfaceScale);
-        m_SurfaceOffsetGroup.transform.scale =
+        m_SurfaceOffsetGroup.Transform().scale =
             kglScale(float(m_SurfaceScale[0]), float(m_SurfaceScale[1]), float(m_SurfaceScale[2]));
-        m_SurfaceOffsetGroup.transform.Update();
+        m_SurfaceOffsetGroup.Transform().Update();
     }
     m_Listener->OnGradientReplaced(m_ColorGradient);
     if (m_PlotsNotebookPanel == nullptr)
@@ -534,9 +534,9 @@ void SweepViews::PlaceBackgroundMarkers(double startSeconds, double endSeconds)
 {
     m_BackgroundMarkers.Place(startSeconds, endSeconds);
     // The label is none of the colour plot's drawn objects; it still follows the markers.
-    m_BackgroundLabel.transform.translation =
+    m_BackgroundLabel.Transform().translation =
         kglTranslation(float(std::max(startSeconds, endSeconds)), 0.0f, 5000.0f);
-    m_BackgroundLabel.transform.Update();
+    m_BackgroundLabel.Transform().Update();
 }
 
 void SweepViews::RunPlotterTool(DefaultPlotter* plotter, int toolId)
@@ -680,8 +680,8 @@ void SweepViews::SetUpLabel(kglScreenString& label, const kglColor& colour,
                             const kglTranslation& at, kgl_wxGLCanvas* canvas)
 {
     label.SetColor(colour);
-    label.transform.translation = at;
-    label.transform.Update();
+    label.Transform().translation = at;
+    label.Transform().Update();
     label.viewport = &canvas->viewport;
 }
 
@@ -830,9 +830,9 @@ void SweepViews::CreateIntensityView()
     m_BackgroundMarkers.Place(m_BackgroundStart, m_BackgroundEnd);
     m_BackgroundLabel.SetColor(kglColor(0.0f, 0.0f, 0.0f, 0.75f));
     m_BackgroundLabel.SetText("Background");
-    m_BackgroundLabel.transform.scale.x *= 0.1f;
-    m_BackgroundLabel.transform.scale.y *= 0.05f;
-    m_BackgroundLabel.transform.thirdRotation.angle += 90.0f;
+    m_BackgroundLabel.Transform().scale.x *= 0.1f;
+    m_BackgroundLabel.Transform().scale.y *= 0.05f;
+    m_BackgroundLabel.Transform().thirdRotation.angle += 90.0f;
     m_TimeLine.SetColor(kBlack);
     m_TimeLine.lineWidth = 3.0;
     m_TimeLine.position.x = float(m_CurrentIndex);
@@ -873,8 +873,8 @@ void SweepViews::CreateIntensityView()
     m_IntensityMenu->Append(ID_AddAnnotationColorPlot, "Add Annotation", "Adds an annotation");
     canvas->SetContextMenu(m_IntensityMenu.get());
 
-    m_IntensityAnnotations.transform.translation = kglTranslation(0.0f, 0.0f, 19001.0f);
-    m_IntensityAnnotations.transform.Update();
+    m_IntensityAnnotations.Transform().translation = kglTranslation(0.0f, 0.0f, 19001.0f);
+    m_IntensityAnnotations.Transform().Update();
     m_IntensityAnnotations.SetViewport(&canvas->viewport);
     m_IntensityAnnotations.SetColor(kBlack);
     canvas->AddRenderable(&m_IntensityAnnotations);
@@ -919,11 +919,11 @@ void SweepViews::CreateSurface3DView()
     canvas->AddRenderable(&m_SurfaceRotationGroup);
     m_Display.GetSurface3D().SetPrimitive(0);
     m_SurfaceOffsetGroup.AddChild(&m_Display.GetSurface3D());
-    m_SurfaceOffsetGroup.transform.translation = kglTranslation(-0.5f, -0.5f, -0.5f);
-    m_SurfaceOffsetGroup.transform.Update();
+    m_SurfaceOffsetGroup.Transform().translation = kglTranslation(-0.5f, -0.5f, -0.5f);
+    m_SurfaceOffsetGroup.Transform().Update();
     m_SurfaceRotationGroup.AddChild(&m_SurfaceOffsetGroup);
 
-    m_BallRotation.driven = &m_SurfaceRotationGroup.transform;
+    m_BallRotation.driven = &m_SurfaceRotationGroup.Transform();
     m_BallRotation.SetViewport(&viewport);
     canvas->SetMouseHandler(&m_BallRotation);
 
@@ -1070,8 +1070,8 @@ void SweepViews::CreateCurrentTimeView()
     m_CurrentMenu->Append(ID_AddAnnotationTimePlot, "Add Annotation", "Adds an annotation");
     canvas->SetContextMenu(m_CurrentMenu.get());
 
-    m_CurrentAnnotations.transform.translation = kglTranslation(0.0f, 0.0f, 1010.0f);
-    m_CurrentAnnotations.transform.Update();
+    m_CurrentAnnotations.Transform().translation = kglTranslation(0.0f, 0.0f, 1010.0f);
+    m_CurrentAnnotations.Transform().Update();
     m_CurrentAnnotations.SetViewport(&canvas->viewport);
     m_CurrentAnnotations.SetColor(kBlack);
     canvas->AddRenderable(&m_CurrentAnnotations);

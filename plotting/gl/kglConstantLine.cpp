@@ -36,9 +36,9 @@ void kglConstantLine::Draw(const kglBox& view, int mode)
     }
     glEnd();
     if (orientation <= kAlongZ) {
-        label.transform.translation =
+        label.Transform().translation =
             kglTranslation(float(from[0]), float(from[1]), float(from[2]));
-        label.transform.Update();
+        label.Transform().Update();
     }
     label.RenderIn(view, mode);
 }

@@ -28,8 +28,8 @@ kglExperimentAnnotation::kglExperimentAnnotation()
 {
     startLine.orientation = kglConstantLine::kVertical;
     endLine.orientation = kglConstantLine::kVertical;
-    label.transform.translation.z = 0.2f;
-    label.transform.Update();
+    label.Transform().translation.z = 0.2f;
+    label.Transform().Update();
     AddChild(&startLine);
     AddChild(&endLine);
     AddChild(&band);
@@ -58,8 +58,8 @@ void kglExperimentAnnotation::Layout()
 
     label.SetText(record.GetComment());
     label.SetColor(color);
-    label.transform.translation = kglTranslation(float(s), 0.0f, 0.2f);
-    label.transform.Update();
+    label.Transform().translation = kglTranslation(float(s), 0.0f, 0.2f);
+    label.Transform().Update();
 
     // Stored directly: a layout is not a user's move, so no change event.
     startLine.position.x = float(s);

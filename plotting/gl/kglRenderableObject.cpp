@@ -19,6 +19,19 @@ kglRenderableObject::kglRenderableObject(const char* name)
 
 kglRenderableObject::~kglRenderableObject() = default;
 
+kglTransform& kglRenderableObject::Transform()
+{
+    if (!ownTransform)
+        ownTransform = std::make_unique<kglTransform>();
+    return *ownTransform;
+}
+
+const kglTransform& kglRenderableObject::Transform() const
+{
+    static const kglTransform identity;
+    return ownTransform ? *ownTransform : identity;
+}
+
 void kglRenderableObject::SetColor(const kglColor& c)
 {
     color.red = c.red;
@@ -34,8 +47,8 @@ void kglRenderableObject::RenderIn(const kglBox& view, int mode)
     if (!visible)
         return;
     glPushMatrix();
-    if (useTransform)
-        transform.Apply();
+    if (useTransform && ownTransform)
+        ownTransform->Apply();
     color.Apply();
     Draw(viewBox, mode);
     glPopMatrix();

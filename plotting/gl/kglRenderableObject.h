@@ -13,6 +13,8 @@
 #include <wx/cursor.h>
 #include <wx/event.h>
 
+#include <memory>
+
 class kgl_wxMouseHandler;
 
 class kglRenderableObject : public kglType
@@ -64,11 +66,17 @@ public:
     // receivers that can outlive their objects should match the id instead.
     static kglRenderableObject* FromChangeEvent(const wxCommandEvent& event);
 
+    // The object's own transform, made at the first call: most objects (the
+    // thousands of a review's lines and strips) never move, and draw as under
+    // the identity.
+    kglTransform& Transform();
+    // The own transform, or the identity while none was made.
+    const kglTransform& Transform() const;
+
     bool useTransform = true;
     bool autoscale = false; // bounds count when the view is autoscaled
     kglBox bounds;          // extent of the geometry in world units
     kglBox viewBox;         // box of the last RenderIn
-    kglTransform transform;
     bool visible = true;
     bool pickable = false;     // drawn in selection passes
     bool customCursor = false; // the picker shows cursor over this object
@@ -80,4 +88,7 @@ public:
 
 protected:
     kglColor color; // applied before Draw
+
+private:
+    std::unique_ptr<kglTransform> ownTransform; // null: the identity
 };

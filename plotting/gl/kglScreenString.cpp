@@ -71,7 +71,7 @@ void kglScreenString::Draw(const kglBox& view, int mode)
     const bool vertical = orientation == kVertical;
     const kglBox& box = viewport->viewBox;
 
-    kglTransform& textTransform = textObject.transform;
+    kglTransform& textTransform = textObject.Transform();
     if (vertical) {
         textTransform.thirdRotation = kglRotation(90.0f, 0.0f, 0.0f, 1.0f);
         textTransform.Update();
@@ -79,7 +79,7 @@ void kglScreenString::Draw(const kglBox& view, int mode)
     textTransform.scale = kglScale(float(s * c * xp), float(s * c * yp), 1.0f);
     textTransform.Update();
 
-    position = transform.translation;
+    position = Transform().translation;
     offset = kglTranslation(0.0f, 0.0f, 0.0f);
     rasterX = 0.0;
     rasterY = 0.0;

@@ -50,8 +50,7 @@ void Rotation(float degrees, float x, float y, float z, float out[16])
 } // namespace kglMatrix
 
 kglTransform::kglTransform()
-    : kglType("kglTransform"),
-      firstRotation(0.0f, 1.0f, 0.0f, 0.0f),
+    : firstRotation(0.0f, 1.0f, 0.0f, 0.0f),
       secondRotation(0.0f, 1.0f, 0.0f, 0.0f),
       thirdRotation(0.0f, 1.0f, 0.0f, 0.0f)
 {

@@ -10,7 +10,7 @@
 
 #include "plotting/gl/kglType.h"
 
-class kglTransform : public kglType
+class kglTransform
 {
 public:
     kglTransform();
@@ -20,7 +20,7 @@ public:
     // Rebuilds the matrix from the stored parts, discarding direct changes to it.
     void Update();
     // Computes the matrix on the first call (or after Invalidate), then glMultMatrixf.
-    void Apply() override;
+    void Apply();
     // Zero angles about X, Y and Z (first, second, third), unit scale, no
     // translation; then Update.
     void Reset();

@@ -29,7 +29,7 @@ void kglBox::IncludePoint(const kglPoint& p)
     }
 }
 
-void kglBox::Apply()
+void kglBox::Apply() const
 {
     if (style < 0 || style > 2)
         return;

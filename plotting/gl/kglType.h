@@ -1,12 +1,16 @@
 #pragma once
-// The small value objects of the GL scene: colour, point, box, translation,
-// scale and rotation. Each knows the one fixed-function GL call that applies it.
-// Values are copied member by member and never deleted through kglType.
+// kglType, the named base of the GL scene's objects, and its small value
+// types: colour, point, box, translation, scale and rotation. Each value knows
+// the one fixed-function GL call that applies it. Values are plain: no name and
+// no table of virtual functions, as every renderable holds several of them and
+// a review holds thousands of renderables.
 //
 // GUI thread only; Apply needs a current GL context.
 
 #include <GL/gl.h>
 
+// Named objects (renderables, the viewport, gradients) applied through the base.
+// Never deleted through it.
 class kglType
 {
 public:
@@ -27,19 +31,18 @@ protected:
 };
 
 // RGBA colour, components in 0..1, kept contiguous for glColor4fv.
-class kglColor : public kglType
+class kglColor
 {
 public:
-    constexpr kglColor() : kglType("kglColor") {}
+    constexpr kglColor() = default;
     constexpr kglColor(float r, float g, float b, float a = 1.0f)
-        : kglType("kglColor"),
-          red(r),
+        : red(r),
           green(g),
           blue(b),
           alpha(a)
     {}
 
-    void Apply() override { glColor4fv(&red); }
+    void Apply() const { glColor4fv(&red); }
 
     const float* Data() const { return &red; }
     bool operator==(const kglColor& o) const
@@ -50,23 +53,18 @@ public:
 
     float red = 1.0f, green = 1.0f, blue = 1.0f, alpha = 1.0f;
 };
+static_assert(sizeof(kglColor) == 4 * sizeof(float), "a colour is its four floats");
 
 // Homogeneous point, kept contiguous for glVertex4fv. The w of a default point
 // is 1 so that a point emitted as a vertex is a real position (w = 0 would be a
 // direction at infinity and get clipped away).
-class kglPoint : public kglType
+class kglPoint
 {
 public:
-    kglPoint() : kglType("kglPoint") {}
-    kglPoint(float px, float py, float pz, float pw = 1.0f)
-        : kglType("kglPoint"),
-          x(px),
-          y(py),
-          z(pz),
-          w(pw)
-    {}
+    kglPoint() = default;
+    kglPoint(float px, float py, float pz, float pw = 1.0f) : x(px), y(py), z(pz), w(pw) {}
 
-    void Apply() override { glVertex4fv(&x); }
+    void Apply() const { glVertex4fv(&x); }
 
     // Component by axis index: 0 x, 1 y, 2 z, anything larger w.
     float& operator[](int axis) { return axis == 0 ? x : axis == 1 ? y : axis == 2 ? z : w; }
@@ -75,16 +73,16 @@ public:
 
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
 };
+static_assert(sizeof(kglPoint) == 4 * sizeof(float), "a point is its four floats");
 
 // An extent: bounds of objects, view boxes and zoom ranges. Nothing requires
 // min <= max until Normalize.
-class kglBox : public kglType
+class kglBox
 {
 public:
-    kglBox() : kglType("kglBox") {}
+    kglBox() = default;
     kglBox(float minX, float minY, float minZ, float maxX, float maxY, float maxZ)
-        : kglType("kglBox"),
-          min(minX, minY, minZ),
+        : min(minX, minY, minZ),
           max(maxX, maxY, maxZ)
     {}
     kglBox(const kglBox& other) = default;
@@ -98,7 +96,7 @@ public:
     void IncludePoint(const kglPoint& p);
     // Emits the eight corners as vertices for styles 0, 1 and 2; the caller
     // brackets it with glBegin/glEnd.
-    void Apply() override;
+    void Apply() const;
 
     float Extent(int axis) const { return max[axis] - min[axis]; }
 
@@ -107,42 +105,37 @@ public:
     int style = 0;
 };
 
-class kglTranslation : public kglType
+class kglTranslation
 {
 public:
-    kglTranslation() : kglType("kglTranslation") {}
-    kglTranslation(float tx, float ty, float tz) : kglType("kglTranslation"), x(tx), y(ty), z(tz) {}
+    kglTranslation() = default;
+    kglTranslation(float tx, float ty, float tz) : x(tx), y(ty), z(tz) {}
 
-    void Apply() override { glTranslatef(x, y, z); }
+    void Apply() const { glTranslatef(x, y, z); }
 
     float x = 0.0f, y = 0.0f, z = 0.0f;
 };
 
-class kglScale : public kglType
+class kglScale
 {
 public:
-    kglScale() : kglType("kglScale") {}
-    kglScale(float sx, float sy, float sz) : kglType("kglScale"), x(sx), y(sy), z(sz) {}
+    kglScale() = default;
+    kglScale(float sx, float sy, float sz) : x(sx), y(sy), z(sz) {}
 
-    void Apply() override { glScalef(x, y, z); }
+    void Apply() const { glScalef(x, y, z); }
 
     float x = 1.0f, y = 1.0f, z = 1.0f;
 };
 
 // Rotation by an angle in degrees about an axis (as glRotatef).
-class kglRotation : public kglType
+class kglRotation
 {
 public:
-    kglRotation() : kglType("Rotation") {}
-    kglRotation(float degrees, float ax, float ay, float az)
-        : kglType("Rotation"),
-          angle(degrees),
-          x(ax),
-          y(ay),
-          z(az)
+    kglRotation() = default;
+    kglRotation(float degrees, float ax, float ay, float az) : angle(degrees), x(ax), y(ay), z(az)
     {}
 
-    void Apply() override { glRotatef(angle, x, y, z); }
+    void Apply() const { glRotatef(angle, x, y, z); }
 
     float angle = 0.0f;
     float x = 1.0f, y = 0.0f, z = 0.0f;

@@ -104,7 +104,5 @@ int32_t PlotViewport::YToPixel(double y) const
 
 bool PlotViewport::SameView(const PlotViewport& o) const
 {
-    return top == o.top && left == o.left && height == o.height && width == o.width
-        && pixTop == o.pixTop && pixLeft == o.pixLeft && pixHeight == o.pixHeight
-        && pixWidth == o.pixWidth;
+    return PlotViewKey(*this) == PlotViewKey(o);
 }

@@ -64,3 +64,29 @@ struct PlotViewport
     // A double converted to a pixel coordinate as the plotter does it.
     static int32_t ToPixel(double value);
 };
+
+// The fields SameView compares: what each of a plot's thousands of objects
+// keeps of the view it was last drawn in, half of a whole viewport.
+struct PlotViewKey
+{
+    PlotViewKey() : PlotViewKey(PlotViewport()) {}
+    explicit PlotViewKey(const PlotViewport& v)
+        : top(v.top),
+          left(v.left),
+          height(v.height),
+          width(v.width),
+          pixTop(v.pixTop),
+          pixLeft(v.pixLeft),
+          pixHeight(v.pixHeight),
+          pixWidth(v.pixWidth)
+    {}
+    bool operator==(const PlotViewKey& o) const
+    {
+        return top == o.top && left == o.left && height == o.height && width == o.width
+            && pixTop == o.pixTop && pixLeft == o.pixLeft && pixHeight == o.pixHeight
+            && pixWidth == o.pixWidth;
+    }
+
+    double top, left, height, width;
+    int32_t pixTop, pixLeft, pixHeight, pixWidth;
+};

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class PlotRaster;
 class PlotterWindow;
@@ -71,10 +72,10 @@ public:
     wxColour GetColour() const { return m_colour; }
     void SetName(const wxString& name)
     {
-        m_name = name;
+        m_name = name.utf8_string();
         NoteLegendChange();
     }
-    wxString GetName() const { return m_name; }
+    wxString GetName() const { return wxString::FromUTF8(m_name); }
     bool HasPenSwatch() const { return m_penSwatch; }
     bool HasBrushSwatch() const { return m_brushSwatch; }
     // The object's own submenu for the legend's "Options" entry, or null; owned
@@ -103,7 +104,9 @@ protected:
     wxPen m_pen;
     wxBrush m_brush;
     wxColour m_colour;
-    wxString m_name;
+    // UTF-8: a short name (a ring's thousands of "FSCV <slot>") lies within the
+    // object, where a wide string would take a heap block of its own.
+    std::string m_name;
     wxMenu* m_legendMenu = nullptr;
 };
 
@@ -143,8 +146,9 @@ public:
 
     bool IsAutoscaled() const { return m_autoscale; }
     void SetAutoscale(bool autoscale) { m_autoscale = autoscale; }
-    const PlotViewport& GetCachedViewport() const { return m_cachedViewport; }
-    void SetCachedViewport(const PlotViewport& v) { m_cachedViewport = v; }
+    // Whether the object was last drawn in this view (PlotViewport::SameView).
+    bool IsCachedView(const PlotViewport& v) const { return m_cachedView == PlotViewKey(v); }
+    void SetCachedViewport(const PlotViewport& v) { m_cachedView = PlotViewKey(v); }
     bool IsDirty() const { return m_dirty; }
     void SetDirty(bool dirty) { m_dirty = dirty; }
     PlotterWindow* GetOwner() const { return m_owner; }
@@ -155,7 +159,7 @@ public:
 protected:
     bool m_autoscale = false;
     PlotBounds m_bounds;
-    PlotViewport m_cachedViewport;
+    PlotViewKey m_cachedView;
     std::atomic<bool> m_dirty{false};
     PlotterWindow* m_owner = nullptr;
 };

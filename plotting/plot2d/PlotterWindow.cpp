@@ -187,7 +187,7 @@ bool PlotterWindow::ReadyToDraw(PlottableObject* object)
         object->ReleaseDrawingCache();
         return false;
     }
-    if (!object->GetCachedViewport().SameView(m_viewport))
+    if (!object->IsCachedView(m_viewport))
         object->SetDirty(true);
     return true;
 }

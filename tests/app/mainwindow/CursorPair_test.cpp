@@ -75,7 +75,7 @@ TEST(CursorPair, TheDistanceStandsBesideTheLargerLineOnThePairsAxis)
         pair.Place(0.8, 0.3);
         pair.ShowDistance("0.500");
         EXPECT_EQ(pair.GetLabelText(), "0.500");
-        const kglTranslation& at = pair.Label()->transform.translation;
+        const kglTranslation& at = pair.Label()->Transform().translation;
         EXPECT_FLOAT_EQ(axis == CursorPair::kAlongX ? at.x : at.y, 0.8f);
         EXPECT_FLOAT_EQ(axis == CursorPair::kAlongX ? at.y : at.x, 0.0f);
         EXPECT_FLOAT_EQ(at.z, 0.0f);

@@ -104,7 +104,7 @@ TEST_F(ReviewViewsWindow, RecordingFillsTheViewsRingAndASessionRestoresTheirView
     m_Views->GetSurfaceModeCombo()->SetSelection(1);
     kglViewport& current = m_Views->GetCurrentPlot()->canvas->GetViewport();
     current.viewBox = kglBox(0.5f, -20, -1, 1.5f, 20, 1);
-    kglTransform& rotation = m_Views->GetSurfaceRotationGroup().transform;
+    kglTransform& rotation = m_Views->GetSurfaceRotationGroup().Transform();
     kglMatrix::Rotation(30.0f, 0.0f, 1.0f, 0.0f, rotation.matrix);
     rotation.matrixValid = true;
     float turned[16];

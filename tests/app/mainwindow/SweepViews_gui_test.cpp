@@ -595,12 +595,12 @@ TEST_F(SweepViewsWindow, EveryViewCommandReachesItsHandler)
     comboEvent.SetEventObject(combo);
     combo->GetEventHandler()->ProcessEvent(comboEvent);
     EXPECT_EQ(m_Views->GetSurface3D().stripPrimitive, 7);
-    m_Views->GetSurfaceRotationGroup().transform.firstRotation.angle = 30.0f;
-    m_Views->GetSurfaceRotationGroup().transform.Update();
+    m_Views->GetSurfaceRotationGroup().Transform().firstRotation.angle = 30.0f;
+    m_Views->GetSurfaceRotationGroup().Transform().Update();
     wxCommandEvent reset(wxEVT_TOOL, ID_SurfaceResetView);
     reset.SetEventObject(m_Views->GetSurfacePlot()->toolbar);
     m_Views->GetSurfacePlot()->toolbar->GetEventHandler()->ProcessEvent(reset);
-    EXPECT_FLOAT_EQ(m_Views->GetSurfaceRotationGroup().transform.firstRotation.angle, 0.0f);
+    EXPECT_FLOAT_EQ(m_Views->GetSurfaceRotationGroup().Transform().firstRotation.angle, 0.0f);
 
     m_Views->GetColorGradient() = MakeDefaultGradient(1.0f, 0.0f);
     menu(ID_AutoscaleCurrent);
@@ -735,7 +735,7 @@ TEST_F(SweepViewsWindow, AutoscaleOfAFlatSurfaceSpansTwentyAroundItsCurrent)
             EXPECT_DOUBLE_EQ(v.top, high) << slots;
             EXPECT_DOUBLE_EQ(v.height, 20.0) << slots;
         }
-        const kglScale& scale = m_Views->GetSurfaceOffsetGroup().transform.scale;
+        const kglScale& scale = m_Views->GetSurfaceOffsetGroup().Transform().scale;
         EXPECT_TRUE(std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z))
             << slots;
         EXPECT_GT(scale.x, 0.0f);

@@ -37,7 +37,7 @@ TEST(kglExperimentAnnotation, FreshObjectIsAnEmptyAnnotationOfNow)
     EXPECT_EQ(first.GetChild(2), &first.band);
     EXPECT_EQ(first.GetChild(3), &first.label);
     EXPECT_EQ(first.label.anchor, kglScreenString::kBottom);
-    EXPECT_FLOAT_EQ(first.label.transform.translation.z, 0.2f);
+    EXPECT_FLOAT_EQ(first.label.Transform().translation.z, 0.2f);
     EXPECT_DOUBLE_EQ(first.band.depth, 1.0);
 }
 
@@ -65,15 +65,15 @@ TEST(kglExperimentAnnotation, LayoutPlacesLinesBandAndLabelInSecondsFromTheOrigi
     EXPECT_EQ(annotation.startLine.GetColor(), kglColor(0.2f, 0.4f, 0.6f, 1.0f));
     EXPECT_EQ(annotation.label.GetColor(), kglColor(0.2f, 0.4f, 0.6f, 1.0f));
     EXPECT_EQ(annotation.label.GetText(), "drug in");
-    EXPECT_FLOAT_EQ(annotation.label.transform.translation.x, 12.5f);
-    EXPECT_FLOAT_EQ(annotation.label.transform.translation.y, 0.0f);
-    EXPECT_FLOAT_EQ(annotation.label.transform.translation.z, 0.2f);
+    EXPECT_FLOAT_EQ(annotation.label.Transform().translation.x, 12.5f);
+    EXPECT_FLOAT_EQ(annotation.label.Transform().translation.y, 0.0f);
+    EXPECT_FLOAT_EQ(annotation.label.Transform().translation.z, 0.2f);
 
     // Start at the origin: x = 0; an end before the start gives from > to.
     annotation.record = Annotation("back", 0.0, -4.0);
     annotation.Layout();
     EXPECT_FLOAT_EQ(annotation.startLine.position.x, 0.0f);
-    EXPECT_FLOAT_EQ(annotation.label.transform.translation.x, 0.0f);
+    EXPECT_FLOAT_EQ(annotation.label.Transform().translation.x, 0.0f);
     EXPECT_DOUBLE_EQ(annotation.band.from, 0.0);
     EXPECT_DOUBLE_EQ(annotation.band.to, -4.0);
 }

@@ -258,8 +258,8 @@ TEST_F(GradientDrawingTest, ConstantLinesSpanTheWholeView)
             ++red;
     EXPECT_GE(red, 198);
     // The label's origin sits at the line's lower end.
-    EXPECT_FLOAT_EQ(vertical.label.transform.translation.x, 2.0f);
-    EXPECT_FLOAT_EQ(vertical.label.transform.translation.y, -1.0f);
+    EXPECT_FLOAT_EQ(vertical.label.Transform().translation.x, 2.0f);
+    EXPECT_FLOAT_EQ(vertical.label.Transform().translation.y, -1.0f);
 
     // Moving the value posts the change event (no repaint by itself).
     wxEvtHandler receiver;

@@ -43,8 +43,8 @@ TEST_F(SceneTest, ObjectsDrawWhereTheViewBoxMapsThem)
     EXPECT_NEAR(InkIn(shot, 0, 0, 200, 100), 1600, 90);
 
     // The object's own transform and the scene transform both move it.
-    quad.transform.translation = kglTranslation(4, 0, 0);
-    quad.transform.Update();
+    quad.Transform().translation = kglTranslation(4, 0, 0);
+    quad.Transform().Update();
     shot = canvas->GetScreenshot();
     EXPECT_TRUE(IsColour(shot, Column(7), Row(2), 255, 0, 0));
     EXPECT_TRUE(IsColour(shot, Column(3), Row(2), 255, 255, 255));

@@ -58,8 +58,8 @@ TEST_P(StackingTest, AnnotationCommentLiesOverItsBandAndTheData)
     annotation.SetViewport(&canvas->viewport);
     annotation.SetColor(kglColor(0.0f, 0.0f, 1.0f, 1.0f));
     // Placed high like the colour plot's annotations.
-    annotation.transform.translation = kglTranslation(0.0f, 0.0f, 19001.0f);
-    annotation.transform.Update();
+    annotation.Transform().translation = kglTranslation(0.0f, 0.0f, 19001.0f);
+    annotation.Transform().Update();
     canvas->AddRenderable(&annotation);
     canvas->AddRenderable(&data);
     const wxImage shot = canvas->GetScreenshot();

@@ -109,16 +109,16 @@ protected:
         surface.SetPrimitive(primitive);
         surface.UpdateBounds();
         const kglBox b = surface.bounds;
-        surface.transform.translation = kglTranslation(-b.min.x, -b.min.y, -b.min.z);
-        surface.transform.Update();
+        surface.Transform().translation = kglTranslation(-b.min.x, -b.min.y, -b.min.z);
+        surface.Transform().Update();
         surface.useTransform = true;
-        offset.transform.scale = kglScale(1.0f / (b.max.x - b.min.x), 1.0f / (b.max.y - b.min.y),
-                                          1.0f / (b.max.z - b.min.z));
-        offset.transform.translation = kglTranslation(-0.5f, -0.5f, -0.5f);
-        offset.transform.Update();
-        turned.transform.firstRotation = kglRotation(35.0f, 0.0f, 0.0f, 1.0f);
-        turned.transform.secondRotation = kglRotation(-55.0f, 1.0f, 0.0f, 0.0f);
-        turned.transform.Update();
+        offset.Transform().scale = kglScale(1.0f / (b.max.x - b.min.x), 1.0f / (b.max.y - b.min.y),
+                                            1.0f / (b.max.z - b.min.z));
+        offset.Transform().translation = kglTranslation(-0.5f, -0.5f, -0.5f);
+        offset.Transform().Update();
+        turned.Transform().firstRotation = kglRotation(35.0f, 0.0f, 0.0f, 1.0f);
+        turned.Transform().secondRotation = kglRotation(-55.0f, 1.0f, 0.0f, 0.0f);
+        turned.Transform().Update();
         offset.Clear();
         offset.AddChild(&surface);
         turned.Clear();
@@ -286,8 +286,8 @@ TEST_F(SurfaceTextureTest, TurnedViewsAndPointsLookLikeTheirStrips)
     EXPECT_GT(InkIn(points, 0, 0, 240, 160), 100);
     // A turned view (the 3-D plot) draws from vertex arrays with cached
     // colours: 8-bit colours instead of the lists' float ones.
-    surface.transform.firstRotation = kglRotation(30.0f, 0.0f, 1.0f, 0.0f);
-    surface.transform.Update();
+    surface.Transform().firstRotation = kglRotation(30.0f, 0.0f, 1.0f, 0.0f);
+    surface.Transform().Update();
     surface.useTransform = true;
     const struct
     {

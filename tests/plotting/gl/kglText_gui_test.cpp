@@ -25,8 +25,8 @@ protected:
         label = std::make_unique<kglScreenString>(text, kglScreenString::kHorizontal, 0.1f, anchor);
         label->viewport = &canvas->viewport;
         label->SetColor(kglColors::DarkRed);
-        label->transform.translation = kglTranslation(x, y, 0);
-        label->transform.Update();
+        label->Transform().translation = kglTranslation(x, y, 0);
+        label->Transform().Update();
         canvas->AddRenderable(label.get());
         return *label;
     }

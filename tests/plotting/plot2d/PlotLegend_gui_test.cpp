@@ -488,3 +488,23 @@ TEST_F(LegendTest, TheWidthFitsTheWidestNameInEveryLegendAndAfterARename)
     legend->RemoveItem(&first);
     EXPECT_EQ(legend->GetVirtualSize().x, widthFor(legend, wider));
 }
+
+TEST_F(LegendTest, NamesComeBackAsGivenWhateverTheirCharacters)
+{
+    // Names are kept in UTF-8: each must come back character for character.
+    const wxString names[] = {
+        wxString(),
+        "FSCV 4999",
+        wxString::FromUTF8("\xce\x94I at 0.6 V, \xc2\xb5"
+                           "A"),
+        wxString::FromUTF8("\xe9\x9b\xbb\xe6\xb5\x81 \xe2\x80\x93 5 \xc2\xb0"
+                           "C"),
+        wxString::FromUTF8("\xf0\x9f\xa7\xaa beyond the basic plane"),
+    };
+    for (const wxString& name : names) {
+        FilledBox box{0, 0, 1, 1, *wxGREEN};
+        legend->AddItem(&box, name);
+        EXPECT_EQ(box.GetName(), name) << name.utf8_string();
+        legend->RemoveItem(&box);
+    }
+}

@@ -187,7 +187,7 @@ TEST_F(PlotterWindowTest, PaintDrawsEnabledObjectsInListOrderIntoTheBackBuffer)
     EXPECT_EQ(hidden.draws, 0);
     EXPECT_FALSE(hidden.IsDirty());
     EXPECT_TRUE(under.dirtyWhenDrawn); // first draw with a new viewport
-    EXPECT_TRUE(under.GetCachedViewport().SameView(plotter->GetViewport()));
+    EXPECT_TRUE(under.IsCachedView(plotter->GetViewport()));
 
     // The same viewport again does not mark the object dirty.
     wxBitmap scratch(200, 100);

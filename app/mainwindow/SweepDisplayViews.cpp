@@ -9,6 +9,7 @@
 #include "voltammetry/SweepProcessor.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -31,7 +32,11 @@ void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const Swe
 {
     if (line == nullptr)
         return;
-    const ComplexArray& x = axis.GetCount() > y.count ? axis.Slice(0, y.count) : axis;
+    // The axis itself where it is not longer: not copied for every sweep.
+    std::optional<ComplexArray> sliced;
+    if (axis.GetCount() > y.count)
+        sliced = axis.Slice(0, y.count);
+    const ComplexArray& x = sliced ? *sliced : axis;
     if (y.floats != nullptr) {
         if (y.lasting)
             line->SetDataInPlace(x, y.floats, y.count);

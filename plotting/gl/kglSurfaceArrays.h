@@ -155,8 +155,8 @@ private:
     int m_DrawnPointShift = 0;
     std::vector<kgl_gradient_point_t> m_Extremes; // per slot of a row: lowest, middle, highest
     std::deque<kglGradientTable> m_Tables;        // built once per pass that needs them
-    std::vector<float>
-        m_Packed; // one strip's vertices: x, y, z, w, colour (a column line's: x, y, z, w)
+    // One strip's vertices: x, y, z, w, colour (a column line's: x, y, z, w).
+    std::vector<float> m_Packed;
     std::vector<GLuint> m_Indices; // quad corners between two rows of m_IndexedPoints
     uint32_t m_IndexedPoints = 0;
 };

@@ -239,6 +239,7 @@ void LiveSweepIntake::BlankSkippedSlots(int first, int count, int ringSize)
     SweepRing& ring = m_Processor.GetRing();
     for (int k = 0; k < count; ++k) {
         const int slot = (first + k) % ringSize;
+        m_Processor.PrepareSamplesWrite(slot);
         ring.Slot(slot).samples.Resize(0);
         m_Processor.ClearSlotLines(slot);
         m_Processor.InvalidateSurfaceStrips(slot);
@@ -340,6 +341,7 @@ void LiveSweepIntake::OnDataStreamEvent(DataStreamEvent* event)
 
         int w = ring.GetWriteIndex();
         SweepSlot& slot = ring.Slot(w);
+        m_Processor.PrepareSamplesWrite(w);
         {
             // The views read the slot's arrays in place.
             const SweepProcessor::SlotWrite write(m_Processor, w);

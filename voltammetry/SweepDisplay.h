@@ -23,12 +23,20 @@
 // changes, and are written only between the slot's BeginSlotWrite and
 // EndSlotWrite: the display may read them in place. Others are a working
 // array that changes after the call: what is kept is copied.
+//
+// A line that shows the mean of the samples of several slots (meanOf > 1)
+// may instead be computed whenever it is read, with
+// SweepProcessor::MeanLineInto(meanFrom, meanOf, ...): the processor tells
+// the display (OnMeanSourcesChanging) before those samples change, and its
+// pointers may then be null.
 struct SweepLineValues
 {
     const float* floats = nullptr;
     const double* doubles = nullptr;
     uint32_t count = 0;
     bool lasting = false;
+    int meanFrom = 0;
+    int meanOf = 1;
 };
 
 class SweepDisplay
@@ -54,6 +62,10 @@ public:
     virtual void OnSlotLinesChanged(int /*slot*/, const ComplexArray& /*axis*/,
                                     const SweepLineValues& /*first*/, const SweepValues& /*second*/)
     {}
+    // Either thread: the samples of a slot whose first line is the mean of
+    // sweeps are about to change: a line computed from them keeps what it
+    // shows now. Must not wait for the GUI thread.
+    virtual void OnMeanSourcesChanging(int /*slot*/) {}
     // Either thread: the slot was processed; its colour strip holds point k =
     // (seconds, axis[k], processed[k]) for k below both counts (`processed`
     // is the slot's processed line in the ring, lasting). Surface

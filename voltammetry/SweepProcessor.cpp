@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -172,13 +173,12 @@ std::vector<double> SweepProcessor::ShownFirstLineOf(int slot)
         return {};
     const SweepSlot& s = m_Ring.Slot(slot);
     const int count = s.meanOf;
-    if (count > 1 && !m_ShowProcessedInFirstLine && s.secondLine.GetCount() > 0
-        && slot + count <= m_Ring.GetSize()) {
+    const SweepLineValues line = FirstLineOf(slot);
+    if (line.meanOf > 1) {
         SweepValues mean;
         MeanOfSlots(slot, count, mean);
         return std::vector<double>(mean.Data(), mean.Data() + mean.GetCount());
     }
-    const SweepLineValues line = FirstLineOf(slot);
     std::vector<double> values(line.count);
     for (uint32_t k = 0; k < line.count; ++k)
         values[k] = line.floats != nullptr ? double(line.floats[k]) : line.doubles[k];
@@ -195,10 +195,38 @@ SweepLineValues SweepProcessor::FirstLineOf(int slot) const
         line.lasting = true;
         return line;
     }
+    if (s.meanOf > 1 && slot + s.meanOf <= m_Ring.GetSize()) {
+        SweepLineValues mean;
+        for (int j = slot; j < slot + s.meanOf; ++j)
+            mean.count = std::max(mean.count, m_Ring.Slot(j).samples.GetCount());
+        mean.meanFrom = slot;
+        mean.meanOf = s.meanOf;
+        return mean;
+    }
     SweepLineValues line = GivenOf(s.samples);
     // Samples in memory of their own may move when they are written.
     line.lasting = s.samples.InLentRoom();
     return line;
+}
+
+void SweepProcessor::MeanLineInto(int from, int count, float* out, uint32_t n) const
+{
+    SweepValues mean;
+    if (from >= 0 && count > 0 && from + count <= m_Ring.GetSize())
+        MeanOfSlots(from, count, mean);
+    const uint32_t have = std::min(n, mean.GetCount());
+    for (uint32_t k = 0; k < have; ++k)
+        out[k] = float(mean.Data()[k]);
+    std::fill(out + have, out + n, std::numeric_limits<float>::quiet_NaN());
+}
+
+void SweepProcessor::PrepareSamplesWrite(int slot)
+{
+    if (m_Display == nullptr || !m_Ring.IsValidSlot(slot))
+        return;
+    for (int j = std::max(0, slot - m_WidestMean + 1); j <= slot; ++j)
+        if (m_Ring.Slot(j).meanOf > slot - j)
+            m_Display->OnMeanSourcesChanging(j);
 }
 
 // --- Switches ----------------------------------------------------------------------------
@@ -493,14 +521,24 @@ void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
     // that line is first copied.
     const SweepValues& given =
         &samples != &m_Ring.Slot(slot).secondLine ? samples : (m_Given = samples);
-    ProcessGiven(slot, GivenOf(given), &samples);
+    const SweepLineValues first = GivenOf(samples);
+    ProcessGiven(slot, GivenOf(given), &first);
 }
 
-void SweepProcessor::ProcessGiven(int slot, const GivenSweep& given, const SweepValues* first)
+void SweepProcessor::ProcessMean(int slot, int count)
+{
+    MeanOfSlots(slot, count, m_Average);
+    SweepLineValues first = GivenOf(m_Average);
+    first.meanFrom = slot;
+    first.meanOf = count;
+    ProcessGiven(slot, GivenOf(m_Average), &first);
+}
+
+void SweepProcessor::ProcessGiven(int slot, const GivenSweep& given, const SweepLineValues* first)
 {
     SlotWrite write(*this, slot);
     SweepSlot& s = m_Ring.Slot(slot);
-    s.meanOf = 1;
+    s.meanOf = first != nullptr ? std::max(first->meanOf, 1) : 1;
     const double t = m_Ring.SecondsFromStart(slot);
     const uint32_t n = given.count;
     bool finite = false;
@@ -525,7 +563,7 @@ void SweepProcessor::ProcessGiven(int slot, const GivenSweep& given, const Sweep
     if (m_ShowProcessedInFirstLine)
         ShowSlotLines(slot, FirstLineOf(slot));
     else
-        ShowSlotLines(slot, first != nullptr ? GivenOf(*first) : given);
+        ShowSlotLines(slot, first != nullptr ? *first : given);
     if (m_Display != nullptr)
         m_Display->OnSlotProcessed(slot, t, m_UnfoldedAxis, s.secondLine);
     // A live sweep shows its slot again after a reprocessing hid it.
@@ -556,6 +594,7 @@ void SweepProcessor::ReprocessAllSweeps(bool autoscale)
     rzMutexLocker lock(m_SweepDataMutex);
     const int n = m_Ring.GetSize();
     const int count = std::clamp(m_AverageCount, 1, n);
+    m_WidestMean = count;
     // Slot i shows the mean of the sweeps of slots i .. i + count - 1; a mean
     // the ring cannot fill (a slot of the window holds no sweep) is not drawn.
     for (int i = 0; i + count <= n; ++i) {
@@ -567,9 +606,7 @@ void SweepProcessor::ReprocessAllSweeps(bool autoscale)
         } else if (count == 1) {
             ProcessSweep(i, m_Ring.Slot(i).samples);
         } else {
-            MeanOfSlots(i, count, m_Average);
-            ProcessSweep(i, m_Average);
-            m_Ring.Slot(i).meanOf = count;
+            ProcessMean(i, count);
         }
         ShowSlot(i, true);
     }

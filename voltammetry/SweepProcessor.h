@@ -221,6 +221,15 @@ public:
     void UpdateSurfaceBounds();
     // Lock held: the slot's two lines are emptied (it is overwritten next).
     void ClearSlotLines(int slot);
+    // Lock held (the worker): the slot's samples are written next. The
+    // display keeps the first lines that show means of them as they are.
+    void PrepareSamplesWrite(int slot);
+    // Without the lock: out[k] = the mean of the samples of `count` slots
+    // from `from` on, rounded to a float, for k < n (not a number past the
+    // mean's end; nothing but that for slots outside the ring). Those samples
+    // are written only after PrepareSamplesWrite (on the worker) or on the
+    // GUI thread, which is where the display reads its lines.
+    void MeanLineInto(int from, int count, float* out, uint32_t n) const;
 
     // --- Cursor and trace ------------------------------------------------------------
     // Seconds from slot 0 (lock held, or the GUI thread taking the lock).
@@ -233,10 +242,10 @@ public:
     uint32_t TraceIndex() const;
     // The slot the voltammogram at the cursor shows (-1 before any).
     int GetCursorSlot() const { return m_CursorSlot; }
-    // Lock held: what the slot's first line shows as far as the ring holds
-    // it: nothing for a slot without a processed sweep, else its processed
-    // line or its samples (the sweep it was processed from, unless that was
-    // the mean of several slots).
+    // Lock held: what the slot's first line shows: nothing for a slot
+    // without a processed sweep, else its processed line, its samples (the
+    // sweep it was processed from) or the mean of the slots the last
+    // reprocessing averaged into it (meanOf > 1, without values).
     SweepLineValues FirstLineOf(int slot) const;
     // Takes the lock: the values the slot's first line shows, exactly: as
     // FirstLineOf, or the mean of the slots the last reprocessing averaged
@@ -267,7 +276,9 @@ private:
     static GivenSweep GivenOf(const SweepValues& values);
     // Lock held: the sweep into the slot; `first` is what the first line
     // shows of it (null: the given values).
-    void ProcessGiven(int slot, const GivenSweep& given, const SweepValues* first);
+    void ProcessGiven(int slot, const GivenSweep& given, const SweepLineValues* first);
+    // Lock held: the mean of `count` slots from the slot on into the slot.
+    void ProcessMean(int slot, int count);
     // Lock held: every slot's lines and strip shown from the ring.
     void ShowRingInDisplay();
     // Lock held: out = the mean of the samples of `count` slots from `first` on.
@@ -324,6 +335,8 @@ private:
     bool m_ShowProcessedInFirstLine = false;
     int m_LastBackgroundStart = 0;
     int m_LastBackgroundEnd = 0;
+    // The most slots a slot's first line is the mean of.
+    int m_WidestMean = 1;
 
     // Working arrays, reused for every sweep.
     ComplexArray m_Working;

@@ -25,10 +25,12 @@ void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const Com
         line->SetData(axis, y);
 }
 
-// Values that last in the ring are read in place. Others (a mean of sweeps,
-// doubles a float does not hold) are kept for the screen, as floats: the
-// line's CSV asks the processor for the exact values (see MakeLines).
-void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const SweepLineValues& y)
+// Values that last in the ring are read in place. A mean of sweeps is
+// computed from the ring whenever the line reads it, and doubles a float
+// does not hold are kept for the screen, as floats: the line's CSV asks the
+// processor for the exact values (see MakeLines).
+void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const SweepLineValues& y,
+                 const SweepProcessor& processor)
 {
     if (line == nullptr)
         return;
@@ -37,7 +39,13 @@ void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const Swe
     if (axis.GetCount() > y.count)
         sliced = axis.Slice(0, y.count);
     const ComplexArray& x = sliced ? *sliced : axis;
-    if (y.floats != nullptr) {
+    if (y.meanOf > 1) {
+        const SweepProcessor* source = &processor;
+        line->SetDataComputed(
+            x, y.count, [source, from = y.meanFrom, count = y.meanOf](float* out, uint32_t n) {
+                source->MeanLineInto(from, count, out, n);
+            });
+    } else if (y.floats != nullptr) {
         if (y.lasting)
             line->SetDataInPlace(x, y.floats, y.count);
         else
@@ -186,7 +194,7 @@ void SweepDisplayViews::MakeLines(int slots)
     }
     const ComplexArray& axis = m_Processor.GetUnfoldedAxis();
     for (int i = 0; i < slots; ++i)
-        SetLineData(m_FirstLines[size_t(i)].get(), axis, m_Processor.FirstLineOf(i));
+        SetLineData(m_FirstLines[size_t(i)].get(), axis, m_Processor.FirstLineOf(i), m_Processor);
 }
 
 bool SweepDisplayViews::ReuseLines(int slots)
@@ -214,7 +222,8 @@ void SweepDisplayViews::FillSecondLines()
     const SweepRing& ring = m_Processor.GetRing();
     const ComplexArray& axis = m_Processor.GetUnfoldedAxis();
     for (size_t i = 0; i < m_SecondLines.size() && int(i) < ring.GetSize(); ++i)
-        SetLineData(m_SecondLines[i].get(), axis, ProcessedLine(ring.Slot(int(i)).secondLine));
+        SetLineData(m_SecondLines[i].get(), axis, ProcessedLine(ring.Slot(int(i)).secondLine),
+                    m_Processor);
 }
 
 void SweepDisplayViews::ShowOnlyLine(int slot)
@@ -303,9 +312,15 @@ void SweepDisplayViews::EndSlotWrite(int /*slot*/)
 void SweepDisplayViews::OnSlotLinesChanged(int slot, const ComplexArray& axis,
                                            const SweepLineValues& first, const SweepValues& second)
 {
-    SetLineData(LineAt(m_FirstLines, slot), axis, first);
+    SetLineData(LineAt(m_FirstLines, slot), axis, first, m_Processor);
     if (m_SecondLinesFilled)
-        SetLineData(LineAt(m_SecondLines, slot), axis, ProcessedLine(second));
+        SetLineData(LineAt(m_SecondLines, slot), axis, ProcessedLine(second), m_Processor);
+}
+
+void SweepDisplayViews::OnMeanSourcesChanging(int slot)
+{
+    if (ComplexPlottableLine* line = LineAt(m_FirstLines, slot))
+        line->KeepComputedYValues();
 }
 
 void SweepDisplayViews::OnSlotProcessed(int slot, double seconds, const ComplexArray& axis,

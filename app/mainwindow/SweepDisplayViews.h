@@ -99,6 +99,7 @@ public:
     void EndSlotWrite(int slot) override;
     void OnSlotLinesChanged(int slot, const ComplexArray& axis, const SweepLineValues& first,
                             const SweepValues& second) override;
+    void OnMeanSourcesChanging(int slot) override;
     void OnSlotProcessed(int slot, double seconds, const ComplexArray& axis,
                          const SweepValues& processed) override;
     void OnSlotShown(int slot, bool shown) override;

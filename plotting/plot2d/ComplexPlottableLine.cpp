@@ -237,6 +237,17 @@ void ComplexPlottableLine::SetDataForScreen(const ComplexArray& x, const double*
     SetDataOf(x, y, count, Keep::Rounded);
 }
 
+void ComplexPlottableLine::SetDataComputed(const ComplexArray& x, uint32_t count,
+                                           PlotLineValues::Compute compute)
+{
+    rzMutexLocker lock(m_dataMutex);
+    const uint32_t n = compute ? count : 0;
+    StoreXAndFitY(x, n);
+    m_ys.AssignComputed(n, std::move(compute));
+    m_dirty = true;
+    NoteChange();
+}
+
 void ComplexPlottableLine::SetExactYValues(std::function<std::vector<double>()> exactYValues)
 {
     m_exactYValues = std::move(exactYValues);
@@ -466,9 +477,7 @@ void ComplexPlottableLine::DrawSegmentBySegment(wxDC& dc, const PlotViewport& v)
         const size_t n = std::min(xs.size(), size_t(m_ys.GetCount()));
         if (n == 0)
             return;
-        std::vector<double> ys(n);
-        for (size_t i = 0; i < n; ++i)
-            ys[i] = m_ys[uint32_t(i)];
+        const std::vector<double> ys = YValuesUnlocked();
         geometry = BuildLineGeometry(xs.data(), ys.data(), n, v);
     }
     for (const PlotLineGeometry::Segment& s : geometry.segments)
@@ -559,10 +568,11 @@ bool ComplexPlottableLine::WriteCsv(const wxString& path)
         rzMutexLocker lock(m_dataMutex);
         // One line per x value; a y value past the end reads as zero.
         const Values& xs = Xs();
-        const size_t ys = rounded ? exact.size() : size_t(m_ys.GetCount());
+        const std::vector<double> kept = rounded ? std::vector<double>() : YValuesUnlocked();
+        const size_t ys = rounded ? exact.size() : kept.size();
         char line[64];
         for (size_t i = 0; i < xs.size(); ++i) {
-            const double y = i >= ys ? 0.0 : rounded ? exact[i] : m_ys[uint32_t(i)];
+            const double y = i >= ys ? 0.0 : rounded ? exact[i] : kept[i];
             const int n = std::snprintf(line, sizeof line, "%e, %e\n", xs[i], y);
             text.append(line, size_t(std::max(n, 0)));
         }
@@ -580,10 +590,24 @@ std::vector<double> ComplexPlottableLine::GetXValues()
 std::vector<double> ComplexPlottableLine::GetYValues()
 {
     rzMutexLocker lock(m_dataMutex);
-    std::vector<double> ys(m_ys.GetCount());
-    for (uint32_t i = 0; i < m_ys.GetCount(); ++i)
-        ys[i] = m_ys[i];
-    return ys;
+    return YValuesUnlocked();
+}
+
+std::vector<double> ComplexPlottableLine::YValuesUnlocked() const
+{
+    return m_ys.Visit([](const auto* ys, uint32_t n) { return std::vector<double>(ys, ys + n); });
+}
+
+bool ComplexPlottableLine::ComputesYValues()
+{
+    rzMutexLocker lock(m_dataMutex);
+    return m_ys.IsComputed();
+}
+
+void ComplexPlottableLine::KeepComputedYValues()
+{
+    rzMutexLocker lock(m_dataMutex);
+    m_ys.KeepComputed();
 }
 
 bool ComplexPlottableLine::KeepsYValuesAsFloats()

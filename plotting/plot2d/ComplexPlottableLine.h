@@ -58,6 +58,15 @@ public:
     // cannot tell them apart) for the drawing, bounds and GetYValues; the CSV
     // takes the exact values from `exactYValues` (see SetExactYValues).
     void SetDataForScreen(const ComplexArray& x, const double* y, uint32_t count);
+    // The same, the count y values computed (as floats) by `compute`
+    // whenever the line reads them, under the data lock: a line its owner
+    // derives from values it keeps holds none of its own. Its CSV takes the
+    // exact values (SetExactYValues) as for a line kept for the screen.
+    void SetDataComputed(const ComplexArray& x, uint32_t count, PlotLineValues::Compute compute);
+    // Computed y values are computed once more and kept from now on (what
+    // they are computed from is about to change); other values stay as they are.
+    void KeepComputedYValues();
+    bool ComputesYValues();
     // What WriteCsv saves as y while the values kept are rounded; called
     // without the data lock (it may take its owner's locks) on the GUI thread.
     void SetExactYValues(std::function<std::vector<double>()> exactYValues);
@@ -151,6 +160,8 @@ private:
     // Stores x for n y values and gives back y room far beyond n; the data lock is held.
     void StoreXAndFitY(const ComplexArray& x, uint32_t n);
     const Values& Xs() const;
+    // The y values as doubles; the data lock is held.
+    std::vector<double> YValuesUnlocked() const;
     void DrawRuns(wxDC& dc, const std::vector<wxPoint>& pixels);
 
     rzMutex m_dataMutex;

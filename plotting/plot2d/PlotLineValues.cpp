@@ -36,6 +36,7 @@ void PlotLineValues::LetGoOfOwnMemory()
 
 void PlotLineValues::AssignRounded(const double* values, uint32_t n)
 {
+    m_Compute = nullptr;
     n = values != nullptr ? n : 0;
     float* floats = static_cast<float*>(RoomFor(n, sizeof(float)));
     for (uint32_t i = 0; i < n; ++i)
@@ -48,6 +49,7 @@ void PlotLineValues::AssignRounded(const double* values, uint32_t n)
 
 void PlotLineValues::ReadInPlace(const float* values, uint32_t n)
 {
+    m_Compute = nullptr;
     LetGoOfOwnMemory();
     m_Count = values != nullptr ? n : 0;
     m_Floats = values;
@@ -56,8 +58,40 @@ void PlotLineValues::ReadInPlace(const float* values, uint32_t n)
 
 void PlotLineValues::ReadInPlace(const double* values, uint32_t n)
 {
+    m_Compute = nullptr;
     LetGoOfOwnMemory();
     m_Count = values != nullptr ? n : 0;
     m_Doubles = values;
     m_Floats = nullptr;
+}
+
+void PlotLineValues::AssignComputed(uint32_t n, Compute compute)
+{
+    LetGoOfOwnMemory();
+    m_InPlace = false;
+    m_Count = compute ? n : 0;
+    m_Floats = nullptr;
+    m_Doubles = nullptr;
+    m_Rounded = true;
+    m_Compute = std::move(compute);
+}
+
+std::unique_ptr<float[]> PlotLineValues::Computed() const
+{
+    std::unique_ptr<float[]> values(new float[m_Count > 0 ? m_Count : 1]);
+    m_Compute(values.get(), m_Count);
+    return values;
+}
+
+void PlotLineValues::KeepComputed()
+{
+    if (!m_Compute)
+        return;
+    const Compute compute = std::move(m_Compute);
+    m_Compute = nullptr;
+    float* floats = static_cast<float*>(RoomFor(m_Count, sizeof(float)));
+    compute(floats, m_Count);
+    m_Floats = floats;
+    m_Doubles = nullptr;
+    m_Rounded = true;
 }

@@ -7,12 +7,14 @@
 // (AssignRounded) read back as floats.
 // Values handed over in place are read where they are, never copied: a
 // window of thousands of lines drawn from a ring of sweeps holds no second
-// copy of the ring.
+// copy of the ring. Values its owner derives from others it keeps (a mean of
+// sweeps) may be computed whenever they are read, and held nowhere.
 //
 // Thread safety: NOT thread safe (the line guards it).
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class PlotLineValues
@@ -42,12 +44,23 @@ public:
     // only drawn (a float is as good on a screen), whose owner gives its
     // exact values where they are needed.
     void AssignRounded(const double* values, uint32_t n);
-    // Whether the values were rounded to floats (AssignRounded since the
-    // last Assign or ReadInPlace).
+    // Whether the values were rounded to floats (AssignRounded or
+    // AssignComputed since the last Assign or ReadInPlace).
     bool IsRounded() const { return m_Rounded; }
+    // Writes the n values, as floats, to `out`.
+    using Compute = std::function<void(float* out, uint32_t n)>;
+    // The count becomes n and the values what `compute` writes each time they
+    // are visited (rounded values, as for AssignRounded). The memory held is
+    // let go.
+    void AssignComputed(uint32_t n, Compute compute);
+    bool IsComputed() const { return static_cast<bool>(m_Compute); }
+    // Computed values are computed once more, now, and kept (what they are
+    // computed from is about to change).
+    void KeepComputed();
 
     uint32_t GetCount() const { return m_Count; }
     bool HoldsFloats() const { return m_Doubles == nullptr; }
+    // Not for computed values (visit them).
     double operator[](uint32_t i) const
     {
         return m_Doubles != nullptr ? m_Doubles[i] : double(m_Floats[i]);
@@ -57,6 +70,10 @@ public:
     template <class F>
     decltype(auto) Visit(F&& f) const
     {
+        if (m_Compute) {
+            const std::unique_ptr<float[]> computed = Computed();
+            return f(static_cast<const float*>(computed.get()), m_Count);
+        }
         if (m_Doubles != nullptr)
             return f(static_cast<const double*>(m_Doubles), m_Count);
         return f(static_cast<const float*>(m_Floats), m_Count);
@@ -67,6 +84,7 @@ private:
     // and not far too big).
     void* RoomFor(uint32_t n, size_t size);
     void LetGoOfOwnMemory();
+    std::unique_ptr<float[]> Computed() const;
 
     uint32_t m_Count = 0;
     // The values: floats while m_Doubles is null.
@@ -76,6 +94,7 @@ private:
     bool m_Rounded = false;
     std::unique_ptr<double[]> m_Own; // doubles' worth, holding either kind
     size_t m_OwnBytes = 0;
+    Compute m_Compute; // set while the values are computed
 };
 
 namespace plot_line_values_detail {
@@ -89,6 +108,7 @@ void PlotLineValues::Assign(uint32_t n, Read read)
     // first block, and the loop within a block stays free of branches.
     constexpr uint32_t kBlock = 64;
     bool exact = true;
+    m_Compute = nullptr;
     for (uint32_t i = 0; i < n && i < kBlock; ++i) {
         const double v = read(i);
         exact &= plot_line_values_detail::SameBits(double(float(v)), v);

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -290,6 +291,82 @@ TEST_F(IntakeTest, LiveTraceIsWhatRebuildingMakesOfTheRing)
         }
         processor.SetTracePotential(0.0);
     }
+}
+
+// Lines that compute the means of sweeps when drawn, as the window's do: a
+// line told its sweeps are about to change keeps the mean it showed.
+class MeanLines : public SweepDisplay
+{
+public:
+    explicit MeanLines(const SweepProcessor& processor) : m_Processor(processor) {}
+    void OnSlotLinesChanged(int slot, const ComplexArray& /*axis*/, const SweepLineValues& first,
+                            const SweepValues& /*second*/) override
+    {
+        Line& line = lines[slot];
+        line.computed = first.meanOf > 1;
+        line.from = first.meanFrom;
+        line.count = first.meanOf;
+        line.n = first.count;
+        line.kept.clear();
+    }
+    void OnMeanSourcesChanging(int slot) override
+    {
+        Line& line = lines[slot];
+        if (line.computed)
+            line.kept = Shown(slot);
+        line.computed = false;
+    }
+    std::vector<float> Shown(int slot) const
+    {
+        const Line& line = lines.at(slot);
+        if (!line.computed)
+            return line.kept;
+        std::vector<float> values(line.n);
+        m_Processor.MeanLineInto(line.from, line.count, values.data(), line.n);
+        return values;
+    }
+
+    struct Line
+    {
+        bool computed = false;
+        int from = 0;
+        int count = 1;
+        uint32_t n = 0;
+        std::vector<float> kept;
+    };
+    std::map<int, Line> lines;
+
+private:
+    const SweepProcessor& m_Processor;
+};
+
+// Live sweeps after a reprocessing with an inter-sweep average overwrite the
+// sweeps the earlier slots' means were made of, and lost sweeps empty them:
+// each mean line is told first, and shows what it did until its slot is written.
+TEST_F(IntakeTest, MeanLinesKeepTheirMeansWhileLiveSweepsReplaceTheirSweeps)
+{
+    MeanLines display(processor);
+    processor.SetDisplay(&display);
+    Prepare(8);
+    intake.SetContinuous(true);
+    for (int id = 0; id < 11; ++id) // once round the ring and on to slot 3
+        Feed(uint8_t(id));
+    processor.SetAverageCount(3);
+    processor.ReprocessAllSweeps(false);
+    std::vector<float> means[3];
+    for (int slot = 0; slot < 3; ++slot) {
+        ASSERT_TRUE(display.lines[slot].computed) << slot;
+        means[slot] = display.Shown(slot);
+    }
+    Feed(11); // slot 3, in the means of slots 1 and 2
+    Feed(14); // 12 and 13 lost in slots 4 and 5; 14 in slot 6
+    EXPECT_EQ(WriteIndex(), 7);
+    EXPECT_TRUE(display.lines[0].computed); // its sweeps are as they were
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(display.Shown(slot), means[slot]) << slot;
+    EXPECT_FALSE(display.lines[1].computed);
+    EXPECT_FALSE(display.lines[2].computed);
+    processor.SetDisplay(nullptr);
 }
 
 TEST_F(IntakeTest, EventsThatAreNotSweepsAreIgnored)

@@ -16,7 +16,10 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -120,8 +123,8 @@ TEST_F(SweepDisplayViewsLines, LinesShowTheSlotAgainstTheAxis)
 }
 
 // A slot's own sweep and its processed line are read where the ring keeps
-// them; a mean of sweeps is kept for the screen as floats, and its CSV still
-// holds the exact mean.
+// them; a mean of sweeps is computed from the ring as floats whenever it is
+// read, and its CSV still holds the exact mean.
 TEST_F(SweepDisplayViewsLines, LinesReadTheRingInPlaceAndAMeanIsSavedExactly)
 {
     processor.SetSweepCount(4);
@@ -136,6 +139,7 @@ TEST_F(SweepDisplayViewsLines, LinesReadTheRingInPlaceAndAMeanIsSavedExactly)
     ComplexPlottableLine* mean = display.GetVoltammogramLine(1);
     const std::vector<double> exact = {(2.0 + 3.0 + 4.0) / 3.0, 2.0, (0.25 + 0.5 + 0.75) / 3.0,
                                        -1.0};
+    EXPECT_TRUE(mean->ComputesYValues());
     EXPECT_TRUE(mean->KeepsYValuesAsFloats());
     EXPECT_FALSE(mean->ReadsYValuesInPlace());
     std::vector<double> rounded;
@@ -160,6 +164,49 @@ TEST_F(SweepDisplayViewsLines, LinesReadTheRingInPlaceAndAMeanIsSavedExactly)
         EXPECT_TRUE(line->ReadsYValuesInPlace());
     EXPECT_EQ(display.GetVoltammogramLine(2)->GetYValues(), (std::vector<double>{3, 2, 0.5, -1}));
     EXPECT_EQ(display.GetSecondaryLine(2)->GetYValues(), (std::vector<double>{2, 1, -0.5, -2}));
+}
+
+// The live step on a worker writes the sweeps a mean line is computed from
+// while the GUI thread reads that line: the line keeps the mean it showed
+// before they change.
+TEST_F(SweepDisplayViewsLines, AMeanLineKeepsItsMeanWhileTheWorkerWritesItsSweeps)
+{
+    processor.SetSweepCount(4);
+    processor.SetAverageCount(3);
+    {
+        rzMutexLocker lock(processor.GetLock());
+        for (int s = 0; s < 4; ++s)
+            processor.GetRing().Slot(s).samples = RealArray({1.0 + s, 2.0, 0.5 * s, -1.0});
+    }
+    processor.ReprocessAllSweeps(false);
+    ComplexPlottableLine* mean = display.GetVoltammogramLine(0);
+    ASSERT_TRUE(mean->ComputesYValues());
+    const std::vector<double> shown = mean->GetYValues();
+    ASSERT_EQ(shown.size(), 4u);
+    std::atomic<bool> done{false};
+    std::thread worker([this, &done] {
+        for (int i = 1; i <= 300; ++i) {
+            const int slot = 1 + i % 3;
+            rzMutexLocker lock(processor.GetLock());
+            processor.PrepareSamplesWrite(slot);
+            const SweepProcessor::SlotWrite write(processor, slot);
+            SweepSlot& written = processor.GetRing().Slot(slot);
+            float* samples = written.samples.AssignUnwritten(4);
+            std::fill(samples, samples + 4, float(i));
+            processor.ProcessSweep(slot, written.samples);
+        }
+        done = true;
+    });
+    int reads = 0;
+    int changed = 0;
+    while (!done || reads == 0) {
+        changed += mean->GetYValues() != shown;
+        ++reads;
+    }
+    worker.join();
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(mean->GetYValues(), shown);
+    EXPECT_FALSE(mean->ComputesYValues());
 }
 
 TEST_F(SweepDisplayViewsLines, ResizingTheRingRemakesTheLinesInBothPlotters)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,10 +14,7 @@ namespace {
 
 std::vector<double> ReadBack(const PlotLineValues& values)
 {
-    std::vector<double> out;
-    for (uint32_t i = 0; i < values.GetCount(); ++i)
-        out.push_back(values[i]);
-    return out;
+    return values.Visit([](const auto* ys, uint32_t n) { return std::vector<double>(ys, ys + n); });
 }
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
@@ -65,7 +63,8 @@ TEST(PlotLineValues, GivesBackEveryValueBitForBitKeepingFloatsOnlyWhenTheyAreFlo
 }
 
 // Values read in place are those where they lie, floats or doubles; values
-// copied or rounded later are the line's own.
+// copied or rounded later are the line's own; computed ones are computed
+// when read.
 TEST(PlotLineValues, ValuesAreReadInPlaceCopiedOrRoundedAsGiven)
 {
     const std::vector<double> doubles = {0.1, -2.5, 3e-300};
@@ -97,5 +96,25 @@ TEST(PlotLineValues, ValuesAreReadInPlaceCopiedOrRoundedAsGiven)
     EXPECT_TRUE(SameBits(ReadBack(values), {double(0.1f), -2.5, 0.0}));
     values.Assign(doubles.data(), 3);
     EXPECT_FALSE(values.IsRounded());
+    EXPECT_TRUE(SameBits(ReadBack(values), doubles));
+
+    // Computed from what the owner keeps whenever they are read, until kept.
+    std::vector<double> source = doubles;
+    values.AssignComputed(3, [&source](float* out, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = float(source[i]);
+    });
+    EXPECT_TRUE(values.IsComputed());
+    EXPECT_TRUE(values.IsRounded());
+    EXPECT_FALSE(values.IsInPlace());
+    source[1] = 4.0;
+    EXPECT_TRUE(SameBits(ReadBack(values), {double(0.1f), 4.0, 0.0}));
+    values.KeepComputed();
+    EXPECT_FALSE(values.IsComputed());
+    source[1] = 8.0;
+    EXPECT_TRUE(SameBits(ReadBack(values), {double(0.1f), 4.0, 0.0}));
+    values.AssignComputed(3, [&source](float* out, uint32_t n) { std::fill(out, out + n, 1.0f); });
+    values.Assign(doubles.data(), 3);
+    EXPECT_FALSE(values.IsComputed());
     EXPECT_TRUE(SameBits(ReadBack(values), doubles));
 }

@@ -374,18 +374,18 @@ bool OfflineReview::SaveVoltammogramToTsv(const std::string& path, ReviewProgres
 {
     // Copied under the lock, written without it.
     ComplexArray triangle;
-    ComplexArray currents;
+    std::vector<double> currents;
     rzHighTime time;
     {
         rzMutexLocker lock(m_Processor.GetLock());
         const SweepRing& ring = m_Processor.GetRing();
         // The slot the voltammogram view shows for the cursor (always inside the ring).
-        const SweepSlot& slot = ring.Slot(ring.FindSlotAtSeconds(m_Processor.GetTimeCursor()));
+        const int slot = ring.FindSlotAtSeconds(m_Processor.GetTimeCursor());
         triangle = m_Processor.GetTriangleAxis();
-        currents = slot.secondLine;
-        time = slot.time;
+        currents = m_Processor.ExactProcessedLineOf(slot);
+        time = ring.Slot(slot).time;
     }
-    const int rows = int(std::min(triangle.GetCount(), currents.GetCount()));
+    const int rows = int(std::min(size_t(triangle.GetCount()), currents.size()));
     if (rows == 0)
         return Fail(error, "There is no sweep at the cursor.");
     CharSeparatedValueDataFile file;
@@ -395,7 +395,7 @@ bool OfflineReview::SaveVoltammogramToTsv(const std::string& path, ReviewProgres
     for (int k = 0; k < rows && ok; ++k) {
         if (!Report(progress, k, rows, wxString::Format("Processing Point %d/%d", k, rows)))
             return Cancelled(file, error);
-        const double values[2] = {triangle.Get(uint32_t(k)).re, currents.Get(uint32_t(k)).re};
+        const double values[2] = {triangle.Get(uint32_t(k)).re, currents[size_t(k)]};
         ok = file.WriteRow(time, values) >= 0;
     }
     if (!file.Close() || !ok)
@@ -419,7 +419,7 @@ bool OfflineReview::SaveTimePlotToTsv(const std::string& path, ReviewProgress* p
             if (!slot.shown || slot.secondLine.GetCount() <= b)
                 continue;
             times.push_back(slot.time);
-            values.push_back(slot.secondLine.Get(b).re);
+            values.push_back(m_Processor.ExactProcessedLineOf(s)[b]);
         }
     }
     CharSeparatedValueDataFile file;

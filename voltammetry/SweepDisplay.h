@@ -12,7 +12,7 @@
 // the others come from the GUI thread. Every operation has an empty default.
 
 #include "core/ComplexArray.h"
-#include "voltammetry/SweepValues.h"
+#include "voltammetry/SweepLine.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,12 +29,15 @@
 // SweepProcessor::MeanLineInto(meanFrom, meanOf, ...): the processor tells
 // the display (OnMeanSourcesChanging) before those samples change, and its
 // pointers may then be null.
+// Rounded values are floats of a processed line, whose exact values
+// SweepProcessor::ExactProcessedLineOf computes.
 struct SweepLineValues
 {
     const float* floats = nullptr;
     const double* doubles = nullptr;
     uint32_t count = 0;
     bool lasting = false;
+    bool rounded = false;
     int meanFrom = 0;
     int meanOf = 1;
 };
@@ -60,7 +63,7 @@ public:
     // the start of `axis` (the unfolded potential axis); both may be empty.
     // `second` is the slot's processed line in the ring (lasting).
     virtual void OnSlotLinesChanged(int /*slot*/, const ComplexArray& /*axis*/,
-                                    const SweepLineValues& /*first*/, const SweepValues& /*second*/)
+                                    const SweepLineValues& /*first*/, const SweepLine& /*second*/)
     {}
     // Either thread: the samples of a slot whose first line is the mean of
     // sweeps are about to change: a line computed from them keeps what it
@@ -71,7 +74,7 @@ public:
     // is the slot's processed line in the ring, lasting). Surface
     // pieces drawn from the strip follow it without OnSurfaceStripsStale.
     virtual void OnSlotProcessed(int /*slot*/, double /*seconds*/, const ComplexArray& /*axis*/,
-                                 const SweepValues& /*processed*/)
+                                 const SweepLine& /*processed*/)
     {}
     // GUI thread: the slot is shown, or hidden (a slot the inter-sweep
     // average cannot fill).
@@ -104,13 +107,13 @@ public:
     // values[k]) for k < count (the triangle potential axis): k < half is
     // the forward sweep, the rest the reverse sweep.
     virtual void OnCursorVoltammogramChanged(const ComplexArray& /*axis*/,
-                                             const SweepValues& /*values*/, uint32_t /*count*/,
+                                             const SweepLine& /*values*/, uint32_t /*count*/,
                                              uint32_t /*half*/)
     {}
     // Worker (the live step): the same for the sweep just processed; another
     // follows with the next sweep, so the display may keep the values until it
     // draws. The default is OnCursorVoltammogramChanged.
-    virtual void OnLiveCursorVoltammogram(const ComplexArray& axis, const SweepValues& values,
+    virtual void OnLiveCursorVoltammogram(const ComplexArray& axis, const SweepLine& values,
                                           uint32_t count, uint32_t half)
     {
         OnCursorVoltammogramChanged(axis, values, count, half);

@@ -174,6 +174,8 @@ std::vector<double> SweepProcessor::ShownFirstLineOf(int slot)
     const SweepSlot& s = m_Ring.Slot(slot);
     const int count = s.meanOf;
     const SweepLineValues line = FirstLineOf(slot);
+    if (line.rounded)
+        return ExactProcessedLineOf(slot);
     if (line.meanOf > 1) {
         SweepValues mean;
         MeanOfSlots(slot, count, mean);
@@ -190,11 +192,8 @@ SweepLineValues SweepProcessor::FirstLineOf(int slot) const
     const SweepSlot& s = m_Ring.Slot(slot);
     if (s.secondLine.GetCount() == 0)
         return SweepLineValues{};
-    if (m_ShowProcessedInFirstLine) {
-        SweepLineValues line = GivenOf(s.secondLine);
-        line.lasting = true;
-        return line;
-    }
+    if (m_ShowProcessedInFirstLine)
+        return ShownOf(s.secondLine);
     if (s.meanOf > 1 && slot + s.meanOf <= m_Ring.GetSize()) {
         SweepLineValues mean;
         for (int j = slot; j < slot + s.meanOf; ++j)
@@ -218,6 +217,57 @@ void SweepProcessor::MeanLineInto(int from, int count, float* out, uint32_t n) c
     for (uint32_t k = 0; k < have; ++k)
         out[k] = float(mean.Data()[k]);
     std::fill(out + have, out + n, std::numeric_limits<float>::quiet_NaN());
+}
+
+namespace {
+
+// Whether every value rounds to the float shown (a value left out shows as
+// one that is not a number).
+bool RoundsTo(const std::vector<double>& exact, const float* shown)
+{
+    for (size_t k = 0; k < exact.size(); ++k) {
+        const float rounded = float(exact[k]);
+        if (std::isnan(rounded) ? !std::isnan(shown[k])
+                                : std::memcmp(&rounded, &shown[k], sizeof rounded) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<double> SweepProcessor::ExactProcessedLineOf(int slot)
+{
+    rzMutexLocker lock(m_SweepDataMutex);
+    if (!m_Ring.IsValidSlot(slot))
+        return {};
+    const SweepSlot& s = m_Ring.Slot(slot);
+    const uint32_t n = s.secondLine.GetCount();
+    const float* shown = s.secondLine.Data();
+    SweepValues mean;
+    GivenSweep given = GivenOf(s.samples);
+    if (s.meanOf > 1 && slot + s.meanOf <= m_Ring.GetSize()) {
+        MeanOfSlots(slot, s.meanOf, mean);
+        given = GivenOf(mean);
+    }
+    std::vector<double> exact;
+    if (n > 0 && given.count == n) {
+        const uint32_t common = BackgroundCount(n);
+        exact.resize(n);
+        if (m_MedianFilter || !SubtractInto(given, common, exact.data())) {
+            FilterIntoWorking(given, common);
+            const Complex* working = m_Working.Data();
+            for (uint32_t k = 0; k < n && k < m_Working.GetCount(); ++k)
+                exact[k] = working[k].re;
+        }
+        // Processed otherwise (other settings, sweeps since replaced, values
+        // handed over): the line as it is shown.
+        if (!RoundsTo(exact, shown))
+            exact.clear();
+    }
+    if (exact.empty())
+        exact.assign(shown, shown + n);
+    return exact;
 }
 
 void SweepProcessor::PrepareSamplesWrite(int slot)
@@ -380,7 +430,7 @@ FSCV_LANE_INLINE void LoadLanes(const float* in, uint32_t k, Doubles& d)
 
 // out[k] = in[k] - background[k] for k < common and in[k] past it, as the
 // complex difference with (in[k], 0) makes it (real parts only for a double
-// `Out`); true when every value is a number. Every x - x is 0 but for NaN and
+// or float `Out`, rounded for a float); true when every value is a number. Every x - x is 0 but for NaN and
 // infinities, so one sum over them tells, and each value stays as it is.
 template <VectorPath Path, typename In, typename Out>
 FSCV_VECTOR_BODY bool SubtractBackgroundOn(const In* in, const Complex* background, uint32_t common,
@@ -396,7 +446,7 @@ FSCV_VECTOR_BODY bool SubtractBackgroundOn(const In* in, const Complex* backgrou
             if constexpr (std::is_same_v<Out, Complex>)
                 out[k] = Complex{value, subtract ? 0.0 - background[k].im : 0.0};
             else
-                out[k] = value;
+                out[k] = static_cast<Out>(value);
         };
         uint32_t k = from;
         for (; k + kLanes <= to; k += kLanes) {
@@ -441,6 +491,14 @@ FSCV_VECTOR_PATHS(bool, SubtractBackground,
                   (const float* in, const Complex* background, uint32_t common, uint32_t n,
                    Complex* out),
                   (in, background, common, n, out))
+FSCV_VECTOR_PATHS(bool, SubtractBackground,
+                  (const double* in, const Complex* background, uint32_t common, uint32_t n,
+                   float* out),
+                  (in, background, common, n, out))
+FSCV_VECTOR_PATHS(bool, SubtractBackground,
+                  (const float* in, const Complex* background, uint32_t common, uint32_t n,
+                   float* out),
+                  (in, background, common, n, out))
 
 // The given values less the background (its first `common` values) into out.
 template <typename Out>
@@ -456,12 +514,17 @@ bool SubtractGiven(const float* floats, const double* doubles, const Complex* ba
 
 uint32_t SweepProcessor::BackgroundCountFor(uint32_t n)
 {
-    // The processed sweep keeps the sweep's length: a background of another
-    // length contributes its first samples only (missing ones count as 0).
     const uint32_t backgroundCount = m_RemoveBackground ? m_Background.GetCount() : 0;
     if (backgroundCount > 0 && backgroundCount != n)
         m_BackgroundMismatches.fetch_add(1);
-    return std::min(n, backgroundCount);
+    return BackgroundCount(n);
+}
+
+uint32_t SweepProcessor::BackgroundCount(uint32_t n) const
+{
+    // The processed sweep keeps the sweep's length: a background of another
+    // length contributes its first samples only (missing ones count as 0).
+    return std::min(n, m_RemoveBackground ? m_Background.GetCount() : 0);
 }
 
 SweepProcessor::GivenSweep SweepProcessor::GivenOf(const SweepSamples& samples)
@@ -476,23 +539,37 @@ SweepProcessor::GivenSweep SweepProcessor::GivenOf(const SweepValues& values)
     return GivenSweep{nullptr, values.Data(), values.GetCount()};
 }
 
-bool SweepProcessor::SubtractInto(const GivenSweep& given, double* out)
+SweepLineValues SweepProcessor::ShownOf(const SweepLine& line)
+{
+    SweepLineValues shown{line.Data(), nullptr, line.GetCount(), true};
+    shown.rounded = true;
+    return shown;
+}
+
+template <typename Out>
+bool SweepProcessor::SubtractInto(const GivenSweep& given, uint32_t common, Out* out) const
 {
     const uint32_t n = given.count;
-    const uint32_t common = BackgroundCountFor(n);
     return n == 0
         || SubtractGiven(given.floats, given.doubles, common > 0 ? m_Background.Data() : nullptr,
                          common, n, out);
 }
 
-bool SweepProcessor::SubtractIntoWorking(const GivenSweep& given)
+void SweepProcessor::FilterIntoWorking(const GivenSweep& given, uint32_t common)
 {
     const uint32_t n = given.count;
-    const uint32_t common = BackgroundCountFor(n);
     m_Working.Resize(n);
-    return n == 0
-        || SubtractGiven(given.floats, given.doubles, common > 0 ? m_Background.Data() : nullptr,
-                         common, n, m_Working.Data());
+    const bool finite = SubtractInto(given, common, m_Working.Data());
+    // Values that are not numbers would spread through the filters and draw as
+    // spikes: they are left out, with what the filters compute from them.
+    const bool gaps = !finite && m_Gaps.TakeOut(m_Working.Data(), n, m_MedianFilter, m_MedianWidth);
+    if (m_MedianFilter) {
+        m_Working.MedianFilterInto(m_Working, m_MedianWidth, m_Median);
+        m_Working.MovingAverageInto(m_Smoothed, m_MedianWidth);
+        std::swap(m_Working, m_Smoothed);
+    }
+    if (gaps)
+        m_Gaps.MarkLeftOut(m_Working.Data(), m_Working.GetCount());
 }
 
 void SweepProcessor::ProcessSweep(int slot, const ComplexArray& samples)
@@ -517,12 +594,8 @@ void SweepProcessor::ProcessSweep(int slot, const SweepValues& samples)
     rzMutexLocker lock(m_SweepDataMutex);
     if (!m_Ring.IsValidSlot(slot))
         return;
-    // Unsmoothed, the difference is the processed line itself; a sweep given in
-    // that line is first copied.
-    const SweepValues& given =
-        &samples != &m_Ring.Slot(slot).secondLine ? samples : (m_Given = samples);
     const SweepLineValues first = GivenOf(samples);
-    ProcessGiven(slot, GivenOf(given), &first);
+    ProcessGiven(slot, first, &first);
 }
 
 void SweepProcessor::ProcessMean(int slot, int count)
@@ -541,22 +614,10 @@ void SweepProcessor::ProcessGiven(int slot, const GivenSweep& given, const Sweep
     s.meanOf = first != nullptr ? std::max(first->meanOf, 1) : 1;
     const double t = m_Ring.SecondsFromStart(slot);
     const uint32_t n = given.count;
-    bool finite = false;
-    if (!m_MedianFilter)
-        finite = SubtractInto(given, s.secondLine.AssignUnwritten(n));
-    if (m_MedianFilter || !finite) {
-        finite = SubtractIntoWorking(given);
-        // Values that are not numbers would spread through the filters and draw as
-        // spikes: they are left out, with what the filters compute from them.
-        const bool gaps =
-            !finite && m_Gaps.TakeOut(m_Working.Data(), n, m_MedianFilter, m_MedianWidth);
-        if (m_MedianFilter) {
-            m_Working.MedianFilterInto(m_Working, m_MedianWidth, m_Median);
-            m_Working.MovingAverageInto(m_Smoothed, m_MedianWidth);
-            std::swap(m_Working, m_Smoothed);
-        }
-        if (gaps)
-            m_Gaps.MarkLeftOut(m_Working.Data(), m_Working.GetCount());
+    const uint32_t common = BackgroundCountFor(n);
+    // Unsmoothed, the difference is the processed line itself.
+    if (m_MedianFilter || !SubtractInto(given, common, s.secondLine.AssignUnwritten(n))) {
+        FilterIntoWorking(given, common);
         s.secondLine.Assign(m_Working.Data(), m_Working.GetCount());
     }
     NoteTraceSlot(slot);
@@ -653,7 +714,7 @@ uint32_t SweepProcessor::TraceIndex() const
 }
 
 // A slot emptied for the next sweep, or whose point at b was left out, has none.
-bool SweepProcessor::HasTracePoint(const SweepValues& line, uint32_t b)
+bool SweepProcessor::HasTracePoint(const SweepLine& line, uint32_t b)
 {
     return line.GetCount() > b && std::isfinite(line.Data()[b]);
 }
@@ -667,10 +728,10 @@ void SweepProcessor::RefreshTimePlot()
     m_TraceSlots.clear();
     for (int s = 0; s < m_Ring.GetSize(); ++s) {
         // A slot emptied for the next sweep has no value to show.
-        const SweepValues& line = m_Ring.Slot(s).secondLine;
+        const SweepLine& line = m_Ring.Slot(s).secondLine;
         if (HasTracePoint(line, b)) {
             m_TraceSeconds.push_back(m_Ring.SecondsFromStart(s));
-            m_TraceCurrents.push_back(line.Data()[b]);
+            m_TraceCurrents.push_back(double(line.Data()[b]));
             m_TraceSlots.push_back(s);
         }
     }
@@ -721,7 +782,7 @@ bool SweepProcessor::MoveTracePoint()
     const size_t index = size_t(at - m_TraceSlots.begin());
     *at = gained;
     m_TraceSeconds[index] = m_Ring.SecondsFromStart(gained);
-    m_TraceCurrents[index] = m_Ring.Slot(gained).secondLine.Data()[b];
+    m_TraceCurrents[index] = double(m_Ring.Slot(gained).secondLine.Data()[b]);
     if (m_Display != nullptr)
         m_Display->OnTracePointEdited(SweepDisplay::TraceEdit::kReplaced, uint32_t(index),
                                       m_TraceSeconds, m_TraceCurrents);
@@ -752,7 +813,7 @@ void SweepProcessor::NoteTraceStale()
 void SweepProcessor::UpdateTracePoint(int slot)
 {
     const uint32_t b = TraceIndex();
-    const SweepValues& line = m_Ring.Slot(slot).secondLine;
+    const SweepLine& line = m_Ring.Slot(slot).secondLine;
     const bool hasPoint = HasTracePoint(line, b);
     const auto at = std::lower_bound(m_TraceSlots.begin(), m_TraceSlots.end(), slot);
     const size_t index = size_t(at - m_TraceSlots.begin());
@@ -761,7 +822,7 @@ void SweepProcessor::UpdateTracePoint(int slot)
     Edit edit;
     if (hasPoint) {
         const double seconds = m_Ring.SecondsFromStart(slot);
-        const double current = line.Data()[b];
+        const double current = double(line.Data()[b]);
         if (listed) {
             m_TraceSeconds[index] = seconds;
             m_TraceCurrents[index] = current;

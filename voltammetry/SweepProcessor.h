@@ -9,9 +9,10 @@
 //
 // Pipeline of one sweep (ProcessSweep): subtract the background, optionally
 // smooth with a running median followed by a centred moving average of the
-// same width (their one-sample shifts cancel for odd widths), then fill the
-// slot's processed line and hand the slot's two lines and its colour strip's
-// values to the display.
+// same width (their one-sample shifts cancel for odd widths), all in
+// doubles, then fill the slot's processed line (floats, what the views draw)
+// and hand the slot's two lines and its colour strip's values to the display.
+// The exports take the exact doubles, computed again (ExactProcessedLineOf).
 //
 // Threads and the sweep-data lock (GetLock(), recursive):
 //   - Worker thread of the instrument connection (through LiveSweepIntake):
@@ -33,6 +34,7 @@
 #include "voltammetry/SweepDisplay.h"
 #include "voltammetry/SweepGaps.h"
 #include "voltammetry/SweepRing.h"
+#include "voltammetry/SweepValues.h"
 
 #include <atomic>
 #include <cstdint>
@@ -248,9 +250,16 @@ public:
     // reprocessing averaged into it (meanOf > 1, without values).
     SweepLineValues FirstLineOf(int slot) const;
     // Takes the lock: the values the slot's first line shows, exactly: as
-    // FirstLineOf, or the mean of the slots the last reprocessing averaged
-    // into it.
+    // FirstLineOf, the mean of the slots the last reprocessing averaged into
+    // it, or its exact processed line.
     std::vector<double> ShownFirstLineOf(int slot);
+    // Takes the lock: the slot's processed line as it was computed, before
+    // it was kept as floats: computed again from the slot's samples (or
+    // their mean) with the settings in use. A line processed otherwise (with
+    // other settings, from sweeps since replaced, from values handed over)
+    // gives its floats. Empty for a slot without one. For what is saved to
+    // files.
+    std::vector<double> ExactProcessedLineOf(int slot);
 
     // --- Results (read with the lock held) ---------------------------------------------
     const ComplexArray& GetUnfoldedAxis() const { return m_UnfoldedAxis; }
@@ -274,6 +283,8 @@ private:
     using GivenSweep = SweepLineValues;
     static GivenSweep GivenOf(const SweepSamples& samples);
     static GivenSweep GivenOf(const SweepValues& values);
+    // A slot's processed line, lasting and rounded.
+    static SweepLineValues ShownOf(const SweepLine& line);
     // Lock held: the sweep into the slot; `first` is what the first line
     // shows of it (null: the given values).
     void ProcessGiven(int slot, const GivenSweep& given, const SweepLineValues* first);
@@ -287,7 +298,7 @@ private:
     void ShowSlot(int slot, bool shown);
     // A slot without a sweep to show: its lines and strip are emptied.
     void BlankSlot(int slot);
-    static bool HasTracePoint(const SweepValues& line, uint32_t b);
+    static bool HasTracePoint(const SweepLine& line, uint32_t b);
     void ShowSlotLines(int index, const SweepLineValues& first);
     void ShowTrace();
     // Lock held: the voltammogram at the cursor from slot c (live: the live step's).
@@ -295,11 +306,14 @@ private:
     // The background's length in use for a sweep of n samples (0: none),
     // counting a length that differs.
     uint32_t BackgroundCountFor(uint32_t n);
-    // out[0 .. count - 1] = the samples less the background; false when a
-    // value is not a number.
-    bool SubtractInto(const GivenSweep& given, double* out);
-    // The same into the working array.
-    bool SubtractIntoWorking(const GivenSweep& given);
+    uint32_t BackgroundCount(uint32_t n) const;
+    // out[0 .. count - 1] = the samples less the first `common` values of the
+    // background; false when a value is not a number.
+    template <typename Out>
+    bool SubtractInto(const GivenSweep& given, uint32_t common, Out* out) const;
+    // m_Working = the same, its values that are not numbers left out and,
+    // with the median filter on, smoothed.
+    void FilterIntoWorking(const GivenSweep& given, uint32_t common);
     // Lock held: the slot's point of the trace may have changed.
     void NoteTraceSlot(int slot);
     // Lock held: the trace no longer follows the ring slot by slot (times,
@@ -326,7 +340,7 @@ private:
     ComplexArray m_TriangleAxis;
     uint64_t m_AxisGeneration = 0;
     ComplexArray m_Background;
-    const SweepValues m_NoValues{};
+    const SweepLine m_NoValues{};
 
     bool m_RemoveBackground = true;
     bool m_MedianFilter = true;

@@ -72,8 +72,8 @@ void SweepRing::LendRooms(uint32_t samples)
 {
     LendRoomsOf<float>(m_SampleRooms, m_Slots, samples,
                        [](SweepSlot& slot) -> SweepSamples& { return slot.samples; });
-    LendRoomsOf<double>(m_LineRooms, m_Slots, samples,
-                        [](SweepSlot& slot) -> SweepValues& { return slot.secondLine; });
+    LendRoomsOf<float>(m_LineRooms, m_Slots, samples,
+                       [](SweepSlot& slot) -> SweepLine& { return slot.secondLine; });
 }
 
 void SweepRing::ResetSlot(SweepSlot& slot)

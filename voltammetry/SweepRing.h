@@ -6,24 +6,25 @@
 // taken from the arrival, so the slot index is also the time axis.
 //
 // Model first: a slot's processed line (the y values against the unfolded
-// potential axis) is kept here so that the trace and the exports read plain
-// arrays; the drawing objects made from it belong to the views (see
-// SweepDisplay). The first ("raw") line of a slot is handed to the views when
-// the slot is processed and kept only by them: a slot holds no copy of what
-// its samples and its processed line already hold.
+// potential axis, as floats: what the views draw) is kept here, and the
+// views read it in place; the drawing objects made from it belong to the
+// views (see SweepDisplay). The exports compute the exact values again from
+// the samples. The first ("raw") line of a slot is handed to the views when
+// the slot is processed: a slot holds no copy of what its samples and its
+// processed line already hold.
 //
-// Memory: the slots' samples (floats) and processed lines (doubles) live in
-// rooms of two blocks (PageBlock) sized for the ring, made when the slot
-// count or the sweep length changes and kept while they stay: a ring
-// reopened at its size fills the memory it has.
+// Memory: the slots' samples and processed lines (floats) live in rooms of
+// two blocks (PageBlock) sized for the ring, made when the slot count or the
+// sweep length changes and kept while they stay: a ring reopened at its size
+// fills the memory it has.
 //
 // Thread safety: NOT thread safe. The owner (SweepProcessor) guards the ring
 // with its sweep-data lock.
 
 #include "core/rzHighTime.h"
 #include "platform/PageBlock.h"
+#include "voltammetry/SweepLine.h"
 #include "voltammetry/SweepSamples.h"
-#include "voltammetry/SweepValues.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,7 +34,7 @@ struct SweepSlot
 {
     SweepSamples samples; // sample k = current in nA
     rzHighTime time;
-    SweepValues secondLine; // y values of the processed line
+    SweepLine secondLine; // y values of the processed line
     bool shown = true;
     // The slots, from this one on, whose mean the lines show (1: its own sweep).
     int meanOf = 1;

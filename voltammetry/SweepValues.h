@@ -1,16 +1,14 @@
 #pragma once
-// SweepValues: the real values of one processed sweep as a ring slot keeps
-// them (its processed line; its samples are SweepSamples). A processed value
-// is a real number, so a slot keeps 8 bytes a value, with no room past the
-// sweep, where a ComplexArray takes 16 and 128 elements more: the ring of a
-// review holds thousands of slots, and opening one pays for first touching
-// every byte of it. The values live in a room of the ring's block while they
-// fit there (RoomValues).
+// SweepValues: the real values of one sweep as doubles, 8 bytes a value with
+// no room past the sweep (a ComplexArray takes 16 and 128 elements more):
+// the sweeps the processor works on (a mean of slots, a sweep handed over)
+// and the sums they are made of. A ring slot keeps its samples as
+// SweepSamples and its processed line as SweepLine.
 //
 // Element access mirrors ComplexArray's for readers that want complex values
 // (imaginary parts 0), and the values convert to a ComplexArray (a copy).
 //
-// Thread safety: NOT thread safe (the ring's owner guards it).
+// Thread safety: NOT thread safe.
 
 #include "core/Complex.h"
 #include "core/ComplexArray.h"
@@ -26,15 +24,6 @@ public:
     SweepValues& operator=(const ComplexArray& values);
     // (value, 0) per value.
     operator ComplexArray() const;
-
-    // See RoomValues.
-    bool UseRoom(double* room, uint32_t capacity, bool zeroed)
-    {
-        return m_Values.UseRoom(room, capacity, zeroed);
-    }
-    void LeaveRoom() { m_Values.LeaveRoom(); }
-    bool InLentRoom() const { return m_Values.InLentRoom(); }
-    uint32_t GetCapacity() const { return m_Values.GetCapacity(); }
 
     uint32_t GetCount() const { return m_Values.GetCount(); }
     // No values; the room is kept.

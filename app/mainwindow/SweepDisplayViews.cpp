@@ -47,7 +47,7 @@ void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const Swe
             });
     } else if (y.floats != nullptr) {
         if (y.lasting)
-            line->SetDataInPlace(x, y.floats, y.count);
+            line->SetDataInPlace(x, y.floats, y.count, y.rounded);
         else
             line->SetData(x, y.floats, y.count);
     } else if (y.lasting) {
@@ -58,9 +58,11 @@ void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const Swe
 }
 
 // The slot's processed line, in the ring.
-SweepLineValues ProcessedLine(const SweepValues& line)
+SweepLineValues ProcessedLine(const SweepLine& line)
 {
-    return SweepLineValues{nullptr, line.Data(), line.GetCount(), true};
+    SweepLineValues values{line.Data(), nullptr, line.GetCount(), true};
+    values.rounded = true;
+    return values;
 }
 
 ComplexPlottableLine* LineAt(const std::vector<std::unique_ptr<ComplexPlottableLine>>& lines,
@@ -180,10 +182,12 @@ void SweepDisplayViews::MakeLines(int slots)
         for (int p = 0; p < 2; ++p) {
             auto line = std::make_unique<ComplexPlottableLine>();
             StyleLine(*line, i, slots);
-            if (p == 0) {
-                SweepProcessor* processor = &m_Processor;
+            SweepProcessor* processor = &m_Processor;
+            if (p == 0)
                 line->SetExactYValues([processor, i] { return processor->ShownFirstLineOf(i); });
-            }
+            else
+                line->SetExactYValues(
+                    [processor, i] { return processor->ExactProcessedLineOf(i); });
             objects[p].push_back(line.get());
             (p == 0 ? m_FirstLines : m_SecondLines).push_back(std::move(line));
         }
@@ -310,7 +314,7 @@ void SweepDisplayViews::EndSlotWrite(int /*slot*/)
 }
 
 void SweepDisplayViews::OnSlotLinesChanged(int slot, const ComplexArray& axis,
-                                           const SweepLineValues& first, const SweepValues& second)
+                                           const SweepLineValues& first, const SweepLine& second)
 {
     SetLineData(LineAt(m_FirstLines, slot), axis, first, m_Processor);
     if (m_SecondLinesFilled)
@@ -324,7 +328,7 @@ void SweepDisplayViews::OnMeanSourcesChanging(int slot)
 }
 
 void SweepDisplayViews::OnSlotProcessed(int slot, double seconds, const ComplexArray& axis,
-                                        const SweepValues& processed)
+                                        const SweepLine& processed)
 {
     if (slot < 0 || slot >= GetStripCount())
         return;
@@ -404,9 +408,8 @@ void SweepDisplayViews::OnTracePointEdited(TraceEdit edit, uint32_t index,
         OnTraceChanged(seconds, currents);
 }
 
-void SweepDisplayViews::OnLiveCursorVoltammogram(const ComplexArray& axis,
-                                                 const SweepValues& values, uint32_t count,
-                                                 uint32_t half)
+void SweepDisplayViews::OnLiveCursorVoltammogram(const ComplexArray& axis, const SweepLine& values,
+                                                 uint32_t count, uint32_t half)
 {
     // Kept as plain values until the view draws (FillCursorVoltammogram); the
     // axis (the processor's triangle axis) only when it was made again.
@@ -426,7 +429,7 @@ void SweepDisplayViews::OnLiveCursorVoltammogram(const ComplexArray& axis,
 }
 
 void SweepDisplayViews::OnCursorVoltammogramChanged(const ComplexArray& axis,
-                                                    const SweepValues& values, uint32_t count,
+                                                    const SweepLine& values, uint32_t count,
                                                     uint32_t half)
 {
     // Playback, a moved cursor, a reprocessed ring: the lines follow at once,

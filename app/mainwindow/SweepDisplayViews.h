@@ -98,20 +98,20 @@ public:
     void BeginSlotWrite(int slot) override;
     void EndSlotWrite(int slot) override;
     void OnSlotLinesChanged(int slot, const ComplexArray& axis, const SweepLineValues& first,
-                            const SweepValues& second) override;
+                            const SweepLine& second) override;
     void OnMeanSourcesChanging(int slot) override;
     void OnSlotProcessed(int slot, double seconds, const ComplexArray& axis,
-                         const SweepValues& processed) override;
+                         const SweepLine& processed) override;
     void OnSlotShown(int slot, bool shown) override;
     void OnBackgroundChanged(const ComplexArray& axis, const ComplexArray& background) override;
     void OnTraceChanged(const std::vector<double>& seconds,
                         const std::vector<double>& currents) override;
     void OnTracePointEdited(TraceEdit edit, uint32_t index, const std::vector<double>& seconds,
                             const std::vector<double>& currents) override;
-    void OnCursorVoltammogramChanged(const ComplexArray& axis, const SweepValues& values,
+    void OnCursorVoltammogramChanged(const ComplexArray& axis, const SweepLine& values,
                                      uint32_t count, uint32_t half) override;
-    void OnLiveCursorVoltammogram(const ComplexArray& axis, const SweepValues& values,
-                                  uint32_t count, uint32_t half) override;
+    void OnLiveCursorVoltammogram(const ComplexArray& axis, const SweepLine& values, uint32_t count,
+                                  uint32_t half) override;
     void OnSurfaceStripsStale(int slot) override;
     void OnAllSurfaceStripsStale() override;
     void OnSurfaceBoundsStale() override;

@@ -95,7 +95,7 @@ struct ColumnEnds
 // zero (+0 and -0 compare equal: the order decides which one stays), or an
 // end starts as NaN: false then, and the caller folds in order.
 template <VectorPath Path>
-FSCV_VECTOR_BODY bool FoldColumnOn(const float* ys, const double* values, uint32_t count,
+FSCV_VECTOR_BODY bool FoldColumnOn(const float* ys, const float* values, uint32_t count,
                                    ColumnEnds* ends)
 {
     uint32_t k = 0;
@@ -111,11 +111,11 @@ FSCV_VECTOR_BODY bool FoldColumnOn(const float* ys, const double* values, uint32
         minV += ends->valueMin, maxV += ends->valueMax;
         Mask odd = {};
         for (; k + 4 <= count; k += 4) {
-            Doubles v;
+            Floats f;
             Floats y;
-            std::memcpy(&v, values + k, sizeof v);
+            std::memcpy(&f, values + k, sizeof f);
             std::memcpy(&y, ys + k, sizeof y);
-            const Floats f = __builtin_convertvector(v, Floats);
+            const Doubles v = __builtin_convertvector(f, Doubles);
             minV = v < minV ? v : minV;
             maxV = v > maxV ? v : maxV;
             minY = y < minY ? y : minY;
@@ -136,23 +136,21 @@ FSCV_VECTOR_BODY bool FoldColumnOn(const float* ys, const double* values, uint32
         }
     }
     // The rest (all of it on the baseline) folded in order.
-    for (; k < count; ++k) {
-        const double v = values[k];
-        ends->Fold(ys[k], float(v), v);
-    }
+    for (; k < count; ++k)
+        ends->Fold(ys[k], values[k], double(values[k]));
     return plain;
 }
 
 FSCV_VECTOR_PATHS(bool, FoldColumn,
-                  (const float* ys, const double* values, uint32_t count, ColumnEnds* ends),
+                  (const float* ys, const float* values, uint32_t count, ColumnEnds* ends),
                   (ys, values, count, ends))
 
 // The folds of the column (its z being its values as floats), in order from
 // the seeds in `ends`.
-void FoldColumnInOrder(const float* ys, const double* values, uint32_t count, ColumnEnds* ends)
+void FoldColumnInOrder(const float* ys, const float* values, uint32_t count, ColumnEnds* ends)
 {
     for (uint32_t k = 0; k < count; ++k)
-        ends->Fold(ys[k], float(values[k]), values[k]);
+        ends->Fold(ys[k], values[k], double(values[k]));
 }
 
 // Zeroed slots that every empty point store of a column may hold instead of
@@ -298,7 +296,7 @@ void kglGradientLine::TakeRun(uint32_t count, double runValueMin, double runValu
 }
 
 void kglGradientLine::AppendColumn(double x, std::shared_ptr<const std::vector<float>> ys,
-                                   const double* values, uint32_t count)
+                                   const float* values, uint32_t count)
 {
     if (ys == nullptr || values == nullptr || count == 0 || ys->size() < count)
         return;
@@ -308,7 +306,7 @@ void kglGradientLine::AppendColumn(double x, std::shared_ptr<const std::vector<f
             // Onto points, or a limit to keep: as AppendPoints does.
             const float* y = ys->data();
             AppendPoints(count, [x, y, values](uint32_t k) {
-                return kglGradientLinePoint{x, double(y[k]), values[k], values[k]};
+                return kglGradientLinePoint{x, double(y[k]), double(values[k]), double(values[k])};
             });
             return;
         }
@@ -320,11 +318,11 @@ void kglGradientLine::AppendColumn(double x, std::shared_ptr<const std::vector<f
 
 void kglGradientLine::AppendColumnUnlocked(float column,
                                            std::shared_ptr<const std::vector<float>> ys,
-                                           const double* values, uint32_t count)
+                                           const float* values, uint32_t count)
 {
     const float* y = ys->data();
     ColumnEnds ends;
-    const float z = float(values[0]);
+    const float z = values[0];
     ends.ends = {y[0], y[0], z, z};
     bounds.min = kglPoint(column, y[0], z, 1.0f);
     bounds.max = bounds.min;
@@ -344,7 +342,7 @@ void kglGradientLine::AppendColumnUnlocked(float column,
     bounds.max.z = ends.ends[3];
     valueMin = ends.valueMin;
     valueMax = ends.valueMax;
-    lastPoint = kglPoint(column, y[count - 1], float(values[count - 1]), 1.0f);
+    lastPoint = kglPoint(column, y[count - 1], values[count - 1], 1.0f);
     m_ColumnYs = std::move(ys);
     m_ColumnX = column;
     m_ColumnCount = count;

@@ -46,18 +46,18 @@ struct kglLinePoints
 {
     uint32_t count = 0;
     const kgl_gradient_point_t* stored = nullptr; // null for a column
-    const double* values = nullptr;               // a column's
+    const float* values = nullptr;                // a column's
     const float* ys = nullptr;                    // a column's
     float columnX = 0.0f;
-    float Value(uint32_t i) const { return stored != nullptr ? stored[i].value : float(values[i]); }
+    float Value(uint32_t i) const { return stored != nullptr ? stored[i].value : values[i]; }
     float X(uint32_t i) const { return stored != nullptr ? stored[i].x : columnX; }
     float Y(uint32_t i) const { return stored != nullptr ? stored[i].y : ys[i]; }
-    float Z(uint32_t i) const { return stored != nullptr ? stored[i].z : float(values[i]); }
+    float Z(uint32_t i) const { return stored != nullptr ? stored[i].z : values[i]; }
     kgl_gradient_point_t operator[](uint32_t i) const
     {
         if (stored != nullptr)
             return stored[i];
-        const float value = float(values[i]);
+        const float value = values[i];
         return kgl_gradient_point_t{value, columnX, ys[i], value, 1.0f};
     }
 };
@@ -95,12 +95,12 @@ public:
     // The same as AppendPoints with point k = (x, ys[k], values[k], values[k])
     // (ys holds at least count floats): a column at one x, such as a sweep's
     // colour strip. An empty line without a point limit becomes the column:
-    // it reads the values in place (as floats, as stored points hold them)
+    // it reads the values in place (floats, as stored points hold them)
     // beside the shared ys, with its bounds and value range folded in one
     // pass. The caller keeps the values there, and changes them only while
     // it holds the points' lock, until the line is cleared, filled again or
     // a point is added or edited (the line then turns into stored points).
-    void AppendColumn(double x, std::shared_ptr<const std::vector<float>> ys, const double* values,
+    void AppendColumn(double x, std::shared_ptr<const std::vector<float>> ys, const float* values,
                       uint32_t count);
     // Rebuilds the line from the real parts (the first double of each element)
     // of two parallel stores: min(count) points with z = 1 and value 1. A null
@@ -184,7 +184,7 @@ private:
     void TakeRun(uint32_t count, double runValueMin, double runValueMax);
     // Lock held, the line empty: it becomes the column.
     void AppendColumnUnlocked(float column, std::shared_ptr<const std::vector<float>> ys,
-                              const double* values, uint32_t count);
+                              const float* values, uint32_t count);
     // Lock held, before the points are written: a column becomes stored
     // points (bounds and value range kept), and a store holding the shared
     // empty slots takes slots of its own.
@@ -204,7 +204,7 @@ private:
     std::shared_ptr<const std::vector<float>> m_ColumnYs;
     float m_ColumnX = 0.0f;
     uint32_t m_ColumnCount = 0;
-    const double* m_ColumnValues = nullptr;
+    const float* m_ColumnValues = nullptr;
 
     std::atomic<bool> m_Counted{false}; // m_ChangeCounts is not empty
     std::mutex m_ChangeMutex;

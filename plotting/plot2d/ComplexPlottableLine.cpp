@@ -200,6 +200,9 @@ void ComplexPlottableLine::SetDataOf(const ComplexArray& x, const Y* y, uint32_t
     StoreXAndFitY(x, n);
     if (keep == Keep::InPlace) {
         m_ys.ReadInPlace(y, n);
+    } else if (keep == Keep::InPlaceRounded) {
+        if constexpr (std::is_same_v<Y, float>)
+            m_ys.ReadInPlace(y, n, true);
     } else if constexpr (std::is_same_v<Y, double>) {
         if (keep == Keep::Rounded)
             m_ys.AssignRounded(y, n);
@@ -222,9 +225,10 @@ void ComplexPlottableLine::SetData(const ComplexArray& x, const float* y, uint32
     SetDataOf(x, y, count, Keep::Copy);
 }
 
-void ComplexPlottableLine::SetDataInPlace(const ComplexArray& x, const float* y, uint32_t count)
+void ComplexPlottableLine::SetDataInPlace(const ComplexArray& x, const float* y, uint32_t count,
+                                          bool rounded)
 {
-    SetDataOf(x, y, count, Keep::InPlace);
+    SetDataOf(x, y, count, rounded ? Keep::InPlaceRounded : Keep::InPlace);
 }
 
 void ComplexPlottableLine::SetDataInPlace(const ComplexArray& x, const double* y, uint32_t count)

@@ -49,8 +49,10 @@ public:
     // The same, the y values read where they are (not copied): the caller
     // keeps them there, and changes them only while it holds GetDataLock(),
     // until it gives the line other values. For owners of thousands of lines
-    // drawn from arrays they keep anyway.
-    void SetDataInPlace(const ComplexArray& x, const float* y, uint32_t count);
+    // drawn from arrays they keep anyway. Rounded values are floats of exact
+    // values the CSV takes from SetExactYValues.
+    void SetDataInPlace(const ComplexArray& x, const float* y, uint32_t count,
+                        bool rounded = false);
     void SetDataInPlace(const ComplexArray& x, const double* y, uint32_t count);
     // Held while the y values are read (recursive).
     rzMutex& GetDataLock() { return m_dataMutex; }
@@ -152,6 +154,7 @@ private:
     {
         Copy,
         InPlace,
+        InPlaceRounded,
         Rounded
     };
     template <class Y>

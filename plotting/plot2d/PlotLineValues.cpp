@@ -47,13 +47,14 @@ void PlotLineValues::AssignRounded(const double* values, uint32_t n)
     m_Rounded = true;
 }
 
-void PlotLineValues::ReadInPlace(const float* values, uint32_t n)
+void PlotLineValues::ReadInPlace(const float* values, uint32_t n, bool rounded)
 {
     m_Compute = nullptr;
     LetGoOfOwnMemory();
     m_Count = values != nullptr ? n : 0;
     m_Floats = values;
     m_Doubles = nullptr;
+    m_Rounded = rounded;
 }
 
 void PlotLineValues::ReadInPlace(const double* values, uint32_t n)

@@ -35,8 +35,9 @@ public:
 
     // The count becomes n and the values those at `values`, read in place
     // (not owned, never written: the giver keeps them there until it gives
-    // others or Assign copies some). The memory held is let go.
-    void ReadInPlace(const float* values, uint32_t n);
+    // others or Assign copies some). The memory held is let go. `rounded`:
+    // the values are floats of exact ones their owner gives where needed.
+    void ReadInPlace(const float* values, uint32_t n, bool rounded = false);
     void ReadInPlace(const double* values, uint32_t n);
     // Whether the values are read in place.
     bool IsInPlace() const { return m_InPlace; }
@@ -44,8 +45,9 @@ public:
     // only drawn (a float is as good on a screen), whose owner gives its
     // exact values where they are needed.
     void AssignRounded(const double* values, uint32_t n);
-    // Whether the values were rounded to floats (AssignRounded or
-    // AssignComputed since the last Assign or ReadInPlace).
+    // Whether the values were rounded to floats (AssignRounded,
+    // AssignComputed or ReadInPlace of rounded floats since the last Assign
+    // or ReadInPlace).
     bool IsRounded() const { return m_Rounded; }
     // Writes the n values, as floats, to `out`.
     using Compute = std::function<void(float* out, uint32_t n)>;

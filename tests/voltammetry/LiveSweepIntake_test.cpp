@@ -247,7 +247,7 @@ TEST_F(IntakeTest, LiveTraceIsWhatRebuildingMakesOfTheRing)
         std::vector<double> seconds;
         std::vector<double> currents;
         for (int s = 0; s < ring.GetSize(); ++s) {
-            const SweepValues& line = ring.Slot(s).secondLine;
+            const SweepLine& line = ring.Slot(s).secondLine;
             if (line.GetCount() > b) {
                 seconds.push_back(ring.SecondsFromStart(s));
                 currents.push_back(line.Data()[b]);
@@ -300,7 +300,7 @@ class MeanLines : public SweepDisplay
 public:
     explicit MeanLines(const SweepProcessor& processor) : m_Processor(processor) {}
     void OnSlotLinesChanged(int slot, const ComplexArray& /*axis*/, const SweepLineValues& first,
-                            const SweepValues& /*second*/) override
+                            const SweepLine& /*second*/) override
     {
         Line& line = lines[slot];
         line.computed = first.meanOf > 1;

@@ -2,7 +2,9 @@
 
 #include "storage/files/CharSeparatedValueDataFile.h"
 #include "storage/files/FSCV_BinaryFile.h"
+#include "storage/files/NumberText.h"
 #include "tests/support/VectorPaths.h"
+#include "tests/support/ExportedTsv.h"
 #include "tests/support/TempDir.h"
 #include "voltammetry/SweepAveraging.h"
 #include "voltammetry/SweepGaps.h"
@@ -15,12 +17,16 @@
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
+using fscv::test::ExportedFields;
 using fscv::test::TempDir;
 
 namespace {
+
+constexpr uint32_t kSweep = 400;
 
 ComplexArray Constant(uint32_t n, double value)
 {
@@ -124,7 +130,7 @@ TEST_F(OfflineReviewTest, ValuesThatAreNotNumbersAreLeftOutOfTheRing)
     const int leftOut[] = {-1, 3, -1, 0}; // the one sample each draws without
     size_t traced = 0;
     for (int s = 0; s < 4; ++s) {
-        const SweepValues& line = ring.Slot(s).secondLine;
+        const SweepLine& line = ring.Slot(s).secondLine;
         ASSERT_EQ(line.GetCount(), drawn[s]) << s;
         for (uint32_t k = 0; k < line.GetCount(); ++k)
             EXPECT_EQ(std::isfinite(line.Data()[k]), int(k) != leftOut[s]) << s << " at " << k;
@@ -463,6 +469,89 @@ TEST_F(OfflineReviewTest, CancelledExportsKeepThePreviousFile)
         ASSERT_TRUE((review.*e.write)(path, &never, &error)) << error;
         EXPECT_GT(RowsOf(path), 0);
     }
+}
+
+// The views keep the processed lines as floats; the exports print the values
+// processed exactly, as the plain way makes them from the slots' samples:
+// the mean of three sweeps less the background, smoothed. A ring processed
+// with a background since let go exports what it shows.
+TEST_F(OfflineReviewTest, ExportsPrintTheExactlyProcessedValues)
+{
+    constexpr int kSlots = 12;
+    constexpr int kAverage = 3;
+    constexpr int kWidth = 5;
+    ASSERT_TRUE(processor.SetSamplesPerSweep(int(kSweep)));
+    processor.SetSweepCount(kSlots);
+    processor.UpdateSweepTimes(start);
+    processor.SetMedianFilter(true);
+    processor.SetMedianWidth(kWidth);
+    processor.SetAverageCount(kAverage);
+    std::mt19937 random(17);
+    std::normal_distribution<double> noise(0.0, 3.0);
+    ComplexArray background;
+    for (uint32_t k = 0; k < kSweep; ++k)
+        background.AppendReal(10.0 * std::sin(0.05 * k) + noise(random));
+    processor.SetBackground(background);
+    std::vector<ComplexArray> sweeps(kSlots);
+    {
+        rzMutexLocker lock(processor.GetLock());
+        for (int s = 0; s < kSlots; ++s) {
+            for (uint32_t k = 0; k < kSweep; ++k)
+                sweeps[size_t(s)].AppendReal(
+                    double(float(100.0 + 40.0 * std::cos(0.03 * k + s) + noise(random))));
+            processor.GetRing().Slot(s).samples = sweeps[size_t(s)];
+        }
+    }
+    processor.ReprocessAllSweeps(false);
+    const auto plain = [&](int slot) {
+        std::vector<const ComplexArray*> window;
+        for (int j = slot; j < slot + kAverage; ++j)
+            window.push_back(&sweeps[size_t(j)]);
+        ComplexArray mean;
+        EXPECT_TRUE(SweepAveraging::MeanOf(window, mean));
+        for (uint32_t k = 0; k < mean.GetCount(); ++k)
+            mean.Data()[k] = mean.Get(k) - background.Get(k);
+        RunningMedian median;
+        ComplexArray smoothed;
+        mean.MedianFilterInto(mean, kWidth, median);
+        mean.MovingAverageInto(smoothed, kWidth);
+        return smoothed;
+    };
+    const auto printed = [](double value) { return fscv::files::FormatScientific6(value); };
+    std::string error;
+    const int cursor = 4;
+    processor.SetTimeCursor(0.5 * cursor);
+    ASSERT_TRUE(review.SaveVoltammogramToTsv(dir.File("cv.tsv"), nullptr, &error)) << error;
+    const std::vector<std::vector<std::string>> cv = ExportedFields(dir.File("cv.tsv"), 2);
+    const ComplexArray expected = plain(cursor);
+    ASSERT_EQ(cv.size(), size_t(kSweep));
+    int roundedAway = 0; // values a float would print otherwise
+    for (uint32_t k = 0; k < kSweep; ++k) {
+        const double exact = expected.Get(k).re;
+        EXPECT_EQ(cv[k][1], printed(exact)) << k;
+        roundedAway += printed(double(float(exact))) != printed(exact);
+    }
+    EXPECT_GT(roundedAway, 0) << "the sweep tells floats from exact values";
+
+    ASSERT_TRUE(review.SaveTimePlotToTsv(dir.File("time.tsv"), nullptr, &error)) << error;
+    const std::vector<std::vector<std::string>> time = ExportedFields(dir.File("time.tsv"), 1);
+    uint32_t b = 0;
+    {
+        rzMutexLocker lock(processor.GetLock());
+        b = processor.TraceIndex();
+    }
+    ASSERT_EQ(time.size(), size_t(kSlots - kAverage + 1));
+    for (int s = 0; s < kSlots - kAverage + 1; ++s)
+        EXPECT_EQ(time[size_t(s)][0], printed(plain(s).Get(b).re)) << s;
+
+    // "Zero Background" reprocesses nothing: the ring still shows the sweeps
+    // less the old background, and so does the export.
+    processor.ZeroBackground();
+    ASSERT_TRUE(review.SaveVoltammogramToTsv(dir.File("cv.tsv"), nullptr, &error)) << error;
+    const std::vector<std::vector<std::string>> shown = ExportedFields(dir.File("cv.tsv"), 2);
+    ASSERT_EQ(shown.size(), size_t(kSweep));
+    for (uint32_t k = 0; k < kSweep; ++k)
+        EXPECT_EQ(shown[k][1], printed(double(float(expected.Get(k).re)))) << k;
 }
 
 // A ring larger than one block read and than the records left: every slot

@@ -181,7 +181,7 @@ TEST(SimulatedVoltammetry, TheProgramSeesABackgroundAndDopamineReleases)
         }
 
         // The voltammogram at the top: the pair where dopamine has it.
-        const SweepValues& line = processor.GetRing().Slot(peak).secondLine;
+        const SweepLine& line = processor.GetRing().Slot(peak).secondLine;
         int oxidation = 0;
         int reduction = 0;
         for (int k = 0; k < sweep.samples; ++k) {

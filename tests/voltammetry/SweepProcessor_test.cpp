@@ -38,6 +38,14 @@ std::vector<double> Reals(const SweepLineValues& line)
     return values;
 }
 
+// The values as a processed line keeps them: floats.
+std::vector<double> AsFloats(std::vector<double> values)
+{
+    for (double& v : values)
+        v = double(float(v));
+    return values;
+}
+
 ComplexArray Constant(uint32_t n, double value)
 {
     return RealArray(std::vector<double>(n, value));
@@ -119,7 +127,8 @@ TEST_F(SweepProcessorTest, BackgroundIsSubtractedOverTheSweepOnly)
     processor.SetShowProcessedInFirstLine(true);
     processor.ProcessSweep(1, Slot(1).samples);
     EXPECT_EQ(Reals(processor.FirstLineOf(1)), Reals(Slot(1).secondLine));
-    EXPECT_EQ(processor.FirstLineOf(1).doubles, Slot(1).secondLine.Data());
+    EXPECT_EQ(processor.FirstLineOf(1).floats, Slot(1).secondLine.Data());
+    EXPECT_TRUE(processor.FirstLineOf(1).rounded);
     // A slot without a processed sweep shows nothing.
     processor.ClearSlotLines(1);
     EXPECT_EQ(processor.FirstLineOf(1).count, 0u);
@@ -139,7 +148,7 @@ enum class Given
 struct FirstLines : SweepDisplay
 {
     void OnSlotLinesChanged(int slot, const ComplexArray& /*axis*/, const SweepLineValues& first,
-                            const SweepValues& /*second*/) override
+                            const SweepLine& /*second*/) override
     {
         shown[size_t(slot)] = Reals(first);
     }
@@ -180,7 +189,7 @@ protected:
             processor.ProcessSweep(slot, sweep);
             return;
         }
-        SweepSamples sweep;
+        SweepSamples& sweep = processor.GetRing().Slot(slot).samples;
         sweep = RealArray(values);
         processor.ProcessSweep(slot, sweep);
     }
@@ -219,7 +228,11 @@ TEST_P(SweepSubtractionOnEveryPath, DifferencesAndLeftOutSweepsAtEveryLength)
                 std::vector<double> expected = samples;
                 for (uint32_t k = 0; k < std::min(n, b); ++k)
                     expected[k] = samples[k] - background[k];
-                EXPECT_EQ(Reals(processor.GetRing().Slot(0).secondLine), expected);
+                EXPECT_EQ(Reals(processor.GetRing().Slot(0).secondLine), AsFloats(expected));
+                // Computed again exactly from the slot's samples; values handed
+                // over give the line as it is kept.
+                EXPECT_EQ(processor.ExactProcessedLineOf(0),
+                          given == Given::Doubles ? AsFloats(expected) : expected);
                 for (bool smoothing : {false, true}) {
                     processor.SetMedianFilter(smoothing);
                     for (uint32_t at = 0; at < n; ++at) {
@@ -233,10 +246,15 @@ TEST_P(SweepSubtractionOnEveryPath, DifferencesAndLeftOutSweepsAtEveryLength)
                             ASSERT_EQ(line.size(), n);
                             EXPECT_TRUE(std::isnan(line[at]))
                                 << odd << " at " << at << (smoothing ? ", smoothed" : "");
+                            const std::vector<double> exact = processor.ExactProcessedLineOf(1);
                             for (uint32_t k = 0; k < n && !smoothing; ++k) {
                                 if (k != at) {
-                                    EXPECT_EQ(line[k], expected[k])
+                                    EXPECT_EQ(line[k], double(float(expected[k])))
                                         << odd << " at " << at << ", " << k;
+                                    if (given != Given::Doubles) {
+                                        EXPECT_EQ(exact[k], expected[k])
+                                            << odd << " at " << at << ", " << k;
+                                    }
                                 }
                             }
                         }

@@ -31,6 +31,14 @@ std::vector<double> AwkwardValues(uint32_t n, double offset)
     return values;
 }
 
+// The values as a processed line keeps them: floats.
+std::vector<double> AsFloats(std::vector<double> values)
+{
+    for (double& v : values)
+        v = double(float(v));
+    return values;
+}
+
 ComplexArray Complexes(const std::vector<double>& values)
 {
     ComplexArray a;
@@ -169,7 +177,7 @@ TEST(SweepRing, ResizedSlotsHoldZerosAndStaysKeepTheirMemory)
 }
 
 // A new sweep length gives every slot that many zero samples; the processed
-// lines stay as they were, moving into the ring's rooms where they fit them.
+// lines (floats) stay as they were, moving into the ring's rooms where they fit them.
 TEST(SweepRing, ANewSweepLengthZeroesTheSamplesAndKeepsTheProcessedLines)
 {
     SweepRing ring;
@@ -177,8 +185,9 @@ TEST(SweepRing, ANewSweepLengthZeroesTheSamplesAndKeepsTheProcessedLines)
     std::vector<std::vector<double>> processed;
     for (int s = 0; s < 3; ++s) {
         FillSlot(ring.Slot(s), Fill::InPlace, 4, 1.0 + s);
-        processed.push_back(AwkwardValues(10, 5.0 + s));
-        ring.Slot(s).secondLine = Complexes(processed.back()); // longer than its room
+        const std::vector<double> line = AwkwardValues(10, 5.0 + s);
+        ring.Slot(s).secondLine = Complexes(line); // longer than its room
+        processed.push_back(AsFloats(line));
         EXPECT_FALSE(ring.Slot(s).secondLine.InLentRoom());
     }
     for (uint32_t samples : {12u, 8u, 2u}) {

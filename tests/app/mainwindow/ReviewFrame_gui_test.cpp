@@ -358,7 +358,7 @@ TEST_F(ReviewInFrame, ValuesThatAreNotNumbersAreCountedAndOnlyTheyAreLeftOut)
         processor.SetTimeCursor(0.5);
         processor.ShowVoltammogramAtCursor();
         EXPECT_EQ(processor.GetCursorSlot(), 5);
-        const SweepValues& line = processor.GetRing().Slot(5).secondLine;
+        const SweepLine& line = processor.GetRing().Slot(5).secondLine;
         ASSERT_EQ(line.GetCount(), uint32_t(samples));
         // Left out: the two samples, and the 2 w - 1 points about each that the
         // smoothing takes from them.

@@ -7,6 +7,7 @@
 #include "storage/files/FSCV_BinaryFile.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/ExportedTsv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WxTestSupport.h"
@@ -32,6 +33,7 @@
 #include <functional>
 #include <sstream>
 
+using fscv::test::ExportedValues;
 using fscv::test::MessageBoxCatcher;
 using fscv::test::TempDir;
 
@@ -199,33 +201,6 @@ protected:
     RecordingHost host;
     std::unique_ptr<ReviewSide> review;
 };
-
-// The values of the rows of a tab-separated time-series export: after the
-// 512-byte header and the title line, each row holds date, time, time stamp,
-// seconds from start, one field per channel and a comment.
-std::vector<std::vector<double>> ExportedValues(const std::string& path, int channels)
-{
-    std::ifstream in(path);
-    in.seekg(512);
-    std::string line;
-    std::getline(in, line); // the title line starts with the header's last newline
-    std::getline(in, line);
-    std::vector<std::vector<double>> rows;
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream split(line);
-        std::string field;
-        while (std::getline(split, field, '\t'))
-            fields.push_back(field);
-        if (int(fields.size()) < 4 + channels)
-            break;
-        std::vector<double> values;
-        for (int c = 0; c < channels; ++c)
-            values.push_back(std::strtod(fields[size_t(4 + c)].c_str(), nullptr));
-        rows.push_back(values);
-    }
-    return rows;
-}
 
 } // namespace
 
@@ -1180,7 +1155,7 @@ TEST_F(ReviewSideTest, ValuesThatAreNotNumbersAreCountedAndLeftOutOfTheViews)
             const uint32_t b = processor.TraceIndex();
             size_t traced = 0;
             for (int s = 0; s < 20; ++s) {
-                const SweepValues& line = ring.Slot(s).secondLine;
+                const SweepLine& line = ring.Slot(s).secondLine;
                 EXPECT_TRUE(std::isfinite(ring.SecondsFromStart(s))) << s;
                 if (s == 12) { // no time: the sweep is left out
                     EXPECT_EQ(line.GetCount(), 0u);

@@ -82,7 +82,7 @@ TEST_F(SimulatedInstrumentWindow, AfterSetBackgroundTheViewsShowDopamineReleases
         SweepProcessor& views = m_Frame->GetViews().GetProcessor();
         rzMutexLocker lock(views.GetLock());
         const ComplexArray& axis = views.GetUnfoldedAxis();
-        const SweepValues& sweep = views.GetRing().Slot(peak).secondLine;
+        const SweepLine& sweep = views.GetRing().Slot(peak).secondLine;
         ASSERT_EQ(sweep.GetCount(), axis.GetCount());
         const double low = views.GetLowVoltage();
         const double high = views.GetHighVoltage();

@@ -124,7 +124,7 @@ TEST_F(SweepDisplayViewsLines, LinesShowTheSlotAgainstTheAxis)
 
 // A slot's own sweep and its processed line are read where the ring keeps
 // them; a mean of sweeps is computed from the ring as floats whenever it is
-// read, and its CSV still holds the exact mean.
+// read. The CSVs hold the exact mean and the exact processed line.
 TEST_F(SweepDisplayViewsLines, LinesReadTheRingInPlaceAndAMeanIsSavedExactly)
 {
     processor.SetSweepCount(4);
@@ -132,12 +132,12 @@ TEST_F(SweepDisplayViewsLines, LinesReadTheRingInPlaceAndAMeanIsSavedExactly)
     {
         rzMutexLocker lock(processor.GetLock());
         for (int s = 0; s < 4; ++s)
-            processor.GetRing().Slot(s).samples = RealArray({1.0 + s, 2.0, 0.25 * s, -1.0});
+            processor.GetRing().Slot(s).samples = RealArray({1.0 + s * s, 2.0, 0.25 * s, -1.0});
         display.FillSecondLines();
     }
     processor.ReprocessAllSweeps(false);
     ComplexPlottableLine* mean = display.GetVoltammogramLine(1);
-    const std::vector<double> exact = {(2.0 + 3.0 + 4.0) / 3.0, 2.0, (0.25 + 0.5 + 0.75) / 3.0,
+    const std::vector<double> exact = {(2.0 + 5.0 + 10.0) / 3.0, 2.0, (0.25 + 0.5 + 0.75) / 3.0,
                                        -1.0};
     EXPECT_TRUE(mean->ComputesYValues());
     EXPECT_TRUE(mean->KeepsYValuesAsFloats());
@@ -147,23 +147,32 @@ TEST_F(SweepDisplayViewsLines, LinesReadTheRingInPlaceAndAMeanIsSavedExactly)
         rounded.push_back(double(float(v)));
     EXPECT_EQ(mean->GetYValues(), rounded);
     fscv::test::TempDir dir;
-    ASSERT_TRUE(mean->WriteCsv(dir.File("mean.csv")));
-    std::string expected;
-    const std::vector<double> xs = mean->GetXValues();
-    for (size_t k = 0; k < exact.size(); ++k) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%e, %e\n", xs[k], exact[k]);
-        expected += line;
-    }
-    EXPECT_EQ(fscv::test::ReadFileBytes(dir.File("mean.csv")), expected);
-    EXPECT_TRUE(display.GetSecondaryLine(1)->ReadsYValuesInPlace());
+    const auto expectCsv = [&dir](ComplexPlottableLine* line, const std::vector<double>& ys) {
+        ASSERT_TRUE(line->WriteCsv(dir.File("line.csv")));
+        std::string expected;
+        const std::vector<double> xs = line->GetXValues();
+        for (size_t k = 0; k < ys.size(); ++k) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%e, %e\n", xs[k], ys[k]);
+            expected += text;
+        }
+        EXPECT_EQ(fscv::test::ReadFileBytes(dir.File("line.csv")), expected);
+    };
+    expectCsv(mean, exact);
+    ComplexPlottableLine* processed = display.GetSecondaryLine(1);
+    EXPECT_TRUE(processed->ReadsYValuesInPlace());
+    std::vector<double> exactProcessed;
+    for (double v : exact)
+        exactProcessed.push_back(v - 1.0);
+    ASSERT_NE(double(float(exactProcessed[0])), exactProcessed[0]);
+    expectCsv(processed, exactProcessed);
 
     processor.SetAverageCount(1);
     processor.ReprocessAllSweeps(false);
     for (ComplexPlottableLine* line : {display.GetVoltammogramLine(2), display.GetSecondaryLine(2)})
         EXPECT_TRUE(line->ReadsYValuesInPlace());
-    EXPECT_EQ(display.GetVoltammogramLine(2)->GetYValues(), (std::vector<double>{3, 2, 0.5, -1}));
-    EXPECT_EQ(display.GetSecondaryLine(2)->GetYValues(), (std::vector<double>{2, 1, -0.5, -2}));
+    EXPECT_EQ(display.GetVoltammogramLine(2)->GetYValues(), (std::vector<double>{5, 2, 0.5, -1}));
+    EXPECT_EQ(display.GetSecondaryLine(2)->GetYValues(), (std::vector<double>{4, 1, -0.5, -2}));
 }
 
 // The live step on a worker writes the sweeps a mean line is computed from

@@ -88,13 +88,23 @@ struct Settings
     bool processedInFirstLine;
 };
 
-// What one sweep makes, made the plain way.
+// What one sweep makes, made the plain way: the processed line exactly, and
+// as the views show it (floats).
 struct Expected
 {
     ComplexArray firstLine;
     ComplexArray secondLine;
+    ComplexArray shownSecondLine;
     kglGradientLine strip;
 };
+
+ComplexArray Rounded(const ComplexArray& values)
+{
+    ComplexArray rounded;
+    for (uint32_t k = 0; k < values.GetCount(); ++k)
+        rounded.AppendReal(double(float(values.Get(k).re)));
+    return rounded;
+}
 
 void ExpectedForSweep(const ComplexArray& samples, const ComplexArray& background,
                       const ComplexArray& axis, const Settings& settings, double t, Expected& out)
@@ -121,10 +131,13 @@ void ExpectedForSweep(const ComplexArray& samples, const ComplexArray& backgroun
     if (holed)
         gaps.MarkLeftOut(working.Data(), working.GetCount());
     out.secondLine = working;
-    out.firstLine = settings.processedInFirstLine ? working : samples;
+    out.shownSecondLine = Rounded(working);
+    out.firstLine = settings.processedInFirstLine ? out.shownSecondLine : samples;
     const uint32_t count = std::min(working.GetCount(), axis.GetCount());
-    for (uint32_t k = 0; k < count; ++k)
-        out.strip.AddPoint(t, axis.Get(k).re, working.Get(k).re, working.Get(k).re);
+    for (uint32_t k = 0; k < count; ++k) {
+        const double shown = out.shownSecondLine.Get(k).re;
+        out.strip.AddPoint(t, axis.Get(k).re, shown, shown);
+    }
 }
 
 struct Case
@@ -142,7 +155,7 @@ class FirstLineKeepingDisplay : public SweepDisplayViews
 public:
     using SweepDisplayViews::SweepDisplayViews;
     void OnSlotLinesChanged(int slot, const ComplexArray& axis, const SweepLineValues& first,
-                            const SweepValues& second) override
+                            const SweepLine& second) override
     {
         ComplexArray& kept = firstLines[slot];
         kept.Clear();
@@ -193,7 +206,11 @@ protected:
         ExpectedForSweep(sweep, background, processor.GetUnfoldedAxis(), settings,
                          processor.GetRing().SecondsFromStart(i), expected);
         ExpectSameArray(display.firstLines[i], expected.firstLine, "first line");
-        ExpectSameArray(slot.secondLine, expected.secondLine, "second line");
+        ExpectSameArray(slot.secondLine, expected.shownSecondLine, "second line");
+        ComplexArray exact;
+        for (double value : processor.ExactProcessedLineOf(i))
+            exact.AppendReal(value);
+        ExpectSameArray(exact, expected.secondLine, "exact second line");
         ExpectSameLine(display.GetStrip(i), expected.strip, "strip");
     }
 

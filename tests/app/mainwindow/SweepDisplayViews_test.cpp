@@ -111,13 +111,14 @@ TEST_F(SweepDisplayViewsTest, StripsReadTheRingsProcessedLinesInPlace)
         const uint32_t axis = processor.GetUnfoldedAxis().GetCount();
         for (int s = 0; s < display.GetStripCount(); ++s) {
             kglGradientLine& strip = display.GetStrip(s);
-            const SweepValues& line = processor.GetRing().Slot(s).secondLine;
+            const SweepLine& line = processor.GetRing().Slot(s).secondLine;
             strip.points.Lock();
             const kglLinePoints points = strip.ReadPointsUnlocked();
             strip.points.Unlock();
             EXPECT_EQ(points.count, std::min(line.GetCount(), axis)) << when << " " << s;
-            if (points.count > 0)
+            if (points.count > 0) {
                 EXPECT_EQ(points.values, line.Data()) << when << " " << s;
+            }
             for (uint32_t k = 0; k < points.count; ++k)
                 EXPECT_EQ(points.Value(k), float(line.Data()[k])) << when << " " << s;
         }

@@ -153,12 +153,12 @@ TEST(kglGradientLine, ColumnRefilledOnAWorkerIsReadWhole)
 {
     constexpr uint32_t kPoints = 64;
     kglGradientLine line;
-    std::vector<double> values(kPoints);
+    std::vector<float> values(kPoints);
     std::atomic<bool> done{false};
     std::thread writer([&] {
         for (int i = 0; i < 3000; ++i) {
             line.points.Lock();
-            std::fill(values.begin(), values.end(), double(i));
+            std::fill(values.begin(), values.end(), float(i));
             line.Clear();
             line.AppendColumn(i, std::make_shared<const std::vector<float>>(kPoints, float(i)),
                               values.data(), kPoints);
@@ -420,6 +420,7 @@ TEST_P(AppendColumnOnEveryPath, EndsExactlyAsAddPointDoes)
         for (size_t k = 0; k < potentials.size(); ++k)
             potentials[k] = float(-0.4 + 0.003 * double(k) + 1e-4);
         c.edit(values, potentials);
+        const std::vector<float> floats(values.begin(), values.end());
         kglGradientLine expected;
         kglGradientLine actual;
         for (kglGradientLine* line : {&expected, &actual}) {
@@ -428,11 +429,11 @@ TEST_P(AppendColumnOnEveryPath, EndsExactlyAsAddPointDoes)
             line->pointLimitOn = c.limitOn;
             line->pointLimit = 5000;
         }
-        for (size_t k = 0; k < values.size(); ++k)
-            expected.AddPoint(c.x, potentials[k], values[k], values[k]);
+        for (size_t k = 0; k < floats.size(); ++k)
+            expected.AddPoint(c.x, potentials[k], floats[k], floats[k]);
         const uint32_t revision = actual.GetRevision();
         actual.AppendColumn(c.x, std::make_shared<const std::vector<float>>(potentials),
-                            values.data(), uint32_t(values.size()));
+                            floats.data(), uint32_t(floats.size()));
         ExpectSameLine(actual, expected);
         EXPECT_NE(actual.GetRevision(), revision);
         // A column copied, and then grown by a point, is still the same line.
@@ -452,15 +453,15 @@ FSCV_ON_EVERY_VECTOR_PATH(AppendColumnOnEveryPath);
 TEST(kglGradientLine, AColumnReadsItsValuesInPlaceUntilAPointIsAdded)
 {
     const auto ys = std::make_shared<const std::vector<float>>(std::vector<float>{1, 2, 3, 4});
-    std::vector<double> values = {0.5, -1.5, 2.5, 8.0};
+    std::vector<float> values = {0.5f, -1.5f, 2.5f, 8.0f};
     kglGradientLine line;
     line.AppendColumn(2.0, ys, values.data(), 4);
-    const auto expectPoints = [&](const std::vector<double>& shown) {
+    const auto expectPoints = [&](const std::vector<float>& shown) {
         ASSERT_EQ(line.GetPointCount(), 4u);
         for (uint32_t k = 0; k < 4; ++k) {
             const kgl_gradient_point_t p = line.GetPoint(k);
-            EXPECT_EQ(p.value, float(shown[k]));
-            EXPECT_EQ(p.z, float(shown[k]));
+            EXPECT_EQ(p.value, shown[k]);
+            EXPECT_EQ(p.z, shown[k]);
             EXPECT_EQ(p.x, 2.0f);
             EXPECT_EQ(p.y, (*ys)[k]);
             EXPECT_EQ(p.w, 1.0f);
@@ -470,7 +471,7 @@ TEST(kglGradientLine, AColumnReadsItsValuesInPlaceUntilAPointIsAdded)
     line.points.Lock();
     EXPECT_EQ(line.ReadPointsUnlocked().values, values.data());
     line.points.Unlock();
-    values[1] = 0.1; // as the ring rewrites a slot, under the line's lock
+    values[1] = 0.1f; // as the ring rewrites a slot, under the line's lock
     expectPoints(values);
 
     // Columns hold no point slots of their own but shared empty ones: a point
@@ -480,11 +481,11 @@ TEST(kglGradientLine, AColumnReadsItsValuesInPlaceUntilAPointIsAdded)
     EXPECT_EQ(second.points.Record()->data, line.points.Record()->data);
     line.AddPoint(5.0, 6.0, 7.0, 8.0);
     EXPECT_NE(second.points.Record()->data, line.points.Record()->data);
-    const std::vector<double> shown = values;
-    values.assign(4, -9.0);
+    const std::vector<float> shown = values;
+    values.assign(4, -9.0f);
     ASSERT_EQ(line.GetPointCount(), 5u);
     for (uint32_t k = 0; k < 4; ++k)
-        EXPECT_EQ(line.GetPoint(k).value, float(shown[k])) << k;
+        EXPECT_EQ(line.GetPoint(k).value, shown[k]) << k;
     EXPECT_EQ(line.GetPoint(4).x, 5.0f);
     kglGradientLine fresh;
     fresh.AppendColumn(2.0, ys, values.data(), 4);

@@ -113,7 +113,7 @@ TEST(PlotLineValues, ValuesAreReadInPlaceCopiedOrRoundedAsGiven)
     EXPECT_FALSE(values.IsComputed());
     source[1] = 8.0;
     EXPECT_TRUE(SameBits(ReadBack(values), {double(0.1f), 4.0, 0.0}));
-    values.AssignComputed(3, [&source](float* out, uint32_t n) { std::fill(out, out + n, 1.0f); });
+    values.AssignComputed(3, [](float* out, uint32_t n) { std::fill(out, out + n, 1.0f); });
     values.Assign(doubles.data(), 3);
     EXPECT_FALSE(values.IsComputed());
     EXPECT_TRUE(SameBits(ReadBack(values), doubles));

@@ -210,13 +210,30 @@ SweepLineValues SweepProcessor::FirstLineOf(int slot) const
 
 void SweepProcessor::MeanLineInto(int from, int count, float* out, uint32_t n) const
 {
-    SweepValues mean;
-    if (from >= 0 && count > 0 && from + count <= m_Ring.GetSize())
-        MeanOfSlots(from, count, mean);
-    const uint32_t have = std::min(n, mean.GetCount());
+    // As MeanOfSlots sums (in slot order, from zero, a slot adding only the
+    // samples it has) and divides, without a working array: a window draws
+    // thousands of these lines.
+    std::fill(out, out + n, std::numeric_limits<float>::quiet_NaN());
+    if (from < 0 || count <= 0 || from + count > m_Ring.GetSize())
+        return;
+    std::vector<double> sum;
+    uint32_t have = 0;
+    for (int j = from; j < from + count; ++j)
+        have = std::max(have, std::min(n, m_Ring.Slot(j).samples.GetCount()));
+    sum.assign(have, 0.0);
+    for (int j = from; j < from + count; ++j) {
+        const SweepSamples& samples = m_Ring.Slot(j).samples;
+        const uint32_t m = std::min(have, samples.GetCount());
+        if (samples.IsWide()) {
+            for (uint32_t k = 0; k < m; ++k)
+                sum[k] += samples.Doubles()[k];
+        } else {
+            for (uint32_t k = 0; k < m; ++k)
+                sum[k] += double(samples.Floats()[k]);
+        }
+    }
     for (uint32_t k = 0; k < have; ++k)
-        out[k] = float(mean.Data()[k]);
-    std::fill(out + have, out + n, std::numeric_limits<float>::quiet_NaN());
+        out[k] = float(sum[k] / double(count));
 }
 
 namespace {

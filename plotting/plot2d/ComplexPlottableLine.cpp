@@ -496,10 +496,9 @@ PlotBounds ComplexPlottableLine::GetBounds()
     PlotBounds b;
     if (!FiniteRange(Xs().data(), Xs().size(), b.left, b.right))
         b.left = b.right = 0.0;
-    const bool yRange =
-        m_ys.Visit([&](const auto* ys, uint32_t n) { return FiniteRange(ys, n, b.bottom, b.top); });
-    if (!yRange)
-        b.bottom = b.top = 0.0;
+    const YExtent& y = YExtentUnlocked();
+    b.bottom = y.range ? y.bottom : 0.0;
+    b.top = y.range ? y.top : 0.0;
     m_bounds = b;
     return b;
 }
@@ -507,14 +506,26 @@ PlotBounds ComplexPlottableLine::GetBounds()
 bool ComplexPlottableLine::HasBounds()
 {
     rzMutexLocker lock(m_dataMutex);
+    return YExtentUnlocked().finitePoint;
+}
+
+const ComplexPlottableLine::YExtent& ComplexPlottableLine::YExtentUnlocked()
+{
+    // Values computed when read are computed once for both questions an
+    // autoscale asks of each of thousands of lines.
+    const uint64_t change = GetChangeCount();
+    if (m_ys.IsComputed() && m_yExtentOfChange == change)
+        return m_yExtent;
     const Values& xs = Xs();
     const size_t n = std::min(xs.size(), size_t(m_ys.GetCount()));
-    return m_ys.Visit([&](const auto* ys, uint32_t) {
-        for (size_t i = 0; i < n; ++i)
-            if (std::isfinite(xs[i]) && std::isfinite(double(ys[i])))
-                return true;
-        return false;
+    m_ys.Visit([&](const auto* ys, uint32_t count) {
+        m_yExtent.range = FiniteRange(ys, count, m_yExtent.bottom, m_yExtent.top);
+        m_yExtent.finitePoint = false;
+        for (size_t i = 0; i < n && !m_yExtent.finitePoint; ++i)
+            m_yExtent.finitePoint = std::isfinite(xs[i]) && std::isfinite(double(ys[i]));
     });
+    m_yExtentOfChange = change;
+    return m_yExtent;
 }
 
 void ComplexPlottableLine::OnLegendMenu(wxCommandEvent& event)

@@ -165,6 +165,16 @@ private:
     const Values& Xs() const;
     // The y values as doubles; the data lock is held.
     std::vector<double> YValuesUnlocked() const;
+    // The finite y range and whether a point has a finite x and y.
+    struct YExtent
+    {
+        bool range = false;
+        double bottom = 0.0;
+        double top = 0.0;
+        bool finitePoint = false;
+    };
+    // The data lock is held.
+    const YExtent& YExtentUnlocked();
     void DrawRuns(wxDC& dc, const std::vector<wxPoint>& pixels);
 
     rzMutex m_dataMutex;
@@ -181,6 +191,8 @@ private:
     PlotCullArea m_pixelArea;
     bool m_pixelsValid = false;
     bool m_pixelsWithPoints = false;
+    YExtent m_yExtent; // while the change count is m_yExtentOfChange
+    uint64_t m_yExtentOfChange = ~uint64_t(0);
 };
 
 class PlottableGrid : public PlottableObject

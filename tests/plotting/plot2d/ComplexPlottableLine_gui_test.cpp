@@ -8,6 +8,7 @@
 #include <wx/dcsvg.h>
 #include <wx/filedlg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -89,6 +90,27 @@ TEST(ComplexPlottableLine, BoundsCoverTheFiniteValues)
     EXPECT_EQ(b.right, 7);
     EXPECT_EQ(b.bottom, -4);
     EXPECT_EQ(b.top, 2);
+
+    // Values computed when read: the bounds of what they are now, after each
+    // new setting, and of what was kept.
+    const float fnan = std::nanf("");
+    std::vector<float> source = {fnan, fnan, fnan, fnan};
+    const auto compute = [&source](float* out, uint32_t n) {
+        std::copy(source.begin(), source.begin() + n, out);
+    };
+    line.SetDataComputed(Reals({0, 1, 2, 3}), 4, compute);
+    EXPECT_FALSE(line.HasBounds());
+    source = {5, -2, 1, fnan};
+    line.SetDataComputed(Reals({0, 1, 2, 3}), 4, compute);
+    EXPECT_TRUE(line.HasBounds());
+    b = line.GetBounds();
+    EXPECT_EQ(b.bottom, -2);
+    EXPECT_EQ(b.top, 5);
+    line.KeepComputedYValues();
+    source = {0, 0, 0, 0};
+    b = line.GetBounds();
+    EXPECT_EQ(b.bottom, -2);
+    EXPECT_EQ(b.top, 5);
 }
 
 TEST(ComplexPlottableLine, CsvHoldsOneLinePerPointInPrintfForm)

@@ -40,6 +40,12 @@ struct SweepLineValues
     bool rounded = false;
     int meanFrom = 0;
     int meanOf = 1;
+
+    // A slot's processed line in the ring: lasting, rounded.
+    static SweepLineValues Processed(const SweepLine& line)
+    {
+        return SweepLineValues{line.Data(), nullptr, line.GetCount(), true, true};
+    }
 };
 
 class SweepDisplay

@@ -171,14 +171,12 @@ std::vector<double> SweepProcessor::ShownFirstLineOf(int slot)
     rzMutexLocker lock(m_SweepDataMutex);
     if (!m_Ring.IsValidSlot(slot))
         return {};
-    const SweepSlot& s = m_Ring.Slot(slot);
-    const int count = s.meanOf;
     const SweepLineValues line = FirstLineOf(slot);
     if (line.rounded)
         return ExactProcessedLineOf(slot);
     if (line.meanOf > 1) {
         SweepValues mean;
-        MeanOfSlots(slot, count, mean);
+        MeanOfSlots(line.meanFrom, line.meanOf, mean);
         return std::vector<double>(mean.Data(), mean.Data() + mean.GetCount());
     }
     std::vector<double> values(line.count);
@@ -193,7 +191,7 @@ SweepLineValues SweepProcessor::FirstLineOf(int slot) const
     if (s.secondLine.GetCount() == 0)
         return SweepLineValues{};
     if (m_ShowProcessedInFirstLine)
-        return ShownOf(s.secondLine);
+        return SweepLineValues::Processed(s.secondLine);
     if (s.meanOf > 1 && slot + s.meanOf <= m_Ring.GetSize()) {
         SweepLineValues mean;
         for (int j = slot; j < slot + s.meanOf; ++j)
@@ -211,8 +209,8 @@ SweepLineValues SweepProcessor::FirstLineOf(int slot) const
 void SweepProcessor::MeanLineInto(int from, int count, float* out, uint32_t n) const
 {
     // As MeanOfSlots sums (in slot order, from zero, a slot adding only the
-    // samples it has) and divides, without a working array: a window draws
-    // thousands of these lines.
+    // samples it has) and divides, into a sum of its own: it runs without the
+    // lock that guards the processor's working arrays.
     std::fill(out, out + n, std::numeric_limits<float>::quiet_NaN());
     if (from < 0 || count <= 0 || from + count > m_Ring.GetSize())
         return;
@@ -554,13 +552,6 @@ SweepProcessor::GivenSweep SweepProcessor::GivenOf(const SweepSamples& samples)
 SweepProcessor::GivenSweep SweepProcessor::GivenOf(const SweepValues& values)
 {
     return GivenSweep{nullptr, values.Data(), values.GetCount()};
-}
-
-SweepLineValues SweepProcessor::ShownOf(const SweepLine& line)
-{
-    SweepLineValues shown{line.Data(), nullptr, line.GetCount(), true};
-    shown.rounded = true;
-    return shown;
 }
 
 template <typename Out>

@@ -283,8 +283,6 @@ private:
     using GivenSweep = SweepLineValues;
     static GivenSweep GivenOf(const SweepSamples& samples);
     static GivenSweep GivenOf(const SweepValues& values);
-    // A slot's processed line, lasting and rounded.
-    static SweepLineValues ShownOf(const SweepLine& line);
     // Lock held: the sweep into the slot; `first` is what the first line
     // shows of it (null: the given values).
     void ProcessGiven(int slot, const GivenSweep& given, const SweepLineValues* first);

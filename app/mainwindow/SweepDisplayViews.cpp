@@ -57,14 +57,6 @@ void SetLineData(ComplexPlottableLine* line, const ComplexArray& axis, const Swe
     }
 }
 
-// The slot's processed line, in the ring.
-SweepLineValues ProcessedLine(const SweepLine& line)
-{
-    SweepLineValues values{line.Data(), nullptr, line.GetCount(), true};
-    values.rounded = true;
-    return values;
-}
-
 ComplexPlottableLine* LineAt(const std::vector<std::unique_ptr<ComplexPlottableLine>>& lines,
                              int slot)
 {
@@ -226,8 +218,8 @@ void SweepDisplayViews::FillSecondLines()
     const SweepRing& ring = m_Processor.GetRing();
     const ComplexArray& axis = m_Processor.GetUnfoldedAxis();
     for (size_t i = 0; i < m_SecondLines.size() && int(i) < ring.GetSize(); ++i)
-        SetLineData(m_SecondLines[i].get(), axis, ProcessedLine(ring.Slot(int(i)).secondLine),
-                    m_Processor);
+        SetLineData(m_SecondLines[i].get(), axis,
+                    SweepLineValues::Processed(ring.Slot(int(i)).secondLine), m_Processor);
 }
 
 void SweepDisplayViews::ShowOnlyLine(int slot)
@@ -318,7 +310,8 @@ void SweepDisplayViews::OnSlotLinesChanged(int slot, const ComplexArray& axis,
 {
     SetLineData(LineAt(m_FirstLines, slot), axis, first, m_Processor);
     if (m_SecondLinesFilled)
-        SetLineData(LineAt(m_SecondLines, slot), axis, ProcessedLine(second), m_Processor);
+        SetLineData(LineAt(m_SecondLines, slot), axis, SweepLineValues::Processed(second),
+                    m_Processor);
 }
 
 void SweepDisplayViews::OnMeanSourcesChanging(int slot)

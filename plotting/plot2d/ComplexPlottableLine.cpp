@@ -198,11 +198,11 @@ void ComplexPlottableLine::SetDataOf(const ComplexArray& x, const Y* y, uint32_t
     rzMutexLocker lock(m_dataMutex);
     const uint32_t n = y == nullptr ? 0 : count;
     StoreXAndFitY(x, n);
-    if (keep == Keep::InPlace) {
-        m_ys.ReadInPlace(y, n);
-    } else if (keep == Keep::InPlaceRounded) {
+    if (keep == Keep::InPlace || keep == Keep::InPlaceRounded) {
         if constexpr (std::is_same_v<Y, float>)
-            m_ys.ReadInPlace(y, n, true);
+            m_ys.ReadInPlace(y, n, keep == Keep::InPlaceRounded);
+        else
+            m_ys.ReadInPlace(y, n);
     } else if constexpr (std::is_same_v<Y, double>) {
         if (keep == Keep::Rounded)
             m_ys.AssignRounded(y, n);
@@ -576,18 +576,18 @@ bool ComplexPlottableLine::WriteCsv(const wxString& path)
         rounded = m_ys.IsRounded() && m_exactYValues;
     }
     // Taken before the data lock, as its owner takes its own locks first.
-    const std::vector<double> exact = rounded ? m_exactYValues() : std::vector<double>();
+    std::vector<double> ys = rounded ? m_exactYValues() : std::vector<double>();
     std::string text;
     {
         CNumericLocale cLocale;
         rzMutexLocker lock(m_dataMutex);
+        if (!rounded)
+            ys = YValuesUnlocked();
         // One line per x value; a y value past the end reads as zero.
         const Values& xs = Xs();
-        const std::vector<double> kept = rounded ? std::vector<double>() : YValuesUnlocked();
-        const size_t ys = rounded ? exact.size() : kept.size();
         char line[64];
         for (size_t i = 0; i < xs.size(); ++i) {
-            const double y = i >= ys ? 0.0 : rounded ? exact[i] : kept[i];
+            const double y = i < ys.size() ? ys[i] : 0.0;
             const int n = std::snprintf(line, sizeof line, "%e, %e\n", xs[i], y);
             text.append(line, size_t(std::max(n, 0)));
         }

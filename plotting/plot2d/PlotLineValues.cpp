@@ -30,8 +30,6 @@ void PlotLineValues::LetGoOfOwnMemory()
 {
     m_Own.reset();
     m_OwnBytes = 0;
-    m_InPlace = true;
-    m_Rounded = false;
 }
 
 void PlotLineValues::AssignRounded(const double* values, uint32_t n)
@@ -51,6 +49,7 @@ void PlotLineValues::ReadInPlace(const float* values, uint32_t n, bool rounded)
 {
     m_Compute = nullptr;
     LetGoOfOwnMemory();
+    m_InPlace = true;
     m_Count = values != nullptr ? n : 0;
     m_Floats = values;
     m_Doubles = nullptr;
@@ -61,9 +60,11 @@ void PlotLineValues::ReadInPlace(const double* values, uint32_t n)
 {
     m_Compute = nullptr;
     LetGoOfOwnMemory();
+    m_InPlace = true;
     m_Count = values != nullptr ? n : 0;
     m_Doubles = values;
     m_Floats = nullptr;
+    m_Rounded = false;
 }
 
 void PlotLineValues::AssignComputed(uint32_t n, Compute compute)

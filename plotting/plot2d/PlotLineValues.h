@@ -62,11 +62,6 @@ public:
 
     uint32_t GetCount() const { return m_Count; }
     bool HoldsFloats() const { return m_Doubles == nullptr; }
-    // Not for computed values (visit them).
-    double operator[](uint32_t i) const
-    {
-        return m_Doubles != nullptr ? m_Doubles[i] : double(m_Floats[i]);
-    }
     // f(values, count) with the values as they are kept (const float* or
     // const double*), for loops over all of them.
     template <class F>
